@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 
 #include "platform/win_types.h"
 
@@ -76,7 +77,7 @@ class FakeClock : public Clock {
   uint64_t now_ms_ = 0;
   int64_t local_offset_ms_ = 0;  // local time in ms since 1601-01-01 at now_ms_ == 0
   DWORD start_tick_;
-  int sleepers_ = 0;
+  std::multiset<uint64_t> wake_times_;  // one entry per thread asleep on this clock
 };
 
 // Makes a SYSTEMTIME with its day of the week filled in.

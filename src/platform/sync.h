@@ -35,8 +35,25 @@ class Event {
   bool set_;
 };
 
+// What a worker body sees of its thread: the stop request and a sleep that a stop ends.
+// It is shared with the thread, so it stays valid even for a thread left running.
+class StopToken {
+ public:
+  bool stop_requested() const;
+  // Sleeps ms on the current clock; returns false (at once) when a stop is requested.
+  bool SleepOrStop(DWORD ms);
+
+ private:
+  friend class StoppableThread;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  bool stop_ = false;
+  bool done_ = false;
+};
+
 // A worker thread with a run flag. The body runs once; a loop inside it checks
-// stop_requested() and sleeps with SleepOrStop, which wakes at once on a stop request.
+// token.stop_requested() and sleeps with token.SleepOrStop, which wakes at once on a stop.
+// An exception that leaves the body is caught and traced ("Try catch <name>").
 class StoppableThread {
  public:
   StoppableThread() = default;
@@ -45,20 +62,17 @@ class StoppableThread {
   StoppableThread& operator=(const StoppableThread&) = delete;
 
   // Starts the body; false when a body is still running.
-  bool Start(std::function<void(StoppableThread&)> body, std::string name = {});
+  bool Start(std::function<void(StopToken&)> body, std::string name = {});
   void RequestStop();
   // Requests a stop and joins within timeout_ms (real time). A thread that does not end
-  // in time is left running detached (its shared state stays alive) and false is returned.
+  // in time is left running detached and false is returned.
   bool Stop(DWORD timeout_ms = 3000);
   bool stop_requested() const;
   bool running() const;
-  // Sleeps ms on the current clock; returns false at once when a stop is requested.
-  bool SleepOrStop(DWORD ms);
   const std::string& name() const { return name_; }
 
  private:
-  struct State;
-  std::shared_ptr<State> state_;
+  std::shared_ptr<StopToken> token_;
   std::thread thread_;
   std::string name_;
 };

@@ -12,6 +12,8 @@ namespace platform {
 void DebugTrace(std::string_view cp949_text);
 void DebugTraceF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool TraceEnabled();
+// Waits (at most timeout_ms) until the queued lines are written; also run at exit.
+void FlushTrace(int timeout_ms = 500);
 
 // Test aid: while alive, records every trace line (CP949, without the line end), whether
 // or not tracing to standard error is on.

@@ -84,6 +84,8 @@ class MessageLoop {
   // Waits until `done` holds, serving sent messages meanwhile; false when deadline_ms
   // (NowMs of the real clock) passed first.
   bool WaitServingSends(const std::function<bool()>& done, std::optional<uint64_t> deadline_real_ms);
+  // Serves the sent messages queued now, without waiting.
+  void ServePendingSends();
   void NotifyLoop();
 
  private:
@@ -107,7 +109,8 @@ class MessageLoop {
   bool bound_ = false;
   bool quit_ = false;
   int quit_code_ = 0;
-  HWND dispatching_ = nullptr;
+  bool timers_changed_ = false;
+  std::vector<HWND> dispatching_;  // windows whose handler runs now (nested sends stack up)
   std::function<void()> wake_hook_;
 };
 
