@@ -36,7 +36,7 @@ function(tarvelo_test name)
   endif()
   set(target test_${name})
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} tarvelo_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} tarvelo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   tarvelo_apply_flags(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
