@@ -23,9 +23,14 @@ class CSocket::Notifier : public platform::MessageHandler {
  public:
   explicit Notifier(CSocket* socket) : socket_(socket) {}
   LRESULT OnMessage(HWND, UINT msg, WPARAM wparam, LPARAM lparam) override {
+    // The handlers may close the socket, which deletes this object: nothing of it is
+    // touched after the call.
     if (msg != kSocketNotifyMsg) return 0;
-    if (wparam == kNotifyReceive) socket_->OnReceive(static_cast<int>(lparam));
-    if (wparam == kNotifyClose) socket_->OnClose(static_cast<int>(lparam));
+    if (wparam == kNotifyReceive) {
+      socket_->OnReceive(static_cast<int>(lparam));
+    } else if (wparam == kNotifyClose) {
+      socket_->OnClose(static_cast<int>(lparam));
+    }
     return 0;
   }
 

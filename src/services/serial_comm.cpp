@@ -146,10 +146,8 @@ HCOMM CSerialComm::OpenPortWithRts(const char* name, DWORD baud, BYTE byte_size,
   }
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  speed_t speed;
-  unsigned s = 0;
-  if (!BaudToSpeed(baud, &s)) return fail("SetCommState error!");
-  speed = s;
+  unsigned speed = 0;
+  if (!BaudToSpeed(baud, &speed)) return fail("SetCommState error!");
   if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 || ::tcsetattr(port.fd, TCSANOW, &tio) != 0) {
     return fail("SetCommState error!");
   }

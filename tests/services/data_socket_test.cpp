@@ -78,6 +78,8 @@ class OwnerDialog {
               int n = socket_->Receive(buf, sizeof(buf));
               if (n > 0) received_.append(buf, static_cast<size_t>(n));
             }
+            // A dialog closes its socket when told the far end has gone.
+            if (wparam == kDataSocketClosed) socket_->Close();
           }
           return 0;
         }) {
