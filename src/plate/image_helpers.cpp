@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "plate/plate_fatal.h"
 #include "services/matrix.h"
@@ -111,7 +112,11 @@ MarginImage::~MarginImage() {
 
 void BoxFilterWithTable(int w, int h, Rows src, Rows dst, int kw, int kh, const int32_t* table) {
   if (kw <= 0 || kh <= 0 || w < kw || h < kh) return;
-  int32_t* colsum = new int32_t[static_cast<size_t>(w)];
+  // Column sums; the buffer of each thread is kept, so a reading allocates nothing once
+  // it has seen its largest image.
+  thread_local std::vector<int32_t> sums;
+  if (sums.size() < static_cast<size_t>(w)) sums.resize(static_cast<size_t>(w));
+  int32_t* colsum = sums.data();
   for (int x = 0; x < w; ++x) {
     int32_t s = 0;
     for (int r = 0; r < kh; ++r) s += src[r][x];
@@ -129,7 +134,6 @@ void BoxFilterWithTable(int w, int h, Rows src, Rows dst, int kw, int kh, const 
       for (int x = 0; x < w; ++x) colsum[x] += src[r + kh][x] - src[r][x];
     }
   }
-  delete[] colsum;
 }
 
 void ThresholdImage(int w, int h, Rows src, Rows dst, int t) {

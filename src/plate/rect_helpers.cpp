@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 namespace plate {
 
@@ -36,8 +35,9 @@ int IsRectInsideImage(const PixelRect& r, int w, int h) {
 void MergeOverlappingRects(int* count, const PixelRect* src, PixelRect* dst) {
   const int n = *count;
   if (n > 500 || n <= 0) return;
-  std::vector<bool> dropped(static_cast<size_t>(n), false);
-  std::vector<PixelRect> boxes(src, src + n);
+  bool dropped[500] = {};
+  PixelRect boxes[500];
+  std::copy(src, src + n, boxes);
   for (int i = 0; i < n; ++i) {
     if (dropped[i]) continue;
     for (int j = i + 1; j < n; ++j) {
