@@ -464,6 +464,10 @@ class CLocalInfoSet {
   void ChooseDataFolder();
   // Makes an accessor on a file of the chosen data folder.
   CProfileLoad* OpenDataProfile(const char* file_name) const;
+  // The CAM_CHASUN_n sections of the configured cameras into nChasunLoop/nChasunLane.
+  void LoadLaneMapSections();
+  // The lane list m_LaneLoopRecord from LANE_KIND_n and the lane map.
+  void BuildLaneLoopRecords();
 
   const platform::Edition* m_pEdition;
 };
