@@ -523,7 +523,7 @@ static_assert(offsetof(TrackShareInfo, m_QueTail) == 210);
 // ---------------------------------------------------------------------------------------
 // TRACKQUEUEINFO: per camera ten finished tracks. A slot holds the tracker's finished
 // track record without its last field (the 32-bit stop flag).
-inline constexpr size_t kTrackImageBytes = 320 * 240;
+inline constexpr size_t kTrackQueueImageBytes = 320 * 240;
 
 struct TrackQueueSlot {
   INT nImageCount;             // 0: always 8
@@ -540,9 +540,9 @@ struct TrackQueueSlot {
   DWORD dwStartTime;           // 64
   DWORD dwEndTime;             // 68
   INT nLane;                   // 72
-  BYTE byUnusedImage[kTrackImageBytes];  // 76: never written by the tracker
-  BYTE byStopImage[kTrackImageBytes];    // 76876
-  BYTE byImage[8][kTrackImageBytes];     // 153676
+  BYTE byUnusedImage[kTrackQueueImageBytes];  // 76: never written by the tracker
+  BYTE byStopImage[kTrackQueueImageBytes];    // 76876
+  BYTE byImage[8][kTrackQueueImageBytes];     // 153676
   INT anImageSize[8];          // 768076
   POINT aptImagePos[8];        // 768108
 };
