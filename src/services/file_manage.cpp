@@ -256,7 +256,7 @@ CFileManage::CFileManage(CLocalInfoSet* settings, int mode, int flag)
       m_nCropHeight[k] = h > 0 ? h : 0;
     }
   }
-  if (mem) {
+  if (mem && mem->BMP_DIRECTORY[0]) {
     std::snprintf(m_szMistakePlateDir, sizeof(m_szMistakePlateDir), "%s/mistake_plate", mem->BMP_DIRECTORY);
     std::snprintf(m_szOkPlateCarDir, sizeof(m_szOkPlateCarDir), "%s/ok_plate_car", mem->BMP_DIRECTORY);
     std::snprintf(m_szNotPlateCarDir, sizeof(m_szNotPlateCarDir), "%s/not_plate_car", mem->BMP_DIRECTORY);
@@ -269,8 +269,8 @@ CFileManage::CFileManage(CLocalInfoSet* settings, int mode, int flag)
     AllocateBuffers();
     // mistake_plate is tried before BMP_DIRECTORY itself: on a disk without it, it
     // appears only at the next start.
-    MakeFolder(m_szMistakePlateDir);
-    if (mem->BMP_SAVE == 5) {
+    if (m_szMistakePlateDir[0]) MakeFolder(m_szMistakePlateDir);
+    if (mem->BMP_SAVE == 5 && mem->BMP_DIRECTORY[0]) {
       MakeFolder(mem->BMP_DIRECTORY);
       MakeFolder(m_szOkPlateCarDir);
       MakeFolder(m_szNotPlateCarDir);
@@ -456,6 +456,7 @@ void CFileManage::SavePlateRegionBmpImage(char kind, BYTE** rows, time_t t, cons
   const CLocalMemorySet* mem = m_pEnforceSet ? m_pEnforceSet->m_pLocalMemorySet : nullptr;
   if (!mem) return;
   std::string path;
+  if (kind != 'X' && !mem->BMP_DIRECTORY[0]) return;  // no folder configured
   if (kind == 'X') {
     path = m_pEnforceSet->DataFilePath(Format("PlateRegion_%d.bmp", number + 1).c_str());
   } else if (kind == 'B') {
@@ -503,7 +504,7 @@ int CFileManage::SaveCamFullJpgImageTwo(time_t, char, int width, int height, BYT
 int CFileManage::SaveJpgImage(int cam, const ImageRecordFields& rec, BYTE** rows, int index, int width,
                               int height) {
   const CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (!mem || !m_pPackImage[cam]) return 0;
+  if (!mem || !mem->BMP_DIRECTORY[0] || !m_pPackImage[cam]) return 0;
   const Stamp today = StampNow();
   std::string folder = Format("%s/JPG", mem->BMP_DIRECTORY);
   MakeFolder(folder);
@@ -601,7 +602,7 @@ int CFileManage::SaveEvidenceJpgImageTwo(BYTE** rows, time_t t, const char* plat
 int CFileManage::SaveSpeedJpgImage(int cam, const ImageRecordFields& rec, BYTE** rows, int folder_no,
                                    const char* text, int width, int height) {
   const CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (!mem || !m_pPackImage[cam]) return 0;
+  if (!mem || !mem->BMP_DIRECTORY[0] || !m_pPackImage[cam]) return 0;
   std::string folder = Format("%s/%02d%02d", mem->BMP_DIRECTORY, rec.month, rec.day);
   MakeFolder(folder);
   folder = Format("%s/%d", folder.c_str(), folder_no);
@@ -777,7 +778,7 @@ int CFileManage::SaveProofJpgImageTwo(const char* folder, char reason, DtuInfo* 
 
 void CFileManage::WriteTestImageFullBmpImage(int, BYTE* pixels, time_t t) {
   const CLocalMemorySet* mem = m_pEnforceSet ? m_pEnforceSet->m_pLocalMemorySet : nullptr;
-  if (!mem || !m_pJpegImage[0] || !pixels) return;
+  if (!mem || !mem->BMP_DIRECTORY[0] || !m_pJpegImage[0] || !pixels) return;
   std::string path;
   try {
     const Stamp day = StampOf(t);
@@ -838,7 +839,9 @@ void CFileManage::InitTextOverlayDC(int width, int height, const void* /*referen
 int CFileManage::SaveStopLineImage(int cam, DtuInfo* record, BYTE* pixels, int folder_no, const char* plate_text16,
                                    int plate_kind, int width, int height, int result) {
   const CLocalMemorySet* mem = m_pEnforceSet ? m_pEnforceSet->m_pLocalMemorySet : nullptr;
-  if (!mem || !record || !pixels || !m_pJpegImage[cam] || width <= 0 || height <= 0) return 0;
+  if (!mem || !mem->BMP_DIRECTORY[0] || !record || !pixels || !m_pJpegImage[cam] || width <= 0 || height <= 0) {
+    return 0;
+  }
   const ImageRecordFields rec = FieldsOf(*record);
   const int x = m_pEnforceSet->PLATE_LINE_X[cam];
   const int y = m_pEnforceSet->PLATE_LINE_Y[cam];

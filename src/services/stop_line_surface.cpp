@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -31,6 +32,10 @@ StopLineSurface::~StopLineSurface() = default;
 int StopLineSurface::width() const { return impl_->image.width(); }
 int StopLineSurface::height() const { return impl_->image.height(); }
 bool StopLineSurface::has_font() const { return impl_->has_font; }
+
+std::string StopLineSurface::font_family() const {
+  return impl_->has_font ? QFontInfo(impl_->font).family().toStdString() : std::string();
+}
 
 void StopLineSurface::PaintBand(BYTE* frame, int frame_width, int frame_height, int x, int y, int band_width,
                                 int band_height) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/win_types.h"
 
@@ -27,6 +28,8 @@ class StopLineSurface {
   int width() const;
   int height() const;
   bool has_font() const;
+  // The family the font resolved to (UTF-8); empty without a font.
+  std::string font_family() const;
 
  private:
   struct Impl;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "services/jpeg_codec.h"
 #include "services/matrix.h"
 #include "services/queue_head.h"
+#include "services/stop_line_surface.h"
 #include "settings/local_info_set.h"
 #include "settings/local_memory_set.h"
 #include "support/test_support.h"
@@ -537,6 +540,41 @@ TEST_F(StopLineTest, ResultFoldersByResult) {
   EXPECT_EQ(FilesIn("d:/bmp_img/0131/1"),
             (std::vector<std::string>{"0131-123456789-1-b.jpg", "정지선 준수"}));
   EXPECT_EQ(FilesIn("d:/bmp_img/0131/1/정지선 준수").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StopLineSurfaceFont, TheStampFontIsNanumWhenAGuiApplicationRuns) {
+  int argc = 1;
+  char name[] = "test_services";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  StopLineSurface surface(1400, 1800, 20, 18);
+  ASSERT_TRUE(surface.has_font());
+  EXPECT_NE(surface.font_family().find("Nanum"), std::string::npos) << surface.font_family();
+  std::vector<BYTE> frame(64 * 32, 1);
+  surface.PaintBand(frame.data(), 64, 32, 10, 5, 20, 8);
+  EXPECT_EQ(frame[5 * 64 + 10], 150);
+  EXPECT_EQ(frame[12 * 64 + 29], 150);
+  EXPECT_EQ(frame[13 * 64 + 29], 1);
+  EXPECT_EQ(frame[5 * 64 + 30], 1);
+}
+
+TEST(FileManageDeathTest, BuffersThatCannotBeHadEndTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  tvtest::TempStationRoot root;
+  EXPECT_EXIT(
+      {
+        CLocalInfoSet set;
+        set.ENF_CAMERA_CNT = 1;
+        set.m_pLocalMemorySet = new CLocalMemorySet("D:/M3QT2/Data/LocalMemorySet.ini");
+        set.m_pLocalMemorySet->IMAGE_WIDTH = 1 << 30;
+        set.m_pLocalMemorySet->IMAGE_HEIGHT = 1 << 30;
+        CFileManage full(&set, 1, 1);
+      },
+      testing::ExitedWithCode(1), "memory alloc failure in CFileManage");
 }
 
 }  // namespace
