@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -565,6 +566,10 @@ TEST(StopLineSurfaceFont, TheStampFontIsNanumWhenAGuiApplicationRuns) {
 TEST(FileManageDeathTest, BuffersThatCannotBeHadEndTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   tvtest::TempStationRoot root;
+  // Under AddressSanitizer the failed allocation must come back as null, as it does in
+  // the station's build (the child of a threadsafe death test starts with this setting).
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":allocator_may_return_null=1").c_str(), 1);
   EXPECT_EXIT(
       {
         CLocalInfoSet set;
