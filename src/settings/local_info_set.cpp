@@ -40,10 +40,6 @@ std::string CLocalInfoSet::DriveDFilePath(const char* file_name) const {
   return path;
 }
 
-CProfileLoad* CLocalInfoSet::OpenDataProfile(const char* file_name) const {
-  return new CProfileLoad(DataFilePath(file_name).c_str());
-}
-
 void CLocalInfoSet::ChooseDataFolder() {
   // The drive of the current directory, written as the original platform shows it.
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(platform::CurrentDriveLetter())));

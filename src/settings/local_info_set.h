@@ -453,6 +453,7 @@ class CLocalInfoSet {
   int bRedSignalTracking[4] = {};     // a red-signal tracking runs (signal violation)
   int m_bPlateRegionSaveReq[4] = {};  // save the plate region of the next image (buttons 1455/1456)
   BYTE bRecvCamOpCode[4] = {};        // camera op code of the maintenance test
+  int nProofSeqIndex[4] = {};         // proof image running number (PROOF_SEQNO_n)
 
   // Guards m_szLogText: several threads format their lines in it.
   std::mutex m_csLogText;
@@ -460,8 +461,6 @@ class CLocalInfoSet {
  protected:
   // The start of Load(): data drive, ConfigInfoSetup.ini, test folder decision.
   void ChooseDataFolder();
-  // Makes an accessor on a file of the chosen data folder.
-  CProfileLoad* OpenDataProfile(const char* file_name) const;
   // The CAM_CHASUN_n sections of the configured cameras into nChasunLoop/nChasunLane.
   void LoadLaneMapSections();
   // The lane list m_LaneLoopRecord from LANE_KIND_n and the lane map.
