@@ -111,7 +111,7 @@ void CLocalInfoSet::Load() {
   // 9 - 10. The two stores.
   std::string memory_path = DataFilePath("LocalMemorySet.ini");
   platform::DebugTrace(memory_path);
-  m_pLocalMemorySet = new CLocalMemorySet(memory_path.c_str());
+  m_pLocalMemorySet = NewLocalMemorySet(memory_path.c_str());
   m_pLocalMemorySet->LoadAll(THIS_PROGRAM_KIND, OPERATION_MODE, ENF_CAMERA_CNT);
 
   std::string ccu_path = DataFilePath("CcuConfig.ini");

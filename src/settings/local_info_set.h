@@ -461,6 +461,8 @@ class CLocalInfoSet {
  protected:
   // The start of Load(): data drive, ConfigInfoSetup.ini, test folder decision.
   void ChooseDataFolder();
+  // Makes the LocalMemorySet.ini store; the edition-3 object makes its own form.
+  virtual CLocalMemorySet* NewLocalMemorySet(const char* path) { return new CLocalMemorySet(path); }
   // The CAM_CHASUN_n sections of the configured cameras into nChasunLoop/nChasunLane.
   void LoadLaneMapSections();
   // The lane list m_LaneLoopRecord from LANE_KIND_n and the lane map.
