@@ -40,10 +40,6 @@ std::string CLocalInfoSet::DriveDFilePath(const char* file_name) const {
   return path;
 }
 
-CProfileLoad* CLocalInfoSet::OpenDataProfile(const char* file_name) const {
-  return new CProfileLoad(DataFilePath(file_name).c_str());
-}
-
 void CLocalInfoSet::ChooseDataFolder() {
   // The drive of the current directory, written as the original platform shows it.
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(platform::CurrentDriveLetter())));
@@ -115,7 +111,7 @@ void CLocalInfoSet::Load() {
   // 9 - 10. The two stores.
   std::string memory_path = DataFilePath("LocalMemorySet.ini");
   platform::DebugTrace(memory_path);
-  m_pLocalMemorySet = new CLocalMemorySet(memory_path.c_str());
+  m_pLocalMemorySet = NewLocalMemorySet(memory_path.c_str());
   m_pLocalMemorySet->LoadAll(THIS_PROGRAM_KIND, OPERATION_MODE, ENF_CAMERA_CNT);
 
   std::string ccu_path = DataFilePath("CcuConfig.ini");

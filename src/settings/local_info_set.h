@@ -453,7 +453,7 @@ class CLocalInfoSet {
   int bRedSignalTracking[4] = {};     // a red-signal tracking runs (signal violation)
   int m_bPlateRegionSaveReq[4] = {};  // save the plate region of the next image (buttons 1455/1456)
   BYTE bRecvCamOpCode[4] = {};        // camera op code of the maintenance test
-  int m_nProofSeqNo[4] = {};          // proof image number per camera (ProofSeqIndex.dat)
+  int nProofSeqIndex[4] = {};         // proof image running number (PROOF_SEQNO_n)
   char m_szLastProofPath[4][128] = {};  // path of the camera's last proof image of reason 'O'
 
   // Guards m_szLogText: several threads format their lines in it.
@@ -462,8 +462,8 @@ class CLocalInfoSet {
  protected:
   // The start of Load(): data drive, ConfigInfoSetup.ini, test folder decision.
   void ChooseDataFolder();
-  // Makes an accessor on a file of the chosen data folder.
-  CProfileLoad* OpenDataProfile(const char* file_name) const;
+  // Makes the LocalMemorySet.ini store; the edition-3 object makes its own form.
+  virtual CLocalMemorySet* NewLocalMemorySet(const char* path) { return new CLocalMemorySet(path); }
   // The CAM_CHASUN_n sections of the configured cameras into nChasunLoop/nChasunLane.
   void LoadLaneMapSections();
   // The lane list m_LaneLoopRecord from LANE_KIND_n and the lane map.
