@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "fonts.h"
+#include "glyph_samples.h"
+#include "layout_samples.h"
+#include "letter_parts.h"
+#include "model_specs.h"
+#include "plate/code_tables.h"
+#include "plate/mesh_model.h"
+#include "prototypes.h"
+#include "rng.h"
+#include "support/test_support.h"
+#include "table_writer.h"
+#include "trainer.h"
+
+namespace {
+
+using namespace learn;
+
+class LearnTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    plategen::EnsureGuiApplication();
+    plategen::FontLibrary::Instance();
+  }
+};
+
+const ModelSpec& Spec(const std::string& name) { return *FindModelSpecs(name).at(0); }
+
+// A dataset of a few labels with vectors around far-apart centres.
+Dataset Clusters(const std::string& labels, int per_label, int dim, uint64_t seed) {
+  plategen::Rng rng(seed);
+  Dataset d;
+  d.dim = dim;
+  std::vector<uint8_t> v(static_cast<size_t>(dim));
+  for (size_t l = 0; l < labels.size(); ++l)
+    for (int i = 0; i < per_label; ++i) {
+      for (int k = 0; k < dim; ++k)
+        v[static_cast<size_t>(k)] = static_cast<uint8_t>(std::clamp(static_cast<int>(40 * l + 20 * (k % 2) + rng.Between(-8, 8)), 0, 255));
+      d.Add(labels[l], v.data());
+    }
+  return d;
+}
+
+TEST(ModelSpecs, CoverEveryModelWithItsSizeAndAlphabet) {
+  int single = 0, rf = 0, han = 0;
+  for (const auto& s : AllModelSpecs()) {
+    EXPECT_GT(s.count, 0) << s.name;
+    EXPECT_FALSE(s.alphabet.empty()) << s.name;
+    if (s.name == "rf.lrn") {
+      ++rf;
+      EXPECT_EQ(s.length, 4 * (s.slot + 1));
+    } else if (s.name == "han.lrn") {
+      ++han;
+      EXPECT_EQ(s.length, 4 * (s.slot + 1));
+    } else {
+      ++single;
+      EXPECT_EQ(s.length, 2 * (s.grid_w / 4) * (s.grid_h / 4)) << s.name;
+    }
+  }
+  EXPECT_EQ(single, 14);
+  EXPECT_EQ(rf, 8);
+  EXPECT_EQ(han, 7);
+  EXPECT_EQ(Spec("rh_gray.lrn").length, 256);
+  EXPECT_EQ(Spec("hl_gray.lrn").alphabet, plate::kUsageLetterCodes);
+}
+
+TEST(Prototypes, ShareOutGivesTheExactCountWithinEachLabelsVectors) {
+  const Dataset d = Clusters("abc", 10, 4, 1);
+  for (int count : {3, 7, 20, 30}) {
+    const std::vector<int> share = ShareOutPrototypes(d, "abcd", count);
+    int total = 0;
+    for (int s : share) total += s;
+    EXPECT_EQ(total, count);
+    EXPECT_EQ(share[3], 0);  // no vectors of 'd'
+    for (int l = 0; l < 3; ++l) {
+      EXPECT_GE(share[static_cast<size_t>(l)], 1);
+      EXPECT_LE(share[static_cast<size_t>(l)], 10);
+    }
+  }
+  // Fewer prototypes than labels: the labels with the most vectors get one each.
+  Dataset uneven = Clusters("ab", 3, 4, 2);
+  uneven.Add('c', uneven.row(0));
+  const std::vector<int> one = ShareOutPrototypes(uneven, "abc", 1);
+  EXPECT_EQ(one, (std::vector<int>{1, 0, 0}));
+  // More prototypes than vectors: every vector becomes one.
+  const std::vector<int> all = ShareOutPrototypes(d, "abc", 100);
+  EXPECT_EQ(all, (std::vector<int>{10, 10, 10}));
+}
+
+TEST(Prototypes, ChoosingIsDeterministicAndFindsTheClusters) {
+  const Dataset train = Clusters("xyz", 40, 6, 3);
+  const Dataset test = Clusters("xyz", 20, 6, 4);
+  TrainOptions one;
+  one.seed = 9;
+  one.threads = 1;
+  TrainOptions many = one;
+  many.threads = 4;
+  const PrototypeSet a = ChoosePrototypes(train, "xyz", 9, one);
+  const PrototypeSet b = ChoosePrototypes(train, "xyz", 9, many);
+  EXPECT_EQ(a.labels, "xxxyyyzzz");
+  EXPECT_EQ(a.labels, b.labels);
+  EXPECT_EQ(a.values, b.values);
+  EXPECT_DOUBLE_EQ(NearestPrototypeAccuracy(a, test, 2), 1.0);
+}
+
+TEST_F(LearnTest, GlyphSamplesAreDeterministicAndShowTheirLabel) {
+  const ModelSpec& spec = Spec("pn_gray.lrn");
+  const GlyphSample a = MakeGlyphSampleFromSeed(spec, '7', 11);
+  const GlyphSample b = MakeGlyphSampleFromSeed(spec, '7', 11);
+  ASSERT_EQ(a.label, '7');
+  ASSERT_EQ(a.grey.width(), b.grey.width());
+  ASSERT_EQ(a.grey.height(), b.grey.height());
+  for (int y = 0; y < a.grey.height(); ++y)
+    EXPECT_EQ(std::memcmp(a.grey.row(y), b.grey.row(y), static_cast<size_t>(a.grey.width())), 0);
+  // The crop is the grown box: the glyph's ink reaches within the margins.
+  EXPECT_GE(a.grey.height(), static_cast<int>(spec.shape.min_height));
+  int set = 0;
+  for (int y = 0; y < a.binary.height(); ++y)
+    for (int x = 0; x < a.binary.width(); ++x) set += a.binary.at(x, y) == 255;
+  EXPECT_GT(set, 20);
+  // Every label of every glyph model can be drawn.
+  for (const char* name : {"rh_gray.lrn", "gh_gray.lrn", "hs_gray.lrn", "hl_gray.lrn", "rn_gray.lrn", "bh_gray.lrn"}) {
+    const ModelSpec& s = Spec(name);
+    for (char label : s.alphabet) EXPECT_EQ(MakeGlyphSampleFromSeed(s, label, 5).label, label) << name << " " << label;
+  }
+}
+
+TEST_F(LearnTest, SmallModelTrainedOnATinySetReadsItsHeldOutGlyphs) {
+  ModelSpec spec = Spec("pn_gray.lrn");
+  spec.count = 40;
+  TrainOptions o;
+  o.seed = 3;
+  o.threads = 4;
+  o.lvq_epochs = 4;
+  const Dataset train = MakeGlyphDataset(spec, Extractor::A, 1, 30, 4);
+  const Dataset test = MakeGlyphDataset(spec, Extractor::B, 2, 10, 4);
+  ASSERT_EQ(train.size(), 300);
+  ASSERT_EQ(test.size(), 100);
+  const PrototypeSet set = ChoosePrototypes(train, spec.alphabet, spec.count, o);
+  ASSERT_EQ(set.labels.size(), 40u);
+  plate::CMeshModel model = BuildModel(set);
+  EXPECT_GE(ClassifierAccuracy(model, test), 0.9);
+}
+
+TEST(TableWriter, SourceNamesTheTableAndLearnFilesLoadBack) {
+  const ModelSpec& spec = Spec("pn0.lrn");
+  TrainedTable t{&spec, {}};
+  t.set.dim = spec.length;
+  t.set.labels = "0123456789";
+  for (int i = 0; i < 10 * spec.length; ++i) t.set.values.push_back(static_cast<uint8_t>(i * 7));
+  const std::string source = TableSource({t}, 5);
+  EXPECT_NE(source.find("extern const BuiltinModelTable kPn0Table = {\"pn0.lrn\", 0, 0, 10, 80, kLabels, kMatrix, "
+                        "kDigitLabels, 0u};"),
+            std::string::npos);
+  EXPECT_NE(source.find("const uint8_t kMatrix[10 * 80] = {"), std::string::npos);
+  EXPECT_NE(source.find("\"0123456789\""), std::string::npos);
+  EXPECT_NE(source.find("seed 5"), std::string::npos);
+
+  tvtest::TempStationRoot root;
+  const std::string path = root.Path("pn0.lrn");
+  ASSERT_TRUE(tvtest::WriteFileBytes(path, MeshFile({t})));
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  plate::CMeshModel m;
+  EXPECT_EQ(m.Load(f), 1);
+  std::fclose(f);
+  ASSERT_EQ(m.count(), 10);
+  ASSERT_EQ(m.length(), 80);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(m.label(i), '0' + i);
+    for (int k = 0; k < 80; ++k) EXPECT_EQ(m.prototype(i)[k], t.set.values[static_cast<size_t>(i * 80 + k)]);
+  }
+}
+
+TEST(TableWriter, LayoutSetFilesHoldEverySlot) {
+  std::vector<TrainedTable> tables;
+  for (const ModelSpec* s : FindModelSpecs("rf.lrn")) {
+    TrainedTable t{s, {}};
+    t.set.dim = s->length;
+    t.set.labels = std::string(static_cast<size_t>(s->count), 'a');
+    t.set.values.assign(static_cast<size_t>(s->count * s->length), 3);
+    tables.push_back(t);
+  }
+  const std::string source = TableSource(tables, 1);
+  EXPECT_NE(source.find("extern const BuiltinModelTable kRfTables[8] = {"), std::string::npos);
+  EXPECT_NE(source.find("{\"rf.lrn\", 8, 0, 4, 36, kLabels8, kMatrix8, kRowLayoutLabels, 0u},"), std::string::npos);
+
+  tvtest::TempStationRoot root;
+  const std::string path = root.Path("rf.lrn");
+  ASSERT_TRUE(tvtest::WriteFileBytes(path, MeshFile(tables)));
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  const int expected[10] = {0, 1, 27, 127, 204, 151, 84, 24, 4, 0};
+  for (int j = 0; j < 10; ++j) {
+    plate::CMeshModel m;
+    ASSERT_EQ(m.Load(f), 1) << "slot " << j;
+    EXPECT_EQ(m.count(), expected[j]);
+    EXPECT_EQ(m.length(), 4 * (j + 1));
+  }
+  std::fclose(f);
+}
+
+TEST(LetterParts, SyllablesSplitIntoConsonantAndVowel) {
+  Jamo j;
+  ASSERT_TRUE(DecomposeSyllable(U'\uAC00', &j));  // 가
+  EXPECT_EQ(ConsonantLetter(j.lead), 'g');
+  EXPECT_EQ(VowelLetter(j.vowel), 'a');
+  ASSERT_TRUE(DecomposeSyllable(U'\uD638', &j));  // 호
+  EXPECT_EQ(ConsonantLetter(j.lead), 'h');
+  EXPECT_EQ(ShapeOfVowel(j.vowel), VowelShape::Horizontal);
+  EXPECT_FALSE(DecomposeSyllable(U'7', &j));
+  // Every usage letter has a consonant class or is an ㄹ syllable, and a vowel the readers know.
+  for (char code : std::string(plate::kUsageLetterCodes)) {
+    const auto chars = CharactersOfLabel(Spec("hl_gray.lrn"), code);
+    ASSERT_EQ(chars.size(), 1u);
+    ASSERT_TRUE(DecomposeSyllable(chars[0], &j));
+    EXPECT_NE(ConsonantLetter(j.lead), 0);
+    EXPECT_NE(VowelLetter(j.vowel), 0);
+  }
+  // 가 as boxes: ㄱ at the left, the stem and its tick at the right.
+  const LetterParts v = SplitLetter({{0, 5, 14, 25}, {20, 0, 26, 40}, {26, 18, 31, 22}}, VowelShape::Vertical);
+  ASSERT_TRUE(v.ok);
+  EXPECT_EQ(v.consonant.size(), 1u);
+  EXPECT_EQ(v.vowel.size(), 2u);
+  // 고 as boxes: ㄱ above, a stem standing on the bar.
+  const LetterParts h = SplitLetter({{5, 0, 30, 15}, {15, 18, 20, 28}, {0, 28, 36, 33}}, VowelShape::Horizontal);
+  ASSERT_TRUE(h.ok);
+  EXPECT_EQ(h.consonant.size(), 1u);
+  EXPECT_EQ(h.vowel.size(), 2u);
+}
+
+TEST_F(LearnTest, LayoutSamplesCarryLayoutLabelsAndFourValuesABox) {
+  std::set<char> stroke_labels, row_labels;
+  for (uint64_t seed = 0; seed < 40; ++seed) {
+    for (const auto& v : MakeStrokeLayouts(seed)) {
+      EXPECT_GE(v.boxes, 1);
+      EXPECT_LE(v.boxes, 7);
+      EXPECT_EQ(v.values.size(), static_cast<size_t>(4 * v.boxes));
+      stroke_labels.insert(v.label);
+    }
+    for (const auto& v : MakeRowLayouts(seed)) {
+      EXPECT_GE(v.boxes, 2);
+      EXPECT_LE(v.boxes, 9);
+      EXPECT_EQ(v.values.size(), static_cast<size_t>(4 * v.boxes));
+      row_labels.insert(v.label);
+    }
+  }
+  EXPECT_GE(stroke_labels.size(), 3u);
+  for (char c : stroke_labels) EXPECT_NE(std::strchr(plate::kLayoutLabels, c), nullptr) << c;
+  EXPECT_EQ(row_labels, (std::set<char>{'0', 'a'}));
+}
+
+TEST(LayoutSamples, SplittingABoxKeepsRowsInOrder) {
+  LayoutVector v;
+  v.label = 'a';
+  v.boxes = 2;
+  v.values = {0, 0, 40, 30, 50, 0, 60, 30};
+  const LayoutVector row = SplitLargestBox(v, true, 0.5);
+  EXPECT_EQ(row.boxes, 3);
+  EXPECT_EQ(row.values, (std::vector<uint8_t>{0, 0, 19, 30, 21, 0, 40, 30, 50, 0, 60, 30}));
+  // A stroke taller than wide breaks across its height.
+  v.values = {0, 0, 10, 40, 20, 0, 25, 5};
+  const LayoutVector stroke = SplitLargestBox(v, false, 0.5);
+  EXPECT_EQ(stroke.values, (std::vector<uint8_t>{0, 0, 10, 19, 0, 21, 10, 40, 20, 0, 25, 5}));
+}
+
+}  // namespace

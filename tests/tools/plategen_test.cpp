@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "alphabet.h"
+#include "contact_sheet.h"
+#include "fonts.h"
+#include "frame_render.h"
+#include "plate_kinds.h"
+#include "plate_render.h"
+#include "platform/text.h"
+#include "support/test_support.h"
+#include "truth_io.h"
+
+namespace {
+
+using namespace plategen;
+
+class PlategenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureGuiApplication();
+    FontLibrary::Instance();
+  }
+};
+
+std::string Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// Mean and spread of the grey levels inside a box.
+void BoxStats(const Frame& f, const plate::PixelRect& b, double* mean, double* spread) {
+  double s = 0, s2 = 0;
+  int n = 0;
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x) {
+      const double v = f.pixels[static_cast<size_t>(y) * f.truth.width + x];
+      s += v;
+      s2 += v * v;
+      ++n;
+    }
+  *mean = n ? s / n : 0;
+  *spread = n ? std::sqrt(std::max(0.0, s2 / n - *mean * *mean)) : 0;
+}
+
+TEST_F(PlategenTest, SameSeedGivesTheSameFrameAndAnotherSeedAnotherOne) {
+  const Frame a = RenderFrame(42);
+  const Frame b = RenderFrame(42);
+  const Frame c = RenderFrame(43);
+  ASSERT_EQ(a.pixels.size(), static_cast<size_t>(kFrameWidth) * kFrameHeight);
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_EQ(FormatTruth(a.truth, "x"), FormatTruth(b.truth, "x"));
+  EXPECT_NE(a.pixels, c.pixels);
+}
+
+TEST_F(PlategenTest, EveryKindRendersWithItsTextAndBoxes) {
+  for (const auto& kind : PlateKinds()) {
+    FrameOptions o;
+    o.kind = kind.kind;
+    const Frame f = RenderFrame(1000 + static_cast<uint64_t>(kind.kind), o);
+    const FrameTruth& t = f.truth;
+    SCOPED_TRACE("kind " + std::to_string(kind.kind) + " " + t.text_utf8);
+    EXPECT_EQ(t.kind, kind.kind);
+    EXPECT_EQ(t.text_cp949.size(), kind.kind == 19 ? 13u : 12u);
+    EXPECT_EQ(platform::Utf8ToCp949(t.text_utf8), t.text_cp949);
+    // The plate lies inside the frame and stands out from what surrounds it.
+    const auto& b = t.plate_box;
+    EXPECT_GE(b.x0, 0);
+    EXPECT_GE(b.y0, 0);
+    EXPECT_LE(b.x1, t.width);
+    EXPECT_LE(b.y1, t.height);
+    EXPECT_GT(b.x1 - b.x0, 100);
+    EXPECT_GT(b.y1 - b.y0, 20);
+    double mean = 0, spread = 0;
+    BoxStats(f, b, &mean, &spread);
+    EXPECT_GT(spread, 15.0) << "no characters to be seen";
+    // One box per drawn character, each inside the plate box.
+    const std::set<size_t> counts = kind.kind <= 3 ? std::set<size_t>{9, 10}
+                                    : kind.kind == 10 || kind.kind == 12 ? std::set<size_t>{9}
+                                    : kind.kind == 19                   ? std::set<size_t>{8}
+                                                                        : std::set<size_t>{7};
+    EXPECT_TRUE(counts.count(t.char_boxes.size())) << t.char_boxes.size();
+    for (const auto& c : t.char_boxes) {
+      EXPECT_GE(c.x0, b.x0 - 1);
+      EXPECT_LE(c.x1, b.x1 + 1);
+      EXPECT_GE(c.y0, b.y0 - 1);
+      EXPECT_LE(c.y1, b.y1 + 1);
+    }
+    // A wide form is drawn wider than 1.15 x 156 pixels, a narrow one not.
+    if (kind.kind <= 11 && kind.width_mm < 400) {
+      EXPECT_EQ(t.plate_width_px > 1.15 * 156, kind.wide);
+    }
+  }
+}
+
+TEST_F(PlategenTest, TextsFollowTheStationsPlateText) {
+  struct Case {
+    int kind;
+    PlateContent content;
+    std::string utf8;
+  } cases[] = {
+      {0, {'b', "7", 'a', "1234"}, Utf8(u8"서울07가1234")},
+      {3, {'n', "12", 'x', "5678"}, Utf8(u8"경남12주5678")},
+      {4, {0, "34", 'E', "0001"}, Utf8(u8"전국34호0001")},
+      {9, {0, "56", 'B', "9999"}, Utf8(u8"전국56배9999")},
+      {10, {'s', "77", 'y', "1000"}, Utf8(u8"세종77바1000")},
+      {12, {'f', "80", 'p', "4321"}, Utf8(u8"대전80자4321")},
+      {19, {0, "123", 'l', "4567"}, Utf8(u8"전국123버4567")},
+  };
+  for (const auto& c : cases) {
+    const PlateDescription d = DescribePlate(c.kind, c.content);
+    ASSERT_EQ(d.kind, c.kind) << c.utf8;
+    EXPECT_EQ(d.text_utf8, c.utf8);
+    EXPECT_EQ(d.text_cp949, platform::Utf8ToCp949(c.utf8));
+  }
+  // Contents that do not fit the kind, and kinds without a layout, give no plate.
+  EXPECT_EQ(DescribePlate(5, {0, "12", 'a', "1234"}).kind, -1);
+  EXPECT_EQ(DescribePlate(4, {'b', "12", 'a', "1234"}).kind, -1);  // no region on kind 4
+  EXPECT_EQ(DescribePlate(0, {0, "12", 'a', "1234"}).kind, -1);    // kind 0 needs one
+  EXPECT_EQ(DescribePlate(19, {0, "12", 'a', "1234"}).kind, -1);   // three class digits
+  EXPECT_EQ(DescribePlate(9, {0, "12", '#', "1234"}).kind, -1);    // no such letter
+}
+
+TEST_F(PlategenTest, RandomContentsAreValidForTheirKind) {
+  Rng rng(5);
+  for (const auto& kind : PlateKinds())
+    for (int i = 0; i < 50; ++i) {
+      const PlateContent c = RandomContent(kind.kind, rng);
+      EXPECT_EQ(DescribePlate(kind.kind, c).kind, kind.kind);
+    }
+}
+
+TEST_F(PlategenTest, ThreeMegapixelFramesScaleThePlate) {
+  FrameOptions o;
+  o.width = kFrameWidth3M;
+  o.height = kFrameHeight3M;
+  o.kind = 4;
+  const Frame f = RenderFrame(7, o);
+  EXPECT_EQ(f.pixels.size(), static_cast<size_t>(kFrameWidth3M) * kFrameHeight3M);
+  EXPECT_GT(f.truth.plate_width_px, 132.0 * kFrameWidth3M / kFrameWidth - 1);
+}
+
+TEST_F(PlategenTest, SceneSourceFillsStridedBuffersWithSuccessiveFrames) {
+  SceneFill fill = MakeSceneSource(100);
+  const int w = 640, h = 480, stride = 700;
+  std::vector<uint8_t> first(static_cast<size_t>(stride) * h, 7), second(first.size(), 7);
+  ASSERT_TRUE(fill(first.data(), w, h, stride));
+  ASSERT_TRUE(fill(second.data(), w, h, stride));
+  EXPECT_NE(first, second);
+  // The padding after each row is left alone, and the frame is frame 100 of the sequence.
+  for (int y = 0; y < h; ++y) EXPECT_EQ(first[static_cast<size_t>(y) * stride + w + 10], 7);
+  FrameOptions o;
+  o.width = w;
+  o.height = h;
+  const Frame expected = RenderFrame(100, o);
+  for (int y = 0; y < h; y += 37) EXPECT_EQ(std::memcmp(&first[static_cast<size_t>(y) * stride], &expected.pixels[static_cast<size_t>(y) * w], w), 0);
+  EXPECT_FALSE(fill(first.data(), 32, 32, 32));
+  EXPECT_FALSE(fill(nullptr, w, h, stride));
+}
+
+TEST_F(PlategenTest, FrameFilesHoldImageTruthAndCp949Text) {
+  tvtest::TempStationRoot root;
+  const Frame f = RenderFrame(9);
+  ASSERT_TRUE(WriteFrameFiles(root.path(), "frame_000009", f, false));
+  const std::string truth = tvtest::ReadFileBytes(root.Path("frame_000009.txt"));
+  for (const char* key : {"image=frame_000009.pgm\n", "seed=9\n", "width=1280\n", "height=960\n", "kind=", "text_utf8=",
+                          "text_cp949=", "plate_box=", "corners=", "char_boxes=", "night="})
+    EXPECT_NE(truth.find(key), std::string::npos) << key;
+  EXPECT_NE(truth.find("text_utf8=" + f.truth.text_utf8 + "\n"), std::string::npos);
+  EXPECT_NE(truth.find("text_cp949=" + HexBytes(f.truth.text_cp949) + "\n"), std::string::npos);
+  EXPECT_EQ(tvtest::ReadFileBytes(root.Path("frame_000009.plate")), f.truth.text_cp949);
+  const std::string pgm = tvtest::ReadFileBytes(root.Path("frame_000009.pgm"));
+  const std::string header = "P5\n1280 960\n255\n";
+  ASSERT_EQ(pgm.size(), header.size() + f.pixels.size());
+  EXPECT_EQ(pgm.substr(0, header.size()), header);
+  EXPECT_EQ(std::memcmp(pgm.data() + header.size(), f.pixels.data(), f.pixels.size()), 0);
+  EXPECT_EQ(HexBytes(std::string("\x00\xB0\xA1\xff", 4)), "00B0A1FF");
+}
+
+TEST_F(PlategenTest, ContactSheetHasARowForEveryKind) {
+  const QImage sheet = MakeContactSheet(1);
+  ASSERT_FALSE(sheet.isNull());
+  EXPECT_GE(sheet.height(), static_cast<int>(PlateKinds().size()) * 100);
+  EXPECT_EQ(sheet.format(), QImage::Format_Grayscale8);
+}
+
+}  // namespace

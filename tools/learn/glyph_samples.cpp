@@ -1,0 +1,273 @@
+#include "glyph_samples.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "alphabet.h"
+#include "fonts.h"
+#include "glyph_draw.h"
+#include "image_effects.h"
+#include "letter_parts.h"
+
+namespace learn {
+
+using plategen::FontLibrary;
+using plategen::Rng;
+
+namespace {
+
+int PickFace(Rng& rng, bool digits) {
+  const FontLibrary& fonts = FontLibrary::Instance();
+  const auto& bold = fonts.bold_faces();
+  const auto& other = digits ? fonts.digit_faces() : fonts.all_faces();
+  const auto& set = !bold.empty() && rng.Chance(0.75) ? bold : other;
+  return set[static_cast<size_t>(rng.Below(static_cast<int>(set.size())))];
+}
+
+double NaturalAspect(int face, char32_t ch) {
+  const QRectF ink = FontLibrary::Instance().InkBounds(face, ch);
+  return ink.isEmpty() ? 0.6 : ink.width() / ink.height();
+}
+
+bool IsDigitContent(Content c) { return c == Content::Digit || c == Content::SmallDigit || c == Content::WideDigit; }
+
+// A random neighbour of the content, as it stands next to it on plates.
+char32_t Neighbour(Content c, Rng& rng) {
+  if (c == Content::RegionSyllable && rng.Chance(0.5)) {
+    const auto& s = plategen::RegionSyllables();
+    return s[static_cast<size_t>(rng.Below(static_cast<int>(s.size())))].ch;
+  }
+  if ((c == Content::UsageLetter || c == Content::Consonant) && rng.Chance(0.2)) {
+    const auto& l = plategen::UsageLetters();
+    return l[static_cast<size_t>(rng.Below(static_cast<int>(l.size())))].ch;
+  }
+  return static_cast<char32_t>('0' + rng.Below(10));
+}
+
+void ApplyPrefilter(Prefilter f, GlyphImage& grey) {
+  if (f == Prefilter::None) return;
+  GlyphImage out = grey;
+  const int w = grey.width(), h = grey.height();
+  switch (f) {
+    case Prefilter::HorizontalMean3:
+      plate::HorizontalMean3(w, h, grey.rows(), out.rows());
+      break;
+    case Prefilter::VerticalMean3:
+      plate::VerticalMean3(w, h, grey.rows(), out.rows());
+      break;
+    case Prefilter::Mean3x3:
+      plate::MeanFilter3x3(w, h, grey.rows(), out.rows());
+      break;
+    case Prefilter::None:
+      break;
+  }
+  grey = out;
+}
+
+}  // namespace
+
+std::vector<char32_t> CharactersOfLabel(const ModelSpec& spec, char label) {
+  switch (spec.content) {
+    case Content::Digit:
+    case Content::SmallDigit:
+    case Content::WideDigit:
+      return {static_cast<char32_t>(label)};
+    case Content::UsageLetter:
+    case Content::StrokeLayout: {
+      const auto* l = plategen::FindUsageLetter(label);
+      return l ? std::vector<char32_t>{l->ch} : std::vector<char32_t>{};
+    }
+    case Content::Consonant: {
+      std::vector<char32_t> out;
+      for (const auto& l : plategen::UsageLetters()) {
+        Jamo j;
+        if (DecomposeSyllable(l.ch, &j) && ConsonantLetter(j.lead) == label) out.push_back(l.ch);
+      }
+      return out;
+    }
+    case Content::RegionName: {
+      const auto* n = plategen::FindRegionName(label);
+      return n ? std::vector<char32_t>{n->first.ch, n->second.ch} : std::vector<char32_t>{};
+    }
+    case Content::RegionSyllable: {
+      const auto* s = plategen::FindRegionSyllable(label);
+      return s ? std::vector<char32_t>{s->ch} : std::vector<char32_t>{};
+    }
+    case Content::RowLayout:
+      break;
+  }
+  return {};
+}
+
+bool MakeGlyphSample(const ModelSpec& spec, char label, Rng& rng, GlyphSample* out) {
+  const GlyphShape& shape = spec.shape;
+  std::vector<char32_t> chars = CharactersOfLabel(spec, label);
+  if (chars.empty()) return false;
+  if (spec.content == Content::Consonant) chars = {chars[static_cast<size_t>(rng.Below(static_cast<int>(chars.size())))]};
+  const bool digits = IsDigitContent(spec.content);
+
+  // Size and style.
+  plategen::GlyphStyle style;
+  style.face = PickFace(rng, digits);
+  const bool bold = FontLibrary::Instance().face(style.face).bold;
+  const double h = rng.Uniform(shape.min_height, shape.max_height);
+  style.stroke = (bold ? rng.Uniform(-0.03, 0.05) : rng.Uniform(0.01, 0.06)) * h;
+  style.slant = rng.Uniform(-0.1, 0.1);
+  style.rotation = rng.Uniform(-3.0, 3.0);
+
+  // Ink widths of the characters and the gap between two syllables of a name.
+  std::vector<double> widths;
+  double gap = 0;
+  if (digits) {
+    const double zero = NaturalAspect(style.face, U'0');
+    widths.push_back(rng.Uniform(shape.min_aspect, shape.max_aspect) * h * NaturalAspect(style.face, chars[0]) / zero);
+  } else if (spec.content == Content::RegionName) {
+    const double total = rng.Uniform(shape.min_aspect, shape.max_aspect) * h;
+    gap = rng.Uniform(0.03, 0.2) * h;
+    widths = {(total - gap) / 2, (total - gap) / 2};
+  } else {
+    widths.push_back(std::clamp(NaturalAspect(style.face, chars[0]) * h * rng.Uniform(0.85, 1.15),
+                                shape.min_aspect * h, shape.max_aspect * h));
+  }
+  double total_w = gap;
+  for (double w : widths) total_w += w;
+
+  // Canvas with room for neighbours.
+  const double pad_x = std::max(8.0, 0.6 * h);
+  const double pad_y = std::max(6.0, 0.35 * h);
+  const int cw = static_cast<int>(std::ceil(total_w + 2 * pad_x));
+  const int ch = static_cast<int>(std::ceil(h + 2 * pad_y));
+  const double x0 = pad_x + rng.Uniform(-1, 1);
+  const double y0 = pad_y + rng.Uniform(-1, 1);
+
+  // Levels: either polarity, contrast from faint to full, a light gradient.
+  const bool dark_ink = rng.Chance(0.5);
+  const double contrast = rng.Uniform(45, 215);
+  double ground, ink;
+  if (dark_ink) {
+    ground = rng.Uniform(contrast + 5, 255);
+    ink = ground - contrast;
+  } else {
+    ink = rng.Uniform(contrast + 5, 255);
+    ground = ink - contrast;
+  }
+  auto grey_of = [](double v) {
+    const int g = static_cast<int>(std::clamp(std::lround(v), 0L, 255L));
+    return QColor(g, g, g);
+  };
+
+  QImage canvas(cw, ch, QImage::Format_Grayscale8);
+  {
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double tilt = rng.Uniform(-20, 20);
+    QLinearGradient g(0, 0, cw, ch);
+    g.setColorAt(0, grey_of(ground - tilt));
+    g.setColorAt(1, grey_of(ground + tilt));
+    p.fillRect(QRectF(0, 0, cw, ch), g);
+    const QColor ink_colour = grey_of(ink);
+    const QColor ground_colour = grey_of(ground);
+    // Neighbours left and right, as close as on plates.
+    for (int side : {-1, 1}) {
+      if (spec.content == Content::RegionName || !rng.Chance(0.55)) continue;
+      const char32_t n = Neighbour(spec.content, rng);
+      const double nw = (digits ? widths[0] : 0.6 * h) * rng.Uniform(0.8, 1.2);
+      const double ngap = rng.Uniform(0.06, 0.35) * h;
+      const double nx = side < 0 ? x0 - ngap - nw : x0 + total_w + ngap;
+      plategen::DrawGlyph(p, n, QRectF(nx, y0 + rng.Uniform(-0.05, 0.05) * h, nw, h * rng.Uniform(0.9, 1.1)), style,
+                          ink_colour, ground_colour);
+    }
+    double x = x0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+      plategen::DrawGlyph(p, chars[i], QRectF(x, y0, widths[i], h), style, ink_colour, ground_colour);
+      x += widths[i] + gap;
+    }
+  }
+  // The target's place: its ink may grow by the stroke.
+  const double grow = std::max(0.0, style.stroke) + 2.0;
+  QRectF target;
+  {
+    double x = x0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+      target = target.united(plategen::PlacedOutline(chars[i], QRectF(x, y0, widths[i], h), style).boundingRect());
+      x += widths[i] + gap;
+    }
+  }
+  target.adjust(-grow, -grow, grow, grow);
+
+  GlyphImage grey(cw, ch);
+  for (int y = 0; y < ch; ++y) std::copy(canvas.constScanLine(y), canvas.constScanLine(y) + cw, grey.row(y));
+  const double blur = rng.Uniform(0.3, 1.0) * std::clamp(std::sqrt(h / 40.0), 0.7, 1.4);
+  plategen::GaussianBlur(grey.row(0), cw, ch, grey.stride(), blur);
+  plategen::AddNoise(grey.row(0), cw, ch, grey.stride(), rng.Uniform(0.0, 9.0), rng);
+
+  // The binary image at a random level between ground and ink.
+  const double t = ground + rng.Uniform(0.3, 0.7) * (ink - ground);
+  GlyphImage binary(cw, ch);
+  for (int y = 0; y < ch; ++y)
+    for (int xx = 0; xx < cw; ++xx) {
+      const double v = grey.at(xx, y);
+      binary.at(xx, y) = (dark_ink ? v < t : v > t) ? 255 : 0;
+    }
+  plate::CleanBinaryNoise3x3(cw, ch, binary.rows());
+
+  // The glyph's box, found again in the binary image.
+  std::vector<plate::PixelRect> boxes;
+  for (const auto& r : FindRegions(binary, 3)) {
+    const double rcx = (r.box.x0 + r.box.x1) / 2.0, rcy = (r.box.y0 + r.box.y1) / 2.0;
+    if (target.contains(QPointF(rcx, rcy))) boxes.push_back(r.box);
+  }
+  if (spec.content == Content::Consonant) {
+    Jamo j;
+    DecomposeSyllable(chars[0], &j);
+    const LetterParts parts = SplitLetter(boxes, ShapeOfVowel(j.vowel));
+    if (!parts.ok) return false;
+    boxes = parts.consonant;
+  }
+  if (boxes.empty()) return false;
+  plate::PixelRect box = UnionOf(boxes);
+  box.x0 = std::max(box.x0, static_cast<int>(std::floor(target.left())));
+  box.y0 = std::max(box.y0, static_cast<int>(std::floor(target.top())));
+  box.x1 = std::min(box.x1, static_cast<int>(std::ceil(target.right())));
+  box.y1 = std::min(box.y1, static_cast<int>(std::ceil(target.bottom())));
+  // The recogniser's boxes wander by a pixel.
+  if (rng.Chance(0.5)) {
+    box.x0 += rng.Between(-1, 1);
+    box.x1 += rng.Between(-1, 1);
+    box.y0 += rng.Between(-1, 1);
+    box.y1 += rng.Between(-1, 1);
+  }
+  const int bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+  if (bw < 2 || bh < 4) return false;
+  if (shape.widen_to > 0 && bw < shape.widen_to * bh) {
+    const int wide = static_cast<int>(shape.widen_to * bh);
+    box.x0 -= (wide - bw) / 2;
+    box.x1 = box.x0 + wide;
+  }
+  box.x0 = std::max(0, box.x0 - shape.grow_left);
+  box.y0 = std::max(0, box.y0 - shape.grow_top);
+  box.x1 = std::min(cw, box.x1 + shape.grow_right);
+  box.y1 = std::min(ch, box.y1 + shape.grow_bottom);
+  if (box.x1 - box.x0 < 5 || box.y1 - box.y0 < 5) return false;
+
+  if (rng.Chance(0.75)) ApplyPrefilter(shape.prefilter, grey);
+  out->label = label;
+  out->grey = grey.Crop(box.x0, box.y0, box.x1, box.y1);
+  out->binary = binary.Crop(box.x0, box.y0, box.x1, box.y1);
+  return true;
+}
+
+GlyphSample MakeGlyphSampleFromSeed(const ModelSpec& spec, char label, uint64_t seed) {
+  GlyphSample s;
+  for (uint64_t attempt = 0; attempt < 64; ++attempt) {
+    Rng rng(plategen::DeriveSeed(seed, {attempt}));
+    if (MakeGlyphSample(spec, label, rng, &s)) return s;
+  }
+  s.label = 0;  // no glyph: the caller leaves it out
+  return s;
+}
+
+}  // namespace learn

@@ -1,0 +1,68 @@
+// The recognisers' prototype models as the trainer makes them: size, label alphabet,
+// feature grid and mode, which recogniser's extractor reads them, and the glyphs (or
+// stroke layouts) their prototypes are learnt from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace learn {
+
+// What the samples of a model show.
+enum class Content {
+  Digit,           // one digit as in the plate rows
+  SmallDigit,      // a class digit of the small upper row
+  WideDigit,       // a digit in a wide box
+  UsageLetter,     // a whole usage letter
+  Consonant,       // the consonant part of a usage letter
+  RegionName,      // the two syllables of a region name
+  RegionSyllable,  // one region syllable
+  StrokeLayout,    // han.lrn: stroke boxes of a usage letter
+  RowLayout,       // rf.lrn: segment boxes of the region row of older plates
+};
+
+// The grey image the recogniser hands to the extractor together with the binary crop.
+enum class Prefilter { None, HorizontalMean3, VerticalMean3, Mean3x3 };
+
+struct GlyphShape {
+  double min_height = 20;  // ink height in pixels
+  double max_height = 40;
+  double min_aspect = 0.5;  // ink width over height (digits: of a '0'; names: of the whole name)
+  double max_aspect = 1.0;
+  int grow_left = 2;        // the recogniser grows the found box by these margins
+  int grow_top = 2;
+  int grow_right = 2;
+  int grow_bottom = 2;
+  Prefilter prefilter = Prefilter::None;
+  double widen_to = 0.0;    // a narrower box is widened to this share of the height (0: never)
+};
+
+struct ModelSpec {
+  std::string name;         // learn-data name, such as "pn_gray.lrn"
+  std::string symbol;       // the table's C++ name
+  std::string file;         // its source file in src/plate/models/
+  std::string comment;      // first line of the source file
+  int slot = 0;             // layout sets: the slot of this model
+  int count = 0;            // prototypes
+  int length = 0;           // values per prototype
+  std::string alphabet;     // labels the model may carry
+  std::string alphabet_symbol;  // the code_tables.h constant of that alphabet
+  Content content = Content::Digit;
+  int grid_w = 0;           // feature grid (glyph models)
+  int grid_h = 0;
+  int mode = 1;             // feature mode: 1 grey gradients, 0 binary gradients
+  bool recog_a = true;      // run through recogniser A's extractor
+  bool recog_b = false;     // and through recogniser B's
+  GlyphShape shape;
+  int train_per_label = 400;
+  int test_per_label = 150;
+};
+
+// Every model of both recognisers, the layout sets slot by slot.
+const std::vector<ModelSpec>& AllModelSpecs();
+// The models of a learn-data name ("rf.lrn" gives its eight slots); empty for none.
+std::vector<const ModelSpec*> FindModelSpecs(const std::string& name);
+// True for the digit models (the stricter accuracy bar).
+bool IsDigitModel(const ModelSpec& spec);
+
+}  // namespace learn

@@ -1,0 +1,64 @@
+// Training the models of a learn-data name: samples from the generator (training seed),
+// features by the recognisers' extractors, prototypes by clustering, and the accuracy
+// of the finished table on held-out samples drawn from another seed, classified by the
+// recognisers' own CMeshModel built from the table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "feature_runner.h"
+#include "model_specs.h"
+#include "plate/mesh_model.h"
+#include "prototypes.h"
+#include "table_writer.h"
+
+namespace learn {
+
+struct TrainerOptions {
+  uint64_t seed = 1;         // training samples and clustering
+  uint64_t test_seed = 2;    // held-out samples
+  int threads = 1;
+  double scale = 1.0;        // multiplies the sample counts (small runs for tests)
+};
+
+struct ModelReport {
+  std::string name;
+  int slot = 0;
+  int count = 0;
+  int length = 0;
+  int train_vectors = 0;
+  int test_vectors = 0;
+  double train_accuracy = 0;
+  double test_accuracy = 0;    // all held-out vectors
+  double test_accuracy_a = -1; // by recogniser A's extractor (-1: not used)
+  double test_accuracy_b = -1;
+  double required = 0;         // the bar of the model (0: none)
+  std::string confusions;      // the commonest held-out errors, "truth>read count" ...
+  double seconds = 0;
+  bool passed() const { return test_accuracy >= required; }
+};
+
+struct TrainResult {
+  std::vector<TrainedTable> tables;
+  std::vector<ModelReport> reports;
+};
+
+// The accuracy bar of a model: 0.99 for the digit models, 0.97 for the Hangul and region
+// glyph models, none for the layout sets.
+double RequiredAccuracy(const ModelSpec& spec);
+
+// Feature vectors of per_label glyphs of every label, through one extractor.
+Dataset MakeGlyphDataset(const ModelSpec& spec, Extractor extractor, uint64_t seed, int per_label, int threads);
+
+// Trains every model of the learn-data name (the slots of a layout set together).
+TrainResult TrainLearnName(const std::string& name, const TrainerOptions& options);
+
+// A model built from a trained prototype set, as the set-up builds it from the table.
+plate::CMeshModel BuildModel(const PrototypeSet& set);
+// Share of the vectors whose best label by CMeshModel::Classify is their own; with
+// confusions, the commonest errors as "truth>read count" (at most five).
+double ClassifierAccuracy(plate::CMeshModel& model, const Dataset& data, std::string* confusions = nullptr);
+
+}  // namespace learn

@@ -1,0 +1,101 @@
+#include "image_effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace plategen {
+
+void GaussianBlur(uint8_t* pixels, int width, int height, int stride, double sigma) {
+  if (sigma < 0.2 || width <= 0 || height <= 0) return;
+  const int radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
+  std::vector<int> kernel(static_cast<size_t>(2 * radius + 1));
+  double total = 0;
+  std::vector<double> w(kernel.size());
+  for (int i = -radius; i <= radius; ++i) total += w[static_cast<size_t>(i + radius)] = std::exp(-0.5 * i * i / (sigma * sigma));
+  int sum = 0;
+  for (size_t i = 0; i < kernel.size(); ++i) sum += kernel[i] = static_cast<int>(std::lround(w[i] / total * 4096.0));
+  kernel[static_cast<size_t>(radius)] += 4096 - sum;  // weights sum to exactly 4096
+
+  // Rows, then columns; the column pass runs along rows so that it reads memory in order.
+  std::vector<uint8_t> line(static_cast<size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    std::copy(row, row + width, line.begin());
+    for (int x = 0; x < width; ++x) {
+      int acc = 0;
+      if (x >= radius && x < width - radius) {
+        const uint8_t* src = &line[static_cast<size_t>(x - radius)];
+        for (size_t k = 0; k < kernel.size(); ++k) acc += kernel[k] * src[k];
+      } else {
+        for (int k = -radius; k <= radius; ++k)
+          acc += kernel[static_cast<size_t>(k + radius)] * line[static_cast<size_t>(std::clamp(x + k, 0, width - 1))];
+      }
+      row[x] = static_cast<uint8_t>((acc + 2048) >> 12);
+    }
+  }
+  std::vector<uint8_t> copy(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    std::copy(pixels + static_cast<size_t>(y) * stride, pixels + static_cast<size_t>(y) * stride + width,
+              copy.begin() + static_cast<std::ptrdiff_t>(y) * width);
+  std::vector<int> acc(static_cast<size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    std::fill(acc.begin(), acc.end(), 2048);
+    for (int k = -radius; k <= radius; ++k) {
+      const int weight = kernel[static_cast<size_t>(k + radius)];
+      const uint8_t* src = &copy[static_cast<size_t>(std::clamp(y + k, 0, height - 1)) * static_cast<size_t>(width)];
+      for (int x = 0; x < width; ++x) acc[static_cast<size_t>(x)] += weight * src[x];
+    }
+    uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(acc[static_cast<size_t>(x)] >> 12);
+  }
+}
+
+void AddNoise(uint8_t* pixels, int width, int height, int stride, double sigma, Rng& rng) {
+  if (sigma <= 0.0) return;
+  if (static_cast<long>(width) * height <= 16384) {
+    // Small images: a variate per pixel.
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+      for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(std::clamp(std::lround(row[x] + rng.Normal() * sigma), 0L, 255L));
+    }
+    return;
+  }
+  // A table of noise values drawn from the stream, read in a pseudo-random order: much
+  // cheaper than a normal variate per pixel, and as deterministic.
+  constexpr int kTable = 1 << 16;
+  std::vector<int16_t> table(kTable);
+  for (auto& v : table) v = static_cast<int16_t>(std::lround(std::clamp(rng.Normal() * sigma, -255.0, 255.0)));
+  uint32_t state = static_cast<uint32_t>(rng.Next()) | 1u;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      row[x] = static_cast<uint8_t>(std::clamp(row[x] + table[state & (kTable - 1)], 0, 255));
+    }
+  }
+}
+
+void ScaleLevels(uint8_t* pixels, int width, int height, int stride, double contrast, double mean, double gain) {
+  uint8_t lut[256];
+  for (int v = 0; v < 256; ++v) lut[v] = static_cast<uint8_t>(std::clamp(std::lround((mean + (v - mean) * contrast) * gain), 0L, 255L));
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) row[x] = lut[row[x]];
+  }
+}
+
+double MeanLevel(const uint8_t* pixels, int width, int height, int stride) {
+  if (width <= 0 || height <= 0) return 0;
+  uint64_t sum = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) sum += row[x];
+  }
+  return static_cast<double>(sum) / (static_cast<double>(width) * height);
+}
+
+}  // namespace plategen
