@@ -64,8 +64,8 @@ TEST(ModelTables, EveryModelHasATableOfItsSize) {
     ASSERT_NE(t, nullptr) << m.name;
     EXPECT_EQ(t->count, m.count) << m.name;
     EXPECT_EQ(t->length, m.length) << m.name;
-    const auto data = models::GetModelData(*t);
-    EXPECT_EQ(data.labels, models::GetModelData(*t).labels);  // generated once
+    EXPECT_FALSE(models::IsPlaceholder(*t)) << m.name;  // trained tables
+    EXPECT_EQ(models::GetModelData(*t).labels, t->labels);
   }
   for (int j = 0; j < 10; ++j) EXPECT_EQ(models::FindBuiltinModelTable("rf.lrn", j) != nullptr, kRfSizes[j][0] > 0);
   for (int j = 0; j < 8; ++j) EXPECT_EQ(models::FindBuiltinModelTable("han.lrn", j) != nullptr, kHanSizes[j][0] > 0);

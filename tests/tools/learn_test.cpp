@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "fonts.h"
 #include "glyph_samples.h"
+#include "harvest.h"
 #include "layout_samples.h"
 #include "letter_parts.h"
 #include "model_specs.h"
@@ -254,6 +256,43 @@ TEST_F(LearnTest, LayoutSamplesCarryLayoutLabelsAndFourValuesABox) {
   EXPECT_GE(stroke_labels.size(), 3u);
   for (char c : stroke_labels) EXPECT_NE(std::strchr(plate::kLayoutLabels, c), nullptr) << c;
   EXPECT_EQ(row_labels, (std::set<char>{'0', 'a'}));
+}
+
+TEST_F(LearnTest, HarvestedGlyphsAndLayoutsAreReadInNameOrder) {
+  tvtest::TempStationRoot root;
+  const std::string dir = root.Path("harvest");
+  std::filesystem::create_directories(dir + "/hl_gray");
+  const ModelSpec& spec = Spec("hl_gray.lrn");
+  GlyphSample ga = MakeGlyphSampleFromSeed(spec, 'a', 1);  // 가
+  GlyphSample gb = MakeGlyphSampleFromSeed(spec, '!', 2);  // 우
+  auto write = [&](const std::string& stem, GlyphSample& g) {
+    // Rows of a GlyphImage are not contiguous: written one by one.
+    for (int part = 0; part < 2; ++part) {
+      GlyphImage& img = part ? g.binary : g.grey;
+      std::string bytes = "P5\n" + std::to_string(img.width()) + " " + std::to_string(img.height()) + "\n255\n";
+      for (int y = 0; y < img.height(); ++y) bytes.append(reinterpret_cast<const char*>(img.row(y)), static_cast<size_t>(img.width()));
+      ASSERT_TRUE(tvtest::WriteFileBytes(dir + "/hl_gray/" + stem + (part ? ".bin.pgm" : ".pgm"), bytes));
+    }
+  };
+  write("61_0001", ga);
+  write("21_0002", gb);
+  write("23_0003", gb);  // '#' is no label of the model
+  ASSERT_TRUE(tvtest::WriteFileBytes(dir + "/hl_gray/61_0004.pgm", "P2\n1 1\n255\n0"));  // not binary PGM
+  const std::vector<GlyphSample> glyphs = ReadHarvestedGlyphs(dir, "hl_gray.lrn", spec.alphabet);
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0].label, '!');
+  EXPECT_EQ(glyphs[1].label, 'a');
+  EXPECT_EQ(glyphs[1].grey.width(), ga.grey.width());
+  for (int y = 0; y < ga.binary.height(); ++y)
+    EXPECT_EQ(std::memcmp(glyphs[1].binary.row(y), ga.binary.row(y), static_cast<size_t>(ga.binary.width())), 0);
+  EXPECT_TRUE(ReadHarvestedGlyphs(dir, "pn_gray.lrn", "0123456789").empty());
+
+  ASSERT_TRUE(tvtest::WriteFileBytes(dir + "/han.lrn.txt", "76 2 0 0 10 20 12 0 20 30\n76 2 1 2 3\n7A 1 0 0 9 9\n"));
+  const std::vector<LayoutVector> layouts = ReadHarvestedLayouts(dir, "han.lrn", plate::kLayoutLabels);
+  ASSERT_EQ(layouts.size(), 2u);
+  EXPECT_EQ(layouts[0].label, 'v');
+  EXPECT_EQ(layouts[0].values, (std::vector<uint8_t>{0, 0, 10, 20, 12, 0, 20, 30}));
+  EXPECT_EQ(layouts[1].label, 'z');
 }
 
 TEST(LayoutSamples, SplittingABoxKeepsRowsInOrder) {

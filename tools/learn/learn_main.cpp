@@ -16,17 +16,23 @@
 #include "table_writer.h"
 #include "trainer.h"
 
+// Sanitizer builds: fontconfig keeps a few bytes of its parsed configuration for the
+// life of the process; that is not a leak of this program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 void Usage() {
   std::fputs(
       "usage: tarvelo-learn [--model NAME]... [--seed S] [--test-seed T] [--threads N]\n"
       "                     [--sources DIR] [--mesh DIR] [--report FILE] [--scale F]\n"
+      "                     [--harvest DIR]\n"
       "       tarvelo-learn --samples DIR [--model NAME]... [--seed S]\n"
       "Trains every model (or the named ones, such as pn_gray.lrn or rf.lrn), prints the\n"
       "held-out accuracy table, writes <DIR>/<model>.cpp tables with --sources, learn files\n"
       "with --mesh and the accuracy table (Markdown) with --report. --samples draws sheets\n"
-      "of training glyphs (DIR/<model>.png) instead of training.\n",
+      "of training glyphs (DIR/<model>.png) instead of training. --harvest adds the glyphs\n"
+      "and layouts harvested from the recognisers (tools/learn/harvest.h) to the drawn ones.\n",
       stderr);
 }
 
@@ -74,6 +80,8 @@ int main(int argc, char** argv) {
       sources = argv[++i];
     } else if (a == "--mesh" && has_value) {
       mesh = argv[++i];
+    } else if (a == "--harvest" && has_value) {
+      options.harvest_dir = argv[++i];
     } else if (a == "--samples" && has_value) {
       samples = argv[++i];
     } else if (a == "--report" && has_value) {

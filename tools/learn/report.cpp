@@ -27,11 +27,13 @@ std::string AccuracyTable(const std::vector<ModelReport>& reports, const Trainer
                 static_cast<unsigned long long>(options.seed), static_cast<unsigned long long>(options.test_seed),
                 options.scale);
   t += line;
-  t += "| model | slot | prototypes x values | training vectors | held-out vectors | held-out, A | held-out, B | held-out, all | bar |\n";
+  t += "| model | slot | prototypes x values | training vectors | held-out vectors | held-out, A | held-out, B | "
+       "held-out, all | bar |\n";
   t += "|---|---|---|---|---|---|---|---|---|\n";
   for (const auto& r : reports) {
-    std::snprintf(line, sizeof line, "| %s | %d | %d x %d | %d | %d | %s | %s | %s | %s |\n", r.name.c_str(), r.slot, r.count,
-                  r.length, r.train_vectors, r.test_vectors, Percent(r.test_accuracy_a).c_str(),
+    const std::string train = std::to_string(r.train_vectors) + (r.harvested ? " (" + std::to_string(r.harvested) + " harvested)" : "");
+    std::snprintf(line, sizeof line, "| %s | %d | %d x %d | %s | %d | %s | %s | %s | %s |\n", r.name.c_str(), r.slot, r.count,
+                  r.length, train.c_str(), r.test_vectors, Percent(r.test_accuracy_a).c_str(),
                   Percent(r.test_accuracy_b).c_str(), Percent(r.test_accuracy).c_str(),
                   r.required > 0 ? (Percent(r.required) + (r.passed() ? " met" : " MISSED")).c_str() : "-");
     t += line;

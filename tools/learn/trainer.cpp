@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "glyph_samples.h"
+#include "harvest.h"
 #include "layout_samples.h"
 #include "parallel.h"
 #include "rng.h"
@@ -116,14 +117,17 @@ plate::CMeshModel BuildModel(const PrototypeSet& set) {
   return m;
 }
 
-double ClassifierAccuracy(plate::CMeshModel& model, const Dataset& data, std::string* confusions) {
+double ClassifierAccuracy(plate::CMeshModel& model, const Dataset& data, std::string* confusions, bool nearest) {
   if (data.size() == 0) return 0.0;
   int right = 0;
   std::map<std::pair<char, char>, int> errors;
   for (int i = 0; i < data.size(); ++i) {
     uint8_t best = 0, second = 0;
     float ratio = 0;
-    model.Classify(data.row(i), &best, &second, &ratio);
+    if (nearest)
+      model.ClassifyNearest(data.row(i), &best, &ratio);
+    else
+      model.Classify(data.row(i), &best, &second, &ratio);
     const char truth = data.labels[static_cast<size_t>(i)];
     if (static_cast<char>(best) == truth)
       ++right;
@@ -165,6 +169,14 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
       if (!short_of) break;
       for (auto& [boxes, d] : MakeLayoutDatasets(content, train_seed, round * renders, renders, o.threads)) Append(train_sets[boxes], d);
     }
+    int harvested = 0;
+    if (!o.harvest_dir.empty())
+      for (const auto& v : ReadHarvestedLayouts(o.harvest_dir, name, specs[0]->alphabet)) {
+        Dataset& d = train_sets[v.boxes];
+        d.dim = 4 * v.boxes;
+        d.Add(v.label, v.values.data());
+        ++harvested;
+      }
     std::map<int, Dataset> test_sets = MakeLayoutDatasets(
         content, plategen::DeriveSeed(o.test_seed, {NameKey(name)}), 0, Scaled(specs[0]->test_per_label, o.scale), o.threads);
     const bool row = content == Content::RowLayout;
@@ -187,12 +199,12 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
       r.count = static_cast<int>(t.set.labels.size());
       r.length = s->length;
       r.train_vectors = d.size();
+      r.harvested = harvested;
       plate::CMeshModel model = BuildModel(t.set);
-      r.train_accuracy = ClassifierAccuracy(model, d);
+      r.train_accuracy = ClassifierAccuracy(model, d, nullptr, true);
       const Dataset& test = test_sets[s->length / 4];
       r.test_vectors = test.size();
-      r.test_accuracy = test.size() ? ClassifierAccuracy(model, test, &r.confusions) : 0.0;
-      r.test_accuracy_a = r.test_accuracy;
+      r.test_accuracy = test.size() ? ClassifierAccuracy(model, test, &r.confusions, true) : 0.0;
       r.required = RequiredAccuracy(*s);
       r.seconds = Seconds(start);
       result.tables.push_back(std::move(t));
@@ -216,10 +228,22 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
     Append(train_set, MakeGlyphDataset(spec, Extractor::B, o.seed, per_label, o.threads));
     test_b = MakeGlyphDataset(spec, Extractor::B, o.test_seed, test_per_label, o.threads);
   }
+  int harvested = 0;
+  if (!o.harvest_dir.empty()) {
+    FeatureRunner runner;
+    for (GlyphSample& s : ReadHarvestedGlyphs(o.harvest_dir, name, spec.alphabet))
+      for (Extractor e : {Extractor::A, Extractor::B}) {
+        if ((e == Extractor::A && !spec.recog_a) || (e == Extractor::B && !spec.recog_b)) continue;
+        const std::vector<uint8_t> v = runner.Extract(spec, e, s);
+        train_set.Add(s.label, v.data());
+        ++harvested;
+      }
+  }
   TrainedTable t{&spec, ChoosePrototypes(train_set, spec.alphabet, spec.count, train)};
   t.set.dim = spec.length;
   ModelReport r;
   r.name = spec.name;
+  r.harvested = harvested;
   r.count = static_cast<int>(t.set.labels.size());
   r.length = spec.length;
   r.train_vectors = train_set.size();

@@ -21,6 +21,7 @@ struct TrainerOptions {
   uint64_t test_seed = 2;    // held-out samples
   int threads = 1;
   double scale = 1.0;        // multiplies the sample counts (small runs for tests)
+  std::string harvest_dir;   // harvested samples joining the drawn ones (harvest.h); empty: none
 };
 
 struct ModelReport {
@@ -29,6 +30,7 @@ struct ModelReport {
   int count = 0;
   int length = 0;
   int train_vectors = 0;
+  int harvested = 0;           // of them harvested
   int test_vectors = 0;
   double train_accuracy = 0;
   double test_accuracy = 0;    // all held-out vectors
@@ -57,8 +59,10 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& option
 
 // A model built from a trained prototype set, as the set-up builds it from the table.
 plate::CMeshModel BuildModel(const PrototypeSet& set);
-// Share of the vectors whose best label by CMeshModel::Classify is their own; with
-// confusions, the commonest errors as "truth>read count" (at most five).
-double ClassifierAccuracy(plate::CMeshModel& model, const Dataset& data, std::string* confusions = nullptr);
+// Share of the vectors whose label by CMeshModel::Classify (glyph models) or
+// CMeshModel::ClassifyNearest (nearest, as the readers classify layouts) is their own;
+// with confusions, the commonest errors as "truth>read count" (at most five).
+double ClassifierAccuracy(plate::CMeshModel& model, const Dataset& data, std::string* confusions = nullptr,
+                          bool nearest = false);
 
 }  // namespace learn

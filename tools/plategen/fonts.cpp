@@ -14,7 +14,9 @@ void EnsureGuiApplication() {
   static int argc = 1;
   static char name[] = "tarvelo-plategen";
   static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);  // lives as long as the process
+  new QGuiApplication(argc, argv);
+  // Deleted at exit, after the font library (made later, so destroyed earlier).
+  std::atexit([] { delete QGuiApplication::instance(); });
 }
 
 std::string NanumFontDir() {

@@ -27,8 +27,9 @@ struct FontFace {
 
 class FontLibrary {
  public:
-  // The library of the process: loads every face once. Stops the program with a message
-  // when no face can be loaded (fonts-nanum missing).
+  // The library of the process: loads every face once (make the first call from the
+  // thread of the QGuiApplication, before other threads use it). Stops the program with
+  // a message when no face can be loaded (fonts-nanum missing).
   static const FontLibrary& Instance();
 
   int face_count() const { return static_cast<int>(faces_.size()); }

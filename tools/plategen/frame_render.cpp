@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "fonts.h"
 #include "image_effects.h"
 #include "plate_render.h"
 
@@ -247,6 +248,9 @@ Frame RenderFrame(uint64_t seed, const FrameOptions& options) {
 }
 
 SceneFill MakeSceneSource(uint64_t seed, FrameOptions options) {
+  // The fonts are loaded here, on the caller's thread, not on the camera's.
+  EnsureGuiApplication();
+  FontLibrary::Instance();
   auto next = std::make_shared<std::atomic<uint64_t>>(seed);
   return [next, options](uint8_t* pixels, int width, int height, int stride) {
     if (!pixels || width < 64 || height < 64 || stride < width) return false;

@@ -26,8 +26,9 @@ inline constexpr int kFrameHeight3M = 1536;
 struct FrameOptions {
   int width = kFrameWidth;
   int height = kFrameHeight;
-  int kind = -1;                          // a kind with a layout; -1 draws one at random
-  std::optional<PlateContent> content;    // else a random content of the kind
+  int kind = -1;                          // a kind with a layout; any other value draws one at random
+  std::optional<PlateContent> content;    // else a random content of the kind; a content that does
+                                          // not fit the kind gives a frame without plate (kind -1)
   // The plate's width in pixels is drawn from the kind's usual range at 1280 x 960 (the
   // narrow forms at most 1.15 x 156, the wide forms above it), scaled with the frame
   // width and by this factor.
@@ -76,8 +77,9 @@ struct Frame {
 Frame RenderFrame(uint64_t seed, const FrameOptions& options = {});
 
 // A scene source for a simulated camera: each call fills the buffer with the next frame
-// of the sequence (seeds seed, seed + 1, ...) at the size the caller asks for. Returns
-// false for a size below 64 x 64 or a null buffer.
+// of the sequence (seeds seed, seed + 1, ...) at the size the caller asks for; it may be
+// called from any thread. Returns false for a size below 64 x 64 or a null buffer. Make
+// it on the thread of the QGuiApplication (it loads the fonts).
 using SceneFill = std::function<bool(uint8_t* pixels, int width, int height, int stride)>;
 SceneFill MakeSceneSource(uint64_t seed, FrameOptions options = {});
 

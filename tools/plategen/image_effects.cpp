@@ -18,28 +18,26 @@ void GaussianBlur(uint8_t* pixels, int width, int height, int stride, double sig
   for (size_t i = 0; i < kernel.size(); ++i) sum += kernel[i] = static_cast<int>(std::lround(w[i] / total * 4096.0));
   kernel[static_cast<size_t>(radius)] += 4096 - sum;  // weights sum to exactly 4096
 
-  // Rows, then columns; the column pass runs along rows so that it reads memory in order.
-  std::vector<uint8_t> line(static_cast<size_t>(width));
+  // Rows, then columns; both passes run along rows (kernel tap outside, pixels inside) so
+  // that they read memory in order and vectorise.
+  const int n = static_cast<int>(kernel.size());
+  std::vector<uint8_t> line(static_cast<size_t>(width + 2 * radius));
+  std::vector<int> acc(static_cast<size_t>(width));
   for (int y = 0; y < height; ++y) {
     uint8_t* row = pixels + static_cast<size_t>(y) * stride;
-    std::copy(row, row + width, line.begin());
-    for (int x = 0; x < width; ++x) {
-      int acc = 0;
-      if (x >= radius && x < width - radius) {
-        const uint8_t* src = &line[static_cast<size_t>(x - radius)];
-        for (size_t k = 0; k < kernel.size(); ++k) acc += kernel[k] * src[k];
-      } else {
-        for (int k = -radius; k <= radius; ++k)
-          acc += kernel[static_cast<size_t>(k + radius)] * line[static_cast<size_t>(std::clamp(x + k, 0, width - 1))];
-      }
-      row[x] = static_cast<uint8_t>((acc + 2048) >> 12);
+    for (int x = -radius; x < width + radius; ++x) line[static_cast<size_t>(x + radius)] = row[std::clamp(x, 0, width - 1)];
+    std::fill(acc.begin(), acc.end(), 2048);
+    for (int k = 0; k < n; ++k) {
+      const int weight = kernel[static_cast<size_t>(k)];
+      const uint8_t* src = &line[static_cast<size_t>(k)];
+      for (int x = 0; x < width; ++x) acc[static_cast<size_t>(x)] += weight * src[x];
     }
+    for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(acc[static_cast<size_t>(x)] >> 12);
   }
   std::vector<uint8_t> copy(static_cast<size_t>(width) * static_cast<size_t>(height));
   for (int y = 0; y < height; ++y)
     std::copy(pixels + static_cast<size_t>(y) * stride, pixels + static_cast<size_t>(y) * stride + width,
               copy.begin() + static_cast<std::ptrdiff_t>(y) * width);
-  std::vector<int> acc(static_cast<size_t>(width));
   for (int y = 0; y < height; ++y) {
     std::fill(acc.begin(), acc.end(), 2048);
     for (int k = -radius; k <= radius; ++k) {
