@@ -1,0 +1,237 @@
+#include "platform/process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::string ReadSmallFile(const std::string& path) {
+  std::string out;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof(buf));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+std::string_view BaseName(std::string_view p) {
+  size_t slash = p.find_last_of("/\\");
+  return slash == std::string_view::npos ? p : p.substr(slash + 1);
+}
+
+// The comparable form of a program name: lower case, without a trailing ".exe".
+std::string NameKey(std::string_view name) {
+  std::string s = AsciiLower(BaseName(name));
+  if (s.size() > 4 && s.compare(s.size() - 4, 4, ".exe") == 0) s.resize(s.size() - 4);
+  return s;
+}
+
+struct ProcInfo {
+  bool ok = false;
+  char state = '?';
+  uid_t real_uid = 0;
+};
+
+ProcInfo ReadStatus(const std::string& dir) {
+  ProcInfo info;
+  std::string status = ReadSmallFile(dir + "/status");
+  size_t state = status.find("\nState:");
+  size_t uid = status.find("\nUid:");
+  if (state == std::string::npos || uid == std::string::npos) return info;
+  size_t s = status.find_first_not_of(" \t", state + 7);
+  if (s == std::string::npos) return info;
+  info.state = status[s];
+  info.real_uid = static_cast<uid_t>(std::strtoul(status.c_str() + uid + 5, nullptr, 10));
+  info.ok = true;
+  return info;
+}
+
+bool Matches(const std::string& dir, const std::string& want) {
+  std::string comm = ReadSmallFile(dir + "/comm");
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  if (NameKey(comm) == want) return true;
+
+  // comm is cut at 15 bytes; the executable's path and argv[0] carry the whole name.
+  char exe[4096];
+  ssize_t n = ::readlink((dir + "/exe").c_str(), exe, sizeof(exe) - 1);
+  if (n > 0) {
+    std::string_view path(exe, static_cast<size_t>(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted) {
+      path.remove_suffix(kDeleted.size());
+    }
+    if (NameKey(path) == want) return true;
+  }
+  std::string cmdline = ReadSmallFile(dir + "/cmdline");
+  std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
+  return !argv0.empty() && NameKey(argv0) == want;
+}
+
+// Direct calls: glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
+int PidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int PidfdSendSignal(int pidfd, int sig) {
+  return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
+}
+
+bool Exited(int pidfd, pid_t pid) {
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  ProcInfo info = ReadStatus("/proc/" + std::to_string(pid));
+  return !info.ok || info.state == 'Z' || info.state == 'X';
+}
+
+struct Target {
+  pid_t pid;
+  int pidfd;
+  bool gone = false;
+};
+
+void Signal(const Target& t, int sig) {
+  if (t.pidfd >= 0) {
+    PidfdSendSignal(t.pidfd, sig);
+  } else {
+    ::kill(t.pid, sig);
+  }
+}
+
+// Waits until every target has exited or the time is up; true when all have.
+bool WaitForExit(std::vector<Target>& targets, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    bool all = true;
+    for (Target& t : targets) {
+      if (!t.gone) t.gone = Exited(t.pidfd, t.pid);
+      all = all && t.gone;
+    }
+    if (all) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+std::vector<pid_t> FindProcessesByName(std::string_view exe_name) {
+  std::vector<pid_t> found;
+  std::string want = NameKey(exe_name);
+  if (want.empty()) return found;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return found;
+  const pid_t self = ::getpid();
+  const uid_t uid = ::getuid();
+  while (dirent* e = ::readdir(proc)) {
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == self) continue;
+    std::string dir = std::string("/proc/") + e->d_name;
+    ProcInfo info = ReadStatus(dir);
+    // A zombie has ended already: only its parent's wait is missing.
+    if (!info.ok || info.real_uid != uid || info.state == 'Z' || info.state == 'X') continue;
+    if (Matches(dir, want)) found.push_back(static_cast<pid_t>(pid));
+  }
+  ::closedir(proc);
+  return found;
+}
+
+int TerminateProcessesByName(std::string_view exe_name, int grace_ms) {
+  std::vector<Target> targets;
+  for (pid_t pid : FindProcessesByName(exe_name)) {
+    // A pidfd keeps naming this process even when its number is used again later.
+    int fd = PidfdOpen(pid);
+    if (fd < 0 && errno == ESRCH) continue;
+    targets.push_back(Target{pid, fd});
+  }
+  for (const Target& t : targets) Signal(t, SIGTERM);
+  if (!WaitForExit(targets, grace_ms)) {
+    for (const Target& t : targets) {
+      if (!t.gone) Signal(t, SIGKILL);
+    }
+    WaitForExit(targets, 1000);
+  }
+  int ended = 0;
+  for (const Target& t : targets) {
+    if (t.gone) ++ended;
+    if (t.pidfd >= 0) ::close(t.pidfd);
+  }
+  return ended;
+}
+
+pid_t StartProgram(std::string_view station_path, const std::vector<std::string>& args) {
+  std::string path = MapPath(station_path);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 && path.size() > 4 &&
+      AsciiLower(path.substr(path.size() - 4)) == ".exe") {
+    path.resize(path.size() - 4);
+  }
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+
+  std::vector<std::string> arg_utf8;
+  arg_utf8.push_back(path);
+  for (const std::string& a : args) arg_utf8.push_back(Cp949ToUtf8(a));
+  std::vector<char*> argv;
+  for (std::string& a : arg_utf8) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // no lock or socket leaks over
+  sigset_t none;
+  sigset_t all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return -1;
+
+  // The program runs on its own; this thread only collects its exit status so that no
+  // zombie stays behind.
+  std::thread([pid] {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return pid;
+}
+
+}  // namespace platform

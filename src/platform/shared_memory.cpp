@@ -1,0 +1,238 @@
+#include "platform/shared_memory.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <shared_mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/paths.h"
+
+namespace platform {
+
+namespace {
+
+uint64_t Fnv1a64(std::string_view s) {
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+bool SizeOf(int fd, size_t* size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  *size = static_cast<size_t>(st.st_size);
+  return true;
+}
+
+void* MapShared(int fd, size_t size) {
+  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+}  // namespace
+
+SharedMemory::~SharedMemory() { Close(); }
+
+SharedMemory::SharedMemory(SharedMemory&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      existed_(std::exchange(other.existed_, false)),
+      unlink_name_(std::move(other.unlink_name_)) {
+  other.unlink_name_.clear();
+}
+
+SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
+  if (this != &other) {
+    Close();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    existed_ = std::exchange(other.existed_, false);
+    unlink_name_ = std::move(other.unlink_name_);
+    other.unlink_name_.clear();
+  }
+  return *this;
+}
+
+std::string SharedMemory::SystemName(std::string_view name) {
+  static const char kHex[] = "0123456789abcdef";
+  uint64_t h = Fnv1a64(StationRoot());
+  std::string out = "/tarvelo-";
+  for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(h >> shift) & 0xF];
+  out += '-';
+  for (char c : name) out += (c == '/') ? '_' : c;
+  return out;
+}
+
+bool SharedMemory::Create(std::string_view name, size_t size) {
+  Close();
+  if (size == 0) return false;
+  std::string sys = SystemName(name);
+  // Another process may remove the name between the two opens; try again then.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    int fd = ::shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (::ftruncate(fd, static_cast<off_t>(size)) != 0 || !(data_ = MapShared(fd, size))) {
+        ::close(fd);
+        ::shm_unlink(sys.c_str());
+        return false;
+      }
+      ::close(fd);
+      size_ = size;
+      existed_ = false;
+      unlink_name_ = sys;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+    fd = ::shm_open(sys.c_str(), O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;
+      return false;
+    }
+    size_t have = 0;
+    bool ok = SizeOf(fd, &have) && (have >= size || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
+    if (ok) data_ = MapShared(fd, size);
+    ::close(fd);
+    if (!data_) return false;
+    size_ = size;
+    existed_ = true;
+    return true;
+  }
+  return false;
+}
+
+bool SharedMemory::Open(std::string_view name, size_t size) {
+  Close();
+  if (size == 0) return false;
+  int fd = ::shm_open(SystemName(name).c_str(), O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  size_t have = 0;
+  if (SizeOf(fd, &have) && have >= size) data_ = MapShared(fd, size);
+  ::close(fd);
+  if (!data_) return false;
+  size_ = size;
+  existed_ = true;
+  return true;
+}
+
+bool SharedMemory::CreateFileBacked(std::string_view station_path, size_t size) {
+  Close();
+  if (size == 0) return false;
+  std::string path = MapPath(station_path);
+  bool created = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  if (fd < 0) return false;
+  size_t have = 0;
+  bool ok = SizeOf(fd, &have) && (have >= size || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
+  if (ok) data_ = MapShared(fd, size);
+  ::close(fd);
+  if (!data_) {
+    if (created) ::unlink(path.c_str());
+    return false;
+  }
+  size_ = size;
+  existed_ = !created;
+  return true;
+}
+
+bool SharedMemory::OpenFileBacked(std::string_view station_path, size_t size) {
+  Close();
+  if (size == 0) return false;
+  int fd = ::open(MapPath(station_path).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t have = 0;
+  if (SizeOf(fd, &have) && have >= size) data_ = MapShared(fd, size);
+  ::close(fd);
+  if (!data_) return false;
+  size_ = size;
+  existed_ = true;
+  return true;
+}
+
+void SharedMemory::Close() {
+  if (data_) ::munmap(data_, size_);
+  if (!unlink_name_.empty()) ::shm_unlink(unlink_name_.c_str());
+  data_ = nullptr;
+  size_ = 0;
+  existed_ = false;
+  unlink_name_.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+struct HandleTable {
+  std::shared_mutex mutex;
+  uint32_t next = 1;
+  struct Entry {
+    std::recursive_mutex* mutex = nullptr;  // owned, never freed
+    void* object = nullptr;
+  };
+  std::unordered_map<uint32_t, Entry> entries;
+
+  // Called with the mutex held for writing.
+  uint32_t Add(Entry e) {
+    while (next == 0 || entries.count(next)) ++next;
+    uint32_t h = next++;
+    entries.emplace(h, e);
+    return h;
+  }
+};
+
+HandleTable& Table() {
+  static HandleTable* table = new HandleTable;  // lives for the whole process
+  return *table;
+}
+
+}  // namespace
+
+uint32_t LocalHandles::CreateMutex() {
+  HandleTable& t = Table();
+  auto* m = new std::recursive_mutex;
+  std::unique_lock lock(t.mutex);
+  return t.Add(HandleTable::Entry{m, nullptr});
+}
+
+std::recursive_mutex* LocalHandles::Mutex(uint32_t handle) {
+  HandleTable& t = Table();
+  std::shared_lock lock(t.mutex);
+  auto it = t.entries.find(handle);
+  return it == t.entries.end() ? nullptr : it->second.mutex;
+}
+
+uint32_t LocalHandles::Register(void* object) {
+  if (!object) return 0;
+  HandleTable& t = Table();
+  std::unique_lock lock(t.mutex);
+  return t.Add(HandleTable::Entry{nullptr, object});
+}
+
+void* LocalHandles::Lookup(uint32_t handle) {
+  HandleTable& t = Table();
+  std::shared_lock lock(t.mutex);
+  auto it = t.entries.find(handle);
+  return it == t.entries.end() ? nullptr : it->second.object;
+}
+
+void LocalHandles::Release(uint32_t handle) {
+  HandleTable& t = Table();
+  std::unique_lock lock(t.mutex);
+  auto it = t.entries.find(handle);
+  // Mutex handles stay valid for the whole process.
+  if (it != t.entries.end() && !it->second.mutex) t.entries.erase(it);
+}
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include "platform/paths.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Listed(const std::string& name, pid_t pid) {
+  std::vector<pid_t> found = platform::FindProcessesByName(name);
+  return std::find(found.begin(), found.end(), pid) != found.end();
+}
+
+TEST(Process, StartFindAndTerminateAProgram) {
+  tvtest::TempStationRoot root;
+  // A name longer than the 15 bytes the kernel keeps as the process name, unique to this
+  // test process so that parallel runs do not meet.
+  const std::string name = "TarveloSleeper" + std::to_string(getpid());
+  ASSERT_TRUE(platform::CreateDirectoryTree("D:/M3QT2/Bin"));
+  fs::copy_file("/bin/sleep", root.Path("d/M3QT2/Bin/" + name));
+
+  pid_t pid = platform::StartProgram("D:/M3QT2/Bin/" + name + ".exe", {"30"});
+  ASSERT_GT(pid, 0);
+  std::string upper = name;
+  std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+  // Found case-blind, with or without ".exe" (the exec may still be under way).
+  EXPECT_TRUE(tvtest::WaitFor([&] { return Listed(upper + ".exe", pid); }));
+  EXPECT_TRUE(Listed(name, pid));
+  EXPECT_EQ(getsid(pid), pid);  // its own session
+
+  EXPECT_EQ(platform::TerminateProcessesByName(name + ".EXE", 5000), 1);
+  EXPECT_TRUE(tvtest::WaitFor([&] { return platform::FindProcessesByName(name).empty(); }));
+  // Reaped by the starter: no zombie stays behind.
+  EXPECT_TRUE(tvtest::WaitFor([&] { return kill(pid, 0) != 0; }));
+}
+
+TEST(Process, TerminateKillsAProgramThatIgnoresTheRequest) {
+  tvtest::TempStationRoot root;
+  // A script is known by its file name only through the process name, which holds 15
+  // bytes: keep the name short.
+  const std::string name = "Stub" + std::to_string(getpid());
+  ASSERT_TRUE(platform::CreateDirectoryTree("D:/M3QT2/Bin"));
+  const std::string script = root.Path("d/M3QT2/Bin/" + name);
+  const std::string ready = root.Path("ready");
+  ASSERT_TRUE(tvtest::WriteFileBytes(
+      script, "#!/bin/sh\ntrap '' TERM\n: > '" + ready + "'\nwhile :; do sleep 1; done\n"));
+  fs::permissions(script, fs::perms::owner_all);
+
+  pid_t pid = platform::StartProgram("D:/M3QT2/Bin/" + name + ".exe", {});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return fs::exists(ready); }));
+  ASSERT_TRUE(Listed(name, pid));
+  EXPECT_EQ(platform::TerminateProcessesByName(name, 100), 1);
+  EXPECT_TRUE(tvtest::WaitFor([&] { return kill(pid, 0) != 0; }));
+}
+
+TEST(Process, NothingToFindOrStart) {
+  tvtest::TempStationRoot root;
+  EXPECT_TRUE(platform::FindProcessesByName("NoSuchProgram_7f3a.exe").empty());
+  EXPECT_EQ(platform::TerminateProcessesByName("NoSuchProgram_7f3a.exe"), 0);
+  EXPECT_EQ(platform::StartProgram("D:/M3QT2/Bin/NoSuchProgram.exe"), -1);
+  // The calling process is never listed, though its name matches.
+  std::string self = fs::read_symlink("/proc/self/exe").filename().string();
+  std::vector<pid_t> found = platform::FindProcessesByName(self);
+  EXPECT_EQ(std::find(found.begin(), found.end(), getpid()), found.end());
+}
+
+}  // namespace
