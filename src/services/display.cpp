@@ -11,9 +11,9 @@
 #include "ui/message_box.h"
 
 const COLORREF DisplayPalette16[16] = {
-    RGB(0, 0, 0),     RGB(0, 0, 128),   RGB(0, 128, 0),   RGB(0, 128, 128), RGB(128, 0, 0),   RGB(128, 0, 128),
-    RGB(0, 64, 128),  RGB(192, 192, 192), RGB(128, 128, 128), RGB(0, 0, 255), RGB(0, 255, 0), RGB(0, 255, 255),
-    RGB(255, 0, 0),   RGB(255, 0, 255), RGB(255, 255, 0), RGB(255, 255, 255),
+    RGB(0, 0, 0),    RGB(0, 0, 128),     RGB(0, 128, 0),     RGB(0, 128, 128),   RGB(128, 0, 0), RGB(128, 0, 128),
+    RGB(0, 64, 128), RGB(192, 192, 192), RGB(128, 128, 128), RGB(0, 0, 255),     RGB(0, 255, 0), RGB(0, 255, 255),
+    RGB(255, 0, 0),  RGB(255, 0, 255),   RGB(255, 255, 0),   RGB(255, 255, 255),
 };
 
 GrayDibInfo GrayDibHeader = {
@@ -181,8 +181,8 @@ void DisplayRectOffset(int x0, int y0, int left, int top, int right, int bottom,
 }
 
 void DisplayRectScaled(int x0, int y0, int left, int top, int right, int bottom, int colour, double scale) {
-  DrawRect(static_cast<int>(x0 + left * scale), static_cast<int>(y0 + top * scale), static_cast<int>(x0 + right * scale),
-           static_cast<int>(y0 + bottom * scale), colour, false);
+  DrawRect(static_cast<int>(x0 + left * scale), static_cast<int>(y0 + top * scale),
+           static_cast<int>(x0 + right * scale), static_cast<int>(y0 + bottom * scale), colour, false);
 }
 
 void DisplayCameraImage1(int x, int y, int width, int height, const BYTE* image, int source_width, int rows) {

@@ -1,5 +1,6 @@
 #include "services/time_display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +19,9 @@ LRESULT CTimeDisplayWnd::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
       char text[48];
       std::snprintf(text, sizeof(text), " %04d/%02d/%02d  %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour,
                     t.wMinute, t.wSecond);
-      std::strncpy(TimeDisplayText, text, sizeof(TimeDisplayText) - 1);
+      size_t n = std::min(std::strlen(text), sizeof(TimeDisplayText) - 1);
+      std::memcpy(TimeDisplayText, text, n);
+      TimeDisplayText[n] = '\0';
       Invalidate(TRUE);
       return 0;
     }

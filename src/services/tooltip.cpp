@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-
 #include <algorithm>
 
 namespace {
@@ -20,8 +19,8 @@ CControlToolTip::~CControlToolTip() { Hide(); }
 BOOL CControlToolTip::Create(CWnd* owner) {
   if (m_hWnd && !Hide()) return 0;
   m_pOwner = owner;
-  if (!CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "ControlToolTip", "", WS_POPUP | WS_BORDER, RECT{0, 0, 0, 0},
-                nullptr, 0)) {
+  if (!CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "ControlToolTip", "", WS_POPUP | WS_BORDER, RECT{0, 0, 0, 0}, nullptr,
+                0)) {
     m_pOwner = nullptr;
     return 0;
   }

@@ -18,7 +18,6 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTreeWidget>
-
 #include <algorithm>
 #include <cstring>
 
@@ -426,9 +425,9 @@ QWidget* MakeControlWidget(const std::shared_ptr<WndImpl>& impl_ptr, QWidget* pa
         if (!self || self->applying) return;
         int check = BST_UNCHECKED;
         if (auto* cb = qobject_cast<QCheckBox*>(b)) {
-          check = cb->checkState() == Qt::Checked ? BST_CHECKED
+          check = cb->checkState() == Qt::Checked            ? BST_CHECKED
                   : cb->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
-                                                              : BST_UNCHECKED;
+                                                             : BST_UNCHECKED;
         } else {
           check = b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
         }
@@ -532,7 +531,7 @@ QWidget* MakeControlWidget(const std::shared_ptr<WndImpl>& impl_ptr, QWidget* pa
         if (CWnd* to = self->parent_wnd) {
           to->WindowProc(vertical ? WM_VSCROLL : WM_HSCROLL,
                          MAKEWPARAM(static_cast<WORD>(SB_THUMBTRACK), static_cast<WORD>(value)),
-                         reinterpret_cast<LPARAM>(self->hwnd));
+                         reinterpret_cast<LPARAM>(self->hwnd.load()));
         }
       });
       return s;

@@ -33,7 +33,8 @@ class CStatic : public CWnd {
 
 class CEdit : public CWnd {
  public:
-  // At most `max` characters (0: no limit); longer texts set later are cut.
+  // The person can type at most `max` bytes (CP949; 0: no limit); texts set by code are
+  // kept whole.
   void SetLimitText(UINT max);
   UINT GetLimitText() const;
   BOOL SetReadOnly(BOOL read_only = TRUE);
@@ -49,9 +50,9 @@ class CButton : public CWnd {
 // Drop list, or drop-down with an edit field (its text is the window text).
 class CComboBox : public CWnd {
  public:
-  int AddString(LPCSTR text);  // in order, or sorted for a sorted list; returns the index
+  int AddString(LPCSTR text);                // in order, or sorted for a sorted list; returns the index
   int InsertString(int index, LPCSTR text);  // index -1 appends
-  int DeleteString(UINT index);  // returns the count left, CB_ERR when out of range
+  int DeleteString(UINT index);              // returns the count left, CB_ERR when out of range
   void ResetContent();
   int GetCount() const;
   int SetCurSel(int index);  // -1 clears; out of range clears and gives CB_ERR

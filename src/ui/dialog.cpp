@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
 #include <climits>
 #include <cmath>
 #include <sstream>
@@ -151,19 +150,24 @@ class KeyFilter : public QObject {
     if (focus ? w != focus : !w->isWindow()) return false;  // once per key, at its first receiver
     UINT vk = VirtualKeyOf(static_cast<QKeyEvent*>(e)->key());
     if (vk == 0) return false;
+    // The framework windows from the key's control out to its window: each sees the key
+    // first (innermost first); a popup of another kind (a combo's open list) is left alone.
+    std::vector<std::shared_ptr<WndImpl>> chain;
     std::shared_ptr<WndImpl> control, top;
     for (QWidget* p = w; p; p = p->parentWidget()) {
-      auto impl = detail::ImplOfWidget(p);
-      if (!impl) continue;
-      if (impl->kind == Kind::Dialog || impl->kind == Kind::Window) {
-        top = impl;
-        break;
+      if (auto impl = detail::ImplOfWidget(p)) {
+        chain.push_back(impl);
+        bool window = impl->kind == Kind::Dialog || impl->kind == Kind::Window;
+        if (window && !top) top = impl;
+        if (!window && !control && !top) control = impl;
       }
-      if (!control) control = impl;
+      if (p->isWindow()) break;
     }
-    if (!top || !top->handler_wnd) return false;
-    MSG msg{control ? control->hwnd : top->hwnd, WM_KEYDOWN, vk, 0};
-    if (top->handler_wnd->PreTranslateMessage(&msg)) return true;
+    if (!top) return false;
+    MSG msg{control ? control->hwnd.load() : top->hwnd.load(), WM_KEYDOWN, vk, 0};
+    for (auto& impl : chain) {
+      if (impl->handler_wnd && impl->handler_wnd->PreTranslateMessage(&msg)) return true;
+    }
     CDialog* dlg = DialogOf(top);
     if (!dlg) return false;
     if (vk == VK_ESCAPE) {
@@ -226,12 +230,10 @@ struct CDialog::ModalState {
   int result = IDCANCEL;
 };
 
-CDialog::CDialog(const DlgTemplate& tpl, CWnd* parent) : tpl_(tpl), parent_(parent) {
-  impl_->kind = Kind::Dialog;
-}
+CDialog::CDialog(const DlgTemplate& tpl, CWnd* parent) : tpl_(tpl), parent_(parent) { impl_->kind = Kind::Dialog; }
 
 CDialog::~CDialog() {
-  if (impl_ && impl_->handler_wnd == this && impl_->widget && IsGuiThread()) DestroyWindow();
+  if (IsGuiThread() && impl_ && impl_->handler_wnd == this && impl_->widget) DestroyWindow();
 }
 
 BOOL CDialog::CreateDialogWindow(CWnd* parent) {
@@ -387,8 +389,8 @@ BOOL CDialog::UpdateData(BOOL save_and_validate) {
 
 void CDialog::MapDialogRect(RECT* rect) const {
   if (!rect) return;
-  *rect = DialogUnitsToPixels(BaseUnitsOf(tpl_), rect->left, rect->top, rect->right - rect->left,
-                              rect->bottom - rect->top);
+  *rect =
+      DialogUnitsToPixels(BaseUnitsOf(tpl_), rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
 }
 
 void CDialog::OnClose() { WindowProc(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }

@@ -38,7 +38,7 @@ enum class Ctl {
 };
 
 // Item styles (combine with |).
-inline constexpr uint32_t kHidden = 1u << 0;       // created without the visible style
+inline constexpr uint32_t kHidden = 1u << 0;  // created without the visible style
 inline constexpr uint32_t kDisabled = 1u << 1;
 inline constexpr uint32_t kGroup = 1u << 2;        // a radio that starts a new group
 inline constexpr uint32_t kSort = 1u << 3;         // sorted combo or list box

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -90,15 +89,15 @@ std::string ResolveFaceName(std::string_view face_cp949, bool* bold_face) {
   if (face.empty()) return kKoreanFace;
   if (QGuiApplication::instance() && QFontDatabase::hasFamily(QString::fromStdString(face))) return face;
   std::string l = Lower(face);
-  if (l.find("courier") != std::string::npos || l == "fixedsys" || l == "terminal" || l.find("mono") != std::string::npos ||
-      l.find("coding") != std::string::npos) {
+  if (l.find("courier") != std::string::npos || l == "fixedsys" || l == "terminal" ||
+      l.find("mono") != std::string::npos || l.find("coding") != std::string::npos) {
     return kMonoFace;
   }
   return kKoreanFace;
 }
 
-BOOL CFont::CreateFont(int height, int width, int, int, int weight, BYTE italic, BYTE underline, BYTE strike_out,
-                       BYTE, BYTE, BYTE, BYTE, BYTE, LPCSTR face) {
+BOOL CFont::CreateFont(int height, int width, int, int, int weight, BYTE italic, BYTE underline, BYTE strike_out, BYTE,
+                       BYTE, BYTE, BYTE, BYTE, LPCSTR face) {
   if (!QGuiApplication::instance()) return FALSE;  // fonts need the GUI application
   bool bold_face = false;
   std::string family = ResolveFaceName(face ? face : "", &bold_face);
@@ -302,7 +301,8 @@ int CDC::DrawText(LPCSTR text, int len, RECT* rect, UINT format) {
   if (!painter_) return 0;
   ApplyFont();
   painter_->save();
-  if (!(format & DT_NOCLIP)) painter_->setClipRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  if (!(format & DT_NOCLIP))
+    painter_->setClipRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
   int top = rect->top;
   if (format & DT_SINGLELINE) {
     if (format & DT_VCENTER) top = rect->top + (rect->bottom - rect->top - line_height) / 2;

@@ -120,9 +120,9 @@ class CFont {
 
   // height < 0: character height in pixels; height > 0: cell height (ascent + descent);
   // 0: a default height. width > 0 stretches or narrows the face to that average width.
-  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                  BYTE underline, BYTE strike_out, BYTE charset, BYTE out_precision, BYTE clip_precision,
-                  BYTE quality, BYTE pitch_and_family, LPCSTR face);
+  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                  BYTE strike_out, BYTE charset, BYTE out_precision, BYTE clip_precision, BYTE quality,
+                  BYTE pitch_and_family, LPCSTR face);
   // Size in tenths of a point (at 96 dots per inch).
   BOOL CreatePointFont(int point_size_tenths, LPCSTR face);
   BOOL DeleteObject();

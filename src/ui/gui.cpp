@@ -7,7 +7,6 @@
 #include <QString>
 #include <QThread>
 #include <QTimer>
-
 #include <atomic>
 #include <mutex>
 
@@ -190,3 +189,8 @@ std::string AppName() {
 }
 
 }  // namespace ui
+
+// Leak reports of sanitizer builds: fontconfig (under Qt's font database) and libdbus
+// (under Qt's X11 platform) keep a few blocks of their own until the process ends, out of
+// the leak checker's sight.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QPainter>
 #include <QResizeEvent>
-
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -39,7 +38,7 @@ std::unordered_map<HWND, std::weak_ptr<WndImpl>>& HandleMap() {
 }  // namespace
 
 WndImpl::~WndImpl() {
-  if (hwnd) platform::UnregisterWindow(hwnd);
+  if (HWND h = hwnd.load()) platform::UnregisterWindow(h);
 }
 
 void WndImpl::Modify(const std::function<WidgetOp(State&)>& change) {
@@ -152,11 +151,11 @@ void WndImpl::Notify(UINT code) {
   auto parent_keep = parent.lock();
   if (!parent_keep) return;
   if (code >= 0x80000000u) {
-    NMHDR nm{hwnd, static_cast<uintptr_t>(id), code};
+    NMHDR nm{hwnd.load(), static_cast<uintptr_t>(id), code};
     to->WindowProc(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&nm));
   } else {
     to->WindowProc(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)),
-                   reinterpret_cast<LPARAM>(hwnd));
+                   reinterpret_cast<LPARAM>(hwnd.load()));
   }
 }
 
@@ -172,8 +171,7 @@ void RegisterHandle(WndImpl& impl, std::string_view title, bool reachable) {
 
 void UnregisterHandle(WndImpl& impl) {
   if (!impl.hwnd) return;
-  HWND h = impl.hwnd;
-  impl.hwnd = nullptr;
+  HWND h = impl.hwnd.exchange(nullptr);
   platform::UnregisterWindow(h);
   if (impl.handler_wnd && impl.handler_wnd->m_hWnd == h) impl.handler_wnd->m_hWnd = nullptr;
   std::lock_guard<std::mutex> lock(g_maps_mutex);
@@ -253,7 +251,7 @@ CWnd::CWnd() : impl_(std::make_shared<WndImpl>(Kind::Window)) { impl_->handler_w
 
 CWnd::~CWnd() {
   if (!impl_ || impl_->handler_wnd != this) return;
-  if (impl_->widget || impl_->hwnd) {
+  if (IsGuiThread() ? (impl_->widget || impl_->hwnd) : impl_->hwnd.load() != nullptr) {
     if (IsGuiThread()) {
       CWnd::DestroyWindow();
     } else {
@@ -272,8 +270,8 @@ void CWnd::AttachTo(const std::shared_ptr<WndImpl>& other) {
   m_hWnd = other->hwnd;
 }
 
-BOOL CWnd::CreateEx(DWORD ex_style, LPCSTR /*class_name*/, LPCSTR title, DWORD style, const RECT& rect,
-                    CWnd* parent, UINT id) {
+BOOL CWnd::CreateEx(DWORD ex_style, LPCSTR /*class_name*/, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent,
+                    UINT id) {
   if (!InitGui()) {
     platform::DebugTrace("[Wnd] CreateEx needs the GUI thread and its application");
     return FALSE;
@@ -286,10 +284,11 @@ BOOL CWnd::CreateEx(DWORD ex_style, LPCSTR /*class_name*/, LPCSTR title, DWORD s
   impl.ex_style = ex_style;
   QWidget* parent_widget = parent ? parent->impl_->widget.data() : nullptr;
   bool child = (style & WS_CHILD) && parent_widget;
+  bool caption = (style & WS_CAPTION) == WS_CAPTION;  // the caption style holds the border bit
   Qt::WindowFlags flags = Qt::Widget;
   if (!child) {
     parent_widget = nullptr;
-    if ((style & WS_POPUP) && !(style & WS_CAPTION)) {
+    if ((style & WS_POPUP) && !caption) {
       flags = (ex_style & WS_EX_TOOLWINDOW) ? Qt::ToolTip : (Qt::Window | Qt::FramelessWindowHint);
     } else {
       flags = (ex_style & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
@@ -297,9 +296,10 @@ BOOL CWnd::CreateEx(DWORD ex_style, LPCSTR /*class_name*/, LPCSTR title, DWORD s
     if (ex_style & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   }
   auto* w = new detail::WindowWidget(impl_, parent_widget, flags);
-  w->border = (style & WS_BORDER) && !(style & WS_CAPTION);
+  w->border = (style & WS_BORDER) && !caption;
   if (ex_style & WS_EX_NOACTIVATE) w->setAttribute(Qt::WA_ShowWithoutActivating);
-  w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), std::max(0, int(rect.bottom - rect.top)));
+  w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)),
+                 std::max(0, int(rect.bottom - rect.top)));
   {
     std::lock_guard<std::mutex> lock(impl.mutex);
     impl.state.text = title ? title : "";
@@ -392,11 +392,17 @@ void CWnd::SetWindowText(LPCSTR text) {
     return;
   }
   if (IsTopLevelKind(kind)) {
-    impl_->Modify([&](State& s) -> WidgetOp { s.text = t; return [t](QWidget* w) { SetWidgetTitle(w, t); }; });
-    if (impl_->hwnd) platform::SetWindowTitle(impl_->hwnd, t);
+    impl_->Modify([&](State& s) -> WidgetOp {
+      s.text = t;
+      return [t](QWidget* w) { SetWidgetTitle(w, t); };
+    });
+    if (HWND h = impl_->hwnd.load()) platform::SetWindowTitle(h, t);
     return;
   }
-  impl_->Modify([&](State& s) -> WidgetOp { s.text = t; return [t, self = impl_.get()](QWidget* w) { detail::ApplyText(*self, w, t); }; });
+  impl_->Modify([&](State& s) -> WidgetOp {
+    s.text = t;
+    return [t, self = impl_.get()](QWidget* w) { detail::ApplyText(*self, w, t); };
+  });
 }
 
 std::string CWnd::GetWindowText() const {
@@ -423,15 +429,19 @@ BOOL CWnd::ShowWindow(int cmd) {
   bool show = cmd != SW_HIDE;
   bool no_activate = cmd == SW_SHOWNA;
   bool was = false;
-  impl_->Modify([&](State& s) -> WidgetOp { was = s.visible; s.visible = show; return [show, no_activate](QWidget* w) {
-                  if (show && w->isWindow()) {
-                    w->setAttribute(Qt::WA_ShowWithoutActivating, no_activate);
-                    w->show();
-                    if (!no_activate) RaiseWindow(w);
-                  } else {
-                    w->setVisible(show);
-                  }
-                }; });
+  impl_->Modify([&](State& s) -> WidgetOp {
+    was = s.visible;
+    s.visible = show;
+    return [show, no_activate](QWidget* w) {
+      if (show && w->isWindow()) {
+        w->setAttribute(Qt::WA_ShowWithoutActivating, no_activate);
+        w->show();
+        if (!no_activate) RaiseWindow(w);
+      } else {
+        w->setVisible(show);
+      }
+    };
+  });
   return was ? TRUE : FALSE;
 }
 
@@ -442,7 +452,11 @@ BOOL CWnd::IsWindowVisible() const {
 BOOL CWnd::EnableWindow(BOOL enable) {
   bool was_disabled = false;
   bool on = enable != FALSE;
-  impl_->Modify([&](State& s) -> WidgetOp { was_disabled = !s.enabled; s.enabled = on; return [on](QWidget* w) { w->setEnabled(on); }; });
+  impl_->Modify([&](State& s) -> WidgetOp {
+    was_disabled = !s.enabled;
+    s.enabled = on;
+    return [on](QWidget* w) { w->setEnabled(on); };
+  });
   return was_disabled ? TRUE : FALSE;
 }
 
@@ -451,10 +465,12 @@ BOOL CWnd::IsWindowEnabled() const {
 }
 
 void CWnd::SetFocus() {
-  impl_->Modify([&](State&) -> WidgetOp {return [](QWidget* w) {
-    if (w->isWindow()) w->activateWindow();
-    w->setFocus(Qt::OtherFocusReason);
-  }; });
+  impl_->Modify([&](State&) -> WidgetOp {
+    return [](QWidget* w) {
+      if (w->isWindow()) w->activateWindow();
+      w->setFocus(Qt::OtherFocusReason);
+    };
+  });
 }
 
 CWnd* CWnd::GetFocus() {
@@ -468,38 +484,53 @@ CWnd* CWnd::GetFocus() {
 void CWnd::SetFont(CFont* font, BOOL /*redraw*/) {
   if (!font || !font->IsValid()) return;
   auto f = font->shared();
-  impl_->Modify([&](State& s) -> WidgetOp { s.font = f; return [f](QWidget* w) { w->setFont(*f); }; });
+  impl_->Modify([&](State& s) -> WidgetOp {
+    s.font = f;
+    return [f](QWidget* w) { w->setFont(*f); };
+  });
 }
 
 void CWnd::SetTextColor(COLORREF colour) {
-  impl_->Modify([&](State& s) -> WidgetOp { s.text_colour = colour; return [self = impl_.get()](QWidget* w) { detail::ApplyColours(*self, w); }; });
+  impl_->Modify([&](State& s) -> WidgetOp {
+    s.text_colour = colour;
+    return [self = impl_.get()](QWidget* w) { detail::ApplyColours(*self, w); };
+  });
 }
 
 void CWnd::SetBackColor(COLORREF colour) {
-  impl_->Modify([&](State& s) -> WidgetOp { s.back_colour = colour; return [self = impl_.get()](QWidget* w) { detail::ApplyColours(*self, w); }; });
+  impl_->Modify([&](State& s) -> WidgetOp {
+    s.back_colour = colour;
+    return [self = impl_.get()](QWidget* w) { detail::ApplyColours(*self, w); };
+  });
 }
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL /*repaint*/) {
-  impl_->Modify([&](State&) -> WidgetOp {return [x, y, width, height](QWidget* w) {
-    if (w->isWindow()) {
-      w->move(x, y);
-      w->resize(std::max(0, width), std::max(0, height));
-    } else {
-      w->setGeometry(x, y, std::max(0, width), std::max(0, height));
-    }
-  }; });
+  impl_->Modify([&](State&) -> WidgetOp {
+    return [x, y, width, height](QWidget* w) {
+      if (w->isWindow()) {
+        w->move(x, y);
+        w->resize(std::max(0, width), std::max(0, height));
+      } else {
+        w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+      }
+    };
+  });
 }
 
-void CWnd::MoveWindow(const RECT& r, BOOL repaint) { MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, repaint); }
+void CWnd::MoveWindow(const RECT& r, BOOL repaint) {
+  MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, repaint);
+}
 
 BOOL CWnd::SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, UINT flags) {
   bool raise = !(flags & SWP_NOZORDER) && (insert_after == &wndTop || insert_after == &wndTopMost);
   if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE) || raise) {
-    impl_->Modify([&](State&) -> WidgetOp {return [x, y, cx, cy, flags, raise](QWidget* w) {
-      if (!(flags & SWP_NOMOVE)) w->move(x, y);
-      if (!(flags & SWP_NOSIZE)) w->resize(std::max(0, cx), std::max(0, cy));
-      if (raise) RaiseWindow(w);
-    }; });
+    impl_->Modify([&](State&) -> WidgetOp {
+      return [x, y, cx, cy, flags, raise](QWidget* w) {
+        if (!(flags & SWP_NOMOVE)) w->move(x, y);
+        if (!(flags & SWP_NOSIZE)) w->resize(std::max(0, cx), std::max(0, cy));
+        if (raise) RaiseWindow(w);
+      };
+    });
   }
   if (flags & SWP_SHOWWINDOW) ShowWindow((flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
@@ -509,8 +540,9 @@ BOOL CWnd::SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, 
 void CWnd::GetWindowRect(RECT* rect) const {
   if (!rect) return;
   *rect = RECT{0, 0, 0, 0};
+  if (!IsGuiThread()) return;
   QWidget* w = impl_->widget;
-  if (!w || !IsGuiThread()) return;
+  if (!w) return;
   if (w->isWindow()) {
     *rect = ToRect(w->frameGeometry());
   } else {
@@ -520,9 +552,8 @@ void CWnd::GetWindowRect(RECT* rect) const {
 
 void CWnd::GetClientRect(RECT* rect) const {
   if (!rect) return;
-  QWidget* w = impl_->widget;
-  if (w && IsGuiThread()) {
-    *rect = RECT{0, 0, w->width(), w->height()};
+  if (IsGuiThread() && impl_->widget) {
+    *rect = RECT{0, 0, impl_->widget->width(), impl_->widget->height()};
     return;
   }
   std::lock_guard<std::mutex> lock(impl_->bb_mutex);
@@ -530,16 +561,16 @@ void CWnd::GetClientRect(RECT* rect) const {
 }
 
 void CWnd::ClientToScreen(POINT* p) const {
-  QWidget* w = impl_->widget;
-  if (!p || !w || !IsGuiThread()) return;
+  QWidget* w = IsGuiThread() ? impl_->widget.data() : nullptr;
+  if (!p || !w) return;
   QPoint g = w->mapToGlobal(QPoint(p->x, p->y));
   p->x = g.x();
   p->y = g.y();
 }
 
 void CWnd::ScreenToClient(POINT* p) const {
-  QWidget* w = impl_->widget;
-  if (!p || !w || !IsGuiThread()) return;
+  QWidget* w = IsGuiThread() ? impl_->widget.data() : nullptr;
+  if (!p || !w) return;
   QPoint c = w->mapFromGlobal(QPoint(p->x, p->y));
   p->x = c.x();
   p->y = c.y();
@@ -548,8 +579,8 @@ void CWnd::ScreenToClient(POINT* p) const {
 void CWnd::Invalidate(BOOL) { impl_->RequestRepaint(); }
 
 void CWnd::UpdateWindow() {
-  QWidget* w = impl_->widget;
-  if (w && IsGuiThread()) {
+  QWidget* w = IsGuiThread() ? impl_->widget.data() : nullptr;
+  if (w) {
     w->repaint();
   } else {
     impl_->RequestRepaint();

@@ -132,8 +132,8 @@ class CWnd {
   // WS_EX_TOPMOST: a tool window above the others). The rectangle is in pixels (client
   // coordinates of the parent for a child). A titled window is found by FindWindow.
   // WindowProc receives WM_CREATE before the window shows. GUI thread.
-  virtual BOOL CreateEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, const RECT& rect,
-                        CWnd* parent, UINT id);
+  virtual BOOL CreateEx(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, const RECT& rect, CWnd* parent,
+                        UINT id);
   // Destroys the window and its controls (WM_DESTROY first). GUI thread.
   virtual BOOL DestroyWindow();
 

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
-
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -79,12 +78,12 @@ struct WndImpl : std::enable_shared_from_this<WndImpl> {
 
   Kind kind;
   int id = 0;
-  uint32_t item_style = 0;  // template item style of a control
+  uint32_t item_style = 0;        // template item style of a control
   DWORD style = 0, ex_style = 0;  // window styles of CreateEx
   CWnd* handler_wnd = nullptr;    // receives this window's messages
   CWnd* parent_wnd = nullptr;     // receives the control's notifications
   std::weak_ptr<WndImpl> parent;
-  HWND hwnd = nullptr;
+  std::atomic<HWND> hwnd{nullptr};  // read by any thread
   platform::FunctionHandler adapter{[this](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     return handler_wnd ? handler_wnd->WindowProc(m, w, l) : 0;
   }};

@@ -1,10 +1,9 @@
 #include "services/display.h"
 
-#include <QImage>
-#include <QWidget>
-
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -116,8 +115,8 @@ TEST_F(DisplayTest, GreyImageIsStagedBottomUpWithItsStrideAndDrawnTopRowFirst) {
   EXPECT_EQ(header->bmiHeader.biHeight, 3);
   EXPECT_EQ(header->bmiHeader.biSizeImage, 24u);  // stride 8
   EXPECT_EQ(header->bmiColors[200].rgbGreen, 200);
-  EXPECT_EQ(staged[kGrayDibHeaderBytes + 0], 30);      // bottom row first
-  EXPECT_EQ(staged[kGrayDibHeaderBytes + 8], 20);      // next row 8 bytes on
+  EXPECT_EQ(staged[kGrayDibHeaderBytes + 0], 30);  // bottom row first
+  EXPECT_EQ(staged[kGrayDibHeaderBytes + 8], 20);  // next row 8 bytes on
   EXPECT_EQ(staged[kGrayDibHeaderBytes + 16 + 6], 16);
 
   QImage img = Image();

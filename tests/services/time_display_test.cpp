@@ -1,10 +1,9 @@
 #include "services/time_display.h"
 
-#include <QImage>
-#include <QWidget>
-
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -25,8 +24,8 @@ TEST(TimeDisplayTest, ShowsTheLocalTimeEverySecond) {
     CWnd main;
     ASSERT_TRUE(main.CreateEx(0, "Main", "Main", WS_POPUP | WS_VISIBLE, RECT{0, 0, 960, 120}, nullptr, 0));
     CTimeDisplayWnd time;
-    ASSERT_TRUE(time.CreateEx(0, kTimeDisplayClass, kTimeDisplayClass, WS_CHILD | WS_VISIBLE,
-                              RECT{570, 10, 940, 50}, &main, 0));
+    ASSERT_TRUE(time.CreateEx(0, kTimeDisplayClass, kTimeDisplayClass, WS_CHILD | WS_VISIBLE, RECT{570, 10, 940, 50},
+                              &main, 0));
     EXPECT_EQ(FindWindow(nullptr, "Time Display"), time.m_hWnd);
 
     clock.Advance(1000);

@@ -1,8 +1,8 @@
 #include "services/tooltip.h"
 
-#include <QWidget>
-
 #include <gtest/gtest.h>
+
+#include <QWidget>
 
 #include "support/gui_test_support.h"
 #include "support/test_support.h"

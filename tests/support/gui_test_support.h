@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QApplication>
-
 #include <cstdlib>
 
 namespace tvtest {

@@ -1,5 +1,7 @@
 #include "ui/dialog.h"
 
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -11,9 +13,6 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTreeWidget>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <thread>
 
@@ -214,6 +213,13 @@ TEST_F(DialogTest, TextsAndNumbersByNumber) {
     EXPECT_EQ(d.GetDlgItemInt(IDC_COUNT, &ok), c.value) << c.text;
     EXPECT_EQ(ok, c.ok) << c.text;
   }
+
+  // Korean texts are CP949 in the model and Unicode on the screen, both ways.
+  auto utf8 = [](const char8_t* s) { return QString::fromUtf8(reinterpret_cast<const char*>(s)); };
+  EXPECT_EQ(Widget<QCheckBox>(&d, IDC_SAVE)->text(), utf8(u8"저장"));
+  Widget<QLineEdit>(&d, IDC_NAME)->setText(utf8(u8"단속 차선"));
+  EXPECT_EQ(d.GetDlgItemText(IDC_NAME), "단속 차선");
+  EXPECT_EQ(d.GetDlgItemText(IDC_NAME).size(), 9u);  // two bytes a syllable
 
   // A multi-line edit keeps the original line ends in its text.
   d.SetDlgItemText(IDC_NOTE, "a\r\nb");

@@ -62,10 +62,18 @@ TEST(MessageBoxTest, UnattendedAnswerComesFromTheSetting) {
     int answer;
   };
   const Case cases[] = {
-      {"", MB_OK, IDOK},           {"", MB_OKCANCEL, IDOK},       {"", MB_YESNO, IDYES},
-      {"cancel", MB_OK, IDOK},     {"cancel", MB_OKCANCEL, IDCANCEL}, {"no", MB_OKCANCEL, IDCANCEL},
-      {"NO", MB_YESNO, IDNO},      {"cancel", MB_YESNO, IDNO},    {"cancel", MB_YESNOCANCEL, IDCANCEL},
-      {"ok", MB_YESNOCANCEL, IDYES}, {"7", MB_YESNO, IDNO},       {"nonsense", MB_YESNO, IDYES},
+      {"", MB_OK, IDOK},
+      {"", MB_OKCANCEL, IDOK},
+      {"", MB_YESNO, IDYES},
+      {"cancel", MB_OK, IDOK},
+      {"cancel", MB_OKCANCEL, IDCANCEL},
+      {"no", MB_OKCANCEL, IDCANCEL},
+      {"NO", MB_YESNO, IDNO},
+      {"cancel", MB_YESNO, IDNO},
+      {"cancel", MB_YESNOCANCEL, IDCANCEL},
+      {"ok", MB_YESNOCANCEL, IDYES},
+      {"7", MB_YESNO, IDNO},
+      {"nonsense", MB_YESNO, IDYES},
   };
   for (const Case& c : cases) {
     ScopedEnv env("TARVELO_BOX_ANSWER", c.setting);
