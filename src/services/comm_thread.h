@@ -1,0 +1,118 @@
+// The serial poller: a worker thread that owns one port, reads it and hands the bytes in
+// batches of at most 512 to its owner (the main dialog's DTU frame assembler). While the
+// port is quiet the thread blocks on it; it never spins.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/win_types.h"
+
+// Where the poller's batches go; called on the poller thread.
+class CCommThreadOwner {
+ public:
+  virtual ~CCommThreadOwner() = default;
+  virtual void ReceivedDtuSerialData(int link_index, const BYTE* data, int count) = 0;
+};
+
+struct CommPortSettings {
+  INT port_index = 19;       // 0..31: COM(index+1); 32 and above: LPT(index-31)
+  INT stop_bits_index = 0;   // 0 one stop bit, 1 two
+  INT parity = 0;            // NOPARITY, ODDPARITY, ...
+  INT baud_index = 7;        // into kCommSpeedTable (7: 38400)
+  INT byte_size_index = 0;   // 0 eight data bits, 1 seven
+};
+
+inline constexpr DWORD kCommSpeedTable[] = {110,   300,   1200,   2400,   4800,   9600,  19200,
+                                            38400, 57600, 115200, 230400, 460800, 921600};
+inline constexpr int kCommSpeedCount = sizeof(kCommSpeedTable) / sizeof(kCommSpeedTable[0]);
+
+class CCommPort {
+ public:
+  CCommPort() = default;
+  ~CCommPort();
+  CCommPort(const CCommPort&) = delete;
+  CCommPort& operator=(const CCommPort&) = delete;
+
+  // The port name of an index: "\\.\COM3" for 2, "LPT004" for 35; empty for a negative index.
+  static std::string PortName(int port_index);
+
+  // Opens and sets up the port (closing it first when open): 38400 8N1 and RTS on as the
+  // main dialog starts it. A failed open with m_bReportOpenError set writes
+  // "PTLC 포트를 설정해주세요!" to the debugger output. Returns 1 or 0.
+  BOOL OpenPort(const CommPortSettings& settings);
+  // Drops DTR, purges both directions and closes the port (when open).
+  void ClosePort();
+  // Reads one byte when one is waiting: 1, else 0 (also when the port is closed).
+  int ReadByte(BYTE* byte);
+  // Reads up to `maximum` waiting bytes without waiting: the count, 0 when none or closed.
+  int ReadAvailable(BYTE* buffer, int maximum);
+  // Bytes waiting in the driver's input queue.
+  int InputQueueCount();
+  bool IsOpen() const { return m_fd >= 0; }
+  int fd() const { return m_fd; }
+
+  BOOL m_bReportOpenError = FALSE;
+  BOOL m_bPurgeAll = TRUE;
+
+ private:
+  friend class CCommThread;
+  int m_fd = -1;
+  // Guards the descriptor's life against a send from another thread.
+  std::mutex m_handleMutex;
+};
+
+class CCommThread {
+ public:
+  CCommThread();
+  ~CCommThread();  // stops the thread, joins it and closes the port
+  CCommThread(const CCommThread&) = delete;
+  CCommThread& operator=(const CCommThread&) = delete;
+
+  // Stores the owner and opens the port; the thread is not running yet (see Resume).
+  BOOL SetupPort(CCommThreadOwner* owner, const CommPortSettings& settings);
+  BOOL InitInstance() { return TRUE; }
+  // Starts the read loop on its thread (once).
+  void Resume();
+  // Asks the read loop to end; it wakes at once. Resume-d threads are joined by the destructor.
+  void Stop();
+  // Sends a run on the port and waits for it to leave: the count once the output queue
+  // drained, 0 when the port is closed or the output did not drain within kSendBoundMs.
+  // Purges only the output side (unless m_bPurgeAll), so unread input is kept.
+  int SendData(const BYTE* bytes, int count);
+
+  CCommPort m_port;
+  std::atomic<INT> m_bStop{0};
+  CCommThreadOwner* m_pOwner = nullptr;
+
+  static constexpr int kBatchSize = 512;
+  static constexpr int kSendBoundMs = 3000;
+
+ private:
+  void Run();
+  void WaitForInput();
+
+  std::thread m_thread;
+  int m_wakeFd = -1;  // an eventfd that Stop signals to end a wait on the port
+};
+
+// The main dialog's holder of the poller.
+class CCommThreadLink {
+ public:
+  explicit CCommThreadLink(CCommThreadOwner* owner);
+  ~CCommThreadLink();
+
+  // Stores the port index, makes the thread, opens its port and starts it whatever the
+  // result; returns 1 when the port opened, else 0. A thread started before is stopped
+  // first.
+  BOOL StartCommThread(int port_index);
+  // Asks the thread to stop.
+  void StopCommThread();
+
+  std::unique_ptr<CCommThread> m_pThread;
+  CommPortSettings m_settings;
+  CCommThreadOwner* m_pOwner;
+};
