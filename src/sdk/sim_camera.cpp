@@ -610,6 +610,8 @@ std::shared_ptr<SimBackend> LoadSimBackend(const std::string& ini_path) {
     }
     backend->AddCamera(std::move(config));
   }
+  unsigned count = 0;
+  if (backend->CameraCount(&count) == ErrorType::kOk && count > 0) backend->ListenForTriggers(SimTriggerSocketPath());
   return backend;
 }
 

@@ -24,6 +24,8 @@
 //   TRIGGER_SOURCE=0          input line of the hardware trigger at power-up
 //   FPS=0                     free-run frame rate; 0 gives a frame for every retrieval
 //   SERIAL=...                serial number (default 10000 + section number)
+// The cameras of this file also take hardware trigger pulses from other processes
+// (SendSimHardwareTrigger).
 #pragma once
 
 #include <condition_variable>
@@ -192,12 +194,22 @@ class SimCamera : public CameraDevice {
 
 class SimBackend : public Backend {
  public:
+  SimBackend();
+  ~SimBackend() override;  // stops listening for trigger pulses
+  SimBackend(const SimBackend&) = delete;
+  SimBackend& operator=(const SimBackend&) = delete;
+
   // Adds a camera; null (with the reason traced) when its image files cannot be read.
   std::shared_ptr<SimCamera> AddCamera(SimCameraConfig config);
   std::shared_ptr<SimCamera> Find(const IPAddress& address);
   std::shared_ptr<SimCamera> At(unsigned index);
   // Makes the bus enumeration fail (GetNumOfCameras).
   void SetBusFailure(bool fail);
+
+  // Takes hardware trigger pulses of other processes (SendSimHardwareTrigger) on the
+  // datagram socket at `socket_path`. False when the socket cannot be made.
+  bool ListenForTriggers(const std::string& socket_path);
+  void StopListening();
 
   Error CameraCount(unsigned* count) override;
   Error FindByAddress(const IPAddress& address, Guid* guid) override;
@@ -208,13 +220,22 @@ class SimBackend : public Backend {
   std::mutex mutex_;
   std::vector<std::shared_ptr<SimCamera>> cameras_;
   bool bus_failure_ = false;
+  struct TriggerListener;
+  std::unique_ptr<TriggerListener> listener_;
 };
 
 // <station root>/sim/cameras.ini (file-system path).
 std::string SimConfigPath();
 // The simulated cameras of a configuration file (none when the file is missing); a
 // section without a valid address or with unreadable files is skipped with a trace.
+// When the file names cameras, they listen for trigger pulses of other processes.
 std::shared_ptr<SimBackend> LoadSimBackend(const std::string& ini_path);
+
+// Hardware trigger pulses from another process (a DTU simulator run as a program of its
+// own): one datagram "<address> <line>" to <station root>/run/sim-camera-triggers.
+std::string SimTriggerSocketPath();
+// Sends one pulse; true when the datagram was delivered to a listening station.
+bool SendSimHardwareTrigger(const IPAddress& address, unsigned line);
 // The installed backend when it is a simulated one (for the simulators that raise
 // hardware triggers), else null.
 std::shared_ptr<SimBackend> CurrentSimBackend();

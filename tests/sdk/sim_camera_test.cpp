@@ -349,3 +349,33 @@ TEST(SimCameraConfigFile, CamerasComeFromTheStationRootsFileAndItsImages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimCameraConfigFile, CamerasTakeHardwarePulsesFromOtherProcesses) {
+  tvtest::TempStationRoot root;
+  tvtest::WriteFileBytes(root.Path("sim/cameras.ini"),
+                         "[CAMERA1]\r\nADDRESS=192.168.100.101\r\nWIDTH=16\r\nHEIGHT=8\r\n");
+  SetBackend(nullptr);
+  IPAddress address;
+  ASSERT_TRUE(address.Parse("192.168.100.101"));
+  Guid guid;
+  ASSERT_EQ(BusManager().GetCameraFromIPAddress(address, &guid), ErrorType::kOk);
+  Camera camera;
+  ASSERT_EQ(camera.Connect(&guid), ErrorType::kOk);
+  ASSERT_EQ(camera.StartCapture(), ErrorType::kOk);
+  auto sim = CurrentSimBackend()->Find(address);
+  ASSERT_NE(sim, nullptr);
+
+  // Datagrams keep their order: the pulse on another line is seen, then the frame's.
+  ASSERT_TRUE(SendSimHardwareTrigger(address, 1));
+  ASSERT_TRUE(SendSimHardwareTrigger(address, 0));
+  camera.SetGrabTimeout(5000);
+  Image frame;
+  ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
+  EXPECT_EQ(frame.GetFrameCounter(), 1u);
+  EXPECT_EQ(sim->stats().hardware_triggers, 2u);
+  camera.Disconnect();
+}
+
+}  // namespace
