@@ -44,6 +44,8 @@ int Clamp(int value, int low, int high) { return std::max(low, std::min(value, h
 
 }  // namespace
 
+void DebugTrace(const char* /*format*/, ...) {}
+
 // ---------------------------------------------------------------------------------------
 // Construction and destruction.
 

@@ -53,6 +53,10 @@ inline constexpr uint32_t kTriggerMode13Value = 0x40000000;
 inline constexpr uint32_t kCameraPowerRegister = 0x610;
 inline constexpr uint32_t kCameraPowerOn = 0x80000000;
 
+// The station's formatted trace of the capture-board input and the main dialog: its body
+// does nothing (the station's real traces go through platform::DebugTraceF).
+void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // How long stopping waits for each grab thread to end.
 inline constexpr DWORD kGrabThreadStopTimeoutMs = 3000;
 
