@@ -9,7 +9,9 @@ const Edition& Edition2() {
                          "D:/M3QT2/Data",
                          "D:/M3QT2/DataTest",
                          "D:/M3QT2/Bin",
-                         "Unique Name of PLWX2"};
+                         "Unique Name of PLWX2",
+                         "V1.1.42 [2025. 04. 12]",
+                         "bdsbx"};
   return e;
 }
 
@@ -20,7 +22,9 @@ const Edition& Edition3() {
                          "D:/M3QT3/Data",
                          "D:/M3QT3/DataTest",
                          "D:/M3QT3/Bin",
-                         "Unique Name of PLWX3"};
+                         "Unique Name of PLWX3",
+                         "V1.1.33 [2025.04. 11]",
+                         "darno"};
   return e;
 }
 

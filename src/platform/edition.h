@@ -12,6 +12,8 @@ struct Edition {
   const char* test_data_folder;  // station path of the test-operation data folder
   const char* bin_folder;        // station path of the programs' folder
   const char* mutex_name;        // single-instance name
+  const char* version_text;      // program version text of the settings object
+  const char* default_login_id;  // default of the local login ID ([LocalInfo] ID)
 };
 
 const Edition& Edition2();
