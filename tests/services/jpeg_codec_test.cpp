@@ -1,0 +1,103 @@
+#include "services/jpeg_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<BYTE> GreyPicture(int w, int h) {
+  std::vector<BYTE> p(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = static_cast<BYTE>((x / 8 + y / 8) * 16);
+  return p;
+}
+
+TEST(JpegCodec, GreyPictureRoundTrip) {
+  const int w = 320, h = 240;
+  std::vector<BYTE> picture = GreyPicture(w, h);
+  std::vector<BYTE> jpeg(76800, 0xEE);
+  DWORD size = 76800;
+  ASSERT_EQ(EncodeJpegBuffer(w, h, picture.data(), 1, 80, &size, jpeg.data()), 1);
+  ASSERT_GT(size, 100u);
+  ASSERT_LT(size, 76800u);
+  EXPECT_EQ(jpeg[0], 0xFF);  // SOI
+  EXPECT_EQ(jpeg[1], 0xD8);
+  EXPECT_EQ(jpeg[size - 2], 0xFF);  // EOI ends exactly at the reported length
+  EXPECT_EQ(jpeg[size - 1], 0xD9);
+  EXPECT_EQ(jpeg[size], 0xEE);
+
+  std::vector<BYTE> out(static_cast<size_t>(w) * h);
+  int ow = 0, oh = 0, ch = 0;
+  ASSERT_EQ(DecodeJpegBuffer(size, jpeg.data(), &ow, &oh, out.data(), &ch), 1);
+  EXPECT_EQ(ow, w);
+  EXPECT_EQ(oh, h);
+  EXPECT_EQ(ch, 1);
+  int worst = 0;
+  for (size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::abs(out[i] - picture[i]));
+  EXPECT_LT(worst, 48);
+}
+
+TEST(JpegCodec, ColourComesBackInBlueGreenRedOrder) {
+  const int w = 64, h = 48;
+  // Left third blue, middle third green, right third red (bytes B, G, R).
+  std::vector<BYTE> bgr(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      BYTE* px = &bgr[(static_cast<size_t>(y) * w + x) * 3];
+      const int third = x * 3 / w;
+      px[0] = third == 0 ? 255 : 0;
+      px[1] = third == 1 ? 255 : 0;
+      px[2] = third == 2 ? 255 : 0;
+    }
+  }
+  std::vector<BYTE> jpeg(bgr.size());
+  DWORD size = static_cast<DWORD>(jpeg.size());
+  ASSERT_EQ(EncodeJpegBuffer(w, h, bgr.data(), 3, 90, &size, jpeg.data()), 1);
+
+  std::vector<BYTE> out(bgr.size());
+  int ow = 0, oh = 0, ch = 0;
+  ASSERT_EQ(DecodeJpegBuffer(size, jpeg.data(), &ow, &oh, out.data(), &ch), 1);
+  EXPECT_EQ(ch, 3);
+  EXPECT_EQ(ow * oh * ch, static_cast<int>(bgr.size()));
+  auto pixel = [&](int x, int y) { return &out[(static_cast<size_t>(y) * w + x) * 3]; };
+  const BYTE* blue = pixel(5, 24);
+  const BYTE* green = pixel(32, 24);
+  const BYTE* red = pixel(58, 24);
+  EXPECT_GT(blue[0], 200);
+  EXPECT_LT(blue[2], 60);
+  EXPECT_GT(green[1], 200);
+  EXPECT_LT(green[0], 60);
+  EXPECT_GT(red[2], 200);
+  EXPECT_LT(red[0], 60);
+}
+
+TEST(JpegCodec, FailuresReturnZeroAndLeaveTheSizeAlone) {
+  std::vector<BYTE> picture = GreyPicture(320, 240);
+  std::vector<BYTE> jpeg(76800);
+  struct Case {
+    const char* what;
+    int w, h, channels;
+    DWORD capacity;
+  };
+  const Case cases[] = {
+      {"output too small", 320, 240, 1, 200},
+      {"two channels", 160, 120, 2, 76800},
+      {"no width", 0, 240, 1, 76800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DWORD size = c.capacity;
+    EXPECT_EQ(EncodeJpegBuffer(c.w, c.h, picture.data(), c.channels, 80, &size, jpeg.data()), 0);
+    EXPECT_EQ(size, c.capacity);
+  }
+
+  int w = -1, h = -1, ch = -1;
+  std::vector<BYTE> out(1000);
+  const BYTE garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(DecodeJpegBuffer(sizeof(garbage), garbage, &w, &h, out.data(), &ch), 0);
+  EXPECT_EQ(DecodeJpegBuffer(0, garbage, &w, &h, out.data(), &ch), 0);
+}
+
+}  // namespace
