@@ -274,8 +274,8 @@ class CDtuControl : public CCreateMMF {
   std::atomic<INT> bTrafficAnswered[kLinkCount] = {};  // 1 after a status or traffic answer
   std::atomic<INT> bStatusWait[kLinkCount] = {};       // 2 after a status request, 1 after its answer
   std::atomic<INT> bSendMessage[kLinkCount] = {};      // 1 once the status matched and the main window knows
-  INT nSetRetryCnt[kLinkCount] = {};                   // settings frames refused in a row
-  INT nStatusResendCnt[kLinkCount] = {};               // settings re-sent after differing status answers
+  std::atomic<INT> nSetRetryCnt[kLinkCount] = {};      // settings frames refused in a row
+  std::atomic<INT> nStatusResendCnt[kLinkCount] = {};  // settings re-sent after differing status answers
   std::atomic<BYTE> byForwardOp[kLinkCount][kForwardSlots] = {};  // answers awaited for Pellund
   std::atomic<BYTE> byLevelReportOn{0};  // lamp-level reports requested by the DTU window
 

@@ -385,7 +385,8 @@ TEST_F(DtuControlTest, PassCarReportIsShownListedAndAnsweredWhileDetectionRuns) 
   EXPECT_EQ(view_.rows[0].list, 2);
   EXPECT_EQ(view_.rows[0].text, "Night Mode");
   EXPECT_EQ(view_.rows[0].record.cSpeed, 64);
-  EXPECT_EQ(view_.rows[0].record.nOccupancy1, 0x0102u);
+  const DWORD occupancy = view_.rows[0].record.nOccupancy1;
+  EXPECT_EQ(occupancy, 0x0102u);
   EXPECT_EQ(view_.rows[0].record.cInOut, 2);
   EXPECT_EQ(view_.rows[0].record.Object_ID, 9);
   ASSERT_EQ(view_.pass_car.size(), 1u);
@@ -492,6 +493,60 @@ TEST_F(DtuControlTest, FuzzedFramesStayInsideTheTables) {
     EXPECT_LT(call.data[2], 200);
   }
   EXPECT_FALSE(loops_.Calls().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DtuControlTest, ReportedSettingsBecomeTheStationsSettings) {
+  CLocalInfoSet& s = *station_.set;
+  CDtuControl& c = Control();
+  DtuSetData r{};
+  r.byCarSpeedLimit = 80;
+  r.byCarLoadSpeed = 75;
+  r.byTruckSpeedLimit = 60;
+  r.byTruckLoadSpeed = 55;
+  r.byLoopDistance = 45;
+  r.byEnforceLaneMask = 0x06;  // lanes 2 and 3
+  r.byLoopConnectMask = 0x03;
+  const BYTE modes[4] = {1, 5, 2, 0}, cameras[4] = {1, 1, 2, 0}, kinds[4] = {1, 2, 3, 0}, levels[4] = {11, 12, 13, 14};
+  std::memcpy(r.byEnforceMode, modes, 4);
+  std::memcpy(r.byEnforceCamera, cameras, 4);
+  std::memcpy(r.bySignalSystem, kinds, 4);
+  std::memcpy(r.byLampLevel, levels, 4);
+  r.bySignalTime = 4;
+  r.byLampForm = 7;
+  c.DtuRecord(0) = r;
+  c.StandSWDtuSettingData(0);
+
+  EXPECT_EQ(s.CAR_SPEED_LIMIT, 80);
+  EXPECT_EQ(s.TRUCK_LOAD_SPEED, 55);
+  EXPECT_EQ(s.m_pLocalMemorySet->LOOP_DISTANCE, 45);
+  EXPECT_EQ(s.ENFORCE_LANE[0], 0);
+  EXPECT_EQ(s.ENFORCE_LANE[1], 1);
+  EXPECT_EQ(s.LOOP_CONNECT[1], 1);
+  EXPECT_EQ(s.ENFORCE_MODE[1], 3);  // code 5
+  EXPECT_EQ(s.ENFORCE_MODE[2], 2);
+  EXPECT_EQ(s.TARGET_LANE[0], 2);   // lanes 2 and 3 on two cameras
+  EXPECT_EQ(s.TARGET_LANE[1], 3);
+  EXPECT_EQ(s.LANE_KIND[2], 3);
+  EXPECT_EQ(s.m_pLocalMemorySet->SIGNAL_DELAY_TIME, 40);
+  EXPECT_EQ(s.m_pLocalMemorySet->SIGNLAMP_TYPE, 1);
+  EXPECT_EQ(s.m_pLocalMemorySet->LAMP_LEVEL_GREEN, 14);
+  // Camera two's lane 3 is its first lane map entry, read back into the lane map.
+  EXPECT_EQ(s.nChasunLoop[1][0], 3);
+
+  const std::string config = tvtest::ReadFileBytes(station_.root.Path("d/M3QT2/Data/ConfigInfoSetup.ini"));
+  for (const char* line : {"CAR_SPEED_LIMIT=80", "ENFORCE_MODE_2=3", "TARGET_LANE_2=3", "LOOP_CHASUN_1=3_3"}) {
+    EXPECT_NE(config.find(line), std::string::npos) << line;
+  }
+  const std::string memory = tvtest::ReadFileBytes(station_.root.Path("d/M3QT2/Data/LocalMemorySet.ini"));
+  EXPECT_NE(memory.find("LAMP_LEVEL_RED=11"), std::string::npos);
+
+  const std::vector<Bytes> q = Queued(0);
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0], Encode(0x11, Bytes(reinterpret_cast<const BYTE*>(&r), reinterpret_cast<const BYTE*>(&r) + 40)));
 }
 
 }  // namespace

@@ -155,7 +155,8 @@ TEST_F(DtuLinkTest, TrafficAnswerFillsTheTrafficBlockAndTellsTheMainWindow) {
 
   const LocalTrafficInfo* info = station_.blocks.c_LocalTrafficMMF;
   for (int lane = 0; lane < 4; ++lane) {
-    EXPECT_EQ(info->nVehicleCount[lane], 0x0100 + lane + 2);
+    const INT count = info->nVehicleCount[lane];  // a packed field: read it by value
+    EXPECT_EQ(count, 0x0100 + lane + 2);
     EXPECT_EQ(info->byOccupancy[lane][0], 12);
     EXPECT_EQ(info->byOccupancy[lane][1], 5);
     EXPECT_EQ(info->bySpeed[lane][0], 60 + lane);
