@@ -285,7 +285,7 @@ CFileManage::CFileManage(CLocalInfoSet* settings, int mode, int flag)
     for (int k = 0; k < cameras; ++k) {
       char key[32];
       std::snprintf(key, sizeof(key), "PROOF_SEQNO_%d", k + 1);
-      m_pProofSeqIndex->GetProfileInt("SeqIndex", key, &settings->m_nProofSeqNo[k]);
+      m_pProofSeqIndex->GetProfileInt("SeqIndex", key, &settings->nProofSeqIndex[k]);
     }
   }
   m_nFontHeight = 20;
@@ -414,7 +414,7 @@ void CFileManage::SaveProofSeqIndex(int camera) {
   if (!m_pProofSeqIndex || !ValidCamera(camera)) return;
   char key[32];
   std::snprintf(key, sizeof(key), "PROOF_SEQNO_%d", camera + 1);
-  m_pProofSeqIndex->WriteProfileInt("SeqIndex", key, m_pEnforceSet->m_nProofSeqNo[camera]);
+  m_pProofSeqIndex->WriteProfileInt("SeqIndex", key, m_pEnforceSet->nProofSeqIndex[camera]);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -729,7 +729,7 @@ int CFileManage::SaveProofJpgImage(int cam, const char* folder, char reason, con
                   rec.minute, rec.second, rec.ms, rec.proof_q, rec.lane, rec.proof_p);
   } else {
     if (rec.closing == 0) return 0;
-    path = Format("%s/%04d%02d%02d%02d%02d%03d%d%03d%d0%s%d.jpg", folder, m_pEnforceSet->m_nProofSeqNo[camera],
+    path = Format("%s/%04d%02d%02d%02d%02d%03d%d%03d%d0%s%d.jpg", folder, m_pEnforceSet->nProofSeqIndex[camera],
                   rec.day, rec.hour, rec.minute, rec.second, rec.ms, rec.proof_q, rec.lane, rec.proof_p, name,
                   rec.closing);
   }
@@ -742,7 +742,7 @@ int CFileManage::SaveProofJpgImage(int cam, const char* folder, char reason, con
     std::snprintf(m_pEnforceSet->m_szLastProofPath[camera], sizeof(m_pEnforceSet->m_szLastProofPath[camera]), "%s",
                   path.c_str());
   }
-  m_pEnforceSet->m_nProofSeqNo[camera] += 1;
+  m_pEnforceSet->nProofSeqIndex[camera] += 1;
   SaveProofSeqIndex(camera);
   return 1;
 }

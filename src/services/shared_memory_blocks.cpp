@@ -21,6 +21,7 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::vector<ShareMemHandle*> handles;
+  pid_t owner = ::getpid();  // a forked child that exits must not remove the names
 };
 
 Registry& TheRegistry() {
@@ -33,6 +34,7 @@ Registry& TheRegistry() {
 void RemoveCreatedNames() {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
+  if (::getpid() != r.owner) return;
   for (ShareMemHandle* h : r.handles) {
     if (!h->createdName.empty()) ::shm_unlink(h->createdName.c_str());
     if (!h->aliasPath.empty()) ::unlink(h->aliasPath.c_str());

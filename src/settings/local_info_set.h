@@ -454,7 +454,6 @@ class CLocalInfoSet {
   int m_bPlateRegionSaveReq[4] = {};  // save the plate region of the next image (buttons 1455/1456)
   BYTE bRecvCamOpCode[4] = {};        // camera op code of the maintenance test
   int nProofSeqIndex[4] = {};         // proof image running number (PROOF_SEQNO_n)
-  int m_nProofSeqNo[4] = {};          // proof image number per camera (ProofSeqIndex.dat)
   char m_szLastProofPath[4][128] = {};  // path of the camera's last proof image of reason 'O'
 
   // Guards m_szLogText: several threads format their lines in it.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -223,16 +224,16 @@ TEST_F(FileManageTest, ProofNumbersAreReadAndSavedInTestMode) {
   set.ENF_CAMERA_CNT = 2;
   ASSERT_TRUE(platform::CreateDirectoryTree("D:/M3QT2/Data"));
   WritePrivateProfileStringA("SeqIndex", "PROOF_SEQNO_1", "41", "D:/M3QT2/Data/ProofSeqIndex.dat");
-  set.m_nProofSeqNo[1] = 7;  // a missing key leaves the counter alone
+  set.nProofSeqIndex[1] = 7;  // a missing key leaves the counter alone
   CFileManage maker(&set, 1, 2);
-  EXPECT_EQ(set.m_nProofSeqNo[0], 41);
-  EXPECT_EQ(set.m_nProofSeqNo[1], 7);
-  set.m_nProofSeqNo[1] = 8;
+  EXPECT_EQ(set.nProofSeqIndex[0], 41);
+  EXPECT_EQ(set.nProofSeqIndex[1], 7);
+  set.nProofSeqIndex[1] = 8;
   maker.SaveProofSeqIndex(1);
   EXPECT_EQ(GetPrivateProfileIntA("SeqIndex", "PROOF_SEQNO_2", 0, "D:/M3QT2/Data/ProofSeqIndex.dat"), 8u);
 
   CFileManage logs(&set, 0, 0);  // no accessor: nothing written
-  set.m_nProofSeqNo[0] = 99;
+  set.nProofSeqIndex[0] = 99;
   logs.SaveProofSeqIndex(0);
   EXPECT_EQ(GetPrivateProfileIntA("SeqIndex", "PROOF_SEQNO_1", 0, "D:/M3QT2/Data/ProofSeqIndex.dat"), 41u);
 }
@@ -399,16 +400,16 @@ TEST_F(ImageWriterTest, ProofImagesNeedTheSaveSwitchAYearAfter2000AndAFittingCro
   r.cFileMade = 6;     // closing number
   r.Year = 2000;
   r.cDay = 7;
-  set.m_nProofSeqNo[0] = 11;
+  set.nProofSeqIndex[0] = 11;
   EXPECT_EQ(full.SaveProofJpgImageOne_Loop("d:/proof", 'O', &r, 100, 500, 270, 540, frame, "12가3456", 1280, 960),
             0);
   EXPECT_TRUE(FilesIn("d:/proof").empty());
-  EXPECT_EQ(set.m_nProofSeqNo[0], 11);
+  EXPECT_EQ(set.nProofSeqIndex[0], 11);
 
   r.Year = 2001;
   EXPECT_EQ(full.SaveProofJpgImageOne_Loop("d:/proof", 'O', &r, 100, 500, 270, 540, frame, "12가3456    ", 1280, 960),
             1);
-  EXPECT_EQ(set.m_nProofSeqNo[0], 12);
+  EXPECT_EQ(set.nProofSeqIndex[0], 12);
   const auto files = FilesIn("d:/proof");
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0], "00110700000000050034012가3456    6.jpg");
@@ -565,6 +566,10 @@ TEST(StopLineSurfaceFont, TheStampFontIsNanumWhenAGuiApplicationRuns) {
 TEST(FileManageDeathTest, BuffersThatCannotBeHadEndTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   tvtest::TempStationRoot root;
+  // Under AddressSanitizer the failed allocation must come back as null, as it does in
+  // the station's build (the child of a threadsafe death test starts with this setting).
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":allocator_may_return_null=1").c_str(), 1);
   EXPECT_EXIT(
       {
         CLocalInfoSet set;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -28,6 +30,11 @@ TEST(Matrix, ShortRowsAreSigned16Bit) {
 
 TEST(MatrixDeathTest, FailedAllocationEndsTheProcessWithAnError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Under AddressSanitizer the allocator must return null, as the system's does, rather
+  // than stop the child itself (the child is started afresh and reads this).
+  const char* old_asan = std::getenv("ASAN_OPTIONS");
+  const std::string saved = old_asan ? old_asan : "";
+  setenv("ASAN_OPTIONS", (saved + ":allocator_may_return_null=1").c_str(), 1);
   EXPECT_EXIT(
       {
         setenv("TARVELO_TRACE", "1", 1);
@@ -40,6 +47,11 @@ TEST(MatrixDeathTest, FailedAllocationEndsTheProcessWithAnError) {
         smatrix(1 << 30, 1 << 30);
       },
       testing::ExitedWithCode(1), "memory alloc failure in smatrix\\(\\)");
+  if (old_asan) {
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
 }
 
 }  // namespace

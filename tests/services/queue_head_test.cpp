@@ -25,8 +25,8 @@ TEST(QueueHead, TakesEntriesInOrderAndWrapsAfterTen) {
   EXPECT_EQ(written, taken);
   EXPECT_EQ(written[9], 9);
   EXPECT_EQ(written[10], 0);  // index + 1 mod 10
-  EXPECT_EQ(head.start_Q, 5);
-  EXPECT_EQ(head.end_Q, 5);
+  EXPECT_EQ(int{head.start_Q}, 5);
+  EXPECT_EQ(int{head.end_Q}, 5);
   EXPECT_FALSE(QueuePop(head, [](int) { FAIL(); }));
 }
 
@@ -41,7 +41,7 @@ TEST(QueueHead, ATenthUnreadEntryIsRefusedTracedAndCounted) {
   bool filled = false;
   EXPECT_FALSE(QueuePush(head, QueueKind::kMakeFile, 0, nullptr, [&](int) { filled = true; }));
   EXPECT_FALSE(filled);
-  EXPECT_EQ(head.start_Q, 5);  // nothing moved: the nine entries still wait
+  EXPECT_EQ(int{head.start_Q}, 5);  // nothing moved: the nine entries still wait
   EXPECT_EQ(QueueWaiting(head), 9);
   EXPECT_EQ(QueueRefusedCount(QueueKind::kMakeFile, 0), 1u);
   EXPECT_EQ(QueueRefusedCount(QueueKind::kMakeFile, 1), 0u);

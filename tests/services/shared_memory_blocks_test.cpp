@@ -104,16 +104,16 @@ TEST(SharedBlocks, QueueHeadsGetIndexesZeroAndTheirOwnMutex) {
                               &mmf.c_pMakeFileQue->head};
   std::set<uint32_t> handles;
   for (const QueueHead* h : heads) {
-    EXPECT_EQ(h->start_Q, 0);
-    EXPECT_EQ(h->end_Q, 0);
+    EXPECT_EQ(int{h->start_Q}, 0);  // packed fields are read by value
+    EXPECT_EQ(int{h->end_Q}, 0);
     EXPECT_NE(platform::LocalHandles::Mutex(h->hQueueMutex), nullptr);
-    handles.insert(h->hQueueMutex);
+    handles.insert(DWORD{h->hQueueMutex});
   }
   EXPECT_EQ(handles.size(), 7u);
   // The second queue of VOLQUEUEINFO starts 1722 bytes in; its head's mutex handle is
   // its first word.
-  EXPECT_EQ(U32At(mmf.c_pVolQueInfo, 1722), mmf.c_pVolQueInfo[1].head.hQueueMutex);
-  EXPECT_EQ(U32At(mmf.c_pVehicleImageQ, 98), mmf.c_pVehicleImageQ[1].head.hQueueMutex);
+  EXPECT_EQ(U32At(mmf.c_pVolQueInfo, 1722), DWORD{mmf.c_pVolQueInfo[1].head.hQueueMutex});
+  EXPECT_EQ(U32At(mmf.c_pVehicleImageQ, 98), DWORD{mmf.c_pVehicleImageQ[1].head.hQueueMutex});
 }
 
 TEST(SharedBlocks, AnExistingBlockIsReusedZeroedWithFreshMutexes) {
@@ -126,7 +126,7 @@ TEST(SharedBlocks, AnExistingBlockIsReusedZeroedWithFreshMutexes) {
 
   CCreateMMF second;
   second.CreateVolQueueInfo(1);
-  EXPECT_EQ(first.c_pVolQueInfo->head.start_Q, 0);  // the same bytes, seen by both
+  EXPECT_EQ(int{first.c_pVolQueInfo->head.start_Q}, 0);  // the same bytes, seen by both
   EXPECT_EQ(Bytes(first.c_pVolQueInfo)[12], 0);
   EXPECT_NE(second.c_pVolQueInfo->head.hQueueMutex, old_mutex);
 }
@@ -175,7 +175,7 @@ TEST(SharedBlocks, ASecondProcessOpensBlocksByNameAndSeesTheSameBytes) {
     status->nCompanionValue = 77;  // written by the other process
     return 0;
   }));
-  EXPECT_EQ(station.c_LocalStatusMMF->nCompanionValue, 77);
+  EXPECT_EQ(int{station.c_LocalStatusMMF->nCompanionValue}, 77);
   EXPECT_EQ(U32At(station.c_LocalStatusMMF, 2336), 77u);
 }
 

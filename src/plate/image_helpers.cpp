@@ -1,0 +1,543 @@
+#include "plate/image_helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "plate/plate_fatal.h"
+#include "services/matrix.h"
+
+namespace plate {
+
+namespace {
+constexpr int kPad = 50;
+}
+
+// --- Allocation ------------------------------------------------------------------------
+
+Rows AllocPaddedImage(int w, int h) {
+  if (w < 0 || h < 0) FatalStop("memory alloc failure in AllocPaddedImage()");
+  const size_t pw = static_cast<size_t>(w) + kPad;
+  const size_t ph = static_cast<size_t>(h) + kPad;
+  auto* block = new (std::nothrow) uint8_t[pw * ph]();
+  auto** table = new (std::nothrow) uint8_t*[ph];
+  if (!block || !table) FatalStop("memory alloc failure in AllocPaddedImage()");
+  for (size_t r = 0; r < ph; ++r) table[r] = block + r * pw + kPad;
+  return table + kPad;
+}
+
+void FreePaddedImage(Rows image) {
+  if (!image) return;
+  uint8_t** table = image - kPad;
+  delete[] (table[0] - kPad);
+  delete[] table;
+}
+
+PaddedImage& PaddedImage::operator=(PaddedImage&& o) noexcept {
+  if (this != &o) {
+    FreePaddedImage(rows_);
+    rows_ = o.rows_;
+    w_ = o.w_;
+    h_ = o.h_;
+    o.rows_ = nullptr;
+  }
+  return *this;
+}
+
+ByteMatrix::ByteMatrix(int w, int h) : rows_(cmatrix(w, h)), w_(w), h_(h) {}
+ByteMatrix::~ByteMatrix() { free_cmatrix(rows_); }
+ByteMatrix& ByteMatrix::operator=(ByteMatrix&& o) noexcept {
+  if (this != &o) {
+    free_cmatrix(rows_);
+    rows_ = o.rows_;
+    w_ = o.w_;
+    h_ = o.h_;
+    o.rows_ = nullptr;
+  }
+  return *this;
+}
+
+ShortMatrix::ShortMatrix(int w, int h) : rows_(smatrix(w, h)), w_(w), h_(h) {}
+ShortMatrix::~ShortMatrix() { free_smatrix(rows_); }
+ShortMatrix& ShortMatrix::operator=(ShortMatrix&& o) noexcept {
+  if (this != &o) {
+    free_smatrix(rows_);
+    rows_ = o.rows_;
+    w_ = o.w_;
+    h_ = o.h_;
+    o.rows_ = nullptr;
+  }
+  return *this;
+}
+
+MarginImage::MarginImage(int w, int h, int margin) {
+  const int tw = w + margin;
+  const int th = h + margin;
+  table_ = cmatrix(tw, th);
+  shifted_ = new (std::nothrow) uint8_t*[static_cast<size_t>(th)];
+  if (!shifted_) FatalStop("memory alloc failure in cmatrix()");
+  for (int r = 0; r < th; ++r) shifted_[r] = table_[r] + margin;
+  rows_ = shifted_ + margin;
+}
+
+MarginImage::MarginImage(MarginImage&& o) noexcept : table_(o.table_), shifted_(o.shifted_), rows_(o.rows_) {
+  o.table_ = nullptr;
+  o.shifted_ = nullptr;
+  o.rows_ = nullptr;
+}
+
+MarginImage& MarginImage::operator=(MarginImage&& o) noexcept {
+  if (this != &o) {
+    free_cmatrix(table_);
+    delete[] shifted_;
+    table_ = o.table_;
+    shifted_ = o.shifted_;
+    rows_ = o.rows_;
+    o.table_ = nullptr;
+    o.shifted_ = nullptr;
+    o.rows_ = nullptr;
+  }
+  return *this;
+}
+
+MarginImage::~MarginImage() {
+  free_cmatrix(table_);
+  delete[] shifted_;
+}
+
+// --- Filters and conversions -----------------------------------------------------------
+
+void BoxFilterWithTable(int w, int h, Rows src, Rows dst, int kw, int kh, const int32_t* table) {
+  if (kw <= 0 || kh <= 0 || w < kw || h < kh) return;
+  // Column sums; the buffer of each thread is kept, so a reading allocates nothing once
+  // it has seen its largest image.
+  thread_local std::vector<int32_t> sums;
+  if (sums.size() < static_cast<size_t>(w)) sums.resize(static_cast<size_t>(w));
+  int32_t* colsum = sums.data();
+  for (int x = 0; x < w; ++x) {
+    int32_t s = 0;
+    for (int r = 0; r < kh; ++r) s += src[r][x];
+    colsum[x] = s;
+  }
+  for (int r = 0; r <= h - kh; ++r) {
+    int32_t s = 0;
+    for (int x = 0; x < kw; ++x) s += colsum[x];
+    uint8_t* out = dst[r + kh / 2];
+    for (int i = 0; i <= w - kw; ++i) {
+      if (i > 0) s += colsum[i + kw - 1] - colsum[i - 1];
+      out[i + kw / 2] = static_cast<uint8_t>(table[s] & 0xFF);
+    }
+    if (r + kh < h) {
+      for (int x = 0; x < w; ++x) colsum[x] += src[r + kh][x] - src[r][x];
+    }
+  }
+}
+
+void ThresholdImage(int w, int h, Rows src, Rows dst, int t) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) dst[y][x] = src[y][x] > t ? 255 : 0;
+  CleanBinaryNoise3x3(w, h, dst);
+}
+
+void ScaleImageValues(int w, int h, Rows img, float f) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float product = img[y][x] * f;
+      img[y][x] = static_cast<uint8_t>(static_cast<int>(product + 0.5));
+    }
+}
+
+void AbsShortToByteImage(int w, int h, Rows16 plane, Rows dst) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) dst[y][x] = static_cast<uint8_t>(std::abs(static_cast<int>(plane[y][x])) & 0xFF);
+}
+
+void CopyImageRows(int w, int h, Rows src, Rows dst) {
+  if (w <= 0) return;
+  for (int y = 0; y < h; ++y) std::memmove(dst[y], src[y], static_cast<size_t>(w));
+}
+
+void InvertImageRows(int w, int h, Rows src, Rows dst) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) dst[y][x] = static_cast<uint8_t>(255 - src[y][x]);
+}
+
+void MeanFilter3x3(int w, int h, Rows src, Rows dst) {
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 1; x < w - 1; ++x) {
+      int s = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) s += src[y + dy][x + dx];
+      dst[y][x] = static_cast<uint8_t>(s / 9);
+    }
+}
+
+void MeanFilter3x3FillBorder(int w, int h, Rows src, Rows dst) {
+  if (w < 3 || h < 3) return;
+  MeanFilter3x3(w, h, src, dst);
+  std::memcpy(dst[0] + 1, dst[1] + 1, static_cast<size_t>(w - 2));
+  std::memcpy(dst[h - 1] + 1, dst[h - 2] + 1, static_cast<size_t>(w - 2));
+  for (int y = 0; y < h; ++y) {
+    dst[y][0] = dst[y][1];
+    dst[y][w - 1] = dst[y][w - 2];
+  }
+}
+
+void VerticalMean3(int w, int h, Rows src, Rows dst) {
+  if (h <= 0) return;
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 0; x < w; ++x) dst[y][x] = static_cast<uint8_t>((src[y - 1][x] + src[y][x] + src[y + 1][x]) / 3);
+  CopyImageRows(w, 1, src, dst);
+  if (h > 1) CopyImageRows(w, 1, src + (h - 1), dst + (h - 1));
+}
+
+void HorizontalMean3(int w, int h, Rows src, Rows dst) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 1; x < w - 1; ++x)
+      dst[y][x] = static_cast<uint8_t>((src[y][x - 1] + src[y][x] + src[y][x + 1]) / 3);
+}
+
+void MeanFilter5x5(int w, int h, Rows src, Rows dst) {
+  if (w < 5 || h < 5) return;
+  for (int y = 2; y < h - 2; ++y)
+    for (int x = 2; x < w - 2; ++x) {
+      int s = 0;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) s += src[y + dy][x + dx];
+      dst[y][x] = static_cast<uint8_t>(s / 25);
+    }
+  for (int y : {0, 1}) std::memcpy(dst[y], dst[2], static_cast<size_t>(w));
+  for (int y : {h - 2, h - 1}) std::memcpy(dst[y], dst[h - 3], static_cast<size_t>(w));
+  for (int y = 0; y < h; ++y) {
+    dst[y][0] = dst[y][1] = dst[y][2];
+    dst[y][w - 1] = dst[y][w - 2] = dst[y][w - 3];
+  }
+}
+
+void MeanFilter3x5(int w, int h, Rows src, Rows dst) {
+  if (w < 3 || h < 5) return;
+  for (int y = 2; y < h - 2; ++y)
+    for (int x = 1; x < w - 1; ++x) {
+      int s = 0;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) s += src[y + dy][x + dx];
+      dst[y][x] = static_cast<uint8_t>(s / 15);
+    }
+  for (int y : {0, 1}) std::memcpy(dst[y], dst[2], static_cast<size_t>(w));
+  for (int y : {h - 2, h - 1}) std::memcpy(dst[y], dst[h - 3], static_cast<size_t>(w));
+  for (int y = 0; y < h; ++y) {
+    dst[y][0] = dst[y][1];
+    dst[y][w - 1] = dst[y][w - 2];
+  }
+}
+
+namespace {
+
+constexpr int kKernelWeights[5] = {10, 17, 20, 17, 10};
+
+// Horizontal kernel: row dy is (-a, -a, 0, a, a) with a = kKernelWeights[dy + 2].
+int HorizontalResponse(Rows src, int x, int y) {
+  int s = 0;
+  for (int dy = -2; dy <= 2; ++dy) {
+    const uint8_t* r = src[y + dy];
+    const int a = kKernelWeights[dy + 2];
+    s += a * (r[x + 1] + r[x + 2] - r[x - 1] - r[x - 2]);
+  }
+  return s;
+}
+
+// Vertical kernel: rows -2 and -1 are (10, 17, 20, 17, 10), row 0 zero, rows +1 and +2
+// their negatives.
+int VerticalResponse(Rows src, int x, int y) {
+  int s = 0;
+  for (int dx = -2; dx <= 2; ++dx) {
+    const int a = kKernelWeights[dx + 2];
+    s += a * (src[y - 2][x + dx] + src[y - 1][x + dx] - src[y + 1][x + dx] - src[y + 2][x + dx]);
+  }
+  return s;
+}
+
+template <typename Response>
+void ApplyMask(int w, int h, Rows src, Rows16 plane, bool clear_border, Response response) {
+  if (clear_border) SetShortBorder(w, h, 2, 0, plane);
+  if (w < 5 || h < 5) return;
+  int m = 0;
+  for (int y = 2; y < h - 2; ++y)
+    for (int x = 2; x < w - 2; ++x) m = std::max(m, std::abs(response(src, x, y)));
+  for (int y = 2; y < h - 2; ++y)
+    for (int x = 2; x < w - 2; ++x) {
+      const int v = response(src, x, y);
+      plane[y][x] = static_cast<int16_t>(m == 0 ? v : v * 255 / m);
+    }
+}
+
+}  // namespace
+
+void ApplyDirectionMask1(int w, int h, Rows src, Rows16 plane) {
+  ApplyMask(w, h, src, plane, true, HorizontalResponse);
+}
+void ApplyDirectionMask2(int w, int h, Rows src, Rows16 plane) {
+  ApplyMask(w, h, src, plane, false, HorizontalResponse);
+}
+void ApplyDirectionMask3(int w, int h, Rows src, Rows16 plane) {
+  ApplyMask(w, h, src, plane, true, VerticalResponse);
+}
+void ApplyDirectionMask4(int w, int h, Rows src, Rows16 plane) {
+  ApplyMask(w, h, src, plane, false, VerticalResponse);
+}
+
+void SetShortBorder(int w, int h, int b, int16_t v, Rows16 plane) {
+  if (h <= b || w <= b) return;
+  for (int y = 0; y < h; ++y) {
+    const bool edge_row = y < b || y >= h - b;
+    for (int x = 0; x < w; ++x)
+      if (edge_row || x < b || x >= w - b) plane[y][x] = v;
+  }
+}
+
+void SetImageBorder(int w, int h, int b, uint8_t v, Rows img) {
+  if (h <= b || w <= b) return;
+  for (int y = 0; y < h; ++y) {
+    if (y < b || y >= h - b) {
+      std::memset(img[y], v, static_cast<size_t>(w));
+      continue;
+    }
+    for (int x = 0; x < b; ++x) img[y][x] = v;
+    for (int x = w - b; x < w; ++x) img[y][x] = v;
+  }
+}
+
+namespace {
+int32_t g_gray_histogram[256];
+}
+
+void ComputeGrayHistogram(int w, int h, Rows img) {
+  std::memset(g_gray_histogram, 0, sizeof(g_gray_histogram));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ++g_gray_histogram[img[y][x]];
+}
+
+const int32_t* GrayHistogramTable() { return g_gray_histogram; }
+
+Rows CropImageRect(const PixelRect& rect, Rows img) {
+  const int w = std::max(0, rect.x1 - rect.x0);
+  const int h = std::max(0, rect.y1 - rect.y0);
+  Rows out = AllocPaddedImage(w, h);
+  for (int y = 0; y < h; ++y) std::memcpy(out[y], img[rect.y0 + y] + rect.x0, static_cast<size_t>(w));
+  return out;
+}
+
+void CopyRectFromImage(Rows img, PixelRect& rect, Rows dst) {
+  if (rect.x0 < 0) rect.x0 = 0;
+  if (rect.y0 < 0) rect.y0 = 0;
+  if (rect.x1 < rect.x0) rect.x1 = rect.x0 + 2;
+  if (rect.y1 - rect.y0 < 1) return;
+  const size_t w = static_cast<size_t>(rect.x1 - rect.x0);
+  for (int y = rect.y0; y < rect.y1; ++y) std::memcpy(dst[y - rect.y0], img[y] + rect.x0, w);
+}
+
+void CleanBinaryNoise3x3(int w, int h, Rows img) {
+  // Neighbour bits: NW N NE W E SW S SE.
+  enum : unsigned { NW = 1, N = 2, NE = 4, W = 8, E = 16, SW = 32, S = 64, SE = 128 };
+  for (int y = 1; y < h - 1; ++y) {
+    for (int x = 1; x < w - 1; ++x) {
+      const uint8_t* up = img[y - 1];
+      const uint8_t* mid = img[y];
+      const uint8_t* down = img[y + 1];
+      unsigned m = 0;
+      if (up[x - 1]) m |= NW;
+      if (up[x]) m |= N;
+      if (up[x + 1]) m |= NE;
+      if (mid[x - 1]) m |= W;
+      if (mid[x + 1]) m |= E;
+      if (down[x - 1]) m |= SW;
+      if (down[x]) m |= S;
+      if (down[x + 1]) m |= SE;
+      if (mid[x]) {
+        if (m == 0 || m == (NW | N | NE) || m == (NW | W | SW) || m == (NE | E | SE) || m == (SW | S | SE))
+          img[y][x] = 0;
+      } else {
+        if (m == (NW | N | NE | W | E) || m == (NW | N | W | SW | S) || m == (N | NE | E | SE | S) ||
+            m == (W | E | SW | S | SE))
+          img[y][x] = 255;
+      }
+    }
+  }
+}
+
+int ResampleRectBilinear(const PixelRect& rect, Rows src, int ow, int oh, Rows dst) {
+  for (int y = rect.y0; y <= rect.y1; ++y) src[y][rect.x1] = 0;
+  for (int x = rect.x0; x <= rect.x1; ++x) src[rect.y1][x] = 0;
+  if (ow <= 0 || oh <= 0) return ow;
+  const float sx = static_cast<float>(rect.x1 - rect.x0) / static_cast<float>(ow);
+  const float sy = static_cast<float>(rect.y1 - rect.y0) / static_cast<float>(oh);
+  for (int j = 0; j < oh; ++j) {
+    const float v = j * sy;
+    const int iv = static_cast<int>(v);
+    const float fv = v - static_cast<float>(iv);
+    const uint8_t* r0 = src[rect.y0 + iv];
+    const uint8_t* r1 = src[rect.y0 + iv + 1];
+    for (int i = 0; i < ow; ++i) {
+      const float u = i * sx;
+      const int iu = static_cast<int>(u);
+      const float fu = u - static_cast<float>(iu);
+      const int x = rect.x0 + iu;
+      const float value = (1.0f - fu) * (1.0f - fv) * r0[x] + fu * (1.0f - fv) * r0[x + 1] +
+                          (1.0f - fu) * fv * r1[x] + fu * fv * r1[x + 1];
+      dst[j][i] = static_cast<uint8_t>(static_cast<int>(value));
+    }
+  }
+  return ow;
+}
+
+double MeanImageValue(int w, int h, Rows img) {
+  if (w <= 0 || h <= 0) return 0.0;
+  double s = 0.0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) s += img[y][x];
+  return s / (static_cast<double>(w) * h);
+}
+
+void ClearRectInImage(const PixelRect& rect, Rows img) {
+  for (int y = rect.y0; y < rect.y1; ++y)
+    for (int x = rect.x0; x < rect.x1; ++x) img[y][x] = 0;
+}
+
+void ReduceImage(int m, int* w, int* h, Rows src, Rows dst) {
+  if (m == 1) {
+    CopyImageRows(*w, *h, src, dst);
+    return;
+  }
+  if (m <= 0) return;
+  *w /= m;
+  *h /= m;
+  for (int r = 0; r < *h - 2; ++r) {
+    const int y = 1 + r * m;
+    for (int i = 0; i < *w - 4; ++i) {
+      const int x = 2 + i * m;
+      dst[r][i] = static_cast<uint8_t>(
+          (src[y - 1][x] + 2 * src[y][x] + src[y][x - 1] + src[y][x + 1] + src[y + 1][x]) / 6);
+    }
+  }
+}
+
+void SmoothImageRepeated(int w, int h, Rows src, int n, Rows dst, Rows tmp) {
+  CopyImageRows(w, h, src, dst);
+  for (int k = 0; k < n; ++k) {
+    MeanFilter5x5(w, h, dst, tmp);
+    MeanFilter5x5(w, h, tmp, dst);
+  }
+}
+
+void SmoothImageRepeated2(int w, int h, Rows src, int n, Rows dst, Rows tmp) {
+  CopyImageRows(w, h, src, dst);
+  for (int k = 0; k < n; ++k) {
+    MeanFilter3x5(w, h, dst, tmp);
+    MeanFilter3x5(w, h, tmp, dst);
+  }
+}
+
+namespace {
+
+void RemoveRunsInRows(int w, Rows img, int from_row, int to_row, int limit) {
+  for (int y = from_row; y < to_row; ++y) {
+    uint8_t* row = img[y];
+    int x = 0;
+    while (x < w) {
+      if (!row[x]) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < w && row[x]) ++x;
+      if (x - 1 - start > limit) std::memset(row + start, 0, static_cast<size_t>(x - start));
+    }
+  }
+}
+
+}  // namespace
+
+void RemoveTopRowRuns(int w, int h, Rows img, int limit) {
+  if (h < 10) return;
+  RemoveRunsInRows(w, img, 0, std::min(20, h), limit);
+}
+
+void RemoveBottomRowRuns(int w, int h, Rows img, int limit) {
+  if (h < 10) return;
+  RemoveRunsInRows(w, img, h - 6, h, limit);
+}
+
+void RemoveIsolatedPixels(int w, int h, Rows img) {
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 1; x < w - 1; ++x) {
+      if (!img[y][x] || !img[y][x - 1] || !img[y][x + 1]) continue;
+      if (img[y - 1][x - 1] || img[y - 1][x] || img[y - 1][x + 1]) continue;
+      if (img[y + 1][x - 1] || img[y + 1][x] || img[y + 1][x + 1]) continue;
+      img[y][x] = 0;
+    }
+}
+
+int ComputeRectHistogram(const PixelRect& rect, Rows src, Rows dst) {
+  int32_t bins[256] = {};
+  for (int y = rect.y0; y <= rect.y1; ++y)
+    for (int x = rect.x0; x <= rect.x1; ++x) ++bins[src[y][x]];
+  int level = 0;
+  int32_t best = 0;
+  for (int v = 1; v <= 254; ++v)
+    if (bins[v] > best) {
+      best = bins[v];
+      level = v;
+    }
+  for (int y = rect.y0; y <= rect.y1; ++y)
+    for (int x = rect.x0; x <= rect.x1; ++x)
+      dst[y - rect.y0][x - rect.x0] = (level != 0 && src[y][x] == level) ? 255 : 0;
+  return level;
+}
+
+float MinRunCentre(int n, const float* values, const uint8_t* labels, int* centre) {
+  if (n <= 0) return 0.0f;
+  float m = values[0];
+  for (int i = 1; i < n; ++i) m = std::min(m, values[i]);
+  auto centre_of_first_run = [&](auto matches) {
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < n; ++i) {
+      if (matches(i)) {
+        if (first < 0) first = i;
+        last = i;
+      } else if (first >= 0) {
+        break;
+      }
+    }
+    return first < 0 ? 0 : (first + last) / 2;
+  };
+  *centre = centre_of_first_run([&](int i) { return values[i] == m; });
+  const int band = static_cast<int>(m * 100.0f);
+  if (labels && (band == 58 || band == 59)) {
+    float weight[256] = {};
+    for (int i = 0; i < n; ++i)
+      if (values[i] == m) weight[labels[i]] += 1.0f;
+    for (int blank : {0, int{' '}, int{'?'}}) weight[blank] *= 0.9f;
+    int winner = 0;
+    for (int l = 1; l < 256; ++l)
+      if (weight[l] >= weight[winner]) winner = l;
+    *centre = centre_of_first_run([&](int i) { return labels[i] == winner; });
+  }
+  return m;
+}
+
+void WriteImageDumpRecord(FILE* file, const uint8_t* candidate160, Rows rows) {
+  const int w = candidate160[18] | (candidate160[19] << 8);
+  const int h = candidate160[20] | (candidate160[21] << 8);
+  const uint32_t size = 164u + static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
+  const uint8_t le[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                         static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
+  std::fwrite(le, 1, 4, file);
+  std::fwrite(candidate160, 1, 160, file);
+  for (int y = 0; y < h; ++y) std::fwrite(rows[y], 1, static_cast<size_t>(w), file);
+}
+
+}  // namespace plate

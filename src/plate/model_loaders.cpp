@@ -1,0 +1,63 @@
+#include "plate/model_loaders.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "plate/models/model_table.h"
+#include "plate/plate_fatal.h"
+#include "platform/paths.h"
+
+namespace plate {
+
+namespace {
+
+void BuildFromTable(CMeshModel& model, const models::BuiltinModelTable& table) {
+  const models::ModelData d = models::GetModelData(table);
+  model.Build(d.value, d.count, d.length, d.labels, d.matrix);
+}
+
+[[noreturn]] void EndWithConsoleText(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+}  // namespace
+
+std::unique_ptr<CMeshModel> LoadModel(const char* learn_name, int from_file) {
+  auto model = std::make_unique<CMeshModel>();
+  const std::string invalid = std::string(learn_name) + " Learning File Format Is Not Valid\n";
+  if (from_file == 0) {
+    const models::BuiltinModelTable* table = models::FindBuiltinModelTable(learn_name, 0);
+    if (!table) FatalStop(invalid);
+    BuildFromTable(*model, *table);
+    return model;
+  }
+  FILE* f = std::fopen(platform::MapPath(learn_name).c_str(), "rb");
+  if (!f) FatalStop(invalid);
+  const int ok = model->Load(f);
+  std::fclose(f);
+  if (!ok) FatalStop(invalid);
+  return model;
+}
+
+void LoadModelSet(const char* learn_name, int from_file, std::unique_ptr<CMeshModel>* models, int slots) {
+  for (int i = 0; i < slots; ++i) models[i] = std::make_unique<CMeshModel>();
+  if (from_file == 0) {
+    for (int i = 0; i < slots; ++i)
+      if (const auto* table = models::FindBuiltinModelTable(learn_name, i)) BuildFromTable(*models[i], *table);
+    return;
+  }
+  FILE* f = std::fopen(platform::MapPath(learn_name).c_str(), "rb");
+  if (!f) EndWithConsoleText(std::string(learn_name) + " learn file not exist\n");
+  for (int i = 0; i < slots; ++i) {
+    if (!models[i]->Load(f)) {
+      std::fclose(f);
+      EndWithConsoleText("File Format Is Not Valid\n");
+    }
+  }
+  std::fclose(f);
+}
+
+}  // namespace plate

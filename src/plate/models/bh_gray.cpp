@@ -1,0 +1,11 @@
+// Wide region-number glyphs, first model (32 x 32).
+// PLACEHOLDER: no prototypes yet; the registry generates 56 x 128 placeholder
+// values from the seed below. The trainer replaces this file with the trained table.
+#include "plate/code_tables.h"
+#include "plate/models/model_table.h"
+
+namespace plate::models {
+
+extern const BuiltinModelTable kBhGrayTable = {"bh_gray.lrn", 0, 0, 56, 128, nullptr, nullptr, kDigitLabels, 0x8777u};
+
+}  // namespace plate::models

@@ -1,0 +1,65 @@
+// Connected-region labeller: floods the pixels of a target value (8-neighbourhood, an
+// explicit stack, no recursion) and keeps the bounding box and pixel count of each region.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "plate/image_helpers.h"
+#include "plate/plate_types.h"
+
+namespace plate {
+
+class CRegionLabel {
+ public:
+  static constexpr int kMaxStack = 999990;
+  static constexpr int kMaxLabels = 2048;
+
+  struct Region {
+    PixelRect box;  // x1 and y1 exclusive (LabelRegionAt: inclusive)
+    int32_t count = 0;
+  };
+
+  explicit CRegionLabel(int min_size);
+
+  // Also sets the kept count to 0.
+  void SetImage(Rows rows, int width, int height, int target);
+  // Also empties the flood stack and sets the kept count to 0.
+  void SetImageAndMinSize(Rows rows, int width, int height, int target, int min_size);
+
+  // Clears a 1-pixel border, then labels every region of the target value; keeps those
+  // larger than the minimum size. Labelled pixels hold (label mod 254) + 1. Stops when
+  // the label would reach 2048.
+  void LabelRegions();
+  // The same keeping every region.
+  void LabelImage();
+  // Clears the border and labels the one region that contains the seed (x, y); its box
+  // (inclusive ends) and count go to the next kept slot without being counted.
+  void LabelRegionAt(int y, int x);
+
+  int kept_count() const { return m_keptCount; }
+  const Region& kept(int i) const { return m_kept[i]; }
+  // The region stored by LabelRegionAt.
+  const Region& seeded() const { return m_kept[m_keptCount]; }
+  int min_size() const { return m_minSize; }
+
+ private:
+  void Label(bool size_test);
+  // Floods from (x, y) with the current label; the seed is entered first.
+  void Flood(int x, int y);
+
+  int m_height = 0;
+  int m_width = 0;
+  Rows m_rows = nullptr;
+  int m_target = 255;
+  int m_minSize = 0;
+  std::unique_ptr<int16_t[]> m_stack;  // (x, y) pairs
+  int m_stackSize = 0;
+  int m_label = 0;
+  int m_keptCount = 0;
+  int32_t m_labelCount[kMaxLabels] = {};
+  PixelRect m_labelBox[kMaxLabels];
+  Region m_kept[kMaxLabels + 1];
+};
+
+}  // namespace plate

@@ -1,0 +1,118 @@
+#include "plate/similar_digits.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "plate/plate_debug.h"
+
+namespace plate {
+
+namespace {
+
+// (x0 + fx0 w, y0 + fy0 h, x0 + fx1 w, y0 + fy1 h), each truncated.
+PixelRect SubBox(const PixelRect& box, double fx0, double fy0, double fx1, double fy1) {
+  const double w = box.x1 - box.x0;
+  const double h = box.y1 - box.y0;
+  return {static_cast<int32_t>(box.x0 + fx0 * w), static_cast<int32_t>(box.y0 + fy0 * h),
+          static_cast<int32_t>(box.x0 + fx1 * w), static_cast<int32_t>(box.y0 + fy1 * h)};
+}
+
+void ShowSubBox(Rows image, const PixelRect& sub, int debug_level, int slot) {
+  if (debug_level < 3 || sub.x1 <= sub.x0 || sub.y1 <= sub.y0) return;
+  std::vector<uint8_t*> rows;
+  for (int y = sub.y0; y < sub.y1; ++y) rows.push_back(image[y] + sub.x0);
+  const int w = sub.x1 - sub.x0;
+  const int h = sub.y1 - sub.y0;
+  DisplayGrayRows(100 * slot, 300, rows.data(), w, h, 2.0f);
+  DisplayRect(100 * slot - 1, 299, 100 * slot + 2 * w, 300 + 2 * h, 3);
+}
+
+void ShowLabel(uint8_t label, float score, int debug_level, int slot) {
+  if (debug_level < 3) return;
+  char text[32];
+  std::snprintf(text, sizeof(text), "%c %4.2f", label, static_cast<double>(score));
+  DisplayText(100 * slot, 280, text, 0);
+}
+
+enum class Score { kFixed, kDamped };
+
+void ProfileTest(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box, int debug_level,
+                 int slot, bool band_25_60, uint8_t above, uint8_t below, Score rule, bool show_label) {
+  const PixelRect sub = band_25_60 ? SubBox(box, 0.0, 0.25, 0.9, 0.6) : SubBox(box, 0.0, 0.4, 0.9, 0.8);
+  if (show_label) ShowLabel(*label, *score, debug_level, slot);
+  const float r = ProfileRatio(images[index], sub);
+  ShowSubBox(images[index], sub, debug_level, slot);
+  if (r < 0.0f) return;
+  *label = r > 0.2f ? above : below;
+  *score = rule == Score::kFixed ? 0.6f : *score * 0.1f + 0.5f;
+}
+
+}  // namespace
+
+float ProfileRatio(Rows image, const PixelRect& sub) {
+  const int rows = sub.y1 - sub.y0;
+  if (rows <= 0) return -1.0f;
+  const int width = sub.x1 - sub.x0;
+  int beyond = 0;
+  for (int y = sub.y0; y < sub.y1; ++y) {
+    int p = 0;
+    while (p < width && !image[y][sub.x0 + p]) ++p;
+    if (p > 0.5 * width) ++beyond;
+  }
+  return static_cast<float>(beyond) / static_cast<float>(rows);
+}
+
+float LevelDensity(Rows const* images, int first, int last, const PixelRect& sub) {
+  if (last > first + 2) last = first + 2;
+  int looked = 0;
+  int dense = 0;
+  const int area = (sub.x1 - sub.x0) * (sub.y1 - sub.y0);
+  for (int i = first; i <= last; ++i) {
+    ++looked;
+    int set = 0;
+    for (int y = sub.y0; y < sub.y1; ++y)
+      for (int x = sub.x0; x < sub.x1; ++x)
+        if (images[i][y][x]) ++set;
+    if (set > 0.5 * area) ++dense;
+  }
+  if (looked == 0) return -1.0f;
+  return static_cast<float>(dense) / static_cast<float>(looked);
+}
+
+void ClassifyGlyphSet1(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot) {
+  ProfileTest(images, index, label, score, box, debug_level, slot, false, '5', '6', Score::kFixed, true);
+}
+
+void ClassifyGlyphSet2(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot) {
+  ProfileTest(images, index, label, score, box, debug_level, slot, false, '9', '6', Score::kFixed, false);
+}
+
+void ClassifyGlyphSet3(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot) {
+  ProfileTest(images, index, label, score, box, debug_level, slot, false, '5', '8', Score::kFixed, false);
+}
+
+void ClassifyGlyphSet4(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot) {
+  ProfileTest(images, index, label, score, box, debug_level, slot, false, '9', '8', Score::kFixed, true);
+}
+
+void ClassifyGlyphSet5(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot) {
+  ProfileTest(images, index, label, score, box, debug_level, slot, true, '3', '8', Score::kDamped, true);
+}
+
+void ClassifyGlyphSet6(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot) {
+  const PixelRect sub = SubBox(box, 0.33, 0.33, 0.66, 0.66);
+  ShowLabel(*label, *score, debug_level, slot);
+  const float r = LevelDensity(images, index, index, sub);
+  ShowSubBox(images[index], sub, debug_level, slot);
+  if (r < 0.0f) return;
+  *label = r > 0.5f ? '8' : '0';
+  *score = *score * 0.1f + 0.5f;
+}
+
+}  // namespace plate

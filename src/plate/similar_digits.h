@@ -1,0 +1,36 @@
+// Similar-digit tests: small profile measurements on a binary glyph that tell 5, 6, 8,
+// 9, 3 and 0 apart when a prototype model hesitates between two of them.
+#pragma once
+
+#include <cstdint>
+
+#include "plate/image_helpers.h"
+#include "plate/plate_types.h"
+
+namespace plate {
+
+// The share of the rows of the sub-box whose first set pixel from the left lies beyond
+// half the sub-box width (a row without one counts); -1 when the sub-box has no rows.
+float ProfileRatio(Rows image, const PixelRect& sub_box);
+// The share of images first .. last (at most three) in which more than half of the
+// sub-box's pixels are set; -1 when no image is looked at.
+float LevelDensity(Rows const* images, int first, int last, const PixelRect& sub_box);
+
+// Each test measures binary image images[index] inside a sub-box of the glyph box and
+// rewrites label and score: 5 or 6, 9 or 6, 5 or 8, 9 or 8, 3 or 8 by the row profile,
+// 8 or 0 by the level density. A measure of -1 leaves both as they were. At debug level 3
+// or more the label and score, and the sub-box, are drawn in column slot.
+void ClassifyGlyphSet1(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot);
+void ClassifyGlyphSet2(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot);
+void ClassifyGlyphSet3(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot);
+void ClassifyGlyphSet4(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot);
+void ClassifyGlyphSet5(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot);
+void ClassifyGlyphSet6(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
+                       int debug_level, int slot);
+
+}  // namespace plate

@@ -1,0 +1,90 @@
+#include "plate/binary_maps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using plate::ByteMatrix;
+using plate::Rows;
+
+struct Maps {
+  std::vector<ByteMatrix> store;
+  std::vector<Rows> rows;
+  Maps(int n, int w, int h) {
+    for (int i = 0; i < n; ++i) store.emplace_back(w, h);
+    for (auto& m : store) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) m.rows()[y][x] = 9;
+      rows.push_back(m.rows());
+    }
+  }
+};
+
+void Set(const ByteMatrix& m, uint8_t v) {
+  for (int y = 0; y < m.height(); ++y)
+    for (int x = 0; x < m.width(); ++x) m.rows()[y][x] = v;
+}
+
+TEST(BuildEdgeMap, LowImagesGiveEmptyMapsAndZeroCounts) {
+  ByteMatrix a(30, 22), b(30, 22), r(30, 22);
+  Set(a, 200);
+  Maps pos(5, 30, 22), neg(5, 30, 22);
+  int pc[5] = {1, 1, 1, 1, 1}, nc[5] = {1, 1, 1, 1, 1};
+  EXPECT_EQ(plate::BuildEdgeMap(30, 22, a.rows(), b.rows(), pos.rows.data(), neg.rows.data(), r.rows(), pc, nc), 1);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(pc[k], 0);
+    EXPECT_EQ(nc[k], 0);
+    EXPECT_EQ(pos.rows[k][5][5], 0);
+  }
+}
+
+TEST(BuildEdgeMap, ThresholdsAreFractionsOfTheReference) {
+  const int w = 30, h = 30;
+  ByteMatrix a(w, h), b(w, h), r(w, h);
+  Set(a, 140);
+  Set(b, 100);
+  Set(r, 100);  // d = 40: positive maps 0 (15) and 1 (35) and 4 (10.5); no negative map
+  Maps pos(5, w, h), neg(5, w, h);
+  int pc[5], nc[5];
+  plate::BuildEdgeMap(w, h, a.rows(), b.rows(), pos.rows.data(), neg.rows.data(), r.rows(), pc, nc);
+  EXPECT_EQ(pos.rows[0][15][15], 255);
+  EXPECT_EQ(pos.rows[1][15][15], 255);
+  EXPECT_EQ(pos.rows[2][15][15], 0);
+  EXPECT_EQ(pos.rows[4][15][15], 255);
+  EXPECT_EQ(pos.rows[1][10][15], 0);  // outside the inner area
+  EXPECT_EQ(neg.rows[0][15][15], 0);
+  EXPECT_EQ(pc[0], 8 * 8);  // the inner area 11 .. 18
+  EXPECT_EQ(pc[1], 0);
+  EXPECT_EQ(nc[0], 0);
+}
+
+TEST(MakeStepBinaryImages, LevelThresholdsAndCleanUp) {
+  const int w = 10, h = 10;
+  ByteMatrix a(w, h), b(w, h);
+  Set(a, 50);
+  Set(b, 40);
+  a.rows()[5][5] = 100;  // a lone pixel: removed by the clean-up
+  Maps maps(3, w, h);
+  plate::MakeStepBinaryImages(w, h, a.rows(), b.rows(), 3, 4, 2.5f, maps.rows.data());  // t = 4, 6, 9
+  EXPECT_EQ(maps.rows[0][0][0], 255);
+  EXPECT_EQ(maps.rows[2][0][0], 255);  // 50 > 40 + 9
+  plate::MakeStepBinaryImagesInt(w, h, a.rows(), b.rows(), 3, 4, 3, maps.rows.data());  // t = 4, 7, 10
+  EXPECT_EQ(maps.rows[2][0][0], 0);
+  EXPECT_EQ(maps.rows[2][5][5], 0);
+}
+
+TEST(MeanShiftDifference, DeviationAroundTheIntegerMean) {
+  const int w = 8, h = 8;
+  ByteMatrix a(w, h), b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) a.rows()[y][x] = static_cast<uint8_t>(x % 2 ? 12 : 10);
+  // Margin 1: columns 1 .. 6 of rows 1 .. 6, differences 10 and 12 around the mean 11.
+  EXPECT_DOUBLE_EQ(plate::MeanShiftDifference(w, h, 1, a.rows(), b.rows()), 1.0);
+  // A negative margin starts at row 7: no pixel left.
+  EXPECT_DOUBLE_EQ(plate::MeanShiftDifference(w, h, -1, a.rows(), b.rows()), 0.0);
+}
+
+}  // namespace

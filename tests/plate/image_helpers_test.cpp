@@ -1,0 +1,215 @@
+#include "plate/image_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace plate;
+
+// A small image built from text rows: '#' is 255, '.' is 0.
+ByteMatrix FromText(const std::vector<std::string>& rows) {
+  ByteMatrix m(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x) m.rows()[y][x] = rows[y][x] == '#' ? 255 : 0;
+  return m;
+}
+
+std::vector<std::string> ToText(const ByteMatrix& m) {
+  std::vector<std::string> out;
+  for (int y = 0; y < m.height(); ++y) {
+    std::string row;
+    for (int x = 0; x < m.width(); ++x) row += m.rows()[y][x] ? '#' : '.';
+    out.push_back(row);
+  }
+  return out;
+}
+
+TEST(PaddedImage, RowsAndColumnsDownToMinus50AreAddressable) {
+  Rows img = AllocPaddedImage(10, 4);
+  img[-50][-50] = 1;
+  img[3][9] = 2;
+  EXPECT_EQ(img[1] - img[0], 60);  // rows of w + 50 bytes
+  EXPECT_EQ(img[-50] + 50 * 60, img[0]);
+  EXPECT_EQ(img[0][0], 0);
+  FreePaddedImage(img);
+}
+
+TEST(BoxFilterWithTable, WritesEveryPixelWithAFullNeighbourhoodIncludingTheLastRow) {
+  ByteMatrix src(6, 5), dst(6, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) src.rows()[y][x] = static_cast<uint8_t>(9 * (x + y));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) dst.rows()[y][x] = 7;
+  std::vector<int32_t> table(2304);
+  for (int s = 0; s < 2304; ++s) table[static_cast<size_t>(s)] = s / 9;
+  BoxFilterWithTable(6, 5, src.rows(), dst.rows(), 3, 3, table.data());
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool inner = y >= 1 && y <= 3 && x >= 1 && x <= 4;
+      EXPECT_EQ(dst.rows()[y][x], inner ? 9 * (x + y) : 7) << x << "," << y;
+    }
+}
+
+TEST(ReduceImage, HalvesTheSizesAndWritesTheInnerPart) {
+  ByteMatrix src(700, 500), dst(350, 250);
+  for (int y = 0; y < 500; ++y)
+    for (int x = 0; x < 700; ++x) src.rows()[y][x] = 60;
+  for (int y = 0; y < 250; ++y)
+    for (int x = 0; x < 350; ++x) dst.rows()[y][x] = 1;
+  int w = 700, h = 500;
+  ReduceImage(2, &w, &h, src.rows(), dst.rows());
+  EXPECT_EQ(w, 350);
+  EXPECT_EQ(h, 250);
+  int written = 0;
+  for (int y = 0; y < 250; ++y)
+    for (int x = 0; x < 350; ++x) written += dst.rows()[y][x] == 60;
+  EXPECT_EQ(written, 346 * 248);
+  EXPECT_EQ(dst.rows()[247][345], 60);
+  EXPECT_EQ(dst.rows()[248][0], 1);
+  EXPECT_EQ(dst.rows()[0][346], 1);
+}
+
+TEST(CleanBinaryNoise3x3, FillsUHolesAndDropsPixelsOnOneSide) {
+  // The hole at (2, 2) is closed on three sides and open to the south: it is filled.
+  ByteMatrix u = FromText({".....", ".###.", ".#.#.", ".....", "....."});
+  CleanBinaryNoise3x3(5, 5, u.rows());
+  EXPECT_EQ(u.rows()[2][2], 255);
+  // A pixel whose set neighbours are exactly the three above it is removed; a lone
+  // pixel too.
+  ByteMatrix side = FromText({"......", ".###..", "..#...", "......", "....#.", "......"});
+  CleanBinaryNoise3x3(6, 6, side.rows());
+  EXPECT_EQ(side.rows()[2][2], 0);
+  EXPECT_EQ(side.rows()[4][4], 0);
+}
+
+TEST(RemoveIsolatedPixels, LeavesADashedLine) {
+  ByteMatrix line = FromText({"............", ".##########.", "............"});
+  RemoveIsolatedPixels(12, 3, line.rows());
+  EXPECT_EQ(ToText(line)[1], ".#.#.#.#.##.");
+}
+
+TEST(RemoveTopRowRuns, ClearsRunsLongerThanTheLimit) {
+  ByteMatrix img(20, 12);
+  for (int x = 1; x <= 7; ++x) img.rows()[0][x] = 255;    // 7 pixels: 6 > 5
+  for (int x = 10; x <= 15; ++x) img.rows()[1][x] = 255;  // 6 pixels: 5 > 5 fails
+  RemoveTopRowRuns(20, 12, img.rows(), 5);
+  EXPECT_EQ(img.rows()[0][4], 0);
+  EXPECT_EQ(img.rows()[1][12], 255);
+  // Too low an image is left alone.
+  ByteMatrix low(20, 9);
+  for (int x = 0; x < 20; ++x) low.rows()[0][x] = 255;
+  RemoveTopRowRuns(20, 9, low.rows(), 5);
+  RemoveBottomRowRuns(20, 9, low.rows(), 5);
+  EXPECT_EQ(low.rows()[0][5], 255);
+}
+
+TEST(ResampleRectBilinear, ZeroesTheSpareColumnAndRowAndInterpolates) {
+  ByteMatrix src(6, 6), dst(8, 8);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) src.rows()[y][x] = 100;
+  const PixelRect r{1, 1, 5, 5};
+  EXPECT_EQ(ResampleRectBilinear(r, src.rows(), 8, 8, dst.rows()), 8);
+  for (int y = 1; y <= 5; ++y) EXPECT_EQ(src.rows()[y][5], 0);
+  for (int x = 1; x <= 5; ++x) EXPECT_EQ(src.rows()[5][x], 0);
+  EXPECT_EQ(src.rows()[0][5], 100);
+  EXPECT_EQ(dst.rows()[0][0], 100);
+  // Output column 7 samples u = 3.5: halfway to the zeroed column 5.
+  EXPECT_EQ(dst.rows()[0][7], 50);
+}
+
+TEST(DirectionMasks, ScaleToTheLargestResponseWithoutWrapping) {
+  // A full-contrast vertical edge: the raw response 148 x 255 does not fit 16 bits.
+  ByteMatrix img(9, 9);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 5; x < 9; ++x) img.rows()[y][x] = 255;
+  ShortMatrix plane(9, 9);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 9; ++x) plane.rows()[y][x] = 77;
+  ApplyDirectionMask2(9, 9, img.rows(), plane.rows());  // keeps the border
+  EXPECT_EQ(plane.rows()[4][4], 255);
+  EXPECT_EQ(plane.rows()[4][5], 255);
+  EXPECT_EQ(plane.rows()[4][3], 127);  // half the response: x 255 / M, integer division
+  EXPECT_EQ(plane.rows()[4][2], 0);
+  EXPECT_EQ(plane.rows()[0][0], 77);
+  ApplyDirectionMask1(9, 9, img.rows(), plane.rows());  // clears a 2-pixel border
+  EXPECT_EQ(plane.rows()[1][1], 0);
+  EXPECT_EQ(plane.rows()[4][4], 255);
+  // The vertical kernel sees no edge here: nothing to scale.
+  ApplyDirectionMask3(9, 9, img.rows(), plane.rows());
+  EXPECT_EQ(plane.rows()[4][4], 0);
+}
+
+TEST(MeanFilters, BorderRules) {
+  ByteMatrix src(5, 5), dst(5, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) {
+      src.rows()[y][x] = static_cast<uint8_t>(10 * x);
+      dst.rows()[y][x] = 1;
+    }
+  MeanFilter3x3(5, 5, src.rows(), dst.rows());
+  EXPECT_EQ(dst.rows()[2][2], 20);
+  EXPECT_EQ(dst.rows()[0][0], 1);  // border not written
+  MeanFilter3x3FillBorder(5, 5, src.rows(), dst.rows());
+  EXPECT_EQ(dst.rows()[0][0], 10);  // repeats its inner neighbour (1, 1)
+  EXPECT_EQ(dst.rows()[4][4], 30);
+  MeanFilter5x5(5, 5, src.rows(), dst.rows());
+  EXPECT_EQ(dst.rows()[2][2], 20);
+  EXPECT_EQ(dst.rows()[0][4], 20);  // everything repeats the one inner pixel
+}
+
+TEST(ComputeRectHistogram, MarksTheMostFrequentInnerLevel) {
+  ByteMatrix src(4, 3), dst(4, 3);
+  const uint8_t values[3][4] = {{255, 255, 255, 7}, {7, 9, 9, 0}, {0, 0, 0, 0}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) src.rows()[y][x] = values[y][x];
+  // 255 and 0 do not count; 7 and 9 tie at 2: the first wins. All bounds are inclusive.
+  EXPECT_EQ(ComputeRectHistogram({0, 0, 3, 2}, src.rows(), dst.rows()), 7);
+  EXPECT_EQ(dst.rows()[0][3], 255);
+  EXPECT_EQ(dst.rows()[1][0], 255);
+  EXPECT_EQ(dst.rows()[1][1], 0);
+  // Nothing of levels 1 to 254: level 0 and an empty mask.
+  EXPECT_EQ(ComputeRectHistogram({0, 2, 3, 2}, src.rows(), dst.rows()), 0);
+  EXPECT_EQ(dst.rows()[0][0], 0);
+}
+
+TEST(MinRunCentre, CentreOfTheFirstRunAndTheLabelVoteBand) {
+  int centre = -1;
+  const float plain[6] = {0.9f, 0.3f, 0.3f, 0.3f, 0.8f, 0.3f};
+  EXPECT_FLOAT_EQ(MinRunCentre(6, plain, nullptr, &centre), 0.3f);
+  EXPECT_EQ(centre, 2);
+  // In the 0.58/0.59 band the labels vote: 'b' twice beats 'a' once.
+  const float band[5] = {0.59f, 0.59f, 0.9f, 0.59f, 0.59f};
+  const uint8_t labels[5] = {'a', '?', 'c', 'b', 'b'};
+  EXPECT_FLOAT_EQ(MinRunCentre(5, band, labels, &centre), 0.59f);
+  EXPECT_EQ(centre, 3);
+  // Ties go to the higher label.
+  const uint8_t tied[5] = {'a', 'd', 'c', 'x', 'x'};
+  const float tied_values[5] = {0.59f, 0.59f, 0.9f, 0.9f, 0.9f};
+  MinRunCentre(5, tied_values, tied, &centre);
+  EXPECT_EQ(centre, 1);
+}
+
+TEST(WriteImageDumpRecord, SizeRecordAndRows) {
+  uint8_t candidate[160] = {};
+  candidate[18] = 3;  // width
+  candidate[20] = 2;  // height
+  candidate[0] = 12;
+  ByteMatrix rows(3, 2);
+  rows.rows()[1][2] = 0xAB;
+  FILE* f = std::tmpfile();
+  WriteImageDumpRecord(f, candidate, rows.rows());
+  std::rewind(f);
+  std::string bytes(200, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  std::fclose(f);
+  ASSERT_EQ(bytes.size(), 4u + 160u + 6u);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 170);  // 164 + 3 x 2
+  EXPECT_EQ(bytes[4], 12);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[169]), 0xAB);
+}
+
+}  // namespace

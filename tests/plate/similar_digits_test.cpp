@@ -1,0 +1,109 @@
+#include "plate/similar_digits.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plate/plate_debug.h"
+
+namespace {
+
+using namespace plate;
+
+// A 10 x 10 glyph at (0, 0) from text rows ('#' set).
+ByteMatrix Glyph(const std::vector<std::string>& rows) {
+  ByteMatrix m(10, 10);
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x) m.rows()[y][x] = rows[y][x] == '#' ? 255 : 0;
+  return m;
+}
+
+const std::vector<std::string> kFive = {"#########.", "#.........", "#.........", "#########.", "........#.",
+                                        "........#.", "........#.", "........#.", "#########.", ".........."};
+const std::vector<std::string> kSix = {"#########.", "#.........", "#.........", "#########.", "#.......#.",
+                                       "#.......#.", "#.......#.", "#.......#.", "#########.", ".........."};
+
+TEST(SimilarDigits, RowProfileTellsFiveFromSix) {
+  // Sub-box rows 4 .. 7, columns 0 .. 8: the 5 starts at column 8 there, the 6 at 0.
+  ByteMatrix five = Glyph(kFive);
+  ByteMatrix six = Glyph(kSix);
+  Rows images[2] = {six.rows(), five.rows()};
+  const PixelRect box{0, 0, 10, 10};
+  EXPECT_FLOAT_EQ(ProfileRatio(five.rows(), {0, 4, 9, 8}), 1.0f);
+  EXPECT_FLOAT_EQ(ProfileRatio(six.rows(), {0, 4, 9, 8}), 0.0f);
+  uint8_t label = '6';
+  float score = 0.9f;
+  ClassifyGlyphSet1(images, 1, &label, &score, box, 0, 0);
+  EXPECT_EQ(label, '5');
+  EXPECT_FLOAT_EQ(score, 0.6f);
+  ClassifyGlyphSet2(images, 0, &label, &score, box, 0, 0);
+  EXPECT_EQ(label, '6');
+  ClassifyGlyphSet4(images, 1, &label, &score, box, 0, 0);
+  EXPECT_EQ(label, '9');
+  ClassifyGlyphSet3(images, 0, &label, &score, box, 0, 0);
+  EXPECT_EQ(label, '8');
+  // The 3/8 test damps the score instead of fixing it.
+  score = 0.9f;
+  ClassifyGlyphSet5(images, 1, &label, &score, box, 0, 0);
+  EXPECT_EQ(label, '3');
+  EXPECT_FLOAT_EQ(score, 0.59f);
+}
+
+TEST(SimilarDigits, EmptySubBoxLeavesLabelAndScore) {
+  ByteMatrix five = Glyph(kFive);
+  Rows images[1] = {five.rows()};
+  uint8_t label = '6';
+  float score = 0.9f;
+  ClassifyGlyphSet1(images, 0, &label, &score, {0, 0, 10, 1}, 0, 0);  // 0.4h .. 0.8h of one row: none
+  EXPECT_EQ(label, '6');
+  EXPECT_FLOAT_EQ(score, 0.9f);
+  EXPECT_FLOAT_EQ(LevelDensity(images, 1, 0, {0, 0, 5, 5}), -1.0f);
+}
+
+TEST(SimilarDigits, LevelDensityTellsEightFromZero) {
+  ByteMatrix full(10, 10), ring = Glyph(kSix);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) full.rows()[y][x] = 255;
+  Rows images[2] = {full.rows(), ring.rows()};
+  uint8_t label = '0';
+  float score = 0.5f;
+  ClassifyGlyphSet6(images, 0, &label, &score, {0, 0, 10, 10}, 0, 0);
+  EXPECT_EQ(label, '8');
+  EXPECT_FLOAT_EQ(score, 0.55f);
+  ClassifyGlyphSet6(images, 1, &label, &score, {0, 0, 10, 10}, 0, 0);
+  EXPECT_EQ(label, '0');
+  EXPECT_FLOAT_EQ(LevelDensity(images, 0, 1, {3, 3, 6, 6}), 0.5f);
+}
+
+class CountingDisplay : public DebugDisplay {
+ public:
+  void Text(int, int, std::string_view text, int) override { texts.emplace_back(text); }
+  void ColorText(int, int, int, std::string_view text, int) override { texts.emplace_back(text); }
+  void Rect(int, int, int, int, int) override { ++rects; }
+  void FillRect(int, int, int, int, int) override {}
+  void GrayRows(int, int, uint8_t**, int, int, float) override { ++images; }
+  std::vector<std::string> texts;
+  int rects = 0;
+  int images = 0;
+};
+
+TEST(SimilarDigits, DrawOnlyFromDebugLevelThree) {
+  CountingDisplay display;
+  SetDebugDisplay(&display);
+  ByteMatrix five = Glyph(kFive);
+  Rows images[1] = {five.rows()};
+  uint8_t label = '6';
+  float score = 0.9f;
+  ClassifyGlyphSet1(images, 0, &label, &score, {0, 0, 10, 10}, 2, 1);
+  EXPECT_TRUE(display.texts.empty());
+  EXPECT_EQ(display.images, 0);
+  label = '6';
+  ClassifyGlyphSet1(images, 0, &label, &score, {0, 0, 10, 10}, 3, 1);
+  ASSERT_EQ(display.texts.size(), 1u);
+  EXPECT_EQ(display.texts[0], "6 0.60");  // the incoming label and score
+  EXPECT_EQ(display.images, 1);
+  SetDebugDisplay(nullptr);
+}
+
+}  // namespace
