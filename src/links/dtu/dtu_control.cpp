@@ -3,7 +3,6 @@
 #include "links/dtu/dtu_control.h"
 
 #include <cstring>
-#include <exception>
 
 #include "links/dtu/dtu_text.h"
 #include "platform/clock.h"
@@ -459,10 +458,10 @@ void CDtuControl::ReadDtuSerialData4(int link, int waiting) { ReadDtuSerialData(
 // ---------------------------------------------------------------------------------------
 // Frame checks and dispatch.
 
-bool CDtuControl::CheckFrameOfLink(int link, const BYTE* frame, int length, BYTE* n, const BYTE** data) {
-  const LinkTexts& t = kLinkTexts[link];
-  const bool answers = link == 0 || link == 2;
-  const Dtu dtu = link == 2 ? Dtu::kThree : Dtu::kOne;
+bool CDtuControl::CheckFrameOfLink(int form, int link, const BYTE* frame, int length, BYTE* n, const BYTE** data) {
+  const LinkTexts& t = kLinkTexts[form];
+  const bool answers = form == 0 || form == 2;
+  const Dtu dtu = form == 2 ? Dtu::kThree : Dtu::kOne;
   const BYTE last_op = static_cast<BYTE>(m_nLastOpCode[link].load());
   char text[256];
   if (frame == nullptr || length < 9) {
@@ -519,64 +518,38 @@ void CDtuControl::HandOnVehicleFrame(int link, BYTE opcode, BYTE n, const BYTE* 
   (loops->*loop)(opcode, n, data);
 }
 
-void CDtuControl::ReceivedDtuControlValue(int link, const BYTE* frame, int length) {
-  if (!ValidLink(link)) return;
-  try {
-    BYTE n = 0;
-    const BYTE* data = nullptr;
-    if (CheckFrameOfLink(link, frame, length, &n, &data)) DispatchLink1(link, m_byRecvFrame[link][2], n, data);
-  } catch (...) {
-    OutputDebugString(kLinkTexts[0].parser_fault);
-  }
-  m_nLinkState[link] = 2;
-}
+void CDtuControl::ReceivedDtuControlValue(int link, const BYTE* frame, int length) { ParseFrame(0, link, frame, length); }
+void CDtuControl::ReceivedDtuControlValue2(int link, const BYTE* frame, int length) { ParseFrame(1, link, frame, length); }
+void CDtuControl::ReceivedDtuControlValue3(int link, const BYTE* frame, int length) { ParseFrame(2, link, frame, length); }
+void CDtuControl::ReceivedDtuControlValue4(int link, const BYTE* frame, int length) { ParseFrame(3, link, frame, length); }
 
-void CDtuControl::ReceivedDtuControlValue3(int link, const BYTE* frame, int length) {
+// The parser of link form `form` (0 to 3) for a frame that came on `link`.
+void CDtuControl::ParseFrame(int form, int link, const BYTE* frame, int length) {
   if (!ValidLink(link)) return;
   try {
     BYTE n = 0;
     const BYTE* data = nullptr;
-    if (CheckFrameOfLink(link, frame, length, &n, &data)) DispatchLink3(link, m_byRecvFrame[link][2], n, data);
-  } catch (...) {
-    OutputDebugString(kLinkTexts[2].parser_fault);
-  }
-  m_nLinkState[link] = 2;
-}
-
-void CDtuControl::ReceivedDtuControlValue2(int link, const BYTE* frame, int length) {
-  if (!ValidLink(link)) return;
-  try {
-    BYTE n = 0;
-    const BYTE* data = nullptr;
-    if (!CheckFrameOfLink(link, frame, length, &n, &data)) return;
-    const BYTE opcode = m_byRecvFrame[link][2];
-    char text[96];
-    if (opcode == 0x23) {
-      ReceivedSpeedTriggerAck2(link, opcode, n, data);
-    } else {
-      OutputDebugString(Fmt(text, kLinkTexts[1].opcode_error, opcode));
+    if (CheckFrameOfLink(form, link, frame, length, &n, &data)) {
+      const BYTE opcode = m_byRecvFrame[link][2];
+      if (form == 0) {
+        DispatchLink1(link, opcode, n, data);
+      } else if (form == 2) {
+        DispatchLink3(link, opcode, n, data);
+      } else if (opcode == 0x23) {
+        if (form == 1) {
+          ReceivedSpeedTriggerAck2(link, opcode, n, data);
+        } else {
+          ReceivedSpeedTriggerAck4(link, opcode, n, data);
+        }
+      } else {
+        char text[96];
+        OutputDebugString(Fmt(text, kLinkTexts[form].opcode_error, opcode));
+      }
     }
   } catch (...) {
-    OutputDebugString(kLinkTexts[1].parser_fault);
+    OutputDebugString(kLinkTexts[form].parser_fault);
   }
-}
-
-void CDtuControl::ReceivedDtuControlValue4(int link, const BYTE* frame, int length) {
-  if (!ValidLink(link)) return;
-  try {
-    BYTE n = 0;
-    const BYTE* data = nullptr;
-    if (!CheckFrameOfLink(link, frame, length, &n, &data)) return;
-    const BYTE opcode = m_byRecvFrame[link][2];
-    char text[96];
-    if (opcode == 0x23) {
-      ReceivedSpeedTriggerAck4(link, opcode, n, data);
-    } else {
-      OutputDebugString(Fmt(text, kLinkTexts[3].opcode_error, opcode));
-    }
-  } catch (...) {
-    OutputDebugString(kLinkTexts[3].parser_fault);
-  }
+  if (form == 0 || form == 2) m_nLinkState[link] = 2;
 }
 
 void CDtuControl::DispatchLink1(int link, BYTE opcode, BYTE n, const BYTE* data) {

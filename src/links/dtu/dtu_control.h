@@ -319,9 +319,12 @@ class CDtuControl : public CCreateMMF {
   void ReceiveThreadBody(int link, platform::StopToken& token);
   BOOL WriteLink(int link, const BYTE* frame, int length);
   void ReadLink(int link);
+  // The parser of the link form (0 to 3: the links' own texts and dispatch) for a frame
+  // that came on `link`.
+  void ParseFrame(int form, int link, const BYTE* frame, int length);
   // The checks of links 1 and 3 (answering) and 2 and 4 (silent); on success the frame
   // is in the link's copy and *n / *data point at its data.
-  bool CheckFrameOfLink(int link, const BYTE* frame, int length, BYTE* n, const BYTE** data);
+  bool CheckFrameOfLink(int form, int link, const BYTE* frame, int length, BYTE* n, const BYTE** data);
   // A vehicle frame whose fields would reach outside the trigger tables: refused.
   bool VehicleFrameRefused(int link, BYTE opcode, BYTE n, const BYTE* data);
   using TriggerLoop = void (CDtuTriggerLoops::*)(BYTE opcode, BYTE n, const BYTE* data);
