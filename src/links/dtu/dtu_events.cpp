@@ -87,7 +87,7 @@ void CDtuControl::LampEvent(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* 
   OutputDebugString(text);
   byForwardOp[link][13] = opcode;
   SendDisplayTextMessage(link, opcode, text, 0);
-  SendResponse(dtu, answer_link, opcode, SerialLinkFrame::kAck, 0);
+  // An accepted lamp frame gets no answer: the DTU reports every change, it does not wait.
 }
 
 void CDtuControl::ReceivedSignalLampStatusData(int link, BYTE opcode, BYTE n, const BYTE* data) {

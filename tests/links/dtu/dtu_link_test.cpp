@@ -132,6 +132,8 @@ TEST_F(DtuLinkTest, ADtuThatKeepsReportingOtherSettingsGetsThreeResendsThenALogg
   Dtu().SetStatusOverride(2, 1);  // truck limit 1 km/h, in every answer
   Construct();
   ASSERT_TRUE(trace.WaitFor("re-send stopped", kWait));
+  // The last re-send may still be on the line when the give-up is traced.
+  ASSERT_TRUE(Dtu().WaitForCommand(0x11, 1 + CDtuControl::kMaxStatusResends, kWait));
   EXPECT_EQ(Dtu().Commands(0x11).size(), 1u + CDtuControl::kMaxStatusResends);
   EXPECT_NE(station_.SystemLog().find("re-send stopped"), std::string::npos);
 }
@@ -180,11 +182,13 @@ TEST_F(DtuLinkTest, TwoTrafficRequestsWithoutAnAnswerReportToTheWatchdog) {
   EXPECT_EQ(Dtu().Commands(0x02).size(), 1u);
 }
 
-TEST_F(DtuLinkTest, LampEventIsStoredShownAndAcknowledged) {
+TEST_F(DtuLinkTest, LampEventIsStoredAndShownWithoutAnAnswer) {
   Start();
   Dtu().SendLamp(0x01, 0, 0, 0, 0);
-  ASSERT_TRUE(Dtu().WaitForAnswer(0x32, 1, kWait));
-  EXPECT_EQ(Dtu().Answers(0x32).front().raw, sim::AckFrame(0x32));
+  // A loop report that follows is answered; the lamp frame before it is not.
+  Dtu().SendLoopStatus(0);
+  ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
+  EXPECT_TRUE(Dtu().Answers(0x32).empty());
   EXPECT_EQ(reinterpret_cast<const BYTE*>(station_.blocks.c_LocalStatusMMF)[2211], 1);
   EXPECT_EQ(station_.blocks.c_TrackShareMMF[0].cSignalReason, 'u');
   EXPECT_EQ(station_.blocks.c_TrackShareMMF[0].cSignalLampStatus, 1);
