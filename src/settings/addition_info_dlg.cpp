@@ -113,11 +113,10 @@ const ui::DlgItem kItems[] = {
 const ui::DlgTemplate kTemplate{148, "기타 기능 설정 ", 425, 252, "굴림", 9, 0, kItems};
 
 // Controls that take the dialog's bold font.
-constexpr int kFontControls[] = {IDC_ADD_TRUCK_DIV,    IDC_ADD_TRAFFIC_PERIOD,  IDC_ADD_STATUS_CYCLE,
-                                 IDC_ADD_VOL_BACKUP,   IDC_ADD_BMP_DIRECTORY,   IDC_ADD_DAY_RESET,
-                                 IDC_ADD_PROCESS_RESTART, IDC_ADD_NIGHT_START,  IDC_ADD_NIGHT_STOP,
-                                 IDC_ADD_BRIGHT,       IDC_ADD_CONTRAST,        IDC_ADD_MAX_SPEED,
-                                 IDC_ADD_TRUCK_MAX_SPEED, IDC_ADD_MODEM_POWER,  IDC_ADD_LOOP_KIND};
+constexpr int kFontControls[] = {
+    IDC_ADD_TRUCK_DIV, IDC_ADD_TRAFFIC_PERIOD,  IDC_ADD_STATUS_CYCLE,    IDC_ADD_VOL_BACKUP,  IDC_ADD_BMP_DIRECTORY,
+    IDC_ADD_DAY_RESET, IDC_ADD_PROCESS_RESTART, IDC_ADD_NIGHT_START,     IDC_ADD_NIGHT_STOP,  IDC_ADD_BRIGHT,
+    IDC_ADD_CONTRAST,  IDC_ADD_MAX_SPEED,       IDC_ADD_TRUCK_MAX_SPEED, IDC_ADD_MODEM_POWER, IDC_ADD_LOOP_KIND};
 
 CComboBox* Combo(const CWnd* dlg, int id) { return dynamic_cast<CComboBox*>(dlg->GetDlgItem(id)); }
 
@@ -144,7 +143,8 @@ CAdditionInfoSet::CAdditionInfoSet(CLocalInfoSet* settings, CWnd* parent)
   // Lane kinds: the lane list in memory only.
   const int lane_lists[3] = {IDC_ADD_LANE_KIND1, IDC_ADD_LANE_KIND2, IDC_ADD_LANE_KIND3};
   for (int i = 0; i < 3; ++i) {
-    MapSelChange(lane_lists[i], [this, s, i, id = lane_lists[i]] { ReadSelection(id, &s->m_LaneLoopRecord[i].nLaneKind); });
+    MapSelChange(lane_lists[i],
+                 [this, s, i, id = lane_lists[i]] { ReadSelection(id, &s->m_LaneLoopRecord[i].nLaneKind); });
   }
   MapSelChange(IDC_ADD_VOL_BACKUP,
                [this, s] { ReadSelection(IDC_ADD_VOL_BACKUP, &s->m_pLocalMemorySet->USED_VOL_FILE_BACKUP); });

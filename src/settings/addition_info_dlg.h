@@ -92,12 +92,12 @@ class CAdditionInfoSet : public CDialog {
   void ReadSelection(int id, int* value, int offset = 0) const;
   void InfoBox(const char* text);
 
-  void OnConfirm();            // 1133
-  void OnTimeSpeedSet();       // 1562
-  void OnTestCarSet();         // 1565
-  void OnNightPassSet();       // 1566
-  void OnPassBackupSet();      // 1567
-  void OnMakeTestFiles();      // 1568
+  void OnConfirm();        // 1133
+  void OnTimeSpeedSet();   // 1562
+  void OnTestCarSet();     // 1565
+  void OnNightPassSet();   // 1566
+  void OnPassBackupSet();  // 1567
+  void OnMakeTestFiles();  // 1568
 
   CLocalInfoSet* m_pEnforceSet;
   CFont m_Font;

@@ -36,8 +36,7 @@ int64_t NowNumber(SYSTEMTIME* out = nullptr) {
   SYSTEMTIME t;
   GetLocalTime(&t);
   if (out != nullptr) *out = t;
-  return ((int64_t{t.wYear} * 100 + t.wMonth) * 100 + t.wDay) * 1000000 + t.wHour * 10000 + t.wMinute * 100 +
-         t.wSecond;
+  return ((int64_t{t.wYear} * 100 + t.wMonth) * 100 + t.wDay) * 1000000 + t.wHour * 10000 + t.wMinute * 100 + t.wSecond;
 }
 
 // The hour of a yyyymmddhhmmss number (its characters 8 and 9).
@@ -268,8 +267,9 @@ void CBusLaneSchedule::CheckBusLaneTime(int camera) {
   }
 
   platform::DebugTraceF("BusLaneCheckThread -> bBusThreadRunFlag : %d", bBusThreadRunFlag.load());
-  hBusLaneThread.Start([this, chosen, generation](platform::StopToken& token) { CheckThread(token, chosen, generation); },
-                       "BusLaneCheck");
+  hBusLaneThread.Start(
+      [this, chosen, generation](platform::StopToken& token) { CheckThread(token, chosen, generation); },
+      "BusLaneCheck");
 
   SetStateAtNight(camera, 5);
   Log(1, "[%d] BUS_LANE: 단속 중비중... ", camera);

@@ -9,7 +9,8 @@
 // Only lines that begin with "20" count.
 //
 // The main dialog owns one schedule. Every change of nBusLaneState is posted to the main
-// window (the edition's title) as 0x410, wParam 211, lParam the camera index.
+// window (the edition's title) as 0x410, wParam 211, lParam the camera index. The notice
+// is posted, not sent: the main dialog's thread may be joining the checking thread.
 #pragma once
 
 #include <atomic>
@@ -38,7 +39,7 @@ struct BusLaneCalendarLine {
   char text[29];
 };
 
-inline constexpr int kBusLaneLineBytes = 29;   // 28 characters and the line feed
+inline constexpr int kBusLaneLineBytes = 29;    // 28 characters and the line feed
 inline constexpr int kBusLaneReadBytes = 6000;  // the most of the calendar that is read
 
 // Keeps the period lines of a calendar text: every line that ends with a line feed (a
@@ -70,7 +71,9 @@ class CBusLaneSchedule {
   // Loads the calendar and chooses today's period for camera k (0 to 3). 0 when the
   // file is missing or holds no period line (or k is no camera), else 1.
   int LoadBusLaneCalendar(int camera);
-  // Chooses today's period and starts the checking thread.
+  // Chooses today's period and starts the checking thread. A thread of an earlier check
+  // is ended and joined first; the checking thread works on a copy of its period, so no
+  // table it reads is ever freed under it.
   void CheckBusLaneTime(int camera);
   // Starts (on 1) or ends (on 0) a period, sets nBusLaneState and posts the notice.
   void NotifyBusLaneState(int camera, int on, int state);
@@ -99,6 +102,6 @@ class CBusLaneSchedule {
   LogFn log_;
   mutable std::mutex calendar_mutex_;
   std::vector<BusLaneCalendarEntry> calendar_;  // m_pBusLaneCalendar
-  uint64_t calendar_generation_ = 0;             // grows with every new table
+  uint64_t calendar_generation_ = 0;            // grows with every new table
   platform::StoppableThread hBusLaneThread;
 };

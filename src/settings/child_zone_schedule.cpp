@@ -43,7 +43,8 @@ int CChildZoneSchedule::CheckChildrenSafeTime() {
   CLocalInfoSet& s = *m_pEnforceSet;
   if (s.OPERATION_MODE != 0) return 0;
   if (s.nChildrenSafeActive == 1) {
-    platform::DebugTrace(s.USED_CHILDREN_SAFE == 1 ? "어린이보호구역 단속중지[운영] ~~~" : "어린이보호구역 할증 단속 중....");
+    platform::DebugTrace(s.USED_CHILDREN_SAFE == 1 ? "어린이보호구역 단속중지[운영] ~~~"
+                                                   : "어린이보호구역 할증 단속 중....");
     return 1;
   }
   if (m_bSafeThreadMade == 1) {

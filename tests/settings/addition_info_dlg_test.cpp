@@ -196,7 +196,7 @@ TEST_F(AdditionInfoDlgTest, OkSavesAndTellsTheWatchdogTheResetHour) {
   Type(IDC_ADD_BMP_DIRECTORY, "d:/bmp_img");
   Type(IDC_ADD_STATUS_CYCLE, "20");
   Type(IDC_ADD_TRAFFIC_PERIOD, "15abc");
-  Type(IDC_ADD_NIGHT_START, "");  // no digits: 0
+  Type(IDC_ADD_NIGHT_START, "");       // no digits: 0
   Type(IDC_ADD_MAX_SPEED, "1234567");  // five characters are read
   Pick(IDC_ADD_MODEM_POWER, 1);
   Pick(IDC_ADD_LOOP_KIND, 0);

@@ -39,8 +39,7 @@ TEST(Sha256, StandardVectors) {
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Hex(settings::Sha256::Hash(c.message.data(), c.message.size())), c.digest)
-        << c.message.substr(0, 20);
+    EXPECT_EQ(Hex(settings::Sha256::Hash(c.message.data(), c.message.size())), c.digest) << c.message.substr(0, 20);
   }
   // Fed in uneven pieces, across the 55/56/64-byte padding edges, the digest is the same.
   for (size_t size : {55u, 56u, 63u, 64u, 65u, 119u, 200u}) {

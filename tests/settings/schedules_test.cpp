@@ -213,7 +213,8 @@ TEST_F(ScheduleTest, BusLaneEndedDailyPeriodStopsTwiceAtOnce) {
   EXPECT_TRUE(log_.Has("종일 버스전용[시작] : 20240501070000"));
   EXPECT_TRUE(log_.Has("종일 버스전용[종료] : 20240501089900"));
   EXPECT_TRUE(log_.Has("[0] BUS_LANE: 전일 차로제 시행 ~~ "));
-  ASSERT_TRUE(tvtest::WaitFor([&] { return bus_->bBusThreadRunFlag == 0 && log_.TimesOf("[0] Stop BUS_LANE !! (3)").size() == 2; }));
+  ASSERT_TRUE(tvtest::WaitFor(
+      [&] { return bus_->bBusThreadRunFlag == 0 && log_.TimesOf("[0] Stop BUS_LANE !! (3)").size() == 2; }));
   EXPECT_TRUE(log_.TimesOf("[0] Start BUS_LANE ~~ (2)").empty());
   EXPECT_EQ(set_->nBusLaneState, 3);
   ASSERT_TRUE(main_.WaitNotices(3));  // preparing, then the two stops
@@ -279,7 +280,7 @@ TEST_F(ScheduleTest, LongAndMalformedCalendarLinesAreSkipped) {
   std::string text = "2024/05/01 07:00:00 09:00:00 and a long remark that runs on and on and on\n";
   text += "2024/05/01 0x:00:00 09:00:00\n";  // not a number
   text += "20\n";
-  text += std::string(7000, '2');               // one long line without a line end
+  text += std::string(7000, '2');  // one long line without a line end
   Start(MakeSystemTime(2024, 5, 1, 6, 0, 0));
   WriteCalendar(text);
   EXPECT_EQ(bus_->LoadBusLaneCalendar(0), 1);
@@ -332,14 +333,12 @@ TEST_F(ChildZoneTest, PeriodChoiceByKindAndTime) {
     int period;  // -1 none
   };
   const Case cases[] = {
-      {9, 0, 1, -1},   // after the start and not before the end
-      {8, 0, 1, 0},    // inside the morning period
-      {8, 0, 2, -1},   // kind 2 waits for the morning's end
-      {10, 0, 2, 1},   // the afternoon period
-      {10, 0, 3, 1},   // kind 3: the afternoon wins
-      {6, 0, 3, 0},
-      {6, 0, 4, -1},
-      {17, 0, 2, -1},
+      {9, 0, 1, -1},  // after the start and not before the end
+      {8, 0, 1, 0},   // inside the morning period
+      {8, 0, 2, -1},  // kind 2 waits for the morning's end
+      {10, 0, 2, 1},  // the afternoon period
+      {10, 0, 3, 1},  // kind 3: the afternoon wins
+      {6, 0, 3, 0},  {6, 0, 4, -1}, {17, 0, 2, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << " kind " << c.kind);

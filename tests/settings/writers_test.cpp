@@ -108,7 +108,12 @@ TEST_F(WriterTest, LaneMapEntriesAreWrittenAsDigitPairs) {
        {"CAM_CHASUN_1", "LOOP_CHASUN_2", "2_3"},
        {"CAM_CHASUN_1", "LOOP_CHASUN_3", "0_0"}});
   // A camera beyond the table writes nothing.
-  Expect([](CLocalInfoSet& s) { s.SaveLaneChasun(4); s.SaveLaneChasun(-1); }, {});
+  Expect(
+      [](CLocalInfoSet& s) {
+        s.SaveLaneChasun(4);
+        s.SaveLaneChasun(-1);
+      },
+      {});
 }
 
 TEST_F(WriterTest, SpeedLimitKindsWriteTheirPairOnly) {
@@ -128,7 +133,12 @@ TEST_F(WriterTest, SpeedLimitKindsWriteTheirPairOnly) {
          {{"OperationInfo", "CAR_LOAD_SPEED", "61"}, {"OperationInfo", "CAR_SPEED_LIMIT", "81"}});
   Expect([](CLocalInfoSet& s) { s.SaveSpeedLimit(2); },
          {{"OperationInfo", "TRUCK_LOAD_SPEED", "51"}, {"OperationInfo", "TRUCK_SPEED_LIMIT", "71"}});
-  Expect([](CLocalInfoSet& s) { s.SaveSpeedLimit(0); s.SaveSpeedLimit(4); }, {});
+  Expect(
+      [](CLocalInfoSet& s) {
+        s.SaveSpeedLimit(0);
+        s.SaveSpeedLimit(4);
+      },
+      {});
 }
 
 TEST_F(WriterTest, EnforceModeOfACameraFollowsItsLane) {
@@ -142,10 +152,8 @@ TEST_F(WriterTest, EnforceModeOfACameraFollowsItsLane) {
   Expect([](CLocalInfoSet& s) { s.SaveEnforceModeOfLane(3); },
          {{"TarveloMode", "ENFORCE_MODE_2", "6"}, {"TarveloMode", "ENFORCE_MODE_3", "2"}});
   set_->nCamLoopChasun[3] = 1;  // a fourth camera on lane 1 is written first
-  Expect([](CLocalInfoSet& s) { s.SaveEnforceModeOfLane(3); },
-         {{"TarveloMode", "ENFORCE_MODE_1", "4"}});
-  Expect([](CLocalInfoSet& s) { s.SaveEnforceModeAll(); },
-         {{"TarveloMode", "ENFORCE_MODE_4", "1"}});
+  Expect([](CLocalInfoSet& s) { s.SaveEnforceModeOfLane(3); }, {{"TarveloMode", "ENFORCE_MODE_1", "4"}});
+  Expect([](CLocalInfoSet& s) { s.SaveEnforceModeAll(); }, {{"TarveloMode", "ENFORCE_MODE_4", "1"}});
 }
 
 TEST_F(WriterTest, LaneWritersTakeTheirIndexAndIgnoreOthers) {
@@ -349,13 +357,14 @@ TEST_F(WriterTest, RadarWritersUseTheirNumberFormats) {
   u.UT_WIDTH_LANE[1] = 3.2f;
   u.UT_USE_LANE[1] = 1;
   u.UT_DETECTION_MAX = 42;
-  const char* keys[] = {"UT_MODE", "UT_CFAR_THRESHOLD", "UT_TX_LEVEL_CONTROL", "UT_HEIGHT", "UT_LANE_NUMBER",
-                        "UT_WIDTH_LANE1", "UT_WIDTH_LANE2", "UT_WIDTH_LANE3", "UT_WIDTH_LANE4", "UT_USE_LANE1",
-                        "UT_USE_LANE2", "UT_USE_LANE3", "UT_USE_LANE4", "UT_PITCH", "UT_AZIMUTH",
-                        "UT_1LANE_OFFSET", "UT_2LANE_OFFSET", "UT_DIRECTION", "UT_DETECTION_MAX",
-                        "UT_DETECTION_MIN", "UT_VELOCITY", "UT_RADAR_POSITION"};
-  const char* values[] = {"2", "1.5", "0", "7.6", "0", "0.0", "3.2", "0.0", "0.0", "0", "1",
-                          "0", "0", "0.0", "0.0", "0.0", "0.0", "0", "42", "0", "0", "0"};
+  const char* keys[] = {"UT_MODE",         "UT_CFAR_THRESHOLD", "UT_TX_LEVEL_CONTROL", "UT_HEIGHT",
+                        "UT_LANE_NUMBER",  "UT_WIDTH_LANE1",    "UT_WIDTH_LANE2",      "UT_WIDTH_LANE3",
+                        "UT_WIDTH_LANE4",  "UT_USE_LANE1",      "UT_USE_LANE2",        "UT_USE_LANE3",
+                        "UT_USE_LANE4",    "UT_PITCH",          "UT_AZIMUTH",          "UT_1LANE_OFFSET",
+                        "UT_2LANE_OFFSET", "UT_DIRECTION",      "UT_DETECTION_MAX",    "UT_DETECTION_MIN",
+                        "UT_VELOCITY",     "UT_RADAR_POSITION"};
+  const char* values[] = {"2", "1.5", "0",   "7.6", "0",   "0.0", "3.2", "0.0", "0.0", "0", "1",
+                          "0", "0",   "0.0", "0.0", "0.0", "0.0", "0",   "42",  "0",   "0", "0"};
   std::vector<Change> changes;
   for (size_t i = 0; i < std::size(keys); ++i) changes.push_back({"Radar_UT_NEW2", keys[i], values[i]});
   Expect([](CLocalInfoSet& s) { s.SaveUtNew2Setup(); }, changes);
