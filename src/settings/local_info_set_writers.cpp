@@ -456,9 +456,10 @@ void CLocalInfoSet::LoadLoginPw(CProfileLoad& profile) {
   char value[256] = {};
   GetPrivateProfileStringA(kLocal, "PW", "", value, sizeof(value), profile.m_szIniPath);
   if (value[0] == '\0') {
-    // Missing (or empty, which counts as missing): the default is written back as
-    // before; it is replaced by its hash at the next save of the pair.
-    std::snprintf(value, sizeof(value), "%s", "9582");
+    // Missing (or empty, which counts as missing): the default password is written back,
+    // as its salted hash like every stored password.
+    const std::string record = settings::HashPassword("9582");
+    std::snprintf(value, sizeof(value), "%s", record.c_str());
     profile.WriteProfileString(kLocal, "PW", value);
   }
   m_bLoginPwPlain = !settings::IsPasswordHash(value);

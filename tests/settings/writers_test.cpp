@@ -487,12 +487,14 @@ TEST(LoginPassword, TheFileKeepsOnlyASaltedHash) {
   }
 }
 
-TEST(LoginPassword, AMissingPasswordGetsTheDefault) {
+TEST(LoginPassword, AMissingPasswordGetsTheDefaultStoredAsItsHash) {
   Station station("redlight");
   WritePrivateProfileStringA("LocalInfo", "PW", nullptr, kConfig);
   auto set = LoadStation();
   EXPECT_TRUE(set->CheckLoginPw("9582"));
-  EXPECT_NE(station.Read(kConfig).find("PW=9582\r\n"), std::string::npos);
+  const std::string config = station.Read(kConfig);
+  EXPECT_NE(config.find("PW=$pbkdf2-sha256$"), std::string::npos);
+  EXPECT_EQ(config.find("9582"), std::string::npos);
 }
 
 }  // namespace
