@@ -1,15 +1,11 @@
 #include "plate/plate_fatal.h"
 
-#include <cstdlib>
+#include <string>
 
-#include "platform/trace.h"
+#include "services/display.h"
 
 namespace plate {
 
-void FatalStop(std::string_view cp949_text) {
-  platform::DebugTrace(cp949_text);
-  platform::FlushTrace();
-  std::exit(1);
-}
+void FatalStop(std::string_view cp949_text) { FatalMessageExit(std::string(cp949_text).c_str()); }
 
 }  // namespace plate

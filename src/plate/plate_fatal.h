@@ -6,8 +6,7 @@
 
 namespace plate {
 
-// Writes the text as a trace line and ends the process with exit code 1.
-// Moves to FatalMessageExit (stop box, then exit) when the window framework is there.
+// The stop box with the text, then the end of the process with exit code 1.
 [[noreturn]] void FatalStop(std::string_view cp949_text);
 
 }  // namespace plate

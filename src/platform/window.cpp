@@ -78,6 +78,7 @@ struct WindowEntry {
   std::string title;
   std::string socket_path;          // remote windows: where they listen
   int socket_fd = -1;               // local exported windows: where we listen
+  bool reachable = false;           // listens for other processes while it has a title
 };
 
 class Registry {
@@ -882,6 +883,7 @@ HWND RegisterWindow(MessageLoop& loop, MessageHandler* handler, std::string_view
     e.loop = &loop;
     e.handler = handler;
     e.title = std::string(title);
+    e.reachable = options.reachable_from_other_processes;
     hwnd = r.Add(std::move(e));
   }
   if (!title.empty() && options.reachable_from_other_processes) {
@@ -911,9 +913,28 @@ void UnregisterWindow(HWND hwnd) {
 
 void SetWindowTitle(HWND hwnd, std::string_view title) {
   Registry& r = Registry::Get();
+  int old_fd = -1;
+  bool reachable = false;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.windows.find(Id(hwnd));
+    if (it == r.windows.end() || it->second.remote || it->second.title == title) return;
+    it->second.title = std::string(title);
+    old_fd = it->second.socket_fd;
+    it->second.socket_fd = -1;
+    reachable = it->second.reachable;
+  }
+  // Other processes find the window under its new title only.
+  if (old_fd >= 0) WindowServer::Get().Unexport(old_fd);
+  if (!reachable || title.empty()) return;
+  int fd = WindowServer::Get().Export(hwnd, std::string(title));
   std::lock_guard<std::mutex> lock(r.mutex);
   auto it = r.windows.find(Id(hwnd));
-  if (it != r.windows.end() && !it->second.remote) it->second.title = std::string(title);
+  if (it != r.windows.end()) {
+    it->second.socket_fd = fd;
+  } else if (fd >= 0) {
+    WindowServer::Get().Unexport(fd);  // unregistered meanwhile
+  }
 }
 
 std::string GetWindowTitle(HWND hwnd) {
@@ -1052,7 +1073,7 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT elapse_ms, void* must_be_null) 
   MessageLoop* loop = platform::LoopOf(hwnd);
   if (!loop) return 0;
   loop->SetTimerFor(hwnd, id, elapse_ms);
-  return id;
+  return id ? id : 1;  // nonzero on success, also for timer id 0
 }
 
 BOOL KillTimer(HWND hwnd, uintptr_t id) {

@@ -137,6 +137,7 @@ HWND RegisterWindow(MessageLoop& loop, MessageHandler* handler, std::string_view
 // Removes the window; when called from another thread it returns only after a handler
 // call in progress on the loop thread has ended. Pending messages to it are dropped.
 void UnregisterWindow(HWND hwnd);
+// Renames the window; a window reachable from other processes moves its socket too.
 void SetWindowTitle(HWND hwnd, std::string_view title);
 std::string GetWindowTitle(HWND hwnd);
 bool IsWindowHandle(HWND hwnd);
@@ -166,7 +167,7 @@ inline constexpr UINT SMTO_ABORTIFHUNG = 2;
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags, UINT timeout_ms,
                            uintptr_t* result);
 // Timers of a window of this process, on its loop thread: WM_TIMER with wParam = id,
-// in the order they fall due; setting an id again restarts it. Returns the id (0 on
-// failure).
+// in the order they fall due; setting an id again restarts it. Returns the id (1 for
+// id 0) on success, 0 on failure.
 uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT elapse_ms, void* must_be_null);
 BOOL KillTimer(HWND hwnd, uintptr_t id);

@@ -10,18 +10,22 @@ CDtuSerialAssembler::CDtuSerialAssembler(FrameParser parser) : m_parser(std::mov
 
 BOOL CDtuSerialAssembler::StartDtuCommThread(CCommThreadLink& link, int camera_count, const char* dtu_port) {
   const int links = camera_count < 0 ? 0 : (camera_count > kLinkCount ? kLinkCount : camera_count);
-  for (int i = 0; i < links; ++i) {
-    LinkSet& set = m_links[i];
-    set.byte_count = 0;
-    set.frame_length = 0;
-    set.state = kWaitDle;
-    set.declared_length = 0;
-  }
+  for (int i = 0; i < links; ++i) ResetLink(i);
   // "COM3" -> "3", "COM12" -> "12": the fourth and fifth characters.
   const std::string name = dtu_port ? dtu_port : "";
   const std::string digits = name.size() > 3 ? name.substr(3, 2) : std::string();
   const int port_index = std::atoi(digits.c_str()) - 1;
   return link.StartCommThread(port_index);
+}
+
+void CDtuSerialAssembler::ResetLink(int link_index) {
+  if (link_index < 0 || link_index >= kLinkCount) return;
+  LinkSet& set = m_links[link_index];
+  std::memset(set.frame, 0, sizeof(set.frame));
+  set.byte_count = 0;
+  set.frame_length = 0;
+  set.state = kWaitDle;
+  set.declared_length = 0;
 }
 
 void CDtuSerialAssembler::ReceivedDtuSerialData(int link_index, const BYTE* data, int count) {

@@ -40,6 +40,10 @@ class CDtuSerialAssembler : public CCommThreadOwner {
   // start's result (1 when the port opened). Call before the poller runs.
   BOOL StartDtuCommThread(CCommThreadLink& link, int camera_count, const char* dtu_port);
 
+  // Puts one link (0..3) into the waiting state with an empty buffer, as a link is before
+  // its first byte; other link indexes are ignored.
+  void ResetLink(int link_index);
+
   // Feeds a batch of bytes of a link (0..3) to its state machine; other link indexes and
   // empty batches are ignored.
   void ReceivedDtuSerialData(int link_index, const BYTE* data, int count) override;

@@ -5,17 +5,11 @@
 #include <new>
 #include <string>
 
-#include "platform/trace.h"
+#include "services/display.h"
 
 namespace {
 
-[[noreturn]] void AllocFailure(const char* text) {
-  // The stop box of the original platform moves to FatalMessageExit when the window
-  // framework is there; the trace line tells why the process ended.
-  platform::DebugTrace(text);
-  platform::FlushTrace();
-  std::exit(1);
-}
+[[noreturn]] void AllocFailure(const char* text) { FatalMessageExit(text); }
 
 template <typename T>
 T** AllocMatrix(int cols, int rows, const char* failure_text) {

@@ -8,6 +8,7 @@
 
 #include "platform/paths.h"
 #include "platform/trace.h"
+#include "services/display.h"
 
 namespace {
 
@@ -42,11 +43,7 @@ std::unique_ptr<char[]> LoadParamFile(std::string_view path) {
     while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) content.append(buf, n);
     std::fclose(f);
   } else {
-    // The stop box of the original platform moves to FatalMessageExit when the window
-    // framework is there; the trace line tells why the process ended.
-    platform::DebugTrace(std::string(path) + " file not exist");
-    platform::FlushTrace();
-    std::exit(1);
+    FatalMessageExit((std::string(path) + " file not exist").c_str());
   }
   auto buffer = std::make_unique<char[]>(content.size() + 1);
   std::memcpy(buffer.get(), content.data(), content.size());

@@ -459,6 +459,70 @@ class CLocalInfoSet {
   // Guards m_szLogText: several threads format their lines in it.
   std::mutex m_csLogText;
 
+  // ===================================================================================
+  // Writers of ConfigInfoSetup.ini (local_info_set_writers.cpp). The caller puts the new
+  // value into its field first; each writer saves its group of keys from the fields into
+  // the file of the chosen folder. An index argument counts from 0 (key number index + 1);
+  // an index outside the field's table writes nothing.
+  void SaveLocalAddress();           // LOCAL_ADDRESS, LOCAL_NAME, CAMERA_ID2, CAMERA_NAME2
+  void SaveSpeedLimit(BYTE kind);    // 1 car, 2 truck, 3 both limits; others nothing
+  void SaveTargetLane(int lane);     // TARGET_LANE_n
+  void SaveLaneChasun(int camera);   // CAM_CHASUN_n: LOOP_CHASUN_1..3 as "%d_%d"
+  void SaveEnforceModeOfLane(int camera);  // 0 to 2: the camera's lane; 3: cameras 4, 1, 2
+  void SaveEnforceModeAll();         // ENFORCE_MODE_1..4
+  void UpdateInputLampMask();        // rebuilds byInputLampMask, saves INTUT_LAMP_TYPE
+  void SaveEmptyItem();              // writes nothing
+  void SaveEnforceLane(int lane);    // ENFORCE_LANE_n
+  void SaveLaneConnect(int lane);    // LOOP_CONNECT_n, CAMERA_LANE_n, DT_LANE_IN_n, DT_LANE_OT_n, LANE_KIND_n
+  void SaveLaneKind();               // LANE_KIND_1..4
+  void SaveEmuAction();              // EMU_ACTION_ONOFF, CCU_WATCHDOG_TIME
+  void SavePtlcType(int unit);       // unit 0 or 1
+  void SaveLightControl(int unit);   // unit 0 or 1
+  void SaveEmuResetInfo();
+  void SaveStatusSendCycle();
+  void SaveOperationMode();
+  void SaveTargetLanes();            // TARGET_LANE_1, TARGET_LANE_2
+  void SaveCommPowerUsed();
+  void SaveSpeedDeviationImage();
+  void SaveSpeedDeviationDiff();
+  void SaveUtDetectInfo(int radar);       // radar 0 or 1
+  void SaveUtRadarSetup(int radar);       // radar 0 or 1
+  void SaveUtImageSpeedRatio(int radar);  // "%4.2f"
+  void SaveUtRadarSpeedRatio(int radar);  // "%4.2f"
+  void SaveUtNewSetup();                  // [Radar_UT_NEW] from m_RadarUtNew
+  void SaveUtNew2Setup();                 // [Radar_UT_NEW2] from m_RadarUtNew2
+  void SaveUtNewDetectLength();
+  void SaveAutoLogin();
+  void SaveLoginIdPw();              // ID, and PW as a salted hash (see below)
+  void SaveAutoPower();
+  void SaveSignalTrafficInfo();
+  void SaveTimeSpeed();
+  void SaveFileDeviationImage();
+  void SaveEnforceModeSave();
+  void SaveLampEnforceMode();
+  void SaveTestCarInfoUsed();
+  void SaveLoginAutoReset();
+  void SaveVolFileSendSystem();
+  void SaveTestFileCopy();           // always the data folder of drive D
+  // Re-readers: a missing key leaves the field as it was.
+  void LoadFileDeviationImage();
+  void LoadLampEnforceMode();
+
+  // TEST_FILE_COPY of [LocalInfo], written by SaveTestFileCopy.
+  int TEST_FILE_COPY = 0;
+
+  // --- Local login password (key PW of [LocalInfo]).
+  // The file keeps a salted hash of the password, never the password; the field PW stays
+  // empty. A plain value from an older file is accepted and replaced by its hash at the
+  // next SaveLoginIdPw. An empty PW means no password is registered.
+  // Reads PW while [LocalInfo] loads (the default "9582" is written back when missing).
+  void LoadLoginPw(CProfileLoad& profile);
+  // True when `typed` is the registered password (an empty one matches only "").
+  bool CheckLoginPw(const char* typed) const;
+  // Registers a new password (empty: none); SaveLoginIdPw then stores its hash.
+  void SetLoginPw(const char* plain);
+  bool LoginPwEmpty() const;
+
  protected:
   // The start of Load(): data drive, ConfigInfoSetup.ini, test folder decision.
   void ChooseDataFolder();
@@ -470,4 +534,10 @@ class CLocalInfoSet {
   void BuildLaneLoopRecords();
 
   const platform::Edition* m_pEdition;
+
+ private:
+  // The password of PW: a salted hash record, or (from an older file, until the next
+  // save) the password itself; empty for none.
+  std::string m_strLoginPwRecord;
+  bool m_bLoginPwPlain = false;
 };

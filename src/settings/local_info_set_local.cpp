@@ -63,7 +63,7 @@ void CLocalInfoSet::LoadSelectSystemLocalInfo() {
   IntOrWrite(p, kLocal, "RADAR_OBJECT_CNT", &RADAR_OBJECT_CNT, 1);
   IntOrWrite(p, kLocal, "AUTO_LOGIN", &AUTO_LOGIN, 1);
   TextOrWrite(p, kLocal, "ID", ID, m_pEdition->default_login_id);
-  TextOrWrite(p, kLocal, "PW", PW, "9582");
+  LoadLoginPw(p);
   IntOrWrite(p, kLocal, "XQ_RADAR_PROTOCAL", &XQ_RADAR_PROTOCAL, 1);
   IntOrWrite(p, kLocal, "CAMERA_NET", &CAMERA_NET, 1);
   bStopLineRequest[0] = 0;

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,8 +51,12 @@ TEST(Process, TerminateKillsAProgramThatIgnoresTheRequest) {
   ASSERT_TRUE(platform::CreateDirectoryTree("D:/M3QT2/Bin"));
   const std::string script = root.Path("d/M3QT2/Bin/" + name);
   const std::string ready = root.Path("ready");
+  // The script waits on a pipe nobody writes, without forking (a forked child would
+  // carry the same name for a moment and be counted too).
+  const std::string fifo = root.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_TRUE(tvtest::WriteFileBytes(
-      script, "#!/bin/sh\ntrap '' TERM\n: > '" + ready + "'\nwhile :; do sleep 1; done\n"));
+      script, "#!/bin/sh\ntrap '' TERM\n: > '" + ready + "'\nread x < '" + fifo + "'\n"));
   fs::permissions(script, fs::perms::owner_all);
 
   pid_t pid = platform::StartProgram("D:/M3QT2/Bin/" + name + ".exe", {});

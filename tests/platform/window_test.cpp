@@ -296,3 +296,23 @@ TEST_F(WindowTest, UnregisterWaitsForTheRunningHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ARenamedWindowIsFoundByOtherProcessesUnderItsNewTitle) {
+  MessageThread thread;
+  FunctionHandler handler([](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT { return m == WM_USER + 5 ? w : 0; });
+  HWND h = RegisterWindow(thread.loop(), &handler, "Dialog");
+  platform::SetWindowTitle(h, "DTU Control");
+  std::string dir = platform::WindowSocketDir() + "/";
+  struct stat st {};
+  EXPECT_NE(stat((dir + platform::WindowSocketName("Dialog")).c_str(), &st), 0);
+  EXPECT_EQ(stat((dir + platform::WindowSocketName("DTU Control")).c_str(), &st), 0);
+  FILE* p = popen((std::string(TARVELO_WINDOW_PEER) + " client 'DTU Control'").c_str(), "r");
+  char line[64] = {};
+  ASSERT_NE(fgets(line, sizeof(line), p), nullptr);
+  pclose(p);
+  EXPECT_STREQ(line, "posted=1 sent=20 copied=0\n");
+}
+
+}  // namespace

@@ -78,7 +78,9 @@ TEST_F(LoaderTest, LocalInfoDefaultsAndTheCdmaSwitch) {
   EXPECT_EQ(set_->DETECT_CUT, 1);
   const std::string text = File();
   EXPECT_NE(text.find("CAMERA_ID2=B77\r\nCAMERA_NAME2=N\r\n"), std::string::npos);
-  EXPECT_NE(text.find("ID=bdsbx\r\nPW=9582\r\n"), std::string::npos);
+  EXPECT_NE(text.find("ID=bdsbx\r\nPW=$pbkdf2-sha256$"), std::string::npos);  // the default, hashed
+  EXPECT_EQ(text.find("9582"), std::string::npos);
+  EXPECT_TRUE(set_->CheckLoginPw("9582"));
   EXPECT_NE(text.find("ANALOG_CHIP_START_KIND=1\r\n"), std::string::npos);
   EXPECT_EQ(station_.boxes.texts,
             (std::vector<std::string>{"ConfigInfoSetup.dat [SelectSystem => THIS_PROGRAM_KIND]",

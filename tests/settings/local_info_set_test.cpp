@@ -273,7 +273,7 @@ TEST(LocalInfoSet, MissingFilesShowTheBoxesAndRefuseEnforcementWithoutLimits) {
   const std::string config = station.Read(kConfig);
   EXPECT_NE(config.find("CAMERA_ID2=\r\n"), std::string::npos);
   EXPECT_NE(config.find("ID=bdsbx\r\n"), std::string::npos);
-  EXPECT_NE(config.find("PW=9582\r\n"), std::string::npos);
+  EXPECT_NE(config.find("PW=$pbkdf2-sha256$"), std::string::npos);
   EXPECT_NE(config.find("FILE_DIVIATION_IMAGE8=7\r\n"), std::string::npos);
   EXPECT_NE(config.find("[PTLCInfo]"), std::string::npos);
   EXPECT_NE(station.Read(kCcu).find("RADAR2_IP=\r\n"), std::string::npos);

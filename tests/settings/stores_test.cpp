@@ -6,6 +6,7 @@
 #include "platform/ini.h"
 #include "settings/ccu_config_set.h"
 #include "settings/local_memory_set.h"
+#include "ui/message_box.h"
 #include "station_fixture.h"
 
 namespace {
@@ -26,6 +27,22 @@ TEST(CcuConfigSet, PresetBoxesNameTheUnitSectionAndKey) {
   EXPECT_EQ(ccu.TILT_PRESET[2][1], 0);  // left as it was
   EXPECT_EQ(ccu.TILT_PRESET[2][2], 6030);
   EXPECT_EQ(ccu.PTLC_PRESET_LANE[2], 3);
+}
+
+// Without a sink of its own the loader's box goes through the message-box service:
+// captioned "INI_File Error", OK button, exclamation icon.
+TEST(CcuConfigSet, TheBoxGoesThroughTheMessageBoxService) {
+  tvtest::TempStationRoot root;
+  std::filesystem::copy(tvtest::TestDataDir() + "/settings/redlight/Data/CcuConfig.ini",
+                        root.Path("ccu.ini"));
+  ui::MessageBoxRecorder recorder;
+  CCcuConfigSet ccu(root.Path("ccu.ini").c_str());
+  ccu.LoadPtlcPreset(2);
+  const std::vector<ui::RecordedBox> boxes = recorder.boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "CcuConfig.ini [PTLC3_PRESET => TILT2_PRESET]");
+  EXPECT_EQ(boxes[0].caption, "INI_File Error");
+  EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONEXCLAMATION);
 }
 
 TEST(CcuConfigSet, DayFocusFallsBackToTheOlderKeyAndIsSavedUnderTheNewOne) {

@@ -1,0 +1,653 @@
+// The camera driver: construction, connection, address matching, the grab threads and
+// their loops, stopping, and the 3-megapixel gates.
+#include "camera/point_grey_class.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "camera/camera_time.h"
+#include "platform/clock.h"
+#include "platform/shared_memory.h"
+#include "platform/text.h"
+#include "platform/trace.h"
+#include "platform/window.h"
+#include "services/file_manage.h"
+#include "settings/local_info_set.h"
+
+namespace {
+
+using platform::DebugTraceF;
+
+// Run-time words of the settings object shared with the trigger loops and dialogs:
+// each is read and written whole.
+int LoadShared(const int& word) { return std::atomic_ref<int>(const_cast<int&>(word)).load(std::memory_order_acquire); }
+void StoreShared(int& word, int value) { std::atomic_ref<int>(word).store(value, std::memory_order_release); }
+
+// Buffers that CAMERADTUINFO points at: their handles lie in a block that the trigger
+// loops keep using, so they live until the process ends.
+std::mutex g_process_buffers_mutex;
+std::vector<std::unique_ptr<BYTE[]>>& ProcessBuffers() {
+  static std::vector<std::unique_ptr<BYTE[]>> buffers;
+  return buffers;
+}
+
+BYTE* NewProcessBuffer(size_t bytes) {
+  std::lock_guard<std::mutex> lock(g_process_buffers_mutex);
+  ProcessBuffers().emplace_back(new BYTE[bytes > 0 ? bytes : 1]());
+  return ProcessBuffers().back().get();
+}
+
+int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
+
+}  // namespace
+
+void DebugTrace(const char* /*format*/, ...) {}
+
+// ---------------------------------------------------------------------------------------
+// Construction and destruction.
+
+CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_manage, void* lane_log_window)
+    : m_pEnforceSet(settings), m_pFileManage(file_manage), m_pLaneLogWindow(lane_log_window) {
+  CLocalMemorySet& lm = *m_pEnforceSet->m_pLocalMemorySet;
+  const int cameras = CameraCount();
+
+  // Image regions of the cameras; the width is rounded up to a multiple of 4.
+  nBytePerPixel = 1;
+  for (int i = 0; i < cameras; ++i) {
+    int w = m_pEnforceSet->RECT_IMAGE_RIGHT[i] - m_pEnforceSet->RECT_IMAGE_LEFT[i];
+    int h = m_pEnforceSet->RECT_IMAGE_BOTTOM[i] - m_pEnforceSet->RECT_IMAGE_TOP[i];
+    if (w < 0) w = 0;
+    if (h < 0) h = 0;
+    const int r = w % 4;
+    if (r != 0) w = w + 4 - r;
+    nCropWidth[i] = w;
+    nCropHeight[i] = h;
+    nCropSize[i] = w * h * nBytePerPixel;
+  }
+  for (int i = 0; i < std::min(cameras, 2); ++i) {
+    m_buffers.emplace_back(new BYTE[std::max(nCropSize[i], 1)]());
+    pCropImage[i] = m_buffers.back().get();
+  }
+
+  ParseCameraAddresses();
+
+  const int width = std::max(lm.IMAGE_WIDTH, 0);
+  const int height = std::max(lm.IMAGE_HEIGHT, 0);
+  nFrameSize = width * height * (lm.CAMERA_MODEL == 1 ? 3 : 1);
+  // The converted frames are handed on as buffers of nFrameSize bytes, whatever size
+  // the camera delivers.
+  for (auto& im : image) im.ReserveBytes(static_cast<size_t>(std::max(nFrameSize, 1)));
+
+  m_nMirrorMode = lm.CAM_MIRROR_MODE;
+  if (m_nMirrorMode >= 1 && m_nMirrorMode <= 3) {
+    for (int i = 0; i < cameras; ++i) {
+      m_buffers.emplace_back(new BYTE[std::max(nFrameSize, 1)]());
+      pMirrorImage[i] = m_buffers.back().get();
+    }
+  }
+
+  OpenProcessQueueInfo();
+  OpenVehicleQueueInfo();
+  OpenCameraDtuInfo();
+  OpenLocalStatusInfo();
+  OpenTrackShareInfo();
+
+  for (int i = 0; i < cameras; ++i) {
+    m_buffers.emplace_back(new BYTE[std::max(nFrameSize, 1)]());
+    m_grabRecords[i] = std::make_unique<GrabFrameRecord>();
+    *m_grabRecords[i] = GrabFrameRecord{0, 0, 0, 0, m_buffers.back().get()};
+    pGrabFrameRecord[i] = m_grabRecords[i].get();
+    bCamAlive[i] = 1;
+  }
+
+  Sleep(100);
+
+  // The process-local buffers of CAMERADTUINFO: the capture buffer and the ten frame
+  // records of each camera index, with two cut images of the camera's region each.
+  if (e_CameraDtuMMF != nullptr) {
+    const int units = static_cast<int>(GetShareMemSize(m_hCameraDtuInfo) / kCameraDtuUnit);
+    for (int i = 0; i < std::min(cameras, units); ++i) {
+      CameraDtuInfo& block = e_CameraDtuMMF[i];
+      block.pCaptureBuffer = platform::LocalHandles::Register(NewProcessBuffer(static_cast<size_t>(nFrameSize)));
+      for (int s = 0; s < kQueueSlots; ++s) {
+        auto* record = reinterpret_cast<CameraFrameInfo*>(NewProcessBuffer(sizeof(CameraFrameInfo)));
+        record->pImageOne = platform::LocalHandles::Register(NewProcessBuffer(static_cast<size_t>(nCropSize[i])));
+        record->pImageTwo = platform::LocalHandles::Register(NewProcessBuffer(static_cast<size_t>(nCropSize[i])));
+        block.pFrameInfo[s] = platform::LocalHandles::Register(record);
+      }
+    }
+  } else {
+    DebugTraceF("[PointGrey] CAMERADTUINFO is not open");
+  }
+
+  StoreShared(m_pEnforceSet->nRecvImageCheck[0], 0);
+  StoreShared(m_pEnforceSet->nRecvImageCheck[1], 0);
+
+  m_buffers.emplace_back(new BYTE[std::max(nFrameSize, 1)]());
+  TempVehicleImage = m_buffers.back().get();
+
+  hCamMutex1 = new platform::Event(true, false);
+  hCamMutex2 = new platform::Event(true, false);
+  hCamMutex1->Set();
+  hCamMutex2->Set();
+}
+
+CPointGreyClass::~CPointGreyClass() {
+  StopAllCameras();
+  delete[] ppCameras;
+  ppCameras = nullptr;
+  delete hCamMutex1;
+  delete hCamMutex2;
+  hCamMutex1 = hCamMutex2 = nullptr;
+}
+
+int CPointGreyClass::ThreadCount() const { return Clamp(m_pEnforceSet->ENF_THREAD_CNT, 0, 4); }
+
+int CPointGreyClass::CameraCount() const { return Clamp(m_pEnforceSet->ENF_CAMERA_CNT, 0, 4); }
+
+// ---------------------------------------------------------------------------------------
+// Addresses.
+
+void CPointGreyClass::ParseCameraAddresses() {
+  const CCcuConfigSet* ccu = m_pEnforceSet->m_pCcuConfigSet;
+  for (int i = 0; i < 4; ++i) ipAddress[i] = camsdk::IPAddress();
+  if (ccu == nullptr) return;
+  for (int i = 0; i < CameraCount(); ++i) {
+    const char* key = ccu->CAMERA_IP[i];
+    const size_t length = strnlen(key, sizeof(ccu->CAMERA_IP[i]));
+    for (int k = 0; k < 4; ++k) {
+      char part[4] = {};
+      for (int c = 0; c < 3; ++c) {
+        const size_t at = static_cast<size_t>(4 * k + c);
+        part[c] = at < length ? key[at] : '\0';
+      }
+      ipAddress[i].octets[k] = static_cast<uint8_t>(std::atoi(part));
+    }
+  }
+}
+
+void CPointGreyClass::MatchCameraAddress(int list_no, const camsdk::CameraInfo& info) {
+  char mac[32];
+  const uint8_t* m = info.macAddress.octets;
+  std::snprintf(mac, sizeof(mac), "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
+  const std::string ip = info.ipAddress.ToString();
+  DebugTraceF("%s", ip.c_str());
+
+  const CCcuConfigSet* ccu = m_pEnforceSet->m_pCcuConfigSet;
+  for (int i = 0; i < ThreadCount(); ++i) {
+    char key[33] = {};
+    if (ccu != nullptr) std::memcpy(key, ccu->CAMERA_IP[i], sizeof(ccu->CAMERA_IP[i]));
+    DebugTraceF("fileAddress[%s] [i = %d] ", key, i);
+    if (platform::EqualsNoCase(key, ip)) {
+      nListNo[i] = list_no;
+      camNo[list_no] = i;
+      bCamMatched[i] = 1;
+      DebugTraceF("nCamIndex[%d] nListNo[%d] %s", i, list_no, key);
+    }
+  }
+
+  std::printf("\n*** CAMERA INFORMATION ***\n");
+  std::printf("Serial number - %u\n", info.serialNumber);
+  std::printf("Camera model - %s\n", info.modelName.c_str());
+  std::printf("Camera vendor - %s\n", info.vendorName.c_str());
+  std::printf("Sensor - %s\n", info.sensorInfo.c_str());
+  std::printf("Resolution - %s\n", info.sensorResolution.c_str());
+  std::printf("Firmware version - %s\n", info.firmwareVersion.c_str());
+  std::printf("Firmware build time - %s\n", info.firmwareBuildTime.c_str());
+  std::printf("GigE version - %u.%u\n", info.gigEMajorVersion, info.gigEMinorVersion);
+  std::printf("User defined name - %s\n", info.userDefinedName.c_str());
+  std::printf("XML URL 1 - %s\n", info.xmlURL1.c_str());
+  std::printf("XML URL 2 - %s\n", info.xmlURL2.c_str());
+  std::printf("MAC address - %s\n", mac);
+  std::printf("IP address - %s\n", ip.c_str());
+  std::printf("Subnet mask - %s\n", info.subnetMask.ToString().c_str());
+  std::printf("Default gateway - %s\n", info.defaultGateway.ToString().c_str());
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection.
+
+int CPointGreyClass::ConnectCamerasAndStartGrab() {
+  if (ppCameras != nullptr) return 1;  // connected already
+  m_nCameraTableSize = ThreadCount();
+  ppCameras = new camsdk::Camera*[std::max(m_nCameraTableSize, 1)]();
+
+  camsdk::BusManager bus;
+  unsigned count = 0;
+  if (bus.GetNumOfCameras(&count) != camsdk::ErrorType::kOk) {
+    DebugTraceF("GetNumOfCameras No Cameras !!!");
+    return 1;
+  }
+  DebugTraceF("GetNumOfCameras Cameras [%d]!!!", static_cast<int>(count));
+
+  for (int p = 0; p < m_nCameraTableSize; ++p) {
+    ppCameras[p] = new camsdk::Camera();
+    if (bus.GetCameraFromIPAddress(ipAddress[p], &guid[p]) != camsdk::ErrorType::kOk) continue;
+    if (ppCameras[p]->Connect(&guid[p]) != camsdk::ErrorType::kOk) {
+      DebugTraceF("PGRERROR_OK [%d]", p);
+      continue;
+    }
+    camsdk::CameraInfo info;
+    if (ppCameras[p]->GetCameraInfo(&info) != camsdk::ErrorType::kOk) continue;
+    MatchCameraAddress(p, info);
+    StoreShared(m_pEnforceSet->bCameraConnected[p], 1);
+  }
+
+  using Routine = int (*)(CPointGreyClass*);
+  static constexpr Routine kRoutines[4] = {&ThreadGrabImageOne, &ThreadGrabImageTwo, &ThreadGrabImageThree,
+                                           &ThreadGrabImageFour};
+  for (int p = 0; p < m_nCameraTableSize; ++p) {
+    if (LoadShared(m_pEnforceSet->bCameraConnected[p]) != 1) continue;
+    ppCameras[p]->StartCapture();
+    bGrabRunning[p] = 1;
+    pGrabThread[p] = std::make_unique<platform::StoppableThread>();
+    const std::string name = "CamGrab" + std::to_string(p + 1);
+    Routine routine = kRoutines[p];
+    pGrabThread[p]->Start([this, routine](platform::StopToken&) { routine(this); }, name);
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Grab threads.
+
+void CPointGreyClass::WriteSystemLog(const char* text) {
+  if (m_pFileManage != nullptr) m_pFileManage->WriteSystemLog(0, text);
+}
+
+void CPointGreyClass::SendWatchdogRestart() {
+  Sleep(1);
+  HWND watchdog = FindWindow(nullptr, kWatchdogWindowTitle);
+  if (watchdog != nullptr) SendMessage(watchdog, kWatchdogMessage, kWatchdogRestartCommand, kWatchdogRestartCamera);
+}
+
+int CPointGreyClass::ThreadGrabImageOne(CPointGreyClass* self) {
+  DebugTraceF("<CAM1> Point Grey Thread Start!!!");
+  const int result = self->DoGrabLoopOne();
+  // Stopping the driver ends the thread without its exit steps.
+  if (self->m_bShuttingDown) return result;
+  DebugTraceF("<CAM1> Point Grey Thread Exit!!!");
+  char text[128];
+  std::snprintf(text, sizeof(text), "<CAM1> Point Grey Thread Exit [%d] **", 0);
+  self->WriteSystemLog(text);
+  if (self->m_pEnforceSet->OPERATION_MODE == 0) self->SendWatchdogRestart();
+  return result;
+}
+
+int CPointGreyClass::ThreadGrabImageTwo(CPointGreyClass* self) {
+  DebugTraceF("<CAM2> Point Grey Thread Start!!!");
+  const int result = self->DoGrabLoopTwo();
+  if (!self->m_bShuttingDown) DebugTraceF("<CAM2> Point Grey Thread End!!!");
+  return result;
+}
+
+int CPointGreyClass::ThreadGrabImageThree(CPointGreyClass* self) {
+  DebugTraceF("<CAM3> Point Grey Thread Start!!!");
+  const int result = self->DoGrabLoopThree();
+  if (!self->m_bShuttingDown) DebugTraceF("<CAM3> Point Grey Thread End!!!");
+  return result;
+}
+
+int CPointGreyClass::ThreadGrabImageFour(CPointGreyClass* self) {
+  DebugTraceF("<CAM4> Point Grey Thread Start!!!");
+  const int result = self->DoGrabLoopFour();
+  if (!self->m_bShuttingDown) DebugTraceF("<CAM4> Point Grey Thread Exit!!!");
+  return result;
+}
+
+void CPointGreyClass::ReportRetrieveError(int p, int camera, const camsdk::Error& error, const char* loop_name) {
+  if (error == camsdk::ErrorType::kImageConsistency) {
+    DebugTraceF("1-5 error == PGRERROR_IMAGE_CONSISTENCY_ERROR");
+  } else {
+    DebugTraceF("1-5 error != PGRERROR_IMAGE_CONSISTENCY_ERROR");
+    if (p == 1) DebugTraceF("%s: Grab loop had an error: %s\n", loop_name, error.GetDescription());
+  }
+  if (m_pEnforceSet->OPERATION_MODE == 0) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "** Camera Connect Check [%d] **", camera);
+    WriteSystemLog(text);
+    SendWatchdogRestart();
+  }
+}
+
+int CPointGreyClass::RetrieveFrame(int p, camsdk::Image& raw, const char* loop_name, bool debug_view) {
+  const camsdk::Error error = ppCameras[p]->RetrieveBuffer(&raw);
+  // Stopping wakes the retrieval; the frame (or its error) is not handled any more.
+  if (!bGrabRunning[p]) return -1;
+  if (debug_view) DebugTraceF("000 카메라에서 영상이 내려왔다!!!");
+  if (p <= 1) {
+    const int i = camNo[p];
+    const int count = nRecvImageCnt[i] + 1;
+    nRecvImageCnt[i] = count > 9999 ? 0 : count;
+    if (p == 0) {
+      DebugTraceF("DoGrabLoopOne %d - camNo[%d] nRecvImageCnt[%d]", p, i, nRecvImageCnt[i]);
+    } else {
+      DebugTraceF("DoGrabLoopTwo %d - camNo[%d] nRecvImageCnt[%d]", p, i, nRecvImageCnt[i]);
+    }
+    if (error != camsdk::ErrorType::kOk) {
+      ReportRetrieveError(p, i, error, loop_name);
+      return 0;
+    }
+  } else if (error != camsdk::ErrorType::kOk) {
+    return 0;
+  }
+  return 1;
+}
+
+bool CPointGreyClass::CanServe(int camera) const { return camera >= 0 && camera < CameraCount(); }
+
+bool CPointGreyClass::FrameWanted(int camera) const {
+  const CLocalInfoSet& s = *m_pEnforceSet;
+  return LoadShared(s.bRadarImageRecv[camera]) == 0 || LoadShared(s.bDtuImageRecv[camera]) == 1 ||
+         LoadShared(s.bRadarImageRecv[camera]) == 1 || LoadShared(s.m_bContImage[camera]) == 1 ||
+         LoadShared(s.m_bBackImage[camera]) == 1;
+}
+
+int CPointGreyClass::FrameEventGapMs(const TIMEB32& tc, const TIMEB32& td, int* seconds, int* millis) {
+  const int s = std::abs(tc.time - td.time);
+  const int m = s == 0 ? std::abs(static_cast<int>(tc.millitm) - static_cast<int>(td.millitm)) : 0;
+  int gap;
+  if (s == 0) {
+    gap = m;
+  } else if (s == 1) {
+    gap = tc.time < td.time ? 1000 - tc.millitm + td.millitm : 1000 - td.millitm + tc.millitm;
+  } else {
+    gap = s * 1000;
+  }
+  if (seconds != nullptr) *seconds = s;
+  if (millis != nullptr) *millis = m;
+  return gap;
+}
+
+bool CPointGreyClass::WaitThreeMegaGate(int p, int camera) {
+  CLocalInfoSet& s = *m_pEnforceSet;
+  SetEventTime(s, camera, kEventTimeCamera, FtimeNow());
+  DebugTraceF("%s", p == 0 ? "hCamMutex1 wait" : "hCamMutex2 wait");
+  CamEvent(camera)->Wait(INFINITE);
+  if (!bGrabRunning[p]) return false;
+
+  if (LoadShared(s.m_bContImage[camera]) == 0 && LoadShared(s.m_bBackImage[camera]) == 0 &&
+      LoadShared(s.m_nDetectStart[camera]) != DETECTOR_END) {
+    const TIMEB32 tc = GetEventTime(s, camera, kEventTimeCamera);
+    const TIMEB32 td = GetEventTime(s, camera, kEventTimeDtu);
+    int sec = 0;
+    int ms = 0;
+    const int gap = FrameEventGapMs(tc, td, &sec, &ms);
+    const int trigger_index = pGrabFrameRecord[camera] ? pGrabFrameRecord[camera]->byTriggerIndex : 0;
+    const char* tag = p == 0 ? "[MainCam_3M]" : "[MainCam2_3M]";
+    const char* tail = gap > s.m_pLocalMemorySet->DTU_IMAGE_MATCHING_TIME ? "check " : gap > 50 ? "!!!!! " : "";
+    char text[320];
+    std::snprintf(text, sizeof(text),
+                  "%s >> nCamNo[%d] byTriggerIndex[%d] EventTimeSec_D[%ld].[%d]-EventTimeSec_C[%ld].[%d]_[%d][%d]/[%d] %s",
+                  tag, camera, trigger_index, static_cast<long>(td.time), td.millitm, static_cast<long>(tc.time),
+                  tc.millitm, sec, ms, gap, tail);
+    DebugTraceF("%s", text);
+    if (gap > s.m_pLocalMemorySet->DTU_IMAGE_MATCHING_TIME) {
+      WriteSystemLog(text);
+      return false;  // the event stays set
+    }
+  }
+  return true;
+}
+
+platform::Event* CPointGreyClass::CamEvent(int camera) const {
+  if (camera == 0) return hCamMutex1;
+  if (camera == 1) return hCamMutex2;
+  return nullptr;
+}
+
+int CPointGreyClass::DoGrabLoopOne() {
+  constexpr int p = 0;
+  const int i = camNo[p];
+  CLocalInfoSet& s = *m_pEnforceSet;
+  const int debug_view = s.m_pLocalMemorySet->bDebugView;
+  DebugTraceF("DoGrabLoopOne %d - camNo[%d]", p, i);
+  while (bGrabRunning[p]) {
+    camsdk::Image raw;
+    if (debug_view == 1) DebugTraceF("000 카메라에서 영상수신 대기중!!!");
+    const int got = RetrieveFrame(p, raw, "DoGrabLoopOne", debug_view == 1);
+    if (got < 0) break;
+    if (got == 0) continue;
+
+    raw.Convert(camsdk::PixelFormat::kMono8, &image[p]);
+    BYTE* pixels = image[p].GetData();
+    DebugTraceF("000 카메라에서 영상 CaptureImagePocess1 !!! bRadarImageRecv[0]-[%d] bRadarImageRecv[1]-[%d]",
+                LoadShared(s.bRadarImageRecv[0]), LoadShared(s.bRadarImageRecv[1]));
+    DebugTraceF("000 카메라에서 영상 CaptureImagePocess1 !!! bDtuImageRecv[0]-[%d] bDtuImageRecv[1]-[%d]",
+                LoadShared(s.bDtuImageRecv[0]), LoadShared(s.bDtuImageRecv[1]));
+    if (!CanServe(i)) continue;  // a camera index without buffers takes no frames
+
+    const int camera_sn = s.m_pLocalMemorySet->CAMERA_SN;
+    if (camera_sn == 1) {
+      if (i > 1) continue;  // only camera indices 0 and 1 have a 3-megapixel gate
+      if (!WaitThreeMegaGate(p, i)) {
+        if (!bGrabRunning[p]) break;
+        continue;
+      }
+      if (FrameWanted(i)) {
+        StoreShared(s.nRecvImageCheck[i], 0);
+        StoreShared(s.bDtuImageRecv[i], 2);
+        StoreShared(s.bRadarImageRecv[i], 2);
+        DebugTraceF("CaptureImagePocess1_3M CameraResetEvent");
+        CameraResetEvent(i);
+        DebugTraceF("CaptureImagePocess1_3M !!! bRadarImageRecv[0][%d]", LoadShared(s.bRadarImageRecv[i]));
+        CaptureImagePocess1_3M(static_cast<BYTE>(i), pixels);
+      } else {
+        DebugTraceF("CaptureImagePocess1_3M TempVehicleImage CameraResetEvent");
+        CameraResetEvent(i);
+        if (LoadShared(s.m_nDetectStart[i]) == DETECTOR_END) {
+          StoreShared(s.nRecvImageCheck[i], 0);
+          DebugTraceF("카메라 영상 TempVehicleImage !!! nRecvImageCnt[%d] DETECTOR_END return", nRecvImageCnt[i]);
+          continue;
+        }
+        std::memset(TempVehicleImage, 0, static_cast<size_t>(nFrameSize));
+        std::memcpy(TempVehicleImage, pixels, static_cast<size_t>(nFrameSize));
+        DebugTraceF(
+            "카메라 영상 TempVehicleImage !!! nRecvImageCnt[%d] nRecvImageCheck[%d] bRadarImageRecv[%d] "
+            "bDtuImageRecv[%d]",
+            nRecvImageCnt[i], LoadShared(s.nRecvImageCheck[i]), LoadShared(s.bRadarImageRecv[i]),
+            LoadShared(s.bDtuImageRecv[i]));
+      }
+    } else if (camera_sn == 2) {
+      const int detector = s.DETECTOR_KIND;
+      if (FrameWanted(i)) {
+        StoreShared(s.bDtuImageRecv[i], 2);
+        StoreShared(s.bRadarImageRecv[i], 2);
+        if (detector == 1) {
+          DebugTraceF("CaptureImagePocess1 !!! bDtuImageRecv[0][%d]", LoadShared(s.bDtuImageRecv[i]));
+          CaptureImagePocess1_Loop(static_cast<BYTE>(i), pixels);
+        } else if (detector == 2) {
+          CaptureImagePocess1(static_cast<BYTE>(i), pixels);
+        }
+      } else if (CanServe(1) && (LoadShared(s.bDtuImageRecv[1]) == 1 || LoadShared(s.bRadarImageRecv[1]) == 1)) {
+        // The second enforcement camera, served by this physical camera.
+        StoreShared(s.bDtuImageRecv[1], 2);
+        StoreShared(s.bRadarImageRecv[1], 2);
+        if (detector == 1) {
+          DebugTraceF("CaptureImagePocess2 !!! bDtuImageRecv[1][%d]", LoadShared(s.bDtuImageRecv[1]));
+          CaptureImagePocess2_Loop(1, pixels);
+        } else if (detector == 2) {
+          CaptureImagePocess2(1, pixels);
+        }
+      }
+    }
+  }
+  if (!m_bShuttingDown && debug_view == 1) {
+    DebugTraceF("DoGrabLoopOne nListNo [%d]camNo[%d] Exit ", p, i);
+    DebugTraceF("000 카메라 쓰레드가 종료되었다!!!");
+  }
+  return 0;
+}
+
+int CPointGreyClass::DoGrabLoopTwo() {
+  constexpr int p = 1;
+  const int i = camNo[p];
+  CLocalInfoSet& s = *m_pEnforceSet;
+  DebugTraceF("DoGrabLoopTwo %d - %d", p, i);
+  while (bGrabRunning[p]) {
+    camsdk::Image raw;
+    const int got = RetrieveFrame(p, raw, "DoGrabLoopTwo", false);
+    if (got < 0) break;
+    if (got == 0) continue;
+
+    raw.Convert(camsdk::PixelFormat::kMono8, &image[p]);
+    BYTE* pixels = image[p].GetData();
+    DebugTraceF("000 카메라에서 영상 CaptureImagePocess2[%d] !!! bRadarImageRecv[0]-[%d] bRadarImageRecv[1]-[%d]", i,
+                LoadShared(s.bRadarImageRecv[0]), LoadShared(s.bRadarImageRecv[1]));
+    DebugTraceF("000 카메라에서 영상 CaptureImagePocess2[%d] !!! bDtuImageRecv[0]-[%d] bDtuImageRecv[1]-[%d]", i,
+                LoadShared(s.bDtuImageRecv[0]), LoadShared(s.bDtuImageRecv[1]));
+    if (!CanServe(i)) continue;
+
+    if (s.m_pLocalMemorySet->CAMERA_SN == 1) {
+      if (i > 1) continue;
+      if (!WaitThreeMegaGate(p, i)) {
+        if (!bGrabRunning[p]) break;
+        continue;
+      }
+      if (FrameWanted(i)) {
+        StoreShared(s.nRecvImageCheck[i], 0);
+        StoreShared(s.bDtuImageRecv[i], 2);
+        StoreShared(s.bRadarImageRecv[i], 2);
+        DebugTraceF("CaptureImagePocess2_3M CameraResetEvent");
+        CameraResetEvent(i);
+        CaptureImagePocess2_3M(static_cast<BYTE>(i), pixels);
+      } else {
+        DebugTraceF("CaptureImagePocess2_3M TempVehicleImage CameraResetEvent");
+        CameraResetEvent(i);
+        if (LoadShared(s.m_nDetectStart[i]) == DETECTOR_END) {
+          StoreShared(s.nRecvImageCheck[i], 0);
+          DebugTraceF("카메라 영상 TempVehicleImage2 !!! nRecvImageCnt[%d] DETECTOR_END return", nRecvImageCnt[i]);
+        } else {
+          DebugTraceF(
+              "카메라 영상 TempVehicleImage2 !!! nRecvImageCnt[%d] nRecvImageCheck[%d] bRadarImageRecv[%d] "
+              "bDtuImageRecv[%d]",
+              nRecvImageCnt[i], LoadShared(s.nRecvImageCheck[i]), LoadShared(s.bRadarImageRecv[i]),
+              LoadShared(s.bDtuImageRecv[i]));
+        }
+      }
+    } else {
+      CaptureImagePocess2(static_cast<BYTE>(i), pixels);
+    }
+  }
+  if (!m_bShuttingDown) DebugTraceF("DoGrabLoopTwo nListNo [%d]camNo[%d] Exit ", p, i);
+  return 0;
+}
+
+int CPointGreyClass::DoGrabLoopThree() {
+  constexpr int p = 2;
+  DebugTraceF("DoGrabLoopThree %d - %d", p, camNo[p]);
+  while (bGrabRunning[p]) {
+    camsdk::Image raw;
+    const int got = RetrieveFrame(p, raw, "DoGrabLoopThree", false);
+    if (got < 0) break;
+    if (got > 0) raw.Convert(camsdk::PixelFormat::kMono8, &image[p]);
+  }
+  if (!m_bShuttingDown) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "DoGrabLoopThree nListNo [%d]camNo[%d] Exit ", p, camNo[p]);
+    DebugTraceF("%s", text);
+    WriteSystemLog(text);
+  }
+  return 0;
+}
+
+int CPointGreyClass::DoGrabLoopFour() {
+  constexpr int p = 3;
+  while (bGrabRunning[p]) {
+    camsdk::Image raw;
+    const int got = RetrieveFrame(p, raw, "DoGrabLoopFour", false);
+    if (got < 0) break;
+    if (got > 0) raw.Convert(camsdk::PixelFormat::kMono8, &image[p]);
+  }
+  if (!m_bShuttingDown) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "DoGrabLoopFour nListNo [%d]camNo[%d] Exit ", p, camNo[p]);
+    DebugTraceF("%s", text);
+    WriteSystemLog(text);
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Stopping, liveness and the 3-megapixel gates.
+
+void CPointGreyClass::StopAllCameras() {
+  if (ppCameras == nullptr) return;
+  m_bShuttingDown = true;
+  for (int p = 0; p < m_nCameraTableSize; ++p) bGrabRunning[p] = 0;
+  // A loop waiting at its 3-megapixel gate wakes and sees its run flag cleared.
+  if (hCamMutex1 != nullptr) hCamMutex1->Set();
+  if (hCamMutex2 != nullptr) hCamMutex2->Set();
+  for (int p = 0; p < m_nCameraTableSize; ++p) {
+    bool stopped = true;
+    if (pGrabThread[p]) {
+      // Stopping capture wakes a retrieval that waits for a frame.
+      if (ppCameras[p] != nullptr) ppCameras[p]->StopCapture();
+      stopped = pGrabThread[p]->Stop(kGrabThreadStopTimeoutMs);
+      if (stopped) {
+        pGrabThread[p].reset();
+      } else {
+        DebugTraceF("[PointGrey] grab thread [%d] did not stop", p);
+      }
+    }
+    if (ppCameras[p] != nullptr && stopped) {
+      ppCameras[p]->Disconnect();
+      delete ppCameras[p];
+      ppCameras[p] = nullptr;
+      char text[64];
+      std::snprintf(text, sizeof(text), "CameraStop/Disconnect [%d]", p);
+      WriteSystemLog(text);
+    }
+  }
+}
+
+void CPointGreyClass::StopGrabLoop(int list_no) {
+  if (list_no >= 0 && list_no < 4) bGrabRunning[list_no] = 0;
+}
+
+int CPointGreyClass::CameraAlive(int list_no) {
+  if (ppCameras == nullptr || list_no < 0 || list_no >= m_nCameraTableSize || ppCameras[list_no] == nullptr) return 0;
+  const int alive = ppCameras[list_no]->IsConnected() ? 1 : 0;
+  DebugTraceF("CameraAlive [%d]/[%d]", list_no, alive);
+  if (alive == 0) bCamAlive[list_no] = 0;
+  return alive;
+}
+
+void CPointGreyClass::CameraSetEvent(int camera) {
+  if (platform::Event* e = CamEvent(camera)) e->Set();
+}
+
+void CPointGreyClass::CameraResetEvent(int camera) {
+  if (platform::Event* e = CamEvent(camera)) e->Reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Capture processes.
+
+void CPointGreyClass::CaptureImagePocess1(BYTE camera, BYTE* pixels) {
+  if (m_pCaptureProcess != nullptr) m_pCaptureProcess->CaptureImagePocess1(camera, pixels);
+}
+
+void CPointGreyClass::CaptureImagePocess2(BYTE camera, BYTE* pixels) {
+  if (m_pCaptureProcess != nullptr) m_pCaptureProcess->CaptureImagePocess2(camera, pixels);
+}
+
+void CPointGreyClass::CaptureImagePocess1_Loop(BYTE camera, BYTE* pixels) {
+  if (m_pCaptureProcess != nullptr) m_pCaptureProcess->CaptureImagePocess1_Loop(camera, pixels);
+}
+
+void CPointGreyClass::CaptureImagePocess2_Loop(BYTE camera, BYTE* pixels) {
+  if (m_pCaptureProcess != nullptr) m_pCaptureProcess->CaptureImagePocess2_Loop(camera, pixels);
+}
+
+void CPointGreyClass::CaptureImagePocess1_3M(BYTE camera, BYTE* pixels) {
+  if (m_pCaptureProcess != nullptr) m_pCaptureProcess->CaptureImagePocess1_3M(camera, pixels);
+}
+
+void CPointGreyClass::CaptureImagePocess2_3M(BYTE camera, BYTE* pixels) {
+  if (m_pCaptureProcess != nullptr) m_pCaptureProcess->CaptureImagePocess2_3M(camera, pixels);
+}

@@ -1,0 +1,217 @@
+// CPointGreyClass: the station's driver of its GigE enforcement cameras.
+//
+// One object per process, made by the main dialog at start-up. It finds the physical
+// cameras by the addresses of CAMERA1_IP to CAMERA4_IP, connects them, runs one grab
+// thread per connected camera, converts every frame to 8-bit grey and hands the frames
+// that are wanted to the capture processes (ICaptureProcess) on the grab thread. The
+// property operations (shutter, gain, gamma, strobe, trigger mode, software triggers,
+// registers) run on their callers' threads.
+//
+// Two numberings: a list number p (0 to 3) is a physical camera, in the order of the
+// address keys; a camera index i (0 to 3) is an enforcement camera, indexing the
+// settings' per-camera arrays. nListNo[i] is the list number of camera index i and
+// camNo[p] the camera index of list number p.
+//
+// The members are public: the capture processes, the trigger loops, the main dialog and
+// the iris control read and write them, as the shared run-time words of the settings
+// object. Words shared between threads are written whole; the trigger side sets a
+// camera's trigger state to 1 before it sets the camera's 3-megapixel event, and the
+// grab loop sets the state to 2 before it resets the event and runs a capture process.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "camera/capture_process.h"
+#include "platform/sync.h"
+#include "platform/win_types.h"
+#include "sdk/camera_sdk.h"
+#include "services/shared_memory_blocks.h"
+
+class CLocalInfoSet;
+class CFileManage;
+
+// The frame a capture process is handling for one camera index.
+struct GrabFrameRecord {
+  BYTE byTriggerIndex;  // trigger index of the frame
+  DWORD nImageSize;
+  WORD nWidth;
+  WORD nHeight;
+  BYTE* pImage;         // nFrameSize bytes
+};
+
+// Message to the watchdog "Quorrel": wParam 165 with lParam 1 asks for a restart.
+inline constexpr UINT kWatchdogMessage = 0x413;
+inline constexpr WPARAM kWatchdogRestartCommand = 165;
+inline constexpr LPARAM kWatchdogRestartCamera = 1;
+inline constexpr const char* kWatchdogWindowTitle = "Quorrel";
+
+// Registers the property operations write.
+inline constexpr uint32_t kTriggerMode13Register = 0x1104;
+inline constexpr uint32_t kTriggerMode13Value = 0x40000000;
+inline constexpr uint32_t kCameraPowerRegister = 0x610;
+inline constexpr uint32_t kCameraPowerOn = 0x80000000;
+
+// The station's formatted trace of the capture-board input and the main dialog: its body
+// does nothing (the station's real traces go through platform::DebugTraceF).
+void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// How long stopping waits for each grab thread to end.
+inline constexpr DWORD kGrabThreadStopTimeoutMs = 3000;
+
+class CPointGreyClass : public CCreateMMF {
+ public:
+  // Builds the object, its buffers and the process-local buffers of CAMERADTUINFO
+  // (which the main dialog created), sleeping 100 ms on the station clock on the way;
+  // connects nothing. The settings object must be
+  // loaded, and outlives the driver; so does the file manager.
+  CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_manage, void* lane_log_window);
+  ~CPointGreyClass() override;
+  CPointGreyClass(const CPointGreyClass&) = delete;
+  CPointGreyClass& operator=(const CPointGreyClass&) = delete;
+
+  // The capture processes the grab threads hand frames to; set it before the grab
+  // threads start. Without one, wanted frames are converted and dropped.
+  void SetCaptureProcess(ICaptureProcess* process) { m_pCaptureProcess = process; }
+
+  // --- Connection and grabbing.
+  // Connects the physical cameras and starts their grab threads; always 1. Called once.
+  int ConnectCamerasAndStartGrab();
+  // ipAddress[i] from the address key of camera index i, read at fixed positions: octet
+  // k is the number of the three characters that begin at character 4k.
+  void ParseCameraAddresses();
+  // Gives list number p the camera index whose address key equals the camera's address.
+  void MatchCameraAddress(int list_no, const camsdk::CameraInfo& info);
+  static int ThreadGrabImageOne(CPointGreyClass* self);
+  static int ThreadGrabImageTwo(CPointGreyClass* self);
+  static int ThreadGrabImageThree(CPointGreyClass* self);
+  static int ThreadGrabImageFour(CPointGreyClass* self);
+  int DoGrabLoopOne();
+  int DoGrabLoopTwo();
+  int DoGrabLoopThree();
+  int DoGrabLoopFour();
+  // Stops every grab thread (each joined within kGrabThreadStopTimeoutMs), stops
+  // capture, disconnects and releases every camera.
+  void StopAllCameras();
+  // Clears the run flag of one grab loop; the loop ends after its next frame.
+  void StopGrabLoop(int list_no);
+  // 1 when the camera of the list number answers as connected, else 0 (and bCamAlive
+  // of that number is cleared).
+  int CameraAlive(int list_no);
+  // The 3-megapixel gate of camera index 0 or 1: set, the next frame is wanted.
+  void CameraSetEvent(int camera);
+  void CameraResetEvent(int camera);
+
+  // --- Capture processes: forwarded to the ICaptureProcess.
+  void CaptureImagePocess1(BYTE camera, BYTE* pixels);
+  void CaptureImagePocess2(BYTE camera, BYTE* pixels);
+  void CaptureImagePocess1_Loop(BYTE camera, BYTE* pixels);
+  void CaptureImagePocess2_Loop(BYTE camera, BYTE* pixels);
+  void CaptureImagePocess1_3M(BYTE camera, BYTE* pixels);
+  void CaptureImagePocess2_3M(BYTE camera, BYTE* pixels);
+
+  // --- Property control. Each takes a camera index and addresses the camera
+  // ppCameras[nListNo[index]]; a missing camera makes it do nothing.
+  void CameraShutterControl(int camera, int level);
+  void CameraGetShutter(int camera);
+  void CameraGainControl(int camera, int value);
+  void CameraGetGain(int camera);
+  void CameraGammaControl(int camera);
+  void ApplyDaySettings();
+  void CameraSWTrigger(int camera);
+  void CameraSWTrigger2(int camera);
+  void CameraSWTrigger3(int camera);
+  void CameraSWTrigger4(int camera);
+  void CameraStrobeControl(int camera, int nOnOff);
+  void CameraTriggerModeControl(int camera, int mode);
+  void CameraWriteRegister(int camera);
+  void CameraShutterAuto(int camera, int on);
+  void CameraGainAuto(int camera, int on);
+  void CameraIrisAuto(int camera, int on);
+  void CameraIrisControl(int camera, int value);
+  void CameraGetIris(int camera);
+  void CameraWhiteBalanceAuto(int camera, int on);
+  void CameraWhiteBalanceControl(int camera, int value);
+  void CameraGetWhiteBalance(int camera);
+  void CameraDelayControl(int camera, int nSetDelay);
+  void CameraSaveMemoryChannel(int camera);
+  void CameraPowerControl(int list_no, int on);
+
+  // Shutter levels 1 to 6 and the shutter values the camera receives for them; any
+  // other level sends 1, and a value outside the table reads back as itself.
+  static unsigned ShutterValueOfLevel(int level);
+  static int ShutterLevelOfValue(unsigned value);
+  // The gap in ms between a 3-megapixel frame (Tc) and the DTU event (Td), with the
+  // seconds and milliseconds differences the log lines show.
+  static int FrameEventGapMs(const TIMEB32& tc, const TIMEB32& td, int* seconds, int* millis);
+
+  // --- State (see the file comment).
+  CLocalInfoSet* m_pEnforceSet;
+  CFileManage* m_pFileManage;
+  void* m_pLaneLogWindow;  // kept; the driver calls nothing on it
+  int nFrameSize = 0;
+  GrabFrameRecord* pGrabFrameRecord[4] = {};
+  BYTE* pMirrorImage[4] = {};
+  int nImageTriggerIndex[4] = {};
+  int nOldTriggerIndex[4] = {-1, -1, -1, -1};
+  TIMEB32 TriggerImageTime[4] = {};
+  int nShutterLevel[4] = {};
+  int nGainValue[4] = {};
+  int nIrisValue[4] = {};
+  int nWhiteBalanceValue[4] = {};
+  int bShutterAuto[4] = {};
+  int bGainAuto[4] = {};
+  int bIrisAuto[4] = {};
+  int bWhiteBalanceAuto[4] = {};
+  camsdk::Camera** ppCameras = nullptr;  // m_nCameraTableSize entries, by list number
+  int m_nCameraTableSize = 0;
+  camsdk::Guid guid[4];
+  camsdk::Image image[4];               // the last frame of each list number, 8-bit grey
+  camsdk::IPAddress ipAddress[4];
+  std::atomic<BYTE> bGrabRunning[4] = {};
+  std::unique_ptr<platform::StoppableThread> pGrabThread[4];
+  int nListNo[4] = {};
+  // A connected camera whose address matches no key keeps the camera index of the key
+  // it was found by (its list number), so that its grab loop still serves that index.
+  int camNo[4] = {0, 1, 2, 3};
+  int bCamMatched[4] = {};
+  int nRecvImageCnt[4] = {};
+  int nCropSize[4] = {};
+  int nCropWidth[4] = {};
+  int nCropHeight[4] = {};
+  int nBytePerPixel = 1;
+  BYTE* pCropImage[2] = {};
+  int bCamAlive[4] = {};
+  int ThreeCut_InOutInfo[4] = {};
+  BYTE* TempVehicleImage = nullptr;
+  platform::Event* hCamMutex1 = nullptr;
+  platform::Event* hCamMutex2 = nullptr;
+
+ private:
+  int ThreadCount() const;
+  int CameraCount() const;
+  camsdk::Camera* CameraOfIndex(int camera) const;
+  int ListNoOfIndex(int camera) const;
+  platform::Event* CamEvent(int camera) const;
+  // Retrieves list number p's next frame into `raw`. Returns 1 with a frame, 0 after an
+  // error (handled), -1 when the loop is to end.
+  int RetrieveFrame(int p, camsdk::Image& raw, const char* loop_name, bool debug_view);
+  void ReportRetrieveError(int p, int camera, const camsdk::Error& error, const char* loop_name);
+  // The 3-megapixel gate and time check of loops one and two; false drops the frame.
+  bool WaitThreeMegaGate(int p, int camera);
+  bool FrameWanted(int camera) const;
+  bool CanServe(int camera) const;
+  void SendWatchdogRestart();
+  void WriteSystemLog(const char* text);
+  void SoftwareTrigger(int camera, const char* name);
+  void SetPropertyValue(int camera, camsdk::PropertyType type, unsigned value, bool on_off);
+  void SetPropertyAuto(int camera, camsdk::PropertyType type, int on, bool pause);
+  void ReadProperty(int camera, camsdk::PropertyType type, int* value, int* is_auto);
+
+  ICaptureProcess* m_pCaptureProcess = nullptr;
+  std::atomic<bool> m_bShuttingDown{false};
+  std::vector<std::unique_ptr<BYTE[]>> m_buffers;  // owned frame-size and crop buffers
+  std::unique_ptr<GrabFrameRecord> m_grabRecords[4];
+  int m_nMirrorMode = 0;
+};

@@ -1,0 +1,381 @@
+// CDtuControl: the station's controller of its loop-detector units (DTU).
+//
+// It owns up to four serial links, each with a receive thread that assembles frames
+// and runs their handlers, and a send thread that writes the link's send queue with a
+// pause of 10 ms after each frame:
+//   link 1 (index 0)  the main DTU: every command, answer and event   "[MainDtu]"
+//   link 2 (index 1)  speed triggers of radar 1 (opcode 0x23)          "[MainDtu2]"
+//   link 3 (index 2)  a second DTU for camera two, link 1's protocol   "[MainDtu3]"
+//   link 4 (index 3)  speed triggers of radar 2 (opcode 0x23)          "[MainDtu4]"
+// With DTU_SERIAL_KIND 1 link 1 opens no port: its bytes come through the serial poller
+// and the main dialog's frame assembler, which calls ReceivedDtuControlValue, and its
+// frames leave through the poller.
+//
+// Every frame is the device-link frame 10 02 op n data 10 03 crc-hi crc-lo. The
+// builders queue commands, the handlers take the DTU's answers and events and answer
+// them under the received opcode ({06 00} accepted, {15 code} refused). Vehicle frames
+// go to the trigger loops (CDtuTriggerLoops). Texts go to the debugger output, the
+// system log and the window "DTU Control"; results reach the main window, the watchdog
+// "Quorrel" and the maintenance program "Pellund" as window messages.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+#include "links/dtu/dtu_interfaces.h"
+#include "platform/sync.h"
+#include "platform/win_types.h"
+#include "services/dtu_serial_assembler.h"
+#include "services/serial_comm.h"
+#include "services/shared_memory_blocks.h"
+
+class CCommThreadLink;
+class CFileManage;
+class CLaneLogDlg;
+class CLocalInfoSet;
+class CPointGreyClass;
+struct DtuSettingTexts;
+
+#pragma pack(push, 1)
+// The radar speed trigger that links 2 and 4 carry (the data of opcode 0x23).
+struct RadarSpeedTrigger {
+  BYTE byLane;        // 1 or 2
+  BYTE bySpeed;       // km/h
+  BYTE byDistance;    // whole metres
+  BYTE byDistanceCm;  // hundredths of a metre
+  BYTE byTrackId;     // the radar's track number
+};
+static_assert(sizeof(RadarSpeedTrigger) == 5);
+#pragma pack(pop)
+
+// One entry of a link's send queue.
+struct DtuTxEntry {
+  INT nOpCode;
+  INT nLength;  // bytes of the frame
+  INT nDelay;   // ms the send thread waits after writing it (always 10)
+  BYTE byFrame[48];
+};
+
+// A link's send queue: ten entries taken in the order they were put in. Several threads
+// push and the link's send thread takes, under the link's queue lock. A full queue
+// keeps its ten frames and refuses the new one with a log line.
+struct DtuTxQueue {
+  INT start;  // entry the next push fills
+  INT end;    // entry the send thread takes next
+  INT count;  // frames waiting
+  DtuTxEntry entry[10];
+};
+
+// Window messages and titles of the DTU routes.
+inline constexpr UINT WM_DTU_MAIN_410 = 0x410;      // main window: 240 show the log text, 250 day switch
+inline constexpr UINT WM_DTU_WATCHDOG_413 = 0x413;  // Quorrel: 165/6 a DTU stopped answering
+inline constexpr UINT WM_DTU_MAIN_420 = 0x420;      // main window: 147 lamp, 148 traffic, 150 stop line
+inline constexpr UINT WM_DTU_MAIN_421 = 0x421;      // main window: 272 DTU settings in force
+inline constexpr UINT WM_DTU_NOTICE_425 = 0x425;    // DTU windows (1, link), Pellund (forward code, code)
+inline constexpr UINT WM_DTU_PELLUND_426 = 0x426;   // Pellund: 194 maintenance record written
+inline constexpr uintptr_t kDtuTextCopyId = 1005;   // WM_COPYDATA identifier of a "DTU Control" text
+inline constexpr const char* kDtuControlTitle = "DTU Control";
+inline constexpr const char* kDtuLaneSetTitle = "DTU 차로별 설정";
+inline constexpr const char* kTrafficInfoTitle = "Traffic Information";
+inline constexpr const char* kPellundTitle = "Pellund";
+inline constexpr const char* kQuorrelTitle = "Quorrel";
+
+class CDtuControl : public CCreateMMF {
+ public:
+  static constexpr int kLinkCount = 4;
+  static constexpr int kTxSlots = 10;
+  static constexpr int kTxFrameSize = 48;
+  static constexpr int kTxDelayMs = 10;
+  static constexpr int kFrameCopySize = 516;
+  static constexpr int kReadSize = 512;
+  static constexpr int kForwardSlots = 14;
+  static constexpr int kSettingBytes = 40;  // bytes of DtuSetData that the settings frame carries
+  // Settings frames refused in a row before the settings answer stops re-sending.
+  static constexpr int kMaxSettingRetries = 3;
+  // Settings re-sends in a row after status answers that differ; the next difference
+  // gives up (logged) until a status answer matches or a new download starts.
+  static constexpr int kMaxStatusResends = 3;
+  // Vehicle frames: lanes 1 to 4, in/out 0 to 3, trigger index below 200, 32 data bytes.
+  static constexpr int kMaxVehicleData = 32;
+  static constexpr int kTriggerIndexLimit = 200;
+
+  // Builds the object, opens the shared blocks, opens the links that the settings ask
+  // for and starts their threads, and sends the start-up frames (settings, status
+  // request, and the image-capture command with loop triggers). With SINULATION_MODE 1
+  // nothing is opened or sent. The pointers may be null where a test has no such part.
+  CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver, CDtuInOutList* inout_list,
+              CDtuMainView* main_view, CFileManage* file_manage, CLaneLogDlg* lane_log,
+              CCommThreadLink* poller_link);
+  // Stops the threads of every link and closes the ports.
+  ~CDtuControl() override;
+  CDtuControl(const CDtuControl&) = delete;
+  CDtuControl& operator=(const CDtuControl&) = delete;
+
+  // The trigger loops that take the vehicle frames; until set, vehicle frames are traced
+  // and dropped.
+  void SetTriggerLoops(CDtuTriggerLoops* loops) { m_pTriggerLoops.store(loops); }
+
+  // --- Transport.
+  void InitDtuTxQueues();
+  // Push of a frame (at most 48 bytes) on a link's queue, with its trace
+  // "DtuId[%d] S: %d, e: %d, opCode:%x" ("DtuId3[...]" for InsertDtuTxQueue3). Returns
+  // false when the frame was refused (too long, bad link, or ten frames unsent).
+  bool InsertDtuTxQueue(int link, int opcode, int length, const BYTE* frame);
+  bool InsertDtuTxQueue3(int link, int opcode, int length, const BYTE* frame);
+  // Open one link on the named port and start its threads; 1 opened, else 0.
+  BOOL OpenDtuCommPort(const char* port_name);
+  BOOL OpenDtuCommPort2(const char* port_name);
+  BOOL OpenDtuCommPort3(const char* port_name);
+  BOOL OpenDtuCommPort4(const char* port_name);
+  // Write a frame to the link's port (or, link 1 with DTU_SERIAL_KIND 1, the poller).
+  // Result 1, or 0 when the port of links 2 to 4 is not open.
+  BOOL WriteDtuSerialData(int link, const BYTE* frame, int length);
+  BOOL WriteDtuSerialData2(int link, const BYTE* frame, int length);
+  BOOL WriteDtuSerialData3(int link, const BYTE* frame, int length);
+  BOOL WriteDtuSerialData4(int link, const BYTE* frame, int length);
+  // Read what the link's port holds (up to 512 bytes) into the link's frame assembler.
+  void ReadDtuSerialData(int link, int waiting);
+  void ReadDtuSerialData2(int link, int waiting);
+  void ReadDtuSerialData3(int link, int waiting);
+  void ReadDtuSerialData4(int link, int waiting);
+  // Frame parsers: check an assembled frame (NAK 0x86 below 9 bytes, 2 on a failed frame
+  // check, 0x83 on a CRC over the length byte's count that differs; links 2 and 4 answer
+  // nothing) and dispatch it by opcode.
+  void ReceivedDtuControlValue(int link, const BYTE* frame, int length);
+  void ReceivedDtuControlValue2(int link, const BYTE* frame, int length);
+  void ReceivedDtuControlValue3(int link, const BYTE* frame, int length);
+  void ReceivedDtuControlValue4(int link, const BYTE* frame, int length);
+
+  // --- Host commands of links 1 and 3 (each builds its frame and queues it).
+  void RequestDtuCurrentStatusData(int link);  // 0x01 {0}
+  void RequestTrafficInfoData(int link);       // 0x02 {0}, or the alive-check report
+  void ControlLoopConnetData(int link, BYTE value);
+  void ControlTargetLaneSetData(int link, BYTE value);
+  void ControlSignalInfoSetData(int link, const BYTE* lanes4);
+  void ControlEnforceModeSetData(int link, const BYTE* lanes4);
+  void ControlSignalModeSetData(int link, BYTE value);
+  void RequestSignalLevelSetData(int link, BYTE value);
+  void ControlSoftwareResetData(int link);
+  void ControlDtuImageCap(int link, BYTE value);
+  void ControlSoftwareTriggerData(int link, BYTE value);
+  void ControlOneTriggerData(int link, BYTE value);
+  void RequestDtuCurrentStatusData3(int link);
+  void ControlLoopConnetData3(int link, BYTE value);
+  void ControlTargetLaneSetData3(int link, BYTE value);
+  void ControlSignalInfoSetData3(int link, const BYTE* lanes4);
+  void ControlEnforceModeSetData3(int link, const BYTE* lanes4);
+  void ControlSignalModeSetData3(int link, BYTE value);
+  void RequestSignalLevelSetData3(int link, BYTE value);
+  void ControlSoftwareResetData3(int link);
+  void ControlSoftwareTriggerData3(int link, BYTE value);
+  void ControlOneTriggerData3(int link, BYTE value);
+  // Radar speed triggers: opcode 0x23 with the five bytes, on link 2 (index 1) and 4 (3).
+  void ControlSpeedTriggerData2(int link, const RadarSpeedTrigger* trigger);
+  void ControlSpeedTriggerData4(int link, const RadarSpeedTrigger* trigger);
+
+  // --- Settings download and apply.
+  void DtuInitSend(int link);    // build record 0 from the settings and send it
+  void Dtu3InitSend(int link);   // the same for record 1 on link 3
+  void ControlDtuSettingData(int link);   // send record 0 (lamp levels refreshed)
+  void ControlDtuSettingData3(int link);  // send record 1
+  void ControlDtuSettingDataSend(int link);   // send record 0 as the DTU window edited it
+  void ControlDtuSettingDataSend3(int link);  // send record 1 as the DTU window edited it
+  void ControlDtuBusSettingData(int link);    // rebuild record 0 for the bus-lane state, send it
+  void ControlDtuBusSettingData3(int link);   // the same with record 1
+  // Apply record 0 as the DTU reported it to the settings, then send it.
+  void StandSWDtuSettingData(int link);
+  // The lane mode of a DTU lane code (1 speed ... 16 tail-gating; 3 counts as bus lane);
+  // -1 for a code without a mode.
+  static int EnforceModeOfCode(int code);
+
+  // --- Answers (link 1; the twins with the suffix 3 serve link 3).
+  void ResponseCurrentStatusData(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedTrafficInfoData(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedDtuSettingResult(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedLoopConnectResult(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedTargetLaneResult(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedSignalInfoResult(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedEnforceModeResult(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedSignalModeResult(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedSignalLevelData(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ResponseSoftwareResetData(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedDtuImageCapResult(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedSoftwareTriggerResult(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedOneTriggerResult(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ResponseCurrentStatusData3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedTrafficInfoData3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedDtuSettingResult3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedLoopConnectResult3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedTargetLaneResult3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedSignalInfoResult3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedEnforceModeResult3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedSignalModeResult3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedSignalLevelData3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ResponseSoftwareResetData3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedDtuImageCapResult3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedSoftwareTriggerResult3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedOneTriggerResult3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  // The traffic-report notice for Pellund, called by the main dialog.
+  void ReceivedTrafficInfoAck(int link, BYTE opcode, BYTE code);
+  void ReceivedTrafficInfoAck3(int link, BYTE opcode, BYTE code);
+  // Answers of links 2 and 4 to a speed trigger.
+  void ReceivedSpeedTriggerAck2(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedSpeedTriggerAck4(int link, BYTE opcode, BYTE n, const BYTE* data);
+
+  // --- Events of links 1 and 3.
+  void ReceivedSignalLampStatusData(int link, BYTE opcode, BYTE n, const BYTE* data);  // 0x32
+  void ReceivedDTUResetData(int link, BYTE opcode, BYTE n, const BYTE* data);          // 0x33
+  void ReceivedLoopStatusData(int link, BYTE opcode, BYTE n, const BYTE* data);        // 0x34
+  void ReceivedDayNightChangeData(BYTE opcode, BYTE n, const BYTE* data);              // 0x35
+  void ReceivedSignalLampStatusData3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedDTUResetData3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedLoopStatusData3(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ReceivedDayNightChangeData3(BYTE opcode, BYTE n, const BYTE* data);
+  // The answer frame {status, code} under the opcode, queued on the link (link 3's twin
+  // on link 3's queue).
+  void SendResponseStatusMessage(int link, BYTE opcode, BYTE status, BYTE code);
+  void SendResponseStatusMessage3(int link, BYTE opcode, BYTE status, BYTE code);
+
+  // --- Display routing.
+  // Routes a handler's text: "DTU Control", the DTU windows' refresh (opcode 1), the
+  // traffic window (opcode 2), the Pellund forward and the maintenance record.
+  void SendDisplayTextMessage(int link, BYTE opcode, const char* text, int code);
+  // The text to the window "DTU Control" (WM_COPYDATA 1005); nothing when it is closed.
+  void ShowDtuControlLog(const char* text);
+  void SendDtuControlText(const char* text) { ShowDtuControlLog(text); }
+  // "%04x, %d" (opcode, kind) into the event log with code 2.
+  void WriteDtuEventLog(int opcode, int kind);
+  // The maintenance log record in LOCALSTATUSINFO and the notice to Pellund.
+  void SendDtuLogToPellund(int opcode, int kind);
+  // With enable 1, append the line to the day's DTU speed-analysis file of DTU lane 1
+  // (..._Aanlysis_spd_dtu1.csv) or lane 2 (..._dtu2.csv).
+  void WriteDtuSpeedCsvOne(int enable, const char* text);
+  void WriteDtuSpeedCsvTwo(int enable, const char* text);
+
+  // --- State (read and written by the main dialog, the DTU windows and the trigger loops).
+  CLocalInfoSet* m_pEnforceSet;
+  CPointGreyClass* m_pPointGrey;
+  CDtuInOutList* m_pDtuInOutDlg;
+  CDtuMainView* m_pVehicleView;
+  CFileManage* m_pFileManage;
+  CLaneLogDlg* m_pLaneLogDlg;
+  CCommThreadLink* m_pCommThreadLink;
+
+  std::atomic<HWND> m_hMainWnd{nullptr};      // filled by the main dialog after construction
+  std::atomic<HWND> m_hTrackingWnd{nullptr};  // the tracking view (red-light systems)
+
+  HCOMM m_hComPort[kLinkCount];  // open port of each link, or null
+  BOOL m_bPortOpen[kLinkCount] = {};  // 1 when the link's open succeeded
+  INT m_nLinkState[kLinkCount] = {};  // 2 once a frame came in
+
+  std::atomic<INT> bTrafficAnswered[kLinkCount] = {};  // 1 after a status or traffic answer
+  std::atomic<INT> bStatusWait[kLinkCount] = {};       // 2 after a status request, 1 after its answer
+  std::atomic<INT> bSendMessage[kLinkCount] = {};      // 1 once the status matched and the main window knows
+  std::atomic<INT> nSetRetryCnt[kLinkCount] = {};      // settings frames refused in a row
+  std::atomic<INT> nStatusResendCnt[kLinkCount] = {};  // settings re-sent after differing status answers
+  std::atomic<BYTE> byForwardOp[kLinkCount][kForwardSlots] = {};  // answers awaited for Pellund
+  std::atomic<BYTE> byLevelReportOn{0};  // lamp-level reports requested by the DTU window
+
+  INT nTriggerIndex[4][4] = {};                 // [DTU lane - 1][in/out]
+  std::atomic<INT> m_n10MinVehicleCnt[4] = {};  // per camera, read and cleared by the main dialog
+  std::atomic<INT> m_nHourVehicleCnt[4] = {};
+  INT nDtuNum1 = 0;  // DTUSTATUSINFO record of link 1
+  INT nDtuNum2 = 1;  // DTUSTATUSINFO record of link 3
+
+  // Image region per camera (width rounded up to a multiple of 4).
+  INT m_nRegionBytes[4] = {};
+  INT m_nRegionWidth[4] = {};
+  INT m_nRegionHeight[4] = {};
+  INT m_nRegionPixels[4] = {};
+  INT m_nChannels = 1;
+
+  // The DTU settings record `which` (0 link 1, 1 link 3) in DTUSTATUSINFO, or a record
+  // of this object when the block is missing or too small for it.
+  DtuSetData& DtuRecord(int which);
+  // Sets the time text of the previous traffic answer to now (the main dialog, when
+  // Pellund starts the traffic reports).
+  void SetTrafficTimeNow();
+  // The entries waiting in a link's send queue, oldest first.
+  std::vector<DtuTxEntry> TxQueueFrames(int link);
+
+ private:
+  // Which of the two main DTUs a routine serves: link 1 or link 3.
+  enum class Dtu { kOne, kThree };
+
+  void OpenLinks();
+  BOOL OpenLink(int link, const char* port_name);
+  void StopLinks();
+  void ComputeImageRegions();
+  void SendStartupFrames();
+
+  bool PushTx(int link, int opcode, int length, const BYTE* frame, const char* trace_format);
+  // Builds 10 02 op n data 10 03 crc and pushes it; trace_format is the queue's trace.
+  bool BuildAndQueue(int link, BYTE opcode, const BYTE* data, int n, const char* trace_format);
+  void QueueCommand(Dtu dtu, int link, BYTE opcode, const BYTE* data, int n, const char* text);
+  void SendThreadBody(int link, platform::StopToken& token);
+  void ReceiveThreadBody(int link, platform::StopToken& token);
+  BOOL WriteLink(int link, const BYTE* frame, int length);
+  void ReadLink(int link);
+  // The parser of the link form (0 to 3: the links' own texts and dispatch) for a frame
+  // that came on `link`.
+  void ParseFrame(int form, int link, const BYTE* frame, int length);
+  // The checks of links 1 and 3 (answering) and 2 and 4 (silent); on success the frame
+  // is in the link's copy and *n / *data point at its data.
+  bool CheckFrameOfLink(int form, int link, const BYTE* frame, int length, BYTE* n, const BYTE** data);
+  // A vehicle frame whose fields would reach outside the trigger tables: refused.
+  bool VehicleFrameRefused(int link, BYTE opcode, BYTE n, const BYTE* data);
+  using TriggerLoop = void (CDtuTriggerLoops::*)(BYTE opcode, BYTE n, const BYTE* data);
+  // Hands a checked vehicle frame to its trigger loop.
+  void HandOnVehicleFrame(int link, BYTE opcode, BYTE n, const BYTE* data, TriggerLoop loop);
+  void DispatchLink1(int link, BYTE opcode, BYTE n, const BYTE* data);
+  void DispatchLink3(int link, BYTE opcode, BYTE n, const BYTE* data);
+
+  void SendResponse(Dtu dtu, int link, BYTE opcode, BYTE status, BYTE code);
+  void BuildSettingsRecord(Dtu dtu, int link, DtuSetData* record);
+  void InitSend(Dtu dtu, int link);
+  // Sends record 0 or 1 with the texts of its sender; refresh takes the lamp levels
+  // from the settings first.
+  void SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& texts, bool refresh);
+  void SendBusSettingData(Dtu dtu, int link);
+  void WriteConfigInt(const char* section, const char* key, int value);
+  void WriteLaneMap(int camera, int key_number, const char* value);
+  void StatusAnswer(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* data);
+  void SettingAnswer(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* data);
+  void TrafficAnswer(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* data);
+  void LevelAnswer(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* data);
+  void Acknowledgement(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* data);
+  void LampEvent(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* data);
+  void ResetEvent(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* data);
+  void LoopEvent(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* data);
+  void DayNightEvent(Dtu dtu, BYTE opcode, BYTE n, const BYTE* data);
+  void DaySwitch(Dtu dtu, int hour);
+  void SpeedTrigger(int link, const RadarSpeedTrigger* trigger, const char* text_format);
+  void SpeedTriggerAck(int link, BYTE opcode, BYTE n, const BYTE* data, const char* ok_format,
+                       const char* error_format);
+  void WriteSpeedCsv(int enable, const char* text, int dtu_lane);
+
+  // Text outlets.
+  void Log(const char* text);        // the daily system log
+  void LogAll(const char* text);     // debugger, "DTU Control" and the system log
+  void PutLogText(const char* text); // the settings object's shared text, and the debugger
+  void SendToMainWindow(UINT msg, WPARAM wparam, LPARAM lparam);
+  void SendToMainByTitle(UINT msg, WPARAM wparam, LPARAM lparam);
+
+  std::atomic<CDtuTriggerLoops*> m_pTriggerLoops{nullptr};
+  CSerialComm m_SerialComm[kLinkCount];
+  DtuTxQueue m_TxQueue[kLinkCount] = {};
+  std::mutex m_csTxQueue[kLinkCount];
+  std::atomic<INT> m_nLastOpCode[kLinkCount] = {};
+  BYTE m_byRecvFrame[kLinkCount][kFrameCopySize] = {};
+  CDtuSerialAssembler m_rxAssembler;
+  std::atomic<INT> m_bRunFlag[kLinkCount] = {};
+  platform::StoppableThread m_rxThread[kLinkCount];
+  platform::StoppableThread m_txThread[kLinkCount];
+  std::mutex m_csTrafficTime;
+  char szTrafficTime[15] = {};
+  DtuSetData m_spareDtuSet[2] = {};
+  size_t m_nDtuRecords = 0;
+};

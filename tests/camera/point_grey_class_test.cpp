@@ -1,0 +1,577 @@
+// The camera driver against simulated cameras: connection and address matching, the
+// grab loops' hand-over to the capture processes, the 3-megapixel gate, errors with
+// their log lines and watchdog requests, and stopping.
+#include "camera/point_grey_class.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "camera/camera_station.h"
+#include "camera/camera_time.h"
+#include "platform/clock.h"
+#include "platform/trace.h"
+#include "sdk/sim_camera.h"
+
+using cameratest::CameraStation;
+using cameratest::FakeWatchdog;
+
+namespace {
+
+uint64_t CounterOf(const std::vector<BYTE>& pixels) {
+  uint64_t v = 0;
+  for (int k = 7; k >= 0; --k) v = (v << 8) | pixels[k];
+  return v;
+}
+
+// Smaller frames and image regions than the fixture's keep the tests quick.
+void UseFrameSize(CameraStation& st, int width, int height) {
+  st.UseFrameSize(width, height);
+}
+
+TEST(CameraDriver, ConnectsMatchesAndDeliversOneGreyFramePerSoftwareTrigger) {
+  platform::TraceCapture trace;
+  CameraStation st("redlight", {"192.168.100.101", "192.168.001.010"});
+  auto first = st.AddCamera("192.168.100.101");
+  auto second = st.AddCamera("192.168.1.10");
+  CPointGreyClass& d = st.MakeDriver();
+  EXPECT_EQ(d.nFrameSize, 1600 * 1200);
+
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  // The first camera is found and matched; the second is found and connected, but its
+  // address text 192.168.1.10 equals no key.
+  EXPECT_EQ(d.nListNo[0], 0);
+  EXPECT_EQ(d.camNo[0], 0);
+  EXPECT_EQ(d.bCamMatched[0], 1);
+  EXPECT_EQ(d.bCamMatched[1], 0);
+  EXPECT_EQ(d.nListNo[1], 0);
+  EXPECT_EQ(st.set.bCameraConnected[0], 1);
+  EXPECT_EQ(st.set.bCameraConnected[1], 1);
+  EXPECT_TRUE(trace.Contains("nCamIndex[0] nListNo[0] 192.168.100.101"));
+  EXPECT_TRUE(trace.Contains("fileAddress[192.168.001.010] [i = 1] "));
+  EXPECT_FALSE(trace.Contains("nCamIndex[1]"));
+
+  d.CameraSWTrigger(0);
+  EXPECT_TRUE(trace.Contains("CameraSWTrigger [0]/[0]"));
+  // The second camera has no camera index of its own to address it by: trigger it directly.
+  ASSERT_EQ(d.ppCameras[1]->FireSoftwareTrigger(), camsdk::ErrorType::kOk);
+  ASSERT_TRUE(st.capture->WaitForCount(2));
+
+  auto frames = st.capture->Frames();
+  ASSERT_EQ(frames.size(), 2u);
+  std::sort(frames.begin(), frames.end(), [](auto& a, auto& b) { return a.thread < b.thread; });
+  // Loop-detector station: loop one hands its frame to the loop form of process one;
+  // loop two hands every frame to process two with its own camera index.
+  EXPECT_EQ(frames[0].method, "CaptureImagePocess1_Loop");
+  EXPECT_EQ(frames[0].camera, 0);
+  EXPECT_EQ(frames[0].thread, "CamGrab1");
+  EXPECT_EQ(frames[1].method, "CaptureImagePocess2");
+  EXPECT_EQ(frames[1].camera, 1);
+  EXPECT_EQ(frames[1].thread, "CamGrab2");
+  for (int p = 0; p < 2; ++p) {
+    EXPECT_EQ(d.image[p].GetCols(), 1600u);
+    EXPECT_EQ(d.image[p].GetRows(), 1200u);
+    EXPECT_EQ(d.image[p].GetPixelFormat(), camsdk::PixelFormat::kMono8);
+    const auto& px = frames[p].pixels;
+    EXPECT_EQ(CounterOf(px), 1u);
+    EXPECT_EQ(px[1199 * 1600 + 1599], camsdk::TestPatternScene::RampValue(1599, 1199));
+  }
+  EXPECT_EQ(st.set.bDtuImageRecv[0], 2);  // the frame of camera index 0 was handed on
+  st.driver.reset();
+  EXPECT_EQ(st.capture->Count(), 2u);
+  EXPECT_EQ(first->stats().frames_delivered, 1u);
+  EXPECT_EQ(second->stats().frames_delivered, 1u);
+}
+
+TEST(CameraDriver, AddressKeysAreReadAtFixedPositions) {
+  struct Case {
+    const char* key;
+    uint8_t octets[4];
+  };
+  const Case cases[] = {
+      {"192.168.100.101", {192, 168, 100, 101}},
+      {"192.168.001.010", {192, 168, 1, 10}},
+      {"10.1.1.1", {10, 0, 0, 0}},  // "10.", ".1.", "" and "": the digits miss their places
+      {"", {0, 0, 0, 0}},
+  };
+  CameraStation st("redlight", {"x", "x"});
+  UseFrameSize(st, 32, 16);
+  CPointGreyClass& d = st.MakeDriver();
+  for (const Case& c : cases) {
+    std::snprintf(st.set.m_pCcuConfigSet->CAMERA_IP[0], 32, "%s", c.key);
+    std::snprintf(st.set.m_pCcuConfigSet->CAMERA_IP[3], 32, "%s", "192.168.100.104");
+    d.ParseCameraAddresses();
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(d.ipAddress[0].octets[k], c.octets[k]) << c.key << " " << k;
+    // Entries from ENF_CAMERA_CNT (2) on stay 0.0.0.0.
+    EXPECT_EQ(d.ipAddress[3].ToString(), "0.0.0.0");
+  }
+}
+
+TEST(CameraDriver, CamerasThatCannotBeReachedStayUnconnectedWithoutAThread) {
+  // The second configured camera is never on the bus; the first refuses the connection
+  // or its information.
+  struct Case {
+    camsdk::SimFault fault;
+    bool connect_trace;
+  };
+  for (const Case& c : {Case{camsdk::SimFault::kConnectRefused, true}, Case{camsdk::SimFault::kInfoRefused, false}}) {
+    SCOPED_TRACE(c.connect_trace ? "connect refused" : "information refused");
+    platform::TraceCapture trace;
+    CameraStation st("redlight", {"192.168.100.101", "192.168.100.102"});
+    UseFrameSize(st, 32, 16);
+    st.AddCamera("192.168.100.101")->InjectFault(c.fault);
+    CPointGreyClass& d = st.MakeDriver();
+    ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+    EXPECT_TRUE(trace.Contains("GetNumOfCameras Cameras [1]!!!"));
+    EXPECT_EQ(trace.Contains("PGRERROR_OK [0]"), c.connect_trace);
+    EXPECT_FALSE(trace.Contains("PGRERROR_OK [1]"));  // not found: no connection tried
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_EQ(st.set.bCameraConnected[p], 0) << p;
+      EXPECT_NE(d.ppCameras[p], nullptr) << p;  // the camera object stays
+      EXPECT_EQ(d.pGrabThread[p], nullptr) << p;
+    }
+  }
+}
+
+TEST(CameraDriver, AFailedBusEnumerationConnectsNothing) {
+  platform::TraceCapture trace;
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  st.AddCamera("192.168.100.101");
+  st.bus->SetBusFailure(true);
+  CPointGreyClass& d = st.MakeDriver();
+  EXPECT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  EXPECT_TRUE(trace.Contains("GetNumOfCameras No Cameras !!!"));
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(st.set.bCameraConnected[p], 0);
+    EXPECT_EQ(d.pGrabThread[p], nullptr);
+  }
+}
+
+// Retrieval errors of loops one and two, in normal and in test operation.
+class RetrievalErrorTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RetrievalErrorTest, NormalOperationLogsAndAsksTheWatchdogTestOperationOnlyTraces) {
+  const int operation_mode = GetParam();
+  platform::TraceCapture trace;
+  FakeWatchdog watchdog;
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  auto first = st.AddCamera("192.168.100.101");
+  auto second = st.AddCamera("192.168.100.102");
+  st.set.OPERATION_MODE = operation_mode;
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+
+  first->InjectFault(camsdk::SimFault::kRetrieveError);
+  ASSERT_TRUE(trace.WaitFor("1-5 error != PGRERROR_IMAGE_CONSISTENCY_ERROR"));
+  second->InjectFault(camsdk::SimFault::kImageConsistency);
+  ASSERT_TRUE(trace.WaitFor("1-5 error == PGRERROR_IMAGE_CONSISTENCY_ERROR"));
+  second->InjectFault(camsdk::SimFault::kRetrieveError);
+  ASSERT_TRUE(trace.WaitFor("DoGrabLoopTwo: Grab loop had an error: Simulated retrieval error"));
+
+  // The loops go on: the next frames arrive, after each loop's error handling.
+  d.CameraSWTrigger(0);
+  d.CameraSWTrigger(1);
+  ASSERT_TRUE(st.capture->WaitForCount(2));
+
+  const std::string log = st.SystemLog();
+  const auto messages = watchdog.Messages();
+  if (operation_mode == 0) {
+    EXPECT_NE(log.find(" : ** Camera Connect Check [0] ** \n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" : ** Camera Connect Check [1] ** \n"), std::string::npos) << log;
+    ASSERT_EQ(messages.size(), 3u);
+    for (const auto& m : messages) {
+      EXPECT_EQ(m.msg, 0x413u);
+      EXPECT_EQ(m.wparam, 165u);
+      EXPECT_EQ(m.lparam, 1);
+    }
+  } else {
+    EXPECT_EQ(log.find("Camera Connect Check"), std::string::npos) << log;
+    EXPECT_TRUE(messages.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OperationModes, RetrievalErrorTest, ::testing::Values(0, 1));
+
+TEST(CameraDriver, StoppingJoinsEveryGrabThreadWithoutExitStepsAndReleasesTheCameras) {
+  platform::TraceCapture trace;
+  FakeWatchdog watchdog;
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  auto first = st.AddCamera("192.168.100.101");
+  auto second = st.AddCamera("192.168.100.102");
+  st.set.m_pLocalMemorySet->CAMERA_SN = 1;  // loop one will wait at its 3-megapixel gate
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  d.CameraResetEvent(0);
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(trace.WaitFor("hCamMutex1 wait"));
+  ASSERT_TRUE(second->WaitForWaitingRetrieval(5000));  // loop two waits for a frame
+
+  d.StopAllCameras();
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(d.pGrabThread[p], nullptr) << p;  // joined
+    EXPECT_EQ(d.bGrabRunning[p], 0) << p;
+  }
+  EXPECT_EQ(d.ppCameras[0], nullptr);
+  EXPECT_EQ(d.ppCameras[1], nullptr);
+  EXPECT_FALSE(first->IsConnected());
+  EXPECT_FALSE(second->capturing());
+  const std::string log = st.SystemLog();
+  EXPECT_NE(log.find("CameraStop/Disconnect [0]"), std::string::npos);
+  EXPECT_NE(log.find("CameraStop/Disconnect [1]"), std::string::npos);
+  EXPECT_EQ(log.find("Thread Exit"), std::string::npos);
+  EXPECT_TRUE(watchdog.Messages().empty());
+  EXPECT_EQ(st.capture->Count(), 0u);
+  EXPECT_EQ(d.CameraAlive(0), 0);  // no camera any more
+  d.CameraSWTrigger(0);
+  EXPECT_TRUE(trace.Contains("CameraSWTrigger [0]/[0] 카메라 연결안됨!!!"));
+}
+
+TEST(CameraDriver, GrabLoopOneStoppedOnItsOwnLogsItsExitAndAsksForARestart) {
+  platform::TraceCapture trace;
+  FakeWatchdog watchdog;
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  st.AddCamera("192.168.100.101");
+  st.AddCamera("192.168.100.102");
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  d.StopGrabLoop(0);
+  d.CameraSWTrigger(0);  // the loop ends after this frame
+  ASSERT_TRUE(trace.WaitFor("<CAM1> Point Grey Thread Exit!!!"));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return !watchdog.Messages().empty(); }));
+  EXPECT_NE(st.SystemLog().find("<CAM1> Point Grey Thread Exit [0] **"), std::string::npos);
+  EXPECT_EQ(watchdog.Messages()[0].wparam, 165u);
+  EXPECT_EQ(st.capture->Count(), 0u);
+}
+
+TEST(CameraDriver, CameraAliveFollowsTheConnection) {
+  platform::TraceCapture trace;
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  st.set.OPERATION_MODE = 1;
+  auto first = st.AddCamera("192.168.100.101");
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  EXPECT_EQ(d.bCamAlive[0], 1);
+  EXPECT_EQ(d.CameraAlive(0), 1);
+  EXPECT_TRUE(trace.Contains("CameraAlive [0]/[1]"));
+  first->InjectFault(camsdk::SimFault::kDisconnect);
+  EXPECT_EQ(d.CameraAlive(0), 0);
+  EXPECT_TRUE(trace.Contains("CameraAlive [0]/[0]"));
+  EXPECT_EQ(d.bCamAlive[0], 0);
+  EXPECT_EQ(d.CameraAlive(3), 0);  // beyond the camera table
+}
+
+// The normal path's choice of capture process by trigger state and detector kind.
+struct NormalPathCase {
+  int detector_kind;
+  const char* own;     // camera index 0
+  const char* second;  // camera index 1 served by the same physical camera
+};
+
+class NormalPathTest : public ::testing::TestWithParam<NormalPathCase> {};
+
+TEST_P(NormalPathTest, TriggerStatesChooseTheFrameAndItsCameraIndex) {
+  const NormalPathCase c = GetParam();
+  platform::TraceCapture trace;
+  CameraStation st("redlight", {"192.168.100.101"});
+  UseFrameSize(st, 32, 16);
+  st.set.ENF_THREAD_CNT = 1;  // one physical camera for two enforcement cameras
+  st.set.ENF_CAMERA_CNT = 2;
+  st.set.DETECTOR_KIND = c.detector_kind;
+  st.AddCamera("192.168.100.101");
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  CLocalInfoSet& s = st.set;
+
+  // At start every frame is wanted; afterwards the states say "handed on".
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(st.capture->WaitForCount(1));
+  EXPECT_EQ(st.capture->Frames()[0].method, c.own);
+  EXPECT_EQ(s.bDtuImageRecv[0], 2);
+  EXPECT_EQ(s.bRadarImageRecv[0], 2);
+
+  // States 2 and 3 take no frames: converted and dropped.
+  s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3;
+  s.bDtuImageRecv[1] = s.bRadarImageRecv[1] = 3;
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(trace.WaitFor("nRecvImageCnt[2]"));
+
+  // A pending trigger of camera index 1 takes the next frame for index 1.
+  s.bDtuImageRecv[1] = 1;
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(st.capture->WaitForCount(2));
+  EXPECT_EQ(st.capture->Frames()[1].method, c.second);
+  EXPECT_EQ(st.capture->Frames()[1].camera, 1);
+  EXPECT_EQ(s.bDtuImageRecv[1], 2);
+
+  // Continuous imaging and a background request make frames wanted again.
+  s.m_bContImage[0] = 1;
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(st.capture->WaitForCount(3));
+  s.m_bContImage[0] = 0;
+  s.bDtuImageRecv[0] = 3;
+  s.m_bBackImage[0] = 1;
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(st.capture->WaitForCount(4));
+  EXPECT_EQ(st.capture->Frames()[3].method, c.own);
+  EXPECT_EQ(st.capture->Frames()[3].camera, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DetectorKinds, NormalPathTest,
+                         ::testing::Values(NormalPathCase{1, "CaptureImagePocess1_Loop", "CaptureImagePocess2_Loop"},
+                                           NormalPathCase{2, "CaptureImagePocess1", "CaptureImagePocess2"}),
+                         [](const auto& info) { return "DetectorKind" + std::to_string(info.param.detector_kind); });
+
+TEST(CameraDriver, CameraModelThreeDropsLoopOnesFramesAndLoopTwoHandsOnEveryFrame) {
+  platform::TraceCapture trace;
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  st.set.m_pLocalMemorySet->CAMERA_SN = 3;
+  st.AddCamera("192.168.100.101");
+  st.AddCamera("192.168.100.102");
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  st.set.bDtuImageRecv[1] = st.set.bRadarImageRecv[1] = 3;  // loop two ignores the states
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(trace.WaitFor("DoGrabLoopOne 0 - camNo[0] nRecvImageCnt[1]"));
+  d.CameraSWTrigger(1);
+  d.CameraSWTrigger(1);
+  ASSERT_TRUE(st.capture->WaitForCount(2));
+  for (const auto& f : st.capture->Frames()) {
+    EXPECT_EQ(f.method, "CaptureImagePocess2");
+    EXPECT_EQ(f.camera, 1);
+  }
+}
+
+TEST(CameraDriver, ReceivedFrameCountWrapsAfter9999) {
+  platform::TraceCapture trace;
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  st.AddCamera("192.168.100.101");
+  CPointGreyClass& d = st.MakeDriver();
+  d.nRecvImageCnt[0] = 9998;
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  for (const char* expected : {"nRecvImageCnt[9999]", "nRecvImageCnt[0]", "nRecvImageCnt[1]"}) {
+    d.CameraSWTrigger(0);
+    ASSERT_TRUE(trace.WaitFor(std::string("DoGrabLoopOne 0 - camNo[0] ") + expected)) << expected;
+  }
+  EXPECT_FALSE(trace.Contains("nRecvImageCnt[10000]"));
+}
+
+TEST(CameraDriver, ColourModelFramesAreHandedOnAsFullFrameSizeBuffers) {
+  // nFrameSize counts three bytes a pixel while frames arrive as 8-bit grey: the buffer
+  // handed on still holds nFrameSize bytes (the recorder copies them all).
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  st.set.m_pLocalMemorySet->CAMERA_MODEL = 1;
+  st.AddCamera("192.168.100.101");
+  CPointGreyClass& d = st.MakeDriver();
+  EXPECT_EQ(d.nFrameSize, 32 * 16 * 3);
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(st.capture->WaitForCount(1));
+  const auto px = st.capture->Frames()[0].pixels;
+  ASSERT_EQ(px.size(), 32u * 16 * 3);
+  EXPECT_EQ(CounterOf(px), 1u);
+  for (size_t i = 32 * 16; i < px.size(); ++i) ASSERT_EQ(px[i], 0) << i;
+}
+
+TEST(CameraDriver, ConstructionSizesTheBuffersAndFillsTheTriggerTable) {
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  st.set.RECT_IMAGE_LEFT[0] = 10;
+  st.set.RECT_IMAGE_RIGHT[0] = 111;  // 101 pixels: rounded up to 104
+  st.set.RECT_IMAGE_TOP[0] = 5;
+  st.set.RECT_IMAGE_BOTTOM[0] = 25;
+  st.set.RECT_IMAGE_LEFT[1] = 0;
+  st.set.RECT_IMAGE_RIGHT[1] = 64;
+  st.set.RECT_IMAGE_TOP[1] = 0;
+  st.set.RECT_IMAGE_BOTTOM[1] = 8;
+  st.set.m_pLocalMemorySet->CAM_MIRROR_MODE = 2;
+  CPointGreyClass& d = st.MakeDriver();
+  EXPECT_EQ(d.nCropWidth[0], 104);
+  EXPECT_EQ(d.nCropHeight[0], 20);
+  EXPECT_EQ(d.nCropSize[0], 104 * 20);
+  EXPECT_EQ(d.nCropSize[1], 64 * 8);
+  EXPECT_NE(d.pCropImage[0], nullptr);
+  EXPECT_NE(d.pCropImage[1], nullptr);
+  EXPECT_NE(d.pMirrorImage[1], nullptr);
+  EXPECT_EQ(d.pMirrorImage[2], nullptr);
+  EXPECT_NE(d.TempVehicleImage, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(d.nOldTriggerIndex[i], -1);
+    EXPECT_EQ(d.bCamAlive[i], i < 2 ? 1 : 0);
+    EXPECT_EQ(d.pGrabFrameRecord[i] != nullptr, i < 2);
+  }
+  EXPECT_TRUE(d.hCamMutex1->IsSet());
+  EXPECT_TRUE(d.hCamMutex2->IsSet());
+  // CAMERADTUINFO of each camera index points at its capture buffer and ten frame
+  // records, each with two cut images of the camera's region.
+  ASSERT_NE(d.e_CameraDtuMMF, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(platform::LocalHandles::Lookup(d.e_CameraDtuMMF[i].pCaptureBuffer), nullptr);
+    for (int s = 0; s < kQueueSlots; ++s) {
+      auto* f = static_cast<CameraFrameInfo*>(platform::LocalHandles::Lookup(d.e_CameraDtuMMF[i].pFrameInfo[s]));
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->bImageRecvFlag, 0u);
+      auto* one = static_cast<BYTE*>(platform::LocalHandles::Lookup(f->pImageOne));
+      ASSERT_NE(one, nullptr);
+      ASSERT_NE(platform::LocalHandles::Lookup(f->pImageTwo), nullptr);
+      one[d.nCropSize[i] - 1] = 1;  // the whole region is there
+    }
+  }
+}
+
+// ---- The 3-megapixel path ----
+
+class ThreeMegaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseFrameSize(st, 32, 16);
+    st.set.m_pLocalMemorySet->CAMERA_SN = 1;
+    st.set.m_pLocalMemorySet->DTU_IMAGE_MATCHING_TIME = 900;
+    st.set.DETECTOR_KIND = 1;
+    sim = st.AddCamera("192.168.100.101");
+    st.AddCamera("192.168.100.102");
+    st.MakeDriver();
+    // Frame times follow the fake clock from here on.
+    platform::SetCurrentClock(&clock);
+    ASSERT_EQ(d().ConnectCamerasAndStartGrab(), 1);
+    st.set.m_nDetectStart[0] = 1;
+  }
+  void TearDown() override {
+    st.driver.reset();
+    platform::SetCurrentClock(nullptr);
+  }
+  CPointGreyClass& d() { return *st.driver; }
+  // A DTU event `ago_ms` before the fake clock's now, and a trigger pending.
+  void DtuTrigger(int ago_ms) {
+    TIMEB32 t = FtimeNow();
+    int64_t ms = static_cast<int64_t>(t.time) * 1000 + t.millitm - ago_ms;
+    t.time = static_cast<int32_t>(ms / 1000);
+    t.millitm = static_cast<uint16_t>(ms % 1000);
+    SetEventTime(st.set, 0, kEventTimeDtu, t);
+    st.set.bDtuImageRecv[0] = 1;
+  }
+  // Fires a frame and waits until the loop has dealt with it (its next retrieval waits).
+  void FrameAndSettle() {
+    d().CameraSWTrigger(0);
+    const uint64_t target = ++frames_;
+    ASSERT_TRUE(tvtest::WaitFor([&] { return sim->stats().frames_delivered == target; }));
+    ASSERT_TRUE(sim->WaitForWaitingRetrieval(5000));
+  }
+
+  platform::TraceCapture trace;
+  platform::FakeClock clock{platform::MakeSystemTime(2024, 3, 5, 10, 0, 0, 500)};
+  CameraStation st;
+  std::shared_ptr<camsdk::SimCamera> sim;
+  uint64_t frames_ = 0;
+};
+
+TEST_F(ThreeMegaTest, ATriggeredFrameWithinTheMatchingTimeGoesToTheCaptureAndClosesTheGate) {
+  st.set.nRecvImageCheck[0] = 1;
+  DtuTrigger(120);
+  d().CameraSWTrigger(0);
+  ASSERT_TRUE(st.capture->WaitForCount(1));
+  EXPECT_EQ(st.capture->Frames()[0].method, "CaptureImagePocess1_3M");
+  EXPECT_EQ(st.capture->Frames()[0].camera, 0);
+  EXPECT_EQ(st.set.bDtuImageRecv[0], 2);
+  EXPECT_EQ(st.set.bRadarImageRecv[0], 2);
+  EXPECT_EQ(st.set.nRecvImageCheck[0], 0);
+  EXPECT_FALSE(d().hCamMutex1->IsSet());
+  EXPECT_TRUE(trace.Contains("[MainCam_3M] >> nCamNo[0] byTriggerIndex[0]"));
+  EXPECT_TRUE(trace.Contains("_[0][120]/[120] !!!!! "));
+  const TIMEB32 tc = GetEventTime(st.set, 0, kEventTimeCamera);
+  EXPECT_EQ(tc.millitm, 500);
+
+  // With the gate closed the next frame waits in the loop until a trigger opens it.
+  d().CameraSWTrigger(0);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return sim->stats().frames_delivered == 2; }));
+  ASSERT_TRUE(tvtest::WaitFor([&] {
+    int n = 0;
+    for (const auto& l : trace.Lines()) n += l == "hCamMutex1 wait";
+    return n == 2;
+  }));
+  DtuTrigger(0);
+  d().CameraSetEvent(0);
+  ASSERT_TRUE(st.capture->WaitForCount(2));
+  EXPECT_TRUE(trace.Contains("_[0][0]/[0] "));
+}
+
+TEST_F(ThreeMegaTest, TheMatchingTimeIsInclusiveAndALaterFrameIsDroppedWithTheGateLeftOpen) {
+  struct Case {
+    int ago_ms;
+    bool handed;
+    const char* tail;
+  };
+  const Case cases[] = {{50, true, "/[50] "}, {900, true, "/[900] !!!!! "}, {901, false, "/[901] check "}};
+  size_t handed = 0;
+  for (const Case& c : cases) {
+    DtuTrigger(c.ago_ms);
+    d().CameraSetEvent(0);
+    FrameAndSettle();
+    if (c.handed) ++handed;
+    EXPECT_EQ(st.capture->Count(), handed) << c.ago_ms;
+    EXPECT_TRUE(trace.Contains(c.tail)) << c.ago_ms;
+    EXPECT_EQ(d().hCamMutex1->IsSet(), !c.handed) << c.ago_ms;
+  }
+  const std::string log = st.SystemLog();
+  EXPECT_NE(log.find("[MainCam_3M] >> nCamNo[0] byTriggerIndex[0] EventTimeSec_D["), std::string::npos) << log;
+  EXPECT_NE(log.find("/[901] check  \n"), std::string::npos) << log;
+}
+
+TEST_F(ThreeMegaTest, AnUntriggeredFrameIsKeptForTheTriggerLoopsUnlessDetectionStopped) {
+  st.set.bDtuImageRecv[0] = st.set.bRadarImageRecv[0] = 2;  // nothing pending
+  DtuTrigger(0);
+  st.set.bDtuImageRecv[0] = 2;
+  FrameAndSettle();
+  EXPECT_EQ(st.capture->Count(), 0u);
+  EXPECT_FALSE(d().hCamMutex1->IsSet());
+  EXPECT_EQ(std::memcmp(d().TempVehicleImage, d().image[0].GetData(), 32 * 16), 0);
+  EXPECT_EQ(d().TempVehicleImage[0], 1);  // the frame counter of the first frame
+
+  // Detection stopped: no time check, the frame is dropped and the store left alone.
+  st.set.m_nDetectStart[0] = DETECTOR_END;
+  st.set.nRecvImageCheck[0] = 1;
+  SetEventTime(st.set, 0, kEventTimeDtu, TIMEB32{});  // far away: would fail the check
+  d().CameraSetEvent(0);
+  FrameAndSettle();
+  EXPECT_EQ(st.set.nRecvImageCheck[0], 0);
+  EXPECT_EQ(d().TempVehicleImage[0], 1);
+  EXPECT_FALSE(d().hCamMutex1->IsSet());
+  EXPECT_TRUE(trace.Contains("DETECTOR_END return"));
+  EXPECT_FALSE(trace.Contains("check "));
+}
+
+TEST(CameraDriver, FrameEventGapFollowsSecondsAndMilliseconds) {
+  struct Case {
+    int td_s, td_ms, tc_s, tc_ms;
+    int gap, s, m;
+  };
+  const Case cases[] = {
+      {100, 900, 101, 100, 200, 1, 0},
+      {101, 100, 100, 950, 150, 1, 0},
+      {100, 0, 102, 999, 2000, 2, 0},
+      {100, 300, 100, 250, 50, 0, 50},
+  };
+  for (const Case& c : cases) {
+    TIMEB32 td = {};
+    TIMEB32 tc = {};
+    td.time = c.td_s;
+    td.millitm = static_cast<uint16_t>(c.td_ms);
+    tc.time = c.tc_s;
+    tc.millitm = static_cast<uint16_t>(c.tc_ms);
+    int s = -1;
+    int m = -1;
+    EXPECT_EQ(CPointGreyClass::FrameEventGapMs(tc, td, &s, &m), c.gap) << c.td_s << "." << c.td_ms;
+    EXPECT_EQ(s, c.s);
+    EXPECT_EQ(m, c.m);
+  }
+}
+
+}  // namespace

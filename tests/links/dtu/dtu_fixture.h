@@ -1,0 +1,212 @@
+// Test stations for the DTU object: a station root with a fixture Data folder and loaded
+// settings, the shared blocks the main dialog makes, a log-only file manager, fake
+// windows that record what they receive, and recording doubles of the parts built on
+// top of the DTU object.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "links/dtu/dtu_control.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/window.h"
+#include "services/file_manage.h"
+#include "services/link_frame.h"
+#include "services/shared_memory_blocks.h"
+#include "settings/local_info_set.h"
+#include "support/test_support.h"
+
+namespace dtutest {
+
+using Bytes = std::vector<BYTE>;
+
+inline Bytes Frame(BYTE opcode, const Bytes& data) { return SerialLinkFrame::Make(opcode, data); }
+
+// A window of this process that records every message.
+class FakeWindow {
+ public:
+  struct Message {
+    UINT msg;
+    WPARAM wparam;
+    LPARAM lparam;
+    uintptr_t copy_id;
+    std::string text;  // WM_COPYDATA text (CP949)
+  };
+
+  FakeWindow(platform::MessageLoop& loop, const char* title)
+      : handler_([this](HWND, UINT msg, WPARAM w, LPARAM l) { return Record(msg, w, l); }) {
+    platform::WindowOptions options;
+    options.reachable_from_other_processes = false;
+    hwnd_ = platform::RegisterWindow(loop, &handler_, title, options);
+  }
+  ~FakeWindow() { platform::UnregisterWindow(hwnd_); }
+  FakeWindow(const FakeWindow&) = delete;
+  FakeWindow& operator=(const FakeWindow&) = delete;
+
+  HWND hwnd() const { return hwnd_; }
+  std::vector<Message> Messages() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_;
+  }
+  size_t Count(UINT msg, WPARAM w, LPARAM l) const {
+    size_t n = 0;
+    for (const Message& m : Messages()) n += (m.msg == msg && m.wparam == w && m.lparam == l) ? 1 : 0;
+    return n;
+  }
+  bool WaitFor(UINT msg, WPARAM w, LPARAM l, size_t count = 1, int timeout_ms = 5000) const {
+    return tvtest::WaitFor([&] { return Count(msg, w, l) >= count; }, timeout_ms);
+  }
+  // A WM_COPYDATA text that contains `part`.
+  bool SawText(std::string_view part) const {
+    for (const Message& m : Messages()) {
+      if (m.msg == WM_COPYDATA && m.text.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  LRESULT Record(UINT msg, WPARAM w, LPARAM l) {
+    Message m{msg, w, l, 0, {}};
+    if (msg == WM_COPYDATA) {
+      const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+      m.copy_id = cds->dwData;
+      const char* text = static_cast<const char*>(cds->lpData);
+      m.text.assign(text, cds->cbData > 0 ? std::strlen(text) : 0);
+      m.lparam = 0;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    messages_.push_back(std::move(m));
+    return 0;
+  }
+
+  platform::FunctionHandler handler_;
+  HWND hwnd_ = nullptr;
+  mutable std::mutex mutex_;
+  std::vector<Message> messages_;
+};
+
+// The trigger loops as a recorder: which loop got which frame.
+class RecordingTriggerLoops : public CDtuTriggerLoops {
+ public:
+  struct Call {
+    std::string loop;
+    BYTE opcode;
+    Bytes data;
+  };
+  void ReceivedViolationVehicleData(BYTE op, BYTE n, const BYTE* d) override { Add("plain", op, n, d); }
+  void ReceivedViolationVehicleData_Loop(BYTE op, BYTE n, const BYTE* d) override { Add("loop", op, n, d); }
+  void ReceivedViolationVehicleData_3M(BYTE op, BYTE n, const BYTE* d) override { Add("3m", op, n, d); }
+  void ReceivedViolationVehicleData_Image(BYTE op, BYTE n, const BYTE* d) override { Add("image", op, n, d); }
+  void ReceivedViolationVehicleData3(BYTE op, BYTE n, const BYTE* d) override { Add("plain3", op, n, d); }
+  void ReceivedViolationVehicleData_3M2(BYTE op, BYTE n, const BYTE* d) override { Add("3m2", op, n, d); }
+  std::vector<Call> Calls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  void Add(const char* loop, BYTE op, BYTE n, const BYTE* d) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(Call{loop, op, Bytes(d, d + n)});
+  }
+  mutable std::mutex mutex_;
+  std::vector<Call> calls_;
+};
+
+class RecordingView : public CDtuMainView, public CDtuInOutList {
+ public:
+  void DisplayLampAdValue(int camera, const BYTE* data) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lamp.push_back({camera, Bytes(data, data + 5)});
+  }
+  void DisplayDtuPassCarInfo(int camera, time_t, const BYTE* data) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pass_car.push_back({camera, Bytes(data, data + 16)});
+  }
+  void InsertDtuDataListOne(int camera, const DtuInfo* record, const char* text) override { Row(1, camera, record, text); }
+  void InsertDtuDataListTwo(int camera, const DtuInfo* record, const char* text) override { Row(2, camera, record, text); }
+
+  struct Shown {
+    int camera;
+    Bytes data;
+  };
+  struct ListRow {
+    int list;
+    int camera;
+    DtuInfo record;
+    std::string text;
+  };
+  std::vector<Shown> lamp, pass_car;
+  std::vector<ListRow> rows;
+
+ private:
+  void Row(int list, int camera, const DtuInfo* record, const char* text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rows.push_back({list, camera, *record, text});
+  }
+  std::mutex mutex_;
+};
+
+// A station from a settings fixture, with its shared blocks and a log-only file manager.
+class DtuStation {
+ public:
+  explicit DtuStation(const std::string& variant = "redlight") {
+    namespace fs = std::filesystem;
+    fs::create_directories(root.Path("d/M3QT2"));
+    fs::copy(tvtest::TestDataDir() + "/settings/" + variant + "/Data", root.Path("d/M3QT2/Data"),
+             fs::copy_options::recursive);
+    char cwd[4096];
+    old_cwd_ = getcwd(cwd, sizeof(cwd)) ? cwd : "/";
+    if (chdir(root.Path("d").c_str()) != 0) old_cwd_.clear();
+    set = std::make_unique<CLocalInfoSet>(platform::Edition2());
+    set->Load();
+    const int cameras = set->ENF_CAMERA_CNT;
+    const int queues = QueueCountForCameras(cameras);
+    blocks.CreateProcessQueueInfo(queues);
+    blocks.CreateVehicleQueueInfo(queues);
+    blocks.CreateCameraDtuInfo(cameras);
+    blocks.CreateDtuStatusInfo(cameras);
+    blocks.CreateDtuEventInfo();
+    blocks.CreateLocalStatusInfo();
+    blocks.CreateLocalTrafficInfo();
+    blocks.CreateTrackShareInfo(cameras);
+    files = std::make_unique<CFileManage>(set.get(), 0, 0);
+  }
+  ~DtuStation() {
+    if (!old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) {
+      // Nothing sensible to do in a destructor.
+    }
+  }
+  DtuStation(const DtuStation&) = delete;
+  DtuStation& operator=(const DtuStation&) = delete;
+
+  // Today's system log (CP949 bytes).
+  std::string SystemLog() const {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char path[128];
+    std::snprintf(path, sizeof(path), "d:/System_Log/%d/%d%02d%02d.%s", t.wYear, t.wYear, t.wMonth, t.wDay,
+                  set->LOCAL_ADDRESS);
+    return tvtest::ReadFileBytes(platform::MapPath(path));
+  }
+
+  tvtest::TempStationRoot root;
+  std::unique_ptr<CLocalInfoSet> set;
+  CCreateMMF blocks;
+  std::unique_ptr<CFileManage> files;
+
+ private:
+  std::string old_cwd_;
+};
+
+}  // namespace dtutest

@@ -1,0 +1,132 @@
+// tarvelo-dtu-sim: a simulated DTU on a pseudo-terminal for the demo and for trying the
+// station by hand. It links <root>/dev/COMn to a new pty, answers the station as a DTU,
+// prints every frame it receives, and runs a script of events when given one.
+//
+//   tarvelo-dtu-sim --port COMn [--root DIR] [--role main|speed] [--script FILE]
+//                   [--status BYTE=VALUE]... [--settings-nak CODE] [--silent OP]...
+//                   [--traffic "B0 B1 ..."] [--seconds N]
+//
+// Without a script it runs until SIGINT/SIGTERM or --seconds. The exit code is 1 when a
+// received frame broke the protocol or the script failed.
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dtu_sim.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+int Usage(const char* why) {
+  if (why) std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", why);
+  std::fprintf(stderr,
+               "usage: tarvelo-dtu-sim --port COMn [--root DIR] [--role main|speed] [--script FILE]\n"
+               "                       [--status BYTE=VALUE]... [--settings-nak CODE] [--silent OP]...\n"
+               "                       [--traffic \"B0 B1 ...\"] [--seconds N]\n"
+               "  script commands: wait, waitanswer, sleep, frame, raw, vehicle, lamp, reset, loop,\n"
+               "  passcar, status, traffic, levels, settingsnak, silent, answer, expectclean\n"
+               "  (see tools/sim/dtu/dtu_sim.h); numbers are decimal or 0x hex\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string port_name, root, script_path, role = "main";
+  std::vector<std::string> setup;  // script lines run before anything else
+  long seconds = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char* what) -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "tarvelo-dtu-sim: %s needs a value\n", what);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--port") {
+      port_name = value("--port");
+    } else if (a == "--root") {
+      root = value("--root");
+    } else if (a == "--role") {
+      role = value("--role");
+    } else if (a == "--script") {
+      script_path = value("--script");
+    } else if (a == "--status") {
+      std::string v = value("--status");
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos) return Usage("--status takes BYTE=VALUE");
+      setup.push_back("status " + v.substr(0, eq) + " " + v.substr(eq + 1));
+    } else if (a == "--settings-nak") {
+      setup.push_back("settingsnak " + value("--settings-nak"));
+    } else if (a == "--silent") {
+      setup.push_back("silent " + value("--silent"));
+    } else if (a == "--traffic") {
+      setup.push_back("traffic " + value("--traffic"));
+    } else if (a == "--seconds") {
+      seconds = std::strtol(value("--seconds").c_str(), nullptr, 10);
+    } else if (a == "--help" || a == "-h") {
+      return Usage(nullptr);
+    } else {
+      return Usage(("unknown option " + a).c_str());
+    }
+  }
+  if (port_name.empty()) return Usage("--port is required");
+  if (role != "main" && role != "speed") return Usage("--role is main or speed");
+
+  sim::PtyPort port;
+  std::string error;
+  if (!port.Open(&error) || !port.LinkAs(port_name, &error, root)) {
+    std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("DTU simulator (%s) on %s -> %s\n", role.c_str(), port.link_path().c_str(), port.slave_path().c_str());
+  std::fflush(stdout);
+
+  sim::DtuSimulator dtu(port, role == "speed" ? sim::DtuSimulator::Role::kSpeed : sim::DtuSimulator::Role::kMain);
+  for (const std::string& line : setup) {
+    if (!sim::RunDtuScriptLine(dtu, line, &error)) return Usage(error.c_str());
+  }
+  dtu.SetObserver([](const sim::DtuSimulator::Received& r) {
+    std::printf("%s %s\n", r.answer ? "answer " : "command", sim::Hex(r.frame.raw).c_str());
+    std::fflush(stdout);
+  });
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+  dtu.Start();
+
+  bool ok = true;
+  if (!script_path.empty()) {
+    std::ifstream in(script_path);
+    if (!in) {
+      std::fprintf(stderr, "tarvelo-dtu-sim: cannot read %s\n", script_path.c_str());
+      ok = false;
+    } else if (!sim::RunDtuScript(dtu, in, &error, &g_stop)) {
+      std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", error.c_str());
+      ok = false;
+    }
+  }
+  if (script_path.empty() || seconds > 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!g_stop && (seconds <= 0 || std::chrono::steady_clock::now() < end)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  dtu.Stop();
+  for (const std::string& p : dtu.Problems()) {
+    std::printf("problem: %s\n", p.c_str());
+    ok = false;
+  }
+  return ok ? 0 : 1;
+}
