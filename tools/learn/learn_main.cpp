@@ -16,10 +16,6 @@
 #include "table_writer.h"
 #include "trainer.h"
 
-// Sanitizer builds: fontconfig keeps a few bytes of its parsed configuration for the
-// life of the process; that is not a leak of this program.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 void Usage() {
