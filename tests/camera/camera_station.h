@@ -21,6 +21,7 @@
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
 #include "settings/station_fixture.h"
+#include "support/recording_window.h"
 #include "support/test_support.h"
 
 namespace cameratest {
@@ -75,36 +76,10 @@ class RecordingCapture : public ICaptureProcess {
   std::vector<CapturedFrame> frames_;
 };
 
-// The watchdog "Quorrel": records the messages it is sent.
-class FakeWatchdog {
+// The watchdog "Quorrel": records the messages it is sent and answers 1.
+class FakeWatchdog : public tvtest::RecordingWindow {
  public:
-  struct Message {
-    UINT msg;
-    WPARAM wparam;
-    LPARAM lparam;
-  };
-  FakeWatchdog()
-      : handler_([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-          std::lock_guard<std::mutex> lock(mutex_);
-          messages_.push_back({msg, w, l});
-          return 1;
-        }) {
-    platform::WindowOptions options;
-    options.reachable_from_other_processes = false;
-    hwnd_ = platform::RegisterWindow(thread_.loop(), &handler_, kWatchdogWindowTitle, options);
-  }
-  ~FakeWatchdog() { platform::UnregisterWindow(hwnd_); }
-  std::vector<Message> Messages() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
-  }
-
- private:
-  platform::MessageThread thread_;
-  platform::FunctionHandler handler_;
-  HWND hwnd_ = nullptr;
-  std::mutex mutex_;
-  std::vector<Message> messages_;
+  FakeWatchdog() : tvtest::RecordingWindow(kWatchdogWindowTitle, 1) {}
 };
 
 // The loaded fixture station with its blocks and a simulated camera bus.

@@ -18,6 +18,7 @@
 #include "settings/local_info_set.h"
 #include "station_fixture.h"
 #include "support/gui_test_support.h"
+#include "support/recording_window.h"
 #include "ui/gui.h"
 
 namespace {
@@ -33,30 +34,6 @@ std::string Key(const char* file, const char* section, const char* key) {
   return value;
 }
 
-// A stand-in for the watchdog's window.
-class FakeWatchdog {
- public:
-  FakeWatchdog()
-      : handler_([this](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-          std::lock_guard<std::mutex> lock(mutex_);
-          got_.emplace_back(m, w, l);
-          return 0;
-        }) {
-    hwnd_ = platform::RegisterWindow(thread_.loop(), &handler_, kWatchdogTitle, platform::WindowOptions{false});
-  }
-  ~FakeWatchdog() { platform::UnregisterWindow(hwnd_); }
-  std::vector<std::tuple<UINT, WPARAM, LPARAM>> got() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return got_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::tuple<UINT, WPARAM, LPARAM>> got_;
-  platform::FunctionHandler handler_;
-  platform::MessageThread thread_;
-  HWND hwnd_ = nullptr;
-};
 
 class AdditionInfoDlgTest : public ::testing::Test {
  protected:
@@ -188,7 +165,7 @@ TEST_F(AdditionInfoDlgTest, ListPicksChangeTheSettingsAtOnceButSaveNothing) {
 }
 
 TEST_F(AdditionInfoDlgTest, OkSavesAndTellsTheWatchdogTheResetHour) {
-  FakeWatchdog watchdog;
+  tvtest::RecordingWindow watchdog(kWatchdogTitle);
   Open();
   Pick(IDC_ADD_DAY_RESET, 4);
   Pick(IDC_ADD_VOL_BACKUP, 1);
@@ -203,8 +180,8 @@ TEST_F(AdditionInfoDlgTest, OkSavesAndTellsTheWatchdogTheResetHour) {
   Click(IDC_ADD_OK);
 
   EXPECT_FALSE(dlg_->IsWindowVisible());
-  ASSERT_TRUE(tvtest::WaitFor([&] { return !watchdog.got().empty(); }));
-  EXPECT_EQ(watchdog.got().front(), std::make_tuple(kWatchdogMessage, kWatchdogResetHour, LPARAM{4}));
+  ASSERT_TRUE(watchdog.WaitFor(kWatchdogMessage, kWatchdogResetHour, 4));
+  EXPECT_EQ(watchdog.Messages().size(), 1u);
   EXPECT_EQ(Key(kConfig, "LocalInfo", "STATUS_SEND_CYCLE"), "20");
   EXPECT_EQ(Key(kConfig, "AdditionItem", "COMM_POWER_USED"), "1");
   EXPECT_EQ(Key(kMemory, "AdditionItem", "DAY_RESET_TIME"), "4");
@@ -219,7 +196,7 @@ TEST_F(AdditionInfoDlgTest, OkSavesAndTellsTheWatchdogTheResetHour) {
 }
 
 TEST_F(AdditionInfoDlgTest, OkWithoutChangesStillNotifiesAndMakesThePictureFolder) {
-  FakeWatchdog watchdog;
+  tvtest::RecordingWindow watchdog(kWatchdogTitle);
   mem().BMP_SAVE = 1;
   set_->QMWB_TEST_MODE = 1;
   set_->TRUCK_SPEED_LIMIT = 60;
@@ -227,8 +204,8 @@ TEST_F(AdditionInfoDlgTest, OkWithoutChangesStillNotifiesAndMakesThePictureFolde
   EXPECT_TRUE(dlg_->GetDlgItem(IDC_ADD_TRUCK_DIV)->IsWindowEnabled());
   Pick(IDC_ADD_TRUCK_DIV, 2);
   Click(IDC_ADD_OK);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return !watchdog.got().empty(); }));
-  EXPECT_EQ(watchdog.got().front(), std::make_tuple(kWatchdogMessage, kWatchdogResetHour, LPARAM{3}));
+  ASSERT_TRUE(watchdog.WaitFor(kWatchdogMessage, kWatchdogResetHour, 3));
+  EXPECT_EQ(watchdog.Messages().size(), 1u);
   EXPECT_TRUE(platform::DirectoryExists("d:/enforce_img"));
   EXPECT_EQ(mem().TRUCK_DIV_METER, 48);
   EXPECT_FALSE(platform::DirectoryExists("d:/backup_vol"));

@@ -14,6 +14,7 @@
 #include "settings/bus_lane_schedule.h"
 #include "settings/child_zone_schedule.h"
 #include "settings/local_info_set.h"
+#include "support/recording_window.h"
 #include "support/test_support.h"
 
 namespace {
@@ -59,35 +60,20 @@ struct LogBook {
 // A main window with the edition's title that counts the bus-lane notices.
 class FakeMainWindow {
  public:
-  FakeMainWindow()
-      : handler_([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-          std::lock_guard<std::mutex> lock(mutex_);
-          if (msg == kBusLaneNoticeMessage && w == kBusLaneNoticeCode) cameras_.push_back(static_cast<int>(l));
-          return 0;
-        }) {
-    hwnd_ = platform::RegisterWindow(thread_.loop(), &handler_, platform::Edition2().window_title,
-                                     platform::WindowOptions{false});
-  }
-  ~FakeMainWindow() { platform::UnregisterWindow(hwnd_); }
-  size_t notices() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cameras_.size();
-  }
   std::vector<int> cameras() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cameras_;
+    std::vector<int> out;
+    for (const auto& m : window_.Matching(kBusLaneNoticeMessage, kBusLaneNoticeCode))
+      out.push_back(static_cast<int>(m.lparam));
+    return out;
   }
-  // Waits (bounded) until `count` notices have come.
+  size_t notices() const { return cameras().size(); }
+  // Waits (bounded) until `count` notices have come, and no more.
   bool WaitNotices(size_t count) const {
     return tvtest::WaitFor([&] { return notices() >= count; }) && notices() == count;
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<int> cameras_;
-  platform::FunctionHandler handler_;
-  platform::MessageThread thread_;
-  HWND hwnd_ = nullptr;
+  tvtest::RecordingWindow window_{platform::Edition2().window_title};
 };
 
 // A speed station in normal operation whose camera one watches bus lane 1, on a fake

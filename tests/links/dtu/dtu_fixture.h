@@ -24,6 +24,7 @@
 #include "services/link_frame.h"
 #include "services/shared_memory_blocks.h"
 #include "settings/local_info_set.h"
+#include "support/recording_window.h"
 #include "support/test_support.h"
 
 namespace dtutest {
@@ -32,68 +33,7 @@ using Bytes = std::vector<BYTE>;
 
 inline Bytes Frame(BYTE opcode, const Bytes& data) { return SerialLinkFrame::Make(opcode, data); }
 
-// A window of this process that records every message.
-class FakeWindow {
- public:
-  struct Message {
-    UINT msg;
-    WPARAM wparam;
-    LPARAM lparam;
-    uintptr_t copy_id;
-    std::string text;  // WM_COPYDATA text (CP949)
-  };
-
-  FakeWindow(platform::MessageLoop& loop, const char* title)
-      : handler_([this](HWND, UINT msg, WPARAM w, LPARAM l) { return Record(msg, w, l); }) {
-    platform::WindowOptions options;
-    options.reachable_from_other_processes = false;
-    hwnd_ = platform::RegisterWindow(loop, &handler_, title, options);
-  }
-  ~FakeWindow() { platform::UnregisterWindow(hwnd_); }
-  FakeWindow(const FakeWindow&) = delete;
-  FakeWindow& operator=(const FakeWindow&) = delete;
-
-  HWND hwnd() const { return hwnd_; }
-  std::vector<Message> Messages() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
-  }
-  size_t Count(UINT msg, WPARAM w, LPARAM l) const {
-    size_t n = 0;
-    for (const Message& m : Messages()) n += (m.msg == msg && m.wparam == w && m.lparam == l) ? 1 : 0;
-    return n;
-  }
-  bool WaitFor(UINT msg, WPARAM w, LPARAM l, size_t count = 1, int timeout_ms = 5000) const {
-    return tvtest::WaitFor([&] { return Count(msg, w, l) >= count; }, timeout_ms);
-  }
-  // A WM_COPYDATA text that contains `part`.
-  bool SawText(std::string_view part) const {
-    for (const Message& m : Messages()) {
-      if (m.msg == WM_COPYDATA && m.text.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-
- private:
-  LRESULT Record(UINT msg, WPARAM w, LPARAM l) {
-    Message m{msg, w, l, 0, {}};
-    if (msg == WM_COPYDATA) {
-      const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
-      m.copy_id = cds->dwData;
-      const char* text = static_cast<const char*>(cds->lpData);
-      m.text.assign(text, cds->cbData > 0 ? std::strlen(text) : 0);
-      m.lparam = 0;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back(std::move(m));
-    return 0;
-  }
-
-  platform::FunctionHandler handler_;
-  HWND hwnd_ = nullptr;
-  mutable std::mutex mutex_;
-  std::vector<Message> messages_;
-};
+using FakeWindow = tvtest::RecordingWindow;
 
 // The trigger loops as a recorder: which loop got which frame.
 class RecordingTriggerLoops : public CDtuTriggerLoops {
