@@ -266,13 +266,14 @@ void CBusLaneSchedule::CheckBusLaneTime(int camera) {
     Log(1, "[%d] BUS_LANE: 전일 차로제 시행 ~~ ", camera);
   }
 
+  // The "preparing" state is set before the thread starts: a thread that finds the period
+  // already running must not have its start state overwritten by it.
+  SetStateAtNight(camera, 5);
+  Log(1, "[%d] BUS_LANE: 단속 중비중... ", camera);
   platform::DebugTraceF("BusLaneCheckThread -> bBusThreadRunFlag : %d", bBusThreadRunFlag.load());
   hBusLaneThread.Start(
       [this, chosen, generation](platform::StopToken& token) { CheckThread(token, chosen, generation); },
       "BusLaneCheck");
-
-  SetStateAtNight(camera, 5);
-  Log(1, "[%d] BUS_LANE: 단속 중비중... ", camera);
 }
 
 void CBusLaneSchedule::NotifyBusLaneState(int camera, int on, int state) {
