@@ -98,7 +98,6 @@ void SyllableCodeToCharCode(char* out, const char* code) {
         break;
       }
   out[0] = result;
-  out[1] = '\0';
 }
 
 void CharCodeToHangul(char code, char* out) {
@@ -110,7 +109,6 @@ void CharCodeToHangul(char code, char* out) {
     out[0] = 0;
     out[1] = 0;
   }
-  out[2] = 0;
 }
 
 char HangulToCharCode(const char* syllable) {
