@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "services/display.h"
+
 namespace plate {
 
 namespace {
@@ -118,6 +120,9 @@ char HangulToCharCode(const char* syllable) {
   return 0;
 }
 
-int PlateRecogStageHook() { return 0; }
+int PlateRecogStageHook() {
+  DebugWaitKey();
+  return 0;
+}
 
 }  // namespace plate

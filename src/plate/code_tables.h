@@ -38,7 +38,8 @@ void CharCodeToHangul(char code, char* out);
 // The character code of a CP949 syllable (2 bytes), 0 when it has none.
 char HangulToCharCode(const char* syllable);
 
-// The empty pause point after the recognisers' debug drawings; returns 0.
+// The pause point after the recognisers' debug drawings: the drawing layer's wait hook
+// (empty); returns 0.
 int PlateRecogStageHook();
 
 }  // namespace plate
