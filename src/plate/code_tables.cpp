@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "services/display.h"
+
 namespace plate {
 
 namespace {
@@ -98,7 +100,6 @@ void SyllableCodeToCharCode(char* out, const char* code) {
         break;
       }
   out[0] = result;
-  out[1] = '\0';
 }
 
 void CharCodeToHangul(char code, char* out) {
@@ -110,7 +111,6 @@ void CharCodeToHangul(char code, char* out) {
     out[0] = 0;
     out[1] = 0;
   }
-  out[2] = 0;
 }
 
 char HangulToCharCode(const char* syllable) {
@@ -120,6 +120,9 @@ char HangulToCharCode(const char* syllable) {
   return 0;
 }
 
-int PlateRecogStageHook() { return 0; }
+int PlateRecogStageHook() {
+  DebugWaitKey();
+  return 0;
+}
 
 }  // namespace plate

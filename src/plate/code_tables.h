@@ -28,15 +28,18 @@ int RegionCodeToName(char* text);
 // two blanks). Returns 3.
 int RegionCodeToSyllable(char* text);
 // out[0] := the internal character code of the two-letter syllable code (consonant
-// letter, vowel letter), 0 when the pair names no syllable of a plate; out[1] := NUL.
+// letter, vowel letter), 0 when the pair names no syllable of a plate. Only out[0] is
+// written.
 void SyllableCodeToCharCode(char* out, const char* code);
-// out[0], out[1] := the CP949 syllable of the character code, out[2] := NUL; two NULs
-// for code 0 or a code outside the alphabet. out may be the buffer that holds the code.
+// out[0], out[1] := the CP949 syllable of the character code; two NULs for code 0 or a
+// code outside the alphabet. Only these two bytes are written, so out may be the letter
+// slot of a plate text or the buffer that holds the code.
 void CharCodeToHangul(char code, char* out);
 // The character code of a CP949 syllable (2 bytes), 0 when it has none.
 char HangulToCharCode(const char* syllable);
 
-// The empty pause point after the recognisers' debug drawings; returns 0.
+// The pause point after the recognisers' debug drawings: the drawing layer's wait hook
+// (empty); returns 0.
 int PlateRecogStageHook();
 
 }  // namespace plate

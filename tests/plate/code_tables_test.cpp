@@ -21,7 +21,7 @@ std::string Compose(int initial, int medial) {
 }
 
 std::string Hangul(char code) {
-  char out[3];
+  char out[3] = {};
   plate::CharCodeToHangul(code, out);
   return out;
 }
@@ -60,7 +60,7 @@ TEST(CodeTables, SyllableCodesComposeTheirJamo) {
       const char pair[3] = {consonant, vowel, 0};
       char out[2] = {'?', '?'};
       plate::SyllableCodeToCharCode(out, pair);
-      EXPECT_EQ(out[1], '\0');
+      EXPECT_EQ(out[1], '?');  // one byte written
       if (out[0] == 0) continue;
       EXPECT_EQ(Hangul(out[0]), Compose(initial, medial)) << pair;
       produced.insert(out[0]);
@@ -90,6 +90,18 @@ TEST(CodeTables, CharacterCodesCoverEveryRegionSyllableAndAreDistinct) {
   EXPECT_NE(Code("국"), 0);
   EXPECT_EQ(Hangul(0), std::string());
   EXPECT_EQ(Hangul('?'), std::string());
+}
+
+TEST(CodeTables, TheLetterGoesIntoItsSlotOfThePlateText) {
+  // The code is turned into the syllable in place, at bytes 6 and 7 of a plate text: the
+  // serial digits after it stay.
+  char text[13] = "서울12  3456";
+  plate::SyllableCodeToCharCode(text + 6, "ba");
+  EXPECT_EQ(text[7], ' ');
+  plate::CharCodeToHangul(text[6], text + 6);
+  EXPECT_STREQ(text, "서울12바3456");
+  plate::CharCodeToHangul(0, text + 6);
+  EXPECT_EQ(std::string(text + 8, 4), "3456");
 }
 
 TEST(CodeTables, CodesThatTheReadingRulesCompare) {

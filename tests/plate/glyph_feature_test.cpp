@@ -99,6 +99,22 @@ TEST(CGlyphFeature, GlyphsAreCutTo255AndGridsBeyondTheBufferGiveZeros) {
   EXPECT_EQ(f->features()[0], 0);
 }
 
+TEST(CGlyphFeature, AFlatHighPassKeepsTheGlyphAsItIs) {
+  // One grey level: the difference image is flat, so neither the stretch nor the level
+  // map runs and the glyph keeps its level (at the feature size the resampling copies it).
+  auto f = std::make_unique<CGlyphFeature>();
+  ByteMatrix flat(25, 29), binary(25, 29);
+  for (int y = 0; y < 29; ++y)
+    for (int x = 0; x < 25; ++x) flat.rows()[y][x] = 90;
+  for (int mode : {1, 2}) {
+    f->SetInput(24, 28, 20, 24, flat.rows(), binary.rows(), mode);
+    f->Extract();
+    EXPECT_EQ(f->resampled()[2][2], 90) << mode;
+    EXPECT_EQ(f->resampled()[20][15], 90) << mode;
+  }
+  EXPECT_EQ(f->features()[0], 90);  // mode 2: the grid means of the resampled glyph first
+}
+
 TEST(CGlyphFeature, DirectionClassFiveWhenThereIsNoVerticalChange) {
   // Columns of constant grey, at the feature size so that the resampling copies them
   // exactly: dy is 0 everywhere, so every pixel counts in class 5.

@@ -196,6 +196,7 @@ struct StopCase {
   std::string text;
   int base_width;
   const char* message;
+  int base_height = 78;
 };
 
 std::string Without(const char* key) {
@@ -213,7 +214,7 @@ TEST_P(RecogBParamsStop, EndsTheProgramWithItsMessage) {
       {
         setenv("TARVELO_TRACE", "1", 1);
         CRecogBParams p;
-        p.SetupFrom(c.text.c_str(), c.base_width, 78);
+        p.SetupFrom(c.text.c_str(), c.base_width, c.base_height);
       },
       testing::ExitedWithCode(1), c.message);
 }
@@ -225,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"debug", Without("DEBUG"), 156, "DEBUG value not exist"},
                     StopCase{"block", Without("Rect_Constraint_Mid_Plate_Number"), 156,
                              "Rect_Constraint_Mid_Plate_Number"},
-                    StopCase{"width", std::string(plate::kPlatePrmText), 300, "base width\\(300\\) range error"}),
+                    StopCase{"width", std::string(plate::kPlatePrmText), 300, "base width\\(300\\) range error"},
+                    StopCase{"height", std::string(plate::kPlatePrmText), 156, "base height range error", 200}),
     [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 TEST(CPlateParamDeathTest, MissingCutoffEndsTheProgram) {

@@ -1,0 +1,14 @@
+// Completeness checks of a plate text (12 CP949 bytes: region 0-3, class digits 4-5,
+// usage letter 6-7, serial digits 8-11). A blank, space, '?' or NUL, marks an unread
+// character.
+#pragma once
+
+namespace plate {
+
+// Turns every '?' and NUL among bytes 0-11 into a space, then returns 1 when none of
+// them is a space, else 0. Bytes after the twelfth are neither checked nor changed.
+int IsPlateTextComplete(char* text);
+// The same over bytes from .. to - 1; 1 for an empty range.
+int IsPlateTextRangeComplete(int from, int to, char* text);
+
+}  // namespace plate
