@@ -3,6 +3,7 @@
 #include "camera/point_grey_class.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -348,7 +349,7 @@ bool CPointGreyClass::FrameWanted(int camera) const {
 }
 
 int CPointGreyClass::FrameEventGapMs(const TIMEB32& tc, const TIMEB32& td, int* seconds, int* millis) {
-  const int s = std::abs(tc.time - td.time);
+  const int64_t s = std::llabs(static_cast<int64_t>(tc.time) - td.time);
   const int m = s == 0 ? std::abs(static_cast<int>(tc.millitm) - static_cast<int>(td.millitm)) : 0;
   int gap;
   if (s == 0) {
@@ -356,9 +357,11 @@ int CPointGreyClass::FrameEventGapMs(const TIMEB32& tc, const TIMEB32& td, int* 
   } else if (s == 1) {
     gap = tc.time < td.time ? 1000 - tc.millitm + td.millitm : 1000 - td.millitm + tc.millitm;
   } else {
-    gap = s * 1000;
+    // Far apart (a DTU time never stamped is 1970): the gap stays the largest value rather
+    // than wrapping round to a small or negative one.
+    gap = static_cast<int>(std::min<int64_t>(s * 1000, INT32_MAX));
   }
-  if (seconds != nullptr) *seconds = s;
+  if (seconds != nullptr) *seconds = static_cast<int>(std::min<int64_t>(s, INT32_MAX));
   if (millis != nullptr) *millis = m;
   return gap;
 }

@@ -25,6 +25,16 @@ uint64_t CounterOf(const std::vector<BYTE>& pixels) {
   return v;
 }
 
+// A trace line that begins with `head` and ends with exactly `tail`.
+bool LineEndsWith(const platform::TraceCapture& trace, const std::string& head, const std::string& tail) {
+  for (const std::string& line : trace.Lines()) {
+    if (line.rfind(head, 0) == 0 && line.size() >= tail.size() &&
+        line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+      return true;
+  }
+  return false;
+}
+
 // Smaller frames and image regions than the fixture's keep the tests quick.
 void UseFrameSize(CameraStation& st, int width, int height) {
   st.UseFrameSize(width, height);
@@ -509,15 +519,26 @@ TEST_F(ThreeMegaTest, TheMatchingTimeIsInclusiveAndALaterFrameIsDroppedWithTheGa
     bool handed;
     const char* tail;
   };
-  const Case cases[] = {{50, true, "/[50] "}, {900, true, "/[900] !!!!! "}, {901, false, "/[901] check "}};
+  // ago_ms -1: no DTU event was ever stamped (1970).
+  const Case cases[] = {{50, true, "/[50] "},
+                        {51, true, "/[51] !!!!! "},
+                        {900, true, "/[900] !!!!! "},
+                        {901, false, "/[901] check "},
+                        {-1, false, "/[2147483647] check "}};
   size_t handed = 0;
   for (const Case& c : cases) {
-    DtuTrigger(c.ago_ms);
+    if (c.ago_ms < 0) {
+      SetEventTime(st.set, 0, kEventTimeDtu, TIMEB32{});
+      st.set.bDtuImageRecv[0] = 1;
+    } else {
+      DtuTrigger(c.ago_ms);
+    }
     d().CameraSetEvent(0);
+    trace.Clear();
     FrameAndSettle();
     if (c.handed) ++handed;
     EXPECT_EQ(st.capture->Count(), handed) << c.ago_ms;
-    EXPECT_TRUE(trace.Contains(c.tail)) << c.ago_ms;
+    EXPECT_TRUE(LineEndsWith(trace, "[MainCam_3M] >> nCamNo[0]", c.tail)) << c.ago_ms;
     EXPECT_EQ(d().hCamMutex1->IsSet(), !c.handed) << c.ago_ms;
   }
   const std::string log = st.SystemLog();
@@ -558,6 +579,8 @@ TEST(CameraDriver, FrameEventGapFollowsSecondsAndMilliseconds) {
       {101, 100, 100, 950, 150, 1, 0},
       {100, 0, 102, 999, 2000, 2, 0},
       {100, 300, 100, 250, 50, 0, 50},
+      // No DTU event stamped yet: the gap is as large as it gets, never wrapped round.
+      {0, 0, 1709600000, 500, INT32_MAX, 1709600000, 0},
   };
   for (const Case& c : cases) {
     TIMEB32 td = {};
