@@ -252,10 +252,27 @@ TEST(CameraDriver, GrabLoopOneStoppedOnItsOwnLogsItsExitAndAsksForARestart) {
   d.StopGrabLoop(0);
   d.CameraSWTrigger(0);  // the loop ends after this frame
   ASSERT_TRUE(trace.WaitFor("<CAM1> Point Grey Thread Exit!!!"));
+  EXPECT_TRUE(trace.Contains("DoGrabLoopOne 0 - camNo[0] nRecvImageCnt[1]"));  // still counted
   ASSERT_TRUE(tvtest::WaitFor([&] { return !watchdog.Messages().empty(); }));
   EXPECT_NE(st.SystemLog().find("<CAM1> Point Grey Thread Exit [0] **"), std::string::npos);
   EXPECT_EQ(watchdog.Messages()[0].wparam, 165u);
   EXPECT_EQ(st.capture->Count(), 0u);
+}
+
+TEST(CameraDriver, TheDebugViewSwitchTakesEffectWhileLoopOneRuns) {
+  platform::TraceCapture trace;
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  st.AddCamera("192.168.100.101");
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(trace.WaitFor("DoGrabLoopOne 0 - camNo[0] nRecvImageCnt[1]"));
+  EXPECT_FALSE(trace.Contains("000 카메라에서 영상이 내려왔다!!!"));
+  st.set.m_pLocalMemorySet->bDebugView = 1;  // the loop already waits for its next frame
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(trace.WaitFor("000 카메라에서 영상이 내려왔다!!!"));
+  ASSERT_TRUE(trace.WaitFor("000 카메라에서 영상수신 대기중!!!"));
 }
 
 TEST(CameraDriver, CameraAliveFollowsTheConnection) {
