@@ -245,10 +245,11 @@ TEST(CameraDriver, GrabLoopOneStoppedOnItsOwnLogsItsExitAndAsksForARestart) {
   FakeWatchdog watchdog;
   CameraStation st;
   UseFrameSize(st, 32, 16);
-  st.AddCamera("192.168.100.101");
+  auto first = st.AddCamera("192.168.100.101");
   st.AddCamera("192.168.100.102");
   CPointGreyClass& d = st.MakeDriver();
   ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  ASSERT_TRUE(first->WaitForWaitingRetrieval(5000));  // the loop waits for a frame
   d.StopGrabLoop(0);
   d.CameraSWTrigger(0);  // the loop ends after this frame
   ASSERT_TRUE(trace.WaitFor("<CAM1> Point Grey Thread Exit!!!"));
