@@ -256,7 +256,9 @@ TEST(CameraDriver, GrabLoopOneStoppedOnItsOwnLogsItsExitAndAsksForARestart) {
   EXPECT_TRUE(trace.Contains("DoGrabLoopOne 0 - camNo[0] nRecvImageCnt[1]"));  // still counted
   ASSERT_TRUE(tvtest::WaitFor([&] { return !watchdog.Messages().empty(); }));
   EXPECT_NE(st.SystemLog().find("<CAM1> Point Grey Thread Exit [0] **"), std::string::npos);
+  EXPECT_EQ(watchdog.Messages()[0].msg, 0x413u);
   EXPECT_EQ(watchdog.Messages()[0].wparam, 165u);
+  EXPECT_EQ(watchdog.Messages()[0].lparam, 1);
   EXPECT_EQ(st.capture->Count(), 0u);
 }
 
