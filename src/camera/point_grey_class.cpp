@@ -3,6 +3,7 @@
 #include "camera/point_grey_class.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -314,11 +315,13 @@ void CPointGreyClass::ReportRetrieveError(int p, int camera, const camsdk::Error
   }
 }
 
-int CPointGreyClass::RetrieveFrame(int p, camsdk::Image& raw, const char* loop_name, bool debug_view) {
+int CPointGreyClass::RetrieveFrame(int p, camsdk::Image& raw, const char* loop_name, bool debug_traces) {
   const camsdk::Error error = ppCameras[p]->RetrieveBuffer(&raw);
-  // Stopping wakes the retrieval; the frame (or its error) is not handled any more.
-  if (!bGrabRunning[p]) return -1;
-  if (debug_view) DebugTraceF("000 카메라에서 영상이 내려왔다!!!");
+  // Stopping the driver wakes the retrieval; the frame (or its error) is not handled any more.
+  if (m_bShuttingDown) return -1;
+  if (debug_traces && LoadShared(m_pEnforceSet->m_pLocalMemorySet->bDebugView) == 1) {
+    DebugTraceF("000 카메라에서 영상이 내려왔다!!!");
+  }
   if (p <= 1) {
     const int i = camNo[p];
     const int count = nRecvImageCnt[i] + 1;
@@ -335,6 +338,8 @@ int CPointGreyClass::RetrieveFrame(int p, camsdk::Image& raw, const char* loop_n
   } else if (error != camsdk::ErrorType::kOk) {
     return 0;
   }
+  // The run flag cleared while the frame was on its way: the loop ends without it.
+  if (!bGrabRunning[p]) return -1;
   return 1;
 }
 
@@ -348,7 +353,7 @@ bool CPointGreyClass::FrameWanted(int camera) const {
 }
 
 int CPointGreyClass::FrameEventGapMs(const TIMEB32& tc, const TIMEB32& td, int* seconds, int* millis) {
-  const int s = std::abs(tc.time - td.time);
+  const int64_t s = std::llabs(static_cast<int64_t>(tc.time) - td.time);
   const int m = s == 0 ? std::abs(static_cast<int>(tc.millitm) - static_cast<int>(td.millitm)) : 0;
   int gap;
   if (s == 0) {
@@ -356,9 +361,11 @@ int CPointGreyClass::FrameEventGapMs(const TIMEB32& tc, const TIMEB32& td, int* 
   } else if (s == 1) {
     gap = tc.time < td.time ? 1000 - tc.millitm + td.millitm : 1000 - td.millitm + tc.millitm;
   } else {
-    gap = s * 1000;
+    // Far apart (a DTU time never stamped is 1970): the gap stays the largest value rather
+    // than wrapping round to a small or negative one.
+    gap = static_cast<int>(std::min<int64_t>(s * 1000, INT32_MAX));
   }
-  if (seconds != nullptr) *seconds = s;
+  if (seconds != nullptr) *seconds = static_cast<int>(std::min<int64_t>(s, INT32_MAX));
   if (millis != nullptr) *millis = m;
   return gap;
 }
@@ -368,7 +375,7 @@ bool CPointGreyClass::WaitThreeMegaGate(int p, int camera) {
   SetEventTime(s, camera, kEventTimeCamera, FtimeNow());
   DebugTraceF("%s", p == 0 ? "hCamMutex1 wait" : "hCamMutex2 wait");
   CamEvent(camera)->Wait(INFINITE);
-  if (!bGrabRunning[p]) return false;
+  if (m_bShuttingDown) return false;  // woken by stopping the driver
 
   if (LoadShared(s.m_bContImage[camera]) == 0 && LoadShared(s.m_bBackImage[camera]) == 0 &&
       LoadShared(s.m_nDetectStart[camera]) != DETECTOR_END) {
@@ -404,12 +411,13 @@ int CPointGreyClass::DoGrabLoopOne() {
   constexpr int p = 0;
   const int i = camNo[p];
   CLocalInfoSet& s = *m_pEnforceSet;
-  const int debug_view = s.m_pLocalMemorySet->bDebugView;
+  // The debug view is switched at run time: read it where it is used.
+  const int& debug_view = s.m_pLocalMemorySet->bDebugView;
   DebugTraceF("DoGrabLoopOne %d - camNo[%d]", p, i);
   while (bGrabRunning[p]) {
     camsdk::Image raw;
-    if (debug_view == 1) DebugTraceF("000 카메라에서 영상수신 대기중!!!");
-    const int got = RetrieveFrame(p, raw, "DoGrabLoopOne", debug_view == 1);
+    if (LoadShared(debug_view) == 1) DebugTraceF("000 카메라에서 영상수신 대기중!!!");
+    const int got = RetrieveFrame(p, raw, "DoGrabLoopOne", true);
     if (got < 0) break;
     if (got == 0) continue;
 
@@ -476,7 +484,7 @@ int CPointGreyClass::DoGrabLoopOne() {
       }
     }
   }
-  if (!m_bShuttingDown && debug_view == 1) {
+  if (!m_bShuttingDown && LoadShared(debug_view) == 1) {
     DebugTraceF("DoGrabLoopOne nListNo [%d]camNo[%d] Exit ", p, i);
     DebugTraceF("000 카메라 쓰레드가 종료되었다!!!");
   }

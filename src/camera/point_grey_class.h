@@ -194,9 +194,10 @@ class CPointGreyClass : public CCreateMMF {
   camsdk::Camera* CameraOfIndex(int camera) const;
   int ListNoOfIndex(int camera) const;
   platform::Event* CamEvent(int camera) const;
-  // Retrieves list number p's next frame into `raw`. Returns 1 with a frame, 0 after an
-  // error (handled), -1 when the loop is to end.
-  int RetrieveFrame(int p, camsdk::Image& raw, const char* loop_name, bool debug_view);
+  // Retrieves list number p's next frame into `raw` (with the debug-view trace when
+  // debug_traces is set). Returns 1 with a frame, 0 after an error (handled), -1 when
+  // the loop is to end.
+  int RetrieveFrame(int p, camsdk::Image& raw, const char* loop_name, bool debug_traces);
   void ReportRetrieveError(int p, int camera, const camsdk::Error& error, const char* loop_name);
   // The 3-megapixel gate and time check of loops one and two; false drops the frame.
   bool WaitThreeMegaGate(int p, int camera);

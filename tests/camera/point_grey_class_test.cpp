@@ -25,6 +25,16 @@ uint64_t CounterOf(const std::vector<BYTE>& pixels) {
   return v;
 }
 
+// A trace line that begins with `head` and ends with exactly `tail`.
+bool LineEndsWith(const platform::TraceCapture& trace, const std::string& head, const std::string& tail) {
+  for (const std::string& line : trace.Lines()) {
+    if (line.rfind(head, 0) == 0 && line.size() >= tail.size() &&
+        line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+      return true;
+  }
+  return false;
+}
+
 // Smaller frames and image regions than the fixture's keep the tests quick.
 void UseFrameSize(CameraStation& st, int width, int height) {
   st.UseFrameSize(width, height);
@@ -235,17 +245,37 @@ TEST(CameraDriver, GrabLoopOneStoppedOnItsOwnLogsItsExitAndAsksForARestart) {
   FakeWatchdog watchdog;
   CameraStation st;
   UseFrameSize(st, 32, 16);
-  st.AddCamera("192.168.100.101");
+  auto first = st.AddCamera("192.168.100.101");
   st.AddCamera("192.168.100.102");
   CPointGreyClass& d = st.MakeDriver();
   ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  ASSERT_TRUE(first->WaitForWaitingRetrieval(5000));  // the loop waits for a frame
   d.StopGrabLoop(0);
   d.CameraSWTrigger(0);  // the loop ends after this frame
   ASSERT_TRUE(trace.WaitFor("<CAM1> Point Grey Thread Exit!!!"));
+  EXPECT_TRUE(trace.Contains("DoGrabLoopOne 0 - camNo[0] nRecvImageCnt[1]"));  // still counted
   ASSERT_TRUE(tvtest::WaitFor([&] { return !watchdog.Messages().empty(); }));
   EXPECT_NE(st.SystemLog().find("<CAM1> Point Grey Thread Exit [0] **"), std::string::npos);
+  EXPECT_EQ(watchdog.Messages()[0].msg, 0x413u);
   EXPECT_EQ(watchdog.Messages()[0].wparam, 165u);
+  EXPECT_EQ(watchdog.Messages()[0].lparam, 1);
   EXPECT_EQ(st.capture->Count(), 0u);
+}
+
+TEST(CameraDriver, TheDebugViewSwitchTakesEffectWhileLoopOneRuns) {
+  platform::TraceCapture trace;
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  st.AddCamera("192.168.100.101");
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(trace.WaitFor("DoGrabLoopOne 0 - camNo[0] nRecvImageCnt[1]"));
+  EXPECT_FALSE(trace.Contains("000 카메라에서 영상이 내려왔다!!!"));
+  st.set.m_pLocalMemorySet->bDebugView = 1;  // the loop already waits for its next frame
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(trace.WaitFor("000 카메라에서 영상이 내려왔다!!!"));
+  ASSERT_TRUE(trace.WaitFor("000 카메라에서 영상수신 대기중!!!"));
 }
 
 TEST(CameraDriver, CameraAliveFollowsTheConnection) {
@@ -286,6 +316,8 @@ TEST_P(NormalPathTest, TriggerStatesChooseTheFrameAndItsCameraIndex) {
   st.AddCamera("192.168.100.101");
   CPointGreyClass& d = st.MakeDriver();
   ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  EXPECT_NE(d.pGrabThread[0], nullptr);
+  EXPECT_EQ(d.pGrabThread[1], nullptr);  // one grab thread
   CLocalInfoSet& s = st.set;
 
   // At start every frame is wanted; afterwards the states say "handed on".
@@ -326,6 +358,44 @@ INSTANTIATE_TEST_SUITE_P(DetectorKinds, NormalPathTest,
                          ::testing::Values(NormalPathCase{1, "CaptureImagePocess1_Loop", "CaptureImagePocess2_Loop"},
                                            NormalPathCase{2, "CaptureImagePocess1", "CaptureImagePocess2"}),
                          [](const auto& info) { return "DetectorKind" + std::to_string(info.param.detector_kind); });
+
+TEST(CameraDriver, LoopsThreeAndFourOnlyConvertAndIgnoreRetrievalErrors) {
+  platform::TraceCapture trace;
+  FakeWatchdog watchdog;
+  CameraStation st("redlight", {"192.168.100.101", "192.168.100.102", "192.168.100.103", "192.168.100.104"});
+  UseFrameSize(st, 32, 16);
+  st.set.ENF_THREAD_CNT = 4;
+  st.set.ENF_CAMERA_CNT = 4;
+  std::shared_ptr<camsdk::SimCamera> cams[4];
+  for (int p = 0; p < 4; ++p) cams[p] = st.AddCamera(("192.168.100.10" + std::to_string(p + 1)).c_str());
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  for (int p = 2; p < 4; ++p) {
+    EXPECT_EQ(d.camNo[p], p);
+    ASSERT_NE(d.pGrabThread[p], nullptr) << p;
+    ASSERT_TRUE(cams[p]->WaitForWaitingRetrieval(5000)) << p;
+    cams[p]->InjectFault(camsdk::SimFault::kRetrieveError);
+  }
+  for (int p = 2; p < 4; ++p) {
+    d.CameraSWTrigger(p);
+    ASSERT_TRUE(tvtest::WaitFor([&] { return cams[p]->stats().frames_delivered == 1; })) << p;
+    ASSERT_TRUE(cams[p]->WaitForWaitingRetrieval(5000)) << p;
+    const BYTE* px = d.image[p].GetData();
+    EXPECT_EQ(CounterOf(std::vector<BYTE>(px, px + 8)), 1u) << p;  // converted
+  }
+  EXPECT_EQ(st.capture->Count(), 0u);
+  EXPECT_TRUE(watchdog.Messages().empty());
+  EXPECT_FALSE(trace.Contains("1-5 error"));
+  EXPECT_EQ(st.SystemLog().find("Camera Connect Check"), std::string::npos);
+
+  d.StopGrabLoop(2);
+  d.CameraSWTrigger(2);
+  ASSERT_TRUE(trace.WaitFor("DoGrabLoopThree nListNo [2]camNo[2] Exit "));
+  ASSERT_TRUE(tvtest::WaitFor(
+      [&] { return st.SystemLog().find("DoGrabLoopThree nListNo [2]camNo[2] Exit ") != std::string::npos; }));
+  EXPECT_TRUE(trace.Contains("<CAM3> Point Grey Thread End!!!"));
+  EXPECT_TRUE(watchdog.Messages().empty());
+}
 
 TEST(CameraDriver, CameraModelThreeDropsLoopOnesFramesAndLoopTwoHandsOnEveryFrame) {
   platform::TraceCapture trace;
@@ -437,7 +507,7 @@ class ThreeMegaTest : public ::testing::Test {
     st.set.m_pLocalMemorySet->DTU_IMAGE_MATCHING_TIME = 900;
     st.set.DETECTOR_KIND = 1;
     sim = st.AddCamera("192.168.100.101");
-    st.AddCamera("192.168.100.102");
+    sim_two = st.AddCamera("192.168.100.102");
     st.MakeDriver();
     // Frame times follow the fake clock from here on.
     platform::SetCurrentClock(&clock);
@@ -450,27 +520,29 @@ class ThreeMegaTest : public ::testing::Test {
   }
   CPointGreyClass& d() { return *st.driver; }
   // A DTU event `ago_ms` before the fake clock's now, and a trigger pending.
-  void DtuTrigger(int ago_ms) {
+  void DtuTrigger(int ago_ms, int camera = 0) {
     TIMEB32 t = FtimeNow();
     int64_t ms = static_cast<int64_t>(t.time) * 1000 + t.millitm - ago_ms;
     t.time = static_cast<int32_t>(ms / 1000);
     t.millitm = static_cast<uint16_t>(ms % 1000);
-    SetEventTime(st.set, 0, kEventTimeDtu, t);
-    st.set.bDtuImageRecv[0] = 1;
+    SetEventTime(st.set, camera, kEventTimeDtu, t);
+    st.set.bDtuImageRecv[camera] = 1;
   }
-  // Fires a frame and waits until the loop has dealt with it (its next retrieval waits).
-  void FrameAndSettle() {
-    d().CameraSWTrigger(0);
-    const uint64_t target = ++frames_;
-    ASSERT_TRUE(tvtest::WaitFor([&] { return sim->stats().frames_delivered == target; }));
-    ASSERT_TRUE(sim->WaitForWaitingRetrieval(5000));
+  // Fires a frame of the camera (0: loop one, 1: loop two) and waits until its loop has
+  // dealt with it (its next retrieval waits).
+  void FrameAndSettle(int camera = 0) {
+    camsdk::SimCamera& cam = camera == 0 ? *sim : *sim_two;
+    const uint64_t target = cam.stats().frames_delivered + 1;
+    d().CameraSWTrigger(camera);
+    ASSERT_TRUE(tvtest::WaitFor([&] { return cam.stats().frames_delivered == target; }));
+    ASSERT_TRUE(cam.WaitForWaitingRetrieval(5000));
   }
 
   platform::TraceCapture trace;
   platform::FakeClock clock{platform::MakeSystemTime(2024, 3, 5, 10, 0, 0, 500)};
   CameraStation st;
   std::shared_ptr<camsdk::SimCamera> sim;
-  uint64_t frames_ = 0;
+  std::shared_ptr<camsdk::SimCamera> sim_two;
 };
 
 TEST_F(ThreeMegaTest, ATriggeredFrameWithinTheMatchingTimeGoesToTheCaptureAndClosesTheGate) {
@@ -509,15 +581,26 @@ TEST_F(ThreeMegaTest, TheMatchingTimeIsInclusiveAndALaterFrameIsDroppedWithTheGa
     bool handed;
     const char* tail;
   };
-  const Case cases[] = {{50, true, "/[50] "}, {900, true, "/[900] !!!!! "}, {901, false, "/[901] check "}};
+  // ago_ms -1: no DTU event was ever stamped (1970).
+  const Case cases[] = {{50, true, "/[50] "},
+                        {51, true, "/[51] !!!!! "},
+                        {900, true, "/[900] !!!!! "},
+                        {901, false, "/[901] check "},
+                        {-1, false, "/[2147483647] check "}};
   size_t handed = 0;
   for (const Case& c : cases) {
-    DtuTrigger(c.ago_ms);
+    if (c.ago_ms < 0) {
+      SetEventTime(st.set, 0, kEventTimeDtu, TIMEB32{});
+      st.set.bDtuImageRecv[0] = 1;
+    } else {
+      DtuTrigger(c.ago_ms);
+    }
     d().CameraSetEvent(0);
+    trace.Clear();
     FrameAndSettle();
     if (c.handed) ++handed;
     EXPECT_EQ(st.capture->Count(), handed) << c.ago_ms;
-    EXPECT_TRUE(trace.Contains(c.tail)) << c.ago_ms;
+    EXPECT_TRUE(LineEndsWith(trace, "[MainCam_3M] >> nCamNo[0]", c.tail)) << c.ago_ms;
     EXPECT_EQ(d().hCamMutex1->IsSet(), !c.handed) << c.ago_ms;
   }
   const std::string log = st.SystemLog();
@@ -548,6 +631,51 @@ TEST_F(ThreeMegaTest, AnUntriggeredFrameIsKeptForTheTriggerLoopsUnlessDetectionS
   EXPECT_FALSE(trace.Contains("check "));
 }
 
+TEST_F(ThreeMegaTest, ContinuousAndBackgroundImagesSkipTheTimeCheck) {
+  for (int background : {0, 1}) {
+    SetEventTime(st.set, 0, kEventTimeDtu, TIMEB32{});  // far away: would fail the check
+    st.set.bDtuImageRecv[0] = st.set.bRadarImageRecv[0] = 2;
+    (background ? st.set.m_bBackImage[0] : st.set.m_bContImage[0]) = 1;
+    d().CameraSetEvent(0);
+    FrameAndSettle();
+    EXPECT_EQ(st.capture->Count(), static_cast<size_t>(background + 1)) << background;
+    st.set.m_bContImage[0] = st.set.m_bBackImage[0] = 0;
+  }
+  EXPECT_FALSE(trace.Contains("[MainCam_3M]"));
+}
+
+TEST_F(ThreeMegaTest, LoopTwoGatesItsOwnCameraAndKeepsNoUntriggeredFrame) {
+  st.set.m_nDetectStart[1] = 1;
+  DtuTrigger(30, 1);
+  d().CameraSWTrigger(1);
+  ASSERT_TRUE(st.capture->WaitForCount(1));
+  EXPECT_EQ(st.capture->Frames()[0].method, "CaptureImagePocess2_3M");
+  EXPECT_EQ(st.capture->Frames()[0].camera, 1);
+  EXPECT_EQ(st.set.bDtuImageRecv[1], 2);
+  EXPECT_FALSE(d().hCamMutex2->IsSet());
+  EXPECT_TRUE(d().hCamMutex1->IsSet());
+  EXPECT_TRUE(trace.Contains("hCamMutex2 wait"));
+  EXPECT_TRUE(LineEndsWith(trace, "[MainCam2_3M] >> nCamNo[1]", "/[30] "));
+
+  // Un-triggered: the gate closes, TempVehicleImage stays as it was (loop one's store).
+  d().CameraSetEvent(1);
+  FrameAndSettle(1);
+  EXPECT_EQ(st.capture->Count(), 1u);
+  EXPECT_FALSE(d().hCamMutex2->IsSet());
+  EXPECT_TRUE(std::all_of(d().TempVehicleImage, d().TempVehicleImage + 32 * 16, [](BYTE b) { return b == 0; }));
+  EXPECT_TRUE(trace.Contains("카메라 영상 TempVehicleImage2 !!! nRecvImageCnt[2] nRecvImageCheck["));
+
+  // Too late: dropped with loop two's log line, the gate left open.
+  DtuTrigger(901, 1);
+  d().CameraSetEvent(1);
+  FrameAndSettle(1);
+  EXPECT_EQ(st.capture->Count(), 1u);
+  EXPECT_TRUE(d().hCamMutex2->IsSet());
+  const std::string log = st.SystemLog();
+  EXPECT_NE(log.find("[MainCam2_3M] >> nCamNo[1] byTriggerIndex[0] EventTimeSec_D["), std::string::npos) << log;
+  EXPECT_NE(log.find("/[901] check "), std::string::npos) << log;
+}
+
 TEST(CameraDriver, FrameEventGapFollowsSecondsAndMilliseconds) {
   struct Case {
     int td_s, td_ms, tc_s, tc_ms;
@@ -558,6 +686,8 @@ TEST(CameraDriver, FrameEventGapFollowsSecondsAndMilliseconds) {
       {101, 100, 100, 950, 150, 1, 0},
       {100, 0, 102, 999, 2000, 2, 0},
       {100, 300, 100, 250, 50, 0, 50},
+      // No DTU event stamped yet: the gap is as large as it gets, never wrapped round.
+      {0, 0, 1709600000, 500, INT32_MAX, 1709600000, 0},
   };
   for (const Case& c : cases) {
     TIMEB32 td = {};

@@ -2,10 +2,15 @@
 // operation writes, the read-backs, the register writes and the missing-camera cases.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <utility>
+
 #include "camera/camera_station.h"
 #include "camera/point_grey_class.h"
+#include "platform/clock.h"
 #include "platform/trace.h"
 #include "sdk/sim_camera.h"
+#include "support/test_support.h"
 
 using camsdk::Property;
 using camsdk::PropertyType;
@@ -98,7 +103,22 @@ TEST_F(PropertyTest, GainAndGammaWritesAndReadBacks) {
 
 TEST_F(PropertyTest, DaySettingsGoToEveryPhysicalCameraInOrder) {
   // Fixture: DAY_SHUTTER 4 and 5, DAY_GAIN 10 and 10.
-  d().ApplyDaySettings();
+  // On a fake clock: the writes of each camera in turn, a 10 ms pause after shutter and gain.
+  platform::FakeClock clock{platform::MakeSystemTime(2024, 3, 5, 10, 0, 0, 0)};
+  platform::SetCurrentClock(&clock);
+  std::thread apply([&] { d().ApplyDaySettings(); });
+  auto writes = [&] { return std::make_pair(sim[0]->property_writes().size(), sim[1]->property_writes().size()); };
+  const std::pair<size_t, size_t> at_pause[] = {{1, 0}, {2, 0}, {3, 1}, {3, 2}};
+  bool in_step = true;
+  for (const auto& expected : at_pause) {
+    in_step = in_step && tvtest::WaitFor([&] { return clock.sleepers() == 1 && writes() == expected; });
+    EXPECT_TRUE(in_step) << expected.first << "," << expected.second;
+    clock.Advance(10);
+  }
+  if (!in_step) clock.Advance(1000);  // let a wrongly paced run finish
+  apply.join();
+  platform::SetCurrentClock(nullptr);
+  EXPECT_EQ(clock.NowMs(), 40u);
   const unsigned shutter[2] = {22, 17};
   for (int c = 0; c < 2; ++c) {
     const auto writes = sim[c]->property_writes();
