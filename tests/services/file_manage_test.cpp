@@ -437,6 +437,39 @@ TEST_F(ImageWriterTest, ProofImagesNeedTheSaveSwitchAYearAfter2000AndAFittingCro
   EXPECT_EQ(FilesIn("d:/proof").size(), 2u);
 }
 
+TEST_F(ImageWriterTest, ProofNameTextByReasonAndPlateKind) {
+  set.nFileSaveFlag = 1;
+  set.THIS_PROGRAM_KIND = 2;
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/proof"));
+  CFileManage full(&set, 1, 1);
+  DtuInfo r = PlainRecord();
+  r.cFileMade = 1;
+  struct Case {
+    char reason;
+    int plate_kind;
+    const char* plate;
+    const char* name;  // the 12 characters before the closing number
+  };
+  const Case cases[] = {
+      {'O', 0, "12\xB0\xA1" "3456    ", "12\xB0\xA1" "3456    "},
+      // Kind 19: the region's two characters give way to three blanks; all nine
+      // characters after them are kept, the last digit too.
+      {'O', 19, "\xBC\xAD\xBF\xEF" "123\xB0\xA1" "4567", "   123\xB0\xA1" "4567"},
+      {'P', 19, "\xBC\xAD\xBF\xEF" "123\xB0\xA1" "4567", "xxxxxxxxxxxx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root.Path("d/proof"));
+    ASSERT_TRUE(platform::CreateDirectoryTree("d:/proof"));
+    ASSERT_EQ(full.SaveProofJpgImageOne("d:/proof", c.reason, &r, 600, 0, 700, 600, frame, c.plate, c.plate_kind, 1280,
+                                        960),
+              1);
+    const auto files = FilesIn("d:/proof");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].substr(files[0].size() - 17), std::string(c.name) + "1.jpg");
+  }
+}
+
 TEST_F(ImageWriterTest, RedLightProofNamesCarryTheRecordsTime) {
   set.nFileSaveFlag = 1;
   set.THIS_PROGRAM_KIND = 1;
