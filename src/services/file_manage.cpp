@@ -684,15 +684,16 @@ int CFileManage::SaveProofJpgImage(int cam, const char* folder, char reason, con
   std::memset(name, 'x', 12);
   name[12] = '\0';
   if (reason == 'O') {
-    char plate[13] = {};
-    if (plate_text) std::strncpy(plate, plate_text, 12);
+    // A plate of kind 19 has 13 characters: its characters 4 to 12 follow the blanks.
+    char plate[17] = {};
+    if (plate_text) std::strncpy(plate, plate_text, 16);
     if (plate_kind == 19) {
       std::memset(name, ' ', 3);
       std::memcpy(name + 3, plate + 4, 9);
-      name[12] = '\0';
     } else {
-      std::memcpy(name, plate, 13);
+      std::memcpy(name, plate, 12);
     }
+    name[12] = '\0';
   }
   const int quality = m_pEnforceSet->nNightMode[0] != 0 ? mem->NIGHT_QVALUE : mem->DAY_QVALUE;
 

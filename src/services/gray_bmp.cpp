@@ -8,6 +8,7 @@
 
 #include "platform/paths.h"
 #include "platform/trace.h"
+#include "services/display.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ bool SaveGrayBmp(std::string_view path, int width, int height, unsigned char** r
   const std::string fs_path = platform::MapPath(path);
   FILE* f = std::fopen(fs_path.c_str(), "wb");
   if (!f) {
-    // Shown in a stop box on the original platform; connected to the message box
-    // service with the window framework.
-    platform::DebugTrace(std::string(path) + " file create error");
+    const std::string text = std::string(path) + " file create error";
+    platform::DebugTrace(text);
+    MessageBoxStop(text.c_str());
     return false;
   }
   const uint32_t stride = (static_cast<uint32_t>(width) + 3u) & ~3u;

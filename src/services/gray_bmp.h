@@ -8,5 +8,5 @@
 // Writes the picture to the station path (CP949). Rows are padded with zero bytes to a
 // multiple of 4, as the format requires (the station's callers pass such widths, so for
 // them the file is 1078 + width x height bytes). Returns false when the file cannot be
-// created (a trace line "<path> file create error" says so) or written.
+// created (a stop box and a trace line "<path> file create error" say so) or written.
 bool SaveGrayBmp(std::string_view path, int width, int height, unsigned char** rows);

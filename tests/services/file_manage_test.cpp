@@ -437,6 +437,39 @@ TEST_F(ImageWriterTest, ProofImagesNeedTheSaveSwitchAYearAfter2000AndAFittingCro
   EXPECT_EQ(FilesIn("d:/proof").size(), 2u);
 }
 
+TEST_F(ImageWriterTest, ProofNameTextByReasonAndPlateKind) {
+  set.nFileSaveFlag = 1;
+  set.THIS_PROGRAM_KIND = 2;
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/proof"));
+  CFileManage full(&set, 1, 1);
+  DtuInfo r = PlainRecord();
+  r.cFileMade = 1;
+  struct Case {
+    char reason;
+    int plate_kind;
+    const char* plate;
+    const char* name;  // the 12 characters before the closing number
+  };
+  const Case cases[] = {
+      {'O', 0, "12\xB0\xA1" "3456    ", "12\xB0\xA1" "3456    "},
+      // Kind 19: the region's two characters give way to three blanks; all nine
+      // characters after them are kept, the last digit too.
+      {'O', 19, "\xBC\xAD\xBF\xEF" "123\xB0\xA1" "4567", "   123\xB0\xA1" "4567"},
+      {'P', 19, "\xBC\xAD\xBF\xEF" "123\xB0\xA1" "4567", "xxxxxxxxxxxx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root.Path("d/proof"));
+    ASSERT_TRUE(platform::CreateDirectoryTree("d:/proof"));
+    ASSERT_EQ(full.SaveProofJpgImageOne("d:/proof", c.reason, &r, 600, 0, 700, 600, frame, c.plate, c.plate_kind, 1280,
+                                        960),
+              1);
+    const auto files = FilesIn("d:/proof");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].substr(files[0].size() - 17), std::string(c.name) + "1.jpg");
+  }
+}
+
 TEST_F(ImageWriterTest, RedLightProofNamesCarryTheRecordsTime) {
   set.nFileSaveFlag = 1;
   set.THIS_PROGRAM_KIND = 1;
@@ -447,6 +480,37 @@ TEST_F(ImageWriterTest, RedLightProofNamesCarryTheRecordsTime) {
   r.cRoadLane = 5;
   EXPECT_EQ(full.SaveProofJpgImageOne("d:/proof", 'X', &r, 600, 0, 700, 600, frame, "", 0, 1280, 960), 1);
   EXPECT_EQ(FilesIn("d:/proof"), (std::vector<std::string>{"20240131123456789_50874.jpg"}));
+}
+
+TEST_F(ImageWriterTest, ProofQualityFollowsCameraOnesNightFlag) {
+  set.nFileSaveFlag = 1;
+  set.ENF_CAMERA_CNT = 2;
+  set.RECT_IMAGE_RIGHT[1] = 640;
+  set.RECT_IMAGE_BOTTOM[1] = 480;
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/proof"));
+  CFileManage full(&set, 1, 1);
+  DtuInfo r = PlainRecord();
+  // The DC step of the luminance table: 16 scaled by the quality (80 gives 6, 60 gives 13).
+  auto dc_quant = [](const std::string& jpeg) {
+    const size_t dqt = jpeg.find("\xFF\xDB");
+    return dqt == std::string::npos ? -1 : static_cast<unsigned char>(jpeg[dqt + 5]);
+  };
+  struct Case {
+    int camera;
+    int night_one, night_two;
+    int dc_quant;
+  };
+  for (Case c : {Case{0, 0, 1, 6}, Case{0, 1, 0, 13}, Case{1, 0, 1, 6}, Case{1, 1, 0, 13}}) {
+    SCOPED_TRACE(testing::Message() << "camera " << c.camera << " nights " << c.night_one << c.night_two);
+    set.nNightMode[0] = c.night_one;
+    set.nNightMode[1] = c.night_two;
+    r.cCamera = static_cast<BYTE>(c.camera);
+    const int written = c.camera == 0
+                            ? full.SaveProofJpgImageOne("d:/proof", 'X', &r, 600, 0, 700, 600, frame, "", 0, 1280, 960)
+                            : full.SaveProofJpgImageTwo("d:/proof", 'X', &r, 600, 0, 700, 600, frame, "", 0, 1280, 960);
+    ASSERT_EQ(written, 1);
+    EXPECT_EQ(dc_quant(Log("d:/proof/20240131123456789_00870.jpg")), c.dc_quant);
+  }
 }
 
 TEST_F(ImageWriterTest, CaptureImagesAndTheWholeTestFrame) {

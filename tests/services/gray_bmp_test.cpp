@@ -8,6 +8,7 @@
 #include "platform/trace.h"
 #include "services/matrix.h"
 #include "support/test_support.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -73,9 +74,13 @@ TEST(GrayBmp, RowsOfOddWidthArePaddedToFourBytes) {
 TEST(GrayBmp, UncreatableFileIsReportedAndWritesNothing) {
   tvtest::TempStationRoot root;
   platform::TraceCapture trace;
+  ui::MessageBoxRecorder boxes;
   unsigned char** rows = cmatrix(4, 4);
   EXPECT_FALSE(SaveGrayBmp("D:/no_such_folder/x.bmp", 4, 4, rows));
   EXPECT_TRUE(trace.Contains("D:/no_such_folder/x.bmp file create error"));
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "D:/no_such_folder/x.bmp file create error");
+  EXPECT_EQ(boxes.boxes()[0].type, MB_OK | MB_ICONSTOP);
   free_cmatrix(rows);
 }
 

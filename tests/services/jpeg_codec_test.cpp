@@ -73,6 +73,55 @@ TEST(JpegCodec, ColourComesBackInBlueGreenRedOrder) {
   EXPECT_LT(red[0], 60);
 }
 
+// The first value of the first quantisation table and the sampling factors of the
+// frame header, read from a JPEG's markers.
+struct JpegHeader {
+  int dc_quant = -1;
+  std::vector<int> sampling;  // per component: horizontal x 16 + vertical
+};
+
+JpegHeader ReadHeader(const std::vector<BYTE>& jpeg, DWORD size) {
+  JpegHeader h;
+  for (DWORD i = 2; i + 4 < size;) {
+    if (jpeg[i] != 0xFF) break;
+    const int marker = jpeg[i + 1];
+    const DWORD length = static_cast<DWORD>(jpeg[i + 2] << 8 | jpeg[i + 3]);
+    if (marker == 0xDB && h.dc_quant < 0) h.dc_quant = jpeg[i + 5];
+    if (marker == 0xC0) {
+      const int components = jpeg[i + 9];
+      for (int c = 0; c < components; ++c) h.sampling.push_back(jpeg[i + 11 + 3 * c]);
+    }
+    if (marker == 0xDA) break;
+    i += 2 + length;
+  }
+  return h;
+}
+
+TEST(JpegCodec, QualityAndSubsamplingFollowTheArguments) {
+  struct Case {
+    int channels;
+    int quality;
+    int dc_quant;               // the standard luminance DC step 16, scaled by the quality
+    std::vector<int> sampling;  // grey: one component; colour: 2 x 2 luma, chroma 1 x 1
+  };
+  const Case cases[] = {
+      {1, 80, 6, {0x11}},
+      {1, 50, 16, {0x11}},
+      {1, 10, 80, {0x11}},
+      {3, 80, 6, {0x22, 0x11, 0x11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, quality " << c.quality);
+    std::vector<BYTE> picture(64 * 48 * static_cast<size_t>(c.channels), 100);
+    std::vector<BYTE> jpeg(picture.size() + 2000);
+    DWORD size = static_cast<DWORD>(jpeg.size());
+    ASSERT_EQ(EncodeJpegBuffer(64, 48, picture.data(), c.channels, c.quality, &size, jpeg.data()), 1);
+    const JpegHeader h = ReadHeader(jpeg, size);
+    EXPECT_EQ(h.dc_quant, c.dc_quant);
+    EXPECT_EQ(h.sampling, c.sampling);
+  }
+}
+
 TEST(JpegCodec, FailuresReturnZeroAndLeaveTheSizeAlone) {
   std::vector<BYTE> picture = GreyPicture(320, 240);
   std::vector<BYTE> jpeg(76800);
