@@ -269,15 +269,17 @@ TEST_F(DtuControlTest, StatusAnswerComparesOnlyItsFields) {
   answer(other);
   EXPECT_TRUE(Queued(0).empty());
 
-  // A status longer than its record is refused and changes nothing.
+  // A status longer than its record is read for its first 41 bytes.
   other = sent;
   other.byCarSpeedLimit = 1;
   c.bTrafficAnswered[0] = 0;
-  answer(other, 42);
-  EXPECT_EQ(c.DtuRecord(0).byCarSpeedLimit, sent.byCarSpeedLimit);
-  EXPECT_EQ(c.bTrafficAnswered[0], 0);
-  EXPECT_TRUE(Queued(0).empty());
-  EXPECT_NE(station_.SystemLog().find("ERROR DTU Status Size : 42 > 41 refused"), std::string::npos);
+  answer(other, 60);
+  EXPECT_EQ(c.DtuRecord(0).byCarSpeedLimit, 1);
+  EXPECT_EQ(c.bTrafficAnswered[0], 1);
+  const std::vector<Bytes> q = Queued(0);
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0][2], 0x11);
+  EXPECT_NE(station_.SystemLog().find("ERROR DTU Enforce Speed : car:1"), std::string::npos);
 }
 
 TEST_F(DtuControlTest, EventsWithTooFewBytesAreRefused) {
