@@ -319,14 +319,17 @@ TEST_F(DtuControlTest, SecondDtuLampEventsFollowRedAfterYellow) {
   ASSERT_FALSE(view_.lamp.empty());
   EXPECT_EQ(view_.lamp.back().data[0], 5);
 
-  // A reset of the second DTU: answered and followed by its settings, on link 3.
+  // A reset of the second DTU: answered (through the link-1 answer routine) and followed
+  // by its settings, on link 3.
   Control().InitDtuTxQueues();
+  platform::TraceCapture trace;
   Parse(2, Encode(0x33, {0, 1, 0}));
   const std::vector<Bytes> q = Queued(2);
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(q[0], Encode(0x33, {0x06, 0x00}));
   EXPECT_EQ(q[1][2], 0x11);
   EXPECT_TRUE(Queued(0).empty());
+  EXPECT_TRUE(trace.Contains("[MainDtu] SendResponseStatusMessage : 33 >>> "));
 }
 
 // The day check: the station switches the DTU to day triggering between 08:00 and
