@@ -1,8 +1,12 @@
 // The DTU object against simulated DTUs on pseudo-terminals, with the red-light fixture
 // station (loop triggers, DTU on COM3, speed-trigger DTU on COM4).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "dtu_fixture.h"
@@ -20,6 +24,24 @@ using dtutest::FakeWindow;
 using sim::DtuSimulator;
 
 constexpr int kWait = 5000;
+
+// The nice value of this process's thread of the given name, or -100 when there is none.
+int NiceOfThread(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (!std::getline(comm, line) || line != name) continue;
+    std::ifstream stat(task.path() / "stat");
+    const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis start with field 3; nice is 19.
+    std::istringstream rest(all.substr(all.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && rest >> field; ++i) {
+    }
+    return std::stoi(field);
+  }
+  return -100;
+}
 
 // A simulated DTU linked as a port of the station.
 struct SimulatedDtu {
@@ -109,6 +131,10 @@ TEST_F(DtuLinkTest, StartUpSendsSettingsThenStatusRequestThenImageCapture) {
   EXPECT_EQ(control_->m_bPortOpen[1], 1);
   EXPECT_EQ(control_->m_bPortOpen[2], 0);  // RADAR_NUMBER 1 without analysis files
   EXPECT_EQ(control_->m_bPortOpen[3], 0);
+
+  // The send threads run below the thread that made them.
+  const int own = ::getpriority(PRIO_PROCESS, 0);
+  EXPECT_EQ(NiceOfThread("DtuSendThread1"), std::min(own + CDtuControl::kSendThreadNiceSteps, 19));
 }
 
 TEST_F(DtuLinkTest, MatchingStatusTellsTheMainWindowOnceAndADifferenceResendsTheSettings) {
