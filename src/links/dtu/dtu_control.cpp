@@ -317,8 +317,8 @@ void CDtuControl::SendThreadBody(int link, platform::StopToken& token) {
   // The send thread runs below the process's other threads (two steps of nice).
   const id_t self = static_cast<id_t>(::gettid());
   errno = 0;
-  const int nice = ::getpriority(PRIO_PROCESS, self);
-  if (errno == 0) ::setpriority(PRIO_PROCESS, self, nice + kSendThreadNiceSteps);
+  const int current = ::getpriority(PRIO_PROCESS, self);
+  if (errno == 0) ::setpriority(PRIO_PROCESS, self, current + kSendThreadNiceSteps);
   const bool link1 = link == 0;
   const int long_wait = link1 ? 100 : 20;
   const int skip_wait = link1 ? 100 : 10;
