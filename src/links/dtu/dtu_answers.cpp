@@ -58,17 +58,11 @@ void CDtuControl::StatusAnswer(Dtu dtu, int link, BYTE opcode, BYTE n, const BYT
   const char* tag = one ? "[MainDtu]" : "[MainDtu3]";
   char text[200];
   try {
-    if (n > sizeof(DtuSetData)) {
-      // A record holds 41 bytes: a longer answer is no status this station can read.
-      Fmt(text, "%s ERROR DTU Status Size : %d > %d refused \n", tag, n, static_cast<int>(sizeof(DtuSetData)));
-      OutputDebugString(text);
-      Log(text);
-      return;
-    }
     bStatusWait[link] = 1;
     bTrafficAnswered[link] = 1;
+    // A record holds 41 bytes: of a longer answer only those are taken.
     DtuSetData& record = DtuRecord(one ? 0 : 1);
-    if (data != nullptr) std::memcpy(&record, data, n);
+    if (data != nullptr) std::memcpy(&record, data, n < sizeof(DtuSetData) ? n : sizeof(DtuSetData));
     if (one) OutputDebugString(Fmt(text, "e_DtuStatusMMF[0].byLoopRectSize %d", record.byLoopRectSize));
 
     const CLocalInfoSet& s = *m_pEnforceSet;

@@ -2,6 +2,10 @@
 // receive and send threads and send queues, the frame checks and the opcode dispatch.
 #include "links/dtu/dtu_control.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "links/dtu/dtu_text.h"
@@ -310,6 +314,11 @@ bool CDtuControl::PushTx(int link, int opcode, int length, const BYTE* frame, co
 }
 
 void CDtuControl::SendThreadBody(int link, platform::StopToken& token) {
+  // The send thread runs below the process's other threads (two steps of nice).
+  const id_t self = static_cast<id_t>(::gettid());
+  errno = 0;
+  const int current = ::getpriority(PRIO_PROCESS, self);
+  if (errno == 0) ::setpriority(PRIO_PROCESS, self, current + kSendThreadNiceSteps);
   const bool link1 = link == 0;
   const int long_wait = link1 ? 100 : 20;
   const int skip_wait = link1 ? 100 : 10;

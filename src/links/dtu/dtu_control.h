@@ -89,6 +89,7 @@ class CDtuControl : public CCreateMMF {
   static constexpr int kTxSlots = 10;
   static constexpr int kTxFrameSize = 48;
   static constexpr int kTxDelayMs = 10;
+  static constexpr int kSendThreadNiceSteps = 2;  // the send threads' lower priority
   static constexpr int kFrameCopySize = 516;
   static constexpr int kReadSize = 512;
   static constexpr int kForwardSlots = 14;

@@ -1,5 +1,6 @@
 // The events a DTU reports on its own: lamp changes, its resets, the loop state, and the
-// day check with the passing-car report.
+// day check with the passing-car report. The handlers of both DTUs answer through
+// SendResponseStatusMessage, on the link the answer belongs to.
 #include <cstring>
 
 #include "links/dtu/dtu_control.h"
@@ -58,7 +59,7 @@ void CDtuControl::LampEvent(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* 
     LogAll(Fmt(text, one ? "[MainDtu] >>> ReceivedSignalLampStatusData : _NAK %x >>> "
                          : "[MainDtu3] >>> ReceivedSignalLampStatusData3 : _NAK %x >>> ",
                SerialLinkFrame::kNak));
-    SendResponse(dtu, answer_link, opcode, SerialLinkFrame::kNak, SerialLinkFrame::kNakFrame);
+    SendResponseStatusMessage(answer_link, opcode, SerialLinkFrame::kNak, SerialLinkFrame::kNakFrame);
     return;
   }
   const dtu::Payload<5> p(n, data);
@@ -108,14 +109,14 @@ void CDtuControl::ResetEvent(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE*
   if (n < 1) {
     LogAll(Fmt(text, one ? "[MainDtu] >>> ReceivedDTUResetData : _NAK %x >>> " : "[MainDtu3] >>> ReceivedDTUResetData3 : _NAK %x >>> ",
                SerialLinkFrame::kNak));
-    SendResponse(dtu, answer_link, opcode, SerialLinkFrame::kNak, SerialLinkFrame::kNakFrame);
+    SendResponseStatusMessage(answer_link, opcode, SerialLinkFrame::kNak, SerialLinkFrame::kNakFrame);
     return;
   }
   const dtu::Payload<3> p(n, data);
   if (e_DtuEventMMF != nullptr) std::memcpy(e_DtuEventMMF->byResetFlag, p.b, sizeof(p.b));
   Fmt(text, one ? "[MainDtu] Dtu 리셋여부 : [%d][%d][%d] " : "[MainDtu3] Dtu3 리셋여부 : [%d][%d][%d] ", p[0], p[1], p[2]);
   OutputDebugString(text);
-  SendResponse(dtu, answer_link, opcode, SerialLinkFrame::kAck, 0);
+  SendResponseStatusMessage(answer_link, opcode, SerialLinkFrame::kAck, 0);
   byForwardOp[link][13] = opcode;
   SendDisplayTextMessage(link, opcode, text, 0);
   Log(text);
@@ -143,12 +144,12 @@ void CDtuControl::LoopEvent(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* 
   const dtu::Payload<1> p(n, data);
   char text[128];
   if (n < 1) {
-    SendResponse(dtu, one ? 0 : link, opcode, SerialLinkFrame::kNak, SerialLinkFrame::kNakFrame);
+    SendResponseStatusMessage(one ? 0 : link, opcode, SerialLinkFrame::kNak, SerialLinkFrame::kNakFrame);
     LogAll(Fmt(text, one ? "[MainDtu] Dtu 루프상태 Nak : [%x] " : "[MainDtu3] Dtu 루프상태 Nak : [%x] ", p[0]));
     return;
   }
   if (e_DtuEventMMF != nullptr) e_DtuEventMMF->byLoopState = p[0];
-  SendResponse(dtu, link, opcode, SerialLinkFrame::kAck, 0);
+  SendResponseStatusMessage(link, opcode, SerialLinkFrame::kAck, 0);
   Fmt(text, one ? "[MainDtu] Dtu 루프상태 : [%x] " : "[MainDtu3] Dtu 루프상태 : [%x] ", p[0]);
   OutputDebugString(text);
   byForwardOp[link][12] = opcode;
@@ -246,7 +247,7 @@ void CDtuControl::DayNightEvent(Dtu dtu, BYTE opcode, BYTE n, const BYTE* data) 
       if (cam == 0) m_pDtuInOutDlg->InsertDtuDataListOne(cam, &record, "Night Mode");
       if (cam == 1) m_pDtuInOutDlg->InsertDtuDataListTwo(cam, &record, "Night Mode");
     }
-    SendResponse(dtu, one ? 0 : 2, opcode, SerialLinkFrame::kAck, 0);
+    SendResponseStatusMessage(one ? 0 : 2, opcode, SerialLinkFrame::kAck, 0);
   }
 
   // 5. The second DTU counts its vehicles for camera two.

@@ -18,6 +18,15 @@ using dtutest::FakeWindow;
 
 Bytes Encode(BYTE opcode, const Bytes& data) { return sim::EncodeFrame(opcode, data); }
 
+// The station clock held at a time of day, for the handlers that look at the hour.
+struct HeldClock {
+  explicit HeldClock(int hour, int minute = 0) : clock(platform::MakeSystemTime(2025, 4, 12, hour, minute, 0)) {
+    platform::SetCurrentClock(&clock);
+  }
+  ~HeldClock() { platform::SetCurrentClock(nullptr); }
+  platform::FakeClock clock;
+};
+
 class DtuControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -269,15 +278,17 @@ TEST_F(DtuControlTest, StatusAnswerComparesOnlyItsFields) {
   answer(other);
   EXPECT_TRUE(Queued(0).empty());
 
-  // A status longer than its record is refused and changes nothing.
+  // A status longer than its record is read for its first 41 bytes.
   other = sent;
   other.byCarSpeedLimit = 1;
   c.bTrafficAnswered[0] = 0;
-  answer(other, 42);
-  EXPECT_EQ(c.DtuRecord(0).byCarSpeedLimit, sent.byCarSpeedLimit);
-  EXPECT_EQ(c.bTrafficAnswered[0], 0);
-  EXPECT_TRUE(Queued(0).empty());
-  EXPECT_NE(station_.SystemLog().find("ERROR DTU Status Size : 42 > 41 refused"), std::string::npos);
+  answer(other, 60);
+  EXPECT_EQ(c.DtuRecord(0).byCarSpeedLimit, 1);
+  EXPECT_EQ(c.bTrafficAnswered[0], 1);
+  const std::vector<Bytes> q = Queued(0);
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0][2], 0x11);
+  EXPECT_NE(station_.SystemLog().find("ERROR DTU Enforce Speed : car:1"), std::string::npos);
 }
 
 TEST_F(DtuControlTest, EventsWithTooFewBytesAreRefused) {
@@ -305,6 +316,22 @@ TEST_F(DtuControlTest, EventsWithTooFewBytesAreRefused) {
   EXPECT_EQ(station_.blocks.c_DtuEventMMF->byResetFlag[0], 0);
 }
 
+// The lamp change reaches the main window before the stop-line notice, which follows
+// only with SIGNAL_TRAFFIC_USED 1; the frame itself is not answered.
+TEST_F(DtuControlTest, LampChangeIsSentBeforeTheStopLineNoticeIsPosted) {
+  station_.set->SIGNAL_TRAFFIC_USED = 0;
+  Parse(0, Encode(0x32, {0x01, 0, 0, 0, 0}));
+  station_.set->SIGNAL_TRAFFIC_USED = 1;
+  Parse(0, Encode(0x32, {0x02, 0, 0, 0, 0}));
+  ASSERT_TRUE(main_window_->WaitFor(WM_DTU_MAIN_420, 150, 0));
+  std::vector<WPARAM> seen;
+  for (const auto& m : main_window_->Messages()) {
+    if (m.msg == WM_DTU_MAIN_420) seen.push_back(m.wparam);
+  }
+  EXPECT_EQ(seen, (std::vector<WPARAM>{147, 147, 150}));
+  EXPECT_TRUE(Queued(0).empty());
+}
+
 TEST_F(DtuControlTest, SecondDtuLampEventsFollowRedAfterYellow) {
   CLocalMemorySet& m = *station_.set->m_pLocalMemorySet;
   Parse(2, Encode(0x32, {2, 0, 0, 0, 0}));
@@ -317,14 +344,17 @@ TEST_F(DtuControlTest, SecondDtuLampEventsFollowRedAfterYellow) {
   ASSERT_FALSE(view_.lamp.empty());
   EXPECT_EQ(view_.lamp.back().data[0], 5);
 
-  // A reset of the second DTU: answered and followed by its settings, on link 3.
+  // A reset of the second DTU: answered (through the link-1 answer routine) and followed
+  // by its settings, on link 3.
   Control().InitDtuTxQueues();
+  platform::TraceCapture trace;
   Parse(2, Encode(0x33, {0, 1, 0}));
   const std::vector<Bytes> q = Queued(2);
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(q[0], Encode(0x33, {0x06, 0x00}));
   EXPECT_EQ(q[1][2], 0x11);
   EXPECT_TRUE(Queued(0).empty());
+  EXPECT_TRUE(trace.Contains("[MainDtu] SendResponseStatusMessage : 33 >>> "));
 }
 
 // The day check: the station switches the DTU to day triggering between 08:00 and
@@ -363,7 +393,36 @@ TEST_F(DtuControlTest, DayCheckSwitchesToDayTriggeringOnlyInDayHours) {
   }
 }
 
+TEST_F(DtuControlTest, SecondDtuSwitchesToDayTriggeringOnce) {
+  HeldClock morning(9);
+  CDtuControl& c = Control();
+  station_.set->m_nTriggerType = 0;
+  c.DtuRecord(1).byTriggerOccur = 0;
+  c.DtuRecord(1).byDayNightMode = 1;
+  platform::TraceCapture trace;
+  std::thread frame([&] { Parse(2, Encode(0x35, Bytes(16, 0))); });
+  ASSERT_TRUE(morning.clock.WaitForSleepers(1, 5000));  // the pause after telling the main window
+  morning.clock.Advance(50);
+  frame.join();
+  EXPECT_EQ(main_window_->Count(WM_DTU_MAIN_410, 250, 0), 1u);
+  EXPECT_EQ(main_window_->Count(WM_DTU_MAIN_410, 240, 0), 1u);
+  const std::vector<Bytes> q = Queued(2);
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0][2], 0x11);
+  EXPECT_EQ(q[0][4 + 5], 1);   // byTriggerOccur
+  EXPECT_EQ(q[0][4 + 27], 0);  // byDayNightMode
+  EXPECT_TRUE(Queued(0).empty());
+
+  // Five minutes later the DTU triggers by day already: only the text.
+  morning.clock.Advance(5 * 60 * 1000);
+  Parse(2, Encode(0x35, Bytes(16, 0)));
+  EXPECT_EQ(Queued(2).size(), 1u);
+  EXPECT_EQ(main_window_->Count(WM_DTU_MAIN_410, 250, 0), 1u);
+  EXPECT_TRUE(trace.Contains("[MainDtu3] Trigger Day/Night Day 9  byTriggerOccur[1]"));
+}
+
 TEST_F(DtuControlTest, PassCarReportIsShownListedAndAnsweredWhileDetectionRuns) {
+  HeldClock night(21);  // no day switch in between
   CLocalInfoSet& s = *station_.set;
   Bytes report(16, 0);
   report[0] = 3;
@@ -399,7 +458,16 @@ TEST_F(DtuControlTest, PassCarReportIsShownListedAndAnsweredWhileDetectionRuns) 
   Parse(0, Encode(0x35, report));
   EXPECT_EQ(view_.rows.size(), 1u);
 
+  // The second DTU's report while camera two's detection is stopped: neither shown nor
+  // answered nor counted.
+  s.m_nDetectStart[1] = DETECTOR_END;
+  Parse(2, Encode(0x35, report));
+  EXPECT_EQ(view_.pass_car.size(), 1u);
+  EXPECT_TRUE(Queued(2).empty());
+  EXPECT_EQ(control_->m_n10MinVehicleCnt[1], 0);
+
   // The second DTU's frames count as camera two's vehicles.
+  s.m_nDetectStart[1] = 1;
   Parse(2, Encode(0x35, Bytes(16, 0)));
   EXPECT_EQ(control_->m_n10MinVehicleCnt[1], 1);
   EXPECT_EQ(control_->m_nHourVehicleCnt[1], 1);
@@ -412,10 +480,20 @@ TEST_F(DtuControlTest, AnswersAreForwardedToPellundAndTheDtuWindows) {
   FakeWindow traffic_window(windows_.loop(), kTrafficInfoTitle);
   CDtuControl& c = Control();
 
+  // A traffic answer of 23 bytes only shows that the DTU answers.
+  Parse(0, Encode(0x02, Bytes(23, 1)));
+  EXPECT_EQ(c.bTrafficAnswered[0], 1);
+  EXPECT_EQ(main_window_->Count(WM_DTU_MAIN_420, 148, 0), 0u);
+  EXPECT_EQ(station_.blocks.c_LocalTrafficMMF->szTime[0], 0);
+  EXPECT_EQ(station_.blocks.c_LocalTrafficMMF->bySpeed[0][0], 0);
+
   Parse(0, Encode(0x02, Bytes(24, 1)));  // the traffic answer sets its own forward slot
   EXPECT_TRUE(pellund.WaitFor(WM_DTU_NOTICE_425, 2, 1));
   EXPECT_EQ(c.byForwardOp[0][1], 0);
   EXPECT_TRUE(traffic_window.WaitFor(WM_DTU_MAIN_420, 2, 0));
+  EXPECT_EQ(main_window_->Count(WM_DTU_MAIN_420, 148, 0), 1u);
+  Parse(0, Encode(0x02, Bytes(24, 1)));  // forwarded again without a new request
+  EXPECT_TRUE(pellund.WaitFor(WM_DTU_NOTICE_425, 2, 1, 2));
 
   c.byForwardOp[0][10] = 0x21;  // a soft trigger is not forwarded
   Parse(0, Encode(0x21, {0x06, 0x00}));
@@ -464,6 +542,7 @@ TEST_F(DtuControlTest, SpeedAnalysisLinesAreWrittenOnlyWhenEnabled) {
 // read or write outside its tables (run under AddressSanitizer), and every vehicle frame
 // that reaches a trigger loop is inside the loops' tables.
 TEST_F(DtuControlTest, FuzzedFramesStayInsideTheTables) {
+  HeldClock night(21);  // the same run whatever the hour
   station_.set->m_pLocalMemorySet->CAMERA_SN = 2;
   CDtuControl& c = Control();
   uint32_t seed = 20250412;

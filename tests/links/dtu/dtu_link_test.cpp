@@ -1,8 +1,12 @@
 // The DTU object against simulated DTUs on pseudo-terminals, with the red-light fixture
 // station (loop triggers, DTU on COM3, speed-trigger DTU on COM4).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "dtu_fixture.h"
@@ -20,6 +24,24 @@ using dtutest::FakeWindow;
 using sim::DtuSimulator;
 
 constexpr int kWait = 5000;
+
+// The nice value of this process's thread of the given name, or -100 when there is none.
+int NiceOfThread(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (!std::getline(comm, line) || line != name) continue;
+    std::ifstream stat(task.path() / "stat");
+    const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis start with field 3; nice is 19.
+    std::istringstream rest(all.substr(all.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && rest >> field; ++i) {
+    }
+    return std::stoi(field);
+  }
+  return -100;
+}
 
 // A simulated DTU linked as a port of the station.
 struct SimulatedDtu {
@@ -108,6 +130,11 @@ TEST_F(DtuLinkTest, StartUpSendsSettingsThenStatusRequestThenImageCapture) {
   EXPECT_EQ(control_->m_bPortOpen[0], 1);
   EXPECT_EQ(control_->m_bPortOpen[1], 1);
   EXPECT_EQ(control_->m_bPortOpen[2], 0);  // RADAR_NUMBER 1 without analysis files
+  EXPECT_EQ(control_->m_bPortOpen[3], 0);
+
+  // The send threads run below the thread that made them.
+  const int own = ::getpriority(PRIO_PROCESS, 0);
+  EXPECT_EQ(NiceOfThread("DtuSendThread1"), std::min(own + CDtuControl::kSendThreadNiceSteps, 19));
 }
 
 TEST_F(DtuLinkTest, MatchingStatusTellsTheMainWindowOnceAndADifferenceResendsTheSettings) {
@@ -224,6 +251,38 @@ TEST_F(DtuLinkTest, AFrameShorterThanNineBytesGetsNak86) {
         return false;
       },
       kWait));
+  // Under the opcode of the last frame the send thread took: the image-capture command.
+  for (const auto& r : Dtu().All()) {
+    if (r.answer && r.frame.data == Bytes{0x15, 0x86}) {
+      EXPECT_EQ(r.frame.opcode, 0x19);
+    }
+  }
+}
+
+// The answer that the day/night handler queues for a pass-car report is taken from the
+// queue and never written; the loop report after it is answered.
+TEST_F(DtuLinkTest, ThePassCarAnswerIsNotWritten) {
+  Start();
+  CLocalInfoSet& s = *station_.set;
+  s.m_nDetectStart[0] = 1;
+  Dtu().SendPassCar(static_cast<uint8_t>(s.nCamLoopChasun[0]), 64);
+  Dtu().SendLoopStatus(0);
+  ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
+  EXPECT_EQ(view_.pass_car.size(), 1u);
+  EXPECT_TRUE(Dtu().Answers(0x35).empty());
+}
+
+// A DTU_SERIAL_KIND other than 0 and 1 leaves link 1 with neither port nor poller: its
+// send thread takes the frames and writes them nowhere.
+TEST_F(DtuLinkTest, AnUnknownSerialKindWritesLinkOneNowhere) {
+  station_.set->DTU_SERIAL_KIND = 2;
+  main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
+  speed_dtu_ = std::make_unique<SimulatedDtu>("COM4", DtuSimulator::Role::kSpeed);
+  Construct();
+  EXPECT_FALSE(control_->m_hComPort[0]);
+  EXPECT_EQ(control_->m_bPortOpen[0], 1);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return control_->TxQueueFrames(0).empty(); }, kWait));
+  EXPECT_EQ(Dtu().Count(), 0u);
 }
 
 TEST_F(DtuLinkTest, VehicleFramesReachTheTriggerLoops) {
