@@ -266,13 +266,15 @@ void CBusLaneSchedule::CheckBusLaneTime(int camera) {
     Log(1, "[%d] BUS_LANE: 전일 차로제 시행 ~~ ", camera);
   }
 
+  // Preparing is set before the thread runs: a period that is already on starts in the
+  // thread's first pass, and its state 2 must not be overwritten by this one.
+  SetStateAtNight(camera, 5);
+  Log(1, "[%d] BUS_LANE: 단속 중비중... ", camera);
+
   platform::DebugTraceF("BusLaneCheckThread -> bBusThreadRunFlag : %d", bBusThreadRunFlag.load());
   hBusLaneThread.Start(
       [this, chosen, generation](platform::StopToken& token) { CheckThread(token, chosen, generation); },
       "BusLaneCheck");
-
-  SetStateAtNight(camera, 5);
-  Log(1, "[%d] BUS_LANE: 단속 중비중... ", camera);
 }
 
 void CBusLaneSchedule::NotifyBusLaneState(int camera, int on, int state) {
