@@ -1,6 +1,8 @@
 #include "settings/ccu_config_set.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "platform/trace.h"
 #include "settings/profile_keys.h"
@@ -26,7 +28,11 @@ void CCcuConfigSet::LoadAll(int unit_count) {
   m_nPtlcCount = unit_count;
   LoadSerialConfig();
   LoadSocketConfig();
-  for (int unit = 0; unit < unit_count; ++unit) LoadPtlcPreset(unit);
+  for (int unit = 0; unit < unit_count; ++unit) {
+    LoadPtlcPreset(unit);
+    // A short pause between the units' reads (real time, not the station clock).
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void CCcuConfigSet::LoadSerialConfig() {

@@ -73,9 +73,11 @@ int CChildZoneSchedule::CheckChildrenSafeTime() {
     const int start = m_pSafePeriods[m_nSafePeriod][0];
     const int end = m_pSafePeriods[m_nSafePeriod][1];
     m_bSafeThreadRun = 1;
+    // Made before the thread runs: a period that has already ended stops the thread in its
+    // first pass, and its clear must not be overwritten, or no later check would start one.
+    m_bSafeThreadMade = 1;
     m_hSafeThread.Start([this, start, end](platform::StopToken& token) { CheckThread(token, start, end); },
                         "ChildSafeCheck");
-    m_bSafeThreadMade = 1;
     return 1;
   }
   Log(0, "어린이보호구역 설정시각 아님!!![Kind: %d/ Time: %06d]", kind, t);

@@ -15,12 +15,12 @@ constexpr const char* kLocal = "LocalInfo";
 constexpr const char* kOperation = "OperationInfo";
 
 // The number of four characters of `text` from `start` (standard conversion); a time
-// above 2359 or below 0 is no time and gives 0.
+// above 2359 is no time and gives 0.
 int FourDigitTime(const char* text, int start) {
   char part[5] = {};
   std::memcpy(part, text + start, 4);
   int value = std::atoi(part);
-  return (value > 2359 || value < 0) ? 0 : value;
+  return value > 2359 ? 0 : value;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // sections with their writers.
 #include "settings/local_memory_set.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "platform/trace.h"
 #include "settings/profile_keys.h"
@@ -37,7 +39,11 @@ void CLocalMemorySet::LoadAll(int program_kind, int operation_mode, int camera_c
   LoadDigiImageInfo();
   LoadPlateRecogInfo();
   LoadDigitalCam();
-  for (int cam = 0; cam < camera_count; ++cam) LoadCameraSection(cam);
+  for (int cam = 0; cam < camera_count; ++cam) {
+    LoadCameraSection(cam);
+    // A short pause between the cameras' reads (real time, not the station clock).
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   LoadAdditionItem();
   if (program_kind == 1 || (program_kind == 2 && operation_mode == 0)) LoadSignalEnforceInfo();
   nNightVolCount = 0;

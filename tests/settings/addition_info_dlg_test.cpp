@@ -124,15 +124,22 @@ TEST_F(AdditionInfoDlgTest, OpensWithItsListsAndShowsTheSettings) {
   // Numbered controls are blue, labels are not; the listed controls take the bold font.
   QWidget* edit = ui::WidgetOf(d.GetDlgItem(IDC_ADD_STATUS_CYCLE));
   EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(0, 0, 255));
-  EXPECT_EQ(ui::WidgetOf(d.GetDlgItem(IDC_ADD_TRUCK_DIV))->font().weight(), QFont::DemiBold);
+  for (int id : {IDC_ADD_TRUCK_DIV, IDC_ADD_TRAFFIC_PERIOD, IDC_ADD_STATUS_CYCLE, IDC_ADD_VOL_BACKUP,
+                 IDC_ADD_BMP_DIRECTORY, IDC_ADD_DAY_RESET, IDC_ADD_PROCESS_RESTART, IDC_ADD_COMM_RESET,
+                 IDC_ADD_NIGHT_START, IDC_ADD_NIGHT_STOP, IDC_ADD_BRIGHT, IDC_ADD_CONTRAST, IDC_ADD_MAX_SPEED,
+                 IDC_ADD_TRUCK_MAX_SPEED, IDC_ADD_MODEM_POWER, IDC_ADD_LOOP_KIND}) {
+    EXPECT_EQ(ui::WidgetOf(d.GetDlgItem(id))->font().weight(), QFont::DemiBold) << id;
+  }
   EXPECT_NE(ui::WidgetOf(d.GetDlgItem(IDC_ADD_PASS_BACKUP))->font().weight(), QFont::DemiBold);
 
   // The restart count and the reset hour show their numbers.
   mem().DAY_RESET_TIME = 2;
   mem().PROCESS_RESTART = 10;
   mem().BMP_SAVE = 2;
+  mem().USED_VOL_FILE_BACKUP = 1;
   dlg_.reset();
   Open();
+  EXPECT_EQ(Combo(IDC_ADD_VOL_BACKUP)->GetCurSel(), 1);  // "backup" picks the list's "Backup"
   EXPECT_EQ(dlg_->GetDlgItemText(IDC_ADD_DAY_RESET), "2");
   EXPECT_EQ(dlg_->GetDlgItemText(IDC_ADD_PROCESS_RESTART), "10");
   EXPECT_TRUE(dlg_->GetDlgItem(IDC_ADD_BMP_DIRECTORY)->IsWindowEnabled());

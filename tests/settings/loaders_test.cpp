@@ -101,6 +101,7 @@ TEST_F(LoaderTest, OperationInfoDerivedValues) {
       {"0700_0900", "1_120_30", 700, 900, 1, 120, 30},
       {"2400_2500", "0_120_30", 0, 0, 0, 7, 8},
       {"0700", "1_1a0_30", 700, 0, 1, 7, 8},
+      {"-100_2359", "1_120_30", -100, 2359, 1, 120, 30},  // only a time above 2359 becomes 0
   };
   for (const Case& c : cases) {
     Use(std::string("[OperationInfo]\r\nOPERATION_MODE=1\r\nQMWB_TEST_MODE=0\r\nBUSLANE_START_STOP=") +
@@ -168,6 +169,11 @@ TEST_F(LoaderTest, EquipmentSections) {
   set_->LoadAdditionItem();
   EXPECT_EQ(set_->nSafeGotoStart, 730);
   EXPECT_EQ(set_->nSafeGotoEnd, 900);
+  // Unlike the bus-lane hours, the school periods have no upper bound.
+  station_.Write(kConfig, settingstest::ReplaceLine(File(), "SAFE_GOTO_SCHOOL", "SAFE_GOTO_SCHOOL=2500_2600"));
+  set_->LoadAdditionItem();
+  EXPECT_EQ(set_->nSafeGotoStart, 2500);
+  EXPECT_EQ(set_->nSafeGotoEnd, 2600);
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ TEST(LocalInfoSet, SpeedStationKeepsTruckLimitAndTurnsSignalLanesToSpeed) {
 TEST(LocalInfoSet, TestOperationAdjustsMemoryOnly) {
   Station station("redlight");
   WritePrivateProfileStringA("OperationInfo", "OPERATION_MODE", "1", kConfig);
+  WritePrivateProfileStringA("AdditionItem", "TRUCK_DIV_METER", "45", kMemory);
   const std::string memory_before = station.Read(kMemory);
   auto set = LoadStation();
   const CLocalInfoSet& s = *set;
@@ -186,6 +187,7 @@ TEST(LocalInfoSet, TestOperationAdjustsMemoryOnly) {
   EXPECT_EQ(m.RADAR_INFO_SAVE, 1);
   EXPECT_EQ(m.COMM_SYSTEM_RESET, 300);
   EXPECT_EQ(m.SIGNAL_ALARM_TIME, 255);
+  EXPECT_EQ(m.TRUCK_DIV_METER, 45);  // only a length below 45 is used as 50
   EXPECT_EQ(station.Read(kMemory), memory_before);
 }
 

@@ -342,6 +342,20 @@ TEST_F(ChildZoneTest, PeriodChoiceByKindAndTime) {
   }
 }
 
+TEST_F(ChildZoneTest, APeriodThatEndsInTheFirstPassLeavesNoThreadMarked) {
+  // An end before the start: at 08:00 the morning period is picked, and the thread's first
+  // pass stops it at once; the next check may pick again.
+  StartZone(8, 0, 0, 1, 1);
+  set_->nSafeGotoStart = 900;
+  set_->nSafeGotoEnd = 730;
+  ASSERT_EQ(child_->CheckChildrenSafeTime(), 1);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return child_->m_bSafeThreadMade == 0; }));
+  EXPECT_EQ(log_.TimesOf("CHILDREN Safe STOP !!! 0 [73000]"), std::vector<std::string>{"08:00:00"});
+  EXPECT_EQ(set_->ENFORCE_MODE[0], 1);
+  ASSERT_EQ(child_->CheckChildrenSafeTime(), 1);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return log_.TimesOf("CHILDREN Safe STOP !!! 0 [73000]").size() == 2; }));
+}
+
 TEST_F(ChildZoneTest, SurchargeZoneLeavesTheLanesAlone) {
   StartZone(8, 0, 0, 1, 2);
   ASSERT_EQ(child_->CheckChildrenSafeTime(), 1);

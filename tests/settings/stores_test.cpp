@@ -184,6 +184,8 @@ TEST(LocalMemorySet, WritersUseTheirKeysAndKeepTwoNumberTextsInShape) {
   mem.SaveAdditionItem();
   mem.SPD_RATIO_1 = 1.0f;
   mem.SaveSpeedRatio();
+  mem.RED_LAMP_CYCLE = 3;
+  mem.SaveSignalEnforceInfo();
 
   CProfileLoad check(kMemory);
   int v = 0;
@@ -198,6 +200,9 @@ TEST(LocalMemorySet, WritersUseTheirKeysAndKeepTwoNumberTextsInShape) {
   EXPECT_EQ(check.GetProfileInt("AdditionItem", "GET_TRAFFIC_INFO", &v), 1);
   EXPECT_EQ(v, 9);
   EXPECT_NE(station.Read(kMemory).find("SPD_RATIO_1=1.00\r\n"), std::string::npos);
+  // The red-lamp cycle's key is passed with a trailing blank and stays one key.
+  EXPECT_NE(station.Read(kMemory).find("\nRED_LAMP_CYCLE=3\r\n"), std::string::npos);
+  EXPECT_EQ(station.Read(kMemory).find("RED_LAMP_CYCLE ="), std::string::npos);
 }
 
 }  // namespace
