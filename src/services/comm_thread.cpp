@@ -187,7 +187,13 @@ int CCommThread::SendData(const BYTE* bytes, int count) {
   std::lock_guard<std::mutex> lock(m_port.m_handleMutex);
   const int fd = m_port.m_fd;
   if (fd < 0 || bytes == nullptr || count < 0) return 0;
-  ::tcflush(fd, m_port.m_bPurgeAll ? TCIOFLUSH : TCOFLUSH);
+  // Purge what an earlier send left queued. An empty queue is left alone: a
+  // pseudo-terminal always reports it empty, and purging it would drop a frame the
+  // device has not taken yet.
+  int queued = 0;
+  const bool output_left = ::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0;
+  if (m_port.m_bPurgeAll) ::tcflush(fd, output_left ? TCIOFLUSH : TCIFLUSH);
+  else if (output_left) ::tcflush(fd, TCOFLUSH);
 
   const int64_t deadline = NowMs() + kSendBoundMs;
   int written = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/trace.h"
+#include "services/link_frame.h"
 #include "pty_port.h"
 #include "support/test_support.h"
 
@@ -127,6 +128,26 @@ TEST_F(CommThreadTest, SendDataReachesTheDeviceAndKeepsUnreadInput) {
   thread.Resume();
   ASSERT_TRUE(tvtest::WaitFor([&] { return owner_.total() == 3; }));
   EXPECT_EQ(owner_.batches().front(), (Bytes{0x41, 0x42, 0x43}));
+}
+
+TEST_F(CommThreadTest, BackToBackSendsAllReachTheDevice) {
+  CCommThread thread;
+  ASSERT_EQ(thread.SetupPort(&owner_, Com3()), 1);
+  // A send returns once the port reports its output gone; the next send's purge must
+  // not take bytes the device has not read yet.
+  // The loss depends on timing, so the run is repeated.
+  for (int round = 0; round < 5; ++round) {
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 60; ++i) {
+      sent.push_back(SerialLinkFrame::Ack(static_cast<BYTE>(i)));
+      ASSERT_EQ(thread.SendData(sent.back().data(), 10), 10);
+    }
+    for (const Bytes& frame : sent) {
+      auto got = peer_.ReadFrame(2000);
+      ASSERT_TRUE(got) << "round " << round;
+      ASSERT_EQ(Bytes(got->raw.begin(), got->raw.end()), frame) << "round " << round;
+    }
+  }
 }
 
 TEST_F(CommThreadTest, SendDataOnAStoppedLineGivesUpWithinItsBound) {
