@@ -398,8 +398,7 @@ int CDC::StretchDIBits(int x_dest, int y_dest, int dest_width, int dest_height, 
 
 struct CClientDC::Held {
   std::shared_ptr<detail::WndImpl> impl;
-  std::unique_lock<std::mutex> lock;
-  QPainter painter;
+  std::unique_lock<std::recursive_mutex> lock;
 };
 
 CClientDC::CClientDC(CWnd* wnd) {
@@ -407,23 +406,32 @@ CClientDC::CClientDC(CWnd* wnd) {
   auto held = std::make_unique<Held>();
   held->impl = wnd->shared_impl();
   detail::WndImpl& impl = *held->impl;
-  held->lock = std::unique_lock<std::mutex>(impl.bb_mutex);
+  held->lock = std::unique_lock<std::recursive_mutex>(impl.bb_mutex);
   if (impl.client_w <= 0 || impl.client_h <= 0) return;  // no window: nothing to draw on
-  if (impl.back_buffer.isNull()) {
-    impl.back_buffer = QImage(impl.client_w, impl.client_h, QImage::Format_ARGB32_Premultiplied);
-    impl.back_buffer.fill(Qt::transparent);
+  if (impl.bb_contexts == 0) {
+    impl.FitBackBuffer(true);
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(&impl.back_buffer)) return;
+    impl.bb_painter = std::move(painter);
   }
-  if (!held->painter.begin(&impl.back_buffer)) return;
+  // A context this thread already holds shares its painter: each drawing call sets the
+  // pen, font and colours it uses.
+  ++impl.bb_contexts;
   held_ = std::move(held);
-  Begin(&held_->painter);
+  Begin(impl.bb_painter.get());
 }
 
 CClientDC::~CClientDC() {
   if (!held_) return;
   End();
-  held_->painter.end();
+  detail::WndImpl& impl = *held_->impl;
+  if (--impl.bb_contexts == 0) {
+    impl.bb_painter->end();
+    impl.bb_painter.reset();
+    if (impl.client_w <= 0 || impl.client_h <= 0) impl.back_buffer = QImage();  // destroyed meanwhile
+  }
   held_->lock.unlock();
-  held_->impl->RequestRepaint();
+  impl.RequestRepaint();
 }
 
 CPaintDC::CPaintDC(CWnd* wnd) {

@@ -250,7 +250,8 @@ class CDC {
 };
 
 // Draws into the window's back buffer; any thread. The buffer stays locked while the
-// context lives; the window repaints after it is released.
+// context lives (the thread that holds it may open more contexts of the window); the
+// window repaints after it is released.
 class CClientDC : public CDC {
  public:
   explicit CClientDC(CWnd* wnd);

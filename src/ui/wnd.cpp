@@ -97,16 +97,27 @@ void WndImpl::RequestRepaint() {
 }
 
 void WndImpl::ResizeBackBuffer(int width, int height) {
-  std::lock_guard<std::mutex> lock(bb_mutex);
+  std::lock_guard<std::recursive_mutex> lock(bb_mutex);
   client_w = std::max(0, width);
   client_h = std::max(0, height);
-  if (back_buffer.isNull() || (back_buffer.width() == client_w && back_buffer.height() == client_h)) return;
-  QImage bigger(std::max(1, client_w), std::max(1, client_h), QImage::Format_ARGB32_Premultiplied);
-  bigger.fill(Qt::transparent);
-  QPainter p(&bigger);
+  if (bb_contexts == 0) FitBackBuffer(false);  // an open context keeps its image; the next one fits it
+}
+
+void WndImpl::FitBackBuffer(bool create) {
+  if (client_w <= 0 || client_h <= 0) return;
+  if (back_buffer.isNull()) {
+    if (!create) return;
+    back_buffer = QImage(client_w, client_h, QImage::Format_ARGB32_Premultiplied);
+    back_buffer.fill(Qt::transparent);
+    return;
+  }
+  if (back_buffer.width() == client_w && back_buffer.height() == client_h) return;
+  QImage resized(client_w, client_h, QImage::Format_ARGB32_Premultiplied);
+  resized.fill(Qt::transparent);
+  QPainter p(&resized);
   p.drawImage(0, 0, back_buffer);
   p.end();
-  back_buffer = std::move(bigger);
+  back_buffer = std::move(resized);
 }
 
 void WndImpl::AttachWidget(QWidget* w) {
@@ -197,7 +208,7 @@ void WindowWidget::paintEvent(QPaintEvent*) {
   if (!self) return;
   QPainter painter(this);
   {
-    std::lock_guard<std::mutex> lock(self->bb_mutex);
+    std::lock_guard<std::recursive_mutex> lock(self->bb_mutex);
     if (!self->back_buffer.isNull()) painter.drawImage(0, 0, self->back_buffer);
   }
   if (self->handler_wnd) {
@@ -348,9 +359,9 @@ BOOL CWnd::DestroyWindow() {
   QWidget* w = impl.widget;
   impl.DetachWidget();
   {
-    std::lock_guard<std::mutex> lock(impl.bb_mutex);
+    std::lock_guard<std::recursive_mutex> lock(impl.bb_mutex);
     impl.client_w = impl.client_h = 0;
-    impl.back_buffer = QImage();
+    if (impl.bb_contexts == 0) impl.back_buffer = QImage();  // else the last open context drops it
   }
   {
     std::lock_guard<std::mutex> lock(impl.mutex);
@@ -556,7 +567,7 @@ void CWnd::GetClientRect(RECT* rect) const {
     *rect = RECT{0, 0, impl_->widget->width(), impl_->widget->height()};
     return;
   }
-  std::lock_guard<std::mutex> lock(impl_->bb_mutex);
+  std::lock_guard<std::recursive_mutex> lock(impl_->bb_mutex);
   *rect = RECT{0, 0, impl_->client_w, impl_->client_h};
 }
 
@@ -765,7 +776,7 @@ QWidget* WidgetOf(const CWnd* wnd) { return wnd && wnd->impl() ? wnd->impl()->wi
 
 QImage BackBufferCopy(const CWnd* wnd) {
   if (!wnd || !wnd->impl()) return QImage();
-  std::lock_guard<std::mutex> lock(wnd->impl()->bb_mutex);
+  std::lock_guard<std::recursive_mutex> lock(wnd->impl()->bb_mutex);
   return wnd->impl()->back_buffer.copy();
 }
 

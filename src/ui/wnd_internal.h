@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
@@ -19,7 +20,6 @@
 #include "ui/wnd.h"
 
 class QButtonGroup;
-class QPainter;
 
 namespace ui::detail {
 
@@ -104,10 +104,15 @@ struct WndImpl : std::enable_shared_from_this<WndImpl> {
   QButtonGroup* radio_group = nullptr;
   QPainter* painting = nullptr;  // the painter of the paint event in progress
 
-  // The back buffer: drawn by CClientDC from any thread, shown under the controls.
-  std::mutex bb_mutex;
+  // The back buffer: drawn by CClientDC from any thread, shown under the controls. The
+  // lock is recursive: a thread that holds a context may open another one, ask the
+  // client size or repaint without waiting on itself. The open contexts (all of the
+  // thread that holds the lock) share one painter.
+  std::recursive_mutex bb_mutex;
   QImage back_buffer;
   int client_w = 0, client_h = 0;  // guarded by bb_mutex
+  std::unique_ptr<QPainter> bb_painter;  // guarded by bb_mutex
+  int bb_contexts = 0;                   // guarded by bb_mutex
   std::atomic<bool> repaint_pending{false};
 
   // Changes the model; the operation that `change` returns (may be empty) is handed to
@@ -129,6 +134,9 @@ struct WndImpl : std::enable_shared_from_this<WndImpl> {
   void RequestRepaint();
   // Makes the back buffer the size of the client area (GUI thread).
   void ResizeBackBuffer(int width, int height);
+  // Fits the back buffer to the client size, keeping its picture; `create` makes one
+  // when there is none (bb_mutex held, no context open).
+  void FitBackBuffer(bool create);
   // Attaches the widget: pushes the model into it (GUI thread).
   void AttachWidget(QWidget* w);
   void DetachWidget();

@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <QWidget>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -188,6 +190,30 @@ TEST_F(DisplayTest, WorkersDrawAndTheWindowShowsIt) {
   EXPECT_EQ(img.pixelColor(310, 50), Colour(13));
   QWidget* w = ui::WidgetOf(&view_);
   ASSERT_TRUE(ui::PumpUntil([&] { return w->grab().toImage().pixelColor(310, 20) == Colour(11); }));
+}
+
+TEST_F(DisplayTest, AThreadHoldingAContextDrawsThroughTheLayerAndAsksTheSize) {
+  // Run on a worker so that waiting on its own lock fails the bounded wait, not the program.
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  RECT client{};
+  std::thread worker([this, done, &client] {
+    CClientDC dc(&view_);
+    dc.FillSolidRect(0, 250, 20, 20, RGB(0, 0, 255));
+    view_.GetClientRect(&client);
+    DisplayFillRect(30, 250, 50, 270, 12);
+    dc.FillSolidRect(60, 250, 20, 20, RGB(0, 255, 0));  // the first context still draws
+    *done = true;
+  });
+  if (!tvtest::WaitFor([&] { return done->load(); })) {
+    worker.detach();
+    FAIL() << "a second drawing context waited on the first one of the same thread";
+  }
+  worker.join();
+  EXPECT_EQ(client.right, 400);
+  QImage img = Image();
+  EXPECT_EQ(img.pixelColor(10, 260), QColor(0, 0, 255));
+  EXPECT_EQ(img.pixelColor(40, 260), Colour(12));
+  EXPECT_EQ(img.pixelColor(70, 260), QColor(0, 255, 0));
 }
 
 TEST_F(DisplayTest, ToolsAreMadeOnce) {
