@@ -474,6 +474,7 @@ TEST_F(DtuControlTest, PassCarReportIsShownListedAndAnsweredWhileDetectionRuns) 
 }
 
 TEST_F(DtuControlTest, AnswersAreForwardedToPellundAndTheDtuWindows) {
+  HeldClock evening(21, 30);
   FakeWindow pellund(windows_.loop(), kPellundTitle);
   FakeWindow control_window(windows_.loop(), kDtuControlTitle);
   FakeWindow lane_window(windows_.loop(), kDtuLaneSetTitle);
@@ -507,8 +508,12 @@ TEST_F(DtuControlTest, AnswersAreForwardedToPellundAndTheDtuWindows) {
   const LocalStatusInfo* status = station_.blocks.c_LocalStatusMMF;
   EXPECT_STREQ(status->szMaintCode, "23");
   EXPECT_STREQ(status->szMaintText, "0034, 1");
-  EXPECT_EQ(std::strlen(status->szMaintTime), 14u);
+  EXPECT_STREQ(status->szMaintTime, "20250412213000");
   EXPECT_EQ(station_.blocks.c_DtuEventMMF->byLoopState, 5);
+  // The loop report's event-log line carries the station's time, in the station's day.
+  const std::string events =
+      tvtest::ReadFileBytes(platform::MapPath(std::string("d:/M3QT2_Log/20250412.") + station_.set->LOCAL_ADDRESS));
+  EXPECT_NE(events.find("20250412213000;02;0007;0034, 1"), std::string::npos) << events;
 
   c.RequestDtuCurrentStatusData(0);
   c.m_bPortOpen[0] = 1;
