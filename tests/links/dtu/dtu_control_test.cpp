@@ -530,12 +530,10 @@ TEST_F(DtuControlTest, AnswersAreForwardedToPellundAndTheDtuWindows) {
 }
 
 TEST_F(DtuControlTest, SpeedAnalysisLinesAreWrittenOnlyWhenEnabled) {
+  HeldClock noon(12);  // the day folder and file follow the station's date
   CDtuControl& c = Control();
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  char day[64], file[128];
-  std::snprintf(day, sizeof(day), "d:/System_Log/%d/Dtu/%02d%02d", t.wYear, t.wMonth, t.wDay);
-  std::snprintf(file, sizeof(file), "%s/%04d%02d%02d_Aanlysis_spd_dtu2.csv", day, t.wYear, t.wMonth, t.wDay);
+  const char* day = "d:/System_Log/2025/Dtu/0412";
+  const char* file = "d:/System_Log/2025/Dtu/0412/20250412_Aanlysis_spd_dtu2.csv";
   c.WriteDtuSpeedCsvTwo(0, "nothing");
   EXPECT_FALSE(platform::DirectoryExists(day));
   c.WriteDtuSpeedCsvTwo(1, "a,b");
