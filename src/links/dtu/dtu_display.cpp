@@ -95,7 +95,8 @@ void CDtuControl::SendDisplayTextMessage(int link, BYTE opcode, const char* text
 void CDtuControl::WriteDtuEventLog(int opcode, int kind) {
   if (m_pFileManage == nullptr) return;
   char text[32];
-  m_pFileManage->WriteEventLog(std::time(nullptr), 2, Fmt(text, "%04x, %d", opcode, kind));
+  // The station clock's time, as every other DTU record carries.
+  m_pFileManage->WriteEventLog(dtu::TimeOf(dtu::LocalNow()), 2, Fmt(text, "%04x, %d", opcode, kind));
 }
 
 void CDtuControl::SendDtuLogToPellund(int opcode, int kind) {

@@ -474,6 +474,7 @@ TEST_F(DtuControlTest, PassCarReportIsShownListedAndAnsweredWhileDetectionRuns) 
 }
 
 TEST_F(DtuControlTest, AnswersAreForwardedToPellundAndTheDtuWindows) {
+  HeldClock evening(21, 30);
   FakeWindow pellund(windows_.loop(), kPellundTitle);
   FakeWindow control_window(windows_.loop(), kDtuControlTitle);
   FakeWindow lane_window(windows_.loop(), kDtuLaneSetTitle);
@@ -507,8 +508,12 @@ TEST_F(DtuControlTest, AnswersAreForwardedToPellundAndTheDtuWindows) {
   const LocalStatusInfo* status = station_.blocks.c_LocalStatusMMF;
   EXPECT_STREQ(status->szMaintCode, "23");
   EXPECT_STREQ(status->szMaintText, "0034, 1");
-  EXPECT_EQ(std::strlen(status->szMaintTime), 14u);
+  EXPECT_STREQ(status->szMaintTime, "20250412213000");
   EXPECT_EQ(station_.blocks.c_DtuEventMMF->byLoopState, 5);
+  // The loop report's event-log line carries the station's time, in the station's day.
+  const std::string events =
+      tvtest::ReadFileBytes(platform::MapPath(std::string("d:/M3QT2_Log/20250412.") + station_.set->LOCAL_ADDRESS));
+  EXPECT_NE(events.find("20250412213000;02;0007;0034, 1"), std::string::npos) << events;
 
   c.RequestDtuCurrentStatusData(0);
   c.m_bPortOpen[0] = 1;
@@ -525,12 +530,10 @@ TEST_F(DtuControlTest, AnswersAreForwardedToPellundAndTheDtuWindows) {
 }
 
 TEST_F(DtuControlTest, SpeedAnalysisLinesAreWrittenOnlyWhenEnabled) {
+  HeldClock noon(12);  // the day folder and file follow the station's date
   CDtuControl& c = Control();
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  char day[64], file[128];
-  std::snprintf(day, sizeof(day), "d:/System_Log/%d/Dtu/%02d%02d", t.wYear, t.wMonth, t.wDay);
-  std::snprintf(file, sizeof(file), "%s/%04d%02d%02d_Aanlysis_spd_dtu2.csv", day, t.wYear, t.wMonth, t.wDay);
+  const char* day = "d:/System_Log/2025/Dtu/0412";
+  const char* file = "d:/System_Log/2025/Dtu/0412/20250412_Aanlysis_spd_dtu2.csv";
   c.WriteDtuSpeedCsvTwo(0, "nothing");
   EXPECT_FALSE(platform::DirectoryExists(day));
   c.WriteDtuSpeedCsvTwo(1, "a,b");

@@ -265,11 +265,15 @@ TEST_F(DtuLinkTest, ThePassCarAnswerIsNotWritten) {
   Start();
   CLocalInfoSet& s = *station_.set;
   s.m_nDetectStart[0] = 1;
+  // The DTU triggers by day already: the day check queues nothing, whatever the hour.
+  control_->DtuRecord(0).byTriggerOccur = 1;
+  const size_t settings_before = Dtu().Commands(0x11).size();
   Dtu().SendPassCar(static_cast<uint8_t>(s.nCamLoopChasun[0]), 64);
   Dtu().SendLoopStatus(0);
   ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
   EXPECT_EQ(view_.pass_car.size(), 1u);
   EXPECT_TRUE(Dtu().Answers(0x35).empty());
+  EXPECT_EQ(Dtu().Commands(0x11).size(), settings_before);
 }
 
 // A DTU_SERIAL_KIND other than 0 and 1 leaves link 1 with neither port nor poller: its
