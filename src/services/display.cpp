@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/text.h"
 #include "platform/trace.h"
 #include "ui/message_box.h"
 
@@ -214,6 +215,8 @@ void FatalMessageExit(const char* text) {
   MessageBoxStop(text);
   platform::DebugTraceF("[Display] fatal stop: %s", text ? text : "");
   platform::FlushTrace();
+  // Also on standard error: the trace may be off, and this is the last word of the process.
+  std::fprintf(stderr, "%s\n", platform::Cp949ToUtf8(text ? text : "").c_str());
   std::fflush(nullptr);
   // Ends at once from whichever thread found the fault, without running the other
   // threads' objects down: a fatal stop is a failure, so the exit code is 1.

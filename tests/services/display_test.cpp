@@ -243,4 +243,10 @@ TEST(DisplayMessageBoxDeathTest, FatalStopEndsWithAFailureCode) {
   unsetenv("TARVELO_TRACE");
 }
 
+TEST(DisplayMessageBoxDeathTest, FatalStopLeavesItsTextOnStandardErrorWithTheTraceOff) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  unsetenv("TARVELO_TRACE");
+  EXPECT_EXIT(FatalMessageExit("plate.prm key missing"), ::testing::ExitedWithCode(1), "plate.prm key missing");
+}
+
 }  // namespace
