@@ -493,6 +493,9 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     bytes = platform::SetKey(*f, sec, k, v);
   }
   if (bytes == f->bytes && (exists || !key || !value)) return TRUE;
+  // A read-only file is not written (the rename below would replace it regardless of its
+  // mode); no write bit at all is the read-only mark, which binds the superuser too.
+  if (exists && ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) return FALSE;
   cache.entries.erase(path);
   return platform::ReplaceFile(path, bytes, exists ? &st : nullptr) ? TRUE : FALSE;
 }

@@ -238,6 +238,16 @@ TEST_F(IniTest, NewFileAndLineEndsAsFound) {
   EXPECT_EQ(tvtest::ReadFileBytes(lf), "[A]\n");
 }
 
+TEST_F(IniTest, AReadOnlyFileIsNotWritten) {
+  ASSERT_EQ(chmod(Disk().c_str(), 0444), 0);  // read-only for every user, root included
+  EXPECT_FALSE(WritePrivateProfileStringA("Camera", "Port", "4", kIni));
+  EXPECT_FALSE(WritePrivateProfileStringA("Added", "Key", "1", kIni));
+  EXPECT_FALSE(WritePrivateProfileStringA("Camera", nullptr, nullptr, kIni));
+  EXPECT_TRUE(WritePrivateProfileStringA("Camera", "Port", "3", kIni));  // nothing to change
+  EXPECT_EQ(FileBytes(), kFixture);
+  EXPECT_EQ(Read("Camera", "Port"), "3");
+}
+
 TEST_F(IniTest, CacheFollowsWritesAndOtherWriters) {
   EXPECT_EQ(Read("Camera", "Port"), "3");
   ASSERT_TRUE(WritePrivateProfileStringA("Camera", "Port", "4", kIni));
