@@ -601,7 +601,7 @@ void MessageLoop::Enqueue(std::unique_ptr<MessageItem> item) {
   NotifyLoop();
 }
 
-void MessageLoop::Dispatch(MessageItem& item) {
+LRESULT MessageLoop::Dispatch(MessageItem& item) {
   MessageHandler* handler = nullptr;
   {
     Registry& r = Registry::Get();
@@ -638,6 +638,16 @@ void MessageLoop::Dispatch(MessageItem& item) {
     cv_.notify_all();
   }
   if (item.completion) item.completion->Complete(result);
+  return result;
+}
+
+LRESULT MessageLoop::DispatchNow(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  MessageItem item;  // the caller's COPYDATASTRUCT is passed as it is: it waits meanwhile
+  item.hwnd = hwnd;
+  item.msg = msg;
+  item.wparam = wparam;
+  item.lparam = lparam;
+  return Dispatch(item);
 }
 
 bool MessageLoop::ServeOne(bool sent_only) {
@@ -999,11 +1009,10 @@ namespace {
 // Sends to a window of this process and waits; false when the deadline passed first.
 bool LocalSend(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, std::optional<UINT> timeout_ms,
                LRESULT* result) {
-  platform::MessageHandler* handler = nullptr;
-  MessageLoop* loop = platform::LoopOf(hwnd, &handler);
+  MessageLoop* loop = platform::LoopOf(hwnd);
   if (!loop) return false;
   if (loop->IsLoopThread()) {
-    *result = handler->OnMessage(hwnd, msg, wparam, lparam);
+    *result = loop->DispatchNow(hwnd, msg, wparam, lparam);
     return true;
   }
   auto completion = std::make_shared<platform::SendCompletion>();

@@ -276,23 +276,30 @@ TEST_F(WindowTest, AMessageFromAnotherUserIsDropped) {
 }
 
 TEST_F(WindowTest, UnregisterWaitsForTheRunningHandler) {
-  MessageThread thread;
-  platform::Event entered(true, false), release(true, false);
-  std::atomic<bool> finished{false};
-  FunctionHandler handler([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
-    entered.Set();
-    release.Wait(10000);
-    finished = true;
-    return 0;
-  });
-  HWND h = RegisterWindow(thread.loop(), &handler, {});
-  PostMessage(h, WM_USER, 0, 0);
-  ASSERT_TRUE(entered.Wait(5000));
-  auto done = std::async(std::launch::async, [&] { platform::UnregisterWindow(h); });
-  EXPECT_EQ(done.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
-  release.Set();
-  done.get();
-  EXPECT_TRUE(finished);
+  // The handler runs from the queue (a post), or is called at once by a send from a
+  // handler of the same thread.
+  for (bool sent_on_own_thread : {false, true}) {
+    SCOPED_TRACE(sent_on_own_thread ? "sent on its own thread" : "posted");
+    MessageThread thread;
+    platform::Event entered(true, false), release(true, false);
+    std::atomic<bool> finished{false};
+    FunctionHandler handler([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+      entered.Set();
+      release.Wait(10000);
+      finished = true;
+      return 0;
+    });
+    HWND h = RegisterWindow(thread.loop(), &handler, {});
+    FunctionHandler sender([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return SendMessage(h, WM_USER, 0, 0); });
+    HWND s = RegisterWindow(thread.loop(), &sender, {});
+    PostMessage(sent_on_own_thread ? s : h, WM_USER, 0, 0);
+    ASSERT_TRUE(entered.Wait(5000));
+    auto done = std::async(std::launch::async, [&] { platform::UnregisterWindow(h); });
+    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    release.Set();
+    done.get();
+    EXPECT_TRUE(finished);
+  }
 }
 
 }  // namespace
