@@ -302,6 +302,31 @@ TEST_F(WindowTest, UnregisterWaitsForTheRunningHandler) {
   }
 }
 
+// A thread that found a window's loop and is queueing into it keeps the loop alive: the
+// loop's destructor waits for it.
+TEST_F(WindowTest, ALoopOutlivesAThreadQueueingIntoIt) {
+  auto loop = std::make_unique<platform::MessageLoop>();
+  platform::Event in_hook(true, false), release(true, false);
+  std::atomic<bool> hold{false};
+  loop->SetWakeHook([&] {
+    if (hold.exchange(false)) {
+      in_hook.Set();
+      release.Wait(10000);
+    }
+  });
+  FunctionHandler handler([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  HWND h = RegisterWindow(*loop, &handler, {});
+  hold = true;
+  auto poster = std::async(std::launch::async, [&] { return PostMessage(h, WM_USER, 0, 0); });
+  ASSERT_TRUE(in_hook.Wait(5000));
+  auto destroyer = std::async(std::launch::async, [&] { loop.reset(); });
+  EXPECT_EQ(destroyer.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  release.Set();
+  EXPECT_TRUE(poster.get());
+  destroyer.get();
+  EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
+}
+
 }  // namespace
 
 namespace {
