@@ -382,10 +382,11 @@ DWORD CopyList(const std::vector<std::string_view>& names, LPSTR buf, DWORD size
   size_t used = 0;
   for (std::string_view name : names) {
     if (used + name.size() + 2 > size) {
-      size_t room = size - 2 - used;
+      // A name that ended one byte short of the end leaves no room for a part of the next.
+      size_t room = used + 2 <= size ? size - 2 - used : 0;
       std::memcpy(buf + used, name.data(), room);
-      buf[used + room] = '\0';
-      buf[used + room + 1] = '\0';
+      buf[size - 2] = '\0';
+      buf[size - 1] = '\0';
       return size - 2;
     }
     std::memcpy(buf + used, name.data(), name.size());
