@@ -382,10 +382,11 @@ DWORD CopyList(const std::vector<std::string_view>& names, LPSTR buf, DWORD size
   size_t used = 0;
   for (std::string_view name : names) {
     if (used + name.size() + 2 > size) {
-      size_t room = size - 2 - used;
+      // A name that ended one byte short of the end leaves no room for a part of the next.
+      size_t room = used + 2 <= size ? size - 2 - used : 0;
       std::memcpy(buf + used, name.data(), room);
-      buf[used + room] = '\0';
-      buf[used + room + 1] = '\0';
+      buf[size - 2] = '\0';
+      buf[size - 1] = '\0';
       return size - 2;
     }
     std::memcpy(buf + used, name.data(), name.size());
@@ -493,6 +494,9 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     bytes = platform::SetKey(*f, sec, k, v);
   }
   if (bytes == f->bytes && (exists || !key || !value)) return TRUE;
+  // A read-only file is not written (the rename below would replace it regardless of its
+  // mode); no write bit at all is the read-only mark, which binds the superuser too.
+  if (exists && ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) return FALSE;
   cache.entries.erase(path);
   return platform::ReplaceFile(path, bytes, exists ? &st : nullptr) ? TRUE : FALSE;
 }

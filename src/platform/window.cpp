@@ -91,6 +91,10 @@ class Registry {
   std::unordered_map<uintptr_t, WindowEntry> windows;
   std::map<std::string, uintptr_t> remote_by_path;
   uintptr_t next_id = 0x100;
+  // Threads that work inside a loop found through one of its windows (LoopRef), by loop;
+  // the loop's destructor waits until none is left.
+  std::unordered_map<const MessageLoop*, int> users;
+  std::condition_variable users_cv;
 
   HWND Add(WindowEntry e) {
     uintptr_t id = (next_id += 4);
@@ -402,6 +406,46 @@ class WindowServer {
   bool started_ = false;
 };
 
+// The loop of a local window, held so that it is not destroyed while this thread queues a
+// message or changes a timer in it. Empty when the window is not a local one.
+class LoopRef {
+ public:
+  explicit LoopRef(HWND hwnd) {
+    Registry& r = Registry::Get();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.windows.find(Id(hwnd));
+    if (it != r.windows.end() && !it->second.remote) HoldLocked(r, it->second.loop);
+  }
+  // With the registry's mutex held by the caller.
+  LoopRef(Registry& r, MessageLoop* loop) { HoldLocked(r, loop); }
+  ~LoopRef() { Release(); }
+  LoopRef(const LoopRef&) = delete;
+  LoopRef& operator=(const LoopRef&) = delete;
+
+  MessageLoop* get() const { return loop_; }
+  MessageLoop* operator->() const { return loop_; }
+  explicit operator bool() const { return loop_ != nullptr; }
+
+  void Release() {
+    if (!loop_) return;
+    Registry& r = Registry::Get();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.users.find(loop_);
+    if (it != r.users.end() && --it->second == 0) {
+      r.users.erase(it);
+      r.users_cv.notify_all();
+    }
+    loop_ = nullptr;
+  }
+
+ private:
+  void HoldLocked(Registry& r, MessageLoop* loop) {
+    loop_ = loop;
+    if (loop_) ++r.users[loop_];
+  }
+  MessageLoop* loop_ = nullptr;
+};
+
 // The loop of a local window, or nullptr.
 MessageLoop* LoopOf(HWND hwnd, MessageHandler** handler = nullptr) {
   Registry& r = Registry::Get();
@@ -443,7 +487,7 @@ std::unique_ptr<MessageItem> MakeItem(HWND hwnd, UINT msg, WPARAM wparam, LPARAM
 
 void WindowServer::Deliver(HWND hwnd, const WireMessage& w, const uint8_t* data, const sockaddr_un& from,
                            socklen_t from_len) {
-  MessageLoop* loop = LoopOf(hwnd);
+  LoopRef loop(hwnd);
   if (!loop) return;
   auto item = std::make_unique<MessageItem>();
   item->hwnd = hwnd;
@@ -554,6 +598,12 @@ MessageLoop::~MessageLoop() {
       if (!e.remote && e.loop == this) mine.push_back(id);
   }
   for (uintptr_t id : mine) UnregisterWindow(reinterpret_cast<HWND>(id));
+  {
+    // No thread finds this loop any more; wait for those that found it before.
+    Registry& r = Registry::Get();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    r.users_cv.wait(lock, [&] { return r.users.find(this) == r.users.end(); });
+  }
   std::deque<std::unique_ptr<MessageItem>> left;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -601,7 +651,7 @@ void MessageLoop::Enqueue(std::unique_ptr<MessageItem> item) {
   NotifyLoop();
 }
 
-void MessageLoop::Dispatch(MessageItem& item) {
+LRESULT MessageLoop::Dispatch(MessageItem& item) {
   MessageHandler* handler = nullptr;
   {
     Registry& r = Registry::Get();
@@ -638,6 +688,16 @@ void MessageLoop::Dispatch(MessageItem& item) {
     cv_.notify_all();
   }
   if (item.completion) item.completion->Complete(result);
+  return result;
+}
+
+LRESULT MessageLoop::DispatchNow(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  MessageItem item;  // the caller's COPYDATASTRUCT is passed as it is: it waits meanwhile
+  item.hwnd = hwnd;
+  item.msg = msg;
+  item.wparam = wparam;
+  item.lparam = lparam;
+  return Dispatch(item);
 }
 
 bool MessageLoop::ServeOne(bool sent_only) {
@@ -897,18 +957,18 @@ HWND RegisterWindow(MessageLoop& loop, MessageHandler* handler, std::string_view
 
 void UnregisterWindow(HWND hwnd) {
   Registry& r = Registry::Get();
-  MessageLoop* loop = nullptr;
+  std::optional<LoopRef> loop;
   int fd = -1;
   {
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.windows.find(Id(hwnd));
     if (it == r.windows.end() || it->second.remote) return;
-    loop = it->second.loop;
+    loop.emplace(r, it->second.loop);
     fd = it->second.socket_fd;
     r.windows.erase(it);
   }
   if (fd >= 0) WindowServer::Get().Unexport(fd);
-  loop->DropWindow(hwnd);
+  (*loop)->DropWindow(hwnd);
 }
 
 void SetWindowTitle(HWND hwnd, std::string_view title) {
@@ -984,7 +1044,7 @@ HWND FindWindow(LPCSTR /*class_name*/, LPCSTR title) {
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (!hwnd) return FALSE;
-  if (MessageLoop* loop = platform::LoopOf(hwnd)) {
+  if (platform::LoopRef loop(hwnd); loop) {
     if (msg == WM_COPYDATA) return FALSE;  // its data must not outlive the sender's call
     loop->Enqueue(platform::MakeItem(hwnd, msg, wparam, lparam));
     return TRUE;
@@ -999,11 +1059,12 @@ namespace {
 // Sends to a window of this process and waits; false when the deadline passed first.
 bool LocalSend(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, std::optional<UINT> timeout_ms,
                LRESULT* result) {
-  platform::MessageHandler* handler = nullptr;
-  MessageLoop* loop = platform::LoopOf(hwnd, &handler);
+  platform::LoopRef loop(hwnd);
   if (!loop) return false;
   if (loop->IsLoopThread()) {
-    *result = handler->OnMessage(hwnd, msg, wparam, lparam);
+    MessageLoop* own = loop.get();  // the calling thread's loop: it lives while we run on it
+    loop.Release();
+    *result = own->DispatchNow(hwnd, msg, wparam, lparam);
     return true;
   }
   auto completion = std::make_shared<platform::SendCompletion>();
@@ -1013,6 +1074,7 @@ bool LocalSend(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, std::optional<
   item->sent = true;
   item->completion = completion;
   loop->Enqueue(std::move(item));
+  loop.Release();  // the completion carries the answer
   std::optional<uint64_t> deadline;
   if (timeout_ms) deadline = platform::RealNowMs() + *timeout_ms;
   bool done;
@@ -1070,14 +1132,14 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UI
 
 uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT elapse_ms, void* must_be_null) {
   if (must_be_null) return 0;
-  MessageLoop* loop = platform::LoopOf(hwnd);
+  platform::LoopRef loop(hwnd);
   if (!loop) return 0;
   loop->SetTimerFor(hwnd, id, elapse_ms);
   return id ? id : 1;  // nonzero on success, also for timer id 0
 }
 
 BOOL KillTimer(HWND hwnd, uintptr_t id) {
-  MessageLoop* loop = platform::LoopOf(hwnd);
+  platform::LoopRef loop(hwnd);
   if (!loop) return FALSE;
   return loop->KillTimerFor(hwnd, id) ? TRUE : FALSE;
 }

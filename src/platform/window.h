@@ -81,6 +81,9 @@ class MessageLoop {
   void SetTimerFor(HWND hwnd, uintptr_t id, UINT elapse_ms);
   bool KillTimerFor(HWND hwnd, uintptr_t id);
   void DropWindow(HWND hwnd);
+  // Calls the handler of hwnd at once, on the loop thread, as a queued message would be
+  // dispatched: an UnregisterWindow on another thread waits until the call has ended.
+  LRESULT DispatchNow(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   // Waits until `done` holds, serving sent messages meanwhile; false when deadline_ms
   // (NowMs of the real clock) passed first.
   bool WaitServingSends(const std::function<bool()>& done, std::optional<uint64_t> deadline_real_ms);
@@ -96,7 +99,7 @@ class MessageLoop {
     uint64_t due_ms;
     uint64_t seq;
   };
-  void Dispatch(MessageItem& item);
+  LRESULT Dispatch(MessageItem& item);
   bool ServeOne(bool sent_only);
   bool FireDueTimer();
 

@@ -146,6 +146,23 @@ TEST_F(IniTest, NameListsAreDoubleNulTerminatedAndCut) {
   EXPECT_EQ(n, 20u);
   EXPECT_EQ(std::string(buf, 22), std::string("RED_LAMP_CYCLE\0Yello\0\0", 22));
 
+  // Every buffer size: nothing is written past the buffer, and a cut list ends in two NULs
+  // with the result size - 2 (a name that fills the buffer to its last byte included).
+  const std::string all("Camera\0Signal\0signal\0Other\0", 28);
+  for (DWORD size = 2; size <= all.size(); ++size) {
+    SCOPED_TRACE(size);
+    std::vector<char> out(size + 8, '#');
+    n = GetPrivateProfileStringA(nullptr, nullptr, "", out.data(), size, kIni);
+    EXPECT_EQ(std::string(out.data() + size, 8), std::string(8, '#'));
+    if (size == all.size()) {
+      EXPECT_EQ(n, 27u);
+      continue;
+    }
+    EXPECT_EQ(n, size - 2);
+    EXPECT_EQ(std::string(out.data(), size - 2), all.substr(0, size - 2));
+    EXPECT_EQ(std::string(out.data() + size - 2, 2), std::string("\0\0", 2));
+  }
+
   // A missing section gives the default; a missing file an empty list.
   EXPECT_EQ(Read("Nowhere", nullptr, "dflt"), "dflt");
   memset(buf, '#', sizeof(buf));
@@ -236,6 +253,16 @@ TEST_F(IniTest, NewFileAndLineEndsAsFound) {
   ASSERT_TRUE(tvtest::WriteFileBytes(lf, "[A]\nx=1"));
   ASSERT_TRUE(WritePrivateProfileStringA("A", "x", nullptr, "D:/M3QT2/Data/Lf.ini"));
   EXPECT_EQ(tvtest::ReadFileBytes(lf), "[A]\n");
+}
+
+TEST_F(IniTest, AReadOnlyFileIsNotWritten) {
+  ASSERT_EQ(chmod(Disk().c_str(), 0444), 0);  // read-only for every user, root included
+  EXPECT_FALSE(WritePrivateProfileStringA("Camera", "Port", "4", kIni));
+  EXPECT_FALSE(WritePrivateProfileStringA("Added", "Key", "1", kIni));
+  EXPECT_FALSE(WritePrivateProfileStringA("Camera", nullptr, nullptr, kIni));
+  EXPECT_TRUE(WritePrivateProfileStringA("Camera", "Port", "3", kIni));  // nothing to change
+  EXPECT_EQ(FileBytes(), kFixture);
+  EXPECT_EQ(Read("Camera", "Port"), "3");
 }
 
 TEST_F(IniTest, CacheFollowsWritesAndOtherWriters) {

@@ -276,23 +276,55 @@ TEST_F(WindowTest, AMessageFromAnotherUserIsDropped) {
 }
 
 TEST_F(WindowTest, UnregisterWaitsForTheRunningHandler) {
-  MessageThread thread;
-  platform::Event entered(true, false), release(true, false);
-  std::atomic<bool> finished{false};
-  FunctionHandler handler([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
-    entered.Set();
-    release.Wait(10000);
-    finished = true;
-    return 0;
+  // The handler runs from the queue (a post), or is called at once by a send from a
+  // handler of the same thread.
+  for (bool sent_on_own_thread : {false, true}) {
+    SCOPED_TRACE(sent_on_own_thread ? "sent on its own thread" : "posted");
+    MessageThread thread;
+    platform::Event entered(true, false), release(true, false);
+    std::atomic<bool> finished{false};
+    FunctionHandler handler([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+      entered.Set();
+      release.Wait(10000);
+      finished = true;
+      return 0;
+    });
+    HWND h = RegisterWindow(thread.loop(), &handler, {});
+    FunctionHandler sender([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return SendMessage(h, WM_USER, 0, 0); });
+    HWND s = RegisterWindow(thread.loop(), &sender, {});
+    PostMessage(sent_on_own_thread ? s : h, WM_USER, 0, 0);
+    ASSERT_TRUE(entered.Wait(5000));
+    auto done = std::async(std::launch::async, [&] { platform::UnregisterWindow(h); });
+    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    release.Set();
+    done.get();
+    EXPECT_TRUE(finished);
+  }
+}
+
+// A thread that found a window's loop and is queueing into it keeps the loop alive: the
+// loop's destructor waits for it.
+TEST_F(WindowTest, ALoopOutlivesAThreadQueueingIntoIt) {
+  auto loop = std::make_unique<platform::MessageLoop>();
+  platform::Event in_hook(true, false), release(true, false);
+  std::atomic<bool> hold{false};
+  loop->SetWakeHook([&] {
+    if (hold.exchange(false)) {
+      in_hook.Set();
+      release.Wait(10000);
+    }
   });
-  HWND h = RegisterWindow(thread.loop(), &handler, {});
-  PostMessage(h, WM_USER, 0, 0);
-  ASSERT_TRUE(entered.Wait(5000));
-  auto done = std::async(std::launch::async, [&] { platform::UnregisterWindow(h); });
-  EXPECT_EQ(done.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  FunctionHandler handler([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+  HWND h = RegisterWindow(*loop, &handler, {});
+  hold = true;
+  auto poster = std::async(std::launch::async, [&] { return PostMessage(h, WM_USER, 0, 0); });
+  ASSERT_TRUE(in_hook.Wait(5000));
+  auto destroyer = std::async(std::launch::async, [&] { loop.reset(); });
+  EXPECT_EQ(destroyer.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
   release.Set();
-  done.get();
-  EXPECT_TRUE(finished);
+  EXPECT_TRUE(poster.get());
+  destroyer.get();
+  EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
 }
 
 }  // namespace
