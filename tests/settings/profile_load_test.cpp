@@ -90,7 +90,6 @@ TEST_F(ProfileLoadTest, WritersUseTheirFormatsAndAlwaysReturnOne) {
 }
 
 TEST_F(ProfileLoadTest, AWriteToAReadOnlyFileIsNotReported) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   const std::string path = platform::MapPath(kFile);
   const std::string before = station_.Read(kFile);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
