@@ -10,10 +10,12 @@
 namespace {
 
 // Library errors end the call through a jump back into the codec function; no message
-// is printed.
+// is printed. A JPEG whose data end before the picture does is only a warning to the
+// library, which fills the missing rows itself; the decoder notes it and fails.
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
+  bool data_ended_early;
 };
 
 void ErrorExit(j_common_ptr cinfo) {
@@ -23,10 +25,19 @@ void ErrorExit(j_common_ptr cinfo) {
 
 void OutputMessage(j_common_ptr) {}
 
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;  // trace messages
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  if (err->pub.msg_code == JWRN_JPEG_EOF) err->data_ended_early = true;
+  ++err->pub.num_warnings;
+}
+
 void SetUpErrors(ErrorManager* err) {
   jpeg_std_error(&err->pub);
   err->pub.error_exit = ErrorExit;
   err->pub.output_message = OutputMessage;
+  err->pub.emit_message = EmitMessage;
+  err->data_ended_early = false;
 }
 
 // Destination: the caller's buffer, never grown.
@@ -136,5 +147,6 @@ int DecodeJpegBuffer(DWORD size, const void* jpeg, int* width, int* height, void
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  return 1;
+  // A picture whose data ended early was not read whole.
+  return err.data_ended_early ? 0 : 1;
 }

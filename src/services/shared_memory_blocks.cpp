@@ -21,7 +21,6 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::vector<ShareMemHandle*> handles;
-  pid_t owner = ::getpid();  // a forked child that exits must not remove the names
 };
 
 Registry& TheRegistry() {
@@ -34,8 +33,9 @@ Registry& TheRegistry() {
 void RemoveCreatedNames() {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
-  if (::getpid() != r.owner) return;
+  const int self = static_cast<int>(::getpid());
   for (ShareMemHandle* h : r.handles) {
+    if (h->ownerPid != self) continue;  // a forked child leaves its parent's names alone
     if (!h->createdName.empty()) ::shm_unlink(h->createdName.c_str());
     if (!h->aliasPath.empty()) ::unlink(h->aliasPath.c_str());
   }
@@ -45,6 +45,7 @@ ShareMemHandle* Keep(ShareMemHandle* h) {
   Registry& r = TheRegistry();
   static std::once_flag once;
   std::call_once(once, [] { std::atexit(RemoveCreatedNames); });
+  h->ownerPid = static_cast<int>(::getpid());
   std::lock_guard lock(r.mutex);
   r.handles.push_back(h);
   return h;
@@ -110,8 +111,10 @@ ShareMemHandle* CShareMem::CreateShareMem(const char* name, DWORD size) {
     delete h;
     return nullptr;
   }
-  // A new block comes zeroed from the platform; an existing one keeps its bytes.
-  if (!h->mapping.existed()) h->createdName = platform::SharedMemory::SystemName(name);
+  // A new block comes zeroed from the platform; an existing one keeps its bytes. Either
+  // way the name is this station's from now on: one left by an earlier run that ended
+  // without removing it would otherwise stay for good, as every later run reuses it.
+  h->createdName = platform::SharedMemory::SystemName(name);
   h->pView = h->mapping.data();
   h->nSize = size;
   return Keep(h);
@@ -178,7 +181,8 @@ BOOL CShareMem::CloseShareMem(ShareMemHandle* handle, BOOL /*isFile*/) {
   if (!handle) return TRUE;
   Forget(handle);
   if (!handle->aliasPath.empty()) ::unlink(handle->aliasPath.c_str());
-  handle->mapping.Close();  // also removes a name this process created
+  if (!handle->createdName.empty()) ::shm_unlink(handle->createdName.c_str());
+  handle->mapping.Close();
   delete handle;
   return TRUE;
 }

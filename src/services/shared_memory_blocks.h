@@ -7,7 +7,8 @@
 // created the block, the opener's view (e_...) where they opened it.
 //
 // Blocks live until the process ends: nothing unmaps them. The names this process
-// created are removed when it exits, as page-file blocks vanish with their last user.
+// created are removed when it exits, as page-file blocks vanish with their last user; so
+// are the names it took over from an earlier run that ended without removing them.
 #pragma once
 
 #include <string>
@@ -23,8 +24,9 @@ struct ShareMemHandle {
   void* pView = nullptr; // start of the block in this process
   DWORD nSize = 0;       // bytes; set by the create operations, and here by the open too
   platform::SharedMemory mapping;
-  std::string createdName;  // system name of a named block this process created
+  std::string createdName;  // system name of a named block this process created or took over
   std::string aliasPath;    // the link by which a file-backed block is found by name
+  int ownerPid = 0;         // the process that made this record; only it removes the names
 };
 
 class CShareMem {

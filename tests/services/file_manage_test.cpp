@@ -343,6 +343,25 @@ TEST_F(ImageWriterTest, PlateRegionBitmapsByKind) {
   EXPECT_EQ(fs::file_size(root.Path("d/bmp_img/BkgImage.bmp")), 13246u);
 }
 
+TEST_F(ImageWriterTest, SpeedCheckBitmapsAreTwoCropsHighUnderImageSpd) {
+  set.ENF_CAMERA_CNT = 2;
+  set.RECT_IMAGE_RIGHT[1] = 320;
+  set.RECT_IMAGE_BOTTOM[1] = 240;
+  CFileManage full(&set, 1, 1);
+  const time_t t = LocalTimeT(2024, 3, 5, 6, 7, 8);
+  full.SaveImageSpdBmpOne(frame, t, "12가3456", 3, 2, 345, 67, 86.5f);
+  full.SaveImageSpdBmpTwo(frame, t, "12가3456", 19, 4, 1, 2, 101.5f);
+  EXPECT_EQ(FilesIn("D:/ImageSpd/0305/1"),
+            (std::vector<std::string>{"0305-060708-12가3456[03]-002-00345-0067-002-86.5-0.bmp"}));
+  EXPECT_EQ(FilesIn("D:/ImageSpd/0305/2"),
+            (std::vector<std::string>{"0305-060708-12가3456[19]-004-00001-0002-004-101.5-1.bmp"}));
+  // Each camera's crop width by twice its crop height.
+  EXPECT_EQ(fs::file_size(platform::MapPath("D:/ImageSpd/0305/1/" + FilesIn("D:/ImageSpd/0305/1").at(0))),
+            1078u + 640 * 960);
+  EXPECT_EQ(fs::file_size(platform::MapPath("D:/ImageSpd/0305/2/" + FilesIn("D:/ImageSpd/0305/2").at(0))),
+            1078u + 320 * 480);
+}
+
 TEST_F(ImageWriterTest, PlateResultBitmapsGoToTheFolderOfStateAndLetter) {
   set.m_pLocalMemorySet->BMP_SAVE = 5;
   ASSERT_TRUE(platform::CreateDirectoryTree("d:/bmp_img"));

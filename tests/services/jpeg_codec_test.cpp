@@ -147,6 +147,13 @@ TEST(JpegCodec, FailuresReturnZeroAndLeaveTheSizeAlone) {
   const BYTE garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(DecodeJpegBuffer(sizeof(garbage), garbage, &w, &h, out.data(), &ch), 0);
   EXPECT_EQ(DecodeJpegBuffer(0, garbage, &w, &h, out.data(), &ch), 0);
+
+  // A JPEG cut off inside its picture data is not a picture read whole.
+  DWORD size = static_cast<DWORD>(jpeg.size());
+  ASSERT_EQ(EncodeJpegBuffer(320, 240, picture.data(), 1, 80, &size, jpeg.data()), 1);
+  out.assign(320 * 240, 0);
+  EXPECT_EQ(DecodeJpegBuffer(size / 2, jpeg.data(), &w, &h, out.data(), &ch), 0);
+  EXPECT_EQ(DecodeJpegBuffer(size, jpeg.data(), &w, &h, out.data(), &ch), 1);
 }
 
 }  // namespace

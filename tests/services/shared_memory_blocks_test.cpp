@@ -1,9 +1,12 @@
 #include "services/shared_memory_blocks.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -129,6 +132,28 @@ TEST(SharedBlocks, AnExistingBlockIsReusedZeroedWithFreshMutexes) {
   EXPECT_EQ(int{first.c_pVolQueInfo->head.start_Q}, 0);  // the same bytes, seen by both
   EXPECT_EQ(Bytes(first.c_pVolQueInfo)[12], 0);
   EXPECT_NE(second.c_pVolQueInfo->head.hQueueMutex, old_mutex);
+}
+
+TEST(SharedBlocks, ANameLeftByAnEarlierRunGoesWhenTheRunThatReusedItEnds) {
+  tvtest::TempStationRoot root;
+  const std::string name = platform::SharedMemory::SystemName(kVolQueueInfoName);
+  // A run that was killed left its block behind.
+  const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 1722), 0);
+  ::close(fd);
+  // The next run reuses it and ends normally (in a child, so that its exit runs here).
+  EXPECT_TRUE(InChildProcess([]() -> int {
+    CCreateMMF station;
+    station.CreateVolQueueInfo(1);
+    std::exit(station.c_pVolQueInfo ? 0 : 2);
+  }));
+  const int left = ::shm_open(name.c_str(), O_RDONLY, 0);
+  EXPECT_LT(left, 0);
+  if (left >= 0) {
+    ::close(left);
+    ::shm_unlink(name.c_str());
+  }
 }
 
 TEST(SharedBlocks, OpenersSeeTheCreatorsBytesAndMissingBlocksGiveNull) {
