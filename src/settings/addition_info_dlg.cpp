@@ -310,7 +310,8 @@ void CAdditionInfoSet::InfoBox(const char* text) {
 void CAdditionInfoSet::OnConfirm() {
   CLocalInfoSet& s = *m_pEnforceSet;
   CLocalMemorySet& m = *s.m_pLocalMemorySet;
-  if (s.QMWB_TEST_MODE == 1 && s.CAR_SPEED_LIMIT != s.TRUCK_SPEED_LIMIT) {
+  // The truck length list shows nothing for a stored length outside it: that length stays.
+  if (s.QMWB_TEST_MODE == 1 && s.CAR_SPEED_LIMIT != s.TRUCK_SPEED_LIMIT && GetSel(this, IDC_ADD_TRUCK_DIV) != CB_ERR) {
     m.TRUCK_DIV_METER = ReadNumber(IDC_ADD_TRUCK_DIV, 5);
   }
   std::memset(m.BMP_DIRECTORY, 0, sizeof(m.BMP_DIRECTORY));

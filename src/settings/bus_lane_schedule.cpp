@@ -192,6 +192,10 @@ void CBusLaneSchedule::CheckBusLaneTime(int camera) {
   if (bBusThreadRunFlag == 1 || hBusLaneThread.running()) {
     platform::DebugTrace(" hBusLaneThread TerminateThread !!! ");
     StopCheckThread();
+    // Its period is no longer watched: were it still marked set or running, every later
+    // calendar load would stop at those marks, and no period would start again.
+    m_bBusLaneActive = 0;
+    m_bCreateBusThread = 0;
   }
   if (s.TARGET_LANE[camera] != 1) {
     SetStateAtNight(camera, 4);

@@ -218,6 +218,17 @@ TEST_F(AdditionInfoDlgTest, OkWithoutChangesStillNotifiesAndMakesThePictureFolde
   EXPECT_FALSE(platform::DirectoryExists("d:/backup_vol"));
 }
 
+TEST_F(AdditionInfoDlgTest, OkKeepsATruckLengthThatTheListCannotShow) {
+  mem().TRUCK_DIV_METER = 45;
+  set_->QMWB_TEST_MODE = 1;
+  set_->TRUCK_SPEED_LIMIT = 60;
+  Open();
+  EXPECT_EQ(Combo(IDC_ADD_TRUCK_DIV)->GetCurSel(), CB_ERR);
+  Click(IDC_ADD_OK);
+  EXPECT_EQ(mem().TRUCK_DIV_METER, 45);
+  EXPECT_EQ(Key(kMemory, "AdditionItem", "TRUCK_DIV_METER"), "45");
+}
+
 TEST_F(AdditionInfoDlgTest, OkWithoutAWatchdogStillCloses) {
   Open();
   Click(IDC_ADD_OK);

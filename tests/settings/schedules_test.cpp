@@ -262,6 +262,26 @@ TEST_F(ScheduleTest, BusLaneRecheckJoinsTheWaitingThread) {
   EXPECT_EQ(clock_->sleepers(), 0);
 }
 
+TEST_F(ScheduleTest, BusLaneCheckThatEndsARunningPeriodLetsTheNextLoadChooseAgain) {
+  WriteCalendar(kPeriod);
+  Start(MakeSystemTime(2024, 5, 1, 8, 30, 0));
+  CLocalInfoSet& s = *set_;
+  ASSERT_EQ(bus_->LoadBusLaneCalendar(0), 1);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return s.nBusLaneState == 2; }));
+  // The lane stops being a bus lane: the running period's thread is ended, none starts.
+  s.TARGET_LANE[0] = 2;
+  bus_->CheckBusLaneTime(0);
+  EXPECT_EQ(s.nBusLaneState, 4);
+  EXPECT_EQ(bus_->m_bBusLaneActive, 0);
+  EXPECT_EQ(bus_->m_bCreateBusThread, 0);
+  // Back to a bus lane: the next load reads the calendar and starts the period again.
+  s.TARGET_LANE[0] = 1;
+  ASSERT_EQ(bus_->LoadBusLaneCalendar(0), 1);
+  EXPECT_EQ(bus_->m_bCreateBusThread, 1);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return s.nBusLaneState == 2; }));
+  EXPECT_EQ(log_.TimesOf("[0] Start BUS_LANE ~~ (2)").size(), 2u);
+}
+
 TEST_F(ScheduleTest, LongAndMalformedCalendarLinesAreSkipped) {
   std::string text = "2024/05/01 07:00:00 09:00:00 and a long remark that runs on and on and on\n";
   text += "2024/05/01 0x:00:00 09:00:00\n";  // not a number
