@@ -66,22 +66,28 @@ int CMeshModel::Load(FILE* file) {
   if (l <= 0 || l > kMaxLength || n < 0 || n > kMaxCount) return 0;
   std::vector<uint8_t> labels(static_cast<size_t>(n));
   if (n > 0 && std::fread(labels.data(), 1, labels.size(), file) != labels.size()) return 0;
-  const size_t values = static_cast<size_t>(n) * static_cast<size_t>(l);
-  std::vector<uint8_t> raw(values * 4);
-  if (values > 0 && std::fread(raw.data(), 1, raw.size(), file) != raw.size()) return 0;
+  // The prototypes are read one at a time, so that what is held grows with what the file
+  // really holds: a header that claims more than the file has costs no memory.
+  std::vector<float> floats;
+  std::vector<uint8_t> raw(static_cast<size_t>(l) * 4);
+  for (int32_t i = 0; i < n; ++i) {
+    if (std::fread(raw.data(), 1, raw.size(), file) != raw.size()) return 0;
+    for (int32_t k = 0; k < l; ++k) {
+      const uint8_t* b = &raw[4 * static_cast<size_t>(k)];
+      const uint32_t bits = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+      float v;
+      std::memcpy(&v, &bits, sizeof(v));
+      floats.push_back(v);
+    }
+  }
 
   Allocate(n, l, n + 20);
   value_ = value;
   float_prototypes_.assign(static_cast<size_t>(n + 20) * static_cast<size_t>(l), 0.0f);
   std::copy(labels.begin(), labels.end(), labels_.begin());
-  for (size_t i = 0; i < values; ++i) {
-    const uint32_t bits = static_cast<uint32_t>(raw[4 * i]) | static_cast<uint32_t>(raw[4 * i + 1]) << 8 |
-                          static_cast<uint32_t>(raw[4 * i + 2]) << 16 | static_cast<uint32_t>(raw[4 * i + 3]) << 24;
-    float v;
-    std::memcpy(&v, &bits, sizeof(v));
-    float_prototypes_[i] = v;
-    prototypes_[i] = ToPrototypeValue(v);
-  }
+  std::copy(floats.begin(), floats.end(), float_prototypes_.begin());
+  for (size_t i = 0; i < floats.size(); ++i) prototypes_[i] = ToPrototypeValue(floats[i]);
   return 1;
 }
 

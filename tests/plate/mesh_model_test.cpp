@@ -1,10 +1,12 @@
 #include "plate/mesh_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,36 @@ TEST(CMeshModelLoad, RejectsRecordsCutShortOrOfSenselessSize) {
     EXPECT_EQ(m.Load(f), 0);
     std::fclose(f);
   }
+}
+
+TEST(CMeshModelLoadDeathTest, AHeaderThatClaimsMoreThanTheFileHoldsCostsNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit does not work with the address sanitizer";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A million prototypes of 1200 values announced, with their labels but no values.
+  std::string bytes("MESH", 5);
+  PutU32(bytes, 0);
+  PutU32(bytes, 1200);
+  PutU32(bytes, 1000000);
+  bytes += std::string(1000000, 'a');
+  EXPECT_EXIT(
+      {
+        // Room for the program and a little more, far below the 4.8 GB the header asks.
+        long vm_kb = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+          if (line.rfind("VmSize:", 0) == 0) vm_kb = std::stol(line.substr(7));
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(vm_kb + 512 * 1024) * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+        FILE* f = Open(bytes);
+        CMeshModel m;
+        std::_Exit(m.Load(f) == 0 ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace
