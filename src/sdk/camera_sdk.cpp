@@ -106,7 +106,7 @@ Error Image::SetDimensions(unsigned rows, unsigned cols, unsigned stride, PixelF
   if (stride == 0) stride = static_cast<unsigned>(row_bytes);
   if (stride < row_bytes) return Error(ErrorType::kInvalidParameter, "Stride shorter than a row");
   const uint64_t total = static_cast<uint64_t>(stride) * rows;
-  if (total > (uint64_t{1} << 31)) return Error(ErrorType::kInvalidParameter, "Image too large");
+  if (total > kMaxImageBytes) return Error(ErrorType::kInvalidParameter, "Image too large");
   EnsureCapacity(static_cast<size_t>(total));
   rows_ = rows;
   cols_ = cols;

@@ -58,6 +58,9 @@ enum class PixelFormat : uint32_t {
 };
 unsigned BytesPerPixel(PixelFormat format);  // 0 for kNone
 
+// The largest frame an Image holds, in bytes.
+inline constexpr uint64_t kMaxImageBytes = uint64_t{1} << 31;
+
 // Camera properties, by the numbers the station's driver uses.
 enum class PropertyType : uint32_t {
   kWhiteBalance = 3,

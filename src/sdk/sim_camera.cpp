@@ -80,19 +80,26 @@ SimCamera::SimCamera(SimCameraConfig config, unsigned index) : config_(std::move
   height_ = config_.height;
   if (BytesPerPixel(config_.format) == 0) config_.format = PixelFormat::kMono8;
   if (config_.buffers == 0) config_.buffers = 1;
-  for (const auto& file : config_.image_files) {
-    std::vector<uint8_t> pixels;
-    std::string error;
-    if (!LoadImageFile(file, config_.format, &width_, &height_, &pixels, &error)) {
-      load_error_ = error;
-      frames_.clear();
-      break;
-    }
-    frames_.push_back(std::move(pixels));
-  }
   if (config_.image_files.empty()) {
     if (width_ == 0) width_ = kDefaultSceneWidth;
     if (height_ == 0) height_ = kDefaultSceneHeight;
+  }
+  // A frame larger than an image holds could never be delivered: the camera is refused
+  // rather than rendering into an image that has no room for it.
+  if (static_cast<uint64_t>(width_) * height_ * BytesPerPixel(config_.format) > kMaxImageBytes) {
+    load_error_ = "frame size " + std::to_string(width_) + "x" + std::to_string(height_) + " too large";
+  } else if (!config_.image_files.empty()) {
+    for (const auto& file : config_.image_files) {
+      std::vector<uint8_t> pixels;
+      std::string error;
+      if (!LoadImageFile(file, config_.format, &width_, &height_, &pixels, &error)) {
+        load_error_ = error;
+        frames_.clear();
+        break;
+      }
+      frames_.push_back(std::move(pixels));
+    }
+  } else {
     if (!config_.scene) config_.scene = std::make_shared<TestPatternScene>();
     if (config_.format != PixelFormat::kMono8) grey_scratch_.resize(static_cast<size_t>(width_) * height_);
   }

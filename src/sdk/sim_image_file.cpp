@@ -21,12 +21,20 @@ bool LoadImageFile(const std::string& path, PixelFormat format, unsigned* width,
     *width = static_cast<unsigned>(image.width());
     *height = static_cast<unsigned>(image.height());
   }
+  const unsigned bpp = format == PixelFormat::kRgb8 ? 3 : 1;
+  if (static_cast<uint64_t>(*width) * *height * bpp > kMaxImageBytes) {
+    *error = "image " + path + " too large";
+    return false;
+  }
   if (static_cast<unsigned>(image.width()) != *width || static_cast<unsigned>(image.height()) != *height) {
     image = image.scaled(static_cast<int>(*width), static_cast<int>(*height), Qt::IgnoreAspectRatio,
                          Qt::SmoothTransformation);
   }
-  const unsigned bpp = format == PixelFormat::kRgb8 ? 3 : 1;
   image = image.convertToFormat(bpp == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+  if (image.isNull()) {  // no memory for the scaled or converted copy
+    *error = "cannot convert image " + path;
+    return false;
+  }
   const size_t row_bytes = static_cast<size_t>(*width) * bpp;
   pixels->resize(row_bytes * *height);
   for (unsigned y = 0; y < *height; ++y) {

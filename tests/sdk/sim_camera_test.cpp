@@ -301,12 +301,17 @@ TEST(SimCameraConfigFile, CamerasComeFromTheStationRootsFileAndItsImages) {
                              "[CAMERA4]\r\nADDRESS=10.1.1.4\r\nWIDTH=4\r\nHEIGHT=2\r\nSOURCE=SCENE:Stripes\r\n"
                              "[CAMERA5]\r\nADDRESS=10.1.1.500\r\n"
                              "[CAMERA6]\r\nADDRESS=10.1.1.6\r\nSOURCE=missing.png\r\n"
-                             "[CAMERA8]\r\nADDRESS=10.1.1.8\r\nTRIGGER=0\r\nWIDTH=16\r\nHEIGHT=8\r\n");
+                             "[CAMERA7]\r\nADDRESS=10.1.1.7\r\nWIDTH=-2\r\n"
+                             "[CAMERA8]\r\nADDRESS=10.1.1.8\r\nTRIGGER=0\r\nWIDTH=16\r\nHEIGHT=8\r\n"
+                             "[CAMERA9]\r\nADDRESS=10.1.1.9\r\nWIDTH=40000\r\nHEIGHT=20000\r\n"
+                             "PIXEL_FORMAT=RGB8\r\nSOURCE=ramp.bmp\r\n"
+                             "[CAMERA10]\r\nADDRESS=10.1.1.10\r\nWIDTH=50000\r\nHEIGHT=50000\r\n");
   auto bus = LoadSimBackend(SimConfigPath());
   SetBackend(bus);
   unsigned count = 0;
   ASSERT_EQ(BusManager().GetNumOfCameras(&count), ErrorType::kOk);
-  EXPECT_EQ(count, 5u);  // the bad address and the missing file are skipped
+  // Skipped: the bad address, the missing file and the frames larger than an image holds.
+  EXPECT_EQ(count, 5u);
 
   auto grab = [&](const char* address, Image* grey) {
     IPAddress a;
