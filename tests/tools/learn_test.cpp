@@ -72,6 +72,36 @@ TEST(ModelSpecs, CoverEveryModelWithItsSizeAndAlphabet) {
   EXPECT_EQ(Spec("hl_gray.lrn").alphabet, plate::kUsageLetterCodes);
 }
 
+TEST(ModelSpecs, SizesAreTheRecognisersModelSizes) {
+  // Prototype count and vector length of every model as the recognisers' set-up builds
+  // them; the layout sets slot by slot.
+  struct Size {
+    const char* name;
+    int slot;
+    int count;
+    int length;
+  };
+  const Size sizes[] = {
+      {"rf.lrn", 1, 1, 8},        {"rf.lrn", 2, 27, 12},      {"rf.lrn", 3, 127, 16},     {"rf.lrn", 4, 204, 20},
+      {"rf.lrn", 5, 151, 24},     {"rf.lrn", 6, 84, 28},      {"rf.lrn", 7, 24, 32},      {"rf.lrn", 8, 4, 36},
+      {"han.lrn", 0, 13, 4},      {"han.lrn", 1, 254, 8},     {"han.lrn", 2, 294, 12},    {"han.lrn", 3, 177, 16},
+      {"han.lrn", 4, 82, 20},     {"han.lrn", 5, 28, 24},     {"han.lrn", 6, 1, 28},      {"pn_gray.lrn", 0, 600, 80},
+      {"pn0.lrn", 0, 600, 80},    {"dn_gray.lrn", 0, 282, 80}, {"dn0.lrn", 0, 282, 80},   {"rn_gray.lrn", 0, 991, 60},
+      {"rn_bin.lrn", 0, 988, 60}, {"bh_gray.lrn", 0, 56, 128}, {"ch_gray.lrn", 0, 59, 128}, {"rh_gray.lrn", 0, 1099, 256},
+      {"gh_gray.lrn", 0, 297, 160}, {"dh_gray.lrn", 0, 319, 192}, {"hs_gray.lrn", 0, 741, 60},
+      {"hs_bin.lrn", 0, 741, 60}, {"hl_gray.lrn", 0, 645, 192},
+  };
+  ASSERT_EQ(AllModelSpecs().size(), std::size(sizes));
+  for (const Size& want : sizes) {
+    const ModelSpec* found = nullptr;
+    for (const ModelSpec* s : FindModelSpecs(want.name))
+      if (s->slot == want.slot) found = s;
+    ASSERT_NE(found, nullptr) << want.name << " slot " << want.slot;
+    EXPECT_EQ(found->count, want.count) << want.name << " slot " << want.slot;
+    EXPECT_EQ(found->length, want.length) << want.name << " slot " << want.slot;
+  }
+}
+
 TEST(Prototypes, ShareOutGivesTheExactCountWithinEachLabelsVectors) {
   const Dataset d = Clusters("abc", 10, 4, 1);
   for (int count : {3, 7, 20, 30}) {

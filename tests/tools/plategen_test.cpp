@@ -180,6 +180,14 @@ TEST_F(PlategenTest, FrameFilesHoldImageTruthAndCp949Text) {
   EXPECT_EQ(HexBytes(std::string("\x00\xB0\xA1\xff", 4)), "00B0A1FF");
 }
 
+TEST_F(PlategenTest, WriteErrorOfASmallFileIsReported) {
+  // A small image stays in the stream's buffer until the file is closed: the error of
+  // that last write must still come back.
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::vector<uint8_t> pixels(16, 128);
+  EXPECT_FALSE(WritePgm("/dev/full", pixels.data(), 4, 4));
+}
+
 TEST_F(PlategenTest, ContactSheetHasARowForEveryKind) {
   const QImage sheet = MakeContactSheet(1);
   ASSERT_FALSE(sheet.isNull());

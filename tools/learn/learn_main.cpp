@@ -41,7 +41,8 @@ bool ParseU64(const char* s, unsigned long long* out) {
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);
   f << bytes;
-  return static_cast<bool>(f);
+  f.close();  // a write error shows only once the buffer is flushed
+  return !f.fail();
 }
 
 }  // namespace

@@ -133,8 +133,13 @@ int main(int argc, char** argv) {
   std::ofstream tsv(out_dir + "/truth.tsv", std::ios::binary);
   tsv << "image\tkind\ttext_utf8\ttext_cp949\tplate_box\n";
   for (const auto& line : index) tsv << line << "\n";
+  tsv.close();  // a write error shows only once the buffer is flushed
+  if (tsv.fail()) {
+    std::fprintf(stderr, "cannot write %s/truth.tsv\n", out_dir.c_str());
+    return 1;
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%lld frames of %dx%d written to %s in %.1f s (%.0f frames a minute)\n", count, width, height,
               out_dir.c_str(), seconds, count / seconds * 60.0);
-  return tsv ? 0 : 1;
+  return 0;
 }

@@ -7,6 +7,19 @@
 
 namespace plategen {
 
+namespace {
+
+// Writes the bytes and closes the file: a write error shows only once the buffer is
+// flushed, so the check comes after the close.
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+  f.close();
+  return !f.fail();
+}
+
+}  // namespace
+
 std::string HexBytes(const std::string& bytes) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string s;
@@ -47,7 +60,8 @@ bool WritePgm(const std::string& path, const uint8_t* pixels, int width, int hei
   if (!f) return false;
   f << "P5\n" << width << " " << height << "\n255\n";
   f.write(reinterpret_cast<const char*>(pixels), static_cast<std::streamsize>(width) * height);
-  return static_cast<bool>(f);
+  f.close();
+  return !f.fail();
 }
 
 bool WriteFrameFiles(const std::string& dir, const std::string& stem, const Frame& frame, bool png) {
@@ -61,11 +75,9 @@ bool WriteFrameFiles(const std::string& dir, const std::string& stem, const Fram
   } else {
     ok = WritePgm(base + ".pgm", frame.pixels.data(), frame.truth.width, frame.truth.height);
   }
-  std::ofstream truth(base + ".txt", std::ios::binary);
-  truth << FormatTruth(frame.truth, image_name);
-  std::ofstream text(base + ".plate", std::ios::binary);
-  text << frame.truth.text_cp949;
-  return ok && static_cast<bool>(truth) && static_cast<bool>(text);
+  const bool truth_ok = WriteBytes(base + ".txt", FormatTruth(frame.truth, image_name));
+  const bool text_ok = WriteBytes(base + ".plate", frame.truth.text_cp949);
+  return ok && truth_ok && text_ok;
 }
 
 }  // namespace plategen
