@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "camera/capture_process.h"
@@ -137,6 +138,28 @@ class CPointGreyClass : public CCreateMMF {
   void CameraDelayControl(int camera, int nSetDelay);
   void CameraSaveMemoryChannel(int camera);
   void CameraPowerControl(int list_no, int on);
+
+  // --- Operations nothing in the station calls (kept with the driver for bench work).
+  // The camera layer's version, "major.minor.type.build".
+  std::string GetLibraryVersionText();
+  // Finds up to ten cameras and runs RunSingleCamera on every GigE camera of the bus;
+  // -1 when the bus cannot be read, else 0.
+  int RunGigECameras();
+  // Connects a spare camera object to `id`, reads its information, starts capture and
+  // reads its shutter; -1 on any failure, else 0. The spare is released on return.
+  int RunSingleCamera(const camsdk::Guid& id);
+  static void PrintStreamChannelInfo(const camsdk::GigEStreamChannel& channel);
+  // Connects the camera table entry of a list number to the first camera of the bus.
+  void CameraConnect(int list_no);
+  // A 24-bit display header with a 256-entry grey palette and a frame buffer of
+  // nFrameSize bytes.
+  void CreateDisplayBitmap();
+  void CaptureImageDisplayOne() {}
+  // Saves list number 0's last grey frame as "<folder>/<kind>-DD-hhmmss_mmm.bmp"
+  // (station clock); false when there is no frame or the file cannot be written.
+  bool SaveCaptureBitmap(const char* folder, char kind);
+  std::unique_ptr<BYTE[]> m_pDisplayBitmapInfo;  // header and palette (1064 bytes)
+  std::unique_ptr<BYTE[]> m_pDisplayFrame;       // nFrameSize bytes
 
   // Shutter levels 1 to 6 and the shutter values the camera receives for them; any
   // other level sends 1, and a value outside the table reads back as itself.

@@ -198,6 +198,40 @@ Error BusManager::GetCameraFromIndex(unsigned index, Guid* guid) {
   return backend_->FindByIndex(index, guid);
 }
 
+Error BusManager::DiscoverGigECameras(CameraInfo* infos, unsigned* count) {
+  if (infos == nullptr || count == nullptr) return Error(ErrorType::kInvalidParameter);
+  unsigned on_bus = 0;
+  Error err = backend_->CameraCount(&on_bus);
+  if (err != ErrorType::kOk) return err;
+  const unsigned wanted = on_bus < *count ? on_bus : *count;
+  unsigned filled = 0;
+  for (unsigned i = 0; i < wanted; ++i) {
+    Guid guid;
+    if (backend_->FindByIndex(i, &guid) != ErrorType::kOk) continue;
+    auto device = backend_->Device(guid);
+    if (device && device->GetCameraInfo(&infos[filled]) == ErrorType::kOk) ++filled;
+  }
+  *count = filled;
+  return Error();
+}
+
+Error BusManager::GetInterfaceTypeFromGuid(const Guid& guid, InterfaceType* type) {
+  if (type == nullptr) return Error(ErrorType::kInvalidParameter);
+  auto device = backend_->Device(guid);
+  if (!device) return Error(ErrorType::kNotFound, "No camera with that identifier");
+  CameraInfo info;
+  Error err = device->GetCameraInfo(&info);
+  if (err != ErrorType::kOk) return err;
+  *type = info.interfaceType;
+  return Error();
+}
+
+Error GetLibraryVersion(LibraryVersion* version) {
+  if (version == nullptr) return Error(ErrorType::kInvalidParameter);
+  *version = LibraryVersion{1, 0, 0, 1};
+  return Error();
+}
+
 // ---- Camera ----
 
 Camera::~Camera() { Disconnect(); }

@@ -141,6 +141,26 @@ struct CameraInfo {
   IPAddress defaultGateway;
 };
 
+// The version of this camera layer.
+struct LibraryVersion {
+  unsigned major = 0;
+  unsigned minor = 0;
+  unsigned type = 0;
+  unsigned build = 0;
+};
+Error GetLibraryVersion(LibraryVersion* version);
+
+// A GigE camera's stream channel: where and how it sends its frames.
+struct GigEStreamChannel {
+  unsigned networkInterfaceIndex = 0;
+  unsigned hostPort = 0;
+  bool doNotFragment = false;
+  unsigned packetSize = 0;
+  unsigned interPacketDelay = 0;
+  IPAddress destinationIpAddress;
+  unsigned sourcePort = 0;
+};
+
 // A frame: rows x cols pixels of a format, rows top first, `stride` bytes a row.
 class Image {
  public:
@@ -233,6 +253,10 @@ class BusManager {
   Error GetNumOfCameras(unsigned* count);
   Error GetCameraFromIPAddress(const IPAddress& address, Guid* guid);
   Error GetCameraFromIndex(unsigned index, Guid* guid);
+  // The information of up to *count cameras on the bus, in bus order; *count becomes the
+  // number filled in.
+  Error DiscoverGigECameras(CameraInfo* infos, unsigned* count);
+  Error GetInterfaceTypeFromGuid(const Guid& guid, InterfaceType* type);
 
  private:
   std::shared_ptr<Backend> backend_;
