@@ -167,6 +167,14 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
     c.gap_after = gap;
     return c;
   };
+  // One row of class digits, the usage letter and the serial: digits `digit_w` wide with
+  // `gap` between them, `spacing` around the letter.
+  auto class_letter_serial = [&](double digit_w, double gap, double letter_w, double spacing) {
+    std::vector<RowCell> row = DigitCells(content.class_digits, digit_w, gap, spacing);
+    row.push_back(with(letter_cell, letter_w, spacing));
+    Append(row, DigitCells(content.serial, digit_w, gap, 0));
+    return row;
+  };
   Layout layout(d, rng);
   const double cx = d.width_mm / 2;
   switch (kind) {
@@ -193,43 +201,28 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
     }
     case 8:
     case 11: {
-      std::vector<RowCell> row = DigitCells(content.class_digits, 36, 4, 8);
-      row.push_back(with(letter_cell, 44, 8));
-      Append(row, DigitCells(content.serial, 36, 4, 0));
-      layout.Row(row, cx, 55, 85);
+      layout.Row(class_letter_serial(36, 4, 44, 8), cx, 55, 85);
       break;
     }
     case 9: {
-      std::vector<RowCell> row = DigitCells(content.class_digits, 56, 6, 14);
-      row.push_back(with(letter_cell, 58, 14));
-      Append(row, DigitCells(content.serial, 56, 6, 0));
-      layout.Row(row, cx, 13, 84);
+      layout.Row(class_letter_serial(56, 6, 58, 14), cx, 13, 84);
       break;
     }
     case 10: {
       layout.Row({{Role::Region, region->first.ch, region->first.code, 48, 0}}, 46, 14, 38);
       layout.Row({{Role::Region, region->second.ch, region->second.code, 48, 0}}, 46, 58, 38);
-      std::vector<RowCell> row = DigitCells(content.class_digits, 52, 5, 12);
-      row.push_back(with(letter_cell, 54, 12));
-      Append(row, DigitCells(content.serial, 52, 5, 0));
-      layout.Row(row, 293, 13, 84);
+      layout.Row(class_letter_serial(52, 5, 54, 12), 293, 13, 84);
       break;
     }
     case 12: {
       layout.Row({{Role::Region, region->first.ch, region->first.code, 56, 10},
                   {Role::Region, region->second.ch, region->second.code, 56, 0}},
                  cx, 10, 46);
-      std::vector<RowCell> row = DigitCells(content.class_digits, 36, 3, 6);
-      row.push_back(with(letter_cell, 44, 6));
-      Append(row, DigitCells(content.serial, 36, 3, 0));
-      layout.Row(row, cx, 66, 92);
+      layout.Row(class_letter_serial(36, 3, 44, 6), cx, 66, 92);
       break;
     }
     case 19: {
-      std::vector<RowCell> row = DigitCells(content.class_digits, 48, 5, 12);
-      row.push_back(with(letter_cell, 52, 12));
-      Append(row, DigitCells(content.serial, 48, 5, 0));
-      layout.Row(row, 278, 13, 84);
+      layout.Row(class_letter_serial(48, 5, 52, 12), 278, 13, 84);
       break;
     }
     default:
