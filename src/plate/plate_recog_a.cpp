@@ -74,6 +74,7 @@ void CPlateRecogA::SetUp() {
 
   for (auto& img : m_workImages) img = PaddedImage(350, 150);
   m_largeWork = PaddedImage(1400, 600);
+  BindGlyphRows();
 }
 
 }  // namespace plate

@@ -332,7 +332,21 @@ void CPlateDigitReader::ReadDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshMo
     for (int i = 0; i < n; ++i) ClassifyBox(p, i, gray_model, bin_model);
   }
 
-  // The best pass by its score sum; per character the pass with the lowest score.
+  SelectBestReadings(candidate);
+  if (m_options.slantEstimate) CheckLayout(candidate);
+
+  // The character box follows the refined first and last boxes.
+  if (n > 0 && m_cropW > 0) {
+    const float fx = static_cast<float>(m_normW) / static_cast<float>(m_cropW);
+    const int d0 = m_finalBoxes[0].x0 - m_boxes[0].x0;
+    const int d1 = m_finalBoxes[n - 1].x1 - m_boxes[n - 1].x1;
+    candidate->charBox.x0 += static_cast<int>(static_cast<float>(d0) / fx);
+    candidate->charBox.x1 += static_cast<int>(static_cast<float>(d1) / fx);
+  }
+}
+
+void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
+  const int n = std::min(m_boxCount, kDigitSlots);
   float best_sum = 0.0f;
   for (int p = 0; p < kPasses; ++p) {
     float sum = 0.0f;
@@ -356,16 +370,6 @@ void CPlateDigitReader::ReadDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshMo
     candidate->score += m_scores[bp][i];
   }
 
-  if (m_options.slantEstimate) CheckLayout(candidate);
-
-  // The character box follows the refined first and last boxes.
-  if (n > 0 && m_cropW > 0) {
-    const float fx = static_cast<float>(m_normW) / static_cast<float>(m_cropW);
-    const int d0 = m_finalBoxes[0].x0 - m_boxes[0].x0;
-    const int d1 = m_finalBoxes[n - 1].x1 - m_boxes[n - 1].x1;
-    candidate->charBox.x0 += static_cast<int>(static_cast<float>(d0) / fx);
-    candidate->charBox.x1 += static_cast<int>(static_cast<float>(d1) / fx);
-  }
 }
 
 void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
@@ -381,12 +385,20 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
   float sorted[kMaxBoxes];
   std::copy(ratios, ratios + n, sorted);
   SortFloatsDescending(sorted, n);
-  bool difference_error = false;
-  for (int i = 0; i + 1 < n; ++i)
-    if (sorted[i] - sorted[i + 1] > 0.12f) difference_error = true;
-  for (int i = 0; i + 2 < n; ++i)
-    if (sorted[i] - sorted[i + 2] > 0.15f) difference_error = true;
   const float r = sorted[n / 2];
+  // The difference test leaves out the boxes read as '1': a '1' is narrow by its shape
+  // (its box is widened only to a share of the mean width), and counting it would
+  // discard every plate that holds one.
+  float others[kMaxBoxes];
+  int m = 0;
+  for (int i = 0; i < n; ++i)
+    if (m_digits[0][i] != '1') others[m++] = ratios[i];
+  SortFloatsDescending(others, m);
+  bool difference_error = false;
+  for (int i = 0; i + 1 < m; ++i)
+    if (others[i] - others[i + 1] > 0.12f) difference_error = true;
+  for (int i = 0; i + 2 < m; ++i)
+    if (others[i] - others[i + 2] > 0.15f) difference_error = true;
   bool error = false;
   for (int i : {0, n - 2}) {
     const PixelRect& b = m_finalBoxes[i];

@@ -18,6 +18,8 @@ constexpr int kFloodStackFrames = CPlateDigitReader::kFloodCap + 16;
 constexpr int kTableSize = 255 * 13 * 19 + 1;
 
 int Clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Coordinates of the finder's records beyond this are cut back to it.
+constexpr int kCoordinateLimit = 100000;
 int FloorDiv16(int s) { return s >= 0 ? s / 16 : -((-s + 15) / 16); }
 
 // The kind pairs by plate width, against 1.15 x the reference width.
@@ -140,7 +142,13 @@ void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PL
   m_cand = candidate;
   m_kind = candidate.kind;
   m_boxCount = std::min<int>(segments.count, kMaxBoxes);
-  for (int i = 0; i < kMaxBoxes; ++i) m_boxes[i] = i < m_boxCount ? segments.boxes[i] : PixelRect{};
+  // The boxes come from the finder: coordinates far outside any window are cut back, so
+  // that no sum below can overflow.
+  auto bounded = [](int v) { return Clampi(v, -kCoordinateLimit, kCoordinateLimit); };
+  for (int i = 0; i < kMaxBoxes; ++i) {
+    const PixelRect& b = segments.boxes[i];
+    m_boxes[i] = i < m_boxCount ? PixelRect{bounded(b.x0), bounded(b.y0), bounded(b.x1), bounded(b.y1)} : PixelRect{};
+  }
   for (int p = 0; p < kPasses; ++p)
     for (int i = 0; i < kMaxBoxes; ++i) m_passBoxes[p][i] = m_scratchBoxes[p][i] = PixelRect{};
   for (auto& b : m_finalBoxes) b = PixelRect{};
@@ -171,6 +179,15 @@ void CPlateDigitReader::DropFirstBox() {
 void CPlateDigitReader::ReadPlateDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshModel* pn_gray, CMeshModel* pn0,
                                         PLATECANDINFO* candidate, Rows window_rows, Rows image_rows,
                                         PLATESEGINFO segments) {
+  // Values from the finder and the options are range-checked before they size anything.
+  auto bounded_rect = [](PixelRect& r) {
+    r = {Clampi(r.x0, -kCoordinateLimit, kCoordinateLimit), Clampi(r.y0, -kCoordinateLimit, kCoordinateLimit),
+         Clampi(r.x1, -kCoordinateLimit, kCoordinateLimit), Clampi(r.y1, -kCoordinateLimit, kCoordinateLimit)};
+  };
+  bounded_rect(candidate->plateBox);
+  bounded_rect(candidate->charBox);
+  m_options.shear = std::isfinite(m_options.shear) ? std::clamp(m_options.shear, -10.0f, 10.0f) : 0.0f;
+
   // 1. The width pairs against the fixed reference width.
   CorrectKindByWidth(156, candidate);
   ResetPlateState(*candidate, segments);
@@ -284,14 +301,14 @@ bool CPlateDigitReader::CutPlateWindow(PLATECANDINFO* candidate, Rows window_row
       m_boxes[i].x1 -= static_cast<int>(std::fabs(m_options.shear * static_cast<float>(half)));
     }
     src = m_largeImages[kSheared].rows();
-    sy = candidate->meanSlope;
+    // The finder's mean slope; a value no plate row has (or none at all) is not used.
+    sy = std::isfinite(candidate->meanSlope) ? std::clamp(candidate->meanSlope, -1.0f, 1.0f) : 0.0f;
     if (debug) DebugTextF(10, 320, "sx = %4.1f sy = %4.1f", static_cast<double>(candidate->meanSlant), static_cast<double>(sy));
   } else {
     sy = EstimateVerticalSkew();
     candidate->meanSlope = sy;
     if (debug) DebugTextF(10, 320, "sy = %5.2f", static_cast<double>(sy));
   }
-  if (!std::isfinite(sy)) sy = 0.0f;
   const int xr = m_boxes[0].x0;
   ShearVertically(src, vertical_out, sy, xr);
   for (int i = 0; i < m_boxCount; ++i) {

@@ -140,7 +140,6 @@ class CPlateDigitReader {
   Rows Img(int i) const { return m_images[static_cast<size_t>(i)].rows(); }
   Rows Bilevel(int pass) const { return Img(kB0 + pass); }
 
- private:
   // Steps of ReadPlateDigits; the bool ones return false when the reading stops.
   void ResetPlateState(const PLATECANDINFO& candidate, const PLATESEGINFO& segments);
   bool CutPlateWindow(PLATECANDINFO* candidate, Rows window_rows);
@@ -157,6 +156,10 @@ class CPlateDigitReader {
   void ReadDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshModel* pn_gray, CMeshModel* pn0,
                   PLATECANDINFO* candidate);
   void ClassifyBox(int pass, int box, CMeshModel* gray_model, CMeshModel* bin_model);
+  // Per character the pass with the lowest score (the earlier pass on ties) gives the
+  // digit and the final box; the scores add up to the candidate's digit score. The pass
+  // with the lowest score sum is the best pass.
+  void SelectBestReadings(PLATECANDINFO* candidate);
   void CheckLayout(PLATECANDINFO* candidate);
   void SetAreaRects(PLATECANDINFO* candidate);
   void Recrop(PLATECANDINFO* candidate, Rows image_rows);

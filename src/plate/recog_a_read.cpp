@@ -137,7 +137,6 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
     std::memset(text, 0, 14);
     return;
   }
-  BindGlyphRows();
   CPlateDigitReader* reader = m_digitReader.get();
   reader->m_options = m_options;
   reader->ReadPlateDigits(m_dnGrayModel.get(), m_dn0Model.get(), m_pnGrayModel.get(), m_pn0Model.get(), candidate,
