@@ -340,8 +340,8 @@ void CPlateDigitReader::ReadDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshMo
     const float fx = static_cast<float>(m_normW) / static_cast<float>(m_cropW);
     const int d0 = m_finalBoxes[0].x0 - m_boxes[0].x0;
     const int d1 = m_finalBoxes[n - 1].x1 - m_boxes[n - 1].x1;
-    candidate->charBox.x0 += static_cast<int>(static_cast<float>(d0) / fx);
-    candidate->charBox.x1 += static_cast<int>(static_cast<float>(d1) / fx);
+    candidate->rcChars.x0 += static_cast<int>(static_cast<float>(d0) / fx);
+    candidate->rcChars.x1 += static_cast<int>(static_cast<float>(d1) / fx);
   }
 }
 
@@ -356,7 +356,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       m_bestPass = p;
     }
   }
-  candidate->score = 0.0f;
+  candidate->fScore = 0.0f;
   for (int i = 0; i < n; ++i) {
     float best = 1000.0f;
     int bp = 0;
@@ -367,7 +367,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       }
     m_digits[0][i] = m_digits[bp][i];
     m_finalBoxes[i] = m_passBoxes[bp][i];
-    candidate->score += m_scores[bp][i];
+    candidate->fScore += m_scores[bp][i];
   }
 
 }
@@ -420,7 +420,7 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
     }
   if (error) {
     for (int i = 0; i < n; ++i) m_digits[0][i] = '?';
-    candidate->tallVariant = 1;
+    candidate->bTall = 1;
   }
 }
 

@@ -24,20 +24,20 @@ int FloorDiv16(int s) { return s >= 0 ? s / 16 : -((-s + 15) / 16); }
 
 // The kind pairs by plate width, against 1.15 x the reference width.
 void CorrectKindByWidth(int reference, PLATECANDINFO* c) {
-  const int w = c->plateBox.x1 - c->plateBox.x0;
+  const int w = c->rcPlate.x1 - c->rcPlate.x0;
   const bool wide = w > 1.15 * reference;
-  switch (c->kind) {
+  switch (c->pl_attr) {
     case 4:
     case 6:
-      c->kind = wide ? 6 : 4;
+      c->pl_attr = wide ? 6 : 4;
       break;
     case 0:
     case 2:
-      c->kind = wide ? 2 : 0;
+      c->pl_attr = wide ? 2 : 0;
       break;
     case 1:
     case 3:
-      c->kind = wide ? 3 : 1;
+      c->pl_attr = wide ? 3 : 1;
       break;
     default:
       break;
@@ -140,13 +140,13 @@ CPlateDigitReader::CPlateDigitReader()
 void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PLATESEGINFO& segments) {
   m_seg = segments;
   m_cand = candidate;
-  m_kind = candidate.kind;
-  m_boxCount = std::min<int>(segments.count, kMaxBoxes);
+  m_kind = candidate.pl_attr;
+  m_boxCount = std::min<int>(segments.byCount, kMaxBoxes);
   // The boxes come from the finder: coordinates far outside any window are cut back, so
   // that no sum below can overflow.
   auto bounded = [](int v) { return Clampi(v, -kCoordinateLimit, kCoordinateLimit); };
   for (int i = 0; i < kMaxBoxes; ++i) {
-    const PixelRect& b = segments.boxes[i];
+    const PixelRect& b = segments.rcChar[i];
     m_boxes[i] = i < m_boxCount ? PixelRect{bounded(b.x0), bounded(b.y0), bounded(b.x1), bounded(b.y1)} : PixelRect{};
   }
   for (int p = 0; p < kPasses; ++p)
@@ -184,8 +184,8 @@ void CPlateDigitReader::ReadPlateDigits(CMeshModel* dn_gray, CMeshModel* dn0, CM
     r = {Clampi(r.x0, -kCoordinateLimit, kCoordinateLimit), Clampi(r.y0, -kCoordinateLimit, kCoordinateLimit),
          Clampi(r.x1, -kCoordinateLimit, kCoordinateLimit), Clampi(r.y1, -kCoordinateLimit, kCoordinateLimit)};
   };
-  bounded_rect(candidate->plateBox);
-  bounded_rect(candidate->charBox);
+  bounded_rect(candidate->rcPlate);
+  bounded_rect(candidate->rcChars);
   m_options.shear = std::isfinite(m_options.shear) ? std::clamp(m_options.shear, -10.0f, 10.0f) : 0.0f;
 
   // 1. The width pairs against the fixed reference width.
@@ -196,9 +196,9 @@ void CPlateDigitReader::ReadPlateDigits(CMeshModel* dn_gray, CMeshModel* dn0, CM
   const int kind = m_kind;
   m_sizeClass = kind / 2;
   m_polarity = (kind == 1 || kind == 3 || kind == 8 || kind == 9 || kind == 19) ? 1 : 0;
-  m_tall = candidate->tallVariant;
-  m_cropW = candidate->width;
-  m_cropH = candidate->height;
+  m_tall = candidate->bTall;
+  m_cropW = candidate->wWidth;
+  m_cropH = candidate->wHeight;
   NormalisedPlateSize(kind, &m_normW, &m_normH);
 
   // 3. The plate window, straightened where the kind or the options ask for it.
@@ -210,10 +210,10 @@ void CPlateDigitReader::ReadPlateDigits(CMeshModel* dn_gray, CMeshModel* dn0, CM
   // 4. The slant of the light-character plates narrows their character box.
   if ((kind == 1 || kind == 3) && m_options.slantEstimate) {
     const float sy = std::clamp(EstimateVerticalSkew(), -0.08f, 0.08f);
-    candidate->meanSlope = sy;
+    candidate->fSlope = sy;
     const int m = static_cast<int>(std::fabs(sy) * 91.0f);
-    candidate->charBox.x0 += m;
-    candidate->charBox.x1 -= m;
+    candidate->rcChars.x0 += m;
+    candidate->rcChars.x1 -= m;
   }
 
   // 5. A seven-digit plate whose first three boxes overlap is read as a six-digit one.
@@ -222,7 +222,7 @@ void CPlateDigitReader::ReadPlateDigits(CMeshModel* dn_gray, CMeshModel* dn0, CM
     std::memset(m_digits[0], '?', 3);
     std::memset(m_digits[1], '?', 4);
     m_kind = 9;
-    candidate->kind = 9;
+    candidate->pl_attr = 9;
     if (RecogADebugLevel() >= 2) DebugTextF(10, 10, "type 19 overlap error!");
     ClearNormalisedImages();
     return;
@@ -242,7 +242,7 @@ void CPlateDigitReader::ReadPlateDigits(CMeshModel* dn_gray, CMeshModel* dn0, CM
   if (kind <= 4 || kind == 6) MakeDarkLevelImage();
 
   // 15 to 18. The kind decisions of the one-row plates.
-  candidate->markFlag = 0;
+  candidate->bFailed = 0;
   if (m_kind == 19) TestKind19FirstBox(candidate);
   if (m_kind == 9 && !AnalyseKind9(candidate, crop_boxes, crop_count)) return;
   if ((m_kind == 9 || m_kind == 19) && !TestSpacing(candidate)) return;
@@ -294,7 +294,7 @@ bool CPlateDigitReader::CutPlateWindow(PLATECANDINFO* candidate, Rows window_row
   Rows vertical_out = m_largeImages[kN].rows();
   float sy = 0.0f;
   if (deskew) {
-    const int yr = candidate->meanSlant < 0.0f ? m_boxes[0].y1 : m_boxes[0].y0;
+    const int yr = candidate->fSlant < 0.0f ? m_boxes[0].y1 : m_boxes[0].y0;
     ShearHorizontally(src, m_largeImages[kSheared].rows(), m_options.shear, yr);
     for (int i = 0; i < m_boxCount; ++i) {
       const int half = (m_boxes[i].y1 - m_boxes[i].y0) / 2;
@@ -302,11 +302,11 @@ bool CPlateDigitReader::CutPlateWindow(PLATECANDINFO* candidate, Rows window_row
     }
     src = m_largeImages[kSheared].rows();
     // The finder's mean slope; a value no plate row has (or none at all) is not used.
-    sy = std::isfinite(candidate->meanSlope) ? std::clamp(candidate->meanSlope, -1.0f, 1.0f) : 0.0f;
-    if (debug) DebugTextF(10, 320, "sx = %4.1f sy = %4.1f", static_cast<double>(candidate->meanSlant), static_cast<double>(sy));
+    sy = std::isfinite(candidate->fSlope) ? std::clamp(candidate->fSlope, -1.0f, 1.0f) : 0.0f;
+    if (debug) DebugTextF(10, 320, "sx = %4.1f sy = %4.1f", static_cast<double>(candidate->fSlant), static_cast<double>(sy));
   } else {
     sy = EstimateVerticalSkew();
-    candidate->meanSlope = sy;
+    candidate->fSlope = sy;
     if (debug) DebugTextF(10, 320, "sy = %5.2f", static_cast<double>(sy));
   }
   const int xr = m_boxes[0].x0;
@@ -365,8 +365,8 @@ bool CPlateDigitReader::CutPlateWindow(PLATECANDINFO* candidate, Rows window_row
   if (right - left < 2 || bottom - top < 2) return false;
   m_cropW = right - left;
   m_cropH = bottom - top;
-  candidate->width = static_cast<uint16_t>(m_cropW);
-  candidate->height = static_cast<uint16_t>(m_cropH);
+  candidate->wWidth = static_cast<uint16_t>(m_cropW);
+  candidate->wHeight = static_cast<uint16_t>(m_cropH);
   for (int y = 0; y < m_cropH; ++y) std::memcpy(scratch[y], vertical_out[top + y] + left, static_cast<size_t>(m_cropW));
   for (int i = 0; i < m_boxCount; ++i) TranslateRect(m_boxes[i], -left, -top);
   return true;
@@ -503,7 +503,7 @@ void CPlateDigitReader::MeasureGrayLevel(PLATECANDINFO* candidate) {
   int64_t mean_clear = count_clear ? sum_clear / count_clear : -1;
   if (mean_set < 0) mean_set = mean_clear < 0 ? 0 : mean_clear;
   if (mean_clear < 0) mean_clear = mean_set;
-  candidate->grayA = static_cast<uint8_t>((mean_set + mean_clear) / 2);
+  candidate->byGray = static_cast<uint8_t>((mean_set + mean_clear) / 2);
 }
 
 void CPlateDigitReader::MakeDarkLevelImage() {
@@ -559,7 +559,7 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
   const int mx0 = std::max(static_cast<int>(b0.x0 - 1.3 * Wm), 0);
   const int mx1 = std::max(static_cast<int>(b0.x0 - 0.4 * Wm) - 1, 0);
   const int mark = MeanOf(img, w, h, mx0, b0.y0, mx1 + 1, b0.y1) - (l + t + b) / 3;
-  if (mark >= 28) candidate->markFlag = 1;
+  if (mark >= 28) candidate->bFailed = 1;
   const float fh = H > 0 ? static_cast<float>(H) : 1.0f;
   const float g01 = static_cast<float>(m_boxes[1].x0 - b0.x1) / fh;
   const float g23 = static_cast<float>(m_boxes[3].x0 - m_boxes[2].x1) / fh;
@@ -593,7 +593,7 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
       DropFirstBox();
     }
   }
-  candidate->kind = static_cast<uint8_t>(m_kind);
+  candidate->pl_attr = static_cast<uint8_t>(m_kind);
   if (RecogADebugLevel() >= 2) {
     DebugTextF(700, 20, "Attr : 19 -> %d", m_kind);
     DebugTextF(700, 40, "01간격 : %4.2f(%4.2f) 23간격 : %4.2f(%4.2f)", static_cast<double>(g01), 0.16,
@@ -671,7 +671,7 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
       m_recropFlag = 2;
     }
   }
-  candidate->kind = static_cast<uint8_t>(m_kind);
+  candidate->pl_attr = static_cast<uint8_t>(m_kind);
 
   if (RecogADebugLevel() >= 2) {
     DebugTextF(700, 200, "Attr %d", m_kind);
@@ -759,7 +759,7 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   const float f = wb != 0.0f ? static_cast<float>(cr.x0 - e) / wb : 1.0e9f;
   const int before = m_kind;
   m_kind = f <= 0.91f ? 19 : 9;
-  candidate->kind = static_cast<uint8_t>(m_kind);
+  candidate->pl_attr = static_cast<uint8_t>(m_kind);
   return !(before == 9 && m_kind == 19);
 }
 
@@ -813,7 +813,7 @@ void CPlateDigitReader::SetAreaRects(PLATECANDINFO* candidate) {
       break;
     case 4:
     case 6: {
-      const PixelRect& pb = candidate->plateBox;
+      const PixelRect& pb = candidate->rcPlate;
       const double plate_w = (pb.x1 - pb.x0) * (1.0 - 0.05 - 0.04);
       const int extra = plate_w > 1.15 * m_options.refPlateWidth ? 7 : 0;
       lr = {T(b[2].x0 + 0.12 * dv), std::max(T(b[2].y0 - 0.85 * dv), 0), T(b[2].x1 + 0.27 * dv) + extra, b[2].y0 - 2};
@@ -846,11 +846,11 @@ void CPlateDigitReader::Recrop(PLATECANDINFO* candidate, Rows image_rows) {
   const int ww = m_options.workWidth;
   const int wh = m_options.workHeight;
   if (ww <= 0 || wh <= 0 || !image_rows) return;
-  const PixelRect& cb = candidate->charBox;
+  const PixelRect& cb = candidate->rcChars;
   const double d = cb.x1 - cb.x0;
   PixelRect box{static_cast<int>(cb.x0 - 0.07 * d), static_cast<int>(cb.y0 - 0.17 * d), static_cast<int>(cb.x1 + 0.1 * d),
                 static_cast<int>(cb.y1 + 0.11 * d)};
-  candidate->plateBox = box;
+  candidate->rcPlate = box;
   ClampRectToImage(box, ww, wh);
   const int bw = std::min(box.x1 - box.x0, 699);
   const int bh = std::min(box.y1 - box.y0, 599);

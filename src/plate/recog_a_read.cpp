@@ -132,7 +132,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
                                    PLATESEGINFO segments) {
   m_lastStageResult = 2;
   m_candidate = *candidate;
-  const int k0 = candidate->kind;
+  const int k0 = candidate->pl_attr;
   if (k0 != 0 && k0 != 3 && k0 != 4 && k0 != 8 && k0 != 9 && k0 != 12 && k0 != 19) {
     std::memset(text, 0, 14);
     return;
@@ -141,7 +141,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
   reader->m_options = m_options;
   reader->ReadPlateDigits(m_dnGrayModel.get(), m_dn0Model.get(), m_pnGrayModel.get(), m_pn0Model.get(), candidate,
                           plate_rows, image_rows, segments);
-  const int k1 = candidate->kind;
+  const int k1 = candidate->pl_attr;
   const char* d = reader->digits();
   bool inverted = false;
   switch (k0) {
@@ -173,8 +173,8 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
   // The normalised image goes back in the plate's own polarity.
   const int w = reader->normalised_width();
   const int h = reader->normalised_height();
-  candidate->width = static_cast<uint16_t>(w);
-  candidate->height = static_cast<uint16_t>(h);
+  candidate->wWidth = static_cast<uint16_t>(w);
+  candidate->wHeight = static_cast<uint16_t>(h);
   Rows n = reader->normalised();
   for (int y = 0; y < h; ++y) {
     if (inverted) {
@@ -217,7 +217,7 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
 }
 
 void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text) {
-  m_currentKind = candidate->kind;
+  m_currentKind = candidate->pl_attr;
   SelectNumberLocaliser(reader->size_class());
   reader->PrepareNumberAreaImage(&m_area);
   CCharBoxLocator* loc = m_activeLocaliser;
@@ -245,7 +245,7 @@ void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitRea
 }
 
 void CPlateRecogA::ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text) {
-  const int kind = candidate->kind;
+  const int kind = candidate->pl_attr;
   m_currentKind = kind;
   SelectNumberLocaliser(kind == 12 ? 2 : 0);
   std::memset(text, 0, 14);

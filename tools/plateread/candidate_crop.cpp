@@ -51,8 +51,8 @@ CropOptions CropOptions::Gentle() {
 }
 
 void CandidateCrop::CutWindow() {
-  const int x = candidate.left;
-  const int y = candidate.top;
+  const int x = candidate.wLeft;
+  const int y = candidate.wTop;
   for (int r = -100; r < 600; ++r) {
     uint8_t* row = window_table[static_cast<size_t>(r + 100)];
     for (int q = -100; q < 600; ++q) {
@@ -113,15 +113,15 @@ bool MakeCandidateCrop(uint64_t seed, int drawn_kind, const CropOptions& options
 
   const plate::PixelRect& pb = t.plate_box;
   plate::PLATECANDINFO& cand = c.candidate;
-  cand.kind = static_cast<uint8_t>(FinderKind(drawn_kind));
-  cand.scale = 2;
-  cand.left = static_cast<uint16_t>(std::max(pb.x0, 0));
-  cand.top = static_cast<uint16_t>(std::max(pb.y0, 0));
-  cand.grayA = 1;
-  cand.present = 1;
-  cand.width = static_cast<uint16_t>(pb.x1 - pb.x0);
-  cand.height = static_cast<uint16_t>(pb.y1 - pb.y0);
-  cand.plateBox = pb;
+  cand.pl_attr = static_cast<uint8_t>(FinderKind(drawn_kind));
+  cand.byScale = 2;
+  cand.wLeft = static_cast<uint16_t>(std::max(pb.x0, 0));
+  cand.wTop = static_cast<uint16_t>(std::max(pb.y0, 0));
+  cand.byGray = 1;
+  cand.bPresent = 1;
+  cand.wWidth = static_cast<uint16_t>(pb.x1 - pb.x0);
+  cand.wHeight = static_cast<uint16_t>(pb.y1 - pb.y0);
+  cand.rcPlate = pb;
   plate::PixelRect span = digits.front();
   for (const auto& b : digits) {
     span.x0 = std::min(span.x0, b.x0);
@@ -129,19 +129,19 @@ bool MakeCandidateCrop(uint64_t seed, int drawn_kind, const CropOptions& options
     span.x1 = std::max(span.x1, b.x1);
     span.y1 = std::max(span.y1, b.y1);
   }
-  cand.charBox = span;
+  cand.rcChars = span;
   const plate::PixelRect& first = digits.front();
   const plate::PixelRect& last = digits.back();
-  cand.meanSlope = last.x0 != first.x0 ? static_cast<float>(last.y0 - first.y0) / static_cast<float>(last.x0 - first.x0)
+  cand.fSlope = last.x0 != first.x0 ? static_cast<float>(last.y0 - first.y0) / static_cast<float>(last.x0 - first.x0)
                                        : 0.0f;
-  c.segments.count = static_cast<uint8_t>(digits.size());
+  c.segments.byCount = static_cast<uint8_t>(digits.size());
   for (size_t i = 0; i < digits.size(); ++i) {
     plate::PixelRect b = digits[i];
-    b.x0 -= cand.left;
-    b.x1 -= cand.left;
-    b.y0 -= cand.top;
-    b.y1 -= cand.top;
-    c.segments.boxes[i] = b;
+    b.x0 -= cand.wLeft;
+    b.x1 -= cand.wLeft;
+    b.y0 -= cand.wTop;
+    b.y1 -= cand.wTop;
+    c.segments.rcChar[i] = b;
   }
   c.CutWindow();
   return true;
@@ -163,7 +163,7 @@ ReadOutcome ReadWithRecogA(plate::CPlateRecogA& recog, CandidateCrop& crop) {
   const auto start = std::chrono::steady_clock::now();
   plate::ReadPlateByKind(recog, &cand, crop.window_image(), crop.work_image(), text, crop.segments);
   o.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  o.kind = cand.kind;
+  o.kind = cand.pl_attr;
   const size_t n = crop.expected.size() == 13 ? 13 : 12;
   o.text.assign(text, n);
   o.complete = true;

@@ -66,8 +66,8 @@ TEST_F(ReadByKind, TheNormalisedSizeOfTheFinalKindIsWrittenAndItsImageHandedBack
     char text[16] = {};
     recog->m_options = PlateReadOptions{156, 0, 0.0f, 1, crop.work_width, crop.work_height};
     ReadPlateByKind(*recog, &cand, crop.window_image(), crop.work_image(), text, crop.segments);
-    EXPECT_EQ(cand.width, c.width) << c.drawn_kind;
-    EXPECT_EQ(cand.height, c.height) << c.drawn_kind;
+    EXPECT_EQ(cand.wWidth, c.width) << c.drawn_kind;
+    EXPECT_EQ(cand.wHeight, c.height) << c.drawn_kind;
     // The image in the window is the reader's normalised plate in the plate's polarity.
     const CPlateDigitReader& r = *recog->m_digitReader;
     const bool inverted = r.polarity() == 1;
@@ -85,15 +85,15 @@ TEST_F(ReadByKind, AKind3PlateComesBackInItsOwnPolarity) {
   // A white plate with dark characters is read inverted (characters bright) and handed
   // back white.
   plateread::CandidateCrop crop = Crop(0, 2002);
-  ASSERT_EQ(crop.candidate.kind, 3);
+  ASSERT_EQ(crop.candidate.pl_attr, 3);
   PLATECANDINFO cand = crop.candidate;
   char text[16] = {};
   recog->m_options = PlateReadOptions{156, 0, 0.0f, 1, crop.work_width, crop.work_height};
   ReadPlateByKind(*recog, &cand, crop.window_image(), crop.work_image(), text, crop.segments);
   double handed_back = 0, inside = 0;
-  const int n = cand.width * cand.height;
-  for (int y = 0; y < cand.height; ++y)
-    for (int x = 0; x < cand.width; ++x) {
+  const int n = cand.wWidth * cand.wHeight;
+  for (int y = 0; y < cand.wHeight; ++y)
+    for (int x = 0; x < cand.wWidth; ++x) {
       handed_back += crop.window_image()[y][x];
       inside += recog->m_digitReader->normalised()[y][x];
     }
@@ -163,7 +163,7 @@ TEST_F(ReadByKind, NothingOfOnePlateReachesTheNext) {
   plateread::CandidateCrop third = Crop(19, 2003);
   cand = third.candidate;
   PLATESEGINFO tiny = third.segments;
-  for (int i = 0; i < tiny.count; ++i) tiny.boxes[i].y1 = tiny.boxes[i].y0 + 10;
+  for (int i = 0; i < tiny.byCount; ++i) tiny.rcChar[i].y1 = tiny.rcChar[i].y0 + 10;
   std::memset(text, 'x', sizeof(text));
   ReadPlateByKind(*recog, &cand, third.window_image(), third.work_image(), text, tiny);
   EXPECT_EQ(r.m_letterRect, (PixelRect{0, 0, 4, 4}));
@@ -172,7 +172,7 @@ TEST_F(ReadByKind, NothingOfOnePlateReachesTheNext) {
   EXPECT_EQ(std::string(text + 4, 3), std::string(3, '\0'));
   EXPECT_EQ(std::string(text + 7, 2), "  ");
   EXPECT_EQ(text[13], '\0');
-  EXPECT_EQ(cand.width, 360);
+  EXPECT_EQ(cand.wWidth, 360);
   EXPECT_EQ(third.window_image()[40][100], 255);  // the cleared plate, handed back inverted
 }
 

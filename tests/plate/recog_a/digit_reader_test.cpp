@@ -31,14 +31,14 @@ struct Window {
 void MakeCandidate(int kind, int n, int x, int y, int w, int h, PLATECANDINFO* c, PLATESEGINFO* s) {
   *c = PLATECANDINFO{};
   *s = PLATESEGINFO{};
-  c->kind = static_cast<uint8_t>(kind);
-  c->present = 1;
-  c->width = static_cast<uint16_t>(x + n * (w + 4) + x);
-  c->height = static_cast<uint16_t>(2 * y + h);
-  c->plateBox = {0, 0, c->width, c->height};
-  c->charBox = {x, y, x + n * (w + 4), y + h};
-  s->count = static_cast<uint8_t>(n);
-  for (int i = 0; i < n; ++i) s->boxes[i] = {x + i * (w + 4), y, x + i * (w + 4) + w, y + h};
+  c->pl_attr = static_cast<uint8_t>(kind);
+  c->bPresent = 1;
+  c->wWidth = static_cast<uint16_t>(x + n * (w + 4) + x);
+  c->wHeight = static_cast<uint16_t>(2 * y + h);
+  c->rcPlate = {0, 0, c->wWidth, c->wHeight};
+  c->rcChars = {x, y, x + n * (w + 4), y + h};
+  s->byCount = static_cast<uint8_t>(n);
+  for (int i = 0; i < n; ++i) s->rcChar[i] = {x + i * (w + 4), y, x + i * (w + 4) + w, y + h};
 }
 
 class DigitReader : public ::testing::Test {
@@ -61,10 +61,10 @@ TEST_F(DigitReader, TheWidthPairsAreDecidedAgainst156Pixels) {
     PLATECANDINFO c;
     PLATESEGINFO s;
     MakeCandidate(k.kind, 4, 60, 50, 30, 55, &c, &s);
-    c.plateBox = {0, 0, k.plate_width, 110};
+    c.rcPlate = {0, 0, k.plate_width, 110};
     Window window(120);
     reader->ReadPlateDigits(nullptr, nullptr, nullptr, nullptr, &c, window.rows(), nullptr, s);
-    EXPECT_EQ(c.kind, k.expected) << "kind " << k.kind << " width " << k.plate_width;
+    EXPECT_EQ(c.pl_attr, k.expected) << "kind " << k.kind << " width " << k.plate_width;
   }
 }
 
@@ -102,16 +102,16 @@ TEST_F(DigitReader, AKind19PlateWithOverlappingFirstBoxesIsReadAsKind9WithUnread
   PLATECANDINFO c;
   PLATESEGINFO s;
   MakeCandidate(19, 7, 40, 40, 20, 40, &c, &s);
-  s.boxes[1].x0 = s.boxes[0].x1 - 2;  // more than one pixel left of the first box's right edge
+  s.rcChar[1].x0 = s.rcChar[0].x1 - 2;  // more than one pixel left of the first box's right edge
   Window window(90);
   reader->ReadPlateDigits(nullptr, nullptr, nullptr, nullptr, &c, window.rows(), nullptr, s);
-  EXPECT_EQ(c.kind, 9);
+  EXPECT_EQ(c.pl_attr, 9);
   EXPECT_EQ(std::string(reader->digits(), 4), std::string("???\0", 4));
   EXPECT_EQ(std::string(reader->m_digits[1], 4), "????");
 
   // One pixel of overlap is allowed.
   MakeCandidate(19, 7, 40, 40, 20, 40, &c, &s);
-  s.boxes[1].x0 = s.boxes[0].x1 - 1;
+  s.rcChar[1].x0 = s.rcChar[0].x1 - 1;
   reader->ReadPlateDigits(nullptr, nullptr, nullptr, nullptr, &c, window.rows(), nullptr, s);
   EXPECT_TRUE(reader->m_normalised);
 }
@@ -133,7 +133,7 @@ TEST_F(DigitReader, EachCharacterTakesTheSurestPassAndTiesKeepTheEarlierPass) {
   EXPECT_EQ(std::string(r.digits(), 2), "14");  // box 0: passes 0 and 1 tie; box 1: passes 1 and 2 tie
   EXPECT_EQ(r.m_finalBoxes[0].x0, 0);
   EXPECT_EQ(r.m_finalBoxes[1].x0, 10);
-  EXPECT_FLOAT_EQ(c.score, 0.5f);
+  EXPECT_FLOAT_EQ(c.fScore, 0.5f);
   EXPECT_EQ(r.m_bestPass, 1);  // sums 0.9, 0.5, 0.7
 }
 

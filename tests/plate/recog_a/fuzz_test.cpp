@@ -37,8 +37,8 @@ void Check(int kind_in, const PLATECANDINFO& c, const char* text) {
   const bool read = kind_in == 0 || kind_in == 3 || kind_in == 4 || kind_in == 8 || kind_in == 9 || kind_in == 12 ||
                     kind_in == 19;
   if (read) {
-    EXPECT_LE(c.width, 360);
-    EXPECT_LE(c.height, 150);
+    EXPECT_LE(c.wWidth, 360);
+    EXPECT_LE(c.wHeight, 150);
   }
   EXPECT_TRUE(text[12] == 0 || text[13] == 0);
 }
@@ -70,28 +70,28 @@ TEST(RecogAFuzz, RandomCandidatesOverRandomWindows) {
     for (auto& v : images.work) v = static_cast<uint8_t>(uniform(0, 255));
     PLATECANDINFO c{};
     PLATESEGINFO s{};
-    c.kind = static_cast<uint8_t>(uniform(0, 9) < 8 ? kinds[uniform(0, 6)] : uniform(0, 255));
-    c.present = 1;
-    c.tallVariant = static_cast<uint8_t>(uniform(0, 1));
-    c.width = static_cast<uint16_t>(uniform(0, 3) == 0 ? uniform(0, 65535) : uniform(20, 420));
-    c.height = static_cast<uint16_t>(uniform(0, 3) == 0 ? uniform(0, 65535) : uniform(20, 220));
-    c.meanSlant = odd_floats[uniform(0, 6)];
-    c.meanSlope = uniform(0, 1) ? odd_floats[uniform(0, 6)] : static_cast<float>(real(-0.2, 0.2));
+    c.pl_attr = static_cast<uint8_t>(uniform(0, 9) < 8 ? kinds[uniform(0, 6)] : uniform(0, 255));
+    c.bPresent = 1;
+    c.bTall = static_cast<uint8_t>(uniform(0, 1));
+    c.wWidth = static_cast<uint16_t>(uniform(0, 3) == 0 ? uniform(0, 65535) : uniform(20, 420));
+    c.wHeight = static_cast<uint16_t>(uniform(0, 3) == 0 ? uniform(0, 65535) : uniform(20, 220));
+    c.fSlant = odd_floats[uniform(0, 6)];
+    c.fSlope = uniform(0, 1) ? odd_floats[uniform(0, 6)] : static_cast<float>(real(-0.2, 0.2));
     auto coordinate = [&]() { return uniform(0, 9) == 0 ? uniform(-2000000000, 2000000000) : uniform(-300, 900); };
-    c.plateBox = {coordinate(), coordinate(), coordinate(), coordinate()};
-    c.charBox = {coordinate(), coordinate(), coordinate(), coordinate()};
-    s.count = static_cast<uint8_t>(uniform(0, 4) == 0 ? uniform(0, 255) : uniform(0, 8));
+    c.rcPlate = {coordinate(), coordinate(), coordinate(), coordinate()};
+    c.rcChars = {coordinate(), coordinate(), coordinate(), coordinate()};
+    s.byCount = static_cast<uint8_t>(uniform(0, 4) == 0 ? uniform(0, 255) : uniform(0, 8));
     const int x0 = uniform(-50, 300), y0 = uniform(-50, 200), w = uniform(1, 60), h = uniform(1, 90);
     for (int i = 0; i < 10; ++i) {
       if (uniform(0, 5) == 0)
-        s.boxes[i] = {coordinate(), coordinate(), coordinate(), coordinate()};
+        s.rcChar[i] = {coordinate(), coordinate(), coordinate(), coordinate()};
       else
-        s.boxes[i] = {x0 + i * (w + uniform(-5, 10)), y0 + uniform(-5, 5), x0 + i * (w + 3) + w, y0 + h + uniform(-5, 5)};
+        s.rcChar[i] = {x0 + i * (w + uniform(-5, 10)), y0 + uniform(-5, 5), x0 + i * (w + 3) + w, y0 + h + uniform(-5, 5)};
     }
     recog.m_options = PlateReadOptions{uniform(0, 300), uniform(0, 1), uniform(0, 3) == 0 ? odd_floats[uniform(0, 6)] : static_cast<float>(real(-0.5, 0.5)),
                                        uniform(0, 1), uniform(0, 1) ? images.work_w : 0, images.work_h};
     char text[16] = {};
-    const int kind_in = c.kind;
+    const int kind_in = c.pl_attr;
     ReadPlateByKind(recog, &c, images.window_rows(), images.work_rows.data(), text, s);
     Check(kind_in, c, text);
   }
@@ -113,18 +113,18 @@ TEST(RecogAFuzz, GeneratedCropsWithCorruptedRecords) {
     PLATESEGINFO s = crop.segments;
     switch (iteration % 5) {
       case 0:  // another kind
-        c.kind = static_cast<uint8_t>(drawn[uniform(0, 7)] == 10 ? 9 : plateread::FinderKind(drawn[uniform(0, 7)]));
+        c.pl_attr = static_cast<uint8_t>(drawn[uniform(0, 7)] == 10 ? 9 : plateread::FinderKind(drawn[uniform(0, 7)]));
         break;
       case 1:  // boxes moved and resized
-        for (int i = 0; i < s.count; ++i) {
-          s.boxes[i].x0 += uniform(-40, 40);
-          s.boxes[i].x1 += uniform(-40, 40);
-          s.boxes[i].y0 += uniform(-30, 30);
-          s.boxes[i].y1 += uniform(-30, 30);
+        for (int i = 0; i < s.byCount; ++i) {
+          s.rcChar[i].x0 += uniform(-40, 40);
+          s.rcChar[i].x1 += uniform(-40, 40);
+          s.rcChar[i].y0 += uniform(-30, 30);
+          s.rcChar[i].y1 += uniform(-30, 30);
         }
         break;
       case 2:  // boxes dropped or added
-        s.count = static_cast<uint8_t>(uniform(0, 10));
+        s.byCount = static_cast<uint8_t>(uniform(0, 10));
         break;
       case 3:  // a torn window
         for (int k = 0; k < 4000; ++k) crop.window_image()[uniform(-100, 599)][uniform(-100, 599)] = static_cast<uint8_t>(uniform(0, 255));
@@ -134,7 +134,7 @@ TEST(RecogAFuzz, GeneratedCropsWithCorruptedRecords) {
     }
     recog.m_options = PlateReadOptions{156, iteration % 5 == 4, iteration % 5 == 4 ? 0.2f : 0.0f, 1, crop.work_width, crop.work_height};
     char text[16] = {};
-    const int kind_in = c.kind;
+    const int kind_in = c.pl_attr;
     ReadPlateByKind(recog, &c, crop.window_image(), crop.work_image(), text, s);
     Check(kind_in, c, text);
   }
