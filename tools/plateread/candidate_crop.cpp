@@ -8,14 +8,13 @@
 
 namespace plateread {
 
-int FinderKind(int drawn_kind) {
+int FinderKind(int drawn_kind, bool dark_characters) {
   switch (drawn_kind) {
     case 0:
-    case 2:
-      return 3;
     case 1:
+    case 2:
     case 3:
-      return 0;
+      return dark_characters ? 3 : 0;
     case 4:
     case 6:
       return 4;
@@ -34,7 +33,22 @@ int FinderKind(int drawn_kind) {
   }
 }
 
-bool InvertedForFinder(int drawn_kind) { return drawn_kind == 4 || drawn_kind == 6 || drawn_kind == 12; }
+bool InvertedForFinder(int drawn_kind, bool dark_characters) {
+  switch (drawn_kind) {
+    case 4:
+    case 6:
+    case 12:
+      return dark_characters;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 19:
+      return !dark_characters;
+    default:
+      return false;
+  }
+}
 
 CropOptions CropOptions::Gentle() {
   CropOptions o;
@@ -95,15 +109,29 @@ bool MakeCandidateCrop(uint64_t seed, int drawn_kind, const CropOptions& options
   for (int i : digit_index) digits.push_back(t.char_boxes[static_cast<size_t>(i)]);
   if (digits.empty() || digits.size() > 10) return false;
 
+  // Dark or light characters: the ink boxes against the rest of the plate.
+  const plate::PixelRect& plate_box = t.plate_box;
+  int64_t ink_sum = 0, ink_count = 0, all_sum = 0, all_count = 0;
+  for (int y = std::max(plate_box.y0, 0); y < std::min(plate_box.y1, t.height); ++y)
+    for (int x = std::max(plate_box.x0, 0); x < std::min(plate_box.x1, t.width); ++x) {
+      const int v = frame.pixels[static_cast<size_t>(y) * t.width + x];
+      bool in_ink = false;
+      for (const auto& b : digits) in_ink = in_ink || (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1);
+      (in_ink ? ink_sum : all_sum) += v;
+      ++(in_ink ? ink_count : all_count);
+    }
+  const bool dark = ink_count && all_count && ink_sum * all_count < all_sum * ink_count;
+
   CandidateCrop& c = *out;
   c = CandidateCrop{};
   c.truth = t;
   c.drawn_kind = drawn_kind;
+  c.dark_characters = dark;
   c.expected = t.text_cp949;
   c.work_width = t.width;
   c.work_height = t.height;
   c.work = std::move(frame.pixels);
-  if (InvertedForFinder(drawn_kind))
+  if (InvertedForFinder(drawn_kind, dark))
     for (uint8_t& v : c.work) v = static_cast<uint8_t>(255 - v);
   c.work_rows.resize(static_cast<size_t>(c.work_height));
   for (int y = 0; y < c.work_height; ++y) c.work_rows[static_cast<size_t>(y)] = c.work.data() + static_cast<size_t>(y) * c.work_width;
@@ -113,7 +141,7 @@ bool MakeCandidateCrop(uint64_t seed, int drawn_kind, const CropOptions& options
 
   const plate::PixelRect& pb = t.plate_box;
   plate::PLATECANDINFO& cand = c.candidate;
-  cand.pl_attr = static_cast<uint8_t>(FinderKind(drawn_kind));
+  cand.pl_attr = static_cast<uint8_t>(FinderKind(drawn_kind, dark));
   cand.byScale = 2;
   cand.wLeft = static_cast<uint16_t>(std::max(pb.x0, 0));
   cand.wTop = static_cast<uint16_t>(std::max(pb.y0, 0));

@@ -15,17 +15,19 @@
 
 namespace plateread {
 
-// The kind the plate finder gives a drawn plate: its searches look for dark characters
-// for kinds 3, 8, 9 and 19 and for light ones for kinds 0, 4 and 12.
-int FinderKind(int drawn_kind);
-// True for the drawn kinds whose frame is inverted so that the characters are light, as
-// the finder's light-character searches for their layout expect (the generator draws
-// kinds 4, 6 and 12 dark on light).
-bool InvertedForFinder(int drawn_kind);
+// The kind the plate finder gives a drawn plate whose characters the camera sees dark
+// (or light): its searches look for dark characters for kinds 3, 8, 9 and 19 and for
+// light ones for kinds 0, 4 and 12.
+int FinderKind(int drawn_kind, bool dark_characters);
+// True when the frame of a drawn plate is inverted so that its characters have the
+// polarity of the one finder search for its layout (kinds 4, 6 and 12 light, the one-row
+// kinds dark); the two-row region plates are found in either polarity.
+bool InvertedForFinder(int drawn_kind, bool dark_characters);
 
 struct CandidateCrop {
   plategen::FrameTruth truth;
   int drawn_kind = -1;
+  bool dark_characters = false;       // as the frame shows them, before any inversion
   std::string expected;               // the text the station should report (CP949)
   plate::PLATECANDINFO candidate{};
   plate::PLATESEGINFO segments{};

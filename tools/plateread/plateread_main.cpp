@@ -2,6 +2,7 @@
 // the read rate per kind and field and the time per plate; --debug writes the readers'
 // debug window of every misread plate as a picture.
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +33,15 @@ struct KindTally {
   int letter = 0;
   int serial = 0;
   double ms = 0.0;
+  uint32_t finder_kinds = 0;  // bit k: a plate was handed over as kind k
 };
+
+std::string KindList(uint32_t bits) {
+  std::string out;
+  for (int k = 0; k < 32; ++k)
+    if (bits & (1u << k)) out += (out.empty() ? "" : ", ") + std::to_string(k);
+  return out;
+}
 
 void Usage() {
   std::fprintf(stderr,
@@ -132,6 +141,7 @@ int main(int argc, char** argv) {
           tally.letter += o.letter;
           tally.serial += o.serial;
           tally.ms += o.milliseconds;
+          tally.finder_kinds |= 1u << (crop.candidate.pl_attr & 31);
         }
       });
     for (auto& th : pool) th.join();
@@ -144,8 +154,8 @@ int main(int argc, char** argv) {
   for (size_t ki = 0; ki < kinds.size(); ++ki) {
     const KindTally& t = tallies[ki];
     char line[256];
-    std::snprintf(line, sizeof(line), "| %d | %d | %d | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.2f |\n",
-                  kinds[ki], plateread::FinderKind(kinds[ki]), t.frames, Pct(t.exact, t.frames), Pct(t.wrong, t.frames),
+    std::snprintf(line, sizeof(line), "| %d | %s | %d | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.2f |\n",
+                  kinds[ki], KindList(t.finder_kinds).c_str(), t.frames, Pct(t.exact, t.frames), Pct(t.wrong, t.frames),
                   Pct(t.unread, t.frames), Pct(t.region, t.frames), Pct(t.class_digits, t.frames),
                   Pct(t.letter, t.frames), Pct(t.serial, t.frames), t.frames ? t.ms / t.frames : 0.0);
     table += line;

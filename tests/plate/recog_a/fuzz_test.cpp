@@ -113,7 +113,7 @@ TEST(RecogAFuzz, GeneratedCropsWithCorruptedRecords) {
     PLATESEGINFO s = crop.segments;
     switch (iteration % 5) {
       case 0:  // another kind
-        c.pl_attr = static_cast<uint8_t>(drawn[uniform(0, 7)] == 10 ? 9 : plateread::FinderKind(drawn[uniform(0, 7)]));
+        c.pl_attr = static_cast<uint8_t>(drawn[uniform(0, 7)] == 10 ? 9 : plateread::FinderKind(drawn[uniform(0, 7)], uniform(0, 1) == 1));
         break;
       case 1:  // boxes moved and resized
         for (int i = 0; i < s.byCount; ++i) {
