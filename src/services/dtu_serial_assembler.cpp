@@ -15,7 +15,9 @@ BOOL CDtuSerialAssembler::StartDtuCommThread(CCommThreadLink& link, int camera_c
   const std::string name = dtu_port ? dtu_port : "";
   const std::string digits = name.size() > 3 ? name.substr(3, 2) : std::string();
   const int port_index = std::atoi(digits.c_str()) - 1;
-  return link.StartCommThread(port_index);
+  // The port itself is opened by its name, through the same device lookup as every
+  // serial port: "COM3", and names such as "/dev/ttyUSB0" alike.
+  return link.StartCommThread(port_index, name.empty() ? nullptr : name.c_str());
 }
 
 void CDtuSerialAssembler::ResetLink(int link_index) {

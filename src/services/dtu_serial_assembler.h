@@ -43,9 +43,10 @@ class CDtuSerialAssembler : public CCommThreadOwner {
   void SetFrameParser(FrameParser parser) { m_parser = std::move(parser); }
 
   // Puts the links below camera_count (at most four) into the waiting state, then starts
-  // the poller through `link` on the port whose number is the fourth and fifth
-  // characters of dtu_port ("COM3" gives port index 2, "COM12" index 11). Returns the
-  // start's result (1 when the port opened). Call before the poller runs.
+  // the poller through `link` on the port dtu_port names ("COM3", "/dev/ttyUSB0"); the
+  // port index kept with it is the number of the fourth and fifth characters less one
+  // ("COM3" gives 2, "COM12" 11). Returns the start's result (1 when the port opened).
+  // Call before the poller runs.
   BOOL StartDtuCommThread(CCommThreadLink& link, int camera_count, const char* dtu_port);
 
   // Puts one link (0..3) into the waiting state with an empty buffer, as a link is before

@@ -232,6 +232,29 @@ TEST(AssemblerStart, PortNumberFromTheFourthAndFifthCharacters) {
   }
 }
 
+// A port name that is not "COMnn" (a USB adapter's device) is opened through the same
+// device lookup as every serial port.
+TEST(AssemblerStart, APortNamedByItsDevice) {
+  tvtest::TempStationRoot root;
+  sim::PtyPort device;
+  std::string error;
+  ASSERT_TRUE(device.Open(&error)) << error;
+  std::mutex mutex;
+  std::vector<Bytes> frames;
+  CDtuSerialAssembler assembler([&](int, const BYTE* f, int n) {
+    std::lock_guard<std::mutex> lock(mutex);
+    frames.emplace_back(f, f + n);
+  });
+  CCommThreadLink link(&assembler);
+  ASSERT_EQ(assembler.StartDtuCommThread(link, 1, device.slave_path().c_str()), 1);
+  ASSERT_TRUE(device.Write(sim::Bytes(kFrame9.begin(), kFrame9.end())));
+  ASSERT_TRUE(tvtest::WaitFor([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return frames.size() == 1;
+  }));
+  link.StopCommThread();
+}
+
 TEST(AssemblerStart, PollerAndAssemblerOverAPty) {
   tvtest::TempStationRoot root;
   sim::PtyPort device;
