@@ -110,9 +110,8 @@ void CDtuControl::StatusAnswer(Dtu dtu, int link, BYTE opcode, BYTE n, const BYT
     }
 
     nStatusResendCnt[link] = 0;
-    // The main window learns once that the settings are in force; before the main
-    // dialog has given its window the notice waits for the next matching answer.
-    if (bSendMessage[link] == 0 && m_hMainWnd.load() != nullptr) {
+    // The main window learns once that the settings are in force.
+    if (bSendMessage[link] == 0) {
       SendToMainWindow(WM_DTU_MAIN_421, 272, 0);
       bSendMessage[link] = 1;
     }

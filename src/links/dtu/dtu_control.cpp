@@ -81,7 +81,7 @@ bool LinkWrites(int link, int opcode) {
 
 CDtuControl::CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver, CDtuInOutList* inout_list,
                          CDtuMainView* main_view, CFileManage* file_manage, CLaneLogDlg* lane_log,
-                         CCommThreadLink* poller_link)
+                         CCommThreadLink* poller_link, HWND main_window, HWND tracking_window)
     : m_pEnforceSet(settings),
       m_pPointGrey(camera_driver),
       m_pDtuInOutDlg(inout_list),
@@ -89,6 +89,8 @@ CDtuControl::CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver
       m_pFileManage(file_manage),
       m_pLaneLogDlg(lane_log),
       m_pCommThreadLink(poller_link),
+      m_hMainWnd(main_window),
+      m_hTrackingWnd(tracking_window),
       m_rxAssembler([this](int link, const BYTE* frame, int length) {
         switch (link) {
           case 0: ReceivedDtuControlValue(0, frame, length); break;

@@ -107,9 +107,12 @@ class CDtuControl : public CCreateMMF {
   // for and starts their threads, and sends the start-up frames (settings, status
   // request, and the image-capture command with loop triggers). With SINULATION_MODE 1
   // nothing is opened or sent. The pointers may be null where a test has no such part.
+  // The window handles (the main window, and in a red-light system the tracking view)
+  // are taken before the links start, so that the answers to the start-up frames reach
+  // them.
   CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver, CDtuInOutList* inout_list,
               CDtuMainView* main_view, CFileManage* file_manage, CLaneLogDlg* lane_log,
-              CCommThreadLink* poller_link);
+              CCommThreadLink* poller_link, HWND main_window = nullptr, HWND tracking_window = nullptr);
   // Stops the threads of every link and closes the ports.
   ~CDtuControl() override;
   CDtuControl(const CDtuControl&) = delete;
@@ -265,8 +268,8 @@ class CDtuControl : public CCreateMMF {
   CLaneLogDlg* m_pLaneLogDlg;
   CCommThreadLink* m_pCommThreadLink;
 
-  std::atomic<HWND> m_hMainWnd{nullptr};      // filled by the main dialog after construction
-  std::atomic<HWND> m_hTrackingWnd{nullptr};  // the tracking view (red-light systems)
+  std::atomic<HWND> m_hMainWnd{nullptr};      // given at construction
+  std::atomic<HWND> m_hTrackingWnd{nullptr};  // the tracking view (red-light systems), given at construction
 
   HCOMM m_hComPort[kLinkCount];  // open port of each link, or null
   BOOL m_bPortOpen[kLinkCount] = {};  // 1 when the link's open succeeded

@@ -36,9 +36,8 @@ class DtuControlTest : public ::testing::Test {
   CDtuControl& Control() {
     if (!control_) {
       control_ = std::make_unique<CDtuControl>(station_.set.get(), nullptr, &view_, &view_, station_.files.get(),
-                                               nullptr, nullptr);
+                                               nullptr, nullptr, main_window_->hwnd());
       control_->SetTriggerLoops(&loops_);
-      control_->m_hMainWnd = main_window_->hwnd();
     }
     return *control_;
   }

@@ -72,9 +72,9 @@ class DtuLinkTest : public ::testing::Test {
     }
   }
 
-  // Starts the simulators of COM3 and COM4, then the DTU object (which sends its start-up
-  // frames before it returns), gives it the main window as the main dialog does, and
-  // waits until the answers to the start-up frames have been handled.
+  // Starts the simulators of COM3 and COM4, then the DTU object with the main window
+  // (it sends its start-up frames before it returns), and waits until the answers to the
+  // start-up frames have been handled.
   void Start() {
     main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
     speed_dtu_ = std::make_unique<SimulatedDtu>("COM4", DtuSimulator::Role::kSpeed);
@@ -88,9 +88,8 @@ class DtuLinkTest : public ::testing::Test {
   }
   void Construct() {
     control_ = std::make_unique<CDtuControl>(station_.set.get(), nullptr, &view_, &view_, station_.files.get(), nullptr,
-                                             nullptr);
+                                             nullptr, main_window_->hwnd());
     control_->SetTriggerLoops(&loops_);
-    control_->m_hMainWnd = main_window_->hwnd();
   }
   // Waits until the DTU's answer to a status request of link 1 has been handled.
   void RequestStatus() {
@@ -135,6 +134,23 @@ TEST_F(DtuLinkTest, StartUpSendsSettingsThenStatusRequestThenImageCapture) {
   // The send threads run below the thread that made them.
   const int own = ::getpriority(PRIO_PROCESS, 0);
   EXPECT_EQ(NiceOfThread("DtuSendThread1"), std::min(own + CDtuControl::kSendThreadNiceSteps, 19));
+}
+
+// The window handle comes with the construction: the answer to the start-up status
+// request tells the main window, and a later settings download asks for no status.
+TEST_F(DtuLinkTest, TheStartUpStatusAnswerTellsTheMainWindow) {
+  Start();
+  ASSERT_TRUE(main_window_->WaitFor(WM_DTU_MAIN_421, 272, 0));
+  EXPECT_EQ(control_->bSendMessage[0], 1);
+  const size_t requests = Dtu().Commands(0x01).size();
+  const size_t settings = Dtu().Commands(0x11).size();
+  control_->ControlDtuSettingData(0);
+  ASSERT_TRUE(Dtu().WaitForCommand(0x11, settings + 1, kWait));
+  // The settings answer is handled before the loop report's answer behind it.
+  Dtu().SendLoopStatus(0);
+  ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
+  EXPECT_EQ(Dtu().Commands(0x01).size(), requests);
+  EXPECT_EQ(main_window_->Count(WM_DTU_MAIN_421, 272, 0), 1u);
 }
 
 TEST_F(DtuLinkTest, MatchingStatusTellsTheMainWindowOnceAndADifferenceResendsTheSettings) {
@@ -359,7 +375,7 @@ TEST_F(DtuLinkTest, SerialPollerCarriesLinkOne) {
   CCommThreadLink poller(&assembler);
   ASSERT_EQ(assembler.StartDtuCommThread(poller, station_.set->ENF_CAMERA_CNT, "COM3"), 1);
   control_ = std::make_unique<CDtuControl>(station_.set.get(), nullptr, &view_, &view_, station_.files.get(), nullptr,
-                                           &poller);
+                                           &poller, main_window_->hwnd());
   {
     std::lock_guard<std::mutex> lock(parser_mutex);
     parser = control_.get();
