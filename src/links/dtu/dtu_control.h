@@ -340,9 +340,18 @@ class CDtuControl : public CCreateMMF {
   void SendResponse(Dtu dtu, int link, BYTE opcode, BYTE status, BYTE code);
   void BuildSettingsRecord(Dtu dtu, int link, DtuSetData* record);
   void InitSend(Dtu dtu, int link);
-  // Sends record 0 or 1 with the texts of its sender; refresh takes the lamp levels
-  // from the settings first.
-  void SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& texts, bool refresh);
+  // Sends record 0 or 1 with the texts of its sender (or, given a source, that record,
+  // leaving the shared one as it is); refresh takes the lamp levels from the settings
+  // first.
+  void SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& texts, bool refresh,
+                          const DtuSetData* source = nullptr);
+  // Keeps the settings record last sent to DTU 1 or 3.
+  void RememberSentSettings(Dtu dtu, const DtuSetData& sent);
+  // The re-send after a status answer that differs: the station's own settings in every
+  // compared field (the lane codes of the enforced lanes as the DTU reported them, when
+  // they name a mode), the other fields as last sent. The shared record keeps what the
+  // DTU reported.
+  void ResendStationSettings(Dtu dtu, int link, const DtuSetData& reported);
   void SendBusSettingData(Dtu dtu, int link);
   void WriteConfigInt(const char* section, const char* key, int value);
   void WriteLaneMap(int camera, int key_number, const char* value);
@@ -381,5 +390,8 @@ class CDtuControl : public CCreateMMF {
   std::mutex m_csTrafficTime;
   char szTrafficTime[15] = {};
   DtuSetData m_spareDtuSet[2] = {};
+  std::mutex m_csSentSettings;
+  DtuSetData m_sentDtuSet[2] = {};  // the settings record last sent to DTU 1 and DTU 3
+  bool m_bSentDtuSet[2] = {};
   size_t m_nDtuRecords = 0;
 };

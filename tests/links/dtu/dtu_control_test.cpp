@@ -287,6 +287,7 @@ TEST_F(DtuControlTest, StatusAnswerComparesOnlyItsFields) {
   const std::vector<Bytes> q = Queued(0);
   ASSERT_EQ(q.size(), 1u);
   EXPECT_EQ(q[0][2], 0x11);
+  EXPECT_EQ(q[0][4], s.CAR_SPEED_LIMIT);  // the re-send carries the station's own limit
   EXPECT_NE(station_.SystemLog().find("ERROR DTU Enforce Speed : car:1"), std::string::npos);
 }
 

@@ -168,6 +168,36 @@ TEST_F(DtuLinkTest, MatchingStatusTellsTheMainWindowOnceAndADifferenceResendsThe
   EXPECT_NE(station_.SystemLog().find("ERROR DTU Enforce Speed : car:99"), std::string::npos);
 }
 
+// A DTU that reports a car limit of 99 and code 2 on lane 1 gets the station's own limit
+// back and keeps its lane code, which the station takes over; the shared record shows
+// what the DTU reported until it reports again.
+TEST_F(DtuLinkTest, ADifferingStatusGetsTheStationsOwnSettingsBack) {
+  Start();
+  CLocalInfoSet& s = *station_.set;
+  ASSERT_EQ(s.CAR_SPEED_LIMIT, 70);
+  ASSERT_EQ(s.ENFORCE_MODE[0], 3);
+  const Bytes before = Dtu().Settings();
+  const size_t settings_before = Dtu().Commands(0x11).size();
+  Dtu().SetStatusOverride(0, 99, 1);
+  Dtu().SetStatusOverride(10, 2, 1);
+  Dtu().SetStatusOverride(11, 7, 1);  // a code that names no lane mode is not taken over
+  control_->RequestDtuCurrentStatusData(0);
+  ASSERT_TRUE(Dtu().WaitForCommand(0x11, settings_before + 1, kWait));
+
+  const Bytes resent = Dtu().Commands(0x11)[settings_before].data;
+  Bytes expected = before;
+  expected[10] = 2;
+  EXPECT_EQ(resent, expected);
+  EXPECT_EQ(resent[0], 70);
+  EXPECT_EQ(s.CAR_SPEED_LIMIT, 70);
+  EXPECT_EQ(s.ENFORCE_MODE[0], 2);
+  EXPECT_EQ(s.byLaneEnforceCode[0], 2);
+  EXPECT_EQ(s.byLaneEnforceCode[1], before[11]);
+  EXPECT_EQ(control_->DtuRecord(0).byCarSpeedLimit, 99);
+  EXPECT_EQ(control_->DtuRecord(0).byEnforceMode[1], 7);
+  EXPECT_NE(station_.SystemLog().find("ERROR DTU Enforce Speed : car:99"), std::string::npos);
+}
+
 TEST_F(DtuLinkTest, ADtuThatKeepsReportingOtherSettingsGetsThreeResendsThenALoggedGiveUp) {
   platform::TraceCapture trace;
   main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
