@@ -161,6 +161,8 @@ std::vector<DtuTxEntry> CDtuControl::TxQueueFrames(int link) {
   return frames;
 }
 
+uint64_t CDtuControl::TxRefusedCount(int link) const { return ValidLink(link) ? m_txFullReport[link].total() : 0; }
+
 // ---------------------------------------------------------------------------------------
 // Construction steps.
 
@@ -305,10 +307,15 @@ bool CDtuControl::PushTx(int link, int opcode, int length, const BYTE* frame, co
     end = q.end;
   }
   if (full) {
-    // Ten frames wait unsent (the DTU's port is closed or stuck): keep them and say so.
-    Fmt(text, "DtuId[%d] Tx queue full, %d frames unsent: opCode:%x dropped", link, kTxSlots, opcode);
-    OutputDebugString(text);
-    Log(text);
+    // Ten frames wait unsent (the DTU's port is closed or stuck): keep them and say so,
+    // once a minute with the count of frames refused.
+    uint32_t refused = 0;
+    if (m_txFullReport[link].Due(&refused)) {
+      Fmt(text, "DtuId[%d] Tx queue full, %d frames unsent: opCode:%x dropped, %u refused", link, kTxSlots, opcode,
+          refused);
+      OutputDebugString(text);
+      Log(text);
+    }
     return false;
   }
   if (trace_format != nullptr) OutputDebugString(Fmt(text, trace_format, link, start, end, opcode));

@@ -29,6 +29,7 @@
 #include "platform/sync.h"
 #include "platform/win_types.h"
 #include "services/dtu_serial_assembler.h"
+#include "services/report_rate.h"
 #include "services/serial_comm.h"
 #include "services/shared_memory_blocks.h"
 
@@ -102,6 +103,8 @@ class CDtuControl : public CCreateMMF {
   // Vehicle frames: lanes 1 to 4, in/out 0 to 3, trigger index below 200, 32 data bytes.
   static constexpr int kMaxVehicleData = 32;
   static constexpr int kTriggerIndexLimit = 200;
+  // A full send queue's log line comes at most once in this time, with its count.
+  static constexpr uint64_t kTxFullLogIntervalMs = 60000;
 
   // Builds the object, opens the shared blocks, opens the links that the settings ask
   // for and starts their threads, and sends the start-up frames (settings, status
@@ -304,6 +307,8 @@ class CDtuControl : public CCreateMMF {
   void SetTrafficTimeNow();
   // The entries waiting in a link's send queue, oldest first.
   std::vector<DtuTxEntry> TxQueueFrames(int link);
+  // Frames a link's full send queue refused since the object was made.
+  uint64_t TxRefusedCount(int link) const;
 
  private:
   // Which of the two main DTUs a routine serves: link 1 or link 3.
@@ -382,6 +387,8 @@ class CDtuControl : public CCreateMMF {
   DtuTxQueue m_TxQueue[kLinkCount] = {};
   std::mutex m_csTxQueue[kLinkCount];
   std::atomic<INT> m_nLastOpCode[kLinkCount] = {};
+  CReportRate m_txFullReport[kLinkCount] = {CReportRate(kTxFullLogIntervalMs), CReportRate(kTxFullLogIntervalMs),
+                                            CReportRate(kTxFullLogIntervalMs), CReportRate(kTxFullLogIntervalMs)};
   BYTE m_byRecvFrame[kLinkCount][kFrameCopySize] = {};
   CDtuSerialAssembler m_rxAssembler;
   std::atomic<INT> m_bRunFlag[kLinkCount] = {};

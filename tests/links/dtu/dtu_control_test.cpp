@@ -75,6 +75,28 @@ TEST_F(DtuControlTest, SendQueueKeepsTenUnsentFramesInOrderAndLogsTheEleventh) {
   EXPECT_EQ(control_->m_bPortOpen[0], 0);
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A link whose queue stays full (its DTU gone) refuses every push, with one log line a
+// minute that counts the refusals.
+TEST_F(DtuControlTest, AFullQueueLogsOnceAMinuteWithItsCount) {
+  HeldClock held(10);
+  for (int i = 0; i < 10; ++i) Control().ControlOneTriggerData(0, 1);
+  for (int i = 0; i < 500; ++i) Control().ControlOneTriggerData(0, 2);
+  EXPECT_EQ(Occurrences(station_.SystemLog(), "Tx queue full"), 1u);
+  EXPECT_NE(station_.SystemLog().find("Tx queue full, 10 frames unsent: opCode:22 dropped, 1 refused"), std::string::npos);
+  held.clock.Advance(CDtuControl::kTxFullLogIntervalMs);
+  Control().ControlOneTriggerData(0, 3);
+  EXPECT_EQ(Occurrences(station_.SystemLog(), "Tx queue full"), 2u);
+  EXPECT_NE(station_.SystemLog().find("dropped, 500 refused"), std::string::npos);
+  EXPECT_EQ(control_->TxRefusedCount(0), 501u);
+  EXPECT_EQ(control_->TxRefusedCount(1), 0u);
+}
+
 TEST_F(DtuControlTest, CommandFramesCarryTheirExactBytes) {
   CDtuControl& c = Control();
   const BYTE four[4] = {1, 2, 0x10, 4};
