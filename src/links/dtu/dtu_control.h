@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "links/dtu/dtu_interfaces.h"
@@ -105,6 +106,12 @@ class CDtuControl : public CCreateMMF {
   static constexpr int kTriggerIndexLimit = 200;
   // A full send queue's log line comes at most once in this time, with its count.
   static constexpr uint64_t kTxFullLogIntervalMs = 60000;
+  // A port that hung up (a restarted DTU, a re-plugged adapter) is opened again after
+  // these waits, the first doubling to the last; the watchdog hears of the lost link at
+  // once and again at most once in the notice interval while it stays lost.
+  static constexpr DWORD kReopenFirstWaitMs = 500;
+  static constexpr DWORD kReopenLastWaitMs = 16000;
+  static constexpr uint64_t kLinkLostNoticeIntervalMs = 60000;
 
   // Builds the object, opens the shared blocks, opens the links that the settings ask
   // for and starts their threads, and sends the start-up frames (settings, status
@@ -274,7 +281,9 @@ class CDtuControl : public CCreateMMF {
   std::atomic<HWND> m_hMainWnd{nullptr};      // given at construction
   std::atomic<HWND> m_hTrackingWnd{nullptr};  // the tracking view (red-light systems), given at construction
 
-  HCOMM m_hComPort[kLinkCount];  // open port of each link, or null
+  // Open port of each link, or null. A link's send thread writes and its receive thread
+  // reopens a port that hung up; writing and reopening hold the link's port lock.
+  std::atomic<HCOMM> m_hComPort[kLinkCount];
   BOOL m_bPortOpen[kLinkCount] = {};  // 1 when the link's open succeeded
   INT m_nLinkState[kLinkCount] = {};  // 2 once a frame came in
 
@@ -326,6 +335,12 @@ class CDtuControl : public CCreateMMF {
   void QueueCommand(Dtu dtu, int link, BYTE opcode, const BYTE* data, int n, const char* text);
   void SendThreadBody(int link, platform::StopToken& token);
   void ReceiveThreadBody(int link, platform::StopToken& token);
+  // Closes a link's port that hung up and opens it again with a back-off, logging each
+  // try and the recovery and telling the watchdog; false when the thread was stopped
+  // first.
+  bool ReopenLink(int link, platform::StopToken& token);
+  // Writes a frame to a link's own port under the link's port lock; false when it is closed.
+  bool WriteOwnPort(int link, const BYTE* frame, int length);
   BOOL WriteLink(int link, const BYTE* frame, int length);
   void ReadLink(int link);
   // The parser of the link form (0 to 3: the links' own texts and dispatch) for a frame
@@ -384,6 +399,11 @@ class CDtuControl : public CCreateMMF {
 
   std::atomic<CDtuTriggerLoops*> m_pTriggerLoops{nullptr};
   CSerialComm m_SerialComm[kLinkCount];
+  std::mutex m_csPortHandle[kLinkCount];  // a port's life against writes to it
+  std::string m_portDevice[kLinkCount];   // the device name each link opened
+  CReportRate m_linkLostReport[kLinkCount] = {
+      CReportRate(kLinkLostNoticeIntervalMs), CReportRate(kLinkLostNoticeIntervalMs),
+      CReportRate(kLinkLostNoticeIntervalMs), CReportRate(kLinkLostNoticeIntervalMs)};
   DtuTxQueue m_TxQueue[kLinkCount] = {};
   std::mutex m_csTxQueue[kLinkCount];
   std::atomic<INT> m_nLastOpCode[kLinkCount] = {};

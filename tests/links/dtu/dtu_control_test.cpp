@@ -71,7 +71,7 @@ TEST_F(DtuControlTest, SendQueueKeepsTenUnsentFramesInOrderAndLogsTheEleventh) {
   for (BYTE lane = 1; lane <= 10; ++lane) EXPECT_EQ(queued[lane - 1], Encode(0x22, {lane}));
   EXPECT_NE(station_.SystemLog().find("DtuId[0] Tx queue full, 10 frames unsent: opCode:22 dropped"), std::string::npos);
   // Nothing is written in simulation mode: no port, no threads.
-  EXPECT_FALSE(control_->m_hComPort[0]);
+  EXPECT_FALSE(control_->m_hComPort[0].load());
   EXPECT_EQ(control_->m_bPortOpen[0], 0);
 }
 

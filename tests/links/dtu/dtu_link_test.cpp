@@ -329,7 +329,7 @@ TEST_F(DtuLinkTest, AnUnknownSerialKindWritesLinkOneNowhere) {
   main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
   speed_dtu_ = std::make_unique<SimulatedDtu>("COM4", DtuSimulator::Role::kSpeed);
   Construct();
-  EXPECT_FALSE(control_->m_hComPort[0]);
+  EXPECT_FALSE(control_->m_hComPort[0].load());
   EXPECT_EQ(control_->m_bPortOpen[0], 1);
   ASSERT_TRUE(tvtest::WaitFor([&] { return control_->TxQueueFrames(0).empty(); }, kWait));
   EXPECT_EQ(Dtu().Count(), 0u);
@@ -349,6 +349,28 @@ TEST_F(DtuLinkTest, VehicleFramesReachTheTriggerLoops) {
   EXPECT_EQ(loops_.Calls()[0].loop, "loop");
   EXPECT_EQ(loops_.Calls()[0].data, v.Encode());
   EXPECT_EQ(loops_.Calls()[1].loop, "image");
+}
+
+// A DTU that goes away and comes back (restarted: a new pty behind COM3) is reconnected;
+// the watchdog hears of the lost link, and the next vehicle frame is handled.
+TEST_F(DtuLinkTest, ARestartedDtuIsReconnectedAndItsNextVehicleFrameHandled) {
+  Start();
+  main_dtu_.reset();
+  ASSERT_TRUE(quorrel_->WaitFor(WM_DTU_WATCHDOG_413, 165, 6));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return dtu_control_window_->SawText("[MainDtu] >>> ERROR DTU comm port1 lost : \\\\.\\COM3, reopening"); }));
+  main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return dtu_control_window_->SawText("DTU comm port1 reopened"); }, 10000));
+  EXPECT_NE(station_.SystemLog().find("[MainDtu] >>> DTU comm port1 reopened : \\\\.\\COM3"), std::string::npos);
+  sim::DtuVehicle v;
+  v.index = 9;
+  v.lane = 1;
+  Dtu().SendVehicle(0x31, v);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return loops_.Calls().size() == 1; }, kWait));
+  EXPECT_EQ(loops_.Calls()[0].data, v.Encode());
+  // The link answers again.
+  Dtu().SendLoopStatus(0);
+  EXPECT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
+  EXPECT_EQ(quorrel_->Count(WM_DTU_WATCHDOG_413, 165, 6), 1u);
 }
 
 // With RADAR_NUMBER 2 all four links run: the second DTU on COM13 and the speed-trigger
@@ -410,7 +432,7 @@ TEST_F(DtuLinkTest, SerialPollerCarriesLinkOne) {
     std::lock_guard<std::mutex> lock(parser_mutex);
     parser = control_.get();
   }
-  EXPECT_FALSE(control_->m_hComPort[0]);
+  EXPECT_FALSE(control_->m_hComPort[0].load());
   Settle();
   EXPECT_EQ(Dtu().Commands(0x11).size() >= 1, true);
   Dtu().SendLoopStatus(3);
