@@ -363,8 +363,8 @@ TEST_F(DtuControlTest, SecondDtuLampEventsFollowRedAfterYellow) {
   Parse(2, Encode(0x32, {5, 0, 0, 0, 0}));
   EXPECT_EQ(m.bySignalLampFlag, 0);
   EXPECT_EQ(station_.set->bySignalLampNow, 5);
-  ASSERT_FALSE(view_.lamp.empty());
-  EXPECT_EQ(view_.lamp.back().data[0], 5);
+  ASSERT_FALSE(view_.lamp().empty());
+  EXPECT_EQ(view_.lamp().back().data[0], 5);
 
   // A reset of the second DTU: answered (through the link-1 answer routine) and followed
   // by its settings, on link 3.
@@ -457,34 +457,35 @@ TEST_F(DtuControlTest, PassCarReportIsShownListedAndAnsweredWhileDetectionRuns) 
   report[15] = 9;
   s.m_nDetectStart[1] = DETECTOR_END;
   Parse(0, Encode(0x35, report));
-  EXPECT_TRUE(view_.rows.empty());
+  EXPECT_TRUE(view_.rows().empty());
   EXPECT_TRUE(Queued(0).empty());
 
   s.m_nDetectStart[1] = 1;
   Parse(0, Encode(0x35, report));
-  ASSERT_EQ(view_.rows.size(), 1u);
-  EXPECT_EQ(view_.rows[0].list, 2);
-  EXPECT_EQ(view_.rows[0].text, "Night Mode");
-  EXPECT_EQ(view_.rows[0].record.cSpeed, 64);
-  const DWORD occupancy = view_.rows[0].record.nOccupancy1;
+  const auto rows = view_.rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].list, 2);
+  EXPECT_EQ(rows[0].text, "Night Mode");
+  EXPECT_EQ(rows[0].record.cSpeed, 64);
+  const DWORD occupancy = rows[0].record.nOccupancy1;
   EXPECT_EQ(occupancy, 0x0102u);
-  EXPECT_EQ(view_.rows[0].record.cInOut, 2);
-  EXPECT_EQ(view_.rows[0].record.Object_ID, 9);
-  ASSERT_EQ(view_.pass_car.size(), 1u);
-  EXPECT_EQ(view_.pass_car[0].camera, 1);
+  EXPECT_EQ(rows[0].record.cInOut, 2);
+  EXPECT_EQ(rows[0].record.Object_ID, 9);
+  ASSERT_EQ(view_.pass_car().size(), 1u);
+  EXPECT_EQ(view_.pass_car()[0].camera, 1);
   // The answer is queued; the send thread never writes 0x35.
   EXPECT_EQ(Queued(0), std::vector<Bytes>{Encode(0x35, {0x06, 0x00})});
 
   // A lane that no camera serves changes nothing.
   report[3] = 4;
   Parse(0, Encode(0x35, report));
-  EXPECT_EQ(view_.rows.size(), 1u);
+  EXPECT_EQ(view_.rows().size(), 1u);
 
   // The second DTU's report while camera two's detection is stopped: neither shown nor
   // answered nor counted.
   s.m_nDetectStart[1] = DETECTOR_END;
   Parse(2, Encode(0x35, report));
-  EXPECT_EQ(view_.pass_car.size(), 1u);
+  EXPECT_EQ(view_.pass_car().size(), 1u);
   EXPECT_TRUE(Queued(2).empty());
   EXPECT_EQ(control_->m_n10MinVehicleCnt[1], 0);
 

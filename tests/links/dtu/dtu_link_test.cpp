@@ -181,8 +181,12 @@ TEST_F(DtuLinkTest, ADifferingStatusGetsTheStationsOwnSettingsBack) {
   Dtu().SetStatusOverride(0, 99, 1);
   Dtu().SetStatusOverride(10, 2, 1);
   Dtu().SetStatusOverride(11, 7, 1);  // a code that names no lane mode is not taken over
+  const size_t shown = dtutest::TextCount(*dtu_control_window_, "ControlDtuSettingData : 11");
   control_->RequestDtuCurrentStatusData(0);
   ASSERT_TRUE(Dtu().WaitForCommand(0x11, settings_before + 1, kWait));
+  // The re-send is shown after the station took the lane code over.
+  ASSERT_TRUE(tvtest::WaitFor(
+      [&] { return dtutest::TextCount(*dtu_control_window_, "ControlDtuSettingData : 11") > shown; }, kWait));
 
   const Bytes resent = Dtu().Commands(0x11)[settings_before].data;
   Bytes expected = before;
@@ -262,11 +266,12 @@ TEST_F(DtuLinkTest, LampEventIsStoredAndShownWithoutAnAnswer) {
   Dtu().SendLoopStatus(0);
   ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
   EXPECT_TRUE(Dtu().Answers(0x32).empty());
+  // The main window is told after the lamp state is stored.
+  ASSERT_TRUE(main_window_->WaitFor(WM_DTU_MAIN_420, 147, 0));
   EXPECT_EQ(reinterpret_cast<const BYTE*>(station_.blocks.c_LocalStatusMMF)[2211], 1);
   EXPECT_EQ(station_.blocks.c_TrackShareMMF[0].cSignalReason, 'u');
   EXPECT_EQ(station_.blocks.c_TrackShareMMF[0].cSignalLampStatus, 1);
   EXPECT_EQ(station_.set->bySignalLampNow, 1);
-  EXPECT_TRUE(main_window_->WaitFor(WM_DTU_MAIN_420, 147, 0));
 }
 
 TEST_F(DtuLinkTest, ResetReportIsAcknowledgedAndTheSettingsFollow) {
@@ -283,6 +288,8 @@ TEST_F(DtuLinkTest, ResetReportIsAcknowledgedAndTheSettingsFollow) {
         return false;
       },
       kWait));
+  // The report is shown after it is stored.
+  ASSERT_TRUE(tvtest::WaitFor([&] { return dtu_control_window_->SawText("Dtu 리셋여부 : [1][0][0]"); }, kWait));
   EXPECT_EQ(station_.blocks.c_DtuEventMMF->byResetFlag[0], 1);
 }
 
@@ -308,16 +315,18 @@ TEST_F(DtuLinkTest, AFrameShorterThanNineBytesGetsNak86) {
 // The answer that the day/night handler queues for a pass-car report is taken from the
 // queue and never written; the loop report after it is answered.
 TEST_F(DtuLinkTest, ThePassCarAnswerIsNotWritten) {
-  Start();
   CLocalInfoSet& s = *station_.set;
+  // Set before the links run: detection on, and the DTU triggering by day already (the
+  // record sent and reported back says so), so the day check queues nothing.
   s.m_nDetectStart[0] = 1;
-  // The DTU triggers by day already: the day check queues nothing, whatever the hour.
-  control_->DtuRecord(0).byTriggerOccur = 1;
+  s.m_nTriggerType = 1;
+  Start();
+  ASSERT_EQ(control_->DtuRecord(0).byTriggerOccur, 1);
   const size_t settings_before = Dtu().Commands(0x11).size();
   Dtu().SendPassCar(static_cast<uint8_t>(s.nCamLoopChasun[0]), 64);
   Dtu().SendLoopStatus(0);
   ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
-  EXPECT_EQ(view_.pass_car.size(), 1u);
+  EXPECT_EQ(view_.pass_car().size(), 1u);
   EXPECT_TRUE(Dtu().Answers(0x35).empty());
   EXPECT_EQ(Dtu().Commands(0x11).size(), settings_before);
 }
