@@ -382,6 +382,28 @@ TEST_F(DtuLinkTest, ARestartedDtuIsReconnectedAndItsNextVehicleFrameHandled) {
   EXPECT_EQ(quorrel_->Count(WM_DTU_WATCHDOG_413, 165, 6), 1u);
 }
 
+// A stray byte, then a cut frame, each before twenty vehicle frames: every vehicle frame
+// reaches the trigger loops.
+TEST_F(DtuLinkTest, StrayBytesAndCutFramesCostNoVehicleFrameBehindThem) {
+  Start();
+  std::vector<Bytes> sent;
+  for (const Bytes& disturbance : {Bytes{0x10}, Bytes{0x10, 0x02, 0x12, 0x02}}) {
+    ASSERT_TRUE(Dtu().SendRaw(disturbance));
+    for (int i = 0; i < 20; ++i) {
+      sim::DtuVehicle v;
+      v.index = static_cast<uint8_t>(sent.size());
+      v.lane = static_cast<uint8_t>(1 + i % 4);
+      v.speed = static_cast<uint8_t>(0x10 + i);  // some of the data are 0x10
+      ASSERT_TRUE(Dtu().SendVehicle(0x31, v));
+      sent.push_back(v.Encode());
+    }
+  }
+  ASSERT_TRUE(tvtest::WaitFor([&] { return loops_.Calls().size() >= sent.size(); }, kWait));
+  const auto calls = loops_.Calls();
+  ASSERT_EQ(calls.size(), sent.size());
+  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(calls[i].data, sent[i]) << i;
+}
+
 // With RADAR_NUMBER 2 all four links run: the second DTU on COM13 and the speed-trigger
 // DTUs on COM4 and COM14.
 TEST_F(DtuLinkTest, FourLinksCarryTheSecondDtuAndBothSpeedTriggers) {
