@@ -19,6 +19,7 @@ int CopyCapped(const CRectList& list, PixelRect* out, int cap, int64_t* refused)
   const int kept = std::min(n, cap);
   for (int i = 0; i < kept; ++i) out[i] = list.output(i);
   *refused += n - kept;
+  NoteRecogATableFull("number-area segment list", n - kept);
   return kept;
 }
 
@@ -124,6 +125,7 @@ void CCharBoxLocator::CleanAndLabelLevels() {
     const int n = m_labeller->kept_count();
     level.regionCount = std::min(n, kMaxRegions);
     m_refused += n - level.regionCount;
+    NoteRecogATableFull("number-area region table", n - level.regionCount);
     int fragment = -1;
     for (int k = 0; k < level.regionCount; ++k) {
       PixelRect r = m_labeller->kept(k).box;
@@ -309,6 +311,7 @@ void CCharBoxLocator::BuildRowLayoutVectors(int* counts, uint8_t (*vectors)[4 * 
     }
     const int n = std::min(level.segmentCount, kMaxLayoutSegments);
     m_refused += level.segmentCount - n;
+    NoteRecogATableFull("row layout vector", level.segmentCount - n);
     for (int k = 0; k < n; ++k) {
       const PixelRect& s = level.segments[k];
       uint8_t* v = &vectors[i][4 * k];

@@ -1,9 +1,29 @@
 #include "plate/recog_a_debug.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/trace.h"
+#include "services/report_rate.h"
+
 namespace plate {
+
+namespace {
+std::atomic<int64_t> g_refused{0};
+}  // namespace
+
+void NoteRecogATableFull(const char* table, int64_t refused) {
+  if (refused <= 0) return;
+  g_refused.fetch_add(refused);
+  static CReportRate rate(60000);
+  uint32_t times = 0;
+  if (rate.Due(&times))
+    platform::DebugTraceF("[PlateRecogA] %s full: %lld entries refused (%u times since the last report)", table,
+                          static_cast<long long>(refused), times);
+}
+
+int64_t RecogARefusedEntries() { return g_refused.load(); }
 
 void DebugTextF(int x, int y, const char* format, ...) {
   char text[160];

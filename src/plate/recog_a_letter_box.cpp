@@ -25,6 +25,7 @@ int CopyCapped(const CRectList& list, PixelRect* out, int cap, int64_t* refused)
   const int kept = std::min(n, cap);
   for (int i = 0; i < kept; ++i) out[i] = list.output(i);
   *refused += n - kept;
+  NoteRecogATableFull("letter-area stroke list", n - kept);
   return kept;
 }
 
@@ -98,6 +99,7 @@ void CLetterBoxLocator::LabelLevels() {
     const int n = m_labeller->kept_count();
     level.regionCount = std::min(n, kMaxRegions);
     m_refused += n - level.regionCount;
+    NoteRecogATableFull("letter-area region table", n - level.regionCount);
     for (int k = 0; k < level.regionCount; ++k) level.regions[k] = m_labeller->kept(k).box;
   }
 }
@@ -180,6 +182,7 @@ void CLetterBoxLocator::BuildLayoutVectors(int* counts, uint8_t (*vectors)[4 * k
       for (int k = 0; k < n; ++k) {
         if (s >= kMaxStrokes) {
           ++m_refused;
+          NoteRecogATableFull("letter-area layout vector", 1);
           continue;
         }
         PixelRect out;
@@ -206,6 +209,7 @@ void CLetterBoxLocator::MergeLevelRegions() {
       for (int k = 0; k < count; ++k) {
         if (n >= kMaxRegions) {
           ++m_refused;
+          NoteRecogATableFull("letter-area combined list", 1);
           continue;
         }
         level.combined[n++] = list[k];

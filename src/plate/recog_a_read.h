@@ -46,5 +46,8 @@ std::string BlankedPlateNumbers();
 void SetPlateRecogALog(std::function<void(const char* cp949_line)> sink);
 // Readings discarded since the start (for the status and tests).
 int64_t BlankedPlateReadings();
+// Regions, strokes and segments refused by full tables of the locators since the start
+// (for the status; each full table is also traced at a bounded rate).
+int64_t RecogARefusedEntries();
 
 }  // namespace plate

@@ -10,6 +10,7 @@
 #include "plate/box_locators.h"
 #include "plate/plate_params.h"
 #include "plate/plate_recog_a.h"
+#include "plate/recog_a_read.h"
 
 namespace {
 
@@ -236,9 +237,11 @@ TEST_F(Stages, LevelTablesRefuseRegionsBeyondTheirSize) {
       area.images[1][y][x] = 60;
       area.images[2][y][x] = 60;
     }
+  const int64_t refused_before = RecogARefusedEntries();
   loc->Prepare(&area, 0);
   loc->FindRowCandidates(0, 1);
   EXPECT_GT(loc->m_refused, 0);
+  EXPECT_GT(RecogARefusedEntries(), refused_before);
   for (const auto& level : loc->m_levels) EXPECT_LE(level.regionCount, CCharBoxLocator::kMaxRegions);
 
   CLetterBoxLocator* letters = recog->m_activeLetterLocator;
