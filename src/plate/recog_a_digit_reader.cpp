@@ -126,7 +126,9 @@ CPlateDigitReader::CPlateDigitReader()
       m_floodStackCap(kFloodStackFrames),
       m_floodStack(new int32_t[3 * static_cast<size_t>(kFloodStackFrames)]),
       m_table17(new int32_t[kTableSize]),
-      m_table19(new int32_t[kTableSize]) {
+      m_table19(new int32_t[kTableSize]),
+      m_darkSums(new int32_t[(kImageWidth + 1) * (kImageHeight + 1)]),
+      m_darkCounts(new int32_t[(kImageWidth + 1) * (kImageHeight + 1)]) {
   for (auto& img : m_largeImages) img = MarginImage(700, 600, 100);
   for (auto& img : m_images) img = PaddedImage(kImageWidth, kImageHeight);
   for (int i = 0; i < kTableSize; ++i) {
@@ -514,11 +516,12 @@ void CPlateDigitReader::MakeDarkLevelImage() {
   Rows n = normalised();
   Rows u = Img(kU);
   const int threshold = m_meanGray + 10;
-  static thread_local std::vector<int32_t> sums, counts;
+  int32_t* sums = m_darkSums.get();
+  int32_t* counts = m_darkCounts.get();
   const int sw = w + 1;
-  sums.assign(static_cast<size_t>(sw) * (h + 1), 0);
-  counts.assign(static_cast<size_t>(sw) * (h + 1), 0);
-  auto at = [sw](std::vector<int32_t>& v, int y, int x) -> int32_t& { return v[static_cast<size_t>(y) * sw + x]; };
+  std::fill(sums, sums + static_cast<size_t>(sw) * (h + 1), 0);
+  std::fill(counts, counts + static_cast<size_t>(sw) * (h + 1), 0);
+  auto at = [sw](int32_t* v, int y, int x) -> int32_t& { return v[static_cast<size_t>(y) * sw + x]; };
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const bool dark = y <= h - 2 && x <= w - 2 && n[y][x] < threshold;

@@ -128,6 +128,9 @@ class CPlateDigitReader {
   // Division tables of the 13 x 17 and 13 x 19 window means.
   std::unique_ptr<int32_t[]> m_table17;
   std::unique_ptr<int32_t[]> m_table19;
+  // Summed-area tables of the dark-level image.
+  std::unique_ptr<int32_t[]> m_darkSums;
+  std::unique_ptr<int32_t[]> m_darkCounts;
 
   // Image roles. Large images: the normalised plate N, the window copy, the sheared
   // image and a scratch image (the second shear, the crop, the re-crop source).
