@@ -377,6 +377,8 @@ bool IsRegionPair(uint8_t upper, uint8_t lower) {
   return false;
 }
 
+}  // namespace
+
 void ComposeRegionSyllables(uint8_t upper, uint8_t lower, char* result) {
   if (upper == 'c' && lower == 'h') upper = 'g';  // 경 over 원: 강원
   if (upper == 'e' && lower == 'j') lower = 'f';  // 인 over 전: 인천
@@ -389,8 +391,6 @@ void ComposeRegionSyllables(uint8_t upper, uint8_t lower, char* result) {
   RegionCodeToSyllable(syllable);
   std::memcpy(result + 2, syllable, 2);
 }
-
-}  // namespace
 
 void CPlateRecogB::ReadRegionSyllables12(char* result) {
   regionDigitsFound = activeNumberReader->SplitWideRectA(upperSyllableBoxes, lowerSyllableBoxes, upperFlags, lowerFlags);

@@ -26,6 +26,11 @@ float MeasureOpenRightBand(const PixelRect& band, Rows const* levels, Rows work,
 void DecideSixOrEightB(Rows const* levels, Rows work, int level, uint8_t* label, float* score, const PixelRect& box,
                        int debug_level, int column);
 
+// The region of two syllables (region syllable codes, upper or left first) as four CP949
+// bytes: one of the sixteen region names (경 over 원 reads 강원, 전 under 인 reads 천),
+// else four spaces.
+void ComposeRegionSyllables(uint8_t upper, uint8_t lower, char* result);
+
 // The labels the consonant rules answer with (small-glyph consonant codes) and the
 // syllable rules answer with (whole-syllable character codes).
 namespace hangulb {

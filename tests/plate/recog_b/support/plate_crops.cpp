@@ -153,7 +153,9 @@ PlateCrop MakePlateCrop(int kind, uint64_t seed, const CropOptions& options) {
     QPainter p(&scene);
     QTransform t;
     t.translate(pad + rendered.image.width() / 2.0, pad + rendered.image.height() / 2.0);
-    if (!options.nominal && options.max_roll_deg > 0) t.rotate(rng.Uniform(-options.max_roll_deg, options.max_roll_deg));
+    double roll = options.roll_deg;
+    if (!options.nominal && options.max_roll_deg > 0) roll += rng.Uniform(-options.max_roll_deg, options.max_roll_deg);
+    t.rotate(roll);
     t.translate(-rendered.image.width() / 2.0, -rendered.image.height() / 2.0);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setTransform(t);

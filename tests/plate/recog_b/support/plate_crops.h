@@ -15,6 +15,7 @@ struct CropOptions {
   double max_blur = 0.7;     // Gaussian sigma, pixels
   double max_noise = 4.0;    // grey levels
   double max_roll_deg = 0.0;
+  double roll_deg = 0.0;     // a fixed rotation (degrees, clockwise) added to the random one
 };
 
 struct PlateCrop {
