@@ -218,7 +218,7 @@ TEST_F(RecogBReading, FuzzedCandidatesAndCropsReadWithoutFault) {
       for (int x = -100; x < 600; ++x) window.rows()[y][x] = static_cast<uint8_t>(level < 0 ? v(rng) : level);
   };
   std::uniform_int_distribution<int> any(0, 255);
-  for (int round = 0; round < 160; ++round) {
+  for (int round = 0; round < 240; ++round) {
     uint8_t candidate[160];
     for (auto& b : candidate) b = static_cast<uint8_t>(any(rng));
     const int mode = round % 4;

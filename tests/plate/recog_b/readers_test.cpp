@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "plate/glyph_feature.h"
+#include "plate/glyph_feature_b.h"
 #include "plate/image_helpers.h"
 #include "plate/recog_b_readers.h"
 
@@ -175,6 +177,37 @@ TEST(CharBinarizer, StackedLayoutSideBySideBecomesAWholeSyllable) {
   record.gray = r1.rows();
   record.second = r2.rows();
   EXPECT_EQ(b->CropCharGlyph(2, &record), 0);
+}
+
+// A glyph under 3 rows or columns has no pixels for the spread of the level map: its
+// levels stay as they are, and its features are the same whatever the workspace held.
+TEST(CGlyphFeatureB, AGlyphUnderThreeRowsOrColumnsHasADefinedSpread) {
+  int32_t hist[256], lut[256];
+  ByteMatrix thin(2, 10);
+  for (int y = 0; y < 10; ++y) {
+    thin.rows()[y][0] = static_cast<uint8_t>(10 * y);
+    thin.rows()[y][1] = 200;
+  }
+  MapGaussianLevels(2, 10, thin.rows(), 0.3f, hist, lut);
+  for (int y = 0; y < 10; ++y) EXPECT_EQ(thin.rows()[y][0], 10 * y);
+
+  auto glyph = std::make_unique<CGlyphFeatureB>();
+  ByteMatrix gray(30, 30), binary(30, 30), other(30, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 30; ++x) {
+      gray.rows()[y][x] = static_cast<uint8_t>((x * 37 + y * 11) % 256);
+      binary.rows()[y][x] = (x + y) % 3 ? 255 : 0;
+      other.rows()[y][x] = static_cast<uint8_t>(255 - gray.rows()[y][x]);
+    }
+  uint8_t first[80];
+  glyph->SetGlyph(2, 20, 20, 32, gray.rows(), binary.rows(), 1);
+  glyph->ComputeFeatures();
+  std::memcpy(first, glyph->m_vector, sizeof(first));
+  glyph->SetGlyph(30, 30, 20, 32, other.rows(), other.rows(), 1);
+  glyph->ComputeFeatures();
+  glyph->SetGlyph(2, 20, 20, 32, gray.rows(), binary.rows(), 1);
+  glyph->ComputeFeatures();
+  EXPECT_EQ(std::memcmp(first, glyph->m_vector, sizeof(first)), 0);
 }
 
 }  // namespace
