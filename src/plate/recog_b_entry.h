@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace plate {
@@ -37,6 +38,11 @@ inline constexpr const char* kDefaultRejectedPlateB = "12\xB0\xA1" "3456";
 bool SetRecogBRejectedPlate(const std::string& cp949_text);
 std::string RecogBRejectedPlate();
 int64_t RecogBDroppedPlates();
+
+// A line of recogniser B's log (each dropped plate number, each refused call) goes to the
+// debugger trace and, when one is set, to this sink (the station's system log). Set it at
+// start-up, before any reading; null removes it.
+void SetRecogBLog(std::function<void(const char* cp949_line)> sink);
 
 // The empty step of the instance creation.
 void RecogNoOp();

@@ -7,12 +7,13 @@
 #include "plate/recog_b_params.h"
 #include "plate/recog_b_types.h"
 #include "platform/trace.h"
+#include "services/report_rate.h"
 
 namespace plate {
 
 namespace {
 std::atomic<int64_t> g_refused{0};
-std::atomic<int64_t> g_fullEvents{0};
+CReportRate g_fullReports(60000);
 }  // namespace
 
 void CutFieldPlanes(FieldRecord* record, PixelRect box, Rows gray, Rows second) {
@@ -37,14 +38,12 @@ void RecogBText(int x, int y, int colour, const char* format, ...) {
 
 void NoteRecogBListFull(const char* list_name, int refused) {
   if (refused <= 0) return;
-  g_refused.fetch_add(refused);
-  // Traced at a bounded rate: the 1st, 10th, 100th ... time a list is found full.
-  const int64_t n = g_fullEvents.fetch_add(1) + 1;
-  int64_t mark = 1;
-  while (mark < n) mark *= 10;
-  if (mark == n)
-    platform::DebugTraceF("[PlateB] %s full: %d boxes refused (list full %lld times, %lld boxes refused)", list_name,
-                          refused, static_cast<long long>(n), static_cast<long long>(g_refused.load()));
+  const int64_t total = g_refused.fetch_add(refused) + refused;
+  uint32_t times = 0;
+  if (g_fullReports.Due(&times))
+    platform::DebugTraceF("[PlateB] %s full: %d boxes refused (lists full %u times since the last line, %lld boxes "
+                          "refused in all)",
+                          list_name, refused, times, static_cast<long long>(total));
 }
 
 int64_t RecogBRefusedBoxes() { return g_refused.load(); }

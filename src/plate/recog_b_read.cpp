@@ -1,6 +1,8 @@
 // Recogniser B's instances, the per-candidate flow and the per-kind readers.
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include "plate/recog_b_entry.h"
 #include "plate/recog_b_params.h"
 #include "platform/trace.h"
+#include "services/report_rate.h"
 
 namespace plate {
 
@@ -27,22 +30,40 @@ std::mutex g_createMutex;
 std::mutex g_rejectMutex;
 std::string g_rejected = kDefaultRejectedPlateB;
 std::atomic<int64_t> g_dropped{0};
-std::atomic<int64_t> g_refusedCalls{0};
+CReportRate g_refusedCalls(60000);
+std::mutex g_logMutex;
+std::function<void(const char*)> g_log;
+
+// One line to the trace and to the log sink.
+void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogLine(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  platform::DebugTrace(line);
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  if (g_log) g_log(line);
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Traces a refused call at a bounded rate (the 1st, 10th, 100th ... time).
+// Traces a refused call, at most once a minute with the number refused since.
 void TraceRefusedCall(const char* why, int index) {
-  const int64_t n = g_refusedCalls.fetch_add(1) + 1;
-  int64_t mark = 1;
-  while (mark < n) mark *= 10;
-  if (mark == n) platform::DebugTraceF("[PlateB] RecognizePlateB refused: %s (index %d, %lld refused)", why, index,
-                                       static_cast<long long>(n));
+  uint32_t count = 0;
+  if (g_refusedCalls.Due(&count))
+    LogLine("[PlateB] RecognizePlateB refused: %s (index %d, %u refused)", why, index, count);
 }
 
 }  // namespace
 
 void RecogNoOp() {}
+
+void SetRecogBLog(std::function<void(const char*)> sink) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  g_log = std::move(sink);
+}
 
 int CreatePlateRecognizersB(int count) {
   std::lock_guard<std::mutex> lock(g_createMutex);
@@ -106,8 +127,8 @@ void CPlateRecogB::RejectTest(char* text) {
   const std::string rejected = RecogBRejectedPlate();
   if (rejected.size() != 8 || std::memcmp(text + 4, rejected.data(), 8) != 0) return;
   const int64_t n = g_dropped.fetch_add(1) + 1;
-  platform::DebugTraceF("[PlateB] plate number %.8s dropped: never reported (%lld dropped)", rejected.c_str(),
-                        static_cast<long long>(n));
+  LogLine("[PlateB] plate number %.8s dropped: never reported (%lld dropped)", rejected.c_str(),
+          static_cast<long long>(n));
   std::memset(text, 0, 12);
   // The cleared text is read again in full by the second pass.
   needDigits = needRegion = needSyllable = 1;
@@ -158,7 +179,11 @@ void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* t
   const int crop_w = candb::CropW(candidate);
   const int crop_h = candb::CropH(candidate);
   if (kind <= 12 && (crop_w < 1 || crop_h < 1 || crop_w > candb::kMaxCropSide || crop_h > candb::kMaxCropSide)) {
-    platform::DebugTraceF("[PlateB] candidate of kind %d with a crop of %d x %d not read", kind, crop_w, crop_h);
+    static CReportRate reports(60000);
+    uint32_t count = 0;
+    if (reports.Due(&count))
+      LogLine("[PlateB] candidate of kind %d with a crop of %d x %d not read (%u not read)", kind, crop_w, crop_h,
+              count);
     candidate[candb::kFailed] = 1;
     caller_candidate[candb::kFailed] = 1;
     return;

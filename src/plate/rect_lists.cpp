@@ -1,11 +1,11 @@
 #include "plate/rect_lists.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 #include "plate/plate_debug.h"
 #include "platform/trace.h"
+#include "services/report_rate.h"
 
 namespace plate {
 
@@ -90,14 +90,11 @@ void CCharRectFilter::DrawCornerBoxes(int x, int y, float scale) const {
 void CRectList::SetRects(int count, const PixelRect* boxes) {
   m_inputCount = std::clamp(count, 0, kMaxBoxes);
   if (count > kMaxBoxes) {
-    // Refused boxes are counted; the trace comes at the 1st, 10th, 100th ... refusal.
-    static std::atomic<int64_t> refusals{0};
-    const int64_t n = refusals.fetch_add(1) + 1;
-    int64_t mark = 1;
-    while (mark < n) mark *= 10;
-    if (mark == n)
-      platform::DebugTraceF("[Plate] rect list full: %d of %d boxes kept (%lld lists refused boxes)", kMaxBoxes, count,
-                            static_cast<long long>(n));
+    static CReportRate reports(60000);
+    uint32_t times = 0;
+    if (reports.Due(&times))
+      platform::DebugTraceF("[Plate] rect list full: %d of %d boxes kept (%u lists full since the last line)", kMaxBoxes,
+                            count, times);
   }
   std::copy(boxes, boxes + m_inputCount, m_input);
   m_outputCount = 0;

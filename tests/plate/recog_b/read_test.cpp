@@ -54,7 +54,9 @@ TEST(RecogBInstances, ACountOfSixMakesFourAndNoneMakesNone) {
   const int before = RecogBInstanceCount();
   EXPECT_EQ(CreatePlateRecognizersB(0), before);
   EXPECT_EQ(CreatePlateRecognizersB(-2), before);
-  if (before == 0) EXPECT_EQ(PlateRecognizerB(0), nullptr);
+  if (before == 0) {
+    EXPECT_EQ(PlateRecognizerB(0), nullptr);
+  }
   EXPECT_EQ(CreatePlateRecognizersB(6), 4);
   for (int i = 0; i < 4; ++i) EXPECT_NE(PlateRecognizerB(i), nullptr) << i;
   EXPECT_EQ(PlateRecognizerB(4), nullptr);
@@ -150,6 +152,8 @@ bool FirstReadPlate(int kind, PlateCrop* out) {
 
 TEST_F(RecogBReading, TheRejectedPlateNumberIsDroppedAndLogged) {
   platform::TraceCapture trace;
+  std::vector<std::string> log;
+  SetRecogBLog([&log](const char* line) { log.emplace_back(line); });
   // Kinds 4 to 7 have no second pass: twelve spaces.
   PlateCrop crop;
   ASSERT_TRUE(FirstReadPlate(6, &crop));
@@ -158,6 +162,8 @@ TEST_F(RecogBReading, TheRejectedPlateNumberIsDroppedAndLogged) {
   EXPECT_EQ(Read(crop).substr(0, 12), std::string(12, ' '));
   EXPECT_EQ(RecogBDroppedPlates(), dropped + 1);
   EXPECT_TRUE(trace.WaitFor("dropped"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(crop.truth.substr(4, 8) + " dropped"), std::string::npos) << log[0];
 
   // Kinds 8 to 12 are read again in full by the second pass: its digits come back, and
   // the plate is dropped again when it reads the same.
@@ -189,6 +195,7 @@ TEST_F(RecogBReading, TheRejectedPlateNumberIsDroppedAndLogged) {
   EXPECT_EQ(RecogBRejectedPlate(), "");
   EXPECT_TRUE(SetRecogBRejectedPlate(kDefaultRejectedPlateB));
   EXPECT_EQ(RecogBRejectedPlate(), "12가3456");
+  SetRecogBLog(nullptr);
 }
 
 TEST_F(RecogBReading, NothingIsDrawnAtDebugLevel1AndTheStagesAtLevel2) {
