@@ -14,9 +14,10 @@
 // - window_rows holds that normalised plate image in the plate's own polarity.
 // A candidate of another kind gets an all-NUL text and is not read.
 //
-// Readings of the blanked plate numbers (class digits and serial digits together, a
-// setting; by default 123456 and 000000) are discarded: the text's first twelve bytes
-// become NUL, and every discarded reading is logged.
+// Readings of the blanked plate numbers (class digits and serial digits together; the
+// setting REJECT_PLATE_NUMBERS_A of LocalMemorySet.ini [PlateRecogInfo], by default 123456
+// and 000000) are discarded: the text's first twelve bytes become NUL, and every
+// discarded reading is logged.
 #pragma once
 
 #include <cstdint>

@@ -430,9 +430,6 @@ class CLocalInfoSet {
   int PLATE_CHAR_CNT = 0;
   char DELETE_PLATE_CHAR[32] = {};
   int bDeleteAttribute[13] = {};   // indexed by the plate result's attribute code
-  // Plate numbers (class and serial digits, six digits each, separated by commas) whose
-  // readings recogniser A discards and logs; key BLANK_PLATE_NUMBERS, read silently.
-  char BLANK_PLATE_NUMBERS[32] = "123456,000000";
 
   // 39 - 42.
   int nMaintSeverCnt = 0;

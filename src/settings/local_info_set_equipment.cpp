@@ -97,5 +97,4 @@ void CLocalInfoSet::LoadAdditionItem() {
   char flags[16] = {};
   p.GetProfileString(kAddition, "DELETE_ATTRIBUTE", flags);
   for (int i = 0; i < 13; ++i) bDeleteAttribute[i] = (flags[i] == '1') ? 1 : 0;
-  p.GetProfileString(kAddition, "BLANK_PLATE_NUMBERS", BLANK_PLATE_NUMBERS);
 }

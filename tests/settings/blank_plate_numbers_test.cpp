@@ -1,31 +1,31 @@
-// The plate numbers whose readings recogniser A discards come from [AdditionItem] of
-// ConfigInfoSetup.ini, with the recogniser's default when the key is missing.
+// The plate numbers whose readings recogniser A discards come from [PlateRecogInfo] of
+// LocalMemorySet.ini, with the recogniser's default when the key is missing.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <string>
 
-#include "platform/ini.h"
-#include "settings/local_info_set.h"
+#include "settings/local_memory_set.h"
 #include "station_fixture.h"
 
 namespace {
 
-TEST(BlankPlateNumbers, MissingKeyKeepsTheDefaultAndTheFileUnchanged) {
-  settingstest::Station station("speed");
-  const std::string before = station.Read("D:/M3QT2/Data/ConfigInfoSetup.ini");
-  auto set = std::make_unique<CLocalInfoSet>(platform::Edition2());
-  set->Load();
-  EXPECT_STREQ(set->BLANK_PLATE_NUMBERS, "123456,000000");
-  EXPECT_EQ(station.Read("D:/M3QT2/Data/ConfigInfoSetup.ini"), before);
-}
+using settingstest::ReplaceLine;
+using settingstest::Station;
 
-TEST(BlankPlateNumbers, TheKeyReplacesTheList) {
-  settingstest::Station station("speed");
-  ASSERT_TRUE(WritePrivateProfileStringA("AdditionItem", "BLANK_PLATE_NUMBERS", "111111,222222",
-                                        "D:/M3QT2/Data/ConfigInfoSetup.ini"));
-  auto set = std::make_unique<CLocalInfoSet>(platform::Edition2());
-  set->Load();
-  EXPECT_STREQ(set->BLANK_PLATE_NUMBERS, "111111,222222");
+constexpr const char* kMemory = "D:/M3QT2/Data/LocalMemorySet.ini";
+
+TEST(RejectPlateNumbersA, MissingKeyKeepsTheDefaultAndTheKeyReplacesIt) {
+  Station station("redlight");
+  CLocalMemorySet mem(kMemory);
+  mem.LoadAll(1, 0, 2);
+  EXPECT_STREQ(mem.REJECT_PLATE_NUMBERS_A, "123456,000000");
+  EXPECT_EQ(station.Read(kMemory).find("REJECT_PLATE_NUMBERS_A"), std::string::npos);  // not written back
+
+  station.Write(kMemory, ReplaceLine(station.Read(kMemory), "MOVE_PLATE_XY",
+                                     "MOVE_PLATE_XY=0\r\nREJECT_PLATE_NUMBERS_A=111111,222222"));
+  CLocalMemorySet other(kMemory);
+  other.LoadAll(1, 0, 2);
+  EXPECT_STREQ(other.REJECT_PLATE_NUMBERS_A, "111111,222222");
 }
 
 }  // namespace
