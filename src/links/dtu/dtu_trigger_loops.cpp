@@ -53,7 +53,7 @@ struct CDtuControl::TriggerForm {
   bool counts;            // raises the camera's vehicle counters
   bool three_mega;        // event times, capture event, nRecvImageCheck
   bool entry_stamp;       // the record's time stamp and time text
-  bool both_states;       // the image states set together (else one of them)
+  bool both_states;       // a stored frame sets both image states to 1 (else one of them)
   bool dtu_state;         // the state set alone: bDtuImageRecv (else bRadarImageRecv)
   bool loop;              // the loop-detector rules (entry never completes, exit by kind)
   bool image;             // the image check: exit frames only
@@ -144,8 +144,11 @@ int& CDtuControl::OldTriggerIndex(int cam) {
 
 void CDtuControl::SetImageStates(const TriggerForm& form, int cam, int value) {
   CLocalInfoSet& s = *m_pEnforceSet;
-  if (form.both_states || form.dtu_state) StoreWord(s.bDtuImageRecv[cam], value);
-  if (form.both_states || !form.dtu_state) StoreWord(s.bRadarImageRecv[cam], value);
+  // A stored frame (1) sets the form's state or both; a finished vehicle (3) sets both,
+  // except in the loop-detector forms, which keep to bRadarImageRecv.
+  const bool both = value == 1 ? form.both_states : !form.loop;
+  if (both || form.dtu_state) StoreWord(s.bDtuImageRecv[cam], value);
+  if (both || !form.dtu_state) StoreWord(s.bRadarImageRecv[cam], value);
 }
 
 void CDtuControl::SetTriggerBusy(int cam, int value) {

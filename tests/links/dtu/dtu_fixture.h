@@ -73,6 +73,14 @@ class RecordingView : public CDtuMainView, public CDtuInOutList {
     std::lock_guard<std::mutex> lock(mutex_);
     pass_car.push_back({camera, Bytes(data, data + 16)});
   }
+  void DisplayDtuValueRight(int trigger_index, int speed) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dtu_values.push_back({'R', trigger_index, speed});
+  }
+  void DisplayDtuValueLeft(int trigger_index, int speed) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dtu_values.push_back({'L', trigger_index, speed});
+  }
   void InsertDtuDataListOne(int camera, const DtuInfo* record, const char* text) override { Row(1, camera, record, text); }
   void InsertDtuDataListTwo(int camera, const DtuInfo* record, const char* text) override { Row(2, camera, record, text); }
 
@@ -86,7 +94,13 @@ class RecordingView : public CDtuMainView, public CDtuInOutList {
     DtuInfo record;
     std::string text;
   };
+  struct DtuValue {
+    char half;  // 'R' right, 'L' left
+    int trigger_index;
+    int speed;
+  };
   std::vector<Shown> lamp, pass_car;
+  std::vector<DtuValue> dtu_values;
   std::vector<ListRow> rows;
 
  private:
