@@ -131,12 +131,12 @@ TEST(CaptureProcess, UnTriggeredFramesAreQueuedAtOnceWithTheLetterOfTheRequest) 
     c.One(0, static_cast<BYTE>(40 + position));
     ASSERT_EQ(c.StartQ(0), position + 1);
     const VehicleImageSlot& s = c.Slot(0, position);  // the slot of the write position
-    EXPECT_EQ(c.Queue(0).qIndex[position], position);
+    EXPECT_EQ(+c.Queue(0).qIndex[position], position);
     EXPECT_EQ(s.byImageKind, k.letter);
     EXPECT_EQ(s.byTriggerIndex, 0);
-    EXPECT_EQ(s.cameraNo, 0);
-    EXPECT_EQ(s.nImageSize, static_cast<DWORD>(c.d->nCropSize[0]));
-    EXPECT_GT(s.tmImage.time, 0);
+    EXPECT_EQ(+s.cameraNo, 0);
+    EXPECT_EQ(+s.nImageSize, static_cast<DWORD>(c.d->nCropSize[0]));
+    EXPECT_GT(+s.tmImage.time, 0);
     DWORD bytes = 0;
     const BYTE* full = VehicleQueueFullImage(c.Queue(0), &bytes);
     EXPECT_EQ(full[bytes - 1], 40 + position);
@@ -178,7 +178,7 @@ TEST(CaptureProcess, AOneImageVehicleIsQueuedAtItsFirstCutOrAtItsExitInTheLoopFo
   EXPECT_EQ(s.bySecondDtuData[0], 100);  // the entry data
   EXPECT_EQ(s.byFirstDtuData[0], 0);
   EXPECT_EQ(std::string(s.szDtuTime, 17), "20250412101112013");
-  EXPECT_EQ(c.Record(0, 3).b2ndRecvFlag, 0u);  // the slot is free again
+  EXPECT_EQ(+c.Record(0, 3).b2ndRecvFlag, 0u);  // the slot is free again
   EXPECT_EQ(c.d->nOldTriggerIndex[0], 13);
   EXPECT_EQ(c.st.set.bDtuProcess[0][13], 1);
   EXPECT_TRUE(c.Finished(0));
@@ -188,10 +188,10 @@ TEST(CaptureProcess, AOneImageVehicleIsQueuedAtItsFirstCutOrAtItsExitInTheLoopFo
   c.Entry(0, 15, 'F');
   c.OneLoop(0, 88);
   EXPECT_EQ(c.StartQ(0), 1);
-  EXPECT_EQ(c.Frame(0, 5).bImageRecvFlag, 1u);
+  EXPECT_EQ(+c.Frame(0, 5).bImageRecvFlag, 1u);
   EXPECT_EQ(c.Frame(0, 5).byTriggerIndex, 15);
   EXPECT_EQ(c.Cut(0, 5, 1)[0], 88);
-  EXPECT_EQ(c.Record(0, 5).b2ndRecvFlag, 1u);
+  EXPECT_EQ(+c.Record(0, 5).b2ndRecvFlag, 1u);
   EXPECT_EQ(c.st.set.bDtuImageRecv[0], 2);  // a wait leaves the states as the grab loop set them
   EXPECT_EQ(c.st.set.bDtuTriggerPending[0], 1);
 }
@@ -205,7 +205,7 @@ TEST(CaptureProcess, ATwoImageVehicleWhoseExitCameFirst) {
     c.One(0, 5);
     EXPECT_EQ(c.StartQ(0), 0);
     EXPECT_TRUE(trace.Contains("[MainCam] >> Last One DTU Data recv data"));
-    EXPECT_EQ(c.Record(0, 4).b2ndRecvFlag, 0u);
+    EXPECT_EQ(+c.Record(0, 4).b2ndRecvFlag, 0u);
     EXPECT_TRUE(c.Finished(0));
   }
   // The loop form takes the first cut at this frame and the second at the next.
@@ -232,8 +232,8 @@ TEST(CaptureProcess, AFrameOfAnotherTriggerIsLoggedAndItsSlotCleared) {
   c.One(0, 1);
   EXPECT_NE(c.st.SystemLog().find("[MainCam] >> One DTU Data trigger index 확인 [0][3] 13/23-Flag[1][0] \n"),
             std::string::npos);
-  EXPECT_EQ(c.Record(0, 3).b2ndRecvFlag, 0u);
-  EXPECT_EQ(c.Frame(0, 3).bImageRecvFlag, 0u);
+  EXPECT_EQ(+c.Record(0, 3).b2ndRecvFlag, 0u);
+  EXPECT_EQ(+c.Frame(0, 3).bImageRecvFlag, 0u);
   EXPECT_EQ(c.StartQ(0), 0);
   EXPECT_TRUE(c.Finished(0));
 }
@@ -245,7 +245,7 @@ TEST(CaptureProcess, AFrameBeforeItsTriggerIsTakenForTheNextIndex) {
   c.Record(0, 1).b2ndRecvFlag = 1;  // whatever slot 1 held is cleared for index 1
   c.Record(0, 1).byTriggerIndex = 91;
   c.One(0, 1);
-  EXPECT_EQ(c.Record(0, 1).b2ndRecvFlag, 0u);
+  EXPECT_EQ(+c.Record(0, 1).b2ndRecvFlag, 0u);
   EXPECT_NE(c.st.SystemLog().find("[MainCam] >> One DTU Data trigger index 확인 [0][1] 0/1-Flag[0][0] \n"),
             std::string::npos);
   // The 3-megapixel form keeps the frame under its own index.
@@ -280,7 +280,7 @@ TEST(CaptureProcess, FramesThatWouldBreakTheBuffersAreRefused) {
     c.Entry(0, index, 'F');
     c.One(0, 1);
     EXPECT_TRUE(c.Finished(0));
-    EXPECT_EQ(c.Record(0, index % 10).b2ndRecvFlag, 0u);
+    EXPECT_EQ(+c.Record(0, index % 10).b2ndRecvFlag, 0u);
   }
   EXPECT_EQ(c.StartQ(0), 1);
   const std::string log = c.st.SystemLog();
@@ -330,7 +330,7 @@ TEST(CaptureProcess, AFullQueueRefusesTheVehicleAndFreesTheTrigger) {
   EXPECT_EQ(c.StartQ(0), 9);
   EXPECT_EQ(QueueRefusedCount(QueueKind::kVehicleImage, 0), 1u);
   EXPECT_EQ(c.Slot(0, 3).byImageKind, 'b');  // the waiting frame in slot 3 is untouched
-  EXPECT_EQ(c.Record(0, 3).b2ndRecvFlag, 0u);
+  EXPECT_EQ(+c.Record(0, 3).b2ndRecvFlag, 0u);
   EXPECT_TRUE(c.Finished(0));
 }
 

@@ -37,7 +37,7 @@ TEST(VehicleImageQueue, SlotsStartEmptyAndKeepTheirStorage) {
   for (int n = 0; n < kQueueSlots; ++n) {
     VehicleImageSlot* s = VehicleQueueSlot(q, n);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->cameraNo, -1);
+    EXPECT_EQ(+s->cameraNo, -1);
     EXPECT_EQ(s->byTriggerIndex, 255);
     EXPECT_EQ(VehicleSlotImageBytes(s), kCut);
   }
@@ -45,7 +45,7 @@ TEST(VehicleImageQueue, SlotsStartEmptyAndKeepTheirStorage) {
   EXPECT_NE(VehicleQueueFullImage(q, &full_bytes), nullptr);
   EXPECT_EQ(full_bytes, kFull);
   EnsureVehicleImageQueue(q, kCut * 2, kFull * 2);  // a second caller keeps what is there
-  EXPECT_EQ(q.pSlot[0], first_slot);
+  EXPECT_EQ(DWORD{q.pSlot[0]}, first_slot);
   EXPECT_EQ(VehicleSlotImageBytes(VehicleQueueSlot(q, 0)), kCut);
   EXPECT_EQ(VehicleQueueSlot(q, 10), nullptr);
   EXPECT_EQ(VehicleQueueSlot(q, -1), nullptr);
@@ -60,7 +60,7 @@ TEST(VehicleImageQueue, TenInsertsWithoutAReaderRefuseTheTenthAndOverwriteNothin
   EXPECT_FALSE(InsertVehicle(q, 10));
   EXPECT_EQ(QueueRefusedCount(QueueKind::kVehicleImage, 0), 1u);
   EXPECT_TRUE(trace.Contains("VEHICLEQUEUEINFO[0] full"));
-  EXPECT_EQ(VehicleQueueSlot(q, 0)->cameraNo, -1);  // slot 0 was never written
+  EXPECT_EQ(+VehicleQueueSlot(q, 0)->cameraNo, -1);  // slot 0 was never written
   EXPECT_EQ(int{q.byLastTriggerIndex}, 9);
 
   // The reader gets the nine in order, each with its own image.
@@ -71,7 +71,7 @@ TEST(VehicleImageQueue, TenInsertsWithoutAReaderRefuseTheTenthAndOverwriteNothin
     EXPECT_EQ(e.slot->byTriggerIndex, index);
     EXPECT_EQ(e.slot->pImageOne[kCut - 1], index);
     VehicleQueueFreeSlot(q, e);
-    EXPECT_EQ(e.slot->cameraNo, -1);
+    EXPECT_EQ(+e.slot->cameraNo, -1);
     EXPECT_EQ(e.slot->byTriggerIndex, 255);
     EXPECT_EQ(e.slot->pImageOne[0], 0);
     EXPECT_EQ(e.slot->byImageKind, 'F');  // the reset keeps the letter
@@ -109,13 +109,13 @@ TEST(VehicleImageQueue, UnTriggeredFramesTakeTheSlotOfTheWritePosition) {
     });
   };
   ASSERT_TRUE(frame('R'));
-  EXPECT_EQ(q.qIndex[4], 4);
+  EXPECT_EQ(+q.qIndex[4], 4);
   EXPECT_EQ(VehicleQueueSlot(q, 4)->byImageKind, 'R');
   ASSERT_TRUE(InsertVehicle(q, 5));  // vehicle 5 in slot 5 at position 5
   ASSERT_TRUE(InsertVehicle(q, 16));  // vehicle 16 in slot 6 at position 6
   // Position 7 is free, and so is slot 7.
   ASSERT_TRUE(frame('b'));
-  EXPECT_EQ(q.qIndex[7], 7);
+  EXPECT_EQ(+q.qIndex[7], 7);
   // A vehicle that takes slot 8 out of turn leaves position 8 for a frame whose slot 8 is
   // taken: the frame is refused.
   VehicleQueueInfo r = NewQueue();

@@ -140,6 +140,7 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
   // may call it too.
   void ReleaseStaleTriggerBusy();
   static constexpr DWORD kTriggerBusyLimitMs = 10000;
+  static constexpr DWORD kBusyWatchPeriodMs = 500;
   struct TriggerForm;
 
   // --- Transport.
@@ -424,4 +425,9 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
   char szTrafficTime[15] = {};
   DtuSetData m_spareDtuSet[2] = {};
   size_t m_nDtuRecords = 0;
+  // Releases trigger-busy flags whose image never came while no frame arrives either;
+  // started by the first vehicle frame of a station that is not simulated. Last member:
+  // it stops before anything it reaches goes.
+  std::once_flag m_busyWatchOnce;
+  platform::StoppableThread m_busyWatch;
 };

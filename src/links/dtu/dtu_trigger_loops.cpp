@@ -197,6 +197,15 @@ void CDtuControl::ReleaseStaleTriggerBusy() {
 void CDtuControl::RunTriggerLoop(const TriggerForm& form, BYTE opcode, BYTE n, const BYTE* data) {
   if (m_pEnforceSet == nullptr || data == nullptr) return;
   try {
+    if (m_pEnforceSet->SINULATION_MODE == 0) {
+      std::call_once(m_busyWatchOnce, [this] {
+        m_busyWatch.Start(
+            [this](platform::StopToken& token) {
+              while (token.SleepOrStop(kBusyWatchPeriodMs)) ReleaseStaleTriggerBusy();
+            },
+            "DtuBusyWatch");
+      });
+    }
     ReleaseStaleTriggerBusy();
     TriggerFrame(form, opcode, n, data);
   } catch (...) {
@@ -225,7 +234,7 @@ void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, con
     return;
   }
   const int row = form.fixed_camera ? 1 : lane - 1;
-  nTriggerIndex[row][inout] = index;
+  StoreWord(nTriggerIndex[row][inout], index);
   const bool debug = s.m_pLocalMemorySet != nullptr && LoadWord(s.m_pLocalMemorySet->bDebugView) == 1;
   if (debug) OutputDebugString(Fmt(text, "[%s] >> nDtuCam[%d][%d]  \n", form.tag, row, lane));
   OutputDebugString(Fmt(text,
@@ -260,10 +269,10 @@ void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, con
   }
   std::lock_guard<std::recursive_mutex> camera_lock(CameraTriggerLock(cam));
   if (inout == 1) {
-    ImageTriggerIndex(cam) = nTriggerIndex[row][1];
+    ImageTriggerIndex(cam) = LoadWord(nTriggerIndex[row][1]);
     OutputDebugString(Fmt(text, "[%s] >> DTU->CAM [%d] nInOutStatus[%d] : nTriggerIndex [%d] => nCamNo[%d] "
                                 "TriggerIndexForImage[%d] \n",
-                          form.tag, row, inout, index, cam, nTriggerIndex[row][1]));
+                          form.tag, row, inout, index, cam, LoadWord(nTriggerIndex[row][1])));
   }
 
   // 5. Gates.
@@ -279,9 +288,9 @@ void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, con
     return;
   }
   // 6. Trigger index 0.
-  if (nTriggerIndex[row][inout] < 1) {
+  if (index < 1) {
     SendTriggerNak(form, opcode);
-    Fmt(text, "[%s] >> ERROR DTU Trigger [%d] Index : %d \n", form.tag, row, nTriggerIndex[row][inout]);
+    Fmt(text, "[%s] >> ERROR DTU Trigger [%d] Index : %d \n", form.tag, row, index);
     OutputDebugString(text);
     Log(text);
     return;
@@ -321,7 +330,7 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
   CLocalInfoSet& s = *m_pEnforceSet;
   CameraDtuInfo& block = e_CameraDtuMMF[cam];
   DtuTriggerInfo& r = block.DtuDataInfo[slot];
-  const int entry_index = nTriggerIndex[row][1];
+  const int entry_index = LoadWord(nTriggerIndex[row][1]);
   char text[320];
 
   if (form.three_mega) SetEventTime(s, cam, kEventTimeDtu, FtimeNow());
@@ -362,7 +371,7 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
     std::memcpy(r.by2ndDtuData, payload, static_cast<size_t>(size));
   }
   r.b3rdRecvFlag = 0;
-  nTriggerIndex[row][2] = 0;
+  StoreWord(nTriggerIndex[row][2], 0);
   ImageTriggerIndex(cam) = entry_index;
   OutputDebugString(Fmt(text, "[%s %d] >> DTU 2 [%d] nInOutStatus[%d] : nTriggerIndex [%d] => TriggerIndexForImage[%d][%d] "
                               "b2ndRecvFlag[%d] b3rdRecvFlag[%d] \n",
@@ -443,8 +452,8 @@ void CDtuControl::ExitFrame(const TriggerForm& form, BYTE opcode, int cam, int r
   CLocalInfoSet& s = *m_pEnforceSet;
   CameraDtuInfo& block = e_CameraDtuMMF[cam];
   DtuTriggerInfo& r = block.DtuDataInfo[slot];
-  const int entry_index = nTriggerIndex[row][1];
-  const int exit_index = nTriggerIndex[row][2];
+  const int entry_index = LoadWord(nTriggerIndex[row][1]);
+  const int exit_index = LoadWord(nTriggerIndex[row][2]);
   char text[320];
 
   if (form.three_mega) SetEventTime(s, cam, kEventTimeDtu, FtimeNow());

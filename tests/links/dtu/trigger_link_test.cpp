@@ -112,16 +112,16 @@ TEST_F(TriggerLinkTest, AOneImageVehicleOfTheLoopFormIsQueuedInTheSlotOfItsIndex
   ASSERT_TRUE(dtu_.SendFrame(0x31, exit));
   ASSERT_TRUE(tvtest::WaitFor([&] { return StartQ() == 1; }, kWait));
 
-  EXPECT_EQ(Queue().qIndex[0], 3);
+  EXPECT_EQ(+Queue().qIndex[0], 3);
   const VehicleImageSlot& v = *VehicleQueueSlot(Queue(), 3);
-  EXPECT_EQ(v.cameraNo, 0);
+  EXPECT_EQ(+v.cameraNo, 0);
   EXPECT_EQ(v.byTriggerIndex, 13);
   EXPECT_EQ(v.byImageKind, 'F');
   EXPECT_EQ(Bytes(v.byFirstDtuData, v.byFirstDtuData + 20), entry);
   EXPECT_EQ(Bytes(v.bySecondDtuData, v.bySecondDtuData + 20), exit);
-  EXPECT_EQ(v.nLoopData, 1u);
-  EXPECT_EQ(v.nWidth, 1024u);
-  EXPECT_EQ(v.nHeight, 960u);
+  EXPECT_EQ(+v.nLoopData, 1u);
+  EXPECT_EQ(+v.nWidth, 1024u);
+  EXPECT_EQ(+v.nHeight, 960u);
   EXPECT_EQ(st_.set.bDtuTriggerPending[0], 0);
   // A good vehicle frame gets no answer.
   EXPECT_TRUE(dtu_.Answers(0x31).empty());
@@ -171,7 +171,7 @@ TEST_F(TriggerLinkTest, TriggerIndexZeroAndAMismatchedExitAreAnsweredAndLogged) 
   ASSERT_TRUE(dtu_.WaitForAnswer(0x31, 2, kWait));
   const std::string line = "[MainDtu_Loop] >> ERROR Mismatch Trigger [0] Index : 13 != 14 \n";
   ASSERT_TRUE(tvtest::WaitFor([&] { return st_.SystemLog().find(line) != std::string::npos; }, kWait));
-  EXPECT_EQ(Record(3).b2ndRecvFlag, 1u);  // the entry of 13 stays
+  EXPECT_EQ(+Record(3).b2ndRecvFlag, 1u);  // the entry of 13 stays
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(TriggerLoops, TriggerIndexZeroIsRefusedUnderTheReceivedOpcodeAndStoresNothi
     if (form == "3m2") d.ReceivedViolationVehicleData_3M2(c.opcode, 20, data.data());
     EXPECT_EQ(t.Sent(c.link), std::vector<Bytes>{Nak(c.opcode)});
     EXPECT_NE(t.station.SystemLog().find(c.line), std::string::npos);
-    for (int cam = 0; cam < 2; ++cam) EXPECT_EQ(t.Record(cam, 0).b2ndRecvFlag, 0u);
+    for (int cam = 0; cam < 2; ++cam) EXPECT_EQ(+t.Record(cam, 0).b2ndRecvFlag, 0u);
     EXPECT_EQ(t.Set().bDtuTriggerPending[0], 0);
   }
   // The exact frame of the loop form's answer.
@@ -94,9 +94,9 @@ TEST(TriggerLoops, AnExitIndexOtherThanTheLanesEntryIsRefusedAndLeavesTheSlot) {
     frame(2, 14);
     EXPECT_EQ(t.Sent(0), std::vector<Bytes>{Nak(0x31)});
     EXPECT_NE(t.station.SystemLog().find(c.line), std::string::npos);
-    EXPECT_EQ(t.Record(0, 3).b2ndRecvFlag, 1u);  // the entry of 13 waits as it was
+    EXPECT_EQ(+t.Record(0, 3).b2ndRecvFlag, 1u);  // the entry of 13 waits as it was
     EXPECT_EQ(t.Record(0, 3).byTriggerIndex, 13);
-    EXPECT_EQ(t.Record(0, 4).b3rdRecvFlag, 0u);
+    EXPECT_EQ(+t.Record(0, 4).b3rdRecvFlag, 0u);
     EXPECT_EQ(t.Set().bDtuTriggerPending[0], 0);
     EXPECT_EQ(t.Set().bRadarImageRecv[0], 3);
     EXPECT_EQ(t.Set().bDtuImageRecv[0], c.loop ? 0 : 3);  // the loop form keeps the other state
@@ -119,29 +119,29 @@ TEST(TriggerLoops, LoopFormQueuesAOneImageVehicleAtItsExitWithBothDataBlocks) {
   EXPECT_EQ(t.driver->nImageTriggerIndex[0], 13);
   EXPECT_EQ(t.Set().bDtuTriggerPending[0], 1);  // the entry waits for its image and exit
   t.LoopFrame(0, 77);
-  EXPECT_EQ(t.FrameRecord(0, 3).bImageRecvFlag, 1u);  // "First One": waits for the exit
+  EXPECT_EQ(+t.FrameRecord(0, 3).bImageRecvFlag, 1u);  // "First One": waits for the exit
   EXPECT_EQ(t.StartQ(0), 0);
   d.ReceivedViolationVehicleData_Loop(0x31, 20, exit.data());
 
   ASSERT_EQ(t.StartQ(0), 1);
-  EXPECT_EQ(t.Queue(0).qIndex[0], 3);
+  EXPECT_EQ(+t.Queue(0).qIndex[0], 3);
   EXPECT_EQ(t.Queue(0).byLastTriggerIndex, 13);
   const VehicleImageSlot& v = t.QueueSlot(0, 3);
-  EXPECT_EQ(v.cameraNo, 0);
+  EXPECT_EQ(+v.cameraNo, 0);
   EXPECT_EQ(v.byTriggerIndex, 13);
   EXPECT_EQ(v.byImageKind, 'F');
   EXPECT_EQ(Bytes(v.byFirstDtuData, v.byFirstDtuData + 20), entry);
   EXPECT_EQ(Bytes(v.bySecondDtuData, v.bySecondDtuData + 20), exit);
-  EXPECT_EQ(v.nLoopData, 7u);  // payload byte 16
-  EXPECT_EQ(v.nImageSize, static_cast<DWORD>(t.driver->nCropSize[0]));
-  EXPECT_EQ(v.nWidth, 56u);
-  EXPECT_EQ(v.nHeight, 44u);
+  EXPECT_EQ(+v.nLoopData, 7u);  // payload byte 16
+  EXPECT_EQ(+v.nImageSize, static_cast<DWORD>(t.driver->nCropSize[0]));
+  EXPECT_EQ(+v.nWidth, 56u);
+  EXPECT_EQ(+v.nHeight, 44u);
   EXPECT_EQ(v.pImageOne[0], 77);
   EXPECT_EQ(v.pImageOne[v.nImageSize - 1], 77);
-  EXPECT_GT(v.tmImage.time, 0);
+  EXPECT_GT(+v.tmImage.time, 0);
   // The slot is free again and the camera idle.
-  EXPECT_EQ(t.Record(0, 3).b2ndRecvFlag, 0u);
-  EXPECT_EQ(t.FrameRecord(0, 3).bImageRecvFlag, 0u);
+  EXPECT_EQ(+t.Record(0, 3).b2ndRecvFlag, 0u);
+  EXPECT_EQ(+t.FrameRecord(0, 3).bImageRecvFlag, 0u);
   EXPECT_EQ(t.Set().bDtuProcess[0][13], 1);
   EXPECT_EQ(t.Set().bDtuTriggerPending[0], 0);
   EXPECT_EQ(t.Set().bRadarImageRecv[0], 3);
@@ -202,7 +202,7 @@ TEST(TriggerLoops, LoopFormLeavesAKindZeroVehicleToTheCaptureProcess) {
   d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(0, 2, 15, 1).data());
   EXPECT_EQ(t.StartQ(0), 0);
   EXPECT_EQ(t.Set().bDtuTriggerPending[0], 0);
-  EXPECT_EQ(t.Record(0, 5).b3rdRecvFlag, 1u);
+  EXPECT_EQ(+t.Record(0, 5).b3rdRecvFlag, 1u);
 }
 
 TEST(TriggerLoops, ThreeMegapixelFormQueuesAOneImageVehicleAtItsEntryOnlyOnce) {
@@ -260,8 +260,8 @@ TEST(TriggerLoops, ThreeMegapixelFormQueuesATwoImageVehicleAtItsExitWithBothImag
   EXPECT_EQ(v.pImageTwo[1], 32);
   EXPECT_EQ(Bytes(v.byFirstDtuData, v.byFirstDtuData + 16), Bytes(entry.begin(), entry.begin() + 16));
   EXPECT_EQ(Bytes(v.bySecondDtuData, v.bySecondDtuData + 20), exit);
-  EXPECT_EQ(v.tmImage.time, entry_time.time);
-  EXPECT_EQ(v.nLoopData, 5u);  // payload byte 11
+  EXPECT_EQ(+v.tmImage.time, entry_time.time);
+  EXPECT_EQ(+v.nLoopData, 5u);  // payload byte 11
   EXPECT_EQ(t.Set().bDtuImageRecv[0], 3);
   EXPECT_EQ(t.Set().bRadarImageRecv[0], 3);
 }
@@ -273,11 +273,11 @@ TEST(TriggerLoops, AMissingImageWaitsWhileInStepAndIsGivenUpOtherwise) {
   // Not in step (-1): the vehicle is given up and its index remembered.
   d.ReceivedViolationVehicleData(0x23, 20, Vehicle(1, 1, 21, 1).data());
   EXPECT_EQ(t.driver->nOldTriggerIndex[0], 21);
-  EXPECT_EQ(t.Record(0, 1).b2ndRecvFlag, 0u);
+  EXPECT_EQ(+t.Record(0, 1).b2ndRecvFlag, 0u);
   EXPECT_EQ(t.Set().bDtuTriggerPending[0], 0);
   // In step: the record waits for the capture process, busy.
   d.ReceivedViolationVehicleData(0x23, 20, Vehicle(1, 1, 22, 1).data());
-  EXPECT_EQ(t.Record(0, 2).b2ndRecvFlag, 1u);
+  EXPECT_EQ(+t.Record(0, 2).b2ndRecvFlag, 1u);
   EXPECT_EQ(t.Set().bDtuTriggerPending[0], 1);
   EXPECT_EQ(t.Set().bDtuImageRecv[0], 1);
   EXPECT_EQ(t.Set().bRadarImageRecv[0], 1);
@@ -291,21 +291,21 @@ TEST(TriggerLoops, FramesAreGatedByTheirCameraAndTheSharedFlags) {
   // Lane 4 has no camera: only its table entry changes.
   d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 33, 4).data());
   EXPECT_EQ(d.nTriggerIndex[3][1], 33);
-  EXPECT_EQ(t.Record(0, 3).b2ndRecvFlag, 0u);
-  EXPECT_EQ(t.Record(1, 3).b2ndRecvFlag, 0u);
+  EXPECT_EQ(+t.Record(0, 3).b2ndRecvFlag, 0u);
+  EXPECT_EQ(+t.Record(1, 3).b2ndRecvFlag, 0u);
   // One grab thread: camera 0's flags stand for camera 1.
   s.ENF_THREAD_CNT = 1;
   s.m_nDetectStart[0] = DETECTOR_END;
   d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 34, 3).data());
-  EXPECT_EQ(t.Record(1, 4).b2ndRecvFlag, 0u);
+  EXPECT_EQ(+t.Record(1, 4).b2ndRecvFlag, 0u);
   s.m_nDetectStart[0] = 1;
   s.m_nDetectStart[1] = DETECTOR_END;
   d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 34, 3).data());
-  EXPECT_EQ(t.Record(1, 4).b2ndRecvFlag, 1u);  // stored under camera 1
-  EXPECT_EQ(t.Record(0, 4).b2ndRecvFlag, 0u);
+  EXPECT_EQ(+t.Record(1, 4).b2ndRecvFlag, 1u);  // stored under camera 1
+  EXPECT_EQ(+t.Record(0, 4).b2ndRecvFlag, 0u);
   s.m_bContImage[0] = 1;
   d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 35, 3).data());
-  EXPECT_EQ(t.Record(1, 5).b2ndRecvFlag, 0u);
+  EXPECT_EQ(+t.Record(1, 5).b2ndRecvFlag, 0u);
   EXPECT_TRUE(t.Sent(0).empty());
 }
 
@@ -331,7 +331,7 @@ TEST(TriggerLoops, SlotsFollowTheTriggerIndexAndTheKindLetterTheSystem) {
   // vehicle waits for its image).
   t.driver->nOldTriggerIndex[1] = 5;
   d.ReceivedViolationVehicleData_3M2(0x31, 20, Vehicle(1, 1, 8, 4).data());
-  EXPECT_EQ(t.Record(1, 8).b2ndRecvFlag, 1u);
+  EXPECT_EQ(+t.Record(1, 8).b2ndRecvFlag, 1u);
   EXPECT_EQ(d.nTriggerIndex[1][1], 8);
   EXPECT_EQ(d.nTriggerIndex[3][1], 0);
 }
@@ -352,7 +352,7 @@ TEST(TriggerLoops, FramesOutsideTheTablesAreRefusedByTheLoopsThemselves) {
   d.ReceivedViolationVehicleData_3M(0x31, 20, index200.data());
   d.ReceivedViolationVehicleData_Image(0x36, 40, long_frame.data());
   for (int cam = 0; cam < 2; ++cam)
-    for (int slot = 0; slot < 10; ++slot) EXPECT_EQ(t.Record(cam, slot).b2ndRecvFlag, 0u);
+    for (int slot = 0; slot < 10; ++slot) EXPECT_EQ(+t.Record(cam, slot).b2ndRecvFlag, 0u);
   EXPECT_EQ(d.nTriggerIndex[0][1], 0);
   EXPECT_NE(t.station.SystemLog().find("[MainDtu_Loop] >> ERROR Vehicle Frame lane[5]"), std::string::npos);
   EXPECT_NE(t.station.SystemLog().find("index[200]"), std::string::npos);
@@ -402,7 +402,7 @@ TEST(TriggerLoops, TheSecondDtuWithoutASecondCameraWritesSpeedAnalysisLines) {
   ASSERT_EQ(t.view.dtu_values.size(), 1u);  // exit frames only
   EXPECT_EQ(t.view.dtu_values[0].half, 'R');
   EXPECT_EQ(t.view.dtu_values[0].speed, 87);
-  for (int slot = 0; slot < 10; ++slot) EXPECT_EQ(t.Record(1, slot).b2ndRecvFlag, 0u);
+  for (int slot = 0; slot < 10; ++slot) EXPECT_EQ(+t.Record(1, slot).b2ndRecvFlag, 0u);
   EXPECT_TRUE(t.Sent(2).empty());
 }
 
@@ -511,7 +511,7 @@ TEST(RedLampTracking, TheLoopFormStartsTrackingFromItsEntryFrameAndWaits) {
   EXPECT_EQ(t.main_window->Count(kTrack, 260, 10701), 1u);
   EXPECT_EQ(t.main_window->Count(0x420, 147, 0), 2u);  // the lamp notice of each entry on lane 1
   EXPECT_EQ(t.station.blocks.c_TrackShareMMF[0].cSignalLampStatus, 1);
-  EXPECT_EQ(t.station.blocks.c_TrackShareMMF[0].cSignalReason, 118);
+  EXPECT_EQ(+t.station.blocks.c_TrackShareMMF[0].cSignalReason, 118);
   EXPECT_EQ(DWORD{t.station.blocks.c_TrackShareMMF[0].nRedTime}, 512u);
   EXPECT_NE(t.station.SystemLog().find("10711"), std::string::npos);
   // Kind 1 vehicles start no tracking.
