@@ -63,23 +63,25 @@ class RecordingTriggerLoops : public CDtuTriggerLoops {
   std::vector<Call> calls_;
 };
 
+// The main view and the in/out lists as a recorder; the DTU's threads add, the test
+// reads copies.
 class RecordingView : public CDtuMainView, public CDtuInOutList {
  public:
   void DisplayLampAdValue(int camera, const BYTE* data) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    lamp.push_back({camera, Bytes(data, data + 5)});
+    lamp_.push_back({camera, Bytes(data, data + 5)});
   }
   void DisplayDtuPassCarInfo(int camera, time_t, const BYTE* data) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    pass_car.push_back({camera, Bytes(data, data + 16)});
+    pass_car_.push_back({camera, Bytes(data, data + 16)});
   }
   void DisplayDtuValueRight(int trigger_index, int speed) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    dtu_values.push_back({'R', trigger_index, speed});
+    dtu_values_.push_back({'R', trigger_index, speed});
   }
   void DisplayDtuValueLeft(int trigger_index, int speed) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    dtu_values.push_back({'L', trigger_index, speed});
+    dtu_values_.push_back({'L', trigger_index, speed});
   }
   void InsertDtuDataListOne(int camera, const DtuInfo* record, const char* text) override { Row(1, camera, record, text); }
   void InsertDtuDataListTwo(int camera, const DtuInfo* record, const char* text) override { Row(2, camera, record, text); }
@@ -99,17 +101,40 @@ class RecordingView : public CDtuMainView, public CDtuInOutList {
     int trigger_index;
     int speed;
   };
-  std::vector<Shown> lamp, pass_car;
-  std::vector<DtuValue> dtu_values;
-  std::vector<ListRow> rows;
+  std::vector<Shown> lamp() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lamp_;
+  }
+  std::vector<Shown> pass_car() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pass_car_;
+  }
+  std::vector<ListRow> rows() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rows_;
+  }
+  std::vector<DtuValue> dtu_values() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dtu_values_;
+  }
 
  private:
   void Row(int list, int camera, const DtuInfo* record, const char* text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    rows.push_back({list, camera, *record, text});
+    rows_.push_back({list, camera, *record, text});
   }
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::vector<Shown> lamp_, pass_car_;
+  std::vector<ListRow> rows_;
+  std::vector<DtuValue> dtu_values_;
 };
+
+// The WM_COPYDATA texts of a window that contain `part`.
+inline size_t TextCount(const FakeWindow& window, std::string_view part) {
+  size_t n = 0;
+  for (const auto& m : window.Messages()) n += m.msg == WM_COPYDATA && m.text.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
 
 // A station from a settings fixture, with its shared blocks and a log-only file manager.
 class DtuStation {

@@ -57,9 +57,7 @@ class TriggerStation {
   void Build() {
     driver = std::make_unique<CPointGreyClass>(station.set.get(), station.files.get(), nullptr);
     control = std::make_unique<CDtuControl>(station.set.get(), driver.get(), &view, &view, station.files.get(), nullptr,
-                                            nullptr);
-    control->m_hMainWnd = main_window->hwnd();
-    control->m_hTrackingWnd = tracking_window->hwnd();
+                                            nullptr, main_window->hwnd(), tracking_window->hwnd());
   }
 
   CLocalInfoSet& Set() { return *station.set; }

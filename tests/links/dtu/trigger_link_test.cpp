@@ -49,8 +49,8 @@ class TriggerLinkTest : public ::testing::Test {
     ASSERT_EQ(driver_->ConnectCamerasAndStartGrab(), 1);
     main_window_ = std::make_unique<FakeWindow>(windows_.loop(), s.edition().window_title);
     control_window_ = std::make_unique<FakeWindow>(windows_.loop(), kDtuControlTitle);
-    control_ = std::make_unique<CDtuControl>(&s, driver_, nullptr, nullptr, st_.log.get(), nullptr, nullptr);
-    control_->m_hMainWnd = main_window_->hwnd();
+    control_ = std::make_unique<CDtuControl>(&s, driver_, nullptr, nullptr, st_.log.get(), nullptr, nullptr,
+                                             main_window_->hwnd());
     // The image-capture command is the last start-up frame; its answer comes last.
     ASSERT_TRUE(tvtest::WaitFor([&] { return control_window_->SawText("DtuImageCap : [ 19] 정상"); }, kWait));
     s.m_nDetectStart[0] = 1;

@@ -399,9 +399,10 @@ TEST(TriggerLoops, TheSecondDtuWithoutASecondCameraWritesSpeedAnalysisLines) {
   EXPECT_NE(one.find(",01,02,07,01,087,005.25,001.02,0778,5124,05,06,07,08,09,00258 \n"), std::string::npos) << one;
   EXPECT_EQ(one.find(",09,03,"), std::string::npos);
   EXPECT_NE(two.find(",01,01,08,02,087,"), std::string::npos) << two;
-  ASSERT_EQ(t.view.dtu_values.size(), 1u);  // exit frames only
-  EXPECT_EQ(t.view.dtu_values[0].half, 'R');
-  EXPECT_EQ(t.view.dtu_values[0].speed, 87);
+  const auto shown = t.view.dtu_values();
+  ASSERT_EQ(shown.size(), 1u);  // exit frames only
+  EXPECT_EQ(shown[0].half, 'R');
+  EXPECT_EQ(shown[0].speed, 87);
   for (int slot = 0; slot < 10; ++slot) EXPECT_EQ(+t.Record(1, slot).b2ndRecvFlag, 0u);
   EXPECT_TRUE(t.Sent(2).empty());
 }
