@@ -225,6 +225,21 @@ TEST(CaptureProcess, ATwoImageVehicleWhoseExitCameFirst) {
   }
 }
 
+TEST(CaptureProcess, AOneImageVehicleWhoseExitCameFirstIsQueuedWithItsImage) {
+  // Entry and exit stored: the frame is taken as the second cut, and it is the one image
+  // of the vehicle, not an empty first cut.
+  for (auto member : {&CCaptureProcesses::CaptureImagePocess1, &CCaptureProcesses::CaptureImagePocess1_3M}) {
+    CaptureStation c;
+    c.st.set.OPERATION_MODE = 1;
+    c.Entry(0, 13, 'C', true);
+    c.Hand(member, 0, c.Picture(66));
+    ASSERT_EQ(c.StartQ(0), 1);
+    EXPECT_EQ(c.Slot(0, 3).byImageKind, 'C');
+    EXPECT_EQ(c.Slot(0, 3).pImageOne[0], 66);
+    EXPECT_EQ(c.Slot(0, 3).pImageOne[c.d->nCropSize[0] - 1], 66);
+  }
+}
+
 TEST(CaptureProcess, AFrameOfAnotherTriggerIsLoggedAndItsSlotCleared) {
   CaptureStation c;
   c.Entry(0, 13, 'F');
