@@ -222,6 +222,28 @@ TEST_F(DigitReader, Kind12TellsZeroFromEightByTheCentreBand) {
     }
 }
 
+TEST_F(DigitReader, ANarrowOneDoesNotFailTheLayoutCheckButAnOtherNarrowDigitDoes) {
+  CPlateDigitReader& r = *reader;
+  r.m_kind = 0;
+  r.m_boxCount = 4;
+  // Four boxes 60 high at an even pitch; the third is narrow.
+  const PixelRect boxes[4] = {{10, 20, 50, 80}, {50, 20, 90, 80}, {100, 20, 120, 80}, {130, 20, 170, 80}};
+  for (char narrow : {'1', '7'}) {
+    std::memcpy(r.m_finalBoxes, boxes, sizeof(boxes));
+    const char digits[5] = {'4', '2', narrow, '9', 0};
+    std::memcpy(r.m_digits[0], digits, 5);
+    PLATECANDINFO c{};
+    r.CheckLayout(&c);
+    if (narrow == '1') {
+      EXPECT_EQ(std::string(r.digits(), 4), "4219");
+      EXPECT_EQ(c.bTall, 0);
+    } else {
+      EXPECT_EQ(std::string(r.digits(), 4), "????");
+      EXPECT_EQ(c.bTall, 1);
+    }
+  }
+}
+
 TEST(CenterBandFillRatio, SixMiddleColumnsOverTheMiddleThird) {
   std::vector<uint8_t> pixels(20 * 30, 0);
   std::vector<uint8_t*> rows(30);
