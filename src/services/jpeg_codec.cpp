@@ -113,6 +113,11 @@ int EncodeJpegBuffer(int width, int height, const void* pixels, int channels, in
 }
 
 int DecodeJpegBuffer(DWORD size, const void* jpeg, int* width, int* height, void* output, int* channels) {
+  return DecodeJpegBufferBounded(size, jpeg, width, height, output, static_cast<size_t>(-1), channels);
+}
+
+int DecodeJpegBufferBounded(DWORD size, const void* jpeg, int* width, int* height, void* output, size_t capacity,
+                            int* channels) {
   if (size == 0 || !jpeg || !width || !height || !output || !channels) return 0;
 
   jpeg_decompress_struct cinfo;
@@ -140,6 +145,10 @@ int DecodeJpegBuffer(DWORD size, const void* jpeg, int* width, int* height, void
   jpeg_start_decompress(&cinfo);
 
   const size_t stride = static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(cinfo.output_components);
+  if (stride * static_cast<size_t>(cinfo.output_height) > capacity) {
+    jpeg_destroy_decompress(&cinfo);
+    return 0;
+  }
   auto* base = static_cast<JSAMPLE*>(output);
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = base + static_cast<size_t>(cinfo.output_scanline) * stride;

@@ -343,6 +343,10 @@ void CTrackAnalysis::ListActiveTracks() {
   m_nActiveList[0] = n;
 }
 
+void CTrackAnalysis::FreeTracks() {
+  for (bool& a : m_bActive) a = false;
+}
+
 int CTrackAnalysis::ActiveCount() const {
   int n = 0;
   for (bool a : m_bActive) n += a ? 1 : 0;

@@ -73,6 +73,8 @@ class CTrackAnalysis {
   void InputFrame(const BYTE* frame, int colour);
   void ProcessTracks(int frame_step);
   void ListActiveTracks();
+  // Frees the five track slots (a lane change drops the running tracks).
+  void FreeTracks();
 
   // Evidence images (snapshots, result images, the motion check of a finished record).
   void StoreTrackSnapshot(int slot, float dx, float dy);
