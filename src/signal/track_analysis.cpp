@@ -343,6 +343,10 @@ void CTrackAnalysis::ListActiveTracks() {
   m_nActiveList[0] = n;
 }
 
+const TRACKRESULTINFO& CTrackAnalysis::Record(int slot) const {
+  return *m_pTracks[std::clamp(slot, 0, kMaxTracks - 1)]->result;
+}
+
 void CTrackAnalysis::FreeTracks() {
   for (bool& a : m_bActive) a = false;
 }

@@ -125,6 +125,8 @@ class CTrackAnalysis {
     int track_frames;
   };
   TrackView ViewOf(int slot) const;
+  // The record a slot's track is building (complete once MakeTrackResultImages ran).
+  const TRACKRESULTINFO& Record(int slot) const;
 
   // --- Configuration (TrackSetup.ini; the tracking view loads it).
   int SBW = 40;
