@@ -15,6 +15,7 @@
 #include "services/jpeg_codec.h"
 #include "settings/local_info_set.h"
 #include "signal/picture_file.h"
+#include "signal/signal_violation.h"
 #include "signal/track_draw.h"
 
 namespace {
@@ -564,14 +565,23 @@ void CTrackView::TrackThread(platform::StopToken& token, int camera) {
 
 bool CTrackView::HandOver(int camera, const TRACKRESULTINFO& record) {
   TrackShareInfo* share = Share(camera);
-  if (!share || !e_TrackQueueMMF) return false;
-  const DWORD head = share->queHead;
-  const DWORD tail = share->m_QueTail;
+  if (!share || !c_TrackQueueMMF) {
+    Log("[TrackView] no track queue: finished track not handed over");
+    return false;
+  }
+  DWORD head;
+  DWORD tail;
+  {
+    std::lock_guard<std::mutex> lock(TrackQueueLock(camera));
+    head = share->queHead;
+    tail = share->m_QueTail;
+  }
   char text[160];
   if (head >= kQueueSlots || tail >= kQueueSlots) {
     std::snprintf(text, sizeof(text), "[TrackView] Track queue of camera %d: indexes %u/%u out of range, reset", camera,
                   head, tail);
     Log(text);
+    std::lock_guard<std::mutex> lock(TrackQueueLock(camera));
     share->queHead = 0;
     share->m_QueTail = 0;
     m_nQueueRefused[camera].fetch_add(1);
@@ -584,7 +594,7 @@ bool CTrackView::HandOver(int camera, const TRACKRESULTINFO& record) {
     Log(text);
     return false;
   }
-  TrackQueueSlot& slot = e_TrackQueueMMF[camera].slot[head];
+  TrackQueueSlot& slot = c_TrackQueueMMF[camera].slot[head];
   std::memcpy(&slot, &record, sizeof(TrackQueueSlot));
   const int trigger = record.nTriggerIndex;
   if (trigger >= 0 && trigger < kTrackVolTimeRecords && e_TrackVolTimeMMF &&
@@ -592,6 +602,7 @@ bool CTrackView::HandOver(int camera, const TRACKRESULTINFO& record) {
     e_TrackVolTimeMMF[camera].record[trigger].tmHandOver = FtimeNow();
   }
   m_nTrEnd[camera].store(trigger);
+  std::lock_guard<std::mutex> lock(TrackQueueLock(camera));
   share->queHead = (head + 1) % kQueueSlots;
   return true;
 }
