@@ -35,9 +35,37 @@ double ThreadMs() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// Why a plate was missed: the last stage that still held it.
+enum Miss { kNoHypothesis, kRejectedByChecks, kBoxOffPlate, kMissKinds };
+const char* const kMissNames[kMissKinds] = {"no row of characters found",
+                                              "row found, dropped by the fine constraint or the plate checks",
+                                              "candidate box covers too little of the plate"};
+
+bool Inside(const plate::PixelRect& r, const plate::PixelRect& plate_half) {
+  const int cx = (r.x0 + r.x1) / 2;
+  const int cy = (r.y0 + r.y1) / 2;
+  return cx >= plate_half.x0 && cx < plate_half.x1 && cy >= plate_half.y0 && cy < plate_half.y1;
+}
+
+Miss WhyMissed(const plate::CPlateFinder& f, const plate::PixelRect& truth, const plate::PLATECANDINFO* cands) {
+  if (cands[0].bPresent) {
+    for (int i = 0; i < 12 && cands[i].bPresent; ++i)
+      if (plate::PixelRect c = cands[i].rcPlate; PlateCoverage(c, truth) > 0) return kBoxOffPlate;
+  }
+  const plate::PixelRect half{truth.x0 / 2, truth.y0 / 2, truth.x1 / 2, truth.y1 / 2};
+  for (int k = 0; k < plate::kPlateKindCount; ++k)
+    for (int r = 0; r < f.m_matchCount[k]; ++r)
+      if (Inside(f.m_match[k][r].rcBox, half)) return kRejectedByChecks;
+  for (int k = 0; k < plate::kPlateKindCount; ++k)
+    for (int i = 0; i < f.m_countA[k]; ++i)
+      if (Inside(f.m_hypA[static_cast<size_t>(k)][static_cast<size_t>(i)].rcChar[0], half)) return kRejectedByChecks;
+  return kNoHypothesis;
+}
+
 struct Tally {
   int frames = 0;
   int found = 0;
+  int misses[kMissKinds] = {};
   int candidates = 0;
   int false_candidates = 0;
   double ms = 0;
@@ -131,6 +159,7 @@ int main(int argc, char** argv) {
         t.candidates += score.candidates;
         t.false_candidates += score.false_candidates;
         t.ms += t1 - t0;
+        if (!score.found) ++t.misses[WhyMissed(*finder, frame.truth.plate_box, cands)];
         if (full) {
           plate::PLATECANDINFO full_cands[12] = {};
           plate::PLATESEGINFO full_segs[12] = {};
@@ -187,6 +216,15 @@ int main(int argc, char** argv) {
                 all.ms / std::max(all.frames, 1));
     if (full) std::printf(" %.1f |", all.full_ms / std::max(all.full_frames, 1));
     std::printf("\n");
+  }
+  std::printf("\nMissed plates by the last stage that held them:\n\n| light | kind | %s | %s | %s |\n|---|---|---|---|---|\n",
+              kMissNames[0], kMissNames[1], kMissNames[2]);
+  for (int night = 0; night < 2; ++night) {
+    if (!(lights & (1 << night))) continue;
+    for (int kind : kinds) {
+      const Tally& t = tallies[{night, kind}];
+      std::printf("| %s | %d | %d | %d | %d |\n", night ? "night" : "day", kind, t.misses[0], t.misses[1], t.misses[2]);
+    }
   }
   return 0;
 }

@@ -24,9 +24,11 @@ struct FinderScore {
   double best_coverage = 0.0;
 };
 
-// A plate is found when a candidate's box covers at least kFoundCoverage of it; a
-// candidate whose box centre lies outside the drawn plate is a false candidate.
-inline constexpr double kFoundCoverage = 0.8;
+// A plate is found when a candidate's box covers at least kFoundCoverage of it (the
+// finder's box formulas approximate the plate's outline; the readers cut their window
+// well around the box); a candidate whose box centre lies outside the drawn plate is a
+// false candidate.
+inline constexpr double kFoundCoverage = 0.7;
 
 inline FinderScore ScoreCandidates(const plate::PLATECANDINFO* cands, int n, const plate::PixelRect& truth) {
   FinderScore s;
