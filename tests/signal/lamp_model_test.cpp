@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "signal/signal_lamp_set_list.h"
 #include "signal/signal_violation.h"
 #include "signal_station.h"
 #include "support/recording_window.h"
@@ -188,6 +189,31 @@ TEST_F(LampModelTest, CameraOneCannotStartTheCycleAndACycleCountOutsideTheArrays
   for (int k = 0; k < 30; ++k) sv.SignalLampCycleCheck(0, static_cast<BYTE>(1 << (k % 4)), 'u', 0, 0);
   EXPECT_LT(st_->set.m_LampCycle.nSignalLampIndexCurr, 10);
   EXPECT_LT(st_->set.m_LampCycle.nSignalLampIndex, 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SignalLampSetList, TenStatesAreKeptAndAnEleventhIsRefused) {
+  SignalStation st;
+  CSignalLampSetList list;
+  EXPECT_TRUE(list.Register(1));
+  EXPECT_TRUE(list.Register(0));  // an empty entry still takes a place
+  EXPECT_TRUE(list.Register(6));
+  list.Save(st.set.m_pLocalMemorySet);
+  EXPECT_EQ(st.set.m_pLocalMemorySet->SIGNALLAMP_SET[0], 1);
+  EXPECT_EQ(st.set.m_pLocalMemorySet->SIGNALLAMP_SET[1], 0);
+  EXPECT_EQ(st.set.m_pLocalMemorySet->SIGNALLAMP_SET[2], 0x0C);
+  EXPECT_EQ(st.set.m_pLocalMemorySet->SIGNALLAMP_SET[3], 0);
+  EXPECT_NE(st.station.Read("D:/M3QT2/Data/LocalMemorySet.ini").find("SIGNALLAMP_SET_3=12"), std::string::npos);
+  for (int k = 3; k < 10; ++k) EXPECT_TRUE(list.Register(2));
+  EXPECT_FALSE(list.Register(2));
+  EXPECT_EQ(list.Position(), 10);
+  EXPECT_FALSE(list.Register(9));
+  list.Reset();
+  EXPECT_TRUE(list.Register(4));
+  EXPECT_EQ(list.Entry(0), 8);
 }
 
 }  // namespace
