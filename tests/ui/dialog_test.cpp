@@ -16,6 +16,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/trace.h"
 #include "platform/window.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
@@ -461,6 +462,27 @@ TEST_F(DialogTest, UserMessagesFromAWorkerRunOnTheGuiThread) {
   ASSERT_TRUE(ui::PumpUntil([&] { return d.timers.size() >= 2; }));
   d.KillTimer(7);
   EXPECT_EQ(d.timers[0], 7u);
+}
+
+// Another program of the station's user sends a dialog a WM_NOTIFY and a WM_COPYDATA
+// with made-up pointers, then floods it with 60,000-byte sends while the GUI thread is
+// busy: the dialog stays alive, handles a bounded number of them and serves on.
+TEST_F(DialogTest, MadeUpPointersAndAFloodFromOutsideLeaveTheDialogAlive) {
+  TestDialog& d = *dlg_;
+  platform::TraceCapture trace;
+  ASSERT_TRUE(tvtest::SendWireDatagram("Test Dialog", 1, 0x4E, 0, IDC_APPLY, 0x1234));
+  ASSERT_TRUE(tvtest::SendWireDatagram("Test Dialog", 2, WM_COPYDATA, 0, 0, 0xdead));
+  ASSERT_TRUE(trace.WaitFor("WM_COPYDATA without its bytes"));
+  const size_t flood = platform::MessageLoop::kMaxQueuedBytes / 60000 + 20;
+  for (size_t i = 0; i < flood; ++i)
+    ASSERT_TRUE(tvtest::SendWireDatagram("Test Dialog", 2, WM_COPYDATA, 1, 0, 0, std::string(60000, 'a')));
+  ASSERT_TRUE(trace.WaitFor("message queue full"));
+  std::atomic<LRESULT> sent{0};
+  std::thread worker([&] { sent = SendMessage(d.m_hWnd, WM_USER + 5, 1, 2); });
+  ASSERT_TRUE(ui::PumpUntil([&] { return sent.load() == 3; }));
+  worker.join();
+  EXPECT_EQ(d.applied, 0);
+  EXPECT_EQ(d.copied, std::string(60000, 'a'));
 }
 
 TEST_F(DialogTest, SettersFromAWorkerReachTheWidgetsInOrder) {
