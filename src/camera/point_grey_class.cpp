@@ -138,6 +138,19 @@ CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_mana
 
 CPointGreyClass::~CPointGreyClass() {
   StopAllCameras();
+  // A grab thread that did not stop in time still reads the cameras and the gates:
+  // wait for it before they are freed.
+  for (int p = 0; p < 4; ++p) {
+    if (pGrabThread[p]) {
+      pGrabThread[p]->Join();
+      pGrabThread[p].reset();
+    }
+    if (ppCameras != nullptr && p < m_nCameraTableSize && ppCameras[p] != nullptr) {
+      ppCameras[p]->Disconnect();
+      delete ppCameras[p];
+      ppCameras[p] = nullptr;
+    }
+  }
   delete[] ppCameras;
   ppCameras = nullptr;
   delete hCamMutex1;
@@ -263,7 +276,9 @@ void CPointGreyClass::WriteSystemLog(const char* text) {
 void CPointGreyClass::SendWatchdogRestart() {
   Sleep(1);
   HWND watchdog = FindWindow(nullptr, kWatchdogWindowTitle);
-  if (watchdog != nullptr) SendMessage(watchdog, kWatchdogMessage, kWatchdogRestartCommand, kWatchdogRestartCamera);
+  // A notice: the grab thread may be stopping, and must not wait on the watchdog beyond
+  // the stop's join.
+  if (watchdog != nullptr) SendNotice(watchdog, kWatchdogMessage, kWatchdogRestartCommand, kWatchdogRestartCamera);
 }
 
 int CPointGreyClass::ThreadGrabImageOne(CPointGreyClass* self) {

@@ -1250,6 +1250,13 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UI
   return ok ? 1 : 0;
 }
 
+LRESULT SendNotice(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  uintptr_t result = 0;
+  if (!SendMessageTimeout(hwnd, msg, wparam, lparam, SMTO_ABORTIFHUNG, platform::kNoticeSendTimeoutMs, &result))
+    return 0;
+  return static_cast<LRESULT>(result);
+}
+
 uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT elapse_ms, void* must_be_null) {
   if (must_be_null) return 0;
   platform::LoopRef loop(hwnd);

@@ -146,7 +146,7 @@ struct WindowOptions {
   // Messages of this window's own (WM_USER and above) whose wParam or lParam its handler
   // reads as a pointer: like the system's pointer messages, they are dropped when they
   // come from another process.
-  std::vector<UINT> pointer_messages;
+  std::vector<UINT> pointer_messages = {};
 };
 
 // True for the system messages whose wParam or lParam the receiver reads as a pointer
@@ -191,6 +191,11 @@ inline constexpr UINT SMTO_NORMAL = 0;
 inline constexpr UINT SMTO_ABORTIFHUNG = 2;
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags, UINT timeout_ms,
                            uintptr_t* result);
+// A notice from a worker thread to another window (the watchdog, a companion program, a
+// dialog): a send that waits at most platform::kNoticeSendTimeoutMs, shorter than the
+// join of a stopping thread, so a worker that is being stopped never outlives its join
+// waiting for an answer. Returns the answer, or 0 when none came in time.
+LRESULT SendNotice(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // Timers of a window of this process, on its loop thread: WM_TIMER with wParam = id,
 // in the order they fall due; setting an id again restarts it. Returns the id (1 for
 // id 0) on success, 0 on failure.
