@@ -12,6 +12,20 @@
 
 namespace platform {
 
+// The station's file-creation mask: the group may read, others get nothing. Files and
+// folders of the station (settings, evidence, logs, run-time files) are created with it.
+inline constexpr unsigned kStationFileMask = 027;
+inline constexpr unsigned kStationFileMode = 0666 & ~kStationFileMask;  // 0640
+inline constexpr unsigned kStationDirMode = 0777 & ~kStationFileMask;   // 0750
+
+// Sets the process's file-creation mask to kStationFileMask. Every program of the
+// station calls it first, before it makes a file.
+void SetStationFileMask();
+
+// <root>/run, the folder of locks, sockets and links of running programs: made with mode
+// 0700, and set back to 0700 when this user made it otherwise. UTF-8 path.
+std::string RunDirectory();
+
 // The station root, from $TARVELO_ROOT (read at each call, so tests can change it),
 // without a trailing slash.
 std::string StationRoot();

@@ -260,8 +260,9 @@ class WindowServer {
   }
 
   int Export(HWND hwnd, const std::string& title) {
+    RunDirectory();
     std::string dir = WindowSocketDir();
-    if (!CreateDirectoryTree(dir)) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
       DebugTraceF("[Window] cannot make %s", dir.c_str());
       return -1;
     }
