@@ -311,6 +311,15 @@ TEST_F(DialogTest, ListBoxSortsAndSelects) {
   EXPECT_EQ(log->AddString("10:00:01 : a"), 0);
   EXPECT_EQ(log->AddString("10:00:03 : c"), 2);
   EXPECT_EQ(log->GetText(1), "10:00:02 : b");
+  // Into a caller's buffer, never beyond its size.
+  char small[9] = {};
+  char guard[4] = {'G', 'G', 'G', 'G'};
+  EXPECT_EQ(log->GetText(1, small, sizeof(small)), 8);
+  EXPECT_STREQ(small, "10:00:02");
+  EXPECT_EQ(std::string(guard, 4), "GGGG");
+  EXPECT_EQ(log->GetText(7, small, sizeof(small)), LB_ERR);
+  EXPECT_EQ(static_cast<CComboBox*>(d.GetDlgItem(IDC_MODE))->GetLBText(1, small, 4), 3);
+  EXPECT_STREQ(small, "Bac");
   EXPECT_EQ(log->SetCurSel(1), 1);
   EXPECT_EQ(log->DeleteString(0), 2);
   EXPECT_EQ(log->GetCurSel(), 0);
