@@ -136,6 +136,36 @@ bool DriveSpace(char letter, uint64_t* free_bytes, uint64_t* total_bytes) {
   return true;
 }
 
+bool IsConfinedStationPath(std::string_view station_path) {
+  std::string p(station_path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  size_t start = 0;
+  if (HasDriveLetter(p)) {
+    start = 2;
+  } else if (!p.empty() && p[0] == '/') {
+    return false;
+  }
+  int depth = 0;
+  size_t pos = start;
+  while (pos <= p.size()) {
+    size_t slash = p.find('/', pos);
+    if (slash == std::string::npos) slash = p.size();
+    std::string_view part = std::string_view(p).substr(pos, slash - pos);
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    pos = slash + 1;
+  }
+  return true;
+}
+
+bool IsSymbolicLink(std::string_view station_path) {
+  struct stat st;
+  return ::lstat(MapPath(station_path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool FileExists(std::string_view station_path) {
   struct stat st;
   return StatPath(station_path, &st) && !S_ISDIR(st.st_mode);

@@ -57,6 +57,15 @@ bool CreateParentDirectories(std::string_view station_file_path);
 // or the station root when the drive folder does not exist yet). False on failure.
 bool DriveSpace(char letter, uint64_t* free_bytes, uint64_t* total_bytes);
 
+// True when a station path stays inside the station root once mapped: a drive path
+// ("X:/...") whose ".." never climbs above its drive's folder, or a relative path whose
+// ".." never climbs above its start. An absolute path ("/..." or "\\...") is not
+// confined. Path-valued settings are checked with it before they are used.
+bool IsConfinedStationPath(std::string_view station_path);
+
+// True when the station path names a symbolic link (not followed).
+bool IsSymbolicLink(std::string_view station_path);
+
 // Small file helpers over station paths (CP949), with the original platform's results.
 bool FileExists(std::string_view station_path);
 bool DirectoryExists(std::string_view station_path);

@@ -314,8 +314,11 @@ void CAdditionInfoSet::OnConfirm() {
   if (s.QMWB_TEST_MODE == 1 && s.CAR_SPEED_LIMIT != s.TRUCK_SPEED_LIMIT && GetSel(this, IDC_ADD_TRUCK_DIV) != CB_ERR) {
     m.TRUCK_DIV_METER = ReadNumber(IDC_ADD_TRUCK_DIV, 5);
   }
+  // A folder outside the station root is refused; the folder set before stays.
+  const std::string previous_folder = m.BMP_DIRECTORY;
   std::memset(m.BMP_DIRECTORY, 0, sizeof(m.BMP_DIRECTORY));
   GetDlgItemText(IDC_ADD_BMP_DIRECTORY, m.BMP_DIRECTORY, sizeof(m.BMP_DIRECTORY));
+  settings::ConfineFolderSetting(m.BMP_DIRECTORY, "BMP_DIRECTORY", previous_folder.c_str());
   if (m.BMP_SAVE > 0 && m.BMP_DIRECTORY[0] != '\0') platform::CreateDirectoryTree(m.BMP_DIRECTORY);
   m.GET_TRAFFIC_INFO = ReadNumber(IDC_ADD_TRAFFIC_PERIOD, 5);
   s.STATUS_SEND_CYCLE = ReadNumber(IDC_ADD_STATUS_CYCLE, 5);

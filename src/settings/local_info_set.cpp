@@ -63,6 +63,18 @@ void ClampCameraCount(int* count) {
   }
 }
 
+// The per-channel tables (pan-tilt-lens units, grab threads) hold four channels.
+constexpr int kMaxChannels = 4;
+
+void ClampChannelCount(int* count) {
+  if (*count > kMaxChannels || *count < 0) {
+    int used = *count < 0 ? 0 : kMaxChannels;
+    platform::DebugTraceF("[Settings] ENF_THREAD_CNT %d is outside 0 to %d: %d used", *count, kMaxChannels,
+                          used);
+    *count = used;
+  }
+}
+
 }  // namespace
 
 void CLocalInfoSet::Load() {
@@ -76,6 +88,7 @@ void CLocalInfoSet::Load() {
   LoadSelectSystemLocalInfo();
   LoadOperationInfo();
   ClampCameraCount(&ENF_CAMERA_CNT);
+  ClampChannelCount(&ENF_THREAD_CNT);
 
   // 5. Test data mode: every settings file from then on comes from the test folder.
   if (OPERATION_MODE == 1 && LOGIN_USE == 1) {
@@ -94,8 +107,12 @@ void CLocalInfoSet::Load() {
     LoadSelectSystemLocalInfo();
     LoadOperationInfo();
     ClampCameraCount(&ENF_CAMERA_CNT);
+    ClampChannelCount(&ENF_THREAD_CNT);
     platform::DebugTrace("다시 로드");
   }
+  // The folder is decided once: a later change of OPERATION_MODE or LOGIN_USE (a DTU
+  // settings record, a dialog) does not move the settings files.
+  m_bTestDataMode = OPERATION_MODE == 1 && LOGIN_USE == 1;
 
   // 6 - 8. Lanes and plate regions, field equipment, radar.
   LoadTarveloMode();

@@ -177,4 +177,19 @@ TEST(Paths, FoldersAndRunAreMadeWithTheStationModes) {
   }
 }
 
+TEST(Paths, ConfinedStationPathsTable) {
+  struct Case {
+    const char* path;
+    bool confined;
+  };
+  const Case cases[] = {
+      {"D:/M3QT2/Data", true},   {"d:\\enforce_img\\a", true}, {"d:", true},
+      {"d:/a/../b", true},       {"d:/a/./b/..", true},          {"bmp/day", true},
+      {"", true},                {"d:/..", false},               {"d:/../../x", false},
+      {"d:/a/../../x", false},   {"d:..", false},                {"/tmp/x", false},
+      {"\\tmp\\x", false},       {"../x", false},                {"a/../../x", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::IsConfinedStationPath(c.path), c.confined) << c.path;
+}
+
 }  // namespace
