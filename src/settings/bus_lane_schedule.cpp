@@ -188,15 +188,7 @@ int CBusLaneSchedule::LoadBusLaneCalendar(int camera) {
 void CBusLaneSchedule::CheckBusLaneTime(int camera) {
   if (!IsCamera(camera)) return;
   CLocalInfoSet& s = *m_pEnforceSet;
-  // A thread of an earlier check ends first, so that it never works on this choice.
-  if (bBusThreadRunFlag == 1 || hBusLaneThread.running()) {
-    platform::DebugTrace(" hBusLaneThread TerminateThread !!! ");
-    StopCheckThread();
-    // Its period is no longer watched: were it still marked set or running, every later
-    // calendar load would stop at those marks, and no period would start again.
-    m_bBusLaneActive = 0;
-    m_bCreateBusThread = 0;
-  }
+  // A thread of an earlier check keeps running unless this check starts a new one.
   if (s.TARGET_LANE[camera] != 1) {
     SetStateAtNight(camera, 4);
     Log(1, "[%d] BUS_LANE: 단속차로 아니다 ~~ ", camera);
@@ -268,6 +260,16 @@ void CBusLaneSchedule::CheckBusLaneTime(int camera) {
     m_bCreateBusThread = 1;
     Store(s.nBusLaneStartKind, 2);
     Log(1, "[%d] BUS_LANE: 전일 차로제 시행 ~~ ", camera);
+  }
+
+  // A thread of an earlier check ends before the new one starts, so that only one
+  // watches a period. A period it was running ends with its stop line and notice.
+  if (bBusThreadRunFlag == 1 || hBusLaneThread.running()) {
+    platform::DebugTrace(" hBusLaneThread TerminateThread !!! ");
+    StopCheckThread();
+    if (m_bBusLaneActive == 1) NotifyBusLaneState(0, 0, 3);
+    m_bBusLaneActive = 0;
+    m_bCreateBusThread = 1;  // the new choice is set
   }
 
   // The "preparing" state is set before the thread starts: a thread that finds the period
