@@ -22,10 +22,9 @@ namespace {
 
 using platform::DebugTraceF;
 
-// Run-time words of the settings object shared with the trigger loops and dialogs:
-// each is read and written whole.
-int LoadShared(const int& word) { return std::atomic_ref<int>(const_cast<int&>(word)).load(std::memory_order_acquire); }
-void StoreShared(int& word, int value) { std::atomic_ref<int>(word).store(value, std::memory_order_release); }
+// Run-time words of the settings object shared with the trigger loops and dialogs.
+using settings::LoadShared;
+using settings::StoreShared;
 
 // Buffers that CAMERADTUINFO points at: their handles lie in a block that the trigger
 // loops keep using, so they live until the process ends.

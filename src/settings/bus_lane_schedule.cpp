@@ -42,9 +42,6 @@ int64_t NowNumber(SYSTEMTIME* out = nullptr) {
 // The hour of a yyyymmddhhmmss number (its characters 8 and 9).
 int HourOf(int64_t number) { return static_cast<int>(number / 10000 % 100); }
 
-// Shared words of the settings object, written from the checking thread too.
-void Store(int& field, int value) { std::atomic_ref<int>(field).store(value); }
-int Load(int& field) { return std::atomic_ref<int>(field).load(); }
 
 bool IsCamera(int camera) { return camera >= 0 && camera < 4; }
 
@@ -128,8 +125,8 @@ void CBusLaneSchedule::PostNotice(int camera) {
 
 void CBusLaneSchedule::SetStateAtNight(int camera, int state) {
   CLocalInfoSet& s = *m_pEnforceSet;
-  Store(s.nBusLaneState, state);
-  if (Load(s.nNightMode[camera]) == 1) Store(s.m_nTriggerType, 0);
+  settings::StoreShared(s.nBusLaneState, state);
+  if (settings::LoadShared(s.nNightMode[camera]) == 1) settings::StoreShared(s.m_nTriggerType, 0);
   PostNotice(camera);
 }
 
@@ -213,7 +210,7 @@ void CBusLaneSchedule::CheckBusLaneTime(int camera) {
       if (calendar_[static_cast<size_t>(i)].day == today) first = i;
     }
     if (first >= 0) {
-      Store(s.nBusLaneStartKind, 1);
+      settings::StoreShared(s.nBusLaneStartKind, 1);
       int pick = -1;
       if (hour <= HourOf(calendar_[static_cast<size_t>(first)].end)) {
         pick = first;
@@ -258,7 +255,7 @@ void CBusLaneSchedule::CheckBusLaneTime(int camera) {
     Log(1, "종일 버스전용[시작] : %s", start_text);
     Log(1, "종일 버스전용[종료] : %s", end_text);
     m_bCreateBusThread = 1;
-    Store(s.nBusLaneStartKind, 2);
+    settings::StoreShared(s.nBusLaneStartKind, 2);
     Log(1, "[%d] BUS_LANE: 전일 차로제 시행 ~~ ", camera);
   }
 
@@ -287,15 +284,15 @@ void CBusLaneSchedule::NotifyBusLaneState(int camera, int on, int state) {
   CLocalInfoSet& s = *m_pEnforceSet;
   if (on == 1) {
     m_bBusLaneActive = 1;
-    Store(s.m_nTriggerType, 1);
+    settings::StoreShared(s.m_nTriggerType, 1);
     Log(1, "[%d] Start BUS_LANE ~~ (%d)", camera, state);
   } else {
     m_bBusLaneActive = 0;
     m_bCreateBusThread = 0;
-    if (Load(s.nNightMode[camera]) == 1) Store(s.m_nTriggerType, 0);
+    if (settings::LoadShared(s.nNightMode[camera]) == 1) settings::StoreShared(s.m_nTriggerType, 0);
     Log(1, "[%d] Stop BUS_LANE !! (%d)", camera, state);
   }
-  Store(s.nBusLaneState, state);
+  settings::StoreShared(s.nBusLaneState, state);
   PostNotice(camera);
 }
 

@@ -233,9 +233,9 @@ bool CLocalInfoSet::StartDetection(int camera) {
         "TRUCK_SPEED_LIMIT %d)",
         camera + 1, CAR_SPEED_LIMIT > 0 ? "TRUCK_SPEED_LIMIT" : "CAR_SPEED_LIMIT", CAR_SPEED_LIMIT,
         TRUCK_SPEED_LIMIT);
-    m_nDetectStart[camera] = DETECTOR_END;
+    settings::StoreShared(m_nDetectStart[camera], DETECTOR_END);
     return false;
   }
-  m_nDetectStart[camera] = 1;
+  settings::StoreShared(m_nDetectStart[camera], 1);
   return true;
 }

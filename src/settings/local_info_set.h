@@ -10,6 +10,9 @@
 // The edition-3 program derives its own class and overrides the loaders it replaces;
 // Load() calls them through the virtual table, which a constructor could not.
 //
+// Run-time words that several threads share are read and written only through the
+// accessor of settings/shared_word.h (settings::LoadShared, settings::StoreShared).
+//
 // Integers are 32-bit signed, a flag is a 32-bit word holding 0 or 1, texts are
 // NUL-terminated CP949 in fixed fields. A per-camera array has four entries (camera one
 // is 0) unless marked [2]; a per-lane array has four entries indexed by lane - 1.
@@ -24,6 +27,7 @@
 #include "settings/ccu_config_set.h"
 #include "settings/local_memory_set.h"
 #include "settings/profile_load.h"
+#include "settings/shared_word.h"
 
 // Detection state of a camera that does not take vehicles.
 inline constexpr int DETECTOR_END = 0;

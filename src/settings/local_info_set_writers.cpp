@@ -86,7 +86,7 @@ void CLocalInfoSet::SaveEnforceModeOfLane(int camera) {
     if (lane < 1 || lane > 4) return;
     char key[32];
     Key(key, "ENFORCE_MODE_%d", lane);
-    m_pConfigProfile->WriteProfileInt(kMode, key, ENFORCE_MODE[lane - 1]);
+    m_pConfigProfile->WriteProfileInt(kMode, key, settings::LoadShared(ENFORCE_MODE[lane - 1]));
   };
   if (camera >= 0 && camera <= 2) {
     save_camera(camera);
@@ -102,7 +102,7 @@ void CLocalInfoSet::SaveEnforceModeAll() {
   char key[32];
   for (int lane = 0; lane < 4; ++lane) {
     Key(key, "ENFORCE_MODE_%d", lane + 1);
-    m_pConfigProfile->WriteProfileInt(kMode, key, ENFORCE_MODE[lane]);
+    m_pConfigProfile->WriteProfileInt(kMode, key, settings::LoadShared(ENFORCE_MODE[lane]));
   }
 }
 
