@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +24,7 @@
 #include "services/stop_line_surface.h"
 #include "settings/local_info_set.h"
 #include "settings/local_memory_set.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -631,10 +631,7 @@ TEST_F(StopLineTest, ResultFoldersByResult) {
 namespace {
 
 TEST(StopLineSurfaceFont, TheStampFontIsNanumWhenAGuiApplicationRuns) {
-  int argc = 1;
-  char name[] = "test_services";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
+  tvtest::GuiApp();  // the program's one application: other GUI tests of it run on after this one
   StopLineSurface surface(1400, 1800, 20, 18);
   ASSERT_TRUE(surface.has_font());
   EXPECT_NE(surface.font_family().find("Nanum"), std::string::npos) << surface.font_family();
