@@ -222,8 +222,10 @@ void CDtuControl::ComputeImageRegions() {
 void CDtuControl::StopLinks() {
   for (int link = 0; link < kLinkCount; ++link) {
     m_bRunFlag[link] = 0;
-    m_rxThread[link].Stop();
-    m_txThread[link].Stop();
+    // A thread that did not end in time still reads the port and the link's buffers:
+    // it is waited for before any of them goes.
+    if (!m_rxThread[link].Stop()) m_rxThread[link].Join();
+    if (!m_txThread[link].Stop()) m_txThread[link].Join();
     if (m_hComPort[link]) {
       m_SerialComm[link].ClosePort(m_hComPort[link]);
       m_hComPort[link] = NULL_HCOMM;
