@@ -368,7 +368,7 @@ TEST_F(WindowTest, MessagesThatCarryPointersAreDroppedWhenTheyComeFromOutside) {
   });
   platform::WindowOptions options;
   options.pointer_messages = {WM_USER + 9};
-  RegisterWindow(thread.loop(), &handler, "Quorrel", options);
+  HWND window = RegisterWindow(thread.loop(), &handler, "Quorrel", options);
   platform::TraceCapture trace;
   struct Case {
     const char* what;
@@ -392,13 +392,17 @@ TEST_F(WindowTest, MessagesThatCarryPointersAreDroppedWhenTheyComeFromOutside) {
   ASSERT_TRUE(tvtest::WaitFor([&] { return got.count() >= 2; }));
   EXPECT_TRUE(trace.WaitFor("WM_COPYDATA without its bytes"));
   EXPECT_TRUE(trace.Contains("0x4E from another process dropped"));
-  std::lock_guard<std::mutex> lock(got.mutex);
-  ASSERT_EQ(got.messages.size(), 2u);
-  EXPECT_EQ(std::get<0>(got.messages[0]), UINT{WM_COPYDATA});
-  EXPECT_EQ(copies, std::vector<std::string>{"data"});
-  EXPECT_EQ(got.messages[1], std::make_tuple(UINT{WM_USER + 2}, WPARAM{1}, LPARAM{2}));
+  {
+    std::lock_guard<std::mutex> lock(got.mutex);
+    ASSERT_EQ(got.messages.size(), 2u);
+    EXPECT_EQ(std::get<0>(got.messages[0]), UINT{WM_COPYDATA});
+    EXPECT_EQ(copies, std::vector<std::string>{"data"});
+    EXPECT_EQ(got.messages[1], std::make_tuple(UINT{WM_USER + 2}, WPARAM{1}, LPARAM{2}));
+  }
   // The same messages from a thread of this process still arrive.
-  EXPECT_TRUE(PostMessage(FindWindow(nullptr, "Quorrel"), WM_USER + 9, 0, 7));
+  EXPECT_TRUE(PostMessage(window, WM_USER + 9, 0, 7));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return got.count() == 3; }));
+  platform::UnregisterWindow(window);  // before the handler goes
 }
 
 TEST_F(WindowTest, CopyDataFromOutsideIsLimitedTo60000Bytes) {
@@ -410,7 +414,7 @@ TEST_F(WindowTest, CopyDataFromOutsideIsLimitedTo60000Bytes) {
     ++calls;
     return 0;
   });
-  RegisterWindow(thread.loop(), &handler, "DTU Control");
+  HWND window = RegisterWindow(thread.loop(), &handler, "DTU Control");
   ASSERT_TRUE(tvtest::SendWireDatagram("DTU Control", 2, WM_COPYDATA, 1, 0, 0, std::string(60001, 'x')));
   ASSERT_TRUE(tvtest::SendWireDatagram("DTU Control", 2, WM_COPYDATA, 1, 0, 0, std::string(60000, 'y')));
   ASSERT_TRUE(tvtest::WaitFor([&] { return calls.load() >= 1; }));
@@ -418,6 +422,7 @@ TEST_F(WindowTest, CopyDataFromOutsideIsLimitedTo60000Bytes) {
   ASSERT_TRUE(tvtest::SendWireDatagram("DTU Control", 1, WM_USER, 0, 0, 0));
   ASSERT_TRUE(tvtest::WaitFor([&] { return calls.load() >= 2; }));
   EXPECT_EQ(calls.load(), 2);
+  platform::UnregisterWindow(window);  // before the handler goes
 }
 
 // A loop's queue has a bound in messages and in bytes: beyond it a message is dropped,
@@ -468,6 +473,7 @@ TEST_F(WindowTest, AFullQueueDropsWhatComesBeyondItsBound) {
   EXPECT_LE(copied_bytes.load(), MessageLoop::kMaxQueuedBytes);
   EXPECT_EQ(thread.loop().dropped_count(), flood - fit + 2);
   EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 1);  // drained: served again
+  platform::UnregisterWindow(h);  // before the handler goes
 }
 
 }  // namespace
