@@ -36,7 +36,17 @@ CBydaRadarLink::~CBydaRadarLink() { Stop(); }
 
 bool CBydaRadarLink::Start(platform::MessageLoop& loop) {
   if (m_hWnd != nullptr) return false;
-  OpenRadarProcessInfo();
+  Prepare();
+  m_pLoop = &loop;
+  m_hWnd = platform::RegisterWindow(loop, this, {}, {.reachable_from_other_processes = false});
+  if (m_hWnd == nullptr) return false;
+  SetTimer(m_hWnd, kAliveTimer, kAliveMs, nullptr);
+  SetTimer(m_hWnd, kStartTimer, kStartMs, nullptr);
+  return true;
+}
+
+void CBydaRadarLink::Prepare() {
+  if (e_RadarProcessMMF == nullptr) OpenRadarProcessInfo();
   m_records.Attach(e_RadarProcessMMF, m_hRadarProcessInfo ? m_hRadarProcessInfo->nSize : 0);
   for (int j = 0; j < 2; ++j) {
     old_m_nTrackID[j] = 0;
@@ -52,12 +62,6 @@ bool CBydaRadarLink::Start(platform::MessageLoop& loop) {
   m_bConnected = false;
   m_nRadarAlive = 1;
   m_nRadarAliveCnt = 0;
-  m_pLoop = &loop;
-  m_hWnd = platform::RegisterWindow(loop, this, {}, {.reachable_from_other_processes = false});
-  if (m_hWnd == nullptr) return false;
-  SetTimer(m_hWnd, kAliveTimer, kAliveMs, nullptr);
-  SetTimer(m_hWnd, kStartTimer, kStartMs, nullptr);
-  return true;
 }
 
 void CBydaRadarLink::Stop() {
@@ -77,6 +81,7 @@ LRESULT CBydaRadarLink::OnMessage(HWND, UINT msg, WPARAM wparam, LPARAM) {
   try {
     if (msg == WM_TIMER) {
       OnTimer(static_cast<UINT>(wparam));
+      if (wparam >= kAliveTimer && wparam <= kStepTimer) ++m_nTicks[wparam - kAliveTimer];
     } else if (msg == kStateCheckMsg) {
       OnStateCheck();
     } else if (msg == kCommandMsg) {

@@ -67,8 +67,11 @@ class CBydaRadarLink : public CCreateMMF, private platform::MessageHandler {
   CBydaRadarLink(const CBydaRadarLink&) = delete;
   CBydaRadarLink& operator=(const CBydaRadarLink&) = delete;
 
-  // Opens RADARPROCESSINFO, clears the state and starts the alive timer (60 s) and the
-  // start timer (5 s) on a window served by `loop`. False when it runs already.
+  // Opens RADARPROCESSINFO and clears the link's state (Start begins with it; the
+  // per-track step can run after it without a window).
+  void Prepare();
+  // Prepares and starts the alive timer (60 s) and the start timer (5 s) on a window
+  // served by `loop`. False when it runs already.
   bool Start(platform::MessageLoop& loop);
   // Kills the timers, closes the socket and removes the window (any thread but the
   // loop's own, or the loop's thread itself).
@@ -97,6 +100,8 @@ class CBydaRadarLink : public CCreateMMF, private platform::MessageHandler {
   int AliveMisses() const { return m_nRadarAliveCnt.load(); }
   int ConnectState() const { return m_nConnectState.load(); }
   uint64_t Reconnects() const { return m_nReconnects.load(); }
+  // Ticks of the alive (2000), start (2001) and step (2002) timers handled so far.
+  uint64_t TimerTicks(UINT id) const { return id >= kAliveTimer && id <= kStepTimer ? m_nTicks[id - kAliveTimer].load() : 0; }
   const radar::CRadarRecords& Records() const { return m_records; }
   // Track ids whose record number another id took over (seen in the log), in total.
   uint64_t RecordTakeovers() const { return m_nTakeovers.load(); }
@@ -142,6 +147,7 @@ class CBydaRadarLink : public CCreateMMF, private platform::MessageHandler {
   std::atomic<int> m_nRadarAlive{1};
   std::atomic<int> m_nRadarAliveCnt{0};
   std::atomic<uint64_t> m_nReconnects{0};
+  std::atomic<uint64_t> m_nTicks[3] = {};
   char m_byRecvBuffer[byda::kReceiveBufferSize] = {};
   commSendDataHeader m_header = {};
   std::unique_ptr<trackOutSt> m_pTrackOut;

@@ -29,8 +29,8 @@ CRadarControl::~CRadarControl() {
   }
 }
 
-BOOL CRadarControl::Start() {
-  OpenRadarProcessInfo();
+void CRadarControl::Prepare() {
+  if (e_RadarProcessMMF == nullptr) OpenRadarProcessInfo();
   m_records.Attach(e_RadarProcessMMF, m_hRadarProcessInfo ? m_hRadarProcessInfo->nSize : 0);
   for (int j = 0; j < 2; ++j) {
     old_m_nTrackID[j] = 0;
@@ -39,6 +39,10 @@ BOOL CRadarControl::Start() {
   m_sent.Clear();
   m_nCount = 0;
   m_nState = 1;
+}
+
+BOOL CRadarControl::Start() {
+  Prepare();
   const CCcuConfigSet* ccu = m_pEnforceSet->m_pCcuConfigSet;
   const std::string port = ccu ? ccu->RADAR_PORT : "";
   const BOOL ok = OpenRadarPort(port.c_str());

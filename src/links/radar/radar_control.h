@@ -58,7 +58,10 @@ class CRadarControl : public CCreateMMF {
   CRadarControl(const CRadarControl&) = delete;
   CRadarControl& operator=(const CRadarControl&) = delete;
 
-  // Opens RADARPROCESSINFO and RADAR_PORT and starts the threads, with the trace
+  // Opens RADARPROCESSINFO and clears the per-lane state and the assembler (Start begins
+  // with it; the assembler and the per-object step can run after it without a port).
+  void Prepare();
+  // Prepares, opens RADAR_PORT and starts the threads, with the trace
   // "[MainRadar] >>> Radar comm port open : %s >>> \n" or its ERROR form. 1 on success.
   BOOL Start();
   // Stops and joins the threads and closes the port.

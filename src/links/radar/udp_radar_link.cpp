@@ -30,7 +30,20 @@ CUdpRadarLink::~CUdpRadarLink() {
 
 bool CUdpRadarLink::Start(platform::MessageLoop& loop) {
   if (m_hWnd != nullptr) return false;
-  OpenRadarProcessInfo();
+  Prepare();
+  MakeSocket();
+  nConnectStep = 0;
+  m_hWnd = platform::RegisterWindow(loop, this, {}, {.reachable_from_other_processes = false});
+  if (m_hWnd == nullptr) return false;
+  m_rxThread.Start([this](platform::StopToken& token) { ReceiveThreadBody(token); },
+                   m_nRadarIndex == 0 ? "RadarReceive" : "RadarReceive2");
+  SetTimer(m_hWnd, kConnectTimer, kConnectMs, nullptr);
+  SetTimer(m_hWnd, kAliveTimer, kAliveMs, nullptr);
+  return true;
+}
+
+void CUdpRadarLink::Prepare() {
+  if (e_RadarProcessMMF == nullptr) OpenRadarProcessInfo();
   m_records.Attach(e_RadarProcessMMF, m_hRadarProcessInfo ? m_hRadarProcessInfo->nSize : 0);
   for (int b = 0; b < 2; ++b) {
     old_m_nTrackID[b] = 0;
@@ -49,15 +62,6 @@ bool CUdpRadarLink::Start(platform::MessageLoop& loop) {
     char text[96];
     Log(Fmt(text, "[UT Radar] radar address \"%s\" is not an IPv4 address", address));
   }
-  MakeSocket();
-  nConnectStep = 0;
-  m_hWnd = platform::RegisterWindow(loop, this, {}, {.reachable_from_other_processes = false});
-  if (m_hWnd == nullptr) return false;
-  m_rxThread.Start([this](platform::StopToken& token) { ReceiveThreadBody(token); },
-                   m_nRadarIndex == 0 ? "RadarReceive" : "RadarReceive2");
-  SetTimer(m_hWnd, kConnectTimer, kConnectMs, nullptr);
-  SetTimer(m_hWnd, kAliveTimer, kAliveMs, nullptr);
-  return true;
 }
 
 void CUdpRadarLink::Stop() {
@@ -79,6 +83,16 @@ bool CUdpRadarLink::MakeSocket() {
   SOCKET s = net.CreateUdpSocket(m_endpoint.local_port);
   if (s == INVALID_SOCKET) s = net.CreateUdpSocket(m_endpoint.local_port);
   if (s == INVALID_SOCKET) return false;
+  if (m_endpoint.local_port == 0) {
+    // A free port, bound now so that the radar can answer before the first send.
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(m_endpoint.local_address);
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&any), sizeof(any)) != 0) {
+      CNetSocket::CloseSocket(s);
+      return false;
+    }
+  }
   sockaddr_in bound{};
   socklen_t length = sizeof(bound);
   if (::getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length) == 0) m_nLocalPort = ntohs(bound.sin_port);
@@ -178,6 +192,8 @@ LRESULT CUdpRadarLink::OnMessage(HWND, UINT msg, WPARAM wparam, LPARAM) {
   } catch (...) {
     OutputDebugString("Try catch UDP radar timer");
   }
+  if (wparam == kConnectTimer) ++m_nTicks[0];
+  if (wparam == kAliveTimer) ++m_nTicks[1];
   return 0;
 }
 

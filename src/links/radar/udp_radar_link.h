@@ -64,8 +64,11 @@ class CUdpRadarLink : public CCreateMMF, private platform::MessageHandler {
   CUdpRadarLink(const CUdpRadarLink&) = delete;
   CUdpRadarLink& operator=(const CUdpRadarLink&) = delete;
 
-  // Opens RADARPROCESSINFO, takes the radar address, makes the socket, starts the
-  // receive thread and the two timers on a window served by `loop`. False when it runs.
+  // Opens RADARPROCESSINFO, clears the per-lane state and takes the radar address (Start
+  // begins with it; datagrams can be handed to ReceivedRadarData after it).
+  void Prepare();
+  // Prepares, makes the socket, starts the receive thread and the two timers on a window
+  // served by `loop`. False when it runs.
   bool Start(platform::MessageLoop& loop);
   // Kills the timers, joins the receive thread and closes the socket. Sends nothing.
   void Stop();
@@ -87,6 +90,10 @@ class CUdpRadarLink : public CCreateMMF, private platform::MessageHandler {
   uint64_t ForeignDropped() const { return m_nForeign.load(); }
   uint64_t BadDropped() const { return m_nBad.load(); }
   uint64_t Dispatched() const { return m_nDispatched.load(); }
+  // Ticks of the connect (3001) and alive (3002) timers handled so far.
+  uint64_t TimerTicks(UINT id) const {
+    return id == kConnectTimer ? m_nTicks[0].load() : id == kAliveTimer ? m_nTicks[1].load() : 0;
+  }
   const radar::CRadarRecords& Records() const { return m_records; }
   int RadarIndex() const { return m_nRadarIndex; }
 
@@ -161,6 +168,7 @@ class CUdpRadarLink : public CCreateMMF, private platform::MessageHandler {
   std::atomic<uint64_t> m_nForeign{0};
   std::atomic<uint64_t> m_nBad{0};
   std::atomic<uint64_t> m_nDispatched{0};
+  std::atomic<uint64_t> m_nTicks[2] = {};
   CReportRate m_foreignReport{60000};
   CReportRate m_troubleReport{60000};
   CReportRate m_missingBlockReport{60000};
