@@ -308,3 +308,67 @@ TEST_F(RadarDialogTest, RadarTwoOfTheFirstProtocolSetsOnlyItsLane) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+#include "links/radar/radar_windows.h"
+
+namespace {
+
+TEST_F(RadarDialogTest, TheStationMakesTheWindowsOfItsRadarKindOnly) {
+  CLocalInfoSet& s = *station_.set;
+  std::snprintf(s.m_pCcuConfigSet->RADAR_PORT, sizeof(s.m_pCcuConfigSet->RADAR_PORT), "/none");
+  struct Case {
+    int detector, kind, number, protocol;
+    const char* made;  // b: Byda 1, B: Byda 2, v: viewer, u: UDP 1, U: UDP 2, n: new configuration
+  } cases[] = {{1, 0, 2, 1, ""},  {2, 0, 1, 1, "b"}, {2, 0, 2, 1, "bB"}, {2, 1, 2, 1, "v"},
+               {2, 2, 1, 1, "u"}, {2, 3, 2, 1, "uU"}, {2, 2, 2, 2, "n"}};
+  for (const Case& c : cases) {
+    s.DETECTOR_KIND = c.detector;
+    s.RADAR_KIND = c.kind;
+    s.RADAR_NUMBER = c.number;
+    s.XQ_RADAR_PROTOCAL = c.protocol;
+    CRadarWindows windows;
+    windows.Create(&s, nullptr, station_.files.get(), nullptr, nullptr, options_);
+    std::string made;
+    if (windows.Byda1()) made += "b";
+    if (windows.Byda2()) made += "B";
+    if (windows.Viewer()) made += "v";
+    if (windows.Utel1()) made += "u";
+    if (windows.Utel2()) made += "U";
+    if (windows.UtelNew()) made += "n";
+    EXPECT_EQ(made, c.made) << c.detector << c.kind << c.number << c.protocol;
+    if (windows.Byda1()) {
+      EXPECT_FALSE(windows.Byda1()->IsWindowVisible());
+    }
+    windows.Stop();
+  }
+}
+
+TEST_F(RadarDialogTest, TheMenuShowsTheWindowsAndExitStopsTheRadars) {
+  CLocalInfoSet& s = *station_.set;
+  sim::UdpRadarSimulator radar(1);
+  std::string error;
+  ASSERT_TRUE(radar.Start("127.0.0.1", 0, &error)) << error;
+  std::snprintf(s.m_pCcuConfigSet->RADAR_IP[0], 32, "127.0.0.1");
+  options_.udp.radar_port = radar.port();
+  s.DETECTOR_KIND = 2;
+  s.RADAR_KIND = 2;
+  s.RADAR_NUMBER = 1;
+  s.XQ_RADAR_PROTOCAL = 1;
+  CRadarWindows windows;
+  windows.Create(&s, nullptr, station_.files.get(), nullptr, nullptr, options_);
+  ASSERT_NE(windows.Utel1(), nullptr);
+  EXPECT_FALSE(windows.Utel1()->IsWindowVisible());
+  windows.ShowRadar1();
+  EXPECT_TRUE(windows.Utel1()->IsWindowVisible());
+  windows.ShowRadar2();  // one radar: nothing
+  EXPECT_EQ(windows.Utel2(), nullptr);
+  windows.Stop();
+  ASSERT_TRUE(radar.WaitForCommand(0xA5, 1, 5000));
+  windows.Stop();
+  EXPECT_EQ(radar.CountCommand(0xA5), 1u);
+  radar.Stop();
+}
+
+}  // namespace
