@@ -131,7 +131,6 @@ void CBydaRadarLink::OnConnect() {
 
 void CBydaRadarLink::OnDisconnect() {
   if (m_pSocket) m_pSocket->Close();
-  m_pSocket.reset();
   m_bConnected = false;
   m_nScanNumber = 0;
   m_nScanMod31 = 0;
@@ -277,8 +276,9 @@ void CBydaRadarLink::AddParameter(const char* text) {
 void CBydaRadarLink::Log(const char* text) { radar::SystemLog(m_pFileManage, text); }
 
 void CBydaRadarLink::OnPeerClosed() {
+  // This runs inside the socket's own close notice: the socket is closed, not deleted
+  // (the next connect step replaces it).
   if (m_pSocket) m_pSocket->Close();
-  m_pSocket.reset();
   m_bConnected = false;
 }
 

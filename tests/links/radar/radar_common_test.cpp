@@ -67,18 +67,20 @@ TEST_F(RadarRecordsTest, SixteenBitIdsLandOnTheirLowByteAndATakeoverIsReported) 
   ASSERT_TRUE(records_.Reset(0, 300, &previous));
   EXPECT_EQ(previous, 44);
   ASSERT_TRUE(records_.Write(0, 300, 1, 1, 70.f, 25.f, 1));
-  EXPECT_EQ(blocks_[0].record[44].nObjectNo, 300u);
-  EXPECT_EQ(blocks_[0].record[44].fSpeed[0], 70.f);
+  const RadarObjectRecord r44 = blocks_[0].record[44];  // an aligned copy of the packed record
+  EXPECT_EQ(r44.nObjectNo, 300u);
+  EXPECT_EQ(r44.fSpeed[0], 70.f);
   // Track 65535 stays inside the block.
   ASSERT_TRUE(records_.Reset(1, 65535, &previous));
   ASSERT_TRUE(records_.Write(1, 65535, 2, 1, 1.f, 1.f, 1));
-  EXPECT_EQ(blocks_[1].record[255].nObjectNo, 65535u);
+  const RadarObjectRecord r255 = blocks_[1].record[255];
+  EXPECT_EQ(r255.nObjectNo, 65535u);
 }
 
 TEST_F(RadarRecordsTest, SamplesStopAtTheHundredthAndMissingBlocksAreRefused) {
   records_.Reset(0, 9);
   for (int i = 1; i <= 130; ++i) records_.Write(0, 9, 1, i, static_cast<float>(i), 20.f, i);
-  const RadarObjectRecord& r = blocks_[0].record[9];
+  const RadarObjectRecord r = blocks_[0].record[9];
   EXPECT_EQ(r.nSampleCount, 100u);
   EXPECT_EQ(r.fSpeed[99], 100.f);
   EXPECT_EQ(r.fPosition[99], 20.f);

@@ -152,8 +152,9 @@ class RadarStation {
   RadarStation(const RadarStation&) = delete;
   RadarStation& operator=(const RadarStation&) = delete;
 
-  // The record of a number in a camera block (the block as the decision maps it).
-  const RadarObjectRecord& Record(int block, int number) const {
+  // A copy of the record of a number in a camera block (the block as the decision maps
+  // it); the copy is aligned, the packed record in the block is not.
+  RadarObjectRecord Record(int block, int number) const {
     return blocks_.c_RadarProcessMMF[block].record[number & 0xFF];
   }
 
