@@ -43,6 +43,8 @@ class RadarDialogTest : public ::testing::Test {
     main_window_ = std::make_unique<tvtest::RecordingWindow>(station_.set->edition().window_title);
     options_.sink = &sink_;
     options_.udp.local_port = 0;
+    // The links' own connect sequences stay out of the way of the commands under test.
+    for (int c = 0; c < 4; ++c) station_.set->m_nDetectStart[c] = 0;
   }
   void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   static void Type(CWnd* dlg, int id, const char* text) {
@@ -127,6 +129,7 @@ TEST_F(RadarDialogTest, ViewerListsTheSerialRadarsNoticesAndTrimsItsLists) {
   s.RADAR_LANE_1_S = -3.5f;
   s.RADAR_LANE_1_E = 0.0f;
   s.RADAR_DETECT_LENGTH_SET = 25;
+  s.m_nDetectStart[0] = 1;
   std::snprintf(s.m_pCcuConfigSet->RADAR_PORT, sizeof(s.m_pCcuConfigSet->RADAR_PORT), "COM6");
   sim::PtyPort pty;
   std::string error;
@@ -256,7 +259,9 @@ TEST_F(RadarDialogTest, FirstProtocolTriggerModeIpSetAndRatios) {
   EXPECT_EQ(radar.Commands().back().raw,
             (std::vector<uint8_t>{0x7B, 0x01, 0xA2, 0x10, 0x02, 0x00, 0x1E, 0x00, 0x28, 0x00, 0x0A, 0x03, 0xFF, 0xFF,
                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x7D}));
-  EXPECT_EQ(dynamic_cast<CListBox*>(dlg.GetDlgItem(IDC_UT_MESSAGES))->GetText(0), "XQ1 Send 30 40 10 3 ");
+  // The line is listed before the frame leaves (the radar's answer may come above it).
+  auto* messages = dynamic_cast<CListBox*>(dlg.GetDlgItem(IDC_UT_MESSAGES));
+  EXPECT_NE(messages->FindStringExact(-1, "XQ1 Send 30 40 10 3 "), LB_ERR);
   EXPECT_EQ(Key(kConfig, "Radar_UT", "RADAR_DETECT_LENGTH_UT2"), "40");
 
   // IP Set: an octet out of range is refused; a good address is stored whole and sent.

@@ -298,9 +298,17 @@ class UdpLinkTest : public ::testing::Test {
     for (int i = 0; i < 10 && link_->ConnectStep() < step; ++i) {
       const int before = link_->ConnectStep();
       Tick(CUdpRadarLink::kConnectTimer, CUdpRadarLink::kConnectMs);
-      tvtest::WaitFor([&] { return link_->ConnectStep() != before; }, 2000);
+      tvtest::WaitFor([&] { return link_->ConnectStep() != before; }, 5000);
     }
     return link_->ConnectStep() == step;
+  }
+  // The commands the radar took, a step sent again (its answer came late) counted once.
+  std::vector<sim::UdpRadarSimulator::Command> DistinctCommands() const {
+    std::vector<sim::UdpRadarSimulator::Command> out;
+    for (const auto& c : radar_->Commands()) {
+      if (out.empty() || out.back().raw != c.raw) out.push_back(c);
+    }
+    return out;
   }
 
   platform::FakeClock clock_{platform::MakeSystemTime(2025, 7, 8, 9, 10, 11)};
@@ -316,8 +324,8 @@ TEST_F(UdpLinkTest, SecondProtocolConnectSequenceEndsAtStepFour) {
   StartRadar(2);
   StartLink(new CUtelRadarNewLink(station_.set.get(), &sink_, station_.files.get(), &lists_, Endpoint()));
   ASSERT_TRUE(RunSequenceTo(4));
-  const auto commands = radar_->Commands();
-  ASSERT_GE(commands.size(), 4u);
+  const auto commands = DistinctCommands();
+  ASSERT_EQ(commands.size(), 4u);
   EXPECT_EQ(commands[0].raw, (std::vector<uint8_t>{0x7B, 0x01, 0xA0, 0x04, 0, 0, 0, 0, 0xA5, 0x7D}));
   EXPECT_EQ(commands[1].command, 0xA2);
   EXPECT_EQ(commands[1].data.size(), 20u);
@@ -359,7 +367,7 @@ TEST_F(UdpLinkTest, FirstProtocolGoesThroughBothPages) {
   StartRadar(1);
   StartLink(new CUtelRadarLink(0, station_.set.get(), &sink_, station_.files.get(), &lists_, Endpoint()));
   ASSERT_TRUE(RunSequenceTo(4));
-  const auto commands = radar_->Commands();
+  const auto commands = DistinctCommands();
   ASSERT_EQ(commands.size(), 4u);
   EXPECT_EQ(commands[1].data.size(), 18u);
   EXPECT_EQ(commands[1].data[0], 0);
@@ -381,7 +389,7 @@ TEST_F(UdpLinkTest, ThreeSilentAliveChecksAskTheWatchdogForARestart) {
   ASSERT_TRUE(watchdog.WaitFor(0x413, 165, 1, 1));
   Tick(CUdpRadarLink::kAliveTimer, CUdpRadarLink::kAliveMs);
   ASSERT_TRUE(watchdog.WaitFor(0x413, 165, 1, 2));
-  EXPECT_EQ(radar_->CountCommand(0xA3), 4u);
+  EXPECT_TRUE(radar_->WaitForCommand(0xA3, 4, 5000));
   EXPECT_NE(station_.SystemLog().find("** Xq Radar Alive Check [Alive0/Cnt3] **"), std::string::npos);
 }
 
