@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "services/jpeg_codec.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 #include "signal/cls_lattice.h"
 #include "signal/picture_file.h"
 
@@ -235,8 +236,8 @@ void CClsLattice::ReplayStep() {
   int width = 0;
   int height = 0;
   int channels = 0;
-  if (!DecodeJpegBufferBounded(length, m_ReplayRead.data(), &width, &height, m_ReplayFrame.data(),
-                               m_ReplayFrame.size(), &channels) ||
+  if (!DecodeJpegBuffer(length, m_ReplayRead.data(), &width, &height, m_ReplayFrame.data(), &channels,
+                        static_cast<DWORD>(m_ReplayFrame.size())) ||
       width != kWidth || height != kHeight || channels != 3) {
     return skip("not a 320 x 240 colour JPEG");
   }
@@ -276,7 +277,7 @@ bool CClsLattice::OpenRecordingForReplay(const char* path) {
   HWND view = s.m_hTrackView;
   for (int cam = 0; cam < std::min(2, s.ENF_CAMERA_CNT); ++cam) {
     const int lane = s.nCamLoopChasun[cam];
-    const int mode = lane >= 1 && lane <= 4 ? s.ENFORCE_MODE[lane - 1] : 0;
+    const int mode = lane >= 1 && lane <= 4 ? settings::LoadShared(s.ENFORCE_MODE[lane - 1]) : 0;
     if (mode != 3 && mode != 5) break;
     const int target = std::clamp(s.nCamTargetLane[cam], 0, 9);
     uintptr_t result = 0;

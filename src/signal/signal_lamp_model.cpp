@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 #include "signal/signal_violation.h"
 
 namespace {
@@ -261,7 +262,7 @@ void CSignalViolation::SignalLampCycleCheck(int camera, BYTE lamp, char directio
 void CSignalViolation::SpeedFallback(bool remember, const char* format, int flag_value) {
   CLocalInfoSet& s = *m_pEnforceSet;
   if (remember) {
-    for (int i = 0; i < 4; ++i) s.LAMP_ENFORCE_MODE[i] = s.ENFORCE_MODE[i];
+    for (int i = 0; i < 4; ++i) s.LAMP_ENFORCE_MODE[i] = settings::LoadShared(s.ENFORCE_MODE[i]);
     s.SaveLampEnforceMode();
   } else {
     s.LoadLampEnforceMode();
@@ -283,13 +284,13 @@ void CSignalViolation::RestoreSignalModes() {
   CLocalMemorySet* mem = s.m_pLocalMemorySet;
   s.LoadLampEnforceMode();
   for (int i = 0; i < 4; ++i) {
-    const int byte = DtuModeByte(s.LAMP_ENFORCE_MODE[i], s.nBusLaneState);
-    if (byte >= 0) s.byLaneEnforceCode[i] = static_cast<BYTE>(byte);
+    const int byte = DtuModeByte(s.LAMP_ENFORCE_MODE[i], settings::LoadShared(s.nBusLaneState));
+    if (byte >= 0) settings::StoreShared(s.byLaneEnforceCode[i], static_cast<BYTE>(byte));
   }
   if (e_DtuStatusMMF) {
-    for (int i = 0; i < 4; ++i) e_DtuStatusMMF[0].byEnforceMode[i] = s.byLaneEnforceCode[i];
+    for (int i = 0; i < 4; ++i) e_DtuStatusMMF[0].byEnforceMode[i] = settings::LoadShared(s.byLaneEnforceCode[i]);
     if (s.RADAR_NUMBER == 2 && m_hDtuStatusInfo && GetShareMemSize(m_hDtuStatusInfo) >= 2 * kDtuStatusUnit) {
-      for (int i = 0; i < 4; ++i) e_DtuStatusMMF[1].byEnforceMode[i] = s.byLaneEnforceCode[i];
+      for (int i = 0; i < 4; ++i) e_DtuStatusMMF[1].byEnforceMode[i] = settings::LoadShared(s.byLaneEnforceCode[i]);
     }
   }
   PostMain(WM_LANE_MODE_CHANGE, 21, 0);

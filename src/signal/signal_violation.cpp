@@ -15,6 +15,7 @@
 #include "services/jpeg_codec.h"
 #include "services/queue_head.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ int CSignalViolation::LaneMode(int camera) const {
   if (camera < 0 || camera > 3) return -1;
   const int lane = m_pEnforceSet->nCamLoopChasun[camera] - 1;
   if (lane < 0 || lane > 3) return -1;
-  return m_pEnforceSet->ENFORCE_MODE[lane];
+  return settings::LoadShared(m_pEnforceSet->ENFORCE_MODE[lane]);
 }
 
 void CSignalViolation::FreeSlot(int slot) {
@@ -219,7 +220,7 @@ void CSignalViolation::TrackingStartIndex(int camera, int trigger_index, int loo
     if (s.OPERATION_MODE != 0) {
       e.byLampState = kLampRed;
       e.nRedTime = 51;
-      s.m_bVirtualSignalTest[camera] = 1;
+      settings::StoreShared(s.m_bVirtualSignalTest[camera], 1);
       std::snprintf(m_szText, sizeof(m_szText), "가상 신호위반 테스트[RED Lamp]...camNo[%d]", camera);
       WriteSignalLog(1, 0, m_szText);
     } else {
@@ -230,7 +231,7 @@ void CSignalViolation::TrackingStartIndex(int camera, int trigger_index, int loo
   }
   std::snprintf(m_szText, sizeof(m_szText), "Tracking startQue[%u] START Index[%d] = %d/%d[%d]_%u", q, camera, stored,
                 slot, e.byLampState, e.nRedTime);
-  WriteSignalLog(s.bCameraLightOn[camera] == 1, 0, m_szText);
+  WriteSignalLog(settings::LoadShared(s.bCameraLightOn[camera]) == 1, 0, m_szText);
 }
 
 // ---- Finished track ----
@@ -325,7 +326,7 @@ void CSignalViolation::TrackingResultRecv(int camera) {
                 "[SignalVOL]OK Exist Index camNo[%d] pDtuQueTemp->triggerIndex[%u] , Tracking car_id[%d]", camera,
                 entry.triggerIndex, car_id);
   WriteSignalLog(0, 0, m_szText);
-  const bool log_flag = m_pEnforceSet->bCameraLightOn[camera] == 1;
+  const bool log_flag = settings::LoadShared(m_pEnforceSet->bCameraLightOn[camera]) == 1;
   if (static_cast<int>(entry.nCamera) != camera) {
     WriteSignalLog(1, 0, "[SignalVOL]ERROR_Mis match BOAED ID ???");
     empty_read_slot();
@@ -464,12 +465,13 @@ void CSignalViolation::MakeSignalViolationResult(int camera, int index) {
   if (M.nCarSlot == RecordSlot(*R) && M.nSlot == index) {
     CLocalInfoSet& s = *m_pEnforceSet;
     const BYTE lamp = static_cast<BYTE>(R->cLampByte);
-    if (s.m_bVirtualSignalTest[camera & 3] != 0) {
-      if (s.m_bVirtualSignalTest[camera & 3] == 1) {
+    const int virtual_test = settings::LoadShared(s.m_bVirtualSignalTest[camera & 3]);
+    if (virtual_test != 0) {
+      if (virtual_test == 1) {
         std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL_virtul] MATCHING Signal Lamp[%d], Lamp:%d", camera, lamp);
         WriteSignalLog(1, 0, m_szText);
       }
-    } else if (s.bCameraLightOn[camera & 3] == 1 && lamp != 1 && lamp != 5) {
+    } else if (settings::LoadShared(s.bCameraLightOn[camera & 3]) == 1 && lamp != 1 && lamp != 5) {
       std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL_ERR] MIS_MATCHING Signal Lamp[%d], Lamp:%d", camera, lamp);
       WriteSignalLog(1, 0, m_szText);
       DropCase(camera, index);
@@ -686,7 +688,7 @@ void CSignalViolation::BuildTrackImageBlock(int code, TRACKIMAGEINFO* block, con
   block->nLampState = request.byLampState;
   block->nRedTime = request.nRedTime;
   const CLocalMemorySet* mem = s.m_pLocalMemorySet;
-  int quality = mem ? (s.bCameraLightOn[0] == 0 ? mem->DAY_QVALUE : mem->NIGHT_QVALUE) : 80;
+  int quality = mem ? (settings::LoadShared(s.bCameraLightOn[0]) == 0 ? mem->DAY_QVALUE : mem->NIGHT_QVALUE) : 80;
   if (s.OPERATION_MODE != 0) quality -= 10;
   quality = std::clamp(quality, 1, 100);
   const int count = std::clamp(track.nImageCount, 0, kTrackImages);

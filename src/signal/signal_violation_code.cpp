@@ -7,6 +7,7 @@
 
 #include "platform/trace.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 #include "signal/signal_violation.h"
 
 namespace {
@@ -65,8 +66,8 @@ int CSignalViolation::MakeSignalViolationCode(time_t, const TrackQueueSlot& T, c
     // After more than ten long red phases in a row the lane of this case's camera goes
     // over to speed enforcement.
     const int lane = s.nCamLoopChasun[m_nCamera] - 1;
-    if (m_nLongRedCount > 10 && lane >= 0 && lane < 4 && s.ENFORCE_MODE[lane] > 0) {
-      s.ENFORCE_MODE[lane] = 1;
+    if (m_nLongRedCount > 10 && lane >= 0 && lane < 4 && settings::LoadShared(s.ENFORCE_MODE[lane]) > 0) {
+      settings::StoreShared(s.ENFORCE_MODE[lane], 1);
       std::snprintf(m_szText, sizeof(m_szText), "신호위반 단속 중지!![10건 연속 단속]- idx:%d", slot);
       Signal(m_szText);
       WriteSignalLog(1, 0, m_szText);
@@ -182,7 +183,7 @@ int CSignalViolation::BuildViolationCode(BYTE lamp, int lane_index, int movement
   if (lane_index < 0 || lane_index > 3) return 0;
   const int d1 = s.m_LaneLoopRecord[lane_index].nLoopLane;
   const int d2 = s.m_LaneLoopRecord[lane_index].nLaneKind;
-  const bool light = s.bCameraLightOn[0] == 1;
+  const bool light = settings::LoadShared(s.bCameraLightOn[0]) == 1;
   const bool red_case = lamp == 1 || lamp == 4 || lamp == 5;
   std::snprintf(m_szText, sizeof(m_szText), "차로/방향 : index:%d, %d/%d, cos:%d, lmp:%d, idx:%d", lane_index, d1, d2,
                 movement, lamp, slot);

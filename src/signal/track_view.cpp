@@ -14,13 +14,12 @@
 #include "services/file_manage.h"
 #include "services/jpeg_codec.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 #include "signal/picture_file.h"
 #include "signal/signal_violation.h"
 #include "signal/track_draw.h"
 
 namespace {
-
-constexpr DWORD kSendTimeoutMs = 2000;  // shorter than the join bound of the threads
 
 void LineEquation(const int seg[4], float out[2]) {
   const double x0 = seg[0] + 0.5;
@@ -536,10 +535,7 @@ void CTrackView::TrackThread(platform::StopToken& token, int camera) {
         });
         if (handed) {
           HWND main = m_hMainWnd.load();
-          if (main) {
-            uintptr_t result = 0;
-            SendMessageTimeout(main, WM_TRACK_PROCESSING, kTrackResult, camera, SMTO_NORMAL, kSendTimeoutMs, &result);
-          }
+          if (main) SendNotice(main, WM_TRACK_PROCESSING, kTrackResult, camera);
         } else if (trigger >= 0) {
           NoticeDropped(camera, trigger);
         }
@@ -548,7 +544,8 @@ void CTrackView::TrackThread(platform::StopToken& token, int camera) {
         HWND main = m_hMainWnd.load();
         if (main) PostMessage(main, WM_QUEUE_REFRESH, kTrackQueueRefresh, camera + 1);
       }
-      if (m_pEnforceSet->bTrackImageReq[camera] == 1 || m_pEnforceSet->bTrackImageDataReq == 1) {
+      if (settings::LoadShared(m_pEnforceSet->bTrackImageReq[camera]) == 1 ||
+          settings::LoadShared(m_pEnforceSet->bTrackImageDataReq) == 1) {
         SaveTrackingImage(camera);
       }
     } catch (...) {
@@ -611,9 +608,7 @@ void CTrackView::NoticeDropped(int camera, int trigger_index) {
   m_nDropped[camera].fetch_add(1);
   HWND main = m_hMainWnd.load();
   if (!main || trigger_index < 0 || trigger_index >= 1000) return;
-  uintptr_t result = 0;
-  SendMessageTimeout(main, WM_TRACK_PROCESSING, kTrackDroppedNotice, camera * 1000 + trigger_index, SMTO_NORMAL,
-                     kSendTimeoutMs, &result);
+  SendNotice(main, WM_TRACK_PROCESSING, kTrackDroppedNotice, camera * 1000 + trigger_index);
 }
 
 // ---- Tracking image ----
@@ -630,7 +625,7 @@ void CTrackView::SaveTrackingImage(int camera) {
   if (!ok) return;
   std::string path;
   char name[128];
-  const bool data_folder = s.bTrackImageDataReq == 1;
+  const bool data_folder = settings::LoadShared(s.bTrackImageDataReq) == 1;
   if (data_folder) {
     const char* folder = s.TestDataMode() ? s.edition().test_data_folder : s.edition().data_folder;
     std::snprintf(name, sizeof(name), "%s/TrackingImage.jpg", folder);
@@ -641,14 +636,13 @@ void CTrackView::SaveTrackingImage(int camera) {
   if (s.m_szDataDrive[0]) path[0] = s.m_szDataDrive[0];
   platform::CreateParentDirectories(path);
   if (!WritePictureFile(path, jpeg.data(), size)) return;
-  const bool camera_request = camera >= 0 && camera < 4 && s.bTrackImageReq[camera] == 1;
+  const bool camera_request = camera >= 0 && camera < 4 && settings::LoadShared(s.bTrackImageReq[camera]) == 1;
   if (camera_request) {
     HWND morvik = FindWindow(nullptr, "Morvik");
-    uintptr_t result = 0;
-    if (morvik) SendMessageTimeout(morvik, WM_COMPANION_NOTICE, 104, 0, SMTO_NORMAL, kSendTimeoutMs, &result);
+    if (morvik) SendNotice(morvik, WM_COMPANION_NOTICE, 104, 0);
   }
-  if (camera >= 0 && camera < 4) s.bTrackImageReq[camera] = 0;
-  s.bTrackImageDataReq = 0;
+  if (camera >= 0 && camera < 4) settings::StoreShared(s.bTrackImageReq[camera], 0);
+  settings::StoreShared(s.bTrackImageDataReq, 0);
 }
 
 // ---- Status thread ----
@@ -672,7 +666,7 @@ void CTrackView::DrawStatusTexts() {
   for (int cam = 0; cam < std::min(2, s.ENF_CAMERA_CNT); ++cam) {
     const int lane = s.nCamLoopChasun[cam] - 1;
     if (lane < 0 || lane > 3) continue;
-    const int mode = s.ENFORCE_MODE[lane];
+    const int mode = settings::LoadShared(s.ENFORCE_MODE[lane]);
     if (mode == 0) std::snprintf(mode_text[cam], sizeof(mode_text[cam]), "[ 단속 중지 모드(CamNo #%d) !!! ]", cam + 1);
     if (mode == 1 || mode == 2 || mode == 4) {
       std::snprintf(mode_text[cam], sizeof(mode_text[cam]), "[ 속도위반만 단속(CamNo #%d) !!! ]", cam + 1);
@@ -694,7 +688,7 @@ void CTrackView::DrawStatusTexts() {
                   CameraTargetLane(1));
     std::snprintf(lines[2], sizeof(lines[2]), "(R:%u/%u)(G:%u/%u)(L:%u/%u)(D:%u/%u)(S.E:%u/%u)(Y:%d/%d)", kind(0, 0),
                   kind(1, 0), kind(0, 1), kind(1, 1), kind(0, 2), kind(1, 2), kind(0, 3), kind(1, 3), kind(0, 4),
-                  kind(1, 4), s.nYellowLampCnt[0], s.nYellowLampCnt[1]);
+                  kind(1, 4), settings::LoadShared(s.nYellowLampCnt[0]), settings::LoadShared(s.nYellowLampCnt[1]));
     std::snprintf(lines[3], sizeof(lines[3]), "[T%d:%u/%u], [T%d:%u/%u]", CameraTargetLane(0),
                   v(0, &TrackShareInfo::nTrackTaken), v(0, &TrackShareInfo::nTrackStartCount), CameraTargetLane(1),
                   v(1, &TrackShareInfo::nTrackTaken), v(1, &TrackShareInfo::nTrackStartCount));
