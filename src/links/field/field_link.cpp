@@ -208,8 +208,9 @@ void CFieldSerialLink::SendBody(platform::StopToken& token) {
       token.SleepOrStop(100);
       continue;
     }
-    if (WriteNow(entry.byFrame, static_cast<int>(entry.nLength)) && m_trace) {
-      m_trace(entry.byFrame, static_cast<int>(entry.nLength));
+    if (WriteNow(entry.byFrame, static_cast<int>(entry.nLength))) {
+      ++m_nSent;
+      if (m_trace) m_trace(entry.byFrame, static_cast<int>(entry.nLength));
     }
     token.SleepOrStop(entry.nDelay);
   }

@@ -166,6 +166,8 @@ class CFieldSerialLink {
   const CFieldTxRing& ring() const { return m_ring; }
   // Times the port failed and was opened again.
   uint64_t ReopenCount() const { return m_nReopens.load(); }
+  // Frames the send thread has written.
+  uint64_t SentCount() const { return m_nSent.load(); }
 
   // Writes a frame to the port now, under the port lock (the send thread's write);
   // false without a port.
@@ -190,6 +192,7 @@ class CFieldSerialLink {
   std::atomic<bool> m_bOpen{false};
   std::atomic<int> m_nLastOpCode{0};
   std::atomic<uint64_t> m_nReopens{0};
+  std::atomic<uint64_t> m_nSent{0};
   CFieldTxRing m_ring;
   CReportRate m_lostReport{kLinkLostNoticeIntervalMs};
   platform::StoppableThread m_rxThread;

@@ -43,7 +43,8 @@ CPtlcControl::CPtlcControl(CLocalInfoSet* settings) : m_pEnforceSet(settings) {
     m_link[port] = std::make_unique<field::CFieldSerialLink>(kPortTexts[port], kTxFrameSize);
     m_link[port]->SetLog(m_pFileManage.get());
     m_link[port]->SetWriteFilter([](const field::FieldTxEntry& e) { return PtlcWrites(static_cast<int>(e.nOpCode)); });
-    m_link[port]->SetWriteTrace([port](const BYTE* f, int n) {
+    m_link[port]->SetWriteTrace([this, port](const BYTE* f, int n) {
+      if (m_writeTap) m_writeTap(port, f, n);
       BYTE b[11] = {};
       std::memcpy(b, f, static_cast<size_t>(n < 11 ? n : 11));
       platform::DebugTraceF("[MainPtlc] Write Serial PTLC[%d]= Size:%d[%x][%x][%x][%x][%x][%x][%x][%x][%x][%x][%x] \n",
@@ -413,6 +414,7 @@ std::atomic<int>& CPtlcControl::LinkCheck(int port, int word) {
 int CPtlcControl::LastSentOpcode(int port) const { return ValidPort(port) ? m_link[port]->LastSentOpcode() : 0; }
 uint64_t CPtlcControl::TxRefusedCount(int port) const { return ValidPort(port) ? m_link[port]->ring().RefusedCount() : 0; }
 int CPtlcControl::TxWaiting(int port) const { return ValidPort(port) ? m_link[port]->ring().Count() : 0; }
+uint64_t CPtlcControl::FramesSent(int port) const { return ValidPort(port) ? m_link[port]->SentCount() : 0; }
 
 PtlcStatusInfo* CPtlcControl::Record(int port) {
   if (e_PtlcStatusMMF == nullptr || port < 0 || static_cast<size_t>(port) >= m_nRecords) return nullptr;

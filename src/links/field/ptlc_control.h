@@ -24,6 +24,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -129,8 +130,13 @@ class CPtlcControl : public CCreateMMF, public IPtlcCommands {
   int LastSentOpcode(int port) const;
   uint64_t TxRefusedCount(int port) const;
   int TxWaiting(int port) const;
+  uint64_t FramesSent(int port) const;
   CFileManage* LogWriter() { return m_pFileManage.get(); }
   field::CFieldActionThread& Worker() { return m_worker; }
+  // Sees every frame as the send thread hands it to the port (diagnostics; set it before
+  // Start).
+  using WriteTap = std::function<void(int port, const BYTE* frame, int length)>;
+  void SetWriteTap(WriteTap tap) { m_writeTap = std::move(tap); }
 
   // The answer handlers (port, opcode, n, data of n bytes).
   void ResponsePtlcSettingData(int port, BYTE opcode, BYTE n, const BYTE* data);
@@ -172,4 +178,5 @@ class CPtlcControl : public CCreateMMF, public IPtlcCommands {
   std::mutex m_csRecord;  // the status records against the remote handler's reads
   size_t m_nRecords = 0;  // records PTLCSTATUSINFO holds
   field::CFieldActionThread m_worker{"PtlcAction"};
+  WriteTap m_writeTap;
 };

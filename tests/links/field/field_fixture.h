@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +22,8 @@
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "pty_port.h"
+#include "sdk/sim_camera.h"
+#include "links/field/iris_ctrl.h"
 #include "services/shared_memory_blocks.h"
 #include "settings/local_info_set.h"
 #include "settings/station_fixture.h"
@@ -182,5 +186,119 @@ class RecordingPtlc : public IPtlcCommands {
 };
 
 inline std::vector<int> V(std::initializer_list<int> v) { return std::vector<int>(v); }
+
+// A fake clock that runs on its own, 50 times faster than real time, so that the pauses
+// of the controls pass at once while the time of day stays where a test puts it (a
+// minute of station time takes 1.2 s).
+class RunningFakeClock {
+ public:
+  explicit RunningFakeClock(const SYSTEMTIME& start) : clock_(start) {
+    platform::SetCurrentClock(&clock_);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        clock_.Advance(5);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    });
+  }
+  ~RunningFakeClock() {
+    stop_ = true;
+    thread_.join();
+    platform::SetCurrentClock(nullptr);
+  }
+  void SetTime(int hour, int minute = 0) { clock_.SetLocalTime(platform::MakeSystemTime(2025, 6, 2, hour, minute)); }
+  platform::FakeClock& clock() { return clock_; }
+
+ private:
+  platform::FakeClock clock_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A scene of one grey level.
+class FlatScene : public camsdk::SceneSource {
+ public:
+  explicit FlatScene(int grey) : grey_(grey) {}
+  void Render(uint64_t, unsigned width, unsigned height, uint8_t* pixels) override {
+    std::memset(pixels, grey_.load(), static_cast<size_t>(width) * height);
+  }
+  void SetGrey(int grey) { grey_ = grey; }
+
+ private:
+  std::atomic<int> grey_;
+};
+
+// A simulated camera in free run, read directly.
+class SimulatedCamera {
+ public:
+  SimulatedCamera(int grey, unsigned width = 64, unsigned height = 48) : scene(std::make_shared<FlatScene>(grey)) {
+    camsdk::SimCameraConfig c;
+    EXPECT_TRUE(c.address.Parse("192.168.100.101"));
+    c.width = width;
+    c.height = height;
+    c.scene = scene;
+    c.trigger_on = false;
+    camera = std::make_shared<camsdk::SimCamera>(c);
+    EXPECT_EQ(camera->Connect(), camsdk::ErrorType::kOk);
+    EXPECT_EQ(camera->StartCapture(), camsdk::ErrorType::kOk);
+  }
+  ~SimulatedCamera() {
+    camera->StopCapture();
+    camera->Disconnect();
+  }
+  // The next frame's pixels.
+  std::vector<BYTE> Frame() {
+    camsdk::Image image;
+    EXPECT_EQ(camera->Retrieve(&image, 1000), camsdk::ErrorType::kOk);
+    const BYTE* p = image.GetData();
+    return std::vector<BYTE>(p, p + static_cast<size_t>(image.GetCols()) * image.GetRows());
+  }
+  int Width() const { return static_cast<int>(camera->width()); }
+  int Height() const { return static_cast<int>(camera->height()); }
+
+  std::shared_ptr<FlatScene> scene;
+  std::shared_ptr<camsdk::SimCamera> camera;
+};
+
+// The camera operations of the iris control over simulated cameras (shutter levels as
+// the camera driver sets them), recording every call.
+class RecordingIrisCamera : public IIrisCamera {
+ public:
+  void SetCamera(int index, camsdk::SimCamera* camera) { cameras_[index & 3] = camera; }
+  void CameraShutterControl(int camera, int level) override {
+    static const unsigned kValues[6] = {87, 44, 29, 22, 17, 14};
+    Add("shutter", camera, level);
+    if (cameras_[camera & 3] != nullptr && level >= 1 && level <= 6) {
+      camsdk::Property p(camsdk::PropertyType::kShutter);
+      p.valueA = kValues[level - 1];
+      cameras_[camera & 3]->SetProperty(p);
+    }
+  }
+  void CameraGetShutter(int camera) override { Add("getshutter", camera, 0); }
+  void CameraGainControl(int camera, int gain) override { Add("gain", camera, gain); }
+  void CameraGetGain(int camera) override { Add("getgain", camera, 0); }
+  void CameraSWTrigger(int camera) override { Add("trigger", camera, 0); }
+  void CameraSetEvent(int camera) override { Add("event", camera, 0); }
+  std::vector<std::string> Calls() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  void Add(const char* what, int camera, int value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(std::string(what) + " " + std::to_string(camera) + " " + std::to_string(value));
+  }
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+  camsdk::SimCamera* cameras_[4] = {};
+};
+
+class RecordingDtu : public IIrisDtu {
+ public:
+  void ControlDtuSettingData(int unit) override { sent.push_back(unit); }
+  void ControlDtuSettingData3(int unit) override { sent.push_back(unit); }
+  std::vector<int> sent;
+};
 
 }  // namespace fieldtest

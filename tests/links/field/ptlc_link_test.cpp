@@ -38,6 +38,10 @@ class PtlcLinkTest : public ::testing::Test {
     unit0_ = std::make_unique<Ptlc>("COM7");
     unit1_ = std::make_unique<Ptlc>("COM8");
     link_ = std::make_unique<CPtlcControl>(station_.set.get());
+    link_->SetWriteTap([this](int port, const BYTE* frame, int length) {
+      std::lock_guard<std::mutex> lock(written_mutex_);
+      written_[port & 1].push_back(Written{Bytes(frame, frame + length), std::chrono::steady_clock::now()});
+    });
     ASSERT_EQ(link_->Start(), 2);
     if (burst) {
       link_->SendStartBurst();
@@ -69,6 +73,21 @@ class PtlcLinkTest : public ::testing::Test {
     return out;
   }
 
+  // The frames the send threads wrote, with the time of the write.
+  struct Written {
+    Bytes frame;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Written> WrittenTo(int port) {
+    std::lock_guard<std::mutex> lock(written_mutex_);
+    return written_[port & 1];
+  }
+  static long long GapMs(const Written& a, const Written& b) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(b.at - a.at).count();
+  }
+
+  std::mutex written_mutex_;
+  std::vector<Written> written_[2];
   fieldtest::FieldStation station_;
   platform::MessageThread windows_;
   std::unique_ptr<FakeWindow> main_, dialog_, quorrel_, pellund_;
@@ -78,18 +97,17 @@ class PtlcLinkTest : public ::testing::Test {
 
 TEST_F(PtlcLinkTest, StartBurstIsFiveFramesPerUnitFiftyMillisecondsApart) {
   Start();
-  for (sim::PtlcSimulator* unit : {&Unit0(), &Unit1()}) {
-    const auto all = unit->All();
-    std::vector<sim::FieldDeviceSim::Received> commands;
-    for (const auto& r : all) {
-      if (!r.answer) commands.push_back(r);
-    }
-    ASSERT_EQ(commands.size(), 5u);
+  for (int port = 0; port < 2; ++port) {
+    const auto all = (port == 0 ? Unit0() : Unit1()).All();
+    ASSERT_EQ(all.size(), 5u);  // the unit got the five frames and nothing else
+    ASSERT_TRUE(tvtest::WaitFor([&] { return WrittenTo(port).size() == 5u; }, kWait));
+    const auto written = WrittenTo(port);
     const uint8_t opcodes[5] = {0x91, 0x81, 0xA1, 0xA1, 0xA2};
     for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(commands[i].frame.opcode, opcodes[i]) << i;
+      EXPECT_EQ(written[i].frame[2], opcodes[i]) << i;
+      EXPECT_EQ(all[i].frame.raw, written[i].frame) << i;
       if (i > 0) {
-        EXPECT_GE(commands[i].ms - commands[i - 1].ms, 45) << i;
+        EXPECT_GE(GapMs(written[i - 1], written[i]), 50) << i;
       }
     }
   }
@@ -183,13 +201,16 @@ TEST_F(PtlcLinkTest, LongerStatusAnswerWithTensInItsDataIsCutToTheRecord) {
 TEST_F(PtlcLinkTest, NineFramesOfOneBurstGoOutInOrderAndAFullRingRefuses) {
   Start();
   Unit0().ClearReceived();
+  const size_t before = WrittenTo(0).size();
   for (int i = 1; i <= 9; ++i) link_->ControlPtlcTimeData(0, 0, 0, static_cast<BYTE>(i));
   ASSERT_TRUE(Unit0().WaitForCommand(0x93, 9, kWait));
-  const auto sent = Unit0().CommandsWithTime(0x93);
+  const auto sent = Unit0().Commands(0x93);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return WrittenTo(0).size() == before + 9; }, kWait));
+  const auto written = WrittenTo(0);
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(sent[i].frame.data[2], i + 1);
+    EXPECT_EQ(sent[i].data[2], i + 1);
     if (i > 0) {
-      EXPECT_GE(sent[i].ms - sent[i - 1].ms, 45);
+      EXPECT_GE(GapMs(written[before + i - 1], written[before + i]), 50);
     }
   }
   EXPECT_EQ(link_->TxRefusedCount(0), 0u);

@@ -241,6 +241,7 @@ void Emu2Simulator::ReadStep() {
     const Bytes raw(buffer_.begin(), buffer_.begin() + length);
     buffer_.erase(buffer_.begin(), buffer_.begin() + length);
     Take(raw);
+    CountHandled();
   }
 }
 
@@ -316,6 +317,7 @@ void UpsSimulator::ReadStep() {
     f.crc_ok = std::memcmp(f.raw.data(), kRequest, 8) == 0;
     f.opcode = 'P';
     Record(f, false);
+    CountHandled();
     if (!f.crc_ok) {
       Problem("request " + Hex(f.raw));
       continue;

@@ -50,6 +50,7 @@ void FieldDeviceSim::ReadStep() {
   if (!frame->crc_ok) Problem("bad CRC: " + Hex(frame->raw));
   Record(*frame, answer);
   if (!silent() && frame->crc_ok) OnFrame(*frame, answer);
+  CountHandled();
 }
 
 void FieldDeviceSim::Record(const Frame& frame, bool answer) {

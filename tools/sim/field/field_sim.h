@@ -60,6 +60,8 @@ class FieldDeviceSim {
   bool WaitForCommand(uint8_t opcode, size_t count, int timeout_ms) const;
   bool WaitForAnswer(uint8_t opcode, size_t count, int timeout_ms) const;
   void ClearReceived();
+  // Frames received and dealt with (answered, applied to the model).
+  size_t Handled() const { return handled_.load(); }
   // What broke the protocol, one line each.
   std::vector<std::string> Problems() const;
 
@@ -72,6 +74,7 @@ class FieldDeviceSim {
   virtual void Tick() {}
   void Record(const Frame& frame, bool answer);
   void Problem(const std::string& text);
+  void CountHandled() { ++handled_; }
   bool silent() const { return silent_.load(); }
 
   PtyPort& port_;
@@ -82,6 +85,7 @@ class FieldDeviceSim {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> silent_{false};
+  std::atomic<size_t> handled_{0};
   std::mutex write_mutex_;
   mutable std::condition_variable cv_;
   std::vector<Received> received_;
