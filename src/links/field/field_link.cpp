@@ -373,7 +373,16 @@ void CFieldActionThread::Stop() {
   m_cv.notify_all();
 }
 
-bool CFieldActionThread::Post(const char* name, Job job) {
+void CFieldActionThread::Cancel(const void* owner, int timeout_ms) {
+  std::unique_lock<std::mutex> lock(m_cs);
+  for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+    it = (owner == nullptr || it->owner == owner) ? m_jobs.erase(it) : it + 1;
+  }
+  m_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                [&] { return !m_bBusy || (owner != nullptr && m_pRunningOwner != owner); });
+}
+
+bool CFieldActionThread::Post(const char* name, Job job, const void* owner) {
   char text[160];
   bool refused = false;
   {
@@ -381,7 +390,7 @@ bool CFieldActionThread::Post(const char* name, Job job) {
     if (!m_thread.running() || m_thread.stop_requested() || m_jobs.size() >= kMaxJobs) {
       refused = true;
     } else {
-      m_jobs.push_back(Item{name ? name : "", std::move(job)});
+      m_jobs.push_back(Item{name ? name : "", std::move(job), owner});
     }
   }
   if (refused) {
@@ -415,6 +424,7 @@ void CFieldActionThread::Body(platform::StopToken& token) {
         item = std::move(m_jobs.front());
         m_jobs.pop_front();
         m_bBusy = true;
+        m_pRunningOwner = item.owner;
       }
     }
     if (!item.job) {
@@ -431,6 +441,7 @@ void CFieldActionThread::Body(platform::StopToken& token) {
     }
     std::lock_guard<std::mutex> lock(m_cs);
     m_bBusy = false;
+    m_pRunningOwner = nullptr;
     m_cv.notify_all();
   }
 }

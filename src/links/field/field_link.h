@@ -244,7 +244,12 @@ class CFieldActionThread {
   void Stop();
   bool running() const { return m_thread.running(); }
   // Queues a job; false (logged) when the worker does not run or the queue is full.
-  bool Post(const char* name, Job job);
+  // `owner` names the object whose members the job uses (see Cancel).
+  bool Post(const char* name, Job job, const void* owner = nullptr);
+  // Drops the waiting jobs of `owner` (every waiting job for a null owner) and waits,
+  // at most timeout_ms, until a running one of them has ended: an owner calls it before
+  // it goes.
+  void Cancel(const void* owner, int timeout_ms = 10000);
   // Jobs waiting or running.
   size_t Pending() const;
   // Waits (real time, bounded) until no job waits or runs.
@@ -256,6 +261,7 @@ class CFieldActionThread {
   struct Item {
     std::string name;
     Job job;
+    const void* owner = nullptr;
   };
   std::string m_name;
   CFileManage* m_pLog = nullptr;
@@ -263,6 +269,7 @@ class CFieldActionThread {
   mutable std::condition_variable m_cv;
   std::deque<Item> m_jobs;
   bool m_bBusy = false;
+  const void* m_pRunningOwner = nullptr;
   std::atomic<uint64_t> m_nRefused{0};
   platform::Event m_wake{false, false};
   platform::StoppableThread m_thread;

@@ -24,14 +24,25 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 }  // namespace
 
 CIrisCtrl::CIrisCtrl(int camera, CLocalInfoSet* settings, CPresetCtrl* preset, IIrisCamera* cameras, IIrisDtu* dtu)
-    : m_nCamera(camera), m_pEnforceSet(settings), m_pPresetCtrl(preset), m_pCamera(cameras), m_pDtu(dtu) {
+    : m_nCamera(camera),
+      m_pEnforceSet(settings),
+      m_pPresetCtrl(preset),
+      m_pCamera(cameras),
+      m_pDtu(dtu),
+      m_pPtlc(preset ? preset->m_pPtlcControl : nullptr) {
   OpenIrisControlInfo();
   OpenDtuStatusInfo();
   m_nRecords = (e_IrisControlMMF && m_hIrisControlInfo) ? GetShareMemSize(m_hIrisControlInfo) / sizeof(IrisControlInfo) : 0;
   InitIrisCtrl(camera);
 }
 
-CIrisCtrl::~CIrisCtrl() = default;
+CIrisCtrl::~CIrisCtrl() {
+  try {
+    if (IPtlcCommands* p = Ptlc()) p->CancelActions(this);
+  } catch (...) {
+    OutputDebugString("Try catch ~CIrisCtrl() \n");
+  }
+}
 
 void CIrisCtrl::InitIrisCtrl(int camera) {
   Lock lock(s_cs);
@@ -101,7 +112,7 @@ void CIrisCtrl::Notify(field::CMainNotices& n, WPARAM code, int camera, int valu
 void CIrisCtrl::Post(const char* name, field::CFieldActionThread::Job job) {
   IPtlcCommands* p = Ptlc();
   auto shared = std::make_shared<field::CFieldActionThread::Job>(std::move(job));
-  if (p != nullptr && p->PostAction(name, [shared](platform::StopToken& token) { (*shared)(token); })) return;
+  if (p != nullptr && p->PostAction(name, [shared](platform::StopToken& token) { (*shared)(token); }, this)) return;
   // Without the worker the sequence runs on the caller, as a synchronous call would.
   platform::StopToken token;
   (*shared)(token);

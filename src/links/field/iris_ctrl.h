@@ -15,6 +15,7 @@
 //
 // Use (the main dialog, one per camera index 0 to 3):
 //     m_pIrisCtrl[i] = new CIrisCtrl(i, settings, preset_ctrl, &camera_ops, &dtu_ops);
+// The controls go before the preset controller and the PTLC link they use.
 #pragma once
 
 #include <mutex>
@@ -123,7 +124,7 @@ class CIrisCtrl : public CCreateMMF {
 
  private:
   int DeviceIndex(int camera) const;
-  IPtlcCommands* Ptlc() const { return m_pPresetCtrl ? m_pPresetCtrl->m_pPtlcControl : nullptr; }
+  IPtlcCommands* Ptlc() const { return m_pPtlc; }
   void Step(int device, BYTE direction);  // one iris step (0 open, 1 close)
   void Notify(field::CMainNotices& n, WPARAM code, int camera, int value);
   int& W(int camera, int word);
@@ -158,4 +159,5 @@ class CIrisCtrl : public CCreateMMF {
   BYTE m_byPlateHistory[kHistory] = {};
   size_t m_nRecords = 0;
   int m_nSpareWords[12] = {};
+  IPtlcCommands* m_pPtlc;  // the preset controller's PTLC link
 };

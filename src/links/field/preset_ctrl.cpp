@@ -26,7 +26,12 @@ CPresetCtrl::CPresetCtrl(CLocalInfoSet* settings, IPtlcCommands* ptlc, void* own
       m_pOwner(owner),
       m_pFileManage(std::make_unique<CFileManage>(settings, 0, 0)) {}
 
-CPresetCtrl::~CPresetCtrl() { m_watch.Stop(); }
+CPresetCtrl::~CPresetCtrl() {
+  m_watch.Stop();
+  // Every waiting sequence may use this object (the iris control's switches run its
+  // focus sequences): none is left behind.
+  if (m_pPtlcControl != nullptr) m_pPtlcControl->CancelActions(nullptr);
+}
 
 void CPresetCtrl::Start() {
   CLocalInfoSet& s = *m_pEnforceSet;
@@ -114,7 +119,10 @@ void CPresetCtrl::SetBusy(int camera, int value) {
   if (Valid(camera)) StoreShared(m_pEnforceSet->bPresetBusy[camera], value);
 }
 
-void CPresetCtrl::StartCycle(CameraState& st) { st.nProgressMs = NowMs(); }
+void CPresetCtrl::StartCycle(CameraState& st) {
+  st.nProgressMs = NowMs();
+  st.bWatched = true;
+}
 
 // ---------------------------------------------------------------------------------------
 // Operations.
@@ -468,7 +476,7 @@ void CPresetCtrl::RunNightFocusDevice(int camera, platform::StopToken& token) {
 
 void CPresetCtrl::RunOnWorker(const char* name, field::CFieldActionThread::Job job) {
   auto shared = std::make_shared<field::CFieldActionThread::Job>(std::move(job));
-  if (m_pPtlcControl->PostAction(name, [shared](platform::StopToken& token) { (*shared)(token); })) return;
+  if (m_pPtlcControl->PostAction(name, [shared](platform::StopToken& token) { (*shared)(token); }, this)) return;
   // Without the worker the sequence runs here, as a synchronous call would.
   platform::StopToken token;
   (*shared)(token);
@@ -566,7 +574,7 @@ void CPresetCtrl::CheckStopWait() {
       CameraState& st = m_cam[camera];
       const int state = LoadShared(s.nPresetState[camera]);
       if (state != PANTILT_CONTROL && state != FOCUS_CONTROL && state != LANE_CHANGE) continue;
-      if (st.nProgressMs == 0 || now - st.nProgressMs < kStopWaitMs) continue;
+      if (!st.bWatched || now - st.nProgressMs < kStopWaitMs) continue;
       char text[200];
       Fmt(text, "Preset_Stop_Timeout(Preset) = [%d] S:%d, no stop of the unit in %llu s \n", camera, state,
           static_cast<unsigned long long>((now - st.nProgressMs) / 1000));
@@ -575,7 +583,7 @@ void CPresetCtrl::CheckStopWait() {
       SetBusy(camera, 0);
       m_pPtlcControl->SetLaneChange(camera, 0);
       st.nWaitCount = 0;
-      st.nProgressMs = 0;
+      st.bWatched = false;
       if (state == PANTILT_CONTROL) {
         st.bPanDone = st.bTiltDone = true;
         st.nPanTiltEnd = 1;

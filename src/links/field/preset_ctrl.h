@@ -132,6 +132,7 @@ class CPresetCtrl {
     int nFocusState = 0;
     unsigned nWaitCount = 0;
     uint64_t nProgressMs = 0;  // start of the cycle or its last step
+    bool bWatched = false;     // a cycle is under way and watched for its stop
   };
   static bool Valid(int camera) { return camera >= 0 && camera < kCameras; }
   int DeviceIndex(int camera) const;  // 0 with one thread, else the camera

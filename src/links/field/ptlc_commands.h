@@ -23,5 +23,9 @@ class IPtlcCommands {
   // A copy of the unit's status record as last reported; false when there is none.
   virtual bool StatusRecord(int port, PtlcStatusInfo* out) = 0;
   // Runs a long device sequence on the link's worker thread; false when it was refused.
-  virtual bool PostAction(const char* name, field::CFieldActionThread::Job job) = 0;
+  // `owner` is the object whose members the sequence uses.
+  virtual bool PostAction(const char* name, field::CFieldActionThread::Job job, const void* owner) = 0;
+  // Drops the waiting sequences of `owner` (all of them for a null owner) and waits,
+  // bounded, for a running one: the owner calls it before it goes.
+  virtual void CancelActions(const void* owner) = 0;
 };

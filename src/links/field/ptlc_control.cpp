@@ -366,9 +366,11 @@ bool CPtlcControl::StatusRecord(int port, PtlcStatusInfo* out) {
   return true;
 }
 
-bool CPtlcControl::PostAction(const char* name, field::CFieldActionThread::Job job) {
-  return m_worker.Post(name, std::move(job));
+bool CPtlcControl::PostAction(const char* name, field::CFieldActionThread::Job job, const void* owner) {
+  return m_worker.Post(name, std::move(job), owner);
 }
+
+void CPtlcControl::CancelActions(const void* owner) { m_worker.Cancel(owner); }
 
 bool CPtlcControl::PortOpen(int port) const { return ValidPort(port) && m_link[port]->IsOpen(); }
 bool CPtlcControl::PortHandleSet(int port) const { return ValidPort(port) && m_link[port]->PortHandleSet(); }

@@ -109,7 +109,8 @@ class CPtlcControl : public CCreateMMF, public IPtlcCommands {
   // --- IPtlcCommands.
   void SetLaneChange(int port, int value) override;
   bool StatusRecord(int port, PtlcStatusInfo* out) override;
-  bool PostAction(const char* name, field::CFieldActionThread::Job job) override;
+  bool PostAction(const char* name, field::CFieldActionThread::Job job, const void* owner) override;
+  void CancelActions(const void* owner) override;
 
   // --- State read by the main dialog, the start-up threads and the dialogs.
   bool PortOpen(int port) const;

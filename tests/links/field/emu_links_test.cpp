@@ -256,7 +256,7 @@ TEST_F(EmuLinkTest, UpsAnswerFillsItsBytes) {
   EXPECT_EQ(d[5], 220);
   EXPECT_EQ(d[7], 60);
   EXPECT_EQ(unit.device.All().size(), 1u);
-  EXPECT_TRUE(window_->SawText("[MainUps] Ups상태응답 : [OP:44][size:7] 230-220 정상"));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return window_->SawText("[MainUps] Ups상태응답 : [OP:44][size:7] 230-220 정상"); }, kWait));
 
   // Three digits above 255 keep their high part in the byte before.
   unit.device.SetVoltages(300, 999);

@@ -123,7 +123,8 @@ class RecordingPtlc : public IPtlcCommands {
     *out = records_[port & 3];
     return true;
   }
-  bool PostAction(const char* name, field::CFieldActionThread::Job job) override {
+  void CancelActions(const void*) override {}
+  bool PostAction(const char* name, field::CFieldActionThread::Job job, const void*) override {
     std::lock_guard<std::mutex> lock(mutex_);
     actions_.push_back(name ? name : "");
     jobs_.push_back(std::move(job));
