@@ -457,6 +457,9 @@ class CLocalInfoSet {
   char m_szLastProofPath[4][128] = {};  // path of the camera's last proof image of reason 'O'
   int m_bIrisLock[4] = {};            // "IRIS Lock" of the camera control dialog: no iris steps
   int nNvpNightMode = 0;              // 1 while the tracking decoder is told it is night
+  int bCamDtuSave[4] = {};            // 1 while a capture process inserts into the camera's queue
+  int bSignalTest[4] = {};            // "Sign Test" of the status window (signal-violation side clears it)
+  int nYellowLampCnt[4] = {};         // vehicles that entered on yellow alone (red-lamp tracking start)
 
   // Guards m_szLogText: several threads format their lines in it.
   std::mutex m_csLogText;
