@@ -173,6 +173,7 @@ class CTrackAnalysis {
   static void SetDelTextPath(const char* path);
 
  private:
+  friend class TrackAnalysisProbe;  // the tests' access to the image measurements
   struct TrackObject;
   struct StartRequest {
     std::atomic<int> delay{0};
