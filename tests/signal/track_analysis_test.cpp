@@ -261,3 +261,37 @@ TEST(TrackRegion, WindingFillAndRectangles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrackJunction, AVehicleTurningSharperThanThDegEndsWithReasonFive) {
+  struct Case {
+    VehicleMove move;
+    int th_deg;
+    int reason;
+  } cases[] = {
+      {VehicleMove::kLeftTurn, 20, 5},
+      {VehicleMove::kStraight, 20, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    JunctionScene scene;
+    SimVehicleSpec v;
+    v.lane = 1;
+    v.start_y = 60;
+    v.speed = 3;
+    v.move = c.move;
+    v.turn_y = 130;
+    v.turn_frames = 20;
+    const int id = scene.AddVehicle(v);
+    auto t = JunctionTracker(0);
+    t->TH_DEG = c.th_deg;
+    tracktest::Feeder feed(scene, *t);
+    StartAtTheLoop(feed, scene, *t, id);
+    ASSERT_TRUE(feed.StepUntil([&] { return t->FinishReason() != 0; }, 150));
+    EXPECT_EQ(t->FinishReason(), c.reason);
+    EXPECT_EQ(t->Output().nImageCount, 8);
+  }
+}
+
+}  // namespace
