@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "links/dtu/dtu_control.h"
 #include "sdk/sim_capture_board.h"
 #include "signal/cls_lattice.h"
 #include "signal/signal_violation.h"
@@ -24,6 +25,7 @@ class MainWindow : public platform::MessageHandler {
   ~MainWindow() override { platform::UnregisterWindow(hwnd_); }
   LRESULT OnMessage(HWND, UINT msg, WPARAM w, LPARAM l) override {
     if (msg != WM_TRACK_PROCESSING || !sv) return 0;
+    if (w == kTrackingStart) ++starts;
     if (w == kTrackingStart) sv->TrackingStartIndex(static_cast<int>(l / 10000) - 1, static_cast<int>(l / 100 % 100),
                                                     static_cast<int>(l % 100));
     if (w == kTrackResult) {
@@ -37,6 +39,7 @@ class MainWindow : public platform::MessageHandler {
   HWND hwnd() const { return hwnd_; }
   CSignalViolation* sv = nullptr;
   std::atomic<int> results{0};
+  std::atomic<int> starts{0};
 
  private:
   HWND hwnd_ = nullptr;
@@ -81,6 +84,7 @@ class RedLightChainTest : public ::testing::Test {
     lattice_->SetProcessing(1);
   }
   void TearDown() override {
+    dtu_.reset();
     dlg_->StopCaptureThread();
     view_->OnClose();
     main_->sv = nullptr;
@@ -122,16 +126,38 @@ class RedLightChainTest : public ::testing::Test {
     v.start_y = 60;
     const int id = scene_->AddVehicle(v);
     while (scene_->VehicleAt(id, frame_).y < 112) Field();
-    // What the DTU link does for a trigger during red (and, here, for the green one too).
-    st_->DtuTrackingStart(0, trigger, lamp, 120);
-    SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + trigger * 100 + 11);
-    SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + trigger * 100 + 1);
+    if (dtu_) {
+      // The DTU object's red-lamp entry: it stores the trigger for the tracker and posts
+      // the tracking start to the tracking view and to the main window.
+      const int starts = main_->starts.load();
+      const DWORD view_starts = st_->Share(0).nTrackStartCount;
+      BYTE data[16] = {};
+      data[1] = 1;
+      data[2] = static_cast<BYTE>(trigger);
+      data[3] = 1;  // loop lane
+      data[10] = lamp;
+      data[14] = 120;  // 1.20 s of red
+      dtu_->CheckRedLampTrackingStart(0, trigger % 10, data);
+      ASSERT_TRUE(tvtest::WaitFor([&] { return main_->starts.load() > starts; }));
+      ASSERT_TRUE(tvtest::WaitFor([&] { return DWORD{st_->Share(0).nTrackStartCount} > view_starts; }));
+    } else {
+      // What the DTU link does for a trigger during red (and, here, for the green one too).
+      st_->DtuTrackingStart(0, trigger, lamp, 120);
+      SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + trigger * 100 + 11);
+      SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + trigger * 100 + 1);
+    }
     const int before = main_->results.load();
     for (int k = 0; k < 150 && main_->results.load() == before; ++k) Field();
     ASSERT_TRUE(tvtest::WaitFor([&] { return main_->results.load() > before; }));
     // The camera decision's plate result of the vehicle.
     st_->DecidedRecord(0, trigger, "34나5678", 55, '1', lamp);
     SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, 264, trigger % 10);
+  }
+  // The DTU object of the station, opening no port, with the two windows of the chain.
+  void UseDtu() {
+    st_->set.SINULATION_MODE = 1;
+    dtu_ = std::make_unique<CDtuControl>(&st_->set, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, main_->hwnd(),
+                                         view_->GetSafeHwnd());
   }
 
   std::unique_ptr<SignalStation> st_;
@@ -143,6 +169,7 @@ class RedLightChainTest : public ::testing::Test {
   std::unique_ptr<CSignalViolation> sv_;
   std::unique_ptr<CClsLattice> lattice_;
   std::unique_ptr<CNClsLatticeDlg> dlg_;
+  std::unique_ptr<CDtuControl> dtu_;
   int64_t frame_ = 0;
 };
 
@@ -164,6 +191,30 @@ TEST_F(RedLightChainTest, AGreenLampVehicleMakesNoJob) {
   Vehicle(8, 8);
   EXPECT_EQ(st_->WaitingJobs(), 0);
   EXPECT_EQ(st_->Record(0, 8).cReason, 'X');
+}
+
+TEST_F(RedLightChainTest, TheDtuObjectsRedLampStartLeadsToOneSignalJob) {
+  UseDtu();
+  Vehicle(7, 1);
+  ASSERT_EQ(st_->WaitingJobs(), 1);
+  const MakeFileJob& job = st_->Job(0);
+  EXPECT_EQ(job.byMakeKind, 1);
+  EXPECT_EQ(job.nVolIndex, 7);
+  EXPECT_EQ(job.dwJobParam1, 12531u);
+  const auto& block = *reinterpret_cast<const TRACKIMAGEINFO*>(job.byJobImage);
+  EXPECT_EQ(block.nImageCount, 8u);
+  EXPECT_EQ(block.nRedTime, 120u);
+  EXPECT_EQ(st_->Share(0).byTriggerLamp, 1);
+
+  // A yellow-lamp vehicle is only counted by the DTU object: no track, no job.
+  BYTE data[16] = {};
+  data[2] = 8;
+  data[3] = 1;
+  data[10] = 2;
+  dtu_->CheckRedLampTrackingStart(0, 8, data);
+  EXPECT_EQ(st_->set.nYellowLampCnt[0], 1);
+  EXPECT_EQ(st_->Share(0).nTrackStartCount, 1u);
+  EXPECT_EQ(st_->WaitingJobs(), 1);
 }
 
 }  // namespace
