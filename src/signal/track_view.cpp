@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -673,7 +674,12 @@ void CTrackView::DrawStatusTexts() {
     }
   }
   auto c = [&](int cam) -> const TrackShareInfo* { return Share(cam); };
-  auto v = [&](int cam, DWORD TrackShareInfo::*field) -> unsigned { return c(cam) ? c(cam)->*field : 0; };
+  // A counter of the packed shared block, by its offset.
+  auto v = [&](int cam, size_t offset) -> unsigned {
+    DWORD value = 0;
+    if (c(cam)) std::memcpy(&value, reinterpret_cast<const BYTE*>(c(cam)) + offset, sizeof(value));
+    return value;
+  };
   auto kind = [&](int cam, int k) -> unsigned { return c(cam) ? c(cam)->nLampKindCount[k] : 0; };
   auto sig = [&](int cam, int k) -> unsigned { return c(cam) ? c(cam)->nSignalFileCount[k] : 0; };
   char lines[4][160] = {};
@@ -682,16 +688,17 @@ void CTrackView::DrawStatusTexts() {
   if (s.ENF_CAMERA_CNT == 2) {
     std::snprintf(lines[0], sizeof(lines[0]), "Tr_Start:%d/%d, Tr_End:%d/%d", TrStart(0), TrStart(1), TrEnd(0), TrEnd(1));
     std::snprintf(lines[1], sizeof(lines[1]), "(V:%u/%u)(L:%u/%u)(S:%u/%u) (SV:%u/%u)[Sd:%u/%u] L:%d/%d", sig(0, 0),
-                  sig(1, 0), sig(0, 1), sig(1, 1), v(0, &TrackShareInfo::nOtherLaneSpeedCount),
-                  v(1, &TrackShareInfo::nOtherLaneSpeedCount), sig(0, 2), sig(1, 2),
-                  v(0, &TrackShareInfo::nRedBelowDelay), v(1, &TrackShareInfo::nRedBelowDelay), CameraTargetLane(0),
-                  CameraTargetLane(1));
+                  sig(1, 0), sig(0, 1), sig(1, 1), v(0, offsetof(TrackShareInfo, nOtherLaneSpeedCount)),
+                  v(1, offsetof(TrackShareInfo, nOtherLaneSpeedCount)), sig(0, 2), sig(1, 2),
+                  v(0, offsetof(TrackShareInfo, nRedBelowDelay)), v(1, offsetof(TrackShareInfo, nRedBelowDelay)),
+                  CameraTargetLane(0), CameraTargetLane(1));
     std::snprintf(lines[2], sizeof(lines[2]), "(R:%u/%u)(G:%u/%u)(L:%u/%u)(D:%u/%u)(S.E:%u/%u)(Y:%d/%d)", kind(0, 0),
                   kind(1, 0), kind(0, 1), kind(1, 1), kind(0, 2), kind(1, 2), kind(0, 3), kind(1, 3), kind(0, 4),
                   kind(1, 4), settings::LoadShared(s.nYellowLampCnt[0]), settings::LoadShared(s.nYellowLampCnt[1]));
     std::snprintf(lines[3], sizeof(lines[3]), "[T%d:%u/%u], [T%d:%u/%u]", CameraTargetLane(0),
-                  v(0, &TrackShareInfo::nTrackTaken), v(0, &TrackShareInfo::nTrackStartCount), CameraTargetLane(1),
-                  v(1, &TrackShareInfo::nTrackTaken), v(1, &TrackShareInfo::nTrackStartCount));
+                  v(0, offsetof(TrackShareInfo, nTrackTaken)), v(0, offsetof(TrackShareInfo, nTrackStartCount)),
+                  CameraTargetLane(1), v(1, offsetof(TrackShareInfo, nTrackTaken)),
+                  v(1, offsetof(TrackShareInfo, nTrackStartCount)));
     ys[0] = 240;
     ys[1] = 252;
     ys[2] = 267;
@@ -700,11 +707,11 @@ void CTrackView::DrawStatusTexts() {
   } else {
     std::snprintf(lines[0], sizeof(lines[0]), "Tr_Start:%d, Tr_End:%d", TrStart(0), TrEnd(0));
     std::snprintf(lines[1], sizeof(lines[1]), "(V:%u) (L:%u) (S:%u)   (SV:%u)  [Sd:%u]     Lane: %d", sig(0, 0),
-                  sig(0, 1), v(0, &TrackShareInfo::nOtherLaneSpeedCount), sig(0, 2),
-                  v(0, &TrackShareInfo::nRedBelowDelay), CameraTargetLane(0));
+                  sig(0, 1), v(0, offsetof(TrackShareInfo, nOtherLaneSpeedCount)), sig(0, 2),
+                  v(0, offsetof(TrackShareInfo, nRedBelowDelay)), CameraTargetLane(0));
     std::snprintf(lines[2], sizeof(lines[2]), "(R:%u)(G:%u)(L:%u)(D:%u)(S.E:%u)  [T:%u/%u]", kind(0, 0), kind(0, 1),
-                  kind(0, 2), kind(0, 3), kind(0, 4), v(0, &TrackShareInfo::nTrackTaken),
-                  v(0, &TrackShareInfo::nTrackStartCount));
+                  kind(0, 2), kind(0, 3), kind(0, 4), v(0, offsetof(TrackShareInfo, nTrackTaken)),
+                  v(0, offsetof(TrackShareInfo, nTrackStartCount)));
     ys[0] = 240;
     ys[1] = 255;
     ys[2] = 270;

@@ -136,10 +136,10 @@ TEST_F(LampModelTest, FourAllOffReportsMarkTheLampsBroken) {
   EXPECT_EQ(sv_->m_bSignalLampBroken, 1);
   Report(0);
   EXPECT_EQ(sv_->m_bSignalLampBroken, 0);
-  EXPECT_EQ(st_->blocks.c_LocalStatusMMF->byLampState, 0);
+  EXPECT_EQ(+st_->blocks.c_LocalStatusMMF->byLampState, 0);
   EXPECT_NE(st_->SystemLog().find("Lamp = 신호등 OFF [0x0]"), std::string::npos);
   for (int k = 0; k < 4; ++k) Report(255);
-  EXPECT_EQ(st_->blocks.c_LocalStatusMMF->byLampState, 255);
+  EXPECT_EQ(+st_->blocks.c_LocalStatusMMF->byLampState, 255);
 }
 
 TEST_F(LampModelTest, BlinkingRedStopsSignalEnforcementAtTheSixthReport) {
@@ -160,7 +160,7 @@ TEST_F(LampModelTest, TheLampHeadCheckNamesTheLampThatNeverLit) {
   sv_->CheckFourLampError(1);
   EXPECT_EQ(sv_->m_bSignalLampBroken, 0);
   EXPECT_EQ(sv_->m_bLampMiss[2], 1);
-  EXPECT_EQ(st_->blocks.c_LocalStatusMMF->bySignalLamp[0], 'f');
+  EXPECT_EQ(+st_->blocks.c_LocalStatusMMF->bySignalLamp[0], 'f');
   Report(1);
   Report(2);
   Report(4);  // every lamp of the head seen: the report itself runs the check

@@ -177,20 +177,20 @@ TEST_F(RedLightChainTest, ARedLampVehicleBecomesOneSignalJobWithEightTrackImages
   Vehicle(7, 1);
   ASSERT_EQ(st_->WaitingJobs(), 1);
   const MakeFileJob& job = st_->Job(0);
-  EXPECT_EQ(job.byMakeKind, 1);
-  EXPECT_EQ(job.nVolIndex, 7);
-  EXPECT_EQ(job.dwJobParam1, 12531u);
+  EXPECT_EQ(+job.byMakeKind, 1);
+  EXPECT_EQ(+job.nVolIndex, 7);
+  EXPECT_EQ(+job.dwJobParam1, 12531u);
   const auto& block = *reinterpret_cast<const TRACKIMAGEINFO*>(job.byJobImage);
-  EXPECT_EQ(block.nImageCount, 8u);
-  for (int k = 0; k < 8; ++k) EXPECT_GT(block.anJpegSize[k], 1000u) << k;
-  EXPECT_EQ(st_->Share(0).nTrackStartCount, 1u);
-  EXPECT_EQ(st_->Share(0).nTrackTaken, 1u);
+  EXPECT_EQ(+block.nImageCount, 8u);
+  for (int k = 0; k < 8; ++k) EXPECT_GT(+block.anJpegSize[k], 1000u) << k;
+  EXPECT_EQ(+st_->Share(0).nTrackStartCount, 1u);
+  EXPECT_EQ(+st_->Share(0).nTrackTaken, 1u);
 }
 
 TEST_F(RedLightChainTest, AGreenLampVehicleMakesNoJob) {
   Vehicle(8, 8);
   EXPECT_EQ(st_->WaitingJobs(), 0);
-  EXPECT_EQ(st_->Record(0, 8).cReason, 'X');
+  EXPECT_EQ(+st_->Record(0, 8).cReason, 'X');
 }
 
 TEST_F(RedLightChainTest, TheDtuObjectsRedLampStartLeadsToOneSignalJob) {
@@ -198,13 +198,13 @@ TEST_F(RedLightChainTest, TheDtuObjectsRedLampStartLeadsToOneSignalJob) {
   Vehicle(7, 1);
   ASSERT_EQ(st_->WaitingJobs(), 1);
   const MakeFileJob& job = st_->Job(0);
-  EXPECT_EQ(job.byMakeKind, 1);
-  EXPECT_EQ(job.nVolIndex, 7);
-  EXPECT_EQ(job.dwJobParam1, 12531u);
+  EXPECT_EQ(+job.byMakeKind, 1);
+  EXPECT_EQ(+job.nVolIndex, 7);
+  EXPECT_EQ(+job.dwJobParam1, 12531u);
   const auto& block = *reinterpret_cast<const TRACKIMAGEINFO*>(job.byJobImage);
-  EXPECT_EQ(block.nImageCount, 8u);
-  EXPECT_EQ(block.nRedTime, 120u);
-  EXPECT_EQ(st_->Share(0).byTriggerLamp, 1);
+  EXPECT_EQ(+block.nImageCount, 8u);
+  EXPECT_EQ(+block.nRedTime, 120u);
+  EXPECT_EQ(+st_->Share(0).byTriggerLamp, 1);
 
   // A yellow-lamp vehicle is only counted by the DTU object: no track, no job.
   BYTE data[16] = {};
@@ -213,7 +213,7 @@ TEST_F(RedLightChainTest, TheDtuObjectsRedLampStartLeadsToOneSignalJob) {
   data[10] = 2;
   dtu_->CheckRedLampTrackingStart(0, 8, data);
   EXPECT_EQ(st_->set.nYellowLampCnt[0], 1);
-  EXPECT_EQ(st_->Share(0).nTrackStartCount, 1u);
+  EXPECT_EQ(+st_->Share(0).nTrackStartCount, 1u);
   EXPECT_EQ(st_->WaitingJobs(), 1);
 }
 

@@ -69,43 +69,43 @@ TEST_F(SignalViolationTest, APlateBeforeItsTrackWaitsAndTheTrackCompletesTheCase
   Track();
   ASSERT_EQ(st_->WaitingJobs(), 1);
   const MakeFileJob& job = st_->Job(0);
-  EXPECT_EQ(job.byMakeKind, 1);
-  EXPECT_EQ(job.nVolQueue, 0);
-  EXPECT_EQ(job.nVolIndex, 7);
-  EXPECT_EQ(job.dwJobParam1, 12531u);  // lane 1, kind 2, red, straight
-  EXPECT_EQ(job.dwJobParam2, 2u);      // straight
+  EXPECT_EQ(+job.byMakeKind, 1);
+  EXPECT_EQ(+job.nVolQueue, 0);
+  EXPECT_EQ(+job.nVolIndex, 7);
+  EXPECT_EQ(+job.dwJobParam1, 12531u);  // lane 1, kind 2, red, straight
+  EXPECT_EQ(+job.dwJobParam2, 2u);      // straight
   const TRACKIMAGEINFO& block = JobImage(0);
-  EXPECT_EQ(block.nViolationCode, 12531u);
-  EXPECT_EQ(block.nImageCount, 8u);
-  EXPECT_EQ(block.nLampState, 1u);
-  EXPECT_EQ(block.nRedTime, 100u);
-  EXPECT_EQ(block.nRedTimeMs, 1000u);
-  EXPECT_EQ(block.nRedTrackMs, 2000u);
+  EXPECT_EQ(+block.nViolationCode, 12531u);
+  EXPECT_EQ(+block.nImageCount, 8u);
+  EXPECT_EQ(+block.nLampState, 1u);
+  EXPECT_EQ(+block.nRedTime, 100u);
+  EXPECT_EQ(+block.nRedTimeMs, 1000u);
+  EXPECT_EQ(+block.nRedTrackMs, 2000u);
   DWORD total = 0;
   for (int k = 0; k < 8; ++k) {
-    ASSERT_GT(block.anJpegSize[k], 100u);
-    EXPECT_EQ(block.byJpeg[k][0], 0xFF);
-    EXPECT_EQ(block.byJpeg[k][1], 0xD8);
+    ASSERT_GT(+block.anJpegSize[k], 100u);
+    EXPECT_EQ(+block.byJpeg[k][0], 0xFF);
+    EXPECT_EQ(+block.byJpeg[k][1], 0xD8);
     total += block.anJpegSize[k];
   }
-  EXPECT_EQ(block.nJpegTotal, total);
+  EXPECT_EQ(+block.nJpegTotal, total);
   // The record stays for the file maker; the slot is free again.
-  EXPECT_EQ(st_->Record(0, 7).cReason, 'V');
-  EXPECT_EQ(sv_->Match(7).nSlot, -1);
+  EXPECT_EQ(+st_->Record(0, 7).cReason, 'V');
+  EXPECT_EQ(+sv_->Match(7).nSlot, -1);
   EXPECT_EQ(sv_->ImageBlock(7).nSlot, 255u);
-  EXPECT_EQ(st_->Share(0).m_QueTail, 1u);
-  EXPECT_EQ(st_->Share(0).nTrackTaken, 1u);
+  EXPECT_EQ(+st_->Share(0).m_QueTail, 1u);
+  EXPECT_EQ(+st_->Share(0).nTrackTaken, 1u);
 }
 
 TEST_F(SignalViolationTest, ATrackBeforeItsPlateWaitsAndThePlateCompletesTheCase) {
   Start();
   Track();
   EXPECT_EQ(st_->WaitingJobs(), 0);
-  EXPECT_EQ(sv_->Match(7).bFinished, 1u);
-  EXPECT_EQ(sv_->Match(7).nViolationCode, 12531);
+  EXPECT_EQ(+sv_->Match(7).bFinished, 1u);
+  EXPECT_EQ(+sv_->Match(7).nViolationCode, 12531);
   Plate();
   ASSERT_EQ(st_->WaitingJobs(), 1);
-  EXPECT_EQ(st_->Job(0).byMakeKind, 1);
+  EXPECT_EQ(+st_->Job(0).byMakeKind, 1);
 }
 
 TEST_F(SignalViolationTest, ATrackWithoutAMovementGoesDownTheSpeedRoad) {
@@ -113,13 +113,13 @@ TEST_F(SignalViolationTest, ATrackWithoutAMovementGoesDownTheSpeedRoad) {
   Track(kTrigger, 140);  // never beyond the straight line: code 26, no violation
   Plate(95);             // but a speed case: 95 km/h at a limit of 70
   ASSERT_EQ(st_->WaitingJobs(), 1);
-  EXPECT_EQ(st_->Job(0).byMakeKind, 2);
-  EXPECT_EQ(st_->Job(0).cReason, 's');
+  EXPECT_EQ(+st_->Job(0).byMakeKind, 2);
+  EXPECT_EQ(+st_->Job(0).cReason, 's');
   Start(8);
   Track(8, 140);
   Plate(50, '1', 8);  // neither: dropped, record freed
   EXPECT_EQ(st_->WaitingJobs(), 1);
-  EXPECT_EQ(st_->Record(0, 8).cReason, 'X');
+  EXPECT_EQ(+st_->Record(0, 8).cReason, 'X');
 }
 
 TEST_F(SignalViolationTest, FortyOverTheLimitStaysASignalCaseFortyOneBecomesASpeedCase) {
@@ -128,20 +128,20 @@ TEST_F(SignalViolationTest, FortyOverTheLimitStaysASignalCaseFortyOneBecomesASpe
   Track();
   Plate(limit + 40);
   ASSERT_EQ(st_->WaitingJobs(), 1);
-  EXPECT_EQ(st_->Job(0).byMakeKind, 1);
+  EXPECT_EQ(+st_->Job(0).byMakeKind, 1);
   Start(8);
   Track(8);
   Plate(limit + 41, '1', 8);
   ASSERT_EQ(st_->WaitingJobs(), 2);
-  EXPECT_EQ(st_->Job(1).byMakeKind, 2);
-  EXPECT_EQ(st_->Job(1).cReason, 's');
+  EXPECT_EQ(+st_->Job(1).byMakeKind, 2);
+  EXPECT_EQ(+st_->Job(1).cReason, 's');
   // A lane in signal-only mode keeps every case a signal case.
   st_->set.ENFORCE_MODE[0] = 5;
   Start(9);
   Track(9);
   Plate(limit + 60, '1', 9);
   ASSERT_EQ(st_->WaitingJobs(), 3);
-  EXPECT_EQ(st_->Job(2).byMakeKind, 1);
+  EXPECT_EQ(+st_->Job(2).byMakeKind, 1);
 }
 
 TEST_F(SignalViolationTest, TheTrackDelayBoundIsInclusive) {
@@ -153,7 +153,7 @@ TEST_F(SignalViolationTest, TheTrackDelayBoundIsInclusive) {
   Track(8, 200, 3000);
   Plate(50, '1', 8);
   EXPECT_EQ(st_->WaitingJobs(), 1);
-  EXPECT_EQ(st_->Record(0, 8).cReason, 'X');
+  EXPECT_EQ(+st_->Record(0, 8).cReason, 'X');
 }
 
 TEST_F(SignalViolationTest, AStreetOfTypeOneFilesTheFirstAndSeventhImages) {
@@ -163,10 +163,10 @@ TEST_F(SignalViolationTest, AStreetOfTypeOneFilesTheFirstAndSeventhImages) {
   Plate();
   ASSERT_EQ(st_->WaitingJobs(), 1);
   const TRACKIMAGEINFO& block = JobImage(0);
-  EXPECT_EQ(block.nImageCount, 2u);
-  EXPECT_EQ(block.anJpegSize[1], block.anJpegSize[6]);
+  EXPECT_EQ(+block.nImageCount, 2u);
+  EXPECT_EQ(+block.anJpegSize[1], +block.anJpegSize[6]);
   EXPECT_EQ(std::memcmp(block.byJpeg[1], block.byJpeg[6], block.anJpegSize[6]), 0);
-  EXPECT_EQ(block.nJpegTotal, block.anJpegSize[0] + block.anJpegSize[6]);
+  EXPECT_EQ(+block.nJpegTotal, block.anJpegSize[0] + block.anJpegSize[6]);
 }
 
 TEST_F(SignalViolationTest, InTestOperationARecordWithoutPlateBecomesAKindSevenJob) {
@@ -176,7 +176,7 @@ TEST_F(SignalViolationTest, InTestOperationARecordWithoutPlateBecomesAKindSevenJ
   Plate(50, '0');
   // With USED_PART_RED 0 only the plate message starts a join for a record without plate.
   ASSERT_EQ(st_->WaitingJobs(), 1);
-  EXPECT_EQ(st_->Job(0).byMakeKind, 7);
+  EXPECT_EQ(+st_->Job(0).byMakeKind, 7);
 }
 
 TEST_F(SignalViolationTest, AFullMakeFileQueueRefusesTheJobAndFreesTheRecord) {
@@ -187,27 +187,27 @@ TEST_F(SignalViolationTest, AFullMakeFileQueueRefusesTheJobAndFreesTheRecord) {
   Start();
   Track();
   Plate();
-  EXPECT_EQ(st_->Jobs().head.start_Q, 9);
+  EXPECT_EQ(+st_->Jobs().head.start_Q, 9);
   EXPECT_EQ(std::memcmp(&before, &st_->Jobs().job[9], 32), 0);
   EXPECT_EQ(sv_->JobsRefused(), 1u);
   EXPECT_EQ(QueueRefusedCount(QueueKind::kMakeFile, 0), 1u);
-  EXPECT_EQ(st_->Record(0, 7).cReason, 'X');
+  EXPECT_EQ(+st_->Record(0, 7).cReason, 'X');
   EXPECT_NE(st_->SystemLog().find("MakeFile Queue 가득참"), std::string::npos);
 }
 
 TEST_F(SignalViolationTest, TracksThatDoNotFitTheirStartAreRefused) {
   // An empty queue does nothing.
   sv_->TrackingResultRecv(0);
-  EXPECT_EQ(st_->Share(0).m_QueTail, 0u);
+  EXPECT_EQ(+st_->Share(0).m_QueTail, 0u);
   // A car_id outside 0 to 99, a track without a start, a start of another trigger.
   Track(120);
-  EXPECT_EQ(st_->Share(0).m_QueTail, 1u);
+  EXPECT_EQ(+st_->Share(0).m_QueTail, 1u);
   Track(5);
-  EXPECT_EQ(st_->Share(0).m_QueTail, 2u);
+  EXPECT_EQ(+st_->Share(0).m_QueTail, 2u);
   Start(17);
   Track(kTrigger);
-  EXPECT_EQ(st_->Share(0).m_QueTail, 3u);
-  EXPECT_EQ(sv_->Match(7).bFinished, 0u);
+  EXPECT_EQ(+st_->Share(0).m_QueTail, 3u);
+  EXPECT_EQ(+sv_->Match(7).bFinished, 0u);
   const std::string log = st_->SystemLog();
   EXPECT_NE(log.find("[SignalVOL]Track car_id Error[1]"), std::string::npos);
   EXPECT_NE(log.find("[SignalVOL]Not Exist Index at Tracking Queue"), std::string::npos);
@@ -215,7 +215,7 @@ TEST_F(SignalViolationTest, TracksThatDoNotFitTheirStartAreRefused) {
   // A start whose trigger is not the DTU's stored one is refused.
   st_->DtuTrackingStart(0, 21, 1, 100);
   sv_->TrackingStartIndex(0, 22, 1);
-  EXPECT_EQ(sv_->Request(1).triggerIndex, 0u);
+  EXPECT_EQ(+sv_->Request(1).triggerIndex, 0u);
 }
 
 TEST_F(SignalViolationTest, TheVirtualRedTestWorksOnlyInTestOperation) {
@@ -230,7 +230,7 @@ TEST_F(SignalViolationTest, TheVirtualRedTestWorksOnlyInTestOperation) {
   s.bVirtualRedSignal[0] = 1;
   Start(kTrigger, 8, 0);
   EXPECT_EQ(sv_->Request(7).byLampState, 1);
-  EXPECT_EQ(sv_->Request(7).nRedTime, 51u);
+  EXPECT_EQ(+sv_->Request(7).nRedTime, 51u);
   EXPECT_EQ(s.m_bVirtualSignalTest[0], 1);
 }
 
@@ -239,13 +239,13 @@ TEST_F(SignalViolationTest, ATrackThatWasNotHandedOverFreesItsWaitingPlateRecord
   Plate();
   sv_->TrackingDropped(0, kTrigger);
   EXPECT_EQ(st_->WaitingJobs(), 0);
-  EXPECT_EQ(st_->Record(0, 7).cReason, 'X');
+  EXPECT_EQ(+st_->Record(0, 7).cReason, 'X');
   // A speeding vehicle still becomes a speed case.
   Start(8);
   sv_->TrackingDropped(0, 8);
   Plate(95, '1', 8);
   ASSERT_EQ(st_->WaitingJobs(), 1);
-  EXPECT_EQ(st_->Job(0).byMakeKind, 2);
+  EXPECT_EQ(+st_->Job(0).byMakeKind, 2);
 }
 
 TEST_F(SignalViolationTest, LampVerdictsThatForbidSignalEnforcementMakeTheCaseASpeedCase) {
@@ -254,7 +254,7 @@ TEST_F(SignalViolationTest, LampVerdictsThatForbidSignalEnforcementMakeTheCaseAS
   Track();
   Plate(95);
   ASSERT_EQ(st_->WaitingJobs(), 1);
-  EXPECT_EQ(st_->Job(0).byMakeKind, 2);
+  EXPECT_EQ(+st_->Job(0).byMakeKind, 2);
   EXPECT_TRUE(st_->display.Saw("과속밖에 안됩니다 !!!"));
 }
 

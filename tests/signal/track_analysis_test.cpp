@@ -83,19 +83,19 @@ TEST(TrackJunction, AVehicleDrivingThroughOnRedGivesOneRecordWithReasonOneAndEig
   EXPECT_EQ(t->FinishReason(), 1);
   TRACKRESULTINFO rec;
   ASSERT_EQ(t->TakeOutput([&](const TRACKRESULTINFO& r, int) { std::memcpy(&rec, &r, sizeof(rec)); }), 1);
-  EXPECT_EQ(rec.nImageCount, 8);
-  EXPECT_EQ(rec.nTriggerIndex, 7);
-  EXPECT_EQ(rec.nLampState, 1);
-  EXPECT_EQ(rec.byRedTimeLow, 100);
-  EXPECT_GE(rec.dwEndTime, rec.dwStartTime);
+  EXPECT_EQ(+rec.nImageCount, 8);
+  EXPECT_EQ(+rec.nTriggerIndex, 7);
+  EXPECT_EQ(+rec.nLampState, 1);
+  EXPECT_EQ(+rec.byRedTimeLow, 100);
+  EXPECT_GE(+rec.dwEndTime, +rec.dwStartTime);
   for (int k = 1; k < 8; ++k) {
-    EXPECT_GT(rec.anImageTime[k], rec.anImageTime[k - 1]) << "image " << k;
-    EXPECT_GT(rec.aptImagePos[k].y, rec.aptImagePos[k - 1].y) << "image " << k;
-    EXPECT_EQ(rec.anImageSize[k], 76800);
+    EXPECT_GT(+rec.anImageTime[k], +rec.anImageTime[k - 1]) << "image " << k;
+    EXPECT_GT(+rec.aptImagePos[k].y, rec.aptImagePos[k - 1].y) << "image " << k;
+    EXPECT_EQ(+rec.anImageSize[k], 76800);
   }
   // The reference point stays on the vehicle: within its box, give or take a few rows.
   const clsboard::SimVehicleState truth = scene.VehicleAt(id, feed.frame() - 1);
-  EXPECT_NEAR(rec.aptImagePos[7].x, truth.x, truth.right - truth.left);
+  EXPECT_NEAR(+rec.aptImagePos[7].x, truth.x, truth.right - truth.left);
   // Each image shows the vehicle where the record says: the images differ around it.
   int diffs[8];
   EXPECT_EQ(CTrackAnalysis::CheckTrackImagesMotion(rec, 13, 3, diffs), 1);
@@ -123,8 +123,8 @@ TEST(TrackJunction, AVehicleThatStopsUntilStopTimeDeleteEndsWithReasonTwelve) {
   StartAtTheLoop(feed, scene, *t, id);
   ASSERT_TRUE(feed.StepUntil([&] { return t->FinishReason() != 0; }, 300));
   EXPECT_EQ(t->FinishReason(), 12);
-  EXPECT_GT(t->Output().nStopFrames, t->STOP_TIME_DELETE);
-  EXPECT_EQ(t->Output().nImageCount, 8);
+  EXPECT_GT(+t->Output().nStopFrames, t->STOP_TIME_DELETE);
+  EXPECT_EQ(+t->Output().nImageCount, 8);
   EXPECT_NE(tvtest::ReadFileBytes(del).find("Delete By Stop Over Time("), std::string::npos);
   CTrackAnalysis::SetDelTextPath(nullptr);
   std::remove(del.c_str());
@@ -175,7 +175,7 @@ TEST_F(SnapshotTest, FiveSnapshotsFourPixelsApartGiveImagesFromTheMiddleAndTheLa
   EXPECT_EQ(ImageValue(0), 10);  // the start index 1
   for (int k = 1; k <= 6; ++k) EXPECT_TRUE(ImageValue(k) == 20 || ImageValue(k) == 30) << "image " << k;
   EXPECT_EQ(ImageValue(7), 40);
-  EXPECT_EQ(t_->Record(0).nImageCount, 8);
+  EXPECT_EQ(+t_->Record(0).nImageCount, 8);
 }
 
 TEST_F(SnapshotTest, ThreeOrFewerSnapshotsGiveEightCopiesOfTheFirst) {
@@ -290,7 +290,7 @@ TEST(TrackJunction, AVehicleTurningSharperThanThDegEndsWithReasonFive) {
     StartAtTheLoop(feed, scene, *t, id);
     ASSERT_TRUE(feed.StepUntil([&] { return t->FinishReason() != 0; }, 150));
     EXPECT_EQ(t->FinishReason(), c.reason);
-    EXPECT_EQ(t->Output().nImageCount, 8);
+    EXPECT_EQ(+t->Output().nImageCount, 8);
   }
 }
 

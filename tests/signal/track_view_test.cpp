@@ -139,10 +139,10 @@ TEST_F(TrackViewTest, TheSetupLoadsIntoEveryTrackerAndTheLinesIntoTheSharedBlock
   EXPECT_EQ(view_->Tracker(0)->m_ptEnd[5].x, 316);
   EXPECT_FLOAT_EQ(view_->Tracker(0)->RIGHT_DIR_PLUS, 0.12f);
   // Straight line at row 150: slope 0, intercept -150.5; the first road line copied too.
-  EXPECT_FLOAT_EQ(st_->Share(0).fStLine[0], 0.0f);
-  EXPECT_FLOAT_EQ(st_->Share(0).fStLine[1], -150.5f);
-  EXPECT_FLOAT_EQ(st_->Share(1).fMdLine[0], -14.0f);
-  EXPECT_FLOAT_EQ(st_->Share(0).fRdLine[0][0], -14.0f);
+  EXPECT_FLOAT_EQ(+st_->Share(0).fStLine[0], 0.0f);
+  EXPECT_FLOAT_EQ(+st_->Share(0).fStLine[1], -150.5f);
+  EXPECT_FLOAT_EQ(+st_->Share(1).fMdLine[0], -14.0f);
+  EXPECT_FLOAT_EQ(+st_->Share(0).fRdLine[0][0], -14.0f);
   EXPECT_EQ(st_->set.m_hTrackView, view_->GetSafeHwnd());
   EXPECT_EQ(FindWindow(nullptr, "VehicleTracking"), view_->GetSafeHwnd());
   // No tracker gets frames before a lane change switches one on.
@@ -173,15 +173,15 @@ TEST_F(TrackViewTest, TrackingStartsChooseTheTrackerAndRefuseAnotherTrigger) {
   EXPECT_NE(view_->TrackedLaneCount(), st_->set.ENF_CAMERA_CNT);
   st_->DtuTrackingStart(0, 12, 1, 100);
   SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 11321);  // trigger 13
-  EXPECT_EQ(st_->Share(0).nTrackStartCount, 0u);
+  EXPECT_EQ(+st_->Share(0).nTrackStartCount, 0u);
   SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 11221);  // loop lane 2
-  EXPECT_EQ(st_->Share(0).nTrackStartCount, 1u);
+  EXPECT_EQ(+st_->Share(0).nTrackStartCount, 1u);
   EXPECT_EQ(view_->CameraTracker(0), 1);
   EXPECT_EQ(view_->CameraTargetLane(0), 1);
   EXPECT_EQ(view_->TrStart(0), 12);
   SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 99999);
   SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 11291);  // loop lane 9
-  EXPECT_EQ(st_->Share(0).nTrackStartCount, 1u);
+  EXPECT_EQ(+st_->Share(0).nTrackStartCount, 1u);
   EXPECT_NE(st_->SystemLog().find("TRACKING_START 값 범위 밖 [99999]"), std::string::npos);
   // Day and night set the low-level threshold of every tracker.
   SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, 1, 0);
@@ -208,12 +208,12 @@ TEST_F(TrackViewTest, AVehicleOnRedIsTrackedAndHandedOverToTheMainWindow) {
   StartTracking(7);
   for (int k = 0; k < 150 && main_->Count(WM_TRACK_PROCESSING, kTrackResult, 0) == 0; ++k) feed();
   ASSERT_TRUE(main_->WaitFor(WM_TRACK_PROCESSING, kTrackResult, 0));
-  EXPECT_EQ(st_->Share(0).queHead, 1u);
+  EXPECT_EQ(+st_->Share(0).queHead, 1u);
   const TrackQueueSlot& slot = st_->blocks.c_TrackQueueMMF[0].slot[0];
-  EXPECT_EQ(slot.nTriggerIndex, 7);
-  EXPECT_EQ(slot.nImageCount, 8);
+  EXPECT_EQ(+slot.nTriggerIndex, 7);
+  EXPECT_EQ(+slot.nImageCount, 8);
   EXPECT_EQ(view_->TrEnd(0), 7);
-  EXPECT_GT(st_->blocks.c_TrackVolTimeMMF[0].record[7].tmHandOver.time, 0);
+  EXPECT_GT(+st_->blocks.c_TrackVolTimeMMF[0].record[7].tmHandOver.time, 0);
 }
 
 TEST_F(TrackViewTest, TracksNotHandedOverAreLoggedAndNoticed) {
@@ -237,7 +237,7 @@ TEST_F(TrackViewTest, TracksNotHandedOverAreLoggedAndNoticed) {
   view_->FeedFrame(frame.data());
   EXPECT_TRUE(main_->WaitFor(WM_TRACK_PROCESSING, kTrackDroppedNotice, 8));
   EXPECT_TRUE(tvtest::WaitFor([&] { return st_->SystemLog().find("[Track Thread One]- Finish[0], [0]") != std::string::npos; }));
-  EXPECT_EQ(st_->Share(0).queHead, 0u);
+  EXPECT_EQ(+st_->Share(0).queHead, 0u);
   EXPECT_EQ(view_->TracksDropped(0), 2u);
 }
 
@@ -255,8 +255,8 @@ TEST_F(TrackViewTest, AFullTrackQueueRefusesTheTrackAndOverwritesNothing) {
   view_->FeedFrame(frame.data());
   EXPECT_TRUE(main_->WaitFor(WM_TRACK_PROCESSING, kTrackDroppedNotice, 9));
   EXPECT_EQ(view_->QueueRefused(0), 1u);
-  EXPECT_EQ(st_->Share(0).queHead, 4u);
-  EXPECT_EQ(st_->blocks.c_TrackQueueMMF[0].slot[4].nTriggerIndex, 44);
+  EXPECT_EQ(+st_->Share(0).queHead, 4u);
+  EXPECT_EQ(+st_->blocks.c_TrackQueueMMF[0].slot[4].nTriggerIndex, 44);
   EXPECT_TRUE(tvtest::WaitFor([&] { return st_->SystemLog().find("Track queue of camera 0 full") != std::string::npos; }));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -12,12 +13,13 @@ namespace {
 
 using signaltest::SignalStation;
 
-// Slope and intercept of a segment as the tracking view computes them.
-void Line(float out[2], int x0, int y0, int x1, int y1) {
+// Slope and intercept of a segment as the tracking view computes them, copied into a
+// coefficient pair of the packed shared block.
+void Line(void* out, int x0, int y0, int x1, int y1) {
   const double X0 = x0 + 0.5, Y0 = -(y0 + 0.5), X1 = x1 + 0.5, Y1 = -(y1 + 0.5);
   const double slope = (Y1 - Y0) / (X1 - X0);
-  out[0] = static_cast<float>(slope);
-  out[1] = static_cast<float>(Y0 - X0 * slope);
+  const float pair[2] = {static_cast<float>(slope), static_cast<float>(Y0 - X0 * slope)};
+  std::memcpy(out, pair, sizeof(pair));
 }
 
 class ViolationCodeTest : public ::testing::Test {
@@ -105,9 +107,9 @@ TEST_F(ViolationCodeTest, LampStatesOutsideTheHeadAndOutsideTheTable) {
 
 TEST_F(ViolationCodeTest, RedTimeAtTheDelayIsNoCaseAndIsCounted) {
   EXPECT_EQ(Code(1, 3, 100, 200, 50), 0);  // 500 ms = SIGNAL_DELAY_TIME
-  EXPECT_EQ(st_->Share(0).nRedBelowDelay, 1u);
+  EXPECT_EQ(+st_->Share(0).nRedBelowDelay, 1u);
   EXPECT_EQ(Code(1, 3, 100, 200, 51), 33531);  // 10 ms more
-  EXPECT_EQ(st_->Share(0).nRedBelowDelay, 1u);
+  EXPECT_EQ(+st_->Share(0).nRedBelowDelay, 1u);
   EXPECT_EQ(sv_->m_nRedTimeMs, 510);
   EXPECT_EQ(sv_->m_nRedTrackMs, 510 + 1000);
 }
