@@ -1,5 +1,6 @@
 #include "evidence/make_file_queue.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -48,14 +49,14 @@ bool ValidQueue(VolQueueInfo* vol, int queues, int camera) {
   return vol != nullptr && queues > 0 && camera >= 0 && camera < queues;
 }
 
-BYTE* NewBuffer(size_t bytes, DWORD* handle) {
-  auto buffer = std::make_unique<BYTE[]>(bytes);  // zeroed
+// A new zeroed buffer and its handle.
+DWORD NewBuffer(size_t bytes) {
+  auto buffer = std::make_unique<BYTE[]>(bytes);
   BYTE* raw = buffer.get();
   BufferPool& pool = Pool();
   std::lock_guard lock(pool.mutex);
   pool.buffers.push_back(std::move(buffer));
-  *handle = platform::LocalHandles::Register(raw);
-  return raw;
+  return platform::LocalHandles::Register(raw);
 }
 
 void Report(CFileManage* log, const char* text) {
@@ -73,10 +74,8 @@ void AttachVolRecordBuffers(VolQueueInfo* vol, int queues) {
   for (int q = 0; q < queues; ++q) {
     platform::LocalMutexLock lock(vol[q].head.hQueueMutex);
     for (VolInfo& rec : vol[q].pVolInfo) {
-      if (!rec.pCarJpeg || !platform::LocalHandles::Lookup(rec.pCarJpeg)) NewBuffer(kCarJpegBytes, &rec.pCarJpeg);
-      if (!rec.pPlateJpeg || !platform::LocalHandles::Lookup(rec.pPlateJpeg)) {
-        NewBuffer(kPlateJpegBytes, &rec.pPlateJpeg);
-      }
+      if (!rec.pCarJpeg || !platform::LocalHandles::Lookup(rec.pCarJpeg)) rec.pCarJpeg = NewBuffer(kCarJpegBytes);
+      if (!rec.pPlateJpeg || !platform::LocalHandles::Lookup(rec.pPlateJpeg)) rec.pPlateJpeg = NewBuffer(kPlateJpegBytes);
       if (rec.nGeneration == 0) {
         rec.cPlateState = 'X';
         rec.cReason = 'X';

@@ -97,6 +97,7 @@ struct VolRecordTicket {
 // Gives every record of the block its car and plate JPEG buffers (once per record; they
 // live as long as the process) and marks each record free ('X' in cPlateState and
 // cReason). The file maker calls it when it starts; calling it again changes nothing.
+// The records' buffers come from here only: every user relies on their capacities.
 void AttachVolRecordBuffers(VolQueueInfo* vol, int queues);
 
 // Reserves the record of a vehicle (see above); false when the camera is outside the

@@ -81,27 +81,28 @@ void CMakeViolationFile::MovePassVehicleFileToDelete(int camera) {
   if (TrackShareInfo* c = Counts(camera)) {
     if (c->nAllFileCount > 0) {
       --c->nAllFileCount;
-      DWORD* kind_count = nullptr;
+      // The counters lie packed in the block: each is changed by name, never through a
+      // pointer.
+      auto down = [](DWORD v) { return v > 0 ? v - 1 : v; };
       const int mode = LaneModeOfCamera(camera);
       if (mode == 3 || mode == 5) {
         switch (c->nOtherLaneLastKind) {
-          case 1: kind_count = &c->nOtherLaneSpeedCount; break;
-          case 2: kind_count = &c->nSignalFileCount[0]; break;
-          case 3: kind_count = &c->nSignalFileCount[1]; break;
-          case 4: kind_count = &c->nSignalFileCount[2]; break;
+          case 1: c->nOtherLaneSpeedCount = down(c->nOtherLaneSpeedCount); break;
+          case 2: c->nSignalFileCount[0] = down(c->nSignalFileCount[0]); break;
+          case 3: c->nSignalFileCount[1] = down(c->nSignalFileCount[1]); break;
+          case 4: c->nSignalFileCount[2] = down(c->nSignalFileCount[2]); break;
           default: break;
         }
       } else {
         switch (c->nLastFileKind) {
-          case 1: kind_count = &c->nCarSpeedCount; break;
-          case 2: kind_count = &c->nTruckSpeedCount; break;
-          case 3: kind_count = &c->nBusLaneCount; break;
-          case 4: kind_count = &c->nShoulderCount; break;
-          case 5: kind_count = &c->nTailGateCount; break;
+          case 1: c->nCarSpeedCount = down(c->nCarSpeedCount); break;
+          case 2: c->nTruckSpeedCount = down(c->nTruckSpeedCount); break;
+          case 3: c->nBusLaneCount = down(c->nBusLaneCount); break;
+          case 4: c->nShoulderCount = down(c->nShoulderCount); break;
+          case 5: c->nTailGateCount = down(c->nTailGateCount); break;
           default: break;
         }
       }
-      if (kind_count && *kind_count > 0) --*kind_count;
     }
     c->nLastFileKind = 0;
     c->nOtherLaneLastKind = 0;

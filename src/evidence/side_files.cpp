@@ -218,8 +218,10 @@ std::string CMakeViolationFile::MaintProgramBytes(bool capture, bool anpr, const
     out.append(20, ' ');
   }
   out.append(2, '\0');                              // 188, 189: reason code and kind
-  Trace(Fmt("17 ReasonCode [%d][%c]", 0, ' '));
-  Trace(Fmt("17 ReasonKind [%d][%c]", 0, ' '));
+  if (capture) {
+    Trace(Fmt("17 ReasonCode [%d][%c]", 0, ' '));
+    Trace(Fmt("17 ReasonKind [%d][%c]", 0, ' '));
+  }
   out += static_cast<char>(capture && set.CAR_LOAD_SPEED >= 0 ? set.CAR_LOAD_SPEED & 0xFF : 0);  // 190
   out.append(2, '\0');                              // 191
   const PtlcStatusInfo* ptlc = e_PtlcStatusMMF;     // 193: unit 0, offsets 8, 2, 4, 10, 12

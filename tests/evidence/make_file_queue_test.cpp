@@ -44,9 +44,9 @@ TEST(MakeFileQueue, AFullQueueRefusesAndCountsAndLosesNothingWaiting) {
     DWORD generation = 0;
     ASSERT_TRUE(TakeMakeFileJob(st.blocks.c_pMakeFileQue, job.get(), &generation));
     EXPECT_EQ(job->byMakeKind, 2);
-    EXPECT_EQ(job->nVolQueue, 0);
-    EXPECT_EQ(job->nVolIndex, i);
-    EXPECT_EQ(job->dwJobParam2, static_cast<DWORD>(i));
+    EXPECT_EQ(int{job->nVolQueue}, 0);
+    EXPECT_EQ(int{job->nVolIndex}, i);
+    EXPECT_EQ(DWORD{job->dwJobParam2}, static_cast<DWORD>(i));
     EXPECT_EQ(generation, tickets[i].nGeneration);
   }
   EXPECT_FALSE(TakeMakeFileJob(st.blocks.c_pMakeFileQue, job.get(), nullptr));

@@ -242,7 +242,7 @@ TEST(TestCarFiles, FolderCodeDigitAndTextsByLetter) {
   EXPECT_EQ(file[60], '1');
   EXPECT_TRUE(st.status.Showed("message", "속도위반: 화물차[34나5678    ] : 95Km/h [70/70]"));
   EXPECT_TRUE(st.status.Showed("message", "야간테스트차량 속도위반: 승용차[12가3456    ] : 95Km/h [80/80]"));
-  EXPECT_EQ(st.Counts(0).nAllFileCount, 0u);
+  EXPECT_EQ(DWORD{st.Counts(0).nAllFileCount}, 0u);
   EXPECT_EQ(quorrel.Messages().size(), 0u);
 }
 

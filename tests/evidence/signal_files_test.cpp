@@ -89,8 +89,8 @@ TEST(SignalFiles, AnAnprSignalJobWritesRecordTrackImagesAndTail) {
   }
   EXPECT_EQ(file.substr(at), "001002003004095006007000000000001000000000123" "00000000" "\x01\x02\x03\x04\x5f\x06\x07");
   EXPECT_TRUE(quorrel.WaitFor(kMakerWatchdogMessage, kMakerFileWritten, 1));
-  EXPECT_EQ(st.Counts(0).nSignalFileCount[0], 1u);
-  EXPECT_EQ(st.Counts(0).nOtherLaneLastKind, 2u);
+  EXPECT_EQ(DWORD{st.Counts(0).nSignalFileCount[0]}, 1u);
+  EXPECT_EQ(DWORD{st.Counts(0).nOtherLaneLastKind}, 2u);
   EXPECT_EQ(st.Maker().m_nSignalFaultCnt, 1);
   EXPECT_TRUE(st.status.Showed("message", "[적색]신호시 [직진] 추적시작 : 1.23초 추적종료 : 2.345초 "));
   EXPECT_TRUE(st.status.Showed("signal", "신호위반 (적색신호시 1차로[직진 차로]에서 직진)"));
@@ -161,7 +161,7 @@ TEST(SignalFiles, ChecksTieTheRecordToItsTrackAndLamp) {
     c.change(st, r, *track);
     st.File(1, st.Fill(r), 'V', kCode, 2, track.get(), sizeof(TrackJpegBlock));
     EXPECT_TRUE(st.FilesIn("d/enforce_img").empty());
-    EXPECT_EQ(st.Counts(0).nAllFileCount, 0u);
+    EXPECT_EQ(DWORD{st.Counts(0).nAllFileCount}, 0u);
     if (c.shown) {
       EXPECT_TRUE(st.status.Showed("message", c.shown));
     }
@@ -191,7 +191,7 @@ TEST(SignalFiles, TrackBlocksAndTriggerIndexesOutsideTheirLimitsAreRefused) {
     r.trigger = c.trigger;
     auto track = TrackBlock(8, 5000);
     track->nTrackImageCount = c.images;
-    for (int& size : track->nTrackJpegSize) size = c.bytes;
+    for (int i = 0; i < kTrackJpegSlots; ++i) track->nTrackJpegSize[i] = c.bytes;
     track->nTrackJpegTotal = c.images * c.bytes + c.total_delta;
     const VolRecordTicket t = st.Fill(r);
     st.File(1, t, 'V', kCode, 2, track.get(), sizeof(TrackJpegBlock));
@@ -246,7 +246,7 @@ TEST(SignalFiles, AnUnreadPlateSignalJobIsFiledApartWithoutCopiesCountsOrNotices
   EXPECT_EQ(st.Read("d/not_plate/2024030510150010.12345").size(), 63243u);
   EXPECT_TRUE(st.FilesIn("d/backup_vol").empty());
   EXPECT_TRUE(trace.Contains("신호 단속[Not Plate]: d:/not_plate/2024030510150010.12345"));
-  EXPECT_EQ(st.Counts(0).nAllFileCount, 0u);
+  EXPECT_EQ(DWORD{st.Counts(0).nAllFileCount}, 0u);
   EXPECT_EQ(st.Maker().m_nSignalFaultCnt, 0);
   EXPECT_EQ(quorrel.Messages().size(), 0u);
 }

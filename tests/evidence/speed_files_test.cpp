@@ -47,9 +47,9 @@ TEST(SpeedFiles, ALoopSpeedJobWritesTheEvidenceFileAndTellsTheWatchdog) {
             "001000003001095095010094090001044001054000000" "00000000" "s,95,1,2,3,4");
   EXPECT_EQ(st.Read(std::string("d/backup_vol/20240305/") + kFirstName), file);
   EXPECT_TRUE(quorrel.WaitFor(kMakerWatchdogMessage, kMakerFileWritten, 1));
-  EXPECT_EQ(st.Counts(0).nAllFileCount, 1u);
-  EXPECT_EQ(st.Counts(0).nCarSpeedCount, 1u);
-  EXPECT_EQ(st.Counts(0).nLastFileKind, 1u);
+  EXPECT_EQ(DWORD{st.Counts(0).nAllFileCount}, 1u);
+  EXPECT_EQ(DWORD{st.Counts(0).nCarSpeedCount}, 1u);
+  EXPECT_EQ(DWORD{st.Counts(0).nLastFileKind}, 1u);
   EXPECT_TRUE(st.status.Showed("message", "속도위반: 승용차[12가3456    ] : 95Km/h [80/80]"));
   EXPECT_EQ(std::string(st.blocks.c_LocalStatusMMF->szLastEvidence), "2024/03/05 10:15:00[S]");
 
@@ -87,7 +87,7 @@ TEST(SpeedFiles, NoFileEverReplacesAnotherAndTheNameKeepsItsForm) {
   st.File(2, st.Fill(r), 's');
   EXPECT_TRUE(trace.Contains("every name of that second exists"));
   EXPECT_TRUE(st.status.Showed("message", "위반화일 저장 못함 [SPEED] = d:/enforce_img/"));
-  EXPECT_EQ(st.Counts(0).nAllFileCount, 1u);  // only the file on disk was counted
+  EXPECT_EQ(DWORD{st.Counts(0).nAllFileCount}, 1u);  // only the file on disk was counted
 }
 
 TEST(SpeedFiles, ABackupThatFailsStillAnnouncesTheEvidenceFile) {
@@ -130,7 +130,7 @@ TEST(SpeedFiles, ChecksThatEndTheJobBeforeAnyFileOrCount) {
     if (std::string(c.what) == "slot byte of another vehicle") st.Record(0, 3).LocalAddress[4] = 7;
     st.File(2, t, r.reason);
     EXPECT_TRUE(st.FilesIn("d/enforce_img").empty());
-    EXPECT_EQ(st.Counts(0).nAllFileCount, 0u);
+    EXPECT_EQ(DWORD{st.Counts(0).nAllFileCount}, 0u);
     const std::string expected = *c.text ? c.text : "Difference Grabber and VolFile Index[Speed] : 7 != 3 ";
     EXPECT_TRUE(st.status.Showed("message", expected)) << expected;
   }
@@ -149,7 +149,7 @@ TEST(SpeedFiles, AnprTestOperationWritesNoFileCopyOrNotice) {
   EXPECT_TRUE(st.FilesIn("d/enforce_img").empty());
   EXPECT_TRUE(st.FilesIn("d/backup_vol").empty());
   EXPECT_TRUE(st.FilesIn("d/qmwb_12345/Vol_L1").empty());
-  EXPECT_EQ(st.Counts(0).nAllFileCount, 0u);
+  EXPECT_EQ(DWORD{st.Counts(0).nAllFileCount}, 0u);
   EXPECT_EQ(st.set->PassFilePath(0)[0], 0);
   EXPECT_EQ(quorrel.Count(kMakerWatchdogMessage, kMakerFileWritten, 0) +
                 quorrel.Count(kMakerWatchdogMessage, kMakerFileWritten, 1),
@@ -178,8 +178,8 @@ TEST(SpeedFiles, LoopTestOperationInQmwbModeKeepsThePassFileAndItsCopy) {
   EXPECT_EQ(st.Read(std::string("d/delete_img/") + kFirstName), file);
   EXPECT_TRUE(st.FilesIn("d/qmwb_12345/Vol_L1").empty());
   EXPECT_EQ(st.set->PassFilePath(0)[0], 0);
-  EXPECT_EQ(st.Counts(0).nAllFileCount, 0u);
-  EXPECT_EQ(st.Counts(0).nCarSpeedCount, 0u);
+  EXPECT_EQ(DWORD{st.Counts(0).nAllFileCount}, 0u);
+  EXPECT_EQ(DWORD{st.Counts(0).nCarSpeedCount}, 0u);
   EXPECT_EQ(st.view.decreased, std::vector<int>{0});
   EXPECT_TRUE(st.status.Showed("message", std::string("PassVehicle[0]: ") + kFirstName));
   // A second withdrawal finds nothing and changes nothing.
