@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "evidence/free_name.h"
 #include "evidence/maker_format.h"
 #include "platform/clock.h"
 #include "platform/durable_file.h"
@@ -63,7 +64,7 @@ CMakeViolationFile::CMakeViolationFile(CLocalInfoSet* settings, CMakerStatusWind
 CMakeViolationFile::~CMakeViolationFile() { StopThread(); }
 
 void CMakeViolationFile::StartThread() {
-  m_MakeFileThread.Start([this](platform::StopToken& token) { QueueThread(token); }, "MakeFileQueue");
+  m_MakeFileThread.Start([this](platform::StopToken& token) { MakeFileQueueThread(token); }, "MakeFileQueue");
 }
 
 void CMakeViolationFile::StopThread() {
@@ -80,7 +81,7 @@ void CMakeViolationFile::StopThread() {
 // ---------------------------------------------------------------------------------------
 // The queue thread
 
-void CMakeViolationFile::QueueThread(platform::StopToken& token) {
+void CMakeViolationFile::MakeFileQueueThread(platform::StopToken& token) {
   const char* title = m_pEnforceSet ? m_pEnforceSet->edition().window_title : "";
   m_hMainWnd = FindWindow(nullptr, title);
   while (!token.stop_requested()) {
@@ -305,35 +306,20 @@ std::string CMakeViolationFile::PublishEvidence(const std::string& folder, const
   const std::string ext = "." + StationCode();
   const char first = two.size() > 0 ? two[0] : '0';
   const char second = two.size() > 1 ? two[1] : '0';
-  const bool digit = second >= '0' && second <= '9';
-  const int start = digit ? second - '0' : 0;
-  // The given name first, then the same first character with the next digits.
-  for (int k = 0; k <= 10; ++k) {
-    char c2;
-    if (k == 0) {
-      c2 = second;
-    } else {
-      c2 = static_cast<char>('0' + (start + (digit ? k : k - 1)) % 10);
-      if (digit && k == 10) break;
-    }
-    const std::string candidate = stem + first + c2 + ext;
-    if (!also_free_in.empty() && platform::FileExists(also_free_in + candidate)) continue;
-    const platform::NewFileResult r = platform::WriteNewFile(folder + candidate, bytes.data(), bytes.size());
-    if (r == platform::NewFileResult::kExists) continue;
-    if (r == platform::NewFileResult::kFailed) {
-      Log(Fmt("[MakeFile] %s%s not written: %s", folder.c_str(), candidate.c_str(), std::strerror(errno)));
-      return std::string();
-    }
-    if (k > 0) {
-      Log(Fmt("[MakeFile] %s%s%c%c%s exists: filed as %s", folder.c_str(), stem.c_str(), first, second, ext.c_str(),
-              candidate.c_str()));
-    }
-    *name = candidate;
-    return folder + candidate;
+  const FreeNameResult r = WriteUnderFreeName(folder, stem, first, second, ext, bytes, also_free_in);
+  if (r.all_taken) {
+    Log(Fmt("[MakeFile] no free name for %s%s%c?%s: every name of that second exists, file refused", folder.c_str(),
+            stem.c_str(), first, ext.c_str()));
+    return std::string();
   }
-  Log(Fmt("[MakeFile] no free name for %s%s%c?%s: every name of that second exists, file refused", folder.c_str(),
-          stem.c_str(), first, ext.c_str()));
-  return std::string();
+  if (r.path.empty()) {
+    Log(Fmt("[MakeFile] %s%s not written: %s", folder.c_str(), r.name.c_str(), std::strerror(r.error)));
+    return std::string();
+  }
+  const std::string asked = stem + first + second + ext;
+  if (r.name != asked) Log(Fmt("[MakeFile] %s%s exists: filed as %s", folder.c_str(), asked.c_str(), r.name.c_str()));
+  *name = r.name;
+  return r.path;
 }
 
 bool CMakeViolationFile::WriteCopy(const std::string& path, const std::string& bytes) {

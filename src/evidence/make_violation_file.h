@@ -275,7 +275,9 @@ class CMakeViolationFile : public CCreateMMF {
   std::recursive_mutex m_csShared;
 
  private:
-  void QueueThread(platform::StopToken& token);
+  // The thread body: takes jobs while there are any; on an empty queue tells the main
+  // window and waits up to 100 ms for the next push.
+  void MakeFileQueueThread(platform::StopToken& token);
   // The job's record for the writers.
   VolInfo m_JobRecord = {};
   std::unique_ptr<BYTE[]> m_pJobCar;
