@@ -13,7 +13,9 @@
 // and deletes it at shutdown; the destructor stops and joins the thread. The status
 // window and the main view may be null (nothing is shown then).
 //
-// The writers are virtual so that the edition-3 program can replace them.
+// The writers are virtual so that the edition-3 program can replace them. A derived class
+// starts the thread once it is whole (start_thread false, then StartThread) and stops it
+// in its own destructor, since the thread calls the writers.
 #pragma once
 
 #include <ctime>
