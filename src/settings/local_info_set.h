@@ -132,8 +132,7 @@ class CLocalInfoSet {
   // returns false. The start-up calls this in place of setting m_nDetectStart itself.
   bool StartDetection(int camera);
 
-  // ===================================================================================
-  // Fields, in the order of the object.
+  // ============================================================================  // Fields, in the order of the object.
 
   // 1. Owned accessors.
   CProfileLoad* m_pConfigProfile = nullptr;      // ConfigInfoSetup.ini of the chosen folder
@@ -456,6 +455,9 @@ class CLocalInfoSet {
   BYTE bRecvCamOpCode[4] = {};        // camera op code of the maintenance test
   int nProofSeqIndex[4] = {};         // proof image running number (PROOF_SEQNO_n)
   char m_szLastProofPath[4][128] = {};  // path of the camera's last proof image of reason 'O'
+  int bCamDtuSave[4] = {};            // 1 while a capture process inserts into the camera's queue
+  int bSignalTest[4] = {};            // "Sign Test" of the status window (signal-violation side clears it)
+  int nYellowLampCnt[4] = {};         // vehicles that entered on yellow alone (red-lamp tracking start)
   int m_bFirstVehicleSet[4] = {};     // the first vehicle of a test operation is kept
   int m_bVirtualSignalTest[4] = {};   // a virtual red signal started a track; the next
                                       // signal record of the camera skips the red-time check
