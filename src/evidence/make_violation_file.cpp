@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 #include "settings/local_memory_set.h"
 
 using maker::Field;
@@ -22,8 +23,6 @@ using maker::Fmt;
 
 namespace {
 
-// A word that the main window's thread and the queue thread share.
-int Word(const int& field) { return std::atomic_ref<int>(const_cast<int&>(field)).load(); }
 
 int CountOf(ShareMemHandle* handle, const void* view, size_t unit, int most) {
   if (!handle || !view || unit == 0) return 0;
@@ -69,13 +68,17 @@ void CMakeViolationFile::StartThread() {
 
 void CMakeViolationFile::StopThread() {
   if (!m_MakeFileThread.running()) {
-    m_MakeFileThread.Stop(0);
+    m_MakeFileThread.Join();
     return;
   }
   m_MakeFileThread.RequestStop();
   MakeFileQueueEvent().Set();
   // A job ends within a file write and one bounded notice; the wait allows for a slow disk.
-  if (!m_MakeFileThread.Stop(30000)) Log("[MakeFile] queue thread did not stop");
+  // The thread uses the whole object, so it is waited for even beyond that.
+  if (!m_MakeFileThread.Stop(30000)) {
+    Log("[MakeFile] queue thread did not stop within 30 s: waiting for it");
+    m_MakeFileThread.Join();
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -356,9 +359,9 @@ void CMakeViolationFile::ShowCounts(int camera) {
 
 int CMakeViolationFile::LaneModeOfCamera(int camera) {
   if (camera < 0 || camera > 3) return -1;
-  const int lane = Word(m_pEnforceSet->nCamLoopChasun[camera]) - 1;
+  const int lane = settings::LoadShared(m_pEnforceSet->nCamLoopChasun[camera]) - 1;
   if (lane < 0 || lane > 3) return -1;
-  return Word(m_pEnforceSet->ENFORCE_MODE[lane]);
+  return settings::LoadShared(m_pEnforceSet->ENFORCE_MODE[lane]);
 }
 
 void CMakeViolationFile::CountSpeedFile(int camera, bool marked, char reason) {
@@ -432,9 +435,10 @@ void CMakeViolationFile::SendMaintNotice() {
 
 bool CMakeViolationFile::MaintRequestPending(int camera) {
   if (camera < 0 || camera > 3) return false;
-  return Word(m_pEnforceSet->bMaintCapture[camera]) == 1 && Word(m_pEnforceSet->bConnectMaintTcp) == 1;
+  return settings::LoadShared(m_pEnforceSet->bMaintCapture[camera]) == 1 &&
+         settings::LoadShared(m_pEnforceSet->bConnectMaintTcp) == 1;
 }
 
 void CMakeViolationFile::ClearMaintRequest(int camera) {
-  if (camera >= 0 && camera <= 3) std::atomic_ref<int>(m_pEnforceSet->bMaintCapture[camera]).store(0);
+  if (camera >= 0 && camera <= 3) settings::StoreShared(m_pEnforceSet->bMaintCapture[camera], 0);
 }

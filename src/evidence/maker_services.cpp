@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 
 using maker::Fmt;
 
@@ -48,8 +49,8 @@ void CMakeViolationFile::CheckSignalFaultStop() {
   if (set.OPERATION_MODE != 0) return;
   if (m_nSignalFaultCnt > 10) {
     for (int cam = 0; cam < 2; ++cam) {
-      const int lane = std::atomic_ref<int>(set.nCamLoopChasun[cam]).load() - 1;
-      if (lane >= 0 && lane <= 3) std::atomic_ref<int>(set.ENFORCE_MODE[lane]).store(0);
+      const int lane = settings::LoadShared(set.nCamLoopChasun[cam]) - 1;
+      if (lane >= 0 && lane <= 3) settings::StoreShared(set.ENFORCE_MODE[lane], 0);
     }
     set.SaveEnforceModeOfLane(3);
     Log("신호등 오류로 인한 단속 중지[10분간 10대 이상 신호위반 단속]- 단속중지");

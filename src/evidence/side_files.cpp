@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "services/jpeg_codec.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 #include "settings/local_memory_set.h"
 
 using maker::Field;
@@ -18,7 +19,6 @@ using maker::Fmt;
 namespace {
 
 std::string RecordText14(const VolInfo& r) { return std::string(r.szDate, 8) + std::string(r.szTime, 6); }
-int Word(const int& field) { return std::atomic_ref<int>(const_cast<int&>(field)).load(); }
 
 void PutBe16(std::string& out, unsigned v) {
   out += static_cast<char>((v >> 8) & 0xFF);
@@ -128,8 +128,8 @@ void CMakeViolationFile::NoPlateFile(bool anpr, char reason, int slot, int queue
     return;
   }
   Log(Fmt("속도 단속[Not Plate]: %s", path.c_str()));
-  if (auto_send && kept[1] <= 3 && Word(set.nNightMode[kept[1]]) == 1 && set.m_pLocalMemorySet) {
-    std::atomic_ref<int>(set.m_pLocalMemorySet->nNightVolCount).fetch_add(1);
+  if (auto_send && kept[1] <= 3 && settings::LoadShared(set.nNightMode[kept[1]]) == 1 && set.m_pLocalMemorySet) {
+    settings::AddShared(set.m_pLocalMemorySet->nNightVolCount, 1);
   }
 }
 
@@ -200,7 +200,7 @@ std::string CMakeViolationFile::MaintProgramBytes(bool capture, bool anpr, const
     out += static_cast<char>(raw[134]);                                                     // 13
     out += static_cast<char>(queue >= 0 && queue <= 3 ? set.LANE_KIND[queue] & 0xFF : 0);  // 14
     out += static_cast<char>(raw[110]);                                                     // 15
-    out += static_cast<char>(target_ok ? LaneModeCode(Word(set.ENFORCE_MODE[target - 1])) : 0);  // 16
+    out += static_cast<char>(target_ok ? LaneModeCode(settings::LoadShared(set.ENFORCE_MODE[target - 1])) : 0);  // 16
     out += static_cast<char>(raw[136]);                                                     // 17
     out += '\0';                                                                            // 18
     out += static_cast<char>(raw[137]);                                                     // 19
@@ -391,7 +391,7 @@ int CMakeViolationFile::MakeTestCarFile(char reason, int slot, int queue, DWORD 
     LogShow(queue, Fmt("위반화일 단속[영상 에러] Car:%u, Plate:%u, idx:%d", rec.nCarJpegSize, rec.nPlateJpegSize, slot));
     return 0;
   }
-  if (Word(set.nFileSaveFlag) != 1) {
+  if (settings::LoadShared(set.nFileSaveFlag) != 1) {
     Show(kept[1], "FILE 저장안함 [M]");
     Trace("FILE 저장안함-속도위반 [M]");
     return 0;

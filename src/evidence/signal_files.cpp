@@ -10,6 +10,7 @@
 #include "evidence/maker_format.h"
 #include "platform/durable_file.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 #include "settings/local_memory_set.h"
 
 using maker::Field;
@@ -20,7 +21,6 @@ namespace {
 int Speed(const VolInfo& r) { return maker::Digits(r.szSpeed, 3); }
 std::string Plate(const VolInfo& r) { return Field(r.szPlateNumber, sizeof(r.szPlateNumber)); }
 std::string RecordText14(const VolInfo& r) { return std::string(r.szDate, 8) + std::string(r.szTime, 6); }
-int Word(const int& field) { return std::atomic_ref<int>(const_cast<int&>(field)).load(); }
 BYTE Dtu(const VolInfo& r, int i) { return static_cast<BYTE>(r.szDtuData[i]); }
 
 const char* const kSignalLampNames[] = {"", "직진", "황색", "좌회전", "우회전", "적색", "동시(직/좌)"};
@@ -350,7 +350,7 @@ int CMakeViolationFile::SignalViolationFile(int form, DWORD code_word, int slot,
   const int dtu_red = loop_bytes ? (Dtu(rec, 18) << 8 | Dtu(rec, 19)) : (Dtu(rec, 13) << 8 | Dtu(rec, 14));
   const int dtu_lamp = loop_bytes ? Dtu(rec, 15) : Dtu(rec, 10);
   const int cam_index = queue >= 0 && queue <= 3 ? queue : 0;
-  const bool virtual_test = std::atomic_ref<int>(set.m_bVirtualSignalTest[cam_index]).load() == 1;
+  const bool virtual_test = settings::LoadShared(set.m_bVirtualSignalTest[cam_index]) == 1;
   if (!virtual_test) {
     if (dtu_red != track.nRedTimeStart / 10) {
       Show(queue, "Signal 단속 시간 에러 ????");
@@ -390,7 +390,7 @@ int CMakeViolationFile::SignalViolationFile(int form, DWORD code_word, int slot,
     return 0;
   }
   if (!loop) {
-    const BYTE now_lamp = static_cast<BYTE>(std::atomic_ref<BYTE>(set.bySignalLampNow).load());
+    const BYTE now_lamp = settings::LoadShared(set.bySignalLampNow);
     const int now_kind = GetLaneFileKind(now_lamp);
     if (set.OPERATION_MODE == 0 && mem->ENF_SIGNALLAMP_STATUS_CHECK == 1) {
       if (now_kind != s) {
@@ -413,8 +413,8 @@ int CMakeViolationFile::SignalViolationFile(int form, DWORD code_word, int slot,
   Log(Fmt("Signal Status[%d] - carCourse[%d] Check", s, cc));
   if (virtual_test) {
     Log(Fmt("위반화일 단속[가상신호등 매칭 상태: %d_%d] tr_lamp[5]:%d != vdu_lamp[1]:%d", camera, slot, s, dtu_lamp));
-    std::atomic_ref<int>(set.m_bVirtualSignalTest[cam_index]).store(0);
-  } else if (camera <= 3 && Word(set.nNightMode[camera]) == 1 && dtu_lamp != 1 && dtu_lamp != 5) {
+    settings::StoreShared(set.m_bVirtualSignalTest[cam_index], 0);
+  } else if (camera <= 3 && settings::LoadShared(set.nNightMode[camera]) == 1 && dtu_lamp != 1 && dtu_lamp != 5) {
     Log(Fmt("위반화일 단속[신호등 매칭 에러: %d_%d] tr_lamp[5]:%d != vdu_lamp[1]:%d", camera, slot, s, dtu_lamp));
     return 0;
   }
@@ -458,7 +458,7 @@ int CMakeViolationFile::SignalViolationFile(int form, DWORD code_word, int slot,
     return 0;
   }
   if (!not_plate) NoteFirstLastVehicle(camera, rec, marked);
-  if (Word(set.nFileSaveFlag) != 1) {
+  if (settings::LoadShared(set.nFileSaveFlag) != 1) {
     Show(camera, "FILE 저장안함 [M]");
     Trace("FILE 저장안함-신호위반 [M]");
     return 0;
@@ -552,8 +552,8 @@ int CMakeViolationFile::SignalViolationFile(int form, DWORD code_word, int slot,
                      track.nRedTimeStart / 1000.0, track.nRedTimeEnd / 1000.0));
   ShowSignalViolationText(queue, code);
   PostFileWrittenNotice();
-  if (camera <= 3 && Word(set.nNightMode[camera]) == 1) {
-    std::atomic_ref<int>(set.m_pLocalMemorySet->nNightVolCount).fetch_add(1);
+  if (camera <= 3 && settings::LoadShared(set.nNightMode[camera]) == 1) {
+    settings::AddShared(set.m_pLocalMemorySet->nNightVolCount, 1);
   }
   return 1;
 }

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 #include "settings/local_memory_set.h"
 
 using maker::Field;
@@ -51,7 +52,6 @@ const char* SpeedLabel(char reason) {
   }
 }
 
-int Word(const int& field) { return std::atomic_ref<int>(const_cast<int&>(field)).load(); }
 
 }  // namespace
 
@@ -214,7 +214,7 @@ int CMakeViolationFile::DeliverSpeedFile(VolInfo& rec, const VolInfo& original, 
     return 0;
   }
   NoteFirstLastVehicle(cam, rec, marked);
-  if (Word(set.nFileSaveFlag) != 1) {
+  if (settings::LoadShared(set.nFileSaveFlag) != 1) {
     Show(cam, "FILE 저장안함 [M]");
     Trace("FILE 저장안함-속도위반 [M]");
     return 0;
@@ -288,8 +288,8 @@ int CMakeViolationFile::DeliverSpeedFile(VolInfo& rec, const VolInfo& original, 
   ShowLastEvidenceTime("[S]");
   LogShow(queue, SpeedResultText(reason, rec));
   PostFileWrittenNotice();
-  if (cam <= 3 && Word(set.nNightMode[cam]) == 1 && set.m_pLocalMemorySet) {
-    std::atomic_ref<int>(set.m_pLocalMemorySet->nNightVolCount).fetch_add(1);
+  if (cam <= 3 && settings::LoadShared(set.nNightMode[cam]) == 1 && set.m_pLocalMemorySet) {
+    settings::AddShared(set.m_pLocalMemorySet->nNightVolCount, 1);
   }
   return 1;
 }
@@ -365,7 +365,7 @@ int CMakeViolationFile::MakeSpeedFile_Loop(char reason, int slot, int queue, DWO
 int CMakeViolationFile::CheckSpeedLimitError(int camera, char reason, int slot, int queue, int class_byte,
                                              int length_byte, time_t) {
   const CLocalInfoSet& set = *m_pEnforceSet;
-  if (Word(set.bConnectMaintTcp) || reason == 'e' || reason == 'd') return 1;
+  if (settings::LoadShared(set.bConnectMaintTcp) || reason == 'e' || reason == 'd') return 1;
   VolInfo* r = JobRecord(queue, slot);
   if (!r || !set.m_pLocalMemorySet) return 0;
   const CLocalMemorySet& mem = *set.m_pLocalMemorySet;
@@ -407,7 +407,7 @@ int CMakeViolationFile::CheckSpeedLimitError(int camera, char reason, int slot, 
 int CMakeViolationFile::CheckSpeedLimitErrorLength(int camera, char reason, int slot, int queue, int class_byte,
                                                    int length_byte, time_t) {
   const CLocalInfoSet& set = *m_pEnforceSet;
-  if (Word(set.bConnectMaintTcp) || reason == 'e' || reason == 'd') return 1;
+  if (settings::LoadShared(set.bConnectMaintTcp) || reason == 'e' || reason == 'd') return 1;
   VolInfo* r = JobRecord(queue, slot);
   if (!r || !set.m_pLocalMemorySet) return 0;
   const CLocalMemorySet& mem = *set.m_pLocalMemorySet;
@@ -508,7 +508,7 @@ TIMEB32 ClockTimeb() {
 }  // namespace
 
 int CMakeViolationFile::RepeatCheck(const char* word, int camera, int slot, int queue) {
-  if (Word(m_pEnforceSet->bConnectMaintTcp) || camera < 0 || camera > 1) return 0;
+  if (settings::LoadShared(m_pEnforceSet->bConnectMaintTcp) || camera < 0 || camera > 1) return 0;
   VolInfo* r = JobRecord(queue, slot);
   if (!r) return 1;
   LastVehicle& last = m_LastVehicle[camera];
@@ -552,7 +552,7 @@ int CMakeViolationFile::CheckVehicleFileDuplicate2(int camera, char, int slot, i
 }
 
 int CMakeViolationFile::RepeatCheckSet1(const char* word, int camera, int slot, int queue) {
-  if (Word(m_pEnforceSet->bConnectMaintTcp) || camera < 0 || camera > 1) return 0;
+  if (settings::LoadShared(m_pEnforceSet->bConnectMaintTcp) || camera < 0 || camera > 1) return 0;
   VolInfo* r = JobRecord(queue, slot);
   if (!r) return 1;
   LastVehicle& last = m_LastVehicle[camera];

@@ -67,7 +67,7 @@ NewFileResult WriteNewFile(std::string_view station_path, const void* bytes, siz
   int fd = -1;
   std::string tmp;
   if (ProcFdUsable()) {
-    fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kStationFileMode);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return NewFileResult::kFailed;
   }
   if (fd < 0) {
@@ -76,7 +76,7 @@ NewFileResult WriteNewFile(std::string_view station_path, const void* bytes, siz
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
       tmp = (dir.empty() ? std::string() : dir + "/") + "." + base + ".tmp" + std::to_string(::getpid()) + "-" +
             std::to_string(counter.fetch_add(1));
-      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kStationFileMode);
       if (fd < 0 && errno != EEXIST) return NewFileResult::kFailed;
     }
     if (fd < 0) return NewFileResult::kFailed;
@@ -113,7 +113,7 @@ bool CreateOneDirectory(std::string_view station_path) {
   std::string path = MapPath(station_path);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty()) return false;
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  if (::mkdir(path.c_str(), kStationDirMode) == 0) return true;
   struct stat st;
   return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -4,7 +4,7 @@
 // lacks it, a hidden temporary name in the same folder), are flushed to disk, and only
 // then get their final name, which must not exist yet. A reader that finds the name
 // therefore always finds the whole file, and a writer killed at any moment leaves either
-// nothing under the name or the complete file.
+// nothing under the name or the complete file. Files and folders take the station's modes.
 #pragma once
 
 #include <cstddef>

@@ -30,6 +30,9 @@ TEST(DurableFile, WritesANewFileWholeAndNeverReplacesOne) {
   const std::string bytes(100000, 'a');
   EXPECT_EQ(platform::WriteNewFile("d:/enforce_img/x.1", bytes.data(), bytes.size()), platform::NewFileResult::kWritten);
   EXPECT_EQ(tvtest::ReadFileBytes(root.Path("d/enforce_img/x.1")), bytes);
+  struct stat st;
+  ASSERT_EQ(::stat(root.Path("d/enforce_img/x.1").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0007, 0u);  // other local users read nothing of the station
 
   const std::string other(10, 'b');
   EXPECT_EQ(platform::WriteNewFile("d:/enforce_img/x.1", other.data(), other.size()), platform::NewFileResult::kExists);
