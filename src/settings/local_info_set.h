@@ -460,6 +460,8 @@ class CLocalInfoSet {
   BYTE bRecvCamOpCode[4] = {};        // camera op code of the maintenance test
   int nProofSeqIndex[4] = {};         // proof image running number (PROOF_SEQNO_n)
   char m_szLastProofPath[4][128] = {};  // path of the camera's last proof image of reason 'O'
+  int m_bIrisLock[4] = {};            // "IRIS Lock" of the camera control dialog: no iris steps
+  int nNvpNightMode = 0;              // 1 while the tracking decoder is told it is night
   int bCamDtuSave[4] = {};            // 1 while a capture process inserts into the camera's queue
   int bSignalTest[4] = {};            // "Sign Test" of the status window (signal-violation side clears it)
   int nYellowLampCnt[4] = {};         // vehicles that entered on yellow alone (red-lamp tracking start)
