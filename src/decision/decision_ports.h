@@ -121,19 +121,20 @@ class CDecisionEvidence {
   }
 };
 
-// The plate recogniser (subsystem of the plate finder and the two readers).
+// The plate recogniser (the plate finder and the two readers). The base class runs the
+// station's own recogniser (plate::CreatePlateRecognizers, plate::RecognizePlate); tests
+// put in scripted ones.
 class CPlateRecognizer {
  public:
   virtual ~CPlateRecognizer() = default;
   // Builds `count` recogniser instances for images up to max_width x max_height.
   virtual void CreatePlateRecognizers(int count, int max_width, int max_height) {
-    (void)count, (void)max_width, (void)max_height;
+    plate::CreatePlateRecognizers(count, max_width, max_height);
   }
   // Reads the plate of the image in the record with the instance `instance` (the camera)
   // and leaves the result in the record. May throw; the caller counts and logs it.
   virtual void RecognizePlate(PlateWorkRecord* record, int second_pass, int max_cand, int tilt_mode, float shear,
                               int slant_estimate, int reserved, int instance) {
-    (void)record, (void)second_pass, (void)max_cand, (void)tilt_mode, (void)shear, (void)slant_estimate,
-        (void)reserved, (void)instance;
+    plate::RecognizePlate(record, second_pass, max_cand, tilt_mode, shear, slant_estimate, reserved, instance);
   }
 };

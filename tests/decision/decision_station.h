@@ -237,15 +237,18 @@ class DecisionStation {
   }
 
   // Makes the blocks and the engine (no thread yet).
-  CViolationVehicle& Make() {
+  template <typename Engine = CViolationVehicle>
+  Engine& Make() {
     CreateBlocks();
-    log = std::make_unique<CFileManage>(&set, 0, 0);
+    log = std::make_unique<CFileManage>(&set, 1, 1);
     CViolationVehicle::Parts parts;
     parts.recognizer = &recognizer;
     parts.jobs = &jobs;
-    engine = std::make_unique<CViolationVehicle>(&set, &status, &view, nullptr, &iris, &iris, nullptr, nullptr,
-                                                 log.get(), nullptr, parts);
-    return *engine;
+    auto made = std::make_unique<Engine>(&set, &status, &view, nullptr, &iris, &iris, nullptr, nullptr, log.get(),
+                                         nullptr, parts);
+    Engine& e = *made;
+    engine = std::move(made);
+    return e;
   }
 
   VehicleQueueInfo& Queue(int cam) { return blocks.c_pVehicleImageQ[cam]; }
