@@ -162,7 +162,7 @@ void CViolationVehicle::InitCameraLaneParam() {
   // 5. Lane scales.
   for (int c = 0; c < 4; ++c) {
     const int plus = lm.PLUS_LANE[c];
-    m_fLaneScale[c] = plus != 0 ? static_cast<float>(plus) * 0.1f + 1.0f : 1.0f;
+    m_fLaneScale[c] = plus != 0 ? static_cast<float>(plus * 0.1 + 1.0) : 1.0f;
   }
   for (int c = 0; c < kDecisionCameras; ++c) m_fPlateFactor[c][0] = m_fPlateFactor[c][1] = 1.0f;
   for (int c = 0; c < kDecisionCameras; ++c) {

@@ -18,8 +18,10 @@ constexpr int kRegionFirst = 0;
 constexpr int kRegionSecond = 1;
 constexpr int kRegionStopLine = 2;
 
-int Scaled(int v, float factor) { return static_cast<int>(static_cast<float>(v) * factor); }
-int Unscaled(int v, float factor) { return static_cast<int>(static_cast<float>(v) / factor); }
+// The factor is a float; the products and quotients are taken in double precision and
+// truncated (a factor of 1.2999999523 makes 400 into 519).
+int Scaled(int v, float factor) { return static_cast<int>(v * static_cast<double>(factor)); }
+int Unscaled(int v, float factor) { return static_cast<int>(v / static_cast<double>(factor)); }
 
 }  // namespace
 
@@ -126,9 +128,9 @@ void CViolationVehicle::PlateCall(int slot, int camera, int which, int region, i
   } else {
     plus = which == 1 ? lm.PLUS_LANE2_2 : lm.PLUS_LANE2_1;
   }
-  float factor = mode == 1 ? static_cast<float>(plus) * 0.1f + 1.0f : 1.0f;
-  int w2 = static_cast<int>(static_cast<float>(w) * factor);
-  int h2 = static_cast<int>(static_cast<float>(h) * factor);
+  float factor = mode == 1 ? static_cast<float>(plus * 0.1 + 1.0) : 1.0f;
+  int w2 = Scaled(w, factor);
+  int h2 = Scaled(h, factor);
   // The source rows hold 1.3 times the camera's cut: a factor they cannot take is not used.
   const int cols = static_cast<int>(m_nPlateRecordWidth[camera] * 1.3);
   const int rows = static_cast<int>(m_nPlateRecordHeight[camera] * 1.3);
