@@ -22,12 +22,16 @@ int TxRotate(const BYTE* source, int width, int height, int bits, BYTE* target, 
     for (int x = 0; x < width; ++x) {
       const double dx = x - cx;
       // Screen y grows downwards, so an anticlockwise turn on the screen uses -s here.
-      const double sx = c * dx - s * dy + cx;
-      const double sy = s * dx + c * dy + cy;
-      if (sx < 0.0 || sy < 0.0 || sx > width - 1 || sy > height - 1) {
+      double sx = c * dx - s * dy + cx;
+      double sy = s * dx + c * dy + cy;
+      // Points on the border that rounding moved a hair outside still count.
+      constexpr double kEdge = 1e-9;
+      if (sx < -kEdge || sy < -kEdge || sx > width - 1 + kEdge || sy > height - 1 + kEdge) {
         out[x] = 0;
         continue;
       }
+      sx = sx < 0.0 ? 0.0 : (sx > width - 1 ? width - 1 : sx);
+      sy = sy < 0.0 ? 0.0 : (sy > height - 1 ? height - 1 : sy);
       const int ix = static_cast<int>(sx);
       const int iy = static_cast<int>(sy);
       const int ix1 = ix + 1 < width ? ix + 1 : ix;
