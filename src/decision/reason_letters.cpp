@@ -112,3 +112,26 @@ bool CViolationVehicle::ReclassifyPlateKindByWidth(int camera, PlateWorkRecord* 
   *kind = PlateKindForWidth(*kind, width);
   return true;
 }
+
+bool CViolationVehicle::CalcTwoCutTravelOf(int camera, float fWideRatio, float fHeightRef, float fBaseHeight,
+                                           float fCameraHeight, const float plate_row[5], const PlateWorkRecord& first,
+                                           const PlateWorkRecord& second, TwoCutTravel* out) {
+  const auto geometry = Geometry(camera);
+  if (geometry && CalcTwoCutTravel(*geometry, fWideRatio, fHeightRef, fBaseHeight, fCameraHeight, plate_row, first,
+                                   second, out)) {
+    return true;
+  }
+  char text[128];
+  std::snprintf(text, sizeof(text), "Cam[%d] plate travel cannot be measured: vehicle not filed", camera);
+  WriteEnforceLog(1, 0, text);
+  return false;
+}
+
+bool CViolationVehicle::ImageSpeedOf(int camera, float ratio, float travel_corrected, double seconds, float* kmh) {
+  if (CalcImageSpeed(ratio, travel_corrected, seconds, kmh)) return true;
+  char text[128];
+  std::snprintf(text, sizeof(text), "Cam[%d] image speed cannot be measured (%.3f s): vehicle not filed", camera,
+                seconds);
+  WriteEnforceLog(1, 0, text);
+  return false;
+}

@@ -221,6 +221,18 @@ class CViolationVehicle : public CCreateMMF {
   bool ReclassifyPlateKindByWidth(int camera, PlateWorkRecord* record, int* kind);
   // The kind of a pair by a measured width (kinds outside the four pairs come back as given).
   static int PlateKindForWidth(int kind, float width_m);
+  // The plate travel between the camera's first and second plate records with its
+  // calibration (camera one's for the One form), and the image speed from it. False, with
+  // a log line, when the measurement is not finite: the vehicle is then not filed.
+  bool CalcTwoCutTravelOne(float fWideRatio, float fHeightRef, float fBaseHeight, float fCameraHeight,
+                           const float plate_row[5], const PlateWorkRecord& first, const PlateWorkRecord& second,
+                           TwoCutTravel* out) {
+    return CalcTwoCutTravelOf(0, fWideRatio, fHeightRef, fBaseHeight, fCameraHeight, plate_row, first, second, out);
+  }
+  bool CalcTwoCutTravelOf(int camera, float fWideRatio, float fHeightRef, float fBaseHeight, float fCameraHeight,
+                          const float plate_row[5], const PlateWorkRecord& first, const PlateWorkRecord& second,
+                          TwoCutTravel* out);
+  bool ImageSpeedOf(int camera, float ratio, float travel_corrected, double seconds, float* kmh);
 
   // --- Plate calls (6.205).
   void FirstPlateEnfAnprProc(int slot, BYTE camera, int mode);

@@ -215,6 +215,30 @@ TEST_F(EngineGeometry, APlateMeasuredOnTheRoadGetsTheKindOfItsWidth) {
   EXPECT_EQ(kind, 5);
 }
 
+TEST_F(EngineGeometry, AMeasurementThatCannotBeMadeIsLoggedAndRefused) {
+  PlateWorkRecord a = PlateAt(30, 30, 10, 0, "서울12가3456");
+  PlateWorkRecord b = PlateAt(30, 40, 10, 0, "서울12가3456");
+  TwoCutTravel t;
+  EXPECT_TRUE(st.engine->CalcTwoCutTravelOne(0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[0], a, b, &t));
+  float kmh = 0;
+  EXPECT_FALSE(st.engine->ImageSpeedOf(0, 1.0f, t.travelCorrected, 0.0, &kmh));
+  // A calibration that cannot project (FOCUS 0).
+  std::string text = TopDownCalibration();
+  text.replace(text.find("FOCUS = 1000.000000"), 19, "FOCUS = 0.000000");
+  st.station.Write("D:/M3QT2/Data/PanTilt_1.set", text);
+  ASSERT_TRUE(st.engine->ReloadPanTiltCalibration());
+  EXPECT_FALSE(st.engine->CalcTwoCutTravelOne(0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[0], a, b, &t));
+  int kind = 2;
+  PlateWorkRecord r;
+  r.rcChars = {10, 0, 210, 40};
+  EXPECT_FALSE(st.engine->ReclassifyPlateKindByWidthOne(&r, plate::PixelRect{}, &kind));
+  EXPECT_EQ(kind, 2);
+  const std::string log = st.SystemLog();
+  EXPECT_NE(log.find("Cam[0] plate travel cannot be measured: vehicle not filed"), std::string::npos);
+  EXPECT_NE(log.find("Cam[0] image speed cannot be measured"), std::string::npos);
+  EXPECT_NE(log.find("Cam[0] plate width of kind 2 cannot be measured: kind kept"), std::string::npos);
+}
+
 TEST_F(EngineGeometry, AReloadThatFailsKeepsTheLoadedCalibrationAndAGoodOneReplacesItWhole) {
   const auto before = st.engine->Geometry(0);
   ASSERT_TRUE(before);
