@@ -10,6 +10,7 @@
 
 #include "decision/violation_vehicle.h"
 #include "platform/clock.h"
+#include "platform/shared_memory.h"
 #include "platform/trace.h"
 #include "services/jpeg_codec.h"
 #include "services/trigger_records.h"
@@ -430,9 +431,12 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
     }
     rec->cPlateState = rec->cPlateState == 'Z' && m_bNoPlate[camera] == 0 ? '1' : '0';
     if (e_pVolQueInfo != nullptr) {
-      std::atomic_ref<INT> start(e_pVolQueInfo[camera].head.start_Q);
-      INT s = start.load();
-      start.store(s >= 0 && s < kQueueSlots ? (s + 1) % kQueueSlots : 0);
+      // The build count; the head lies packed in the block, so it is changed under the
+      // queue's mutex rather than as an atomic word.
+      QueueHead& head = e_pVolQueInfo[camera].head;
+      platform::LocalMutexLock lock(head.hQueueMutex);
+      const INT s = head.start_Q;
+      head.start_Q = s >= 0 && s < kQueueSlots ? (s + 1) % kQueueSlots : 0;
     }
     if (!form.trigger && !form.night && find_plate == 1 && set.OPERATION_MODE == 0) {
       if (CheckPlateBrightnessOne(static_cast<BYTE>(camera), first->nPlateW, first->nPlateH, slot) == 0) {

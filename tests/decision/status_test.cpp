@@ -46,15 +46,15 @@ TEST_F(Status, TheLocalStatusBlockCarriesTheCamerasOfTheStationOnly) {
   EXPECT_EQ(b.byTargetLane[0], st->set.TARGET_LANE[0]);
   EXPECT_EQ(b.byLoopLane[0][0], 1);
   EXPECT_EQ(b.byRoadLane[0][2], 3);
-  EXPECT_EQ(b.nPanPreset[0][0], st->set.m_pCcuConfigSet->PAN_PRESET[0][0]);
-  EXPECT_EQ(b.nPanPreset[1][0], static_cast<INT>(0xEEEEEEEE));
-  EXPECT_EQ(b.nCountC[0], 11);
-  EXPECT_EQ(b.nDarkPlateCount[0], 3);
-  EXPECT_EQ(b.nTrackCountC[0], 7);
-  EXPECT_EQ(b.nTrackCountNext[0], 9);
-  EXPECT_EQ(b.nCountC[1], static_cast<INT>(0xEEEEEEEE));
+  EXPECT_EQ(+b.nPanPreset[0][0], st->set.m_pCcuConfigSet->PAN_PRESET[0][0]);
+  EXPECT_EQ(+b.nPanPreset[1][0], static_cast<INT>(0xEEEEEEEE));
+  EXPECT_EQ(+b.nCountC[0], 11);
+  EXPECT_EQ(+b.nDarkPlateCount[0], 3);
+  EXPECT_EQ(+b.nTrackCountC[0], 7);
+  EXPECT_EQ(+b.nTrackCountNext[0], 9);
+  EXPECT_EQ(+b.nCountC[1], static_cast<INT>(0xEEEEEEEE));
   EXPECT_EQ(b.bySignLampType, 0xEE);  // a speed lane leaves the signal fields
-  EXPECT_EQ(b.nLampCountR, static_cast<INT>(0xEEEEEEEE));
+  EXPECT_EQ(+b.nLampCountR, static_cast<INT>(0xEEEEEEEE));
 }
 
 TEST_F(Status, ASignalLaneFillsTheSignalFieldsAndTheLaneTextsFollowTheLaneKinds) {
@@ -70,11 +70,11 @@ TEST_F(Status, ASignalLaneFillsTheSignalFieldsAndTheLaneTextsFollowTheLaneKinds)
   const LocalStatusInfo& b = Block();
   EXPECT_EQ(b.byEnfCameraCnt, 2);
   EXPECT_EQ(b.bySignLampType, st->set.m_pLocalMemorySet->SIGNLAMP_TYPE);
-  EXPECT_EQ(b.nSignalCountV[0], 5);
-  EXPECT_EQ(b.nLampCountR, 6);
+  EXPECT_EQ(+b.nSignalCountV[0], 5);
+  EXPECT_EQ(+b.nLampCountR, 6);
   EXPECT_STREQ(b.szLaneText[0], "직/좌회전차로");
   EXPECT_STREQ(b.szLaneText[1], "old text");  // a lane kind of 0 leaves the text
-  EXPECT_EQ(b.nTrackCountC[0], static_cast<INT>(0xEEEEEEEE));  // not a speed, bus or shoulder lane
+  EXPECT_EQ(+b.nTrackCountC[0], static_cast<INT>(0xEEEEEEEE));  // not a speed, bus or shoulder lane
 }
 
 TEST_F(Status, TheCompanionsHearTheNoticesUnlessTheMaintenanceProgramIsConnected) {

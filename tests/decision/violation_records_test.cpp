@@ -132,15 +132,15 @@ TEST_F(Records, ALoopViolationRecordHasItsHeadCarJpegAndJob) {
   EXPECT_EQ(StartQ(), (start + 1) % 10);
 
   // The car JPEG decodes to the car window, the camera's cut of 1024 x 960.
-  ASSERT_GT(r.nCarJpegSize, 100u);
+  ASSERT_GT(+r.nCarJpegSize, 100u);
   std::vector<BYTE> pixels(1024 * 960);
   int dw = 0, dh = 0, ch = 0;
   ASSERT_EQ(DecodeJpegBuffer(r.nCarJpegSize, st.jobs.CarJpeg(r), &dw, &dh, pixels.data(), &ch), 1);
   EXPECT_EQ(dw, 1024);
   EXPECT_EQ(dh, 960);
   EXPECT_EQ(ch, 1);
-  EXPECT_GT(r.nPlateJpegSize, 0u);
-  EXPECT_LE(r.nPlateJpegSize, 160u * 40u);
+  EXPECT_GT(+r.nPlateJpegSize, 0u);
+  EXPECT_LE(+r.nPlateJpegSize, 160u * 40u);
 
   ASSERT_TRUE(e->QueueMakeFileJob(0, 2, 's'));
   const auto jobs = st.jobs.Jobs();
@@ -149,11 +149,11 @@ TEST_F(Records, ALoopViolationRecordHasItsHeadCarJpegAndJob) {
   EXPECT_EQ(jobs[0].record.nVolIndex, 3);
   const MakeFileJob& job = st.blocks.c_pMakeFileQue->job[0];
   EXPECT_EQ(job.byMakeKind, 2);
-  EXPECT_EQ(job.nVolQueue, 0);
-  EXPECT_EQ(job.nVolIndex, 3);
+  EXPECT_EQ(+job.nVolQueue, 0);
+  EXPECT_EQ(+job.nVolIndex, 3);
   EXPECT_EQ(job.cReason, 's');
-  EXPECT_EQ(job.dwJobParam2, 0u);
-  EXPECT_EQ(st.blocks.c_pMakeFileQue->head.start_Q, 1);
+  EXPECT_EQ(+job.dwJobParam2, 0u);
+  EXPECT_EQ(+st.blocks.c_pMakeFileQue->head.start_Q, 1);
   EXPECT_NE(st.SystemLog().find("Cam[0] 차량 정보 = 서울12가3456,s,3,100"), std::string::npos);
 }
 
@@ -194,7 +194,7 @@ TEST_F(Records, TheMarksFollowTheSpeedTheKindTheLampAndThePlate) {
     EXPECT_EQ(r.cLampByte, k.lamp);
     EXPECT_EQ(r.cPlateState, k.plate_state);
     if (k.find_plate == 0) {
-      EXPECT_EQ(r.nPlateJpegSize, 0u);
+      EXPECT_EQ(+r.nPlateJpegSize, 0u);
     }
   }
 }
@@ -246,8 +246,8 @@ TEST_F(Records, ACutSmallerThanTheCarWindowAndAHugePlateBoxStayInTheirBuffers) {
   ASSERT_TRUE(e->OpenViolationRecord(0, 13));
   e->FillViolationInfoDataOne_Loop(0, &v, w, h, 0);
   const VolInfo& r = st.Record(0, 3);
-  EXPECT_GT(r.nCarJpegSize, 100u);
-  EXPECT_LE(r.nPlateJpegSize, kVolPlateJpegBytes);
+  EXPECT_GT(+r.nCarJpegSize, 100u);
+  EXPECT_LE(+r.nPlateJpegSize, kVolPlateJpegBytes);
   std::vector<BYTE> pixels(1024 * 960);
   int dw = 0, dh = 0, ch = 0;
   ASSERT_EQ(DecodeJpegBuffer(r.nCarJpegSize, st.jobs.CarJpeg(r), &dw, &dh, pixels.data(), &ch), 1);
@@ -269,7 +269,7 @@ TEST_F(Records, AnAnprRecordOfAThirteenCharacterPlateAndItsBuildTime) {
   EXPECT_EQ(r.LocalAddress[3], 0);
   EXPECT_STREQ(r.szVehicleText, "s,3,100,0,101,0");  // an infinite float is written as 0
   EXPECT_EQ(r.byPlateAttr, 19);
-  EXPECT_GT(r.tmBuild.time, 0);
+  EXPECT_GT(+r.tmBuild.time, 0);
   EXPECT_EQ(r.cLampByte, 4);
 }
 
@@ -289,7 +289,7 @@ TEST_F(Records, TriggerRecordsTakeThePlateFromTheRecogniserAndTheRawLane) {
   EXPECT_STREQ(r.szVehicleText, "s,3,100");
   EXPECT_EQ(r.cLampByte, 4);  // always, whatever the station
   EXPECT_EQ(Bytes(r, 51, 58), "01600040");
-  EXPECT_GT(r.nPlateJpegSize, 0u);
+  EXPECT_GT(+r.nPlateJpegSize, 0u);
 
   DtuInfoLoop lv = Vehicle();
   ASSERT_TRUE(e->OpenViolationRecord(0, 13));
