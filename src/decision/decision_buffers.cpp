@@ -12,7 +12,6 @@
 #include "sdk/tx_image.h"
 #include "services/file_manage.h"
 #include "services/matrix.h"
-#include "services/trigger_records.h"
 #include "settings/local_info_set.h"
 
 namespace {
@@ -88,9 +87,9 @@ void CViolationVehicle::InitCameraLaneParam() {
 
   // 2. The enforcement speed threshold.
   if (set.THIS_PROGRAM_KIND == 2) {
-    StoreWord(set.nLimitEnforceSpeed, set.TRUCK_SPEED_LIMIT - 5);
+    settings::StoreShared(set.nLimitEnforceSpeed, set.TRUCK_SPEED_LIMIT - 5);
   } else if (set.THIS_PROGRAM_KIND == 1) {
-    StoreWord(set.nLimitEnforceSpeed, set.CAR_SPEED_LIMIT - 5);
+    settings::StoreShared(set.nLimitEnforceSpeed, set.CAR_SPEED_LIMIT - 5);
   }
 
   // 3. Frame size and region geometry.
@@ -267,11 +266,11 @@ void CViolationVehicle::ProcessSoftTriggerImage(BYTE camera, int slot) {
   RotateByLane(camera, full, w, h, target);
   m_pVehicleView->DisplayRequestImage(camera, target, w, h);
   platform::DebugTrace("[MainCCU] ProcessSoftTriggerImage");
-  if (LoadWord(set.bRemoteSoftTrigger[camera]) == 1 && m_pFileManage != nullptr) {
+  if (settings::LoadShared(set.bRemoteSoftTrigger[camera]) == 1 && m_pFileManage != nullptr) {
     if (m_pFileManage->SaveCaptureImage(camera, 102, target, SoftTriggerQuality(camera), w, h)) {
       SendUserMessage(102);
-      StoreWord(set.bRemoteSoftTrigger[camera], 0);
-      StoreWord(set.m_nReqImageKind[camera], 0);
+      settings::StoreShared(set.bRemoteSoftTrigger[camera], 0);
+      settings::StoreShared(set.m_nReqImageKind[camera], 0);
     }
   }
 }
@@ -280,11 +279,11 @@ void CViolationVehicle::ProcessSoftTriggerImageSend(BYTE camera, BYTE* image, in
   CLocalInfoSet& set = *m_pEnforceSet;
   platform::DebugTrace("[MainCCU] ProcessSoftTriggerImageSend");
   if (camera > 3 || image == nullptr || m_pFileManage == nullptr) return;
-  if (LoadWord(set.bRemoteSoftTrigger[camera]) == 1) {
+  if (settings::LoadShared(set.bRemoteSoftTrigger[camera]) == 1) {
     if (m_pFileManage->SaveCaptureImage(camera, 102, image, SoftTriggerQuality(camera), width, height)) {
       SendUserMessage(102);
-      StoreWord(set.bRemoteSoftTrigger[camera], 0);
-      StoreWord(set.m_nReqImageKind[camera], 0);
+      settings::StoreShared(set.bRemoteSoftTrigger[camera], 0);
+      settings::StoreShared(set.m_nReqImageKind[camera], 0);
     }
   }
 }
@@ -292,11 +291,11 @@ void CViolationVehicle::ProcessSoftTriggerImageSend(BYTE camera, BYTE* image, in
 int CViolationVehicle::ProcessCarImageSend(BYTE camera, BYTE* image, int width, int height) {
   CLocalInfoSet& set = *m_pEnforceSet;
   if (camera > 3) return 1;
-  if (LoadWord(set.bConnectMaintTcp) == 0 && image != nullptr && m_pFileManage != nullptr) {
+  if (settings::LoadShared(set.bConnectMaintTcp) == 0 && image != nullptr && m_pFileManage != nullptr) {
     m_pFileManage->SaveCaptureImage(camera, 103, image, ClampQuality(ImageQuality(camera) - 10), width, height);
   }
   SendUserMessage(103);
-  if (LoadWord(set.bMaintTestStart) == 0) StoreWord(set.bMaintCarImage[camera], 0);
+  if (settings::LoadShared(set.bMaintTestStart) == 0) settings::StoreShared(set.bMaintCarImage[camera], 0);
   return 1;
 }
 
@@ -307,7 +306,7 @@ int CViolationVehicle::ProcessRoadImageSend(BYTE camera, BYTE* image, int width,
     m_pFileManage->SaveCaptureImage(camera, 102, image, ClampQuality(ImageQuality(camera) - 10), width, height);
   }
   SendUserMessage(102);
-  if (LoadWord(set.bMaintTestStart) == 0) StoreWord(set.bMaintCarImage[camera], 0);
+  if (settings::LoadShared(set.bMaintTestStart) == 0) settings::StoreShared(set.bMaintCarImage[camera], 0);
   set.bRecvCamOpCode[camera] = 0;
   return 1;
 }
@@ -362,7 +361,7 @@ void CViolationVehicle::ProcessBackgroundImage(int camera) {
     CLocalInfoSet& set = *m_pEnforceSet;
     const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
     if (camera < 0 || camera >= kDecisionCameras) return;
-    const int kind = LoadWord(set.m_nReqImageKind[camera]);
+    const int kind = settings::LoadShared(set.m_nReqImageKind[camera]);
     const int w = m_nImageWidth[camera];
     const int h = m_nImageHeight[camera];
     const size_t region_bytes = static_cast<size_t>(m_nImageSize[camera]);
@@ -400,7 +399,7 @@ void CViolationVehicle::ProcessBackgroundImage(int camera) {
     } else if (kind == 0) {
       m_pVehicleView->DisplayRequestImageSmall(camera, rotation, w, h);
     }
-    if (LoadWord(set.m_bContImage[camera]) == 1 && kind == 2) {
+    if (settings::LoadShared(set.m_bContImage[camera]) == 1 && kind == 2) {
       std::memcpy(first, full, frame_bytes);
       m_pVehicleView->DisplayRequestImage(camera, first, fw, fh);
     }

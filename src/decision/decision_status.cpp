@@ -11,12 +11,9 @@
 #include "services/display.h"
 #include "services/file_manage.h"
 #include "services/shared_block_lock.h"
-#include "services/trigger_records.h"
 #include "settings/local_info_set.h"
 
 namespace {
-
-constexpr UINT kSendTimeoutMs = 1000;
 
 const char* LaneModeText(int mode) {
   switch (mode) {
@@ -83,7 +80,7 @@ void CViolationVehicle::DisplayLaneModeInit(int camera, int loop, int lane) {
 
 void CViolationVehicle::DisplayBusLaneStatus(int camera, int log_flag) {
   CLocalInfoSet& set = *m_pEnforceSet;
-  const int state = LoadWord(set.nBusLaneState);
+  const int state = settings::LoadShared(set.nBusLaneState);
   const char* text = nullptr;
   switch (state) {
     case 1: text = "  [버스전용차로 설정 장소] "; break;
@@ -99,8 +96,8 @@ void CViolationVehicle::DisplayBusLaneStatus(int camera, int log_flag) {
     default: return;
   }
   // The DTU's day triggering follows the bus-lane period, and is off at night.
-  if (state == 2) StoreWord(set.m_nTriggerType, 1);
-  if (camera >= 0 && camera < 4 && LoadWord(set.nNightMode[camera]) == 1) StoreWord(set.m_nTriggerType, 0);
+  if (state == 2) settings::StoreShared(set.m_nTriggerType, 1);
+  if (camera >= 0 && camera < 4 && settings::LoadShared(set.nNightMode[camera]) == 1) settings::StoreShared(set.m_nTriggerType, 0);
   m_pVehicleView->DisplayCaptureTitle(camera, 4, text);
   if (log_flag != 0) WriteEnforceLog(log_flag, 0, text);
 }
@@ -170,12 +167,12 @@ void CViolationVehicle::DisplayLaneTypeStatus(int notify) {
     const int counter_set = set.THIS_PROGRAM_KIND == 1 ? 0 : 1;
     for (int i = 0; i < cameras; ++i) {
       const DecisionViewCounters& v = m_pVehicleView->Counters(i);
-      st->nCountC[i] = LoadWord(v.nCountC[counter_set]);
-      st->nCountF[i] = LoadWord(v.nCountF[counter_set]);
-      st->nCountR[i] = LoadWord(v.nCountR[counter_set]);
-      st->nNightPassCount[i] = LoadWord(v.nNightPassCount);
-      st->nSpeedDevCount[i] = LoadWord(v.nDeviationCount);
-      st->nDarkPlateCount[i] = LoadWord(v.nDarkPlateCount);
+      st->nCountC[i] = settings::LoadShared(v.nCountC[counter_set]);
+      st->nCountF[i] = settings::LoadShared(v.nCountF[counter_set]);
+      st->nCountR[i] = settings::LoadShared(v.nCountR[counter_set]);
+      st->nNightPassCount[i] = settings::LoadShared(v.nNightPassCount);
+      st->nSpeedDevCount[i] = settings::LoadShared(v.nDeviationCount);
+      st->nDarkPlateCount[i] = settings::LoadShared(v.nDarkPlateCount);
       platform::DebugTraceF("nCaptureCount[camNo] %d", st->nCountC[i]);
       const int mode = LaneModeOf(i);
       if (i < track_records && (mode == 1 || mode == 2 || mode == 4)) {
@@ -230,10 +227,10 @@ void CViolationVehicle::LogHourlyVehicleCount() {
     if (signal_system) {
       std::snprintf(text, sizeof(text),
                     "시간당 차량[BD_%d] = C[%d], F[%d], R[%d], Vol[%d]_ S:%d/V:%d/SV:%d/L:%d [야간: %d]", i,
-                    LoadWord(v.nCountC[counter_set]), LoadWord(v.nCountF[counter_set]),
-                    LoadWord(v.nCountR[counter_set]), TrackWord(t, kTrackVolume), TrackWord(t, kTrackSignalS),
+                    settings::LoadShared(v.nCountC[counter_set]), settings::LoadShared(v.nCountF[counter_set]),
+                    settings::LoadShared(v.nCountR[counter_set]), TrackWord(t, kTrackVolume), TrackWord(t, kTrackSignalS),
                     TrackWord(t, kTrackSignalV), TrackWord(t, kTrackSignalSV), TrackWord(t, kTrackSignalL),
-                    LoadWord(v.nNightPassCount));
+                    settings::LoadShared(v.nNightPassCount));
       WriteEnforceLog(1, 0, text);
       std::snprintf(text, sizeof(text), "신호등 : [R:%d][G:%d][L:%d][D:%d][SE:%d] (Track:%d/%d) [s:%d]",
                     TrackWord(t, kTrackLamp[0]), TrackWord(t, kTrackLamp[1]), TrackWord(t, kTrackLamp[2]),
@@ -243,10 +240,10 @@ void CViolationVehicle::LogHourlyVehicleCount() {
     } else {
       std::snprintf(text, sizeof(text),
                     "시간당 차량[BD_%d] = C[%d], F[%d], R[%d], Vol[%d]_ C:%d/T:%d/B:%d/K:%d [통과: %d]", i,
-                    LoadWord(v.nCountC[counter_set]), LoadWord(v.nCountF[counter_set]),
-                    LoadWord(v.nCountR[counter_set]), TrackWord(t, kTrackVolume), TrackWord(t, kTrackCountC),
+                    settings::LoadShared(v.nCountC[counter_set]), settings::LoadShared(v.nCountF[counter_set]),
+                    settings::LoadShared(v.nCountR[counter_set]), TrackWord(t, kTrackVolume), TrackWord(t, kTrackCountC),
                     TrackWord(t, kTrackCountT), TrackWord(t, kTrackCountB), TrackWord(t, kTrackCountK),
-                    LoadWord(v.nPassCount));
+                    settings::LoadShared(v.nPassCount));
       WriteEnforceLog(1, 0, text);
     }
   }
@@ -258,13 +255,9 @@ void CViolationVehicle::LogHourlyVehicleCount() {
 void CViolationVehicle::SendUserMessage(int code) {
   CLocalInfoSet& set = *m_pEnforceSet;
   auto send = [code](const char* title) {
-    if (HWND w = FindWindow(nullptr, title)) {
-      uintptr_t result = 0;
-      SendMessageTimeout(w, WM_DECISION_COMPANION_40F, static_cast<WPARAM>(code), 0, SMTO_ABORTIFHUNG,
-                         kSendTimeoutMs, &result);
-    }
+    if (HWND w = FindWindow(nullptr, title)) SendNotice(w, WM_DECISION_COMPANION_40F, static_cast<WPARAM>(code), 0);
   };
-  if (LoadWord(set.bMaintTestStart) != 1 && LoadWord(set.bConnectMaintTcp) != 1) {
+  if (settings::LoadShared(set.bMaintTestStart) != 1 && settings::LoadShared(set.bConnectMaintTcp) != 1) {
     send("Morvik");
     send("Kestrav");
     platform::DebugTrace("SendUserMessage");
@@ -292,5 +285,5 @@ void CViolationVehicle::WriteIpCsvLog(int flag, int code, int value, const char*
 }
 
 void CViolationVehicle::ResetNightCaptureCounters() {
-  for (int c = 0; c < kDecisionCameras; ++c) StoreWord(m_nNightCaptureCnt[c], 0);
+  for (int c = 0; c < kDecisionCameras; ++c) settings::StoreShared(m_nNightCaptureCnt[c], 0);
 }

@@ -8,7 +8,6 @@
 
 #include "decision/violation_vehicle.h"
 #include "platform/trace.h"
-#include "services/trigger_records.h"
 #include "settings/local_info_set.h"
 
 namespace {
@@ -157,7 +156,7 @@ void CViolationVehicle::PlateCall(int slot, int camera, int which, int region, i
     m_pRecognizer->RecognizePlate(r, p.nSecondPass, p.nMaxCand, p.nTiltMode, p.fShear, p.nSlantEstimate,
                                   p.nReserved, camera);
   } catch (...) {
-    std::atomic_ref<int>(set.nAnprCheckCnt).fetch_add(1);
+    settings::AddShared(set.nAnprCheckCnt, 1);
     char text[128];
     std::snprintf(text, sizeof(text), "ERROR: %s Plate ENF ANPR proc.[tesk prof.] [%d]", name, camera);
     WriteEnforceLog(1, 0, text);

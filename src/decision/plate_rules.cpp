@@ -11,7 +11,6 @@
 #include "decision/violation_vehicle.h"
 #include "platform/trace.h"
 #include "services/file_manage.h"
-#include "services/trigger_records.h"
 #include "settings/local_info_set.h"
 
 // The fields of either vehicle-record layout that the rules read.
@@ -135,7 +134,7 @@ void CViolationVehicle::NotFoundPlate(time_t t, int camera, int away, const Vehi
       m_pVehicleView->DisplayPlateState(camera, "No Plate");
       std::snprintf(text, sizeof(text), "번호판이 없네요[%d] ??? [%c/%d]_idx:%d", camera, f.code, f.speed, f.index);
     }
-    ShowAndLog(camera, t, text, Logged(f.code, LoadWord(set.nNightMode[camera & 3])));
+    ShowAndLog(camera, t, text, Logged(f.code, settings::LoadShared(set.nNightMode[camera & 3])));
     const int iris = lm.IRIS_CONTROL_NUM;
     if ((camera == 0 && (iris == 1 || iris == 3)) || (camera == 1 && (iris == 2 || iris == 3))) {
       PostMain(WM_DECISION_LENS_416, 255, camera);
@@ -144,7 +143,7 @@ void CViolationVehicle::NotFoundPlate(time_t t, int camera, int away, const Vehi
       platform::DebugTraceF(form, camera);
     }
     MarkRecordFailed(camera, f.index);
-    if (LoadWord(set.nFileSaveFlag) != 0 && m_pFileManage != nullptr && plate != nullptr) {
+    if (settings::LoadShared(set.nFileSaveFlag) != 0 && m_pFileManage != nullptr && plate != nullptr) {
       if (lm.BMP_SAVE == 1 || lm.BMP_SAVE == 4) {
         if (camera == 0) {
           m_pFileManage->SavePlateRegionBmpImageOne('P', plate->ppSource, t, "not found", 0, width, height, image_mode);
@@ -206,8 +205,8 @@ int CViolationVehicle::PartPlate(time_t t, int camera, const VehicleFields& f, P
     char text[160];
     std::snprintf(text, sizeof(text), "번호판은 어디로.[%d].. [%c/%d]_%.16s, idx:%d", camera, f.code, f.speed, text16,
                   f.index);
-    ShowAndLog(camera, t, text, Logged(f.code, LoadWord(set.nNightMode[camera & 3])));
-    if (LoadWord(set.nFileSaveFlag) != 0 && m_pFileManage != nullptr) {
+    ShowAndLog(camera, t, text, Logged(f.code, settings::LoadShared(set.nNightMode[camera & 3])));
+    if (settings::LoadShared(set.nFileSaveFlag) != 0 && m_pFileManage != nullptr) {
       char name[17];
       PlateNameText(text16, name);
       if (lm.BMP_SAVE == 1 || lm.BMP_SAVE == 2 || lm.BMP_SAVE == 4) {
@@ -230,7 +229,7 @@ int CViolationVehicle::PartPlate(time_t t, int camera, const VehicleFields& f, P
 
     const bool long_form = kind == 19;
     int brightness = 0;
-    if (LoadWord(set.m_bIrisHold[camera & 3]) == 0) {
+    if (settings::LoadShared(set.m_bIrisHold[camera & 3]) == 0) {
       bool report = kind == 0 || kind == 4 || kind == 8 || kind == 9;
       if (!loop && long_form) {
         const int n = ClassNumber(text16, 4, 3);
@@ -338,16 +337,16 @@ int CViolationVehicle::BusPlateMisread(time_t t, int camera, const VehicleFields
     ShowAndLog(camera, t, text, false);
     ok = 0;
   }
-  if (set.DELETE_PLATE_NUM >= 1 && ok == 1 && r == 2 && LoadWord(m_nBusPlateDeleteCount) < set.DELETE_PLATE_NUM) {
+  if (set.DELETE_PLATE_NUM >= 1 && ok == 1 && r == 2 && settings::LoadShared(m_nBusPlateDeleteCount) < set.DELETE_PLATE_NUM) {
     ok = 0;
     if (kind >= 0 && kind < 13 && set.bDeleteAttribute[kind] == 1) {
       std::snprintf(text, sizeof(text), "삭제: [%.16s] Attr-%d, idx:%d", text16, kind, f.index);
       ShowAndLog(camera, t, text, false);
-      std::atomic_ref<int>(m_nBusPlateDeleteCount).fetch_add(1);
+      settings::AddShared(m_nBusPlateDeleteCount, 1);
     }
   }
   if (ok == 0) {
-    if (LoadWord(set.nFileSaveFlag) != 0 && m_pFileManage != nullptr) {
+    if (settings::LoadShared(set.nFileSaveFlag) != 0 && m_pFileManage != nullptr) {
       char name[17];
       PlateNameText(text16, name);
       if (lm.BMP_SAVE == 1 || lm.BMP_SAVE == 2 || lm.BMP_SAVE == 4) {
@@ -416,7 +415,7 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
     return result;
   };
   char text[192];
-  if (LoadWord(set.bMaintCarImage[cam]) == 1 && LoadWord(set.bConnectMaintTcp) == 1) return give('s', 1);
+  if (settings::LoadShared(set.bMaintCarImage[cam]) == 1 && settings::LoadShared(set.bConnectMaintTcp) == 1) return give('s', 1);
   if (set.THIS_PROGRAM_KIND == 1) return give('s', 1);
 
   if (loop) {
@@ -424,7 +423,7 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
       if (f.size_class == 3 && f.speed >= truck && f.truck == 1) return give('S', 1);
       if (set.QMWB_TEST_MODE == 1 && f.size_class == 4 && car != truck) {
         if (f.length >= lm.TRUCK_DIV_METER) {
-          std::atomic_ref<int>(m_pVehicleView->Counters(cam).nLengthRuleCount).fetch_add(1);
+          settings::AddShared(m_pVehicleView->Counters(cam).nLengthRuleCount, 1);
           std::snprintf(text, sizeof(text), "4.9M 이상이면[%d]...(%c)%d,%d,%d", camera, f.code, f.speed, f.deviation,
                         f.length);
           WriteEnforceLog(1, t, text);
@@ -439,7 +438,7 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
     } else if (f.code == 'S' && f.truck == 1) {
       const int n = ClassNumber(text16, 4, 2);
       if (set.QMWB_TEST_MODE == 0 && n >= 80 && n <= 99 && f.length < lm.TRUCK_DIV_METER) {
-        std::atomic_ref<int>(m_pVehicleView->Counters(cam).nLengthRuleCount).fetch_add(1);
+        settings::AddShared(m_pVehicleView->Counters(cam).nLengthRuleCount, 1);
         std::snprintf(text, sizeof(text), "차량 길이 이상_삭제(S) !!![%d]_%.16s[%d < %d]", camera, text16, f.length,
                       lm.TRUCK_DIV_METER);
         WriteEnforceLog(1, t, text);
@@ -531,7 +530,7 @@ int CViolationVehicle::ZoomLensControl(int camera, const char* plate_text, int p
   const int n = ClassNumber(text, 4, long_form ? 3 : 2);
 
   const int cam = camera & 3;
-  if (LoadWord(set.bZoomLensCheck[cam]) == 1) {
+  if (settings::LoadShared(set.bZoomLensCheck[cam]) == 1) {
     int target = -1;
     if (plate_kind == 0 || plate_kind == 4 || plate_kind == 8) target = lm.PLATE_AVERAGE_WIDTH;
     if (plate_kind == 9) target = lm.PLATE_AVERAGE_WIDTH + 100;
@@ -541,7 +540,7 @@ int CViolationVehicle::ZoomLensControl(int camera, const char* plate_text, int p
       } else if (plate_width < target - 10) {
         SendMain(WM_DECISION_LENS_416, 157, camera);
       }
-      StoreWord(set.bZoomLensCheck[cam], 0);
+      settings::StoreShared(set.bZoomLensCheck[cam], 0);
       char line[96];
       std::snprintf(line, sizeof(line), "ZOOM Lens Control[%d]_attr:%d, W: %d", camera, plate_kind, plate_width);
       WriteEnforceLog(1, 0, line);
@@ -598,7 +597,7 @@ int CViolationVehicle::DeleteLowPlateGray(int camera, int width, int height, int
       platform::DebugTraceF("번호판 Bright camNo[%d]/grayValue[%d][%s]...", camera, mean, plate_text);
       return 1;
     }
-    std::atomic_ref<int>(m_pVehicleView->Counters(camera).nDarkPlateCount).fetch_add(1);
+    settings::AddShared(m_pVehicleView->Counters(camera).nDarkPlateCount, 1);
     if (own) {
       rec->cSpeedOver = 'X';
       rec->cPlateState = 'X';

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "decision/violation_vehicle.h"
-#include "services/trigger_records.h"
 #include "settings/local_info_set.h"
 
 namespace {
@@ -16,7 +15,7 @@ char ReasonLetter(const CLocalInfoSet& set, int camera, int K, int v, int T, int
   const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   const int car = set.CAR_SPEED_LIMIT;
   const int truck = set.TRUCK_SPEED_LIMIT;
-  const bool bus_period = LoadWord(const_cast<int&>(set.nBusLaneState)) == 2;
+  const bool bus_period = settings::LoadShared(const_cast<int&>(set.nBusLaneState)) == 2;
   const int cam = camera & 3;
   char c = 'I';
   if (K == 1 || (K == 2 && !bus_period)) {
@@ -28,12 +27,12 @@ char ReasonLetter(const CLocalInfoSet& set, int camera, int K, int v, int T, int
     c = 'V';
   } else if (K == 5) {
     c = 'V';
-    if (LoadWord(const_cast<int&>(set.nNightMode[cam])) == 1 && v >= car) {
+    if (settings::LoadShared(const_cast<int&>(set.nNightMode[cam])) == 1 && v >= car) {
       if (lm.LAMP_ENF_SELECT == 0 && L != 1) c = 's';
       if (lm.LAMP_ENF_SELECT == 1 && L != 1 && L != 5 && L != 4) c = 's';
     }
     if (lm.ENF_GREEN_LAMP == 1 && v >= car && (L == 2 || L == 8 || L == 12 || L == 0)) c = 's';
-    if (LoadWord(const_cast<int&>(set.m_bVirtualSignalTest[cam])) == 1) c = 'V';
+    if (settings::LoadShared(const_cast<int&>(set.m_bVirtualSignalTest[cam])) == 1) c = 'V';
     if (anpr && set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) c = 'I';
   } else if (K == 8) {
     c = 'd';

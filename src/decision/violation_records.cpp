@@ -13,7 +13,6 @@
 #include "platform/shared_memory.h"
 #include "platform/trace.h"
 #include "services/jpeg_codec.h"
-#include "services/trigger_records.h"
 #include "settings/local_info_set.h"
 
 struct CViolationVehicle::BuildForm {

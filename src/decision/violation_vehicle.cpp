@@ -13,7 +13,6 @@
 #include "services/file_manage.h"
 #include "services/matrix.h"
 #include "services/queue_head.h"
-#include "services/trigger_records.h"
 #include "settings/local_info_set.h"
 
 const QueueDispatchRow kQueueDispatch[7] = {
@@ -31,10 +30,6 @@ const QueueDispatchRow* FindQueueDispatch(char letter) {
 }
 
 namespace {
-
-// How long a send of a decision thread may wait for its window (shorter than the join of
-// a stopping thread).
-constexpr UINT kSendTimeoutMs = 1000;
 
 const char* ThreadName(int camera) { return camera == 0 ? "VolCheckQueueThreadOne" : "VolCheckQueueThreadTwo"; }
 const char* MoveName(int camera) { return camera == 0 ? "MoveNextQueuePointOne" : "MoveNextQueuePointTwo"; }
@@ -204,9 +199,11 @@ void CViolationVehicle::Stop() {
   for (int c = 0; c < kDecisionCameras; ++c) m_bVolCheckRun[c].store(0);
   for (int c = 0; c < kDecisionCameras; ++c) {
     if (!m_hVolCheckThread[c]) continue;
-    // A decision under way ends first; its sends are bounded, so the wait is too.
-    if (!m_hVolCheckThread[c]->Stop(60000)) {
-      WriteEnforceLog(1, NowSeconds(), "[Decision] a queue thread did not stop");
+    // A decision under way ends first; its sends are bounded, so the wait is too. A thread
+    // that is late is still joined before anything it uses goes.
+    if (!m_hVolCheckThread[c]->Stop()) {
+      WriteEnforceLog(1, NowSeconds(), "[Decision] a queue thread is late to stop: waiting for it");
+      m_hVolCheckThread[c]->Join();
     }
     m_hVolCheckThread[c].reset();
   }
@@ -253,15 +250,15 @@ int CViolationVehicle::VolQueues() const {
 
 int CViolationVehicle::LaneModeOf(int camera) const {
   if (camera < 0 || camera > 3) return 0;
-  const int lane = LoadWord(m_pEnforceSet->nCamLoopChasun[camera]) - 1;
+  const int lane = settings::LoadShared(m_pEnforceSet->nCamLoopChasun[camera]) - 1;
   if (lane < 0 || lane > 3) return 0;
-  return LoadWord(m_pEnforceSet->ENFORCE_MODE[lane]);
+  return settings::LoadShared(m_pEnforceSet->ENFORCE_MODE[lane]);
 }
 
 int CViolationVehicle::ImageQuality(int camera) const {
   const CLocalMemorySet& lm = *m_pEnforceSet->m_pLocalMemorySet;
   const int c = camera >= 0 && camera < 4 ? camera : 0;
-  return LoadWord(m_pEnforceSet->nNightMode[c]) != 0 ? lm.NIGHT_QVALUE : lm.DAY_QVALUE;
+  return settings::LoadShared(m_pEnforceSet->nNightMode[c]) != 0 ? lm.NIGHT_QVALUE : lm.DAY_QVALUE;
 }
 
 void CViolationVehicle::PostMain(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -273,9 +270,7 @@ void CViolationVehicle::PostMain(UINT msg, WPARAM wparam, LPARAM lparam) {
 void CViolationVehicle::SendMain(UINT msg, WPARAM wparam, LPARAM lparam) {
   HWND main = m_hMainWnd.load();
   if (main == nullptr) main = FindWindow(nullptr, m_pEnforceSet->edition().window_title);
-  if (main == nullptr) return;
-  uintptr_t result = 0;
-  SendMessageTimeout(main, msg, wparam, lparam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
+  if (main != nullptr) SendNotice(main, msg, wparam, lparam);
 }
 
 void CViolationVehicle::CountFailure(int camera, const char* what) {
@@ -369,11 +364,11 @@ void CViolationVehicle::DecideEntry(int camera, const VehicleQueueEntry& entry, 
   }
 
   CLocalInfoSet& set = *m_pEnforceSet;
-  const int lane = LoadWord(set.nCamLoopChasun[camera]) - 1;
+  const int lane = settings::LoadShared(set.nCamLoopChasun[camera]) - 1;
   const int mode = LaneModeOf(camera);
   platform::DebugTraceF("현재 단속 차선 %d, %d, 단속모드 %d ", lane + 1, lane, mode);
 
-  const bool children = LoadWord(set.nChildrenSafeActive) != 0;
+  const bool children = settings::LoadShared(set.nChildrenSafeActive) != 0;
   if (letter != 'R' && mode == 0) {
     if (set.USED_CHILDREN_SAFE == 1 && children) {
       m_pVehicleView->DisplayCaptureTitle(camera, 1, "어린이 보호구역 단속 중지[Auto] !");
@@ -417,15 +412,15 @@ void CViolationVehicle::DispatchEntry(int camera, int slot, char letter, BYTE* i
     case QueueEntryKind::kTwoImage:
       if (iris_in_use && iris != nullptr) iris->ControlForBackgroundBright(camera, image, width, height, 'v', 0);
       RunDecisionHook(camera, row->kind, slot);
-      if (LoadWord(set.bMaintCarImage[camera]) == 1 && LoadWord(set.bConnectMaintTcp) == 0) {
+      if (settings::LoadShared(set.bMaintCarImage[camera]) == 1 && settings::LoadShared(set.bConnectMaintTcp) == 0) {
         ProcessCarImageSend(static_cast<BYTE>(camera), image, width, height);
       }
-      StoreWord(set.bVehicleImageSeen[camera], 1);
+      settings::StoreShared(set.bVehicleImageSeen[camera], 1);
       break;
     case QueueEntryKind::kTest:
       RunDecisionHook(camera, row->kind, slot);
-      StoreWord(set.bVehicleImageSeen[camera], 1);
-      if (LoadWord(set.bRemoteSoftTrigger[camera]) == 1) {
+      settings::StoreShared(set.bVehicleImageSeen[camera], 1);
+      if (settings::LoadShared(set.bRemoteSoftTrigger[camera]) == 1) {
         ProcessSoftTriggerImageSend(static_cast<BYTE>(camera), image, width, height);
       }
       break;
@@ -449,9 +444,9 @@ void CViolationVehicle::RunDecisionHook(int camera, QueueEntryKind kind, int slo
       hook = detector == 1 ? h.two_loop : detector == 2 ? h.two_plain : nullptr;
       break;
     case QueueEntryKind::kTest:
-      if (LoadWord(m_pEnforceSet->bStopLineRequest[camera]) == 1) {
+      if (settings::LoadShared(m_pEnforceSet->bStopLineRequest[camera]) == 1) {
         (this->*h.stop_line)(slot, cam);
-        StoreWord(m_pEnforceSet->bStopLineRequest[camera], 0);
+        settings::StoreShared(m_pEnforceSet->bStopLineRequest[camera], 0);
         return;
       }
       hook = detector == 1 ? h.test_loop : detector == 2 ? h.test_plain : nullptr;
@@ -476,11 +471,11 @@ void CViolationVehicle::ServeBackgroundEntry(int camera, int slot, char letter) 
   const int w = m_nImageWidth[camera];
   const int h = m_nImageHeight[camera];
   if (letter == 'R') {
-    if (LoadWord(set.nInitIrisState[camera]) == 1 && LoadWord(set.nInitIrisKind[camera]) == 'q' &&
-        LoadWord(set.m_bContImage[camera]) == 0 && iris != nullptr) {
+    if (settings::LoadShared(set.nInitIrisState[camera]) == 1 && settings::LoadShared(set.nInitIrisKind[camera]) == 'q' &&
+        settings::LoadShared(set.m_bContImage[camera]) == 0 && iris != nullptr) {
       if (iris->ControlForBackgroundBright(camera, background, w, h, 'q', 0) != 0) {
-        StoreWord(set.nInitIrisState[camera], 2);
-        StoreWord(set.nInitIrisKind[camera], 'p');
+        settings::StoreShared(set.nInitIrisState[camera], 2);
+        settings::StoreShared(set.nInitIrisKind[camera], 'p');
       }
     }
   } else if (iris != nullptr) {
@@ -495,9 +490,9 @@ void CViolationVehicle::ServeBackgroundEntry(int camera, int slot, char letter) 
   }
   const BYTE op = set.bRecvCamOpCode[camera];
   platform::DebugTraceF("[MainCCU] [%d]Reason[%x] bRecvCamOpCode[%x] bMaintTestStart[%d]", camera,
-                        static_cast<unsigned char>(letter), op, LoadWord(set.bMaintTestStart));
-  if (op == 'f' && LoadWord(set.bMaintTestStart) == 1) ProcessRoadImageSend(cam, background, w, h);
-  if (LoadWord(set.bRemoteSoftTrigger[camera]) == 1) ProcessSoftTriggerImage(cam, slot);
+                        static_cast<unsigned char>(letter), op, settings::LoadShared(set.bMaintTestStart));
+  if (op == 'f' && settings::LoadShared(set.bMaintTestStart) == 1) ProcessRoadImageSend(cam, background, w, h);
+  if (settings::LoadShared(set.bRemoteSoftTrigger[camera]) == 1) ProcessSoftTriggerImage(cam, slot);
 }
 
 void CViolationVehicle::HandOverForeignEntry(int camera, const VehicleQueueEntry& entry) {
@@ -557,15 +552,15 @@ void CViolationVehicle::MoveNextQueuePoint(BYTE camera_byte, int slot, PlateWork
   const int h = m_nImageHeight[camera];
   try {
     const time_t now = NowSeconds();
-    if (LoadWord(set.m_bPlateRegionSaveReq[camera]) == 1 && record != nullptr && m_pFileManage != nullptr) {
+    if (settings::LoadShared(set.m_bPlateRegionSaveReq[camera]) == 1 && record != nullptr && m_pFileManage != nullptr) {
       if (camera == 0) {
         m_pFileManage->SavePlateRegionBmpImageOne('X', record->ppSource, now, "", camera, w, h, 1);
       } else {
         m_pFileManage->SavePlateRegionBmpImageTwo('X', record->ppSource, now, "", camera, w, h, 1);
       }
-      StoreWord(set.m_bPlateRegionSaveReq[camera], 0);
+      settings::StoreShared(set.m_bPlateRegionSaveReq[camera], 0);
     }
-    if (LoadWord(set.m_bFullImageSaveReq[camera]) == 1) {
+    if (settings::LoadShared(set.m_bFullImageSaveReq[camera]) == 1) {
       // The slot's car image is a cut of the camera's region: it is saved at its own size.
       if (s != nullptr && s->pImageOne != nullptr && m_pFileManage != nullptr &&
           static_cast<size_t>(s->nWidth) * s->nHeight <= VehicleSlotImageBytes(s) && s->nWidth > 0 && s->nHeight > 0) {
@@ -576,13 +571,13 @@ void CViolationVehicle::MoveNextQueuePoint(BYTE camera_byte, int slot, PlateWork
           m_pFileManage->SaveCamFullJpgImageTwo(now, 'X', sw, sh, s->pImageOne);
         }
       }
-      StoreWord(set.m_bFullImageSaveReq[camera], 0);
+      settings::StoreShared(set.m_bFullImageSaveReq[camera], 0);
     }
     DWORD full_bytes = 0;
     BYTE* full = q ? VehicleQueueFullImage(*q, &full_bytes) : nullptr;
     const size_t frame = static_cast<size_t>(std::max(lm.IMAGE_WIDTH, 0)) * std::max(lm.IMAGE_HEIGHT, 0);
     const bool full_ok = full != nullptr && frame > 0 && frame <= full_bytes && m_pFileManage != nullptr;
-    if (LoadWord(set.m_bVideoSaveReq[camera]) == 1) {
+    if (settings::LoadShared(set.m_bVideoSaveReq[camera]) == 1) {
       if (full_ok) {
         if (camera == 0) {
           m_pFileManage->SaveCamFullJpgImageOne(now, 'X', lm.IMAGE_WIDTH, lm.IMAGE_HEIGHT, full);
@@ -590,9 +585,9 @@ void CViolationVehicle::MoveNextQueuePoint(BYTE camera_byte, int slot, PlateWork
           m_pFileManage->SaveCamFullJpgImageTwo(now, 'X', lm.IMAGE_WIDTH, lm.IMAGE_HEIGHT, full);
         }
       }
-      StoreWord(set.m_bVideoSaveReq[camera], 0);
+      settings::StoreShared(set.m_bVideoSaveReq[camera], 0);
     }
-    if (LoadWord(set.m_bTestImageSaveReq) == 1 && full_ok) m_pFileManage->WriteTestImageFullBmpImage('F', full, now);
+    if (settings::LoadShared(set.m_bTestImageSaveReq) == 1 && full_ok) m_pFileManage->WriteTestImageFullBmpImage('F', full, now);
     if (set.THIS_PROGRAM_KIND == 2 && LaneModeOf(camera) == 2) DisplayBusLaneStatus(camera, 0);
   } catch (...) {
     platform::DebugTraceF("Try catch %s", MoveName(camera));

@@ -135,7 +135,9 @@ TEST_F(Records, ALoopViolationRecordHasItsHeadCarJpegAndJob) {
   ASSERT_GT(+r.nCarJpegSize, 100u);
   std::vector<BYTE> pixels(1024 * 960);
   int dw = 0, dh = 0, ch = 0;
-  ASSERT_EQ(DecodeJpegBuffer(r.nCarJpegSize, st.jobs.CarJpeg(r), &dw, &dh, pixels.data(), &ch), 1);
+  ASSERT_EQ(DecodeJpegBuffer(r.nCarJpegSize, st.jobs.CarJpeg(r), &dw, &dh, pixels.data(), &ch,
+                             static_cast<DWORD>(pixels.size())),
+            1);
   EXPECT_EQ(dw, 1024);
   EXPECT_EQ(dh, 960);
   EXPECT_EQ(ch, 1);
@@ -250,7 +252,9 @@ TEST_F(Records, ACutSmallerThanTheCarWindowAndAHugePlateBoxStayInTheirBuffers) {
   EXPECT_LE(+r.nPlateJpegSize, kVolPlateJpegBytes);
   std::vector<BYTE> pixels(1024 * 960);
   int dw = 0, dh = 0, ch = 0;
-  ASSERT_EQ(DecodeJpegBuffer(r.nCarJpegSize, st.jobs.CarJpeg(r), &dw, &dh, pixels.data(), &ch), 1);
+  ASSERT_EQ(DecodeJpegBuffer(r.nCarJpegSize, st.jobs.CarJpeg(r), &dw, &dh, pixels.data(), &ch,
+                             static_cast<DWORD>(pixels.size())),
+            1);
   EXPECT_EQ(dw, 1024);
   EXPECT_EQ(dh, 960);
 }
