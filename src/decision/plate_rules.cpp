@@ -229,7 +229,7 @@ int CViolationVehicle::PartPlate(time_t t, int camera, const VehicleFields& f, P
 
     const bool long_form = kind == 19;
     int brightness = 0;
-    if (settings::LoadShared(set.m_bIrisHold[camera & 3]) == 0) {
+    if (settings::LoadShared(set.m_bIrisLock[camera & 3]) == 0) {
       bool report = kind == 0 || kind == 4 || kind == 8 || kind == 9;
       if (!loop && long_form) {
         const int n = ClassNumber(text16, 4, 3);

@@ -137,8 +137,7 @@ class CLocalInfoSet {
   // returns false. The start-up calls this in place of setting m_nDetectStart itself.
   bool StartDetection(int camera);
 
-  // ===================================================================================
-  // Fields, in the order of the object.
+  // ============================================================================  // Fields, in the order of the object.
 
   // 1. Owned accessors.
   CProfileLoad* m_pConfigProfile = nullptr;      // ConfigInfoSetup.ini of the chosen folder
@@ -463,6 +462,8 @@ class CLocalInfoSet {
   int m_bFirstVehicleSet[4] = {};     // the first vehicle of a test operation is kept
   int m_bVirtualSignalTest[4] = {};   // a virtual red signal started a track; the next
                                       // signal record of the camera skips the red-time check
+  int m_bIrisLock[4] = {};            // "IRIS Lock" of the camera control dialog: no iris steps
+  int nNvpNightMode = 0;              // 1 while the tracking decoder is told it is night
   int bCamDtuSave[4] = {};            // 1 while a capture process inserts into the camera's queue
   int bSignalTest[4] = {};            // "Sign Test" of the status window (signal-violation side clears it)
   int nYellowLampCnt[4] = {};         // vehicles that entered on yellow alone (red-lamp tracking start)
@@ -475,7 +476,6 @@ class CLocalInfoSet {
   int m_bFullImageSaveReq[4] = {};    // one-shot: save the next car image whole
   int m_bVideoSaveReq[4] = {};        // one-shot: save the next full frame
   int m_bTestImageSaveReq = 0;        // save each full frame as a test image while 1
-  int m_bIrisHold[4] = {};            // holds the plate-grey iris reports ("IRIS Lock")
   int m_nPlateGray[4] = {};           // the last plate grey sent to the iris control
   int m_bTimeChecked = 0;             // time reception works (AUTO_TIME_CHECK)
   int m_nSpeedDevCount[4] = {};       // speed-deviation cases since start
@@ -486,8 +486,7 @@ class CLocalInfoSet {
   // Guards m_szLogText: several threads format their lines in it.
   std::mutex m_csLogText;
 
-  // ===================================================================================
-  // Writers of ConfigInfoSetup.ini (local_info_set_writers.cpp). The caller puts the new
+  // ============================================================================  // Writers of ConfigInfoSetup.ini (local_info_set_writers.cpp). The caller puts the new
   // value into its field first; each writer saves its group of keys from the fields into
   // the file of the chosen folder. An index argument counts from 0 (key number index + 1);
   // an index outside the field's table writes nothing.

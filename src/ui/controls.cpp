@@ -410,6 +410,12 @@ QWidget* MakeControlWidget(const std::shared_ptr<WndImpl>& impl_ptr, QWidget* pa
       QObject::connect(b, &QPushButton::clicked, b, [weak] {
         if (auto self = weak.lock()) self->Notify(BN_CLICKED);
       });
+      QObject::connect(b, &QPushButton::pressed, b, [weak] {
+        if (auto self = weak.lock()) self->Notify(BN_PUSHED);
+      });
+      QObject::connect(b, &QPushButton::released, b, [weak] {
+        if (auto self = weak.lock()) self->Notify(BN_UNPUSHED);
+      });
       return b;
     }
     case Kind::Check:

@@ -239,7 +239,7 @@ TEST_F(Rules, NoPlateAndPartPlateReportToTheIrisAndMarkTheRecord) {
   st.set.m_pLocalMemorySet->USED_PART_PLATE = 0;
   EXPECT_EQ(e->PlateNumberPartRecognize_Loop(0, 0, &v, Plate("서울12가34??", 0, 77), 32, 16, 0), 0);
   EXPECT_TRUE(main.WaitFor(0x416, 251, 77 * 65536));
-  st.set.m_bIrisHold[0] = 1;
+  st.set.m_bIrisLock[0] = 1;
   EXPECT_EQ(e->PlateNumberPartRecognize_Loop(0, 0, &v, Plate("서울12가34??", 0, 78), 32, 16, 0), 0);
   // With part plates allowed, a plate whose four digits were read is accepted.
   st.set.m_pLocalMemorySet->USED_PART_PLATE = 1;
