@@ -475,7 +475,6 @@ class CLocalInfoSet {
   int bTrackImageReq[4] = {};         // a tracking image of the camera is requested
   int bTrackImageDataReq = 0;         // a tracking image for the data folder is requested
   int bCameraLightOn[4] = {};         // the camera's lighting is switched on
-  int m_bVirtualSignalTest[4] = {};   // a virtual red signal started a track of the camera
   SignalLampCycleState m_LampCycle;   // the lamp model's cycle state
 
   // Run-time words of other subsystems kept here.

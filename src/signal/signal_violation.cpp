@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "evidence/make_file_queue.h"
 #include "platform/clock.h"
 #include "platform/shared_memory.h"
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "services/file_manage.h"
 #include "services/jpeg_codec.h"
-#include "services/queue_head.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_word.h"
 
@@ -128,12 +128,19 @@ void CSignalViolation::FreeSlot(int slot) {
 void CSignalViolation::ClearVolRecord(int camera, int index) {
   VolInfo* r = Record(camera, index);
   if (!r) return;
-  std::memset(r, 0, 106);
   const CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
   size_t car_bytes = mem ? static_cast<size_t>(std::max(0, mem->nCarImageWidth)) * std::max(0, mem->nCarImageHeight) : 0;
-  car_bytes = std::min<size_t>(car_bytes, 1024 * 960);
-  if (BYTE* car = static_cast<BYTE*>(platform::LocalHandles::Lookup(r->pCarJpeg))) std::memset(car, 0, car_bytes);
-  if (BYTE* plate = static_cast<BYTE*>(platform::LocalHandles::Lookup(r->pPlateJpeg))) std::memset(plate, 0, 350);
+  car_bytes = std::min<size_t>(car_bytes, kCarJpegBytes);
+  // A reserved record is freed through its reservation, so that a newer vehicle's
+  // reservation of the slot is never wiped.
+  VolRecordTicket ticket;
+  if (CurrentVolRecordTicket(e_pVolQueInfo, m_nVolQueues, camera, index, &ticket)) {
+    ReleaseVolRecord(e_pVolQueInfo, m_nVolQueues, ticket, car_bytes);
+    return;
+  }
+  std::memset(r, 0, 106);
+  if (BYTE* car = VolCarJpeg(*r)) std::memset(car, 0, car_bytes);
+  if (BYTE* plate = VolPlateJpeg(*r)) std::memset(plate, 0, 350);
   r->cPlateState = 'X';
   r->cReason = 'X';
 }
@@ -148,16 +155,26 @@ bool CSignalViolation::QueueJob(const JobRequest& job) {
     WriteSignalLog(1, 0, "[SignalVOL] PREPAREQUEUEINFO 없음: 파일 작업을 넣지 못함");
     return false;
   }
-  const bool ok = QueuePush(e_pMakeFileQue->head, QueueKind::kMakeFile, 0, m_pFileManage.get(), [&](int q) {
-    MakeFileJob& j = e_pMakeFileQue->job[q];
-    j.byMakeKind = job.kind;
-    j.nVolQueue = job.camera;
-    j.nVolIndex = job.index;
-    if (job.set_reason) j.cReason = job.reason;
-    if (job.set_code) j.dwJobParam1 = job.code;
-    j.dwJobParam2 = job.param2;
-    if (job.image) std::memcpy(j.byJobImage, job.image, sizeof(TRACKIMAGEINFO));
-  });
+  // The job names the record's current reservation; the file maker files it only while
+  // the slot still holds that reservation.
+  MakeFileRequest request;
+  const VolInfo* r = Record(job.camera, job.index);
+  if (!r || !CurrentVolRecordTicket(e_pVolQueInfo, m_nVolQueues, job.camera, job.index, &request.record)) {
+    ++m_nJobsRefused;
+    std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL] 예약되지 않은 기록: Index:%d, MakeVolKind:%d 거부 [%u]",
+                  job.index, job.kind, m_nJobsRefused);
+    WriteSignalLog(1, 0, m_szText);
+    return false;
+  }
+  request.byMakeKind = job.kind;
+  request.cReason = job.set_reason ? job.reason : r->cReason;
+  request.dwJobParam1 = job.set_code ? job.code : 0;
+  request.dwJobParam2 = job.param2;
+  if (job.image) {
+    request.pJobImage = job.image;
+    request.nJobImageBytes = sizeof(TRACKIMAGEINFO);
+  }
+  const bool ok = PushMakeFileJob(e_pMakeFileQue, e_pVolQueInfo, m_nVolQueues, request, m_pFileManage.get());
   if (!ok) {
     ++m_nJobsRefused;
     std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL] MakeFile Queue 가득참: Index:%d, MakeVolKind:%d 거부 [%u]",

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "evidence/make_file_queue.h"
 #include "platform/shared_memory.h"
 #include "services/shared_memory_blocks.h"
 #include "settings/local_info_set.h"
@@ -91,10 +92,12 @@ class SignalStation {
     s.nRedTime = red_time;
   }
 
-  // A plate record of a signal-trigger vehicle as the decision fills it.
+  // A plate record of a signal-trigger vehicle as the decision reserves and fills it.
   VolInfo& DecidedRecord(int camera, int trigger, const char* plate, int speed, char state = '1', BYTE lamp = 1) {
+    VolRecordTicket ticket;
+    EXPECT_TRUE(ReserveVolRecord(blocks.c_pVolQueInfo, QueueCountForCameras(set.ENF_CAMERA_CNT), camera, trigger,
+                                 &ticket));
     VolInfo& r = Record(camera, trigger % 10);
-    std::memset(&r, 0, 106);
     std::memcpy(r.szHeadSize, "0000106", 7);
     r.LocalAddress[1] = static_cast<BYTE>(camera);
     r.LocalAddress[4] = static_cast<BYTE>(trigger % 10);
