@@ -445,6 +445,8 @@ void CViolationVehicle::CompleteStopLinePair(int camera) {
   // The test of both done flags, the record and the clearing form one step, so that each
   // pair of results is written once whichever camera's thread completes it.
   std::lock_guard<std::mutex> lock(m_csStopLine);
+  // With one enforcement camera the pair is camera one alone.
+  if (m_pEnforceSet->ENF_CAMERA_CNT < 2) m_bStopLineDoneTwo = 1;
   if (camera == 0) {
     m_bStopLineDoneOne = 1;
   } else {
