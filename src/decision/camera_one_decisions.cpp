@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <type_traits>
+#include <vector>
 
 #include "decision/decision_measures.h"
 #include "decision/decision_texts.h"
@@ -1062,6 +1063,18 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
         NotFoundPlateImage(st.t, static_cast<BYTE>(camera), away, &r, p1, st.w, st.h, 2);
       }
     };
+    if constexpr (!loop) {
+      // The evidence pictures of a vehicle at or over the limit.
+      if (set.EVIDENCE_IMAGE_SAVE == 1 && set.OPERATION_MODE == 0 && r.cSpeed >= set.CAR_SPEED_LIMIT) {
+        if (set.THIS_PROGRAM_KIND == 1) MakeEvidenceFileNameDateOne(camera, &r, r.cRoadLane, t1);
+        std::vector<BYTE*> rows(static_cast<size_t>(st.h) * 2);
+        for (int y = 0; y < st.h; ++y) {
+          rows[y] = m_pWorkImage1[camera] + static_cast<size_t>(y) * st.w;
+          rows[st.h + y] = m_pWorkImage2[camera] + static_cast<size_t>(y) * st.w;
+        }
+        m_pFileManage->SaveEvidenceJpgImageOne(rows.data(), st.t, t1, p1->pl_attr, &r);
+      }
+    }
     if (!agree) {
       // Plate 2's text, with the size of the field it goes into.
       static_assert(sizeof(p1->szPlateText) == sizeof(p2->szPlateText));
@@ -1070,6 +1083,36 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage1 %s - pRecogImage2 %s", camera, t1, t2);
       insert_list();
       view.Display2CutSpeedInfoOne(camera, TwoCutSpeedInfo{}, p1, p2);
+      if constexpr (!loop) {
+        if (set.QMWB_TEST_MODE == 1) {
+          // Test mode files the vehicle on the reads it has.
+          ClassifyViolationCodeAnpr(static_cast<BYTE>(camera), &r, 0);
+          r.cFileMade = 1;
+          m_bPlateMiss[camera] = 1;
+          const PlateWorkRecord* chosen = p1->nFound != 0 ? p1 : p2;
+          const int size_class =
+              ZoomLensControlOne(static_cast<BYTE>(camera), chosen->szPlateText, chosen->pl_attr,
+                                 std::max(BoxWidth(chosen->rcPlate), 0), std::max(BoxHeight(chosen->rcPlate), 0), 2);
+          r.cVehicleKind = static_cast<BYTE>(size_class);
+          r.cTruckFlag = size_class >= 3 && size_class <= 5 ? 1 : 0;
+          if (set.ENFORCE_IMAGE == 1 || set.ENFORCE_IMAGE == 2) {
+            proof = set.ENFORCE_IMAGE == 2 ? p2->rcPlate : p1->rcPlate;
+            m_rcPlate[camera] = proof;
+          }
+          proof_image('P', "xxxxxxxxxxxx");
+          if (r.cSpeed >= set.CAR_SPEED_LIMIT && (r.cCode == 's' || r.cCode == 'S')) {
+            if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
+              platform::DebugTraceF("Not Plate[번호판]... %s[spd:%d]", "not_plate", r.cSpeed);
+            }
+          } else if (r.cCode == 'v' || r.cCode == 'V') {
+            if (FileOne(camera, &r, st.w, st.h, st.t, 0)) {
+              platform::DebugTraceF("1차 ");
+              SendMain(WM_DECISION_TRACK_41A, 264, n_message);
+            }
+            return;
+          }
+        }
+      }
       if (set.QMWB_TEST_MODE == 1) {
         if (p1->nFound == 0) {
           proof_image('P', "xxxxxxxxxxxx");
@@ -1084,7 +1127,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       if constexpr (loop) {
         m_pFileManage->SaveSpeedJpgImageOne_Loop(&r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
       } else {
-        m_pFileManage->SaveSpeedJpgImageOne(&r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
+        MakeEvidenceFileNameOne(camera, &r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
       }
       return;
     }
@@ -1127,6 +1170,12 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     platform::DebugTraceF("실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f", static_cast<double>(r.cSpeed), v, rate);
     r.fImageSpeed = v;
     r.fImageSpeedRate = rate;
+    if constexpr (!loop) {
+      AppendAanlysisEnf1Csv(camera, &r, r.cRoadLane, t1);
+      std::snprintf(st.text, sizeof(st.text), "%d, %5.1f, %5.1f, %3.1f, %s", camera + 1,
+                    static_cast<double>(r.cSpeed), v, rate, t1);
+      WriteIpCsvLog(1, r.cSpeed, static_cast<int>(st.t), st.text);
+    }
     TwoCutSpeedInfo info;
     info.nPlateKind = kind2;
     info.fPlateWidth = travel.plateWidth;
@@ -1145,8 +1194,16 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       if constexpr (loop) {
         m_pFileManage->SaveSpeedJpgImageOne_Loop(&r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
       } else {
-        m_pFileManage->SaveSpeedJpgImageOne(&r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
+        MakeEvidenceFileNameOne(camera, &r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
       }
+    }
+    if constexpr (!loop) {
+      std::snprintf(st.text, sizeof(st.text),
+                    "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %6.2f, %6.2f, %6.2f, %d, %s",
+                    r.Year, r.cMonth, r.cDay, r.cHour, r.cMinute, r.cSecond, r.nMilliSec, r.Object_ID, r.fRadarSpeed0,
+                    r.fRadarPos0, r.fRadarSpeedLast, r.fRadarPosLast, r.cSpeed, r.fRadarSpeedRatio, v, rate,
+                    r.cRoadLane, t1);
+      AppendAanlysisSpd1Csv(1, st.text);
     }
     int tolerance = set.SPEED_DIVIATION_IMAGE[0];
     if constexpr (!loop) {

@@ -541,3 +541,62 @@ TEST_F(Decisions, RandomVehiclesNeverFaultAndNeverFileAnImpossibleSpeed) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string HourlyPath(const char* sub, const char* tail) {
+  const time_t now = std::time(nullptr);
+  struct tm lt = {};
+  localtime_r(&now, &lt);
+  char path[256];
+  std::snprintf(path, sizeof(path), "d:/System_Log/%d/%s/%02d%02d/%04d%02d%02d%02d%s", lt.tm_year + 1900, sub,
+                lt.tm_mon + 1, lt.tm_mday, lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, tail);
+  return platform::MapPath(path);
+}
+
+TEST_F(Decisions, AnalysisLinesGoToTheHourlyFileInCallOrder) {
+  Build(2);
+  std::string path;
+  std::string before;
+  do {  // the two lines of one hour (taken again when the hour turned between them)
+    before = HourlyPath("Vol", "_Aanlysis_Info_Radar_1.csv");
+    e->AppendAanlysisInfoRadar1Csv(1, "first");
+    e->AppendAanlysisInfoRadar1Csv(0, "never");
+    e->AppendAanlysisInfoRadar1Csv(1, "second");
+    path = HourlyPath("Vol", "_Aanlysis_Info_Radar_1.csv");
+  } while (path != before);
+  const std::string text = tvtest::ReadFileBytes(path);
+  EXPECT_NE(text.find("first \nsecond \n"), std::string::npos);
+  EXPECT_EQ(text.find("never"), std::string::npos);
+
+  DtuInfo r = {};
+  r.Year = 2026;
+  r.cMonth = 12;
+  r.cDay = 14;
+  r.cHour = 9;
+  r.nMilliSec = 5;
+  r.cSpeed = 88;
+  r.fImageSpeed = 90.25f;
+  r.fImageSpeedRate = -2.5f;
+  do {
+    before = HourlyPath("Enf", "_Aanlysis_Enf_1.csv");
+    e->AppendAanlysisEnf1Csv(0, &r, 2, "12가3456");
+    path = HourlyPath("Enf", "_Aanlysis_Enf_1.csv");
+  } while (path != before);
+  EXPECT_NE(tvtest::ReadFileBytes(path).find("2026/12/14/ 09:00:00:005, 2, 88,  90.2, -2.5, 12가3456 \n"),
+            std::string::npos);
+}
+
+TEST_F(Decisions, ATestCaptureWithoutTheMaintenanceProgramQueuesNoJob) {
+  Build(1, [](DecisionStation& s) { s.set.bConnectMaintTcp = 0; });
+  st.recognizer.script = {Plate("서울12가3456", 0, {300, 200, 420, 230}), Plate("서울12가3456", 0, {300, 200, 420, 230})};
+  Queue(1, 'O', LoopData(60));
+  e->TestCaptureImage2IrisControl(1, 0);
+  Queue(2, 'F', LoopData(60));
+  e->TestCaptureImage2IrisControl(2, 0);
+  EXPECT_TRUE(st.view.Saw("title", "ONE Trigger"));
+  EXPECT_TRUE(st.view.Saw("title", "SOFT Trigger"));
+  EXPECT_TRUE(Jobs().empty());
+}
+
+}  // namespace
