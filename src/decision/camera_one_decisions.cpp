@@ -423,6 +423,18 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
   return true;
 }
 
+// The night dump names its file by this vehicle's time: its rows must be this vehicle's
+// cut, not the one the plate record kept from the vehicle before.
+void CViolationVehicle::StageCutRows(int camera, PlateWorkRecord* plate) {
+  if (plate == nullptr || plate->ppSource == nullptr) return;
+  const int w = std::min(m_nImageWidth[camera], m_nPlateRecordWidth[camera]);
+  const int h = std::min(m_nImageHeight[camera], m_nPlateRecordHeight[camera]);
+  const BYTE* work = m_pWorkImage1[camera];
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(plate->ppSource[y], work + static_cast<size_t>(y) * m_nImageWidth[camera], static_cast<size_t>(w));
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The gates and the display every decision runs before its plate work. Returns false
 // when the vehicle is dropped.
@@ -513,6 +525,7 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
         return;
       }
       PostMain(WM_DECISION_MAIN_410, 207, camera);
+      StageCutRows(camera, plate);
       if constexpr (loop) {
         SaveNightVehicleImage_Loop(static_cast<BYTE>(camera), st.t, &r, plate, st.w, st.h);
       } else {
@@ -948,6 +961,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
         return;
       }
       PostMain(WM_DECISION_MAIN_410, 207, camera);
+      StageCutRows(camera, p1);
       if constexpr (loop) {
         SaveNightVehicleImage_Loop(static_cast<BYTE>(camera), st.t, &r, p1, st.w, st.h);
       } else {

@@ -464,6 +464,7 @@ class CViolationVehicle : public CCreateMMF {
   template <typename R>
   bool FileOne(int camera, R* r, int width, int height, time_t t, BYTE kind);
   void IrisRequestOne(int camera, const PlateWorkRecord* plate, const char* trace);
+  void StageCutRows(int camera, PlateWorkRecord* plate);
   void TestCapture(int slot, int camera, bool loop);
   std::atomic<int> m_nRestartHeld{0};
   std::atomic<DWORD> m_dwLastRestart{0};

@@ -13,6 +13,7 @@
 #include "decision/decision_measures.h"
 #include "decision/decision_station.h"
 #include "links/dtu/dtu_interfaces.h"
+#include "services/jpeg_codec.h"
 #include "settings/local_memory_set.h"
 
 using decisiontest::DecisionStation;
@@ -597,6 +598,39 @@ TEST_F(Decisions, ATestCaptureWithoutTheMaintenanceProgramQueuesNoJob) {
   EXPECT_TRUE(st.view.Saw("title", "ONE Trigger"));
   EXPECT_TRUE(st.view.Saw("title", "SOFT Trigger"));
   EXPECT_TRUE(Jobs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Decisions, TheNightDumpHoldsTheCutOfTheVehicleItIsNamedAfter) {
+  Build(1, [](DecisionStation& s) {
+    s.set.m_pLocalMemorySet->NIGHT_QVALUE = 90;
+    s.set.m_pLocalMemorySet->nNightVolCount = 0;
+    s.set.m_pLocalMemorySet->NIGHT_VOL_VEHICLE = 0;
+  });
+  // The plate record still holds the cut of a vehicle before (white).
+  for (int y = 0; y < e->m_nImageHeight[0]; ++y) std::memset(e->m_pFirstPlateInfo->ppSource[y], 0xFF, e->m_nImageWidth[0]);
+  const time_t now = std::time(nullptr);
+  struct tm lt = {};
+  localtime_r(&now, &lt);
+  CLocalMemorySet& lm = *st.set.m_pLocalMemorySet;
+  lm.VEHICLE_CAPTURE[0] = lt.tm_hour;
+  lm.VEHICLE_CAPTURE[1] = 9;  // every vehicle of the hour, still decided
+  st.recognizer.script = {Plate("서울12가3456", 0, {300, 200, 420, 230})};
+  Queue(3, 'C', LoopData(50));  // its cut is 0x50 grey
+  e->EnforcementByPassingVehicleOne_1Cut_Loop(3, 0);
+  const auto files = platform::ListDirectory("d:/enforce_img", platform::ListKind::kFiles);
+  ASSERT_EQ(files.size(), 1u);
+  const std::string jpeg = tvtest::ReadFileBytes(platform::MapPath("d:/enforce_img/" + files[0]));
+  std::vector<BYTE> pixels(640 * 480);
+  int w = 0, h = 0, channels = 0;
+  ASSERT_EQ(DecodeJpegBuffer(static_cast<DWORD>(jpeg.size()), jpeg.data(), &w, &h, pixels.data(), &channels,
+                             static_cast<DWORD>(pixels.size())),
+            1);
+  EXPECT_NEAR(pixels[w * (h / 2) + w / 2], 0x50, 3);
+  EXPECT_EQ(st.recognizer.seen.size(), 1u);  // and the vehicle was decided
 }
 
 }  // namespace
