@@ -124,10 +124,11 @@ void CViolationVehicle::IrisRequestOne(int camera, const PlateWorkRecord* plate,
   if (settings::LoadShared(set.m_bIrisLock[camera & 3]) != 0 || plate->nFound == 0) return;
   if (!(kind == 0 || kind == 4 || kind == 8 || kind == 9 || passenger)) return;
   const int g = plate->nPlateGray;
+  // With CAMERA_SN 2 the camera's request goes out when its plate is brighter than the
+  // grey it last stored; the other camera's grey belongs to the other camera's iris.
+  const int before = settings::LoadShared(set.m_nPlateGray[camera & 3]);
   settings::StoreShared(set.m_nPlateGray[camera & 3], g);
-  // With two cameras on one lens control the grey is compared with camera two's.
-  const int other = camera == 0 ? 1 : 0;
-  if (lm.CAMERA_SN == 1 || (lm.CAMERA_SN == 2 && g > settings::LoadShared(set.m_nPlateGray[other]))) {
+  if (lm.CAMERA_SN == 1 || (lm.CAMERA_SN == 2 && g > before)) {
     PostMain(WM_DECISION_LENS_416, 251, static_cast<LPARAM>(camera) + static_cast<LPARAM>(g) * 65536);
   }
   platform::DebugTraceF("%s", trace);
@@ -525,6 +526,7 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
         return;
       }
       PostMain(WM_DECISION_MAIN_410, 207, camera);
+      Sleep(50);  // the main window takes the night capture notice first
       StageCutRows(camera, plate);
       if constexpr (loop) {
         SaveNightVehicleImage_Loop(static_cast<BYTE>(camera), st.t, &r, plate, st.w, st.h);
@@ -961,6 +963,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
         return;
       }
       PostMain(WM_DECISION_MAIN_410, 207, camera);
+      Sleep(50);  // the main window takes the night capture notice first
       StageCutRows(camera, p1);
       if constexpr (loop) {
         SaveNightVehicleImage_Loop(static_cast<BYTE>(camera), st.t, &r, p1, st.w, st.h);

@@ -331,15 +331,30 @@ TEST_F(Decisions, DisagreeingReadsTakePlateTwosTextWithinTheField) {
   EXPECT_TRUE(Jobs().empty());
 }
 
-TEST_F(Decisions, AMeasuredSpeedOfZeroIsNotDividedBy) {
+TEST_F(Decisions, AMeasuredSpeedOrAnOccupancyOfZeroIsNotDividedBy) {
   Build(1);
-  st.recognizer.script = {Plate("서울12가3456", 5, {300, 200, 420, 230}),
-                          Plate("서울12가3456", 5, {310, 330, 440, 365})};
-  Queue(6, 'V', LoopData(0));
-  e->EnforcementByPassingVehicleOne_2Cut_Loop(6, 0);
+  std::vector<BYTE> no_occupancy = LoopData(120, 14);
+  no_occupancy[9] = no_occupancy[10] = 0;
+  struct Case {
+    std::vector<BYTE> data;
+    const char* log;
+  } cases[] = {
+      {LoopData(0), "measured speed 0: image speed rate cannot be made"},
+      {no_occupancy, "image speed cannot be measured (0.000 s): vehicle not filed"},
+  };
+  int slot = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    st.recognizer.script = {Plate("서울12가3456", 5, {300, 200, 420, 230}),
+                            Plate("서울12가3456", 5, {310, 330, 440, 365})};
+    st.recognizer.next = 0;
+    Queue(slot, 'V', c.data, static_cast<BYTE>(slot));
+    e->EnforcementByPassingVehicleOne_2Cut_Loop(slot, 0);
+    ++slot;
+    EXPECT_NE(st.SystemLog().find(c.log), std::string::npos);
+  }
   EXPECT_TRUE(st.view.speed_infos.empty());
   EXPECT_TRUE(Jobs().empty());
-  EXPECT_NE(st.SystemLog().find("measured speed 0: image speed rate cannot be made"), std::string::npos);
 }
 
 TEST_F(Decisions, APlateThatDoesNotMoveDownIsDroppedInThePlainForm) {
@@ -368,14 +383,15 @@ TEST_F(Decisions, APlateWithANegativeKindIsRefusedAndItsRestartRequestIsRateLimi
   EXPECT_NE(st.SystemLog().find("plate kind -2: vehicle not filed"), std::string::npos);
 }
 
-TEST_F(Decisions, WithTwoCamerasOnOneLensTheIrisRequestComparesWithCameraTwosGrey) {
+TEST_F(Decisions, WithCameraSnTwoTheIrisRequestComparesWithTheCamerasOwnGrey) {
   Build(1, [](DecisionStation& s) {
     s.set.m_pLocalMemorySet->IRIS_CONTROL_NUM = 1;
     s.set.m_pLocalMemorySet->CAMERA_SN = 2;
   });
   tvtest::RecordingWindow main{"decision main window"};
   e->SetMainWindow(main.hwnd());
-  st.set.m_nPlateGray[1] = 150;
+  st.set.m_nPlateGray[0] = 150;
+  st.set.m_nPlateGray[1] = 250;  // camera two's grey plays no part
   ScriptedRecognizer::Result dark = Plate("서울12가3456", 0, {300, 200, 420, 230});
   dark.gray = 100;
   ScriptedRecognizer::Result bright = dark;
@@ -383,7 +399,7 @@ TEST_F(Decisions, WithTwoCamerasOnOneLensTheIrisRequestComparesWithCameraTwosGre
   st.recognizer.script = {dark, bright};
   Queue(3, 'C', LoopData(50));  // a passing vehicle
   e->EnforcementByPassingVehicleOne_1Cut_Loop(3, 0);
-  EXPECT_EQ(st.set.m_nPlateGray[0], 100);
+  EXPECT_EQ(st.set.m_nPlateGray[0], 100);  // darker than before: stored, not sent
   Queue(4, 'C', LoopData(50, 14), 14);
   e->EnforcementByPassingVehicleOne_1Cut_Loop(4, 0);
   EXPECT_TRUE(main.WaitFor(0x416, 251, 0 + 200 * 65536));
