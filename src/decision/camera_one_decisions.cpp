@@ -77,6 +77,8 @@ int ImageDeviation(const DtuInfoLoop& r) { return r.cSpeedDeviation[1]; }
 int ImageDeviation(const DtuInfo& r) { return r.cSpeedDeviation; }
 void SetImageDeviation(DtuInfoLoop& r, uint8_t v) { r.cSpeedDeviation[1] = v; }
 void SetImageDeviation(DtuInfo& r, uint8_t v) { r.cSpeedDeviation = v; }
+int SecondLoopSpeed(const DtuInfoLoop& r) { return r.cSpeed2; }
+int SecondLoopSpeed(const DtuInfo&) { return 0; }
 
 }  // namespace
 
@@ -1026,6 +1028,21 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     SecondPlateEnfAnprProc(slot, static_cast<BYTE>(camera), 1);
     char* t1 = p1->szPlateText;
     char* t2 = p2->szPlateText;
+    // The two cuts one above the other, as the speed pictures take them.
+    auto stacked_rows = [&] {
+      std::vector<BYTE*> rows(static_cast<size_t>(st.h) * 2);
+      for (int y = 0; y < st.h; ++y) {
+        rows[y] = m_pWorkImage1[camera] + static_cast<size_t>(y) * st.w;
+        rows[st.h + y] = m_pWorkImage2[camera] + static_cast<size_t>(y) * st.w;
+      }
+      return rows;
+    };
+    auto speed_bmp = [&](float speed) {
+      std::vector<BYTE*> rows = stacked_rows();
+      m_pFileManage->SaveImageSpdBmpOne(rows.data(), st.t, t1, p1->pl_attr, r.cSpeed,
+                                        static_cast<int>(r.nOccupancy1), static_cast<int>(r.nOccupancy1), speed);
+    };
+    if (loop && lm.BMP_SAVE == 8) speed_bmp(0.0f);
 
     // Agreement of the two reads.
     const bool long2 = !loop && p2->pl_attr == 19;
@@ -1084,11 +1101,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       // The evidence pictures of a vehicle at or over the limit.
       if (set.EVIDENCE_IMAGE_SAVE == 1 && set.OPERATION_MODE == 0 && r.cSpeed >= set.CAR_SPEED_LIMIT) {
         if (set.THIS_PROGRAM_KIND == 1) MakeEvidenceFileNameDateOne(camera, &r, r.cRoadLane, t1);
-        std::vector<BYTE*> rows(static_cast<size_t>(st.h) * 2);
-        for (int y = 0; y < st.h; ++y) {
-          rows[y] = m_pWorkImage1[camera] + static_cast<size_t>(y) * st.w;
-          rows[st.h + y] = m_pWorkImage2[camera] + static_cast<size_t>(y) * st.w;
-        }
+        std::vector<BYTE*> rows = stacked_rows();
         m_pFileManage->SaveEvidenceJpgImageOne(rows.data(), st.t, t1, p1->pl_attr, &r);
       }
     }
@@ -1221,6 +1234,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
                     r.fRadarPos0, r.fRadarSpeedLast, r.fRadarPosLast, r.cSpeed, r.fRadarSpeedRatio, v, rate,
                     r.cRoadLane, t1);
       AppendAanlysisSpd1Csv(1, st.text);
+      if (lm.BMP_SAVE == 11) speed_bmp(v);
     }
     int tolerance = set.SPEED_DIVIATION_IMAGE[0];
     if constexpr (!loop) {
@@ -1406,6 +1420,10 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       ++set.m_nSpeedDevRun[camera];
       r.cFileMade = 1;
       plate_bmps(0);
+      if (loop && lm.BMP_SAVE == 9) speed_bmp(v);
+      DECISION_LOG(1, "통과정보(dv) [0] !![%c/%d]_%d/%d = %d -> [%d/%d] idx:%d [%s]", r.cCode, r.cSpeed,
+                   set.m_nSpeedDevCount[camera], set.m_nSpeedDevRun[camera], static_cast<int>(SecondLoopSpeed(r)),
+                   LoopDeviation(r), set.SPEED_DIVIATION, r.cIndex, t1);
       DECISION_LOG(1, "통과정보(dv) [0] !![%5.1f/%d] idx:%d [%s]", v, ImageDeviation(r), r.cIndex, t1);
       ++counters.nDeviationCount;
       if (vol != nullptr) {
