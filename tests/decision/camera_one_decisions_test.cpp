@@ -12,6 +12,7 @@
 
 #include "decision/decision_measures.h"
 #include "decision/decision_station.h"
+#include "evidence/make_file_queue.h"
 #include "links/dtu/dtu_interfaces.h"
 #include "services/jpeg_codec.h"
 #include "settings/local_memory_set.h"
@@ -201,6 +202,18 @@ TEST_F(Decisions, AnUnreadPlateOneOverTheLimitIsFiledAsKindThreeAndAtTheLimitIsN
   EXPECT_EQ(box.x1, 800);
   EXPECT_EQ(box.y1, 370);
   EXPECT_NE(st.SystemLog().find("Not Plate_1Cut_Loop[번호판]... not_plate[spd:81]"), std::string::npos);
+  // The evidence file maker takes the job with the reservation of its filled record.
+  MakeFileJob job = {};
+  DWORD generation = 0;
+  ASSERT_TRUE(TakeMakeFileJob(st.blocks.c_pMakeFileQue, &job, &generation));
+  EXPECT_EQ(job.byMakeKind, 3);
+  EXPECT_EQ(job.cReason, 's');
+  EXPECT_EQ(job.nVolIndex, 3);
+  EXPECT_EQ(generation, Jobs()[0].record.nGeneration);
+  VolRecordTicket ticket{job.nVolQueue, job.nVolIndex, generation};
+  const VolInfo* filed = VolRecordOf(st.blocks.c_pVolQueInfo, 1, ticket);
+  ASSERT_NE(filed, nullptr);
+  EXPECT_EQ(std::string(filed->szSpeed, 3), "081");
 
   // At the limit the unread plate is not filed as such: the vehicle goes on to the common
   // tail, where only the lane's class rule may file it (as a speed case, kind 2).
