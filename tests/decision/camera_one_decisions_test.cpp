@@ -206,11 +206,16 @@ TEST_F(Decisions, AnUnreadPlateOneOverTheLimitIsFiledAsKindThreeAndAtTheLimitIsN
   MakeFileJob job = {};
   DWORD generation = 0;
   ASSERT_TRUE(TakeMakeFileJob(st.blocks.c_pMakeFileQue, &job, &generation));
-  EXPECT_EQ(job.byMakeKind, 3);
-  EXPECT_EQ(job.cReason, 's');
-  EXPECT_EQ(job.nVolIndex, 3);
+  // The job lies packed: its fields are read by value.
+  const int kind = job.byMakeKind;
+  const char reason = job.cReason;
+  const int queue = job.nVolQueue;
+  const int index = job.nVolIndex;
+  EXPECT_EQ(kind, 3);
+  EXPECT_EQ(reason, 's');
+  EXPECT_EQ(index, 3);
   EXPECT_EQ(generation, Jobs()[0].record.nGeneration);
-  VolRecordTicket ticket{job.nVolQueue, job.nVolIndex, generation};
+  VolRecordTicket ticket{queue, index, generation};
   const VolInfo* filed = VolRecordOf(st.blocks.c_pVolQueInfo, 1, ticket);
   ASSERT_NE(filed, nullptr);
   EXPECT_EQ(std::string(filed->szSpeed, 3), "081");
@@ -243,7 +248,7 @@ TEST_F(Decisions, TheLoopRecordCarriesLengthDeviationAndTruckFlag) {
   EXPECT_EQ(r.cSpeedDeviation[0], 11);
   EXPECT_EQ(r.cLength, static_cast<BYTE>(262));
   EXPECT_EQ(r.cTruckFlag, 0);  // 262 wraps to 6: a car
-  EXPECT_EQ(r.nOccupancy1, 1000u);
+  EXPECT_EQ(static_cast<DWORD>(r.nOccupancy1), 1000u);  // packed: read by value
 }
 
 TEST_F(Decisions, APassingTestCarIsFiledAsKindNineWithY) {
@@ -310,8 +315,8 @@ TEST_F(Decisions, RadarRecordsThatCannotBeMeasuredAreRefused) {
   ASSERT_TRUE(e->RadarSpeedDetermination(0, &r, &over, "[ANPR]_1Cut", 0));
   EXPECT_EQ(r.cSpeed, 101);
   EXPECT_TRUE(over);
-  EXPECT_EQ(r.nRadarCount, 5u);
-  EXPECT_FLOAT_EQ(r.fRadarSpeed0, 101.4f);
+  EXPECT_EQ(static_cast<DWORD>(r.nRadarCount), 5u);
+  EXPECT_FLOAT_EQ(static_cast<float>(r.fRadarSpeed0), 101.4f);
   EXPECT_EQ(st.set.m_nRadarCheckCount[0], 2);  // the zero first speed and the band gap
 }
 
