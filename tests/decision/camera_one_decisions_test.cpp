@@ -668,3 +668,22 @@ TEST_F(Decisions, TheNightDumpHoldsTheCutOfTheVehicleItIsNamedAfter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Decisions, ASingleTriggerOfTheRadarFormBecomesANightTestVehicle) {
+  Build(2, [](DecisionStation& s) {
+    s.set.bConnectMaintTcp = 0;
+    s.set.m_pLocalMemorySet->NIGHT_PASS_CAR_SAVE = 1;
+  });
+  st.recognizer.script = {Plate("서울12가3456", 0, {300, 200, 420, 230})};
+  Queue(4, 'O', PlainData(60, 3), 24);
+  e->TestCaptureImage2IrisControlOne(4, 0);
+  ASSERT_EQ(Jobs().size(), 1u);
+  EXPECT_EQ(Jobs()[0].byMakeKind, 9);
+  EXPECT_EQ(Jobs()[0].cReason, 'N');
+  EXPECT_EQ(Jobs()[0].record.nVolIndex, 4);
+  EXPECT_TRUE(st.view.Saw("title", " [ 야간 테스트 차량 ]"));
+}
+
+}  // namespace
