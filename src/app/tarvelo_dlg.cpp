@@ -61,6 +61,9 @@ int CTarveloDlg::DoModal() {
 }
 
 LRESULT CTarveloDlg::WindowProc(UINT msg, WPARAM wparam, LPARAM lparam) {
+  // Nothing is handled before the settings exist (a message that arrives that early is
+  // served by the start progress wait at the soonest).
+  if (m_pEnforceSet == nullptr) return 0;
   try {
     switch (msg) {
       case WM_TIMER: OnTimer(wparam); return 0;

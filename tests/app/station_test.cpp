@@ -1,0 +1,211 @@
+// The station program's whole run on the fixture stations: simulated DTUs on
+// pseudo-terminals, simulated cameras, fake companion and watchdog windows and the fake
+// clock. The start-up runs to detection, a second start ends at once, and the exit sends
+// the watchdog its messages in order and ends with the exit code 1.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <thread>
+
+#include "app/tarvelo_app.h"
+#include "app_station.h"
+#include "camera/point_grey_class.h"
+#include "dtu_sim.h"
+#include "pty_port.h"
+#include "sdk/sim_camera.h"
+#include "platform/process.h"
+#include "settings/shared_words.h"
+
+namespace {
+
+using apptest::AppStation;
+
+struct SimulatedDtu {
+  SimulatedDtu(const char* port_name, sim::DtuSimulator::Role role) : dtu(port, role) {
+    std::string error;
+    EXPECT_TRUE(port.Open(&error)) << error;
+    EXPECT_TRUE(port.LinkAs(port_name, &error)) << error;
+    dtu.Start();
+  }
+  sim::PtyPort port;
+  sim::DtuSimulator dtu;
+};
+
+struct Variant {
+  const char* name;
+  int cameras;
+  bool exit_progress;  // a red-light system shows the exit progress
+};
+
+class StationRun : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
+  const Variant v = GetParam();
+  // The camera driver reads its addresses in the fixed ddd.ddd.ddd.ddd columns.
+  AppStation st(
+      v.name,
+      [](settingstest::Station& f) {
+        apptest::SetKey(f, AppStation::kConfig, "CAMERA_NET", "0");
+        apptest::SetKey(f, AppStation::kCcu, "CAMERA1_IP", "192.168.100.101");
+        apptest::SetKey(f, AppStation::kCcu, "CAMERA2_IP", "192.168.100.102");
+      },
+      platform::MakeSystemTime(2025, 4, 12, 10, 0, 0), false);
+  auto bus = std::make_shared<camsdk::SimBackend>();
+  for (const char* address : {"192.168.100.101", "192.168.100.102"}) {
+    camsdk::SimCameraConfig c;
+    ASSERT_TRUE(c.address.Parse(address));
+    c.width = 64;
+    c.height = 48;
+    bus->AddCamera(c);
+  }
+  camsdk::SetBackend(bus);
+  SimulatedDtu main_dtu("COM3", sim::DtuSimulator::Role::kMain);
+  SimulatedDtu speed_dtu("COM4", sim::DtuSimulator::Role::kSpeed);
+  tvtest::RecordingWindow& quorrel = st.Window("Quorrel");
+  tvtest::RecordingWindow& morvik = st.Window("Morvik");
+  st.Window("Pellund");
+  st.Window("Kestrav");
+
+  apptest::CallLog log;
+  CTarveloDlg* dlg = nullptr;
+  std::atomic<bool> running{false};
+  apptest::FakeFieldSide* field = nullptr;
+  std::unique_ptr<apptest::FakeFieldSide> field_owned;
+  std::atomic<int> exit_code{-1};
+  std::thread station([&] {
+    st.clock.AutoAdvanceOn(std::this_thread::get_id());
+    CTarveloApp app(platform::Edition2());
+    app.m_onDialog = [&](CTarveloDlg& d) {
+      // The field side of the start-up steps stands in for the pan-tilt-lens, preset and
+      // iris parts.
+      field_owned = std::make_unique<apptest::FakeFieldSide>(log, &d.m_pEnforceSet);
+      field = field_owned.get();
+      d.m_pDcamControlDlg = field;
+      d.m_pIrisCtrl[0] = field;
+      dlg = &d;
+      running = true;
+    };
+    exit_code = app.InitInstance();
+  });
+
+  // The watchdog that exists is told of the new run.
+  ASSERT_TRUE(quorrel.WaitFor(WM_WATCHDOG_REQUEST, 165, 7, 1, 10000));
+  // A second start ends at once.
+  CTarveloApp second(platform::Edition2());
+  EXPECT_EQ(second.InitInstance(), 0);
+
+  // The start-up threads walk each camera to step 5; the test plays the decision that
+  // processes the background image.
+  auto step = [&](int camera) { return LoadShared(dlg->m_pEnforceSet->nInitStep[camera]); };
+  const bool ready = tvtest::WaitFor(
+      [&] {
+        st.clock.Advance(100);
+        if (dlg == nullptr || dlg->m_pEnforceSet == nullptr) return false;
+        CLocalInfoSet& s = *dlg->m_pEnforceSet;
+        for (int k = 0; k < v.cameras; ++k) {
+          if (step(k) == 1) {
+            StoreShared(s.nPresetState[k], 112);
+            StoreShared(s.nInitStep[k], 2);
+          }
+        }
+        bool all = true;
+        for (int k = 0; k < v.cameras; ++k) all = all && step(k) == 5;
+        return all && main_dtu.dtu.Commands(0x11).size() >= 1 && main_dtu.dtu.Commands(0x01).size() >= 1;
+      },
+      20000);
+  ASSERT_TRUE(ready) << "steps " << step(0) << "/" << step(1);
+  CLocalInfoSet& s = *dlg->m_pEnforceSet;
+  for (int k = 0; k < v.cameras; ++k) {
+    EXPECT_EQ(LoadShared(s.m_nDetectStart[k]), 1) << k;
+    EXPECT_EQ(LoadShared(s.bRadarImageRecv[k]), 3) << k;
+    EXPECT_EQ(LoadShared(s.bCameraConnected[k]), 1) << k;
+  }
+  EXPECT_EQ(dlg->nProgramInit, 1);
+  EXPECT_EQ(dlg->nProgramInitTwo, v.cameras == 2 ? 1 : 0);
+  EXPECT_TRUE(log.Has("SetDayFocus(0)"));
+  // The companions were found by the start duties.
+  EXPECT_TRUE(tvtest::WaitFor([&] {
+    st.clock.Advance(100);
+    return dlg->m_hMorvikWnd != nullptr;
+  }));
+
+  // "Exit".
+  PostMessage(dlg->m_hWnd, WM_COMMAND_MSG, ID_MENU_EXIT, 0);
+  ASSERT_TRUE(tvtest::WaitFor(
+      [&] {
+        st.clock.Advance(100);
+        return exit_code != -1;
+      },
+      20000));
+  station.join();
+  EXPECT_EQ(exit_code, 1);
+  std::vector<LPARAM> codes;
+  for (const auto& m : quorrel.Messages())
+    if (m.msg == WM_WATCHDOG_REQUEST && m.wparam == 165 && m.lparam != 1) codes.push_back(m.lparam);
+  EXPECT_EQ(codes, (std::vector<LPARAM>{7, 5, 8}));
+  EXPECT_EQ(morvik.Count(WM_DESTROY, 0, 0), 1u);
+  const std::string log_text = st.SystemLog();
+  EXPECT_NE(log_text.find("Program Terminate[Exit Button]"), std::string::npos);
+  EXPECT_NE(log_text.find("PROGRAM START READY[0] O.K"), std::string::npos);
+  for (auto* d : {&main_dtu, &speed_dtu}) {
+    const auto problems = d->dtu.Problems();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+  }
+  camsdk::SetBackend(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, StationRun,
+                         ::testing::Values(Variant{"redlight", 2, true}, Variant{"speed", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StationStart, ARequiredLoginWithoutALoginDialogEndsTheStart) {
+  AppStation st("speed", [](settingstest::Station& f) {
+    apptest::SetKey(f, AppStation::kConfig, "LOGIN_USE", "1");
+    apptest::SetKey(f, AppStation::kConfig, "SAVE_LOGIN_AUTO_RESET", "0");
+  });
+  tvtest::RecordingWindow& quorrel = st.Window("Quorrel");
+  EXPECT_EQ(st.dlg->DoModal(), 1);
+  EXPECT_TRUE(quorrel.Messages().empty());  // the start ended before the watchdog contact
+  EXPECT_NE(st.SystemLog().find("로그인 필요"), std::string::npos);
+}
+
+TEST(StationStart, StartProgressPingsTwentyTimesAtMost) {
+  AppStation st("speed");
+  st.PrepareHandlers();
+  CMainStartProgressDlg progress(st.dlg->m_pEnforceSet, &st.loop);
+  int tries = 0;
+  progress.m_ping = [&](const char*) { return ++tries == 3; };
+  EXPECT_EQ(progress.RunPingLoop(), 1);
+  EXPECT_EQ(tries, 3);
+  EXPECT_EQ(progress.m_nProgress, 30);
+  EXPECT_TRUE(progress.m_hFinish.IsSet());
+  tries = 0;
+  progress.m_ping = [&](const char*) {
+    ++tries;
+    return false;
+  };
+  progress.RunPingLoop();
+  EXPECT_EQ(tries, 20);
+  EXPECT_EQ(progress.m_nProgress, 0);  // the bar starts again every ten tries
+}
+
+TEST(StationStart, LeftoverCompanionsOfTheBinFolderAreEnded) {
+  AppStation st("speed");
+  const std::string name = "Kestrav";
+  std::filesystem::create_directories(st.station.root.Path("d/M3QT2/Bin"));
+  std::filesystem::create_directories(st.station.root.Path("d/Elsewhere"));
+  std::filesystem::copy_file("/bin/sleep", st.station.root.Path("d/M3QT2/Bin/" + name));
+  std::filesystem::copy_file("/bin/sleep", st.station.root.Path("d/Elsewhere/" + name));
+  const pid_t leftover = platform::StartProgram("D:/M3QT2/Bin/Kestrav.exe", {"30"});
+  const pid_t other = platform::StartProgram("D:/Elsewhere/Kestrav.exe", {"30"});
+  ASSERT_GT(leftover, 0);
+  ASSERT_GT(other, 0);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return st.dlg->FindProcessIdByName("Kestrav.exe") == leftover; }));
+  st.dlg->TerminateLeftoverCompanions();
+  EXPECT_TRUE(tvtest::WaitFor([&] { return kill(leftover, 0) != 0; }));
+  EXPECT_EQ(kill(other, 0), 0);
+  EXPECT_TRUE(platform::TerminateProcessById(other, 5000));
+}
+
+}  // namespace
