@@ -33,6 +33,7 @@ BOOL CTarveloDlg::OnInitDialog() {
   if (!TV_STEP(RunStartLogin())) return FALSE;
   TV_STEP(PrepareStopLineSurfaces());
   TV_STEP(RunStartProgress());
+  if (m_bExiting) return FALSE;  // closed while the start waited for the camera
   if (m_pStartProgressDlg && m_pStartProgressDlg->Aborted()) {
     platform::DebugTrace("[MainCCU] start abandoned in the start progress window");
     m_nExitCode = 1;

@@ -68,8 +68,7 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
   st.Window("Kestrav");
 
   apptest::CallLog log;
-  CTarveloDlg* dlg = nullptr;
-  std::atomic<bool> running{false};
+  std::atomic<CTarveloDlg*> dlg{nullptr};
   apptest::FakeFieldSide* field = nullptr;
   std::unique_ptr<apptest::FakeFieldSide> field_owned;
   std::atomic<int> exit_code{-1};
@@ -84,7 +83,6 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
       d.m_pDcamControlDlg = field;
       d.m_pIrisCtrl[0] = field;
       dlg = &d;
-      running = true;
     };
     exit_code = app.InitInstance();
   });
@@ -97,12 +95,14 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
 
   // The start-up threads walk each camera to step 5; the test plays the decision that
   // processes the background image.
-  auto step = [&](int camera) { return LoadShared(dlg->m_pEnforceSet->nInitStep[camera]); };
+  // The settings object is made by the station's thread.
+  auto settings = [&] { return dlg.load() ? LoadShared(dlg.load()->m_pEnforceSet) : nullptr; };
+  auto step = [&](int camera) { return settings() ? LoadShared(settings()->nInitStep[camera]) : -1; };
   const bool ready = tvtest::WaitFor(
       [&] {
         st.clock.Advance(100);
-        if (dlg == nullptr || dlg->m_pEnforceSet == nullptr) return false;
-        CLocalInfoSet& s = *dlg->m_pEnforceSet;
+        if (settings() == nullptr) return false;
+        CLocalInfoSet& s = *settings();
         for (int k = 0; k < v.cameras; ++k) {
           if (step(k) == 1) {
             StoreShared(s.nPresetState[k], 112);
@@ -115,23 +115,23 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
       },
       20000);
   ASSERT_TRUE(ready) << "steps " << step(0) << "/" << step(1);
-  CLocalInfoSet& s = *dlg->m_pEnforceSet;
+  CLocalInfoSet& s = *settings();
   for (int k = 0; k < v.cameras; ++k) {
     EXPECT_EQ(LoadShared(s.m_nDetectStart[k]), 1) << k;
     EXPECT_EQ(LoadShared(s.bRadarImageRecv[k]), 3) << k;
     EXPECT_EQ(LoadShared(s.bCameraConnected[k]), 1) << k;
   }
-  EXPECT_EQ(dlg->nProgramInit, 1);
-  EXPECT_EQ(dlg->nProgramInitTwo, v.cameras == 2 ? 1 : 0);
+  EXPECT_EQ(dlg.load()->nProgramInit, 1);
+  EXPECT_EQ(dlg.load()->nProgramInitTwo, v.cameras == 2 ? 1 : 0);
   EXPECT_TRUE(log.Has("SetDayFocus(0)"));
-  // The companions were found by the start duties.
+  // The four-second timer has found the companions and shows the loops running.
   EXPECT_TRUE(tvtest::WaitFor([&] {
     st.clock.Advance(100);
-    return dlg->m_hMorvikWnd != nullptr;
+    return dlg.load()->m_controls.Text(IDC_LOOP_OFF) == "SEL";
   }));
 
   // "Exit".
-  PostMessage(dlg->m_hWnd, WM_COMMAND_MSG, ID_MENU_EXIT, 0);
+  PostMessage(FindWindow(nullptr, platform::Edition2().window_title), WM_COMMAND_MSG, ID_MENU_EXIT, 0);
   ASSERT_TRUE(tvtest::WaitFor(
       [&] {
         st.clock.Advance(100);
