@@ -187,13 +187,13 @@ TEST(Replay, AListOfThreeLinesQueuesThreeVehiclesAndEndsTheRun) {
   EXPECT_EQ(d.m_nTestImagePos, 0);
 
   const VehicleQueueInfo& q = d.c_pVehicleImageQ[1];
-  EXPECT_EQ(q.head.start_Q, 3);
+  EXPECT_EQ(+q.head.start_Q, 3);  // a copy: the field of the packed head is not aligned
   for (int k = 0; k < 3; ++k) {
     const VehicleImageSlot& e = *slots[static_cast<size_t>(q.qIndex[k])];
-    EXPECT_EQ(e.byTriggerIndex, k + 1);
-    EXPECT_EQ(e.cameraNo, 1);
+    EXPECT_EQ(+e.byTriggerIndex, k + 1);
+    EXPECT_EQ(+e.cameraNo, 1);
     EXPECT_EQ(e.byImageKind, 'V');
-    EXPECT_EQ(e.nWidth, static_cast<DWORD>(width));
+    EXPECT_EQ(+e.nWidth, static_cast<DWORD>(width));
     EXPECT_EQ(e.byFirstDtuData[2], k + 1);
     EXPECT_EQ(e.pImageOne[0], 1);  // the file's last row is the image's first
     EXPECT_EQ(e.pImageTwo[(height - 1) * width], height);
@@ -201,7 +201,7 @@ TEST(Replay, AListOfThreeLinesQueuesThreeVehiclesAndEndsTheRun) {
   EXPECT_EQ(q.byLastTriggerIndex, 3);
   // A test capture starts a new run at the list's first line.
   d.RequestTestCapture(1);
-  EXPECT_EQ(d.c_pVehicleImageQ[1].head.start_Q, 4);
+  EXPECT_EQ(+d.c_pVehicleImageQ[1].head.start_Q, 4);
   EXPECT_EQ(slots[static_cast<size_t>(q.qIndex[3])]->byTriggerIndex, 1);
 }
 
@@ -214,7 +214,7 @@ TEST(Replay, AMissingListShowsTheBoxAndReplaysNothing) {
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].text, "현재 테스트 모드로 설정되어 있다 [확인요망!]...");
   d.ReplayTestImage(0);
-  EXPECT_EQ(d.c_pVehicleImageQ[0].head.start_Q, 0);
+  EXPECT_EQ(+d.c_pVehicleImageQ[0].head.start_Q, 0);
 }
 
 class BackupCleanUp : public ::testing::Test {
