@@ -140,6 +140,110 @@ TEST(Timers, StartUpCheckReportsAThreadThatDidNotFinish) {
   EXPECT_FALSE(d.TimerArmed(91));
 }
 
+TEST(Timers, BackgroundImageOnlyAfterTenQuietSeconds) {
+  AppStation st("speed");
+  st.PrepareHandlers();
+  CTarveloDlg& d = *st.dlg;
+  CLocalInfoSet& s = st.Settings();
+  s.bCameraConnected[0] = 1;
+  s.m_nDetectStart[0] = 1;
+  struct Case {
+    int age_s;
+    int requested;
+  } cases[] = {{10, 0}, {11, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.age_s);
+    s.m_bBackImage[0] = s.bBackImageGrab[0] = 0;
+    d.m_pPointGrey->TriggerImageTime[0].time = static_cast<int32_t>(StationTime() - c.age_s);
+    d.OnTimer(6);
+    EXPECT_EQ(s.m_bBackImage[0], c.requested);
+    EXPECT_EQ(s.bBackImageGrab[0], c.requested);
+  }
+  // A vehicle handled recently holds the requests back for six ticks.
+  s.m_bBackImage[0] = 0;
+  s.nRecentVehicle[0] = 1;
+  for (int tick = 0; tick < 6; ++tick) d.OnTimer(6);
+  EXPECT_EQ(s.m_bBackImage[0], 0);
+  d.OnTimer(6);
+  EXPECT_EQ(s.nRecentVehicle[0], 0);
+  d.OnTimer(6);
+  EXPECT_EQ(s.m_bBackImage[0], 1);
+}
+
+TEST(Timers, PlateReadingAndTrafficChecksAskTheWatchdog) {
+  AppStation st("speed");
+  st.PrepareHandlers();
+  CTarveloDlg& d = *st.dlg;
+  CLocalInfoSet& s = st.Settings();
+  tvtest::RecordingWindow& quorrel = st.Window("Quorrel");
+  s.nAnprCheckCnt = 15;
+  d.OnTimer(81);
+  EXPECT_EQ(quorrel.Count(WM_WATCHDOG_REQUEST, 165, 1), 0u);
+  s.nAnprCheckCnt = 16;
+  d.OnTimer(81);
+  EXPECT_EQ(quorrel.Count(WM_WATCHDOG_REQUEST, 165, 1), 1u);
+  EXPECT_EQ(s.nAnprCheckCnt, 0);
+
+  // Ten quiet minutes in a row: the watchdog hears of it from the seventh on.
+  s.m_pLocalMemorySet->VEHICLE_PASS_MODE = 1;
+  for (int period = 1; period <= 8; ++period) {
+    d.OnTimer(31);
+    EXPECT_EQ(quorrel.Count(WM_WATCHDOG_REQUEST, 123, 0), period >= 7 ? static_cast<size_t>(period - 6) : 0u);
+  }
+  d.m_pDtuControl->m_n10MinVehicleCnt[0] = 1;
+  d.OnTimer(31);
+  EXPECT_EQ(d.m_nNoTrafficCnt[0], 0);
+}
+
+TEST(Timers, TooManyPassCasesInAnHourStopTheLane) {
+  struct Case {
+    int vehicles;
+    int pass_cases;
+    bool stops;
+  } cases[] = {{100, 60, false}, {101, 30, false}, {101, 31, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pass_cases);
+    AppStation st("speed");
+    st.PrepareHandlers();
+    CTarveloDlg& d = *st.dlg;
+    CLocalInfoSet& s = st.Settings();
+    s.nStopVehicleUse = 1;
+    s.nStopVehicleValue1 = 100;
+    s.nStopVehicleValue2 = 30;
+    const int lane = s.nCamLoopChasun[0] - 1;
+    d.m_pDtuControl->m_nHourVehicleCnt[0] = c.vehicles;
+    s.nPassInfoCnt[0] = c.pass_cases;
+    d.CheckedPassInfoByHour(0);
+    EXPECT_EQ(s.ENFORCE_MODE[lane] == 0, c.stops);
+    EXPECT_EQ(s.bEnforceOff[0] == 1, c.stops);  // the loops were switched off
+    // Counted only above the least number of vehicles: then both counts start again.
+    EXPECT_EQ(d.m_pDtuControl->m_nHourVehicleCnt[0].load(), c.vehicles > 100 ? 0 : c.vehicles);
+  }
+}
+
+TEST(Timers, TheDailyResetsRunJustAfterMidnight) {
+  AppStation st("speed", {}, platform::MakeSystemTime(2025, 4, 12, 0, 0, 4));
+  st.PrepareHandlers();
+  CTarveloDlg& d = *st.dlg;
+  apptest::CallLog log;
+  apptest::FakeStatusWindow status(log);
+  apptest::FakeEvidence evidence(log);
+  d.m_pEnforceStsDlg = &status;
+  d.m_pMakeViolationFile = &evidence;
+  st.clock.SetLocalTime(platform::MakeSystemTime(2025, 4, 12, 0, 0, 4));
+  d.OnTimer(21);
+  EXPECT_TRUE(log.Calls().empty());
+  st.clock.SetLocalTime(platform::MakeSystemTime(2025, 4, 12, 0, 0, 7));
+  d.OnTimer(21);
+  EXPECT_EQ(log.Calls(), (std::vector<std::string>{"InitLaneVehicleInfo()", "ResetTrafficStatistics()",
+                                                   "ClearTrackCounters()"}));
+  // 09:01 clears the night violation count.
+  st.Settings().m_pLocalMemorySet->nNightVolCount = 4;
+  st.clock.SetLocalTime(platform::MakeSystemTime(2025, 4, 12, 9, 1, 30));
+  d.OnTimer(21);
+  EXPECT_EQ(st.Settings().m_pLocalMemorySet->nNightVolCount, 0);
+}
+
 // An 8-bit grey BMP of width x height whose row r (top first) holds the value r + 1.
 std::string GreyBmp(int width, int height) {
   std::string bytes(1078 + static_cast<size_t>(width) * height, '\0');
