@@ -411,7 +411,10 @@ void CTarveloDlg::TimerMinute() {
     const long gap = std::labs(static_cast<long>(now - m_tLastMinuteTick)) - 60;
     if (gap > 120) {
       if (m_bTimeJumpStop == 0) {
-        for (int lane = 0; lane < 4; ++lane) m_nJumpSavedMode[lane] = s.ENFORCE_MODE[lane];
+        for (int lane = 0; lane < 4; ++lane) {
+          m_nJumpSavedMode[lane] = s.ENFORCE_MODE[lane];
+          m_byJumpSavedCode[lane] = s.byLaneEnforceCode[lane];
+        }
         m_nJumpSavedOperation = LoadShared(s.nOperationAllowed);
         m_bTimeJumpStop = 1;
       }
@@ -447,8 +450,10 @@ void CTarveloDlg::TimerMinute() {
       bool untouched = true;
       for (int lane = 0; lane < 4; ++lane) untouched = untouched && s.ENFORCE_MODE[lane] == 0;
       if (untouched) {
-        for (int lane = 0; lane < 4; ++lane) s.ENFORCE_MODE[lane] = m_nJumpSavedMode[lane];
-        RecomputeLaneCodes(true);
+        for (int lane = 0; lane < 4; ++lane) {
+          s.ENFORCE_MODE[lane] = m_nJumpSavedMode[lane];
+          s.byLaneEnforceCode[lane] = m_byJumpSavedCode[lane];
+        }
         SendLaneCodes();
         StoreShared(s.nOperationAllowed, m_nJumpSavedOperation);
         WriteMainLogF(1, "** 시간 정상: 단속모드 복구 (%d,%d,%d,%d) **", s.ENFORCE_MODE[0], s.ENFORCE_MODE[1],

@@ -390,6 +390,7 @@ class CTarveloDlg : public CCreateMMF {
   // A clock jump stopped enforcement: the lane modes and the operation word before it.
   int m_bTimeJumpStop = 0;
   int m_nJumpSavedMode[4] = {};
+  BYTE m_byJumpSavedCode[4] = {};
   int m_nJumpSavedOperation = 0;
   int m_nNoTrafficCnt[4] = {};
   int m_nCaptureBoard = 0;
