@@ -248,7 +248,12 @@ int CPointGreyClass::ConnectCamerasAndStartGrab() {
     pGrabThread[p] = std::make_unique<platform::StoppableThread>();
     const std::string name = "CamGrab" + std::to_string(p + 1);
     Routine routine = kRoutines[p];
-    pGrabThread[p]->Start([this, routine](platform::StopToken&) { routine(this); }, name);
+    pGrabThread[p]->Start(
+        [this, routine, p](platform::StopToken& token) {
+          m_pGrabToken[p] = &token;
+          routine(this);
+        },
+        name);
   }
   return 1;
 }
@@ -308,11 +313,49 @@ void CPointGreyClass::ReportRetrieveError(int p, int camera, const camsdk::Error
     if (p == 1) DebugTraceF("%s: Grab loop had an error: %s\n", loop_name, error.GetDescription());
   }
   if (m_pEnforceSet->OPERATION_MODE == 0) {
+    // A camera that stays off fails every retrieval: the line and the restart request
+    // come at most once a minute, the line with the errors it stands for.
+    uint32_t errors = 0;
+    if (!m_retrieveErrorReport[p].Due(&errors)) return;
     char text[128];
-    std::snprintf(text, sizeof(text), "** Camera Connect Check [%d] **", camera);
+    if (errors == 1) {
+      std::snprintf(text, sizeof(text), "** Camera Connect Check [%d] **", camera);
+    } else {
+      std::snprintf(text, sizeof(text), "** Camera Connect Check [%d] ** %u errors", camera, errors);
+    }
     WriteSystemLog(text);
     SendWatchdogRestart();
   }
+}
+
+bool CPointGreyClass::FrameSizeMatches(int p, const camsdk::Image& raw) {
+  const CLocalMemorySet& lm = *m_pEnforceSet->m_pLocalMemorySet;
+  const unsigned cols = raw.GetCols();
+  const unsigned rows = raw.GetRows();
+  const bool right = lm.IMAGE_WIDTH > 0 && lm.IMAGE_HEIGHT > 0 && cols == static_cast<unsigned>(lm.IMAGE_WIDTH) &&
+                     rows == static_cast<unsigned>(lm.IMAGE_HEIGHT);
+  char text[160];
+  if (right) {
+    if (m_bBadFrameSize[p]) {
+      std::snprintf(text, sizeof(text), "<CAM%d> frame size %ux%u again: frames handed on", p + 1, cols, rows);
+      DebugTraceF("%s", text);
+      WriteSystemLog(text);
+      m_bBadFrameSize[p] = false;
+    }
+    return true;
+  }
+  // A frame of another size would be read as rows of the wrong length: dropped, with one
+  // line for each size that comes.
+  if (!m_bBadFrameSize[p] || cols != m_badFrameCols[p] || rows != m_badFrameRows[p]) {
+    std::snprintf(text, sizeof(text), "<CAM%d> frame size %ux%u is not IMAGE_WIDTH x IMAGE_HEIGHT %dx%d: frames dropped",
+                  p + 1, cols, rows, lm.IMAGE_WIDTH, lm.IMAGE_HEIGHT);
+    DebugTraceF("%s", text);
+    WriteSystemLog(text);
+    m_bBadFrameSize[p] = true;
+    m_badFrameCols[p] = cols;
+    m_badFrameRows[p] = rows;
+  }
+  return false;
 }
 
 int CPointGreyClass::RetrieveFrame(int p, camsdk::Image& raw, const char* loop_name, bool debug_traces) {
@@ -331,11 +374,14 @@ int CPointGreyClass::RetrieveFrame(int p, camsdk::Image& raw, const char* loop_n
     } else {
       DebugTraceF("DoGrabLoopTwo %d - camNo[%d] nRecvImageCnt[%d]", p, i, nRecvImageCnt[i]);
     }
-    if (error != camsdk::ErrorType::kOk) {
-      ReportRetrieveError(p, i, error, loop_name);
-      return 0;
+    if (error != camsdk::ErrorType::kOk) ReportRetrieveError(p, i, error, loop_name);
+  }
+  if (error != camsdk::ErrorType::kOk) {
+    // A damaged frame comes from a working camera; any other error waits before the
+    // next retrieval (a stop ends the wait).
+    if (error != camsdk::ErrorType::kImageConsistency && m_pGrabToken[p] != nullptr) {
+      m_pGrabToken[p]->SleepOrStop(kRetrieveErrorBackoffMs);
     }
-  } else if (error != camsdk::ErrorType::kOk) {
     return 0;
   }
   // The run flag cleared while the frame was on its way: the loop ends without it.
@@ -420,6 +466,7 @@ int CPointGreyClass::DoGrabLoopOne() {
     const int got = RetrieveFrame(p, raw, "DoGrabLoopOne", true);
     if (got < 0) break;
     if (got == 0) continue;
+    if (!FrameSizeMatches(p, raw)) continue;
 
     raw.Convert(camsdk::PixelFormat::kMono8, &image[p]);
     BYTE* pixels = image[p].GetData();
@@ -501,6 +548,7 @@ int CPointGreyClass::DoGrabLoopTwo() {
     const int got = RetrieveFrame(p, raw, "DoGrabLoopTwo", false);
     if (got < 0) break;
     if (got == 0) continue;
+    if (!FrameSizeMatches(p, raw)) continue;
 
     raw.Convert(camsdk::PixelFormat::kMono8, &image[p]);
     BYTE* pixels = image[p].GetData();

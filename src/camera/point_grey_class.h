@@ -28,6 +28,7 @@
 #include "platform/sync.h"
 #include "platform/win_types.h"
 #include "sdk/camera_sdk.h"
+#include "services/report_rate.h"
 #include "services/shared_memory_blocks.h"
 
 class CLocalInfoSet;
@@ -60,6 +61,12 @@ void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // How long stopping waits for each grab thread to end.
 inline constexpr DWORD kGrabThreadStopTimeoutMs = 3000;
+// A grab loop waits this long after a failed retrieval (other than a damaged frame)
+// before it retrieves again, so that a camera that dropped off is not asked in a spin.
+inline constexpr DWORD kRetrieveErrorBackoffMs = 1000;
+// The "Camera Connect Check" line and the watchdog's restart request of a camera come at
+// most once in this time, the line with the count of errors since the one before.
+inline constexpr uint64_t kCameraErrorReportIntervalMs = 60000;
 
 class CPointGreyClass : public CCreateMMF {
  public:
@@ -222,6 +229,9 @@ class CPointGreyClass : public CCreateMMF {
   // the loop is to end.
   int RetrieveFrame(int p, camsdk::Image& raw, const char* loop_name, bool debug_traces);
   void ReportRetrieveError(int p, int camera, const camsdk::Error& error, const char* loop_name);
+  // False (the frame to be dropped) when a frame's size is not IMAGE_WIDTH x
+  // IMAGE_HEIGHT; each change of a list number's frame size is logged once.
+  bool FrameSizeMatches(int p, const camsdk::Image& raw);
   // The 3-megapixel gate and time check of loops one and two; false drops the frame.
   bool WaitThreeMegaGate(int p, int camera);
   bool FrameWanted(int camera) const;
@@ -234,6 +244,14 @@ class CPointGreyClass : public CCreateMMF {
   void ReadProperty(int camera, camsdk::PropertyType type, int* value, int* is_auto);
 
   ICaptureProcess* m_pCaptureProcess = nullptr;
+  platform::StopToken* m_pGrabToken[4] = {};  // each grab thread's own, set by that thread
+  CReportRate m_retrieveErrorReport[4] = {
+      CReportRate(kCameraErrorReportIntervalMs), CReportRate(kCameraErrorReportIntervalMs),
+      CReportRate(kCameraErrorReportIntervalMs), CReportRate(kCameraErrorReportIntervalMs)};
+  // Per list number (grab thread only): whether frames come in a wrong size, and which.
+  bool m_bBadFrameSize[4] = {};
+  unsigned m_badFrameCols[4] = {};
+  unsigned m_badFrameRows[4] = {};
   std::atomic<bool> m_bShuttingDown{false};
   std::vector<std::unique_ptr<BYTE[]>> m_buffers;  // owned frame-size and crop buffers
   std::unique_ptr<GrabFrameRecord> m_grabRecords[4];

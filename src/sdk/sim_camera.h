@@ -18,8 +18,10 @@
 //   HEIGHT=960                (1280 x 960 for a scene)
 //   PIXEL_FORMAT=MONO8        MONO8 or RGB8
 //   SOURCE=PATTERN            PATTERN (the built-in test pattern), SCENE:<name> (a scene
-//                             registered with RegisterScene) or image files separated by
-//                             ';' (relative to <root>/sim, absolute, or drive paths)
+//                             registered with RegisterScene; the station programs register
+//                             SCENE:PLATES, the plate generator's vehicles) or image files
+//                             separated by ';' (relative to <root>/sim, absolute, or drive
+//                             paths)
 //   TRIGGER=1                 trigger mode on at power-up (0: free run)
 //   TRIGGER_SOURCE=0          input line of the hardware trigger at power-up
 //   FPS=0                     free-run frame rate; 0 gives a frame for every retrieval

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -40,9 +41,24 @@ std::string CCommPort::PortName(int port_index) {
   return name;
 }
 
+std::string CCommPort::PortName(const CommPortSettings& settings) {
+  return settings.device.empty() ? PortName(settings.port_index) : settings.device;
+}
+
+namespace {
+
+// A name of a parallel port ("LPT004"): no line settings to make.
+bool IsParallelPort(const CommPortSettings& settings) {
+  if (settings.device.empty()) return settings.port_index >= 32;
+  const std::string& d = settings.device;
+  return d.size() > 3 && (d[0] == 'L' || d[0] == 'l') && (d[1] == 'P' || d[1] == 'p') && (d[2] == 'T' || d[2] == 't');
+}
+
+}  // namespace
+
 BOOL CCommPort::OpenPort(const CommPortSettings& settings) {
   ClosePort();
-  const std::string name = PortName(settings.port_index);
+  const std::string name = PortName(settings);
   int fd = name.empty() ? -1 : ::open(ResolveSerialDevice(name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   // Not shared: a second poller port on the same device is refused.
   if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -56,7 +72,7 @@ BOOL CCommPort::OpenPort(const CommPortSettings& settings) {
   std::printf("%s create Comm OK\n", name.c_str());
   std::fflush(stdout);
 
-  if (settings.port_index < 32) {
+  if (!IsParallelPort(settings)) {
     termios tio{};
     bool ok = ::tcgetattr(fd, &tio) == 0;
     const int baud_index = settings.baud_index;
@@ -131,6 +147,7 @@ CCommThread::~CCommThread() {
 
 BOOL CCommThread::SetupPort(CCommThreadOwner* owner, const CommPortSettings& settings) {
   m_pOwner = owner;
+  m_settings = settings;
   m_port.m_bPurgeAll = FALSE;
   m_port.m_bReportOpenError = TRUE;
   return m_port.OpenPort(settings);
@@ -161,7 +178,7 @@ void CCommThread::Run() {
       count += n;
       if (count < kBatchSize) continue;
     } else if (count == 0) {
-      WaitForInput();
+      if (!WaitForInput()) Reopen();
       continue;
     }
     // A full batch, or the input ran dry with bytes in hand.
@@ -171,16 +188,34 @@ void CCommThread::Run() {
   m_port.ClosePort();
 }
 
-void CCommThread::WaitForInput() {
+bool CCommThread::WaitForInput() {
   pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_port.m_fd, POLLIN, 0}};
   const nfds_t nfds = m_port.m_fd >= 0 ? 2 : 1;
   int r = ::poll(fds, nfds, -1);
-  if (r > 0 && nfds == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && m_port.InputQueueCount() == 0) {
-    // The far end hung up (a simulator that went away): look again now and then, until
-    // it is back or the thread is stopped.
+  // A hang-up with no bytes left: the device went away (restarted, unplugged).
+  return !(r > 0 && nfds == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && m_port.InputQueueCount() == 0);
+}
+
+void CCommThread::Reopen() {
+  const std::string name = CCommPort::PortName(m_settings);
+  platform::DebugTraceF("[CommThread] %s hung up: reopening", name.c_str());
+  m_port.ClosePort();
+  const BOOL report = m_port.m_bReportOpenError;
+  m_port.m_bReportOpenError = FALSE;  // each try is traced here
+  int wait_ms = kReopenFirstWaitMs;
+  for (int attempt = 1; !m_bStop; ++attempt) {
     pollfd wake{m_wakeFd, POLLIN, 0};
-    ::poll(&wake, 1, 200);
+    ::poll(&wake, 1, wait_ms);
+    if (m_bStop) break;
+    if (m_port.OpenPort(m_settings)) {
+      platform::DebugTraceF("[CommThread] %s reopened after %d tries", name.c_str(), attempt);
+      break;
+    }
+    platform::DebugTraceF("[CommThread] %s reopen try %d failed, next in %d ms", name.c_str(), attempt,
+                          std::min(wait_ms * 2, kReopenLastWaitMs));
+    wait_ms = std::min(wait_ms * 2, kReopenLastWaitMs);
   }
+  m_port.m_bReportOpenError = report;
 }
 
 int CCommThread::SendData(const BYTE* bytes, int count) {
@@ -226,8 +261,9 @@ CCommThreadLink::CCommThreadLink(CCommThreadOwner* owner) : m_pOwner(owner) {}
 
 CCommThreadLink::~CCommThreadLink() = default;
 
-BOOL CCommThreadLink::StartCommThread(int port_index) {
+BOOL CCommThreadLink::StartCommThread(int port_index, const char* device) {
   m_settings.port_index = port_index;
+  m_settings.device = device ? device : "";
   m_pThread.reset();
   m_pThread = std::make_unique<CCommThread>();
   m_pThread->InitInstance();

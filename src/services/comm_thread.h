@@ -20,6 +20,9 @@ class CCommThreadOwner {
 
 struct CommPortSettings {
   INT port_index = 19;       // 0..31: COM(index+1); 32 and above: LPT(index-31)
+  // A port name ("COM3", "/dev/ttyUSB0", "ttyUSB0"); when set it is opened in place of
+  // the index's port, through the same device lookup as every serial port.
+  std::string device;
   INT stop_bits_index = 0;   // 0 one stop bit, 1 two
   INT parity = 0;            // NOPARITY, ODDPARITY, ...
   INT baud_index = 7;        // into kCommSpeedTable (7: 38400)
@@ -39,10 +42,14 @@ class CCommPort {
 
   // The port name of an index: "\\.\COM3" for 2, "LPT004" for 35; empty for a negative index.
   static std::string PortName(int port_index);
+  // The port name the settings open: their device name when set, else the index's.
+  static std::string PortName(const CommPortSettings& settings);
 
   // Opens and sets up the port (closing it first when open): 38400 8N1 and RTS on as the
   // main dialog starts it. A failed open with m_bReportOpenError set writes
   // "PTLC 포트를 설정해주세요!" to the debugger output. Returns 1 or 0.
+  // A port that hangs up later (a restarted device, a re-plugged adapter) is opened again
+  // by the poller thread with a back-off, each try and the recovery traced.
   BOOL OpenPort(const CommPortSettings& settings);
   // Drops DTR, purges both directions and closes the port (when open).
   void ClosePort();
@@ -90,13 +97,21 @@ class CCommThread {
 
   static constexpr int kBatchSize = 512;
   static constexpr int kSendBoundMs = 3000;
+  // Waits between tries to reopen a port that hung up: the first, doubling to the last.
+  static constexpr int kReopenFirstWaitMs = 500;
+  static constexpr int kReopenLastWaitMs = 8000;
 
  private:
   void Run();
-  void WaitForInput();
+  // Waits for input; false when the port hung up (no bytes left to read).
+  bool WaitForInput();
+  // Closes a port that hung up and opens it again, waiting longer after each failed try,
+  // until it opens or the thread is stopped.
+  void Reopen();
 
   std::thread m_thread;
   int m_wakeFd = -1;  // an eventfd that Stop signals to end a wait on the port
+  CommPortSettings m_settings;  // those of the last SetupPort, for reopening
 };
 
 // The main dialog's holder of the poller.
@@ -105,10 +120,10 @@ class CCommThreadLink {
   explicit CCommThreadLink(CCommThreadOwner* owner);
   ~CCommThreadLink();
 
-  // Stores the port index, makes the thread, opens its port and starts it whatever the
-  // result; returns 1 when the port opened, else 0. A thread started before is stopped
-  // first.
-  BOOL StartCommThread(int port_index);
+  // Stores the port index (and the port name, when given: it is opened in place of the
+  // index's port), makes the thread, opens its port and starts it whatever the result;
+  // returns 1 when the port opened, else 0. A thread started before is stopped first.
+  BOOL StartCommThread(int port_index, const char* device = nullptr);
   // Asks the thread to stop.
   void StopCommThread();
 

@@ -5,6 +5,14 @@
 // data bytes has arrived) and gives each completed frame that starts 10 02 and has 03
 // three bytes before its end to the DTU frame parser. It does not check the CRC: the
 // parser does. A frame may arrive split over any number of batches.
+//
+// A frame that cannot be valid any more (a byte other than the closing 10 where its
+// declared length ends, no 03 after the closing 10, or a failed end check) is dropped
+// and assembly starts again at the next 10 02 among the bytes it had taken, so that a
+// stray byte or a cut frame costs at most the frame it broke. A completed frame whose
+// CRC fails still goes to the parser (which answers it), and assembly restarts inside it
+// the same way. Noise that never gets past
+// a 10 is dropped when it fills the 512-byte buffer.
 #pragma once
 
 #include <functional>
@@ -35,9 +43,10 @@ class CDtuSerialAssembler : public CCommThreadOwner {
   void SetFrameParser(FrameParser parser) { m_parser = std::move(parser); }
 
   // Puts the links below camera_count (at most four) into the waiting state, then starts
-  // the poller through `link` on the port whose number is the fourth and fifth
-  // characters of dtu_port ("COM3" gives port index 2, "COM12" index 11). Returns the
-  // start's result (1 when the port opened). Call before the poller runs.
+  // the poller through `link` on the port dtu_port names ("COM3", "/dev/ttyUSB0"); the
+  // port index kept with it is the number of the fourth and fifth characters less one
+  // ("COM3" gives 2, "COM12" 11). Returns the start's result (1 when the port opened).
+  // Call before the poller runs.
   BOOL StartDtuCommThread(CCommThreadLink& link, int camera_count, const char* dtu_port);
 
   // Puts one link (0..3) into the waiting state with an empty buffer, as a link is before
@@ -61,6 +70,14 @@ class CDtuSerialAssembler : public CCommThreadOwner {
     INT frame_length = 0;
   };
   void Feed(int link_index, LinkSet& set, BYTE b);
+  enum class StepResult {
+    kTaken,         // the byte went through the state table
+    kRestart,       // the frame cannot be valid with the byte: the byte was not taken
+    kTakenRestart,  // the byte completed a frame that was handed on but cannot be valid
+  };
+  // One byte through the state table.
+  StepResult Step(int link_index, LinkSet& set, BYTE b);
+  static void ClearFrame(LinkSet& set);
   static void Store(LinkSet& set, BYTE b) { set.frame[set.byte_count++] = b; }
 
   LinkSet m_links[kLinkCount];

@@ -189,9 +189,11 @@ TEST_P(RetrievalErrorTest, NormalOperationLogsAndAsksTheWatchdogTestOperationOnl
   const std::string log = st.SystemLog();
   const auto messages = watchdog.Messages();
   if (operation_mode == 0) {
+    // One line and one restart request a camera: loop two's second error within the
+    // minute is counted, not reported.
     EXPECT_NE(log.find(" : ** Camera Connect Check [0] ** \n"), std::string::npos) << log;
     EXPECT_NE(log.find(" : ** Camera Connect Check [1] ** \n"), std::string::npos) << log;
-    ASSERT_EQ(messages.size(), 3u);
+    ASSERT_EQ(messages.size(), 2u);
     for (const auto& m : messages) {
       EXPECT_EQ(m.msg, 0x413u);
       EXPECT_EQ(m.wparam, 165u);
@@ -204,6 +206,93 @@ TEST_P(RetrievalErrorTest, NormalOperationLogsAndAsksTheWatchdogTestOperationOnl
 }
 
 INSTANTIATE_TEST_SUITE_P(OperationModes, RetrievalErrorTest, ::testing::Values(0, 1));
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+size_t TraceCount(const platform::TraceCapture& trace, const std::string& part) {
+  size_t n = 0;
+  for (const std::string& line : trace.Lines()) n += line.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+// The station clock held by the test from the moment it is installed until the end.
+struct HeldClock {
+  HeldClock() : clock(platform::MakeSystemTime(2025, 4, 12, 10, 0, 0)) {}
+  ~HeldClock() { platform::SetCurrentClock(nullptr); }
+  void Install() { platform::SetCurrentClock(&clock); }
+  platform::FakeClock clock;
+};
+
+// A camera that drops off in normal operation: the loop asks it again once a second, and
+// the log line and the restart request come once a minute.
+TEST(CameraDriver, ACameraThatDropsOffIsAskedOnceASecondAndReportedOnceAMinute) {
+  HeldClock held;
+  platform::TraceCapture trace;
+  FakeWatchdog watchdog;
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  auto first = st.AddCamera("192.168.100.101");
+  st.set.OPERATION_MODE = 0;
+  CPointGreyClass& d = st.MakeDriver();
+  held.Install();  // after the construction's own sleep, before the grab threads
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  ASSERT_TRUE(first->WaitForWaitingRetrieval(5000));
+  const char* error_trace = "1-5 error != PGRERROR_IMAGE_CONSISTENCY_ERROR";
+
+  first->InjectFault(camsdk::SimFault::kDisconnect);
+  ASSERT_TRUE(trace.WaitFor(error_trace));
+  ASSERT_TRUE(held.clock.AdvanceStepwise(59000, 100, 1));
+  // One retrieval at the drop and one a second after it.
+  const size_t errors = TraceCount(trace, error_trace);
+  EXPECT_GE(errors, 55u);
+  EXPECT_LE(errors, 61u);
+  EXPECT_EQ(Occurrences(st.SystemLog(), "Camera Connect Check [0]"), 1u);
+  EXPECT_EQ(watchdog.Messages().size(), 1u);
+
+  // The minute is over: the next error reports again, with the errors it stands for.
+  ASSERT_TRUE(held.clock.AdvanceStepwise(2000, 100, 1));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return watchdog.Messages().size() == 2; }));
+  const std::string log = st.SystemLog();
+  EXPECT_EQ(Occurrences(log, "Camera Connect Check [0]"), 2u);
+  EXPECT_NE(log.find("** Camera Connect Check [0] ** "), std::string::npos);
+  EXPECT_NE(log.find(" errors"), std::string::npos) << log;
+
+  // Stopping ends the wait between retrievals.
+  d.StopAllCameras();
+  EXPECT_EQ(d.pGrabThread[0], nullptr);
+}
+
+// Frames larger or smaller than IMAGE_WIDTH x IMAGE_HEIGHT are dropped, with one log line
+// while they keep that size; a camera of the right size goes on.
+TEST(CameraDriver, FramesOfAnotherSizeAreDroppedWithOneLine) {
+  platform::TraceCapture trace;
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  camsdk::SimCameraConfig wide;
+  ASSERT_TRUE(wide.address.Parse("192.168.100.101"));
+  wide.width = 40;
+  wide.height = 16;
+  auto first = st.bus->AddCamera(wide);
+  st.AddCamera("192.168.100.102");
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  for (int i = 0; i < 3; ++i) {
+    d.CameraSWTrigger(0);
+    ASSERT_TRUE(trace.WaitFor("DoGrabLoopOne 0 - camNo[0] nRecvImageCnt[" + std::to_string(i + 1) + "]"));
+  }
+  d.CameraSWTrigger(1);
+  ASSERT_TRUE(st.capture->WaitForCount(1));
+  ASSERT_TRUE(first->WaitForWaitingRetrieval(5000));  // the third frame was handled
+  EXPECT_EQ(st.capture->Frames()[0].camera, 1);
+  EXPECT_EQ(st.capture->Count(), 1u);
+  EXPECT_EQ(Occurrences(st.SystemLog(), "<CAM1> frame size 40x16 is not IMAGE_WIDTH x IMAGE_HEIGHT 32x16: frames dropped"),
+            1u);
+  EXPECT_EQ(st.SystemLog().find("<CAM2> frame size"), std::string::npos);
+}
 
 TEST(CameraDriver, StoppingJoinsEveryGrabThreadWithoutExitStepsAndReleasesTheCameras) {
   platform::TraceCapture trace;

@@ -185,6 +185,30 @@ TEST_F(CommThreadTest, ASecondPollerOnTheSamePortIsRefused) {
   EXPECT_EQ(second.SetupPort(&owner_, Com3()), 0);
 }
 
+// A device that goes away and comes back (a restarted simulator: a new pty behind the
+// same name) is opened again, and its bytes reach the owner.
+TEST_F(CommThreadTest, APortThatHangsUpIsReopened) {
+  platform::TraceCapture trace;
+  CCommThreadLink link(&owner_);
+  ASSERT_EQ(link.StartCommThread(2), 1);
+  ASSERT_TRUE(peer_.Write({0x01}));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return owner_.total() == 1; }));
+
+  peer_.Close();
+  ASSERT_TRUE(trace.WaitFor("[CommThread] \\\\.\\COM3 hung up: reopening", 5000));
+  sim::PtyPort again;
+  std::string error;
+  ASSERT_TRUE(again.Open(&error)) << error;
+  ASSERT_TRUE(again.LinkAs("COM3", &error)) << error;
+  ASSERT_TRUE(trace.WaitFor("reopened", 10000));
+  ASSERT_TRUE(again.Write({0x02, 0x03}));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return owner_.total() == 3; }));
+  const BYTE b = 0x44;
+  EXPECT_EQ(link.m_pThread->SendData(&b, 1), 1);
+  EXPECT_EQ(again.ReadSome(2000), Bytes{0x44});
+  link.StopCommThread();
+}
+
 TEST_F(CommThreadTest, StopWakesAnIdlePoller) {
   auto thread = std::make_unique<CCommThread>();
   ASSERT_EQ(thread->SetupPort(&owner_, Com3()), 1);

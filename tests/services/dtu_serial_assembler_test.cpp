@@ -101,19 +101,76 @@ TEST_F(AssemblerTest, TheCrcIsLeftToTheParser) {
   EXPECT_EQ(frames(), std::vector<Bytes>{bad_crc});
 }
 
-TEST_F(AssemblerTest, MoreDataThanDeclaredPilesUpUntilTheGuard) {
+TEST_F(AssemblerTest, AFrameThatRunsPastItsLengthIsDroppedAtOnce) {
   Start();
-  // Declared length 1, but the data runs on: no 0x10 falls on the count of 1.
+  // Declared length 1, but the data runs on: the byte after the first data byte is not
+  // the closing 0x10, so the frame is dropped there and the next one comes whole.
   Bytes runaway = {0x10, 0x02, 0x21, 0x01, 0x05, 0x06, 0x10, 0x03, 0x00, 0x00};
   Feed(runaway);
   EXPECT_TRUE(frames().empty());
-  EXPECT_EQ(assembler_.State(0), CDtuSerialAssembler::kData);
-  // 512 bytes without a completed frame reset the assembler; the next frame comes whole.
-  Feed(Bytes(512 - runaway.size(), 0x55));
   EXPECT_EQ(assembler_.State(0), CDtuSerialAssembler::kWaitDle);
-  EXPECT_EQ(assembler_.ByteCount(0), 0u);
   Feed(kFrame9);
   EXPECT_EQ(frames(), std::vector<Bytes>{kFrame9});
+}
+
+// Forty vehicle frames (20 data bytes each, some of them 0x10) behind a disturbance.
+std::vector<Bytes> VehicleFrames() {
+  std::vector<Bytes> frames;
+  for (int i = 0; i < 40; ++i) {
+    Bytes data(20);
+    for (int k = 0; k < 20; ++k) data[static_cast<size_t>(k)] = static_cast<BYTE>((i * 31 + k * 7) & 0xFF);
+    if (i % 3 == 0) data[19] = 0x10;  // a DLE where the data end
+    if (i % 4 == 1) data[2] = 0x10;
+    frames.push_back(SerialLinkFrame::Make(0x31, data));
+  }
+  return frames;
+}
+
+TEST_F(AssemblerTest, AStrayByteOrACutFrameCostsAtMostTheFrameItBroke) {
+  Start();
+  const std::vector<Bytes> vehicles = VehicleFrames();
+  const Bytes half = Bytes(vehicles[5].begin(), vehicles[5].begin() + 13);
+  struct Case {
+    const char* what;
+    Bytes before;
+  } cases[] = {
+      {"a stray 10", {0x10}},
+      {"a cut frame 10 02 12 02", {0x10, 0x02, 0x12, 0x02}},
+      {"a lone 10 02", {0x10, 0x02}},
+      {"two stray 10s", {0x10, 0x10}},
+      {"10 and noise", {0x10, 0x55, 0x10}},
+      {"half a vehicle frame", half},
+  };
+  for (const Case& c : cases) {
+    for (bool byte_by_byte : {false, true}) {
+      frames_.clear();
+      Bytes stream = c.before;
+      for (const Bytes& v : vehicles) stream.insert(stream.end(), v.begin(), v.end());
+      if (byte_by_byte) {
+        for (BYTE b : stream) Feed({b});
+      } else {
+        Feed(stream);
+      }
+      EXPECT_EQ(frames(), vehicles) << c.what << (byte_by_byte ? ", byte by byte" : "");
+      EXPECT_EQ(assembler_.State(0), CDtuSerialAssembler::kWaitDle) << c.what;
+    }
+  }
+
+  // A stray byte between two frames, at every place of the stream: no frame is lost.
+  for (size_t at = 0; at < 5 * 28; ++at) {
+    frames_.clear();
+    Bytes stream;
+    for (size_t i = 0; i < 5; ++i) stream.insert(stream.end(), vehicles[i].begin(), vehicles[i].end());
+    stream.insert(stream.begin() + static_cast<long>(at), 0x10);
+    for (size_t i = 5; i < vehicles.size(); ++i) stream.insert(stream.end(), vehicles[i].begin(), vehicles[i].end());
+    Feed(stream);
+    const std::vector<Bytes> got = frames();
+    // The frame the byte fell into is lost or reaches the parser damaged (its CRC fails
+    // there); every other frame comes whole.
+    size_t whole = 0;
+    for (const Bytes& v : vehicles) whole += std::count(got.begin(), got.end(), v) > 0 ? 1 : 0;
+    EXPECT_GE(whole, vehicles.size() - (at % 28 == 0 ? 0 : 1)) << "stray byte at " << at;
+  }
 }
 
 TEST_F(AssemblerTest, FiveHundredTwelveBytesOfNoiseReset) {
@@ -173,6 +230,29 @@ TEST(AssemblerStart, PortNumberFromTheFourthAndFifthCharacters) {
     EXPECT_EQ(assembler.StartDtuCommThread(link, 1, c.name), 0);  // no such port here
     EXPECT_EQ(link.m_settings.port_index, c.index) << (c.name ? c.name : "null");
   }
+}
+
+// A port name that is not "COMnn" (a USB adapter's device) is opened through the same
+// device lookup as every serial port.
+TEST(AssemblerStart, APortNamedByItsDevice) {
+  tvtest::TempStationRoot root;
+  sim::PtyPort device;
+  std::string error;
+  ASSERT_TRUE(device.Open(&error)) << error;
+  std::mutex mutex;
+  std::vector<Bytes> frames;
+  CDtuSerialAssembler assembler([&](int, const BYTE* f, int n) {
+    std::lock_guard<std::mutex> lock(mutex);
+    frames.emplace_back(f, f + n);
+  });
+  CCommThreadLink link(&assembler);
+  ASSERT_EQ(assembler.StartDtuCommThread(link, 1, device.slave_path().c_str()), 1);
+  ASSERT_TRUE(device.Write(sim::Bytes(kFrame9.begin(), kFrame9.end())));
+  ASSERT_TRUE(tvtest::WaitFor([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return frames.size() == 1;
+  }));
+  link.StopCommThread();
 }
 
 TEST(AssemblerStart, PollerAndAssemblerOverAPty) {

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "alphabet.h"
+#include "camera_scene.h"
 #include "contact_sheet.h"
 #include "fonts.h"
 #include "frame_render.h"
 #include "plate_kinds.h"
 #include "plate_render.h"
 #include "platform/text.h"
+#include "sdk/camera_sdk.h"
 #include "support/test_support.h"
 #include "truth_io.h"
 
@@ -193,6 +195,52 @@ TEST_F(PlategenTest, ContactSheetHasARowForEveryKind) {
   ASSERT_FALSE(sheet.isNull());
   EXPECT_GE(sheet.height(), static_cast<int>(PlateKinds().size()) * 100);
   EXPECT_EQ(sheet.format(), QImage::Format_Grayscale8);
+}
+
+}  // namespace
+
+// The generator as a scene of the simulated cameras, with the demo station's camera file.
+namespace {
+
+using namespace plategen;
+
+TEST_F(PlategenTest, TheDemoCamerasShowGeneratedVehicles) {
+  tvtest::TempStationRoot root;
+  const std::string demo = tvtest::TestDataDir() + "/../../demo/sim/cameras.ini";
+  const std::string ini = tvtest::ReadFileBytes(demo);
+  ASSERT_FALSE(ini.empty()) << demo;
+  ASSERT_TRUE(tvtest::WriteFileBytes(root.Path("sim/cameras.ini"), ini));
+  RegisterCameraScenes();
+  auto bus = camsdk::LoadSimBackend(camsdk::SimConfigPath());
+  unsigned count = 0;
+  ASSERT_EQ(bus->CameraCount(&count), camsdk::ErrorType::kOk);
+  ASSERT_EQ(count, 2u);
+
+  camsdk::SetBackend(bus);
+  std::vector<std::vector<uint8_t>> firsts;
+  for (const char* address : {"192.168.100.101", "192.168.100.102"}) {
+    camsdk::IPAddress a;
+    ASSERT_TRUE(a.Parse(address));
+    camsdk::Guid guid;
+    ASSERT_EQ(camsdk::BusManager().GetCameraFromIPAddress(a, &guid), camsdk::ErrorType::kOk);
+    camsdk::Camera camera;
+    ASSERT_EQ(camera.Connect(&guid), camsdk::ErrorType::kOk);
+    ASSERT_EQ(camera.StartCapture(), camsdk::ErrorType::kOk);
+    ASSERT_EQ(camera.FireSoftwareTrigger(), camsdk::ErrorType::kOk);
+    camsdk::Image frame;
+    ASSERT_EQ(camera.RetrieveBuffer(&frame), camsdk::ErrorType::kOk);
+    ASSERT_EQ(frame.GetCols(), static_cast<unsigned>(kFrameWidth));
+    ASSERT_EQ(frame.GetRows(), static_cast<unsigned>(kFrameHeight));
+    firsts.emplace_back(frame.GetData(), frame.GetData() + frame.GetDataSize());
+  }
+  camsdk::SetBackend(nullptr);
+
+  // Each camera shows a sequence of its own: the generator's frames of its seeds.
+  const Frame one = RenderFrame(kPlateSceneSeed);
+  const Frame two = RenderFrame(kPlateSceneSeed + kPlateSceneSeedStep);
+  EXPECT_EQ(firsts[0], one.pixels);
+  EXPECT_EQ(firsts[1], two.pixels);
+  EXPECT_FALSE(one.truth.text_utf8.empty());
 }
 
 }  // namespace

@@ -60,9 +60,11 @@ void CDtuControl::StatusAnswer(Dtu dtu, int link, BYTE opcode, BYTE n, const BYT
   try {
     bStatusWait[link] = 1;
     bTrafficAnswered[link] = 1;
-    // A record holds 41 bytes: of a longer answer only those are taken.
+    // A record holds 41 bytes: of a longer answer only those are taken. The shared record
+    // shows what the DTU reported.
     DtuSetData& record = DtuRecord(one ? 0 : 1);
     if (data != nullptr) std::memcpy(&record, data, n < sizeof(DtuSetData) ? n : sizeof(DtuSetData));
+    const DtuSetData reported = record;
     if (one) OutputDebugString(Fmt(text, "e_DtuStatusMMF[0].byLoopRectSize %d", record.byLoopRectSize));
 
     const CLocalInfoSet& s = *m_pEnforceSet;
@@ -93,14 +95,11 @@ void CDtuControl::StatusAnswer(Dtu dtu, int link, BYTE opcode, BYTE n, const BYT
 
     if (difference != nullptr) {
       LogAll(difference);
-      // Re-send the settings, but not for ever to a DTU that keeps reporting others.
+      // Re-send the station's settings (not the DTU's values that the record now holds),
+      // but not for ever to a DTU that keeps reporting others.
       if (nStatusResendCnt[link] < kMaxStatusResends) {
         ++nStatusResendCnt[link];
-        if (one) {
-          ControlDtuSettingData(0);
-        } else {
-          ControlDtuSettingData3(2);
-        }
+        ResendStationSettings(dtu, one ? 0 : 2, reported);
       } else if (nStatusResendCnt[link] == kMaxStatusResends) {
         ++nStatusResendCnt[link];
         LogAll(Fmt(text, "%s ERROR DTU Setting Data still differ after %d re-sends : re-send stopped \n", tag,
@@ -110,9 +109,8 @@ void CDtuControl::StatusAnswer(Dtu dtu, int link, BYTE opcode, BYTE n, const BYT
     }
 
     nStatusResendCnt[link] = 0;
-    // The main window learns once that the settings are in force; before the main
-    // dialog has given its window the notice waits for the next matching answer.
-    if (bSendMessage[link] == 0 && m_hMainWnd.load() != nullptr) {
+    // The main window learns once that the settings are in force.
+    if (bSendMessage[link] == 0) {
       SendToMainWindow(WM_DTU_MAIN_421, 272, 0);
       bSendMessage[link] = 1;
     }

@@ -323,9 +323,12 @@ void CDtuControl::InitSend(Dtu dtu, int link) {
 void CDtuControl::DtuInitSend(int link) { InitSend(Dtu::kOne, link); }
 void CDtuControl::Dtu3InitSend(int link) { InitSend(Dtu::kThree, link); }
 
-void CDtuControl::SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& t, bool refresh) {
+void CDtuControl::SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& t, bool refresh,
+                                     const DtuSetData* source) {
   CLocalInfoSet& s = *m_pEnforceSet;
-  DtuSetData& record = DtuRecord(dtu == Dtu::kOne ? 0 : 1);
+  // The record sent: the shared one, or the caller's (which leaves the shared one as it is).
+  DtuSetData own = source != nullptr ? *source : DtuSetData{};
+  DtuSetData& record = source != nullptr ? own : DtuRecord(dtu == Dtu::kOne ? 0 : 1);
   char text[200];
   if (refresh) {
     if (const CLocalMemorySet* m = s.m_pLocalMemorySet) {
@@ -355,9 +358,50 @@ void CDtuControl::SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& t
     OutputDebugString(Fmt(text, t.mode, s.byLaneEnforceCode[lane], s.ENFORCE_MODE[lane]));
   }
   OutputDebugString(t.download);
+  RememberSentSettings(dtu, copy);
   BuildAndQueue(link, 0x11, reinterpret_cast<const BYTE*>(&copy), kSettingBytes,
                 dtu == Dtu::kOne ? kQueueTrace1 : kQueueTrace3);
   LogAll(Fmt(text, t.sent, 0x11));
+}
+
+void CDtuControl::RememberSentSettings(Dtu dtu, const DtuSetData& sent) {
+  const int w = dtu == Dtu::kOne ? 0 : 1;
+  std::lock_guard<std::mutex> lock(m_csSentSettings);
+  m_sentDtuSet[w] = sent;
+  m_bSentDtuSet[w] = true;
+}
+
+void CDtuControl::ResendStationSettings(Dtu dtu, int link, const DtuSetData& reported) {
+  const CLocalInfoSet& s = *m_pEnforceSet;
+  const CLocalMemorySet* m = s.m_pLocalMemorySet;
+  const int w = dtu == Dtu::kOne ? 0 : 1;
+  DtuSetData record;
+  bool sent = false;
+  {
+    std::lock_guard<std::mutex> lock(m_csSentSettings);
+    sent = m_bSentDtuSet[w];
+    record = m_sentDtuSet[w];
+  }
+  // The fields the status answer is compared on carry the station's settings; the others
+  // are as the station last sent them.
+  if (!sent) BuildSettingsRecord(dtu, link, &record);
+  record.byCarSpeedLimit = Low(s.CAR_SPEED_LIMIT);
+  record.byTruckSpeedLimit = Low(s.TRUCK_SPEED_LIMIT);
+  record.byLoopDistance = Low(m ? m->LOOP_DISTANCE : 0);
+  record.byEnforceLaneMask = s.byEnforceLaneMask;
+  for (int lane = 0; lane < 4; ++lane) {
+    // The DTU may own the lane codes: an enforced lane takes the code it reported, when
+    // that code names a lane mode.
+    const BYTE code = reported.byEnforceMode[lane];
+    const bool adopt = s.ENFORCE_MODE[lane] != 0 && EnforceModeOfCode(code) >= 0;
+    record.byEnforceMode[lane] = adopt ? code : s.byLaneEnforceCode[lane];
+    record.byEnforceCamera[lane] = Low(s.CAMERA_LANE[lane]);
+  }
+  if (s.THIS_PROGRAM_KIND == 1) {
+    record.bySignalTime = Low(m ? m->SIGNAL_DELAY_TIME / 10 : 0);
+    record.byLampForm = Low(m ? m->nSignLampValue : 0);
+  }
+  SendSettingsRecord(dtu, link, dtu == Dtu::kOne ? kSettingData1 : kSettingData3, true, &record);
 }
 
 void CDtuControl::ControlDtuSettingData(int link) { SendSettingsRecord(Dtu::kOne, link, kSettingData1, true); }
@@ -393,6 +437,7 @@ void CDtuControl::SendBusSettingData(Dtu dtu, int link) {
   }
   s.byEnforceLaneMask = record.byEnforceLaneMask;
   DtuRecord(one ? 0 : 1) = record;
+  RememberSentSettings(dtu, record);
   OutputDebugString(one ? "Download DTU Bus SETTING Data... \n" : "Download DTU3 Bus SETTING Data... \n");
   BuildAndQueue(link, 0x11, reinterpret_cast<const BYTE*>(&record), kSettingBytes, one ? kQueueTrace1 : kQueueTrace3);
   LogAll(Fmt(text, one ? "[MainDtu] >>> ControlDtuBusSettingData : %x >>> " : "[MainDtu3] >>> ControlDtuBusSettingData3 : %x >>> ",
@@ -566,6 +611,7 @@ void CDtuControl::StandSWDtuSettingData(int link) {
 
   // 9. Send the record back.
   OutputDebugString("StandSWDtuSettingData Download DET SETTING Data... \n");
+  RememberSentSettings(Dtu::kOne, record);
   BuildAndQueue(link, 0x11, b, kSettingBytes, kQueueTrace1);
   Fmt(text, "[MainDtu] >>> StandSWDtuSettingData : %x >>> ", 0x11);
   ShowDtuControlLog(text);

@@ -11,6 +11,7 @@
 #include "links/dtu/dtu_text.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
+#include "platform/window.h"
 #include "services/comm_thread.h"
 #include "services/file_manage.h"
 #include "services/link_frame.h"
@@ -81,7 +82,7 @@ bool LinkWrites(int link, int opcode) {
 
 CDtuControl::CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver, CDtuInOutList* inout_list,
                          CDtuMainView* main_view, CFileManage* file_manage, CLaneLogDlg* lane_log,
-                         CCommThreadLink* poller_link)
+                         CCommThreadLink* poller_link, HWND main_window, HWND tracking_window)
     : m_pEnforceSet(settings),
       m_pPointGrey(camera_driver),
       m_pDtuInOutDlg(inout_list),
@@ -89,6 +90,8 @@ CDtuControl::CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver
       m_pFileManage(file_manage),
       m_pLaneLogDlg(lane_log),
       m_pCommThreadLink(poller_link),
+      m_hMainWnd(main_window),
+      m_hTrackingWnd(tracking_window),
       m_rxAssembler([this](int link, const BYTE* frame, int length) {
         switch (link) {
           case 0: ReceivedDtuControlValue(0, frame, length); break;
@@ -159,6 +162,8 @@ std::vector<DtuTxEntry> CDtuControl::TxQueueFrames(int link) {
   return frames;
 }
 
+uint64_t CDtuControl::TxRefusedCount(int link) const { return ValidLink(link) ? m_txFullReport[link].total() : 0; }
+
 // ---------------------------------------------------------------------------------------
 // Construction steps.
 
@@ -224,8 +229,9 @@ void CDtuControl::StopLinks() {
     m_bRunFlag[link] = 0;
     m_rxThread[link].Stop();
     m_txThread[link].Stop();
-    if (m_hComPort[link]) {
-      m_SerialComm[link].ClosePort(m_hComPort[link]);
+    std::lock_guard<std::mutex> lock(m_csPortHandle[link]);
+    if (const HCOMM port = m_hComPort[link].load()) {
+      m_SerialComm[link].ClosePort(port);
       m_hComPort[link] = NULL_HCOMM;
     }
   }
@@ -248,6 +254,7 @@ BOOL CDtuControl::OpenLink(int link, const char* port_name) {
   if (!poller) {
     HCOMM port = m_SerialComm[link].OpenPort(device, 38400, 8, ONESTOPBIT, NOPARITY);
     if (!port) return 0;
+    m_portDevice[link] = device;
     m_hComPort[link] = port;
     m_bRunFlag[link] = 1;
     const bool started = m_rxThread[link].Start([this, link](platform::StopToken& token) { ReceiveThreadBody(link, token); },
@@ -303,10 +310,15 @@ bool CDtuControl::PushTx(int link, int opcode, int length, const BYTE* frame, co
     end = q.end;
   }
   if (full) {
-    // Ten frames wait unsent (the DTU's port is closed or stuck): keep them and say so.
-    Fmt(text, "DtuId[%d] Tx queue full, %d frames unsent: opCode:%x dropped", link, kTxSlots, opcode);
-    OutputDebugString(text);
-    Log(text);
+    // Ten frames wait unsent (the DTU's port is closed or stuck): keep them and say so,
+    // once a minute with the count of frames refused.
+    uint32_t refused = 0;
+    if (m_txFullReport[link].Due(&refused)) {
+      Fmt(text, "DtuId[%d] Tx queue full, %d frames unsent: opCode:%x dropped, %u refused", link, kTxSlots, opcode,
+          refused);
+      OutputDebugString(text);
+      Log(text);
+    }
     return false;
   }
   if (trace_format != nullptr) OutputDebugString(Fmt(text, trace_format, link, start, end, opcode));
@@ -324,7 +336,7 @@ void CDtuControl::SendThreadBody(int link, platform::StopToken& token) {
   const int skip_wait = link1 ? 100 : 10;
   while (!token.stop_requested()) {
     const bool port_checked = !link1 || m_pEnforceSet->DTU_SERIAL_KIND == 0;
-    if (port_checked && !m_hComPort[link]) {
+    if (port_checked && !m_hComPort[link].load()) {
       token.SleepOrStop(100);
       continue;
     }
@@ -372,10 +384,9 @@ BOOL CDtuControl::WriteDtuSerialData(int link, const BYTE* frame, int length) {
   if (frame == nullptr || length <= 0) return 1;
   const std::string hex = dtu::HexLine("[MainDtu] %s[%d]-", "Write DTU ", frame, length);
   OutputDebugString(hex.c_str());
-  DWORD written = 0;
   const int kind = m_pEnforceSet->DTU_SERIAL_KIND;
   if (kind == 0) {
-    m_SerialComm[0].WritePort(m_hComPort[0], frame, static_cast<DWORD>(length), &written);
+    WriteOwnPort(0, frame, length);
   } else if (kind == 1) {
     BYTE copy[256] = {};
     const int n = length < 256 ? length : 256;
@@ -387,19 +398,23 @@ BOOL CDtuControl::WriteDtuSerialData(int link, const BYTE* frame, int length) {
   return 1;
 }
 
+bool CDtuControl::WriteOwnPort(int link, const BYTE* frame, int length) {
+  std::lock_guard<std::mutex> lock(m_csPortHandle[link]);
+  const HCOMM port = m_hComPort[link].load();
+  if (!port) return false;
+  DWORD written = 0;
+  m_SerialComm[link].WritePort(port, frame, static_cast<DWORD>(length), &written);
+  return true;
+}
+
 BOOL CDtuControl::WriteDtuSerialData2(int link, const BYTE* frame, int length) {
   (void)link;
-  if (!m_hComPort[1]) return 0;
-  DWORD written = 0;
-  m_SerialComm[1].WritePort(m_hComPort[1], frame, static_cast<DWORD>(length), &written);
-  return 1;
+  return WriteOwnPort(1, frame, length) ? 1 : 0;
 }
 
 BOOL CDtuControl::WriteDtuSerialData3(int link, const BYTE* frame, int length) {
   (void)link;
-  if (!m_hComPort[2]) return 0;
-  DWORD written = 0;
-  m_SerialComm[2].WritePort(m_hComPort[2], frame, static_cast<DWORD>(length), &written);
+  if (!WriteOwnPort(2, frame, length)) return 0;
   const std::string hex = dtu::HexLine("[MainDtu3] %s[%d]-", "Write DTU3 ", frame, length);
   OutputDebugString(hex.c_str());
   if (length > 2 && frame[2] == 0x11) Log(hex.c_str());
@@ -408,10 +423,7 @@ BOOL CDtuControl::WriteDtuSerialData3(int link, const BYTE* frame, int length) {
 
 BOOL CDtuControl::WriteDtuSerialData4(int link, const BYTE* frame, int length) {
   (void)link;
-  if (!m_hComPort[3]) return 0;
-  DWORD written = 0;
-  m_SerialComm[3].WritePort(m_hComPort[3], frame, static_cast<DWORD>(length), &written);
-  return 1;
+  return WriteOwnPort(3, frame, length) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -420,7 +432,7 @@ BOOL CDtuControl::WriteDtuSerialData4(int link, const BYTE* frame, int length) {
 void CDtuControl::ReceiveThreadBody(int link, platform::StopToken& token) {
   try {
     while (m_bRunFlag[link] && !token.stop_requested()) {
-      const HCOMM port = m_hComPort[link];
+      const HCOMM port = m_hComPort[link].load();
       if (!port) {
         OutputDebugString(kLinkTexts[link].port_null);
         break;
@@ -429,9 +441,10 @@ void CDtuControl::ReceiveThreadBody(int link, platform::StopToken& token) {
       const int event = m_SerialComm[link].WaitCommEvent(port, 100);
       if (event == 0) continue;
       if (event < 0) {
-        // The port failed: this link receives nothing more until the program restarts.
+        // The port failed or hung up (a restarted DTU, a re-plugged adapter).
         CSerialComm::ReportError("ClearCommError Error!  [CDtuControl]");
-        return;
+        if (!ReopenLink(link, token)) break;
+        continue;
       }
       if (!token.SleepOrStop(5)) break;  // let a burst arrive whole
       ReadLink(link);
@@ -440,6 +453,47 @@ void CDtuControl::ReceiveThreadBody(int link, platform::StopToken& token) {
     OutputDebugString(kLinkTexts[link].thread_fault);
   }
   m_bRunFlag[link] = 0;
+}
+
+bool CDtuControl::ReopenLink(int link, platform::StopToken& token) {
+  const char* tag = kLinkTexts[link].tag;
+  const std::string& device = m_portDevice[link];
+  char text[200];
+  {
+    std::lock_guard<std::mutex> lock(m_csPortHandle[link]);
+    if (const HCOMM port = m_hComPort[link].load()) m_SerialComm[link].ClosePort(port);
+    m_hComPort[link] = NULL_HCOMM;
+  }
+  // The DTU behind the link is lost: the watchdog hears of it as of a DTU that stopped
+  // answering, at a bounded rate.
+  auto notice = [&] {
+    uint32_t count = 0;
+    if (!m_linkLostReport[link].Due(&count)) return;
+    LogAll(Fmt(text, "%s >>> ERROR DTU comm port%d lost : %s, reopening [%u] >>> \n", tag, link + 1, device.c_str(),
+               count));
+    if (HWND watchdog = FindWindow(nullptr, kQuorrelTitle)) PostMessage(watchdog, WM_DTU_WATCHDOG_413, 165, 6);
+  };
+  notice();
+  DWORD wait = kReopenFirstWaitMs;
+  for (int attempt = 1;; ++attempt) {
+    if (!token.SleepOrStop(wait) || !m_bRunFlag[link]) return false;
+    HCOMM port = m_SerialComm[link].OpenPort(device.c_str(), 38400, 8, ONESTOPBIT, NOPARITY);
+    if (port) {
+      {
+        std::lock_guard<std::mutex> lock(m_csPortHandle[link]);
+        m_hComPort[link] = port;
+      }
+      m_linkLostReport[link].Reset();
+      LogAll(Fmt(text, "%s >>> DTU comm port%d reopened : %s (try %d) >>> \n", tag, link + 1, device.c_str(), attempt));
+      return true;
+    }
+    wait = wait * 2 > kReopenLastWaitMs ? kReopenLastWaitMs : wait * 2;
+    Fmt(text, "%s >>> ERROR DTU comm port%d reopen : %s (try %d, next in %u ms) >>> \n", tag, link + 1, device.c_str(),
+        attempt, static_cast<unsigned>(wait));
+    OutputDebugString(text);
+    Log(text);
+    notice();
+  }
 }
 
 void CDtuControl::ReadLink(int link) {
@@ -452,10 +506,12 @@ void CDtuControl::ReadLink(int link) {
 }
 
 void CDtuControl::ReadDtuSerialData(int link, int /*waiting*/) {
-  if (!ValidLink(link) || !m_hComPort[link]) return;
+  if (!ValidLink(link)) return;
+  const HCOMM port = m_hComPort[link].load();
+  if (!port) return;
   BYTE buffer[kReadSize];
   DWORD count = 0;
-  if (!m_SerialComm[link].ReadPort(m_hComPort[link], buffer, kReadSize, &count)) return;
+  if (!m_SerialComm[link].ReadPort(port, buffer, kReadSize, &count)) return;
   if (count > static_cast<DWORD>(kReadSize)) return;
   m_rxAssembler.ReceivedDtuSerialData(link, buffer, static_cast<int>(count));
 }

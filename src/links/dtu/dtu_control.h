@@ -23,12 +23,14 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "links/dtu/dtu_interfaces.h"
 #include "platform/sync.h"
 #include "platform/win_types.h"
 #include "services/dtu_serial_assembler.h"
+#include "services/report_rate.h"
 #include "services/serial_comm.h"
 #include "services/shared_memory_blocks.h"
 
@@ -102,14 +104,25 @@ class CDtuControl : public CCreateMMF {
   // Vehicle frames: lanes 1 to 4, in/out 0 to 3, trigger index below 200, 32 data bytes.
   static constexpr int kMaxVehicleData = 32;
   static constexpr int kTriggerIndexLimit = 200;
+  // A full send queue's log line comes at most once in this time, with its count.
+  static constexpr uint64_t kTxFullLogIntervalMs = 60000;
+  // A port that hung up (a restarted DTU, a re-plugged adapter) is opened again after
+  // these waits, the first doubling to the last; the watchdog hears of the lost link at
+  // once and again at most once in the notice interval while it stays lost.
+  static constexpr DWORD kReopenFirstWaitMs = 500;
+  static constexpr DWORD kReopenLastWaitMs = 16000;
+  static constexpr uint64_t kLinkLostNoticeIntervalMs = 60000;
 
   // Builds the object, opens the shared blocks, opens the links that the settings ask
   // for and starts their threads, and sends the start-up frames (settings, status
   // request, and the image-capture command with loop triggers). With SINULATION_MODE 1
   // nothing is opened or sent. The pointers may be null where a test has no such part.
+  // The window handles (the main window, and in a red-light system the tracking view)
+  // are taken before the links start, so that the answers to the start-up frames reach
+  // them.
   CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver, CDtuInOutList* inout_list,
               CDtuMainView* main_view, CFileManage* file_manage, CLaneLogDlg* lane_log,
-              CCommThreadLink* poller_link);
+              CCommThreadLink* poller_link, HWND main_window = nullptr, HWND tracking_window = nullptr);
   // Stops the threads of every link and closes the ports.
   ~CDtuControl() override;
   CDtuControl(const CDtuControl&) = delete;
@@ -265,10 +278,12 @@ class CDtuControl : public CCreateMMF {
   CLaneLogDlg* m_pLaneLogDlg;
   CCommThreadLink* m_pCommThreadLink;
 
-  std::atomic<HWND> m_hMainWnd{nullptr};      // filled by the main dialog after construction
-  std::atomic<HWND> m_hTrackingWnd{nullptr};  // the tracking view (red-light systems)
+  std::atomic<HWND> m_hMainWnd{nullptr};      // given at construction
+  std::atomic<HWND> m_hTrackingWnd{nullptr};  // the tracking view (red-light systems), given at construction
 
-  HCOMM m_hComPort[kLinkCount];  // open port of each link, or null
+  // Open port of each link, or null. A link's send thread writes and its receive thread
+  // reopens a port that hung up; writing and reopening hold the link's port lock.
+  std::atomic<HCOMM> m_hComPort[kLinkCount];
   BOOL m_bPortOpen[kLinkCount] = {};  // 1 when the link's open succeeded
   INT m_nLinkState[kLinkCount] = {};  // 2 once a frame came in
 
@@ -301,6 +316,8 @@ class CDtuControl : public CCreateMMF {
   void SetTrafficTimeNow();
   // The entries waiting in a link's send queue, oldest first.
   std::vector<DtuTxEntry> TxQueueFrames(int link);
+  // Frames a link's full send queue refused since the object was made.
+  uint64_t TxRefusedCount(int link) const;
 
  private:
   // Which of the two main DTUs a routine serves: link 1 or link 3.
@@ -318,6 +335,12 @@ class CDtuControl : public CCreateMMF {
   void QueueCommand(Dtu dtu, int link, BYTE opcode, const BYTE* data, int n, const char* text);
   void SendThreadBody(int link, platform::StopToken& token);
   void ReceiveThreadBody(int link, platform::StopToken& token);
+  // Closes a link's port that hung up and opens it again with a back-off, logging each
+  // try and the recovery and telling the watchdog; false when the thread was stopped
+  // first.
+  bool ReopenLink(int link, platform::StopToken& token);
+  // Writes a frame to a link's own port under the link's port lock; false when it is closed.
+  bool WriteOwnPort(int link, const BYTE* frame, int length);
   BOOL WriteLink(int link, const BYTE* frame, int length);
   void ReadLink(int link);
   // The parser of the link form (0 to 3: the links' own texts and dispatch) for a frame
@@ -337,9 +360,18 @@ class CDtuControl : public CCreateMMF {
   void SendResponse(Dtu dtu, int link, BYTE opcode, BYTE status, BYTE code);
   void BuildSettingsRecord(Dtu dtu, int link, DtuSetData* record);
   void InitSend(Dtu dtu, int link);
-  // Sends record 0 or 1 with the texts of its sender; refresh takes the lamp levels
-  // from the settings first.
-  void SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& texts, bool refresh);
+  // Sends record 0 or 1 with the texts of its sender (or, given a source, that record,
+  // leaving the shared one as it is); refresh takes the lamp levels from the settings
+  // first.
+  void SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& texts, bool refresh,
+                          const DtuSetData* source = nullptr);
+  // Keeps the settings record last sent to DTU 1 or 3.
+  void RememberSentSettings(Dtu dtu, const DtuSetData& sent);
+  // The re-send after a status answer that differs: the station's own settings in every
+  // compared field (the lane codes of the enforced lanes as the DTU reported them, when
+  // they name a mode), the other fields as last sent. The shared record keeps what the
+  // DTU reported.
+  void ResendStationSettings(Dtu dtu, int link, const DtuSetData& reported);
   void SendBusSettingData(Dtu dtu, int link);
   void WriteConfigInt(const char* section, const char* key, int value);
   void WriteLaneMap(int camera, int key_number, const char* value);
@@ -367,9 +399,16 @@ class CDtuControl : public CCreateMMF {
 
   std::atomic<CDtuTriggerLoops*> m_pTriggerLoops{nullptr};
   CSerialComm m_SerialComm[kLinkCount];
+  std::mutex m_csPortHandle[kLinkCount];  // a port's life against writes to it
+  std::string m_portDevice[kLinkCount];   // the device name each link opened
+  CReportRate m_linkLostReport[kLinkCount] = {
+      CReportRate(kLinkLostNoticeIntervalMs), CReportRate(kLinkLostNoticeIntervalMs),
+      CReportRate(kLinkLostNoticeIntervalMs), CReportRate(kLinkLostNoticeIntervalMs)};
   DtuTxQueue m_TxQueue[kLinkCount] = {};
   std::mutex m_csTxQueue[kLinkCount];
   std::atomic<INT> m_nLastOpCode[kLinkCount] = {};
+  CReportRate m_txFullReport[kLinkCount] = {CReportRate(kTxFullLogIntervalMs), CReportRate(kTxFullLogIntervalMs),
+                                            CReportRate(kTxFullLogIntervalMs), CReportRate(kTxFullLogIntervalMs)};
   BYTE m_byRecvFrame[kLinkCount][kFrameCopySize] = {};
   CDtuSerialAssembler m_rxAssembler;
   std::atomic<INT> m_bRunFlag[kLinkCount] = {};
@@ -378,5 +417,8 @@ class CDtuControl : public CCreateMMF {
   std::mutex m_csTrafficTime;
   char szTrafficTime[15] = {};
   DtuSetData m_spareDtuSet[2] = {};
+  std::mutex m_csSentSettings;
+  DtuSetData m_sentDtuSet[2] = {};  // the settings record last sent to DTU 1 and DTU 3
+  bool m_bSentDtuSet[2] = {};
   size_t m_nDtuRecords = 0;
 };

@@ -36,9 +36,8 @@ class DtuControlTest : public ::testing::Test {
   CDtuControl& Control() {
     if (!control_) {
       control_ = std::make_unique<CDtuControl>(station_.set.get(), nullptr, &view_, &view_, station_.files.get(),
-                                               nullptr, nullptr);
+                                               nullptr, nullptr, main_window_->hwnd());
       control_->SetTriggerLoops(&loops_);
-      control_->m_hMainWnd = main_window_->hwnd();
     }
     return *control_;
   }
@@ -72,8 +71,30 @@ TEST_F(DtuControlTest, SendQueueKeepsTenUnsentFramesInOrderAndLogsTheEleventh) {
   for (BYTE lane = 1; lane <= 10; ++lane) EXPECT_EQ(queued[lane - 1], Encode(0x22, {lane}));
   EXPECT_NE(station_.SystemLog().find("DtuId[0] Tx queue full, 10 frames unsent: opCode:22 dropped"), std::string::npos);
   // Nothing is written in simulation mode: no port, no threads.
-  EXPECT_FALSE(control_->m_hComPort[0]);
+  EXPECT_FALSE(control_->m_hComPort[0].load());
   EXPECT_EQ(control_->m_bPortOpen[0], 0);
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A link whose queue stays full (its DTU gone) refuses every push, with one log line a
+// minute that counts the refusals.
+TEST_F(DtuControlTest, AFullQueueLogsOnceAMinuteWithItsCount) {
+  HeldClock held(10);
+  for (int i = 0; i < 10; ++i) Control().ControlOneTriggerData(0, 1);
+  for (int i = 0; i < 500; ++i) Control().ControlOneTriggerData(0, 2);
+  EXPECT_EQ(Occurrences(station_.SystemLog(), "Tx queue full"), 1u);
+  EXPECT_NE(station_.SystemLog().find("Tx queue full, 10 frames unsent: opCode:22 dropped, 1 refused"), std::string::npos);
+  held.clock.Advance(CDtuControl::kTxFullLogIntervalMs);
+  Control().ControlOneTriggerData(0, 3);
+  EXPECT_EQ(Occurrences(station_.SystemLog(), "Tx queue full"), 2u);
+  EXPECT_NE(station_.SystemLog().find("dropped, 500 refused"), std::string::npos);
+  EXPECT_EQ(control_->TxRefusedCount(0), 501u);
+  EXPECT_EQ(control_->TxRefusedCount(1), 0u);
 }
 
 TEST_F(DtuControlTest, CommandFramesCarryTheirExactBytes) {
@@ -288,6 +309,7 @@ TEST_F(DtuControlTest, StatusAnswerComparesOnlyItsFields) {
   const std::vector<Bytes> q = Queued(0);
   ASSERT_EQ(q.size(), 1u);
   EXPECT_EQ(q[0][2], 0x11);
+  EXPECT_EQ(q[0][4], s.CAR_SPEED_LIMIT);  // the re-send carries the station's own limit
   EXPECT_NE(station_.SystemLog().find("ERROR DTU Enforce Speed : car:1"), std::string::npos);
 }
 
@@ -341,8 +363,8 @@ TEST_F(DtuControlTest, SecondDtuLampEventsFollowRedAfterYellow) {
   Parse(2, Encode(0x32, {5, 0, 0, 0, 0}));
   EXPECT_EQ(m.bySignalLampFlag, 0);
   EXPECT_EQ(station_.set->bySignalLampNow, 5);
-  ASSERT_FALSE(view_.lamp.empty());
-  EXPECT_EQ(view_.lamp.back().data[0], 5);
+  ASSERT_FALSE(view_.lamp().empty());
+  EXPECT_EQ(view_.lamp().back().data[0], 5);
 
   // A reset of the second DTU: answered (through the link-1 answer routine) and followed
   // by its settings, on link 3.
@@ -435,34 +457,35 @@ TEST_F(DtuControlTest, PassCarReportIsShownListedAndAnsweredWhileDetectionRuns) 
   report[15] = 9;
   s.m_nDetectStart[1] = DETECTOR_END;
   Parse(0, Encode(0x35, report));
-  EXPECT_TRUE(view_.rows.empty());
+  EXPECT_TRUE(view_.rows().empty());
   EXPECT_TRUE(Queued(0).empty());
 
   s.m_nDetectStart[1] = 1;
   Parse(0, Encode(0x35, report));
-  ASSERT_EQ(view_.rows.size(), 1u);
-  EXPECT_EQ(view_.rows[0].list, 2);
-  EXPECT_EQ(view_.rows[0].text, "Night Mode");
-  EXPECT_EQ(view_.rows[0].record.cSpeed, 64);
-  const DWORD occupancy = view_.rows[0].record.nOccupancy1;
+  const auto rows = view_.rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].list, 2);
+  EXPECT_EQ(rows[0].text, "Night Mode");
+  EXPECT_EQ(rows[0].record.cSpeed, 64);
+  const DWORD occupancy = rows[0].record.nOccupancy1;
   EXPECT_EQ(occupancy, 0x0102u);
-  EXPECT_EQ(view_.rows[0].record.cInOut, 2);
-  EXPECT_EQ(view_.rows[0].record.Object_ID, 9);
-  ASSERT_EQ(view_.pass_car.size(), 1u);
-  EXPECT_EQ(view_.pass_car[0].camera, 1);
+  EXPECT_EQ(rows[0].record.cInOut, 2);
+  EXPECT_EQ(rows[0].record.Object_ID, 9);
+  ASSERT_EQ(view_.pass_car().size(), 1u);
+  EXPECT_EQ(view_.pass_car()[0].camera, 1);
   // The answer is queued; the send thread never writes 0x35.
   EXPECT_EQ(Queued(0), std::vector<Bytes>{Encode(0x35, {0x06, 0x00})});
 
   // A lane that no camera serves changes nothing.
   report[3] = 4;
   Parse(0, Encode(0x35, report));
-  EXPECT_EQ(view_.rows.size(), 1u);
+  EXPECT_EQ(view_.rows().size(), 1u);
 
   // The second DTU's report while camera two's detection is stopped: neither shown nor
   // answered nor counted.
   s.m_nDetectStart[1] = DETECTOR_END;
   Parse(2, Encode(0x35, report));
-  EXPECT_EQ(view_.pass_car.size(), 1u);
+  EXPECT_EQ(view_.pass_car().size(), 1u);
   EXPECT_TRUE(Queued(2).empty());
   EXPECT_EQ(control_->m_n10MinVehicleCnt[1], 0);
 

@@ -63,15 +63,17 @@ class RecordingTriggerLoops : public CDtuTriggerLoops {
   std::vector<Call> calls_;
 };
 
+// The main view and the in/out lists as a recorder; the DTU's threads add, the test
+// reads copies.
 class RecordingView : public CDtuMainView, public CDtuInOutList {
  public:
   void DisplayLampAdValue(int camera, const BYTE* data) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    lamp.push_back({camera, Bytes(data, data + 5)});
+    lamp_.push_back({camera, Bytes(data, data + 5)});
   }
   void DisplayDtuPassCarInfo(int camera, time_t, const BYTE* data) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    pass_car.push_back({camera, Bytes(data, data + 16)});
+    pass_car_.push_back({camera, Bytes(data, data + 16)});
   }
   void InsertDtuDataListOne(int camera, const DtuInfo* record, const char* text) override { Row(1, camera, record, text); }
   void InsertDtuDataListTwo(int camera, const DtuInfo* record, const char* text) override { Row(2, camera, record, text); }
@@ -86,16 +88,35 @@ class RecordingView : public CDtuMainView, public CDtuInOutList {
     DtuInfo record;
     std::string text;
   };
-  std::vector<Shown> lamp, pass_car;
-  std::vector<ListRow> rows;
+  std::vector<Shown> lamp() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lamp_;
+  }
+  std::vector<Shown> pass_car() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pass_car_;
+  }
+  std::vector<ListRow> rows() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rows_;
+  }
 
  private:
   void Row(int list, int camera, const DtuInfo* record, const char* text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    rows.push_back({list, camera, *record, text});
+    rows_.push_back({list, camera, *record, text});
   }
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::vector<Shown> lamp_, pass_car_;
+  std::vector<ListRow> rows_;
 };
+
+// The WM_COPYDATA texts of a window that contain `part`.
+inline size_t TextCount(const FakeWindow& window, std::string_view part) {
+  size_t n = 0;
+  for (const auto& m : window.Messages()) n += m.msg == WM_COPYDATA && m.text.find(part) != std::string::npos ? 1 : 0;
+  return n;
+}
 
 // A station from a settings fixture, with its shared blocks and a log-only file manager.
 class DtuStation {

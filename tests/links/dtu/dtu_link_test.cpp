@@ -72,9 +72,9 @@ class DtuLinkTest : public ::testing::Test {
     }
   }
 
-  // Starts the simulators of COM3 and COM4, then the DTU object (which sends its start-up
-  // frames before it returns), gives it the main window as the main dialog does, and
-  // waits until the answers to the start-up frames have been handled.
+  // Starts the simulators of COM3 and COM4, then the DTU object with the main window
+  // (it sends its start-up frames before it returns), and waits until the answers to the
+  // start-up frames have been handled.
   void Start() {
     main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
     speed_dtu_ = std::make_unique<SimulatedDtu>("COM4", DtuSimulator::Role::kSpeed);
@@ -88,9 +88,8 @@ class DtuLinkTest : public ::testing::Test {
   }
   void Construct() {
     control_ = std::make_unique<CDtuControl>(station_.set.get(), nullptr, &view_, &view_, station_.files.get(), nullptr,
-                                             nullptr);
+                                             nullptr, main_window_->hwnd());
     control_->SetTriggerLoops(&loops_);
-    control_->m_hMainWnd = main_window_->hwnd();
   }
   // Waits until the DTU's answer to a status request of link 1 has been handled.
   void RequestStatus() {
@@ -137,6 +136,23 @@ TEST_F(DtuLinkTest, StartUpSendsSettingsThenStatusRequestThenImageCapture) {
   EXPECT_EQ(NiceOfThread("DtuSendThread1"), std::min(own + CDtuControl::kSendThreadNiceSteps, 19));
 }
 
+// The window handle comes with the construction: the answer to the start-up status
+// request tells the main window, and a later settings download asks for no status.
+TEST_F(DtuLinkTest, TheStartUpStatusAnswerTellsTheMainWindow) {
+  Start();
+  ASSERT_TRUE(main_window_->WaitFor(WM_DTU_MAIN_421, 272, 0));
+  EXPECT_EQ(control_->bSendMessage[0], 1);
+  const size_t requests = Dtu().Commands(0x01).size();
+  const size_t settings = Dtu().Commands(0x11).size();
+  control_->ControlDtuSettingData(0);
+  ASSERT_TRUE(Dtu().WaitForCommand(0x11, settings + 1, kWait));
+  // The settings answer is handled before the loop report's answer behind it.
+  Dtu().SendLoopStatus(0);
+  ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
+  EXPECT_EQ(Dtu().Commands(0x01).size(), requests);
+  EXPECT_EQ(main_window_->Count(WM_DTU_MAIN_421, 272, 0), 1u);
+}
+
 TEST_F(DtuLinkTest, MatchingStatusTellsTheMainWindowOnceAndADifferenceResendsTheSettings) {
   Start();
   RequestStatus();
@@ -149,6 +165,40 @@ TEST_F(DtuLinkTest, MatchingStatusTellsTheMainWindowOnceAndADifferenceResendsThe
   Dtu().SetStatusOverride(0, 99, 1);
   control_->RequestDtuCurrentStatusData(0);
   ASSERT_TRUE(Dtu().WaitForCommand(0x11, settings_before + 1, kWait));
+  EXPECT_NE(station_.SystemLog().find("ERROR DTU Enforce Speed : car:99"), std::string::npos);
+}
+
+// A DTU that reports a car limit of 99 and code 2 on lane 1 gets the station's own limit
+// back and keeps its lane code, which the station takes over; the shared record shows
+// what the DTU reported until it reports again.
+TEST_F(DtuLinkTest, ADifferingStatusGetsTheStationsOwnSettingsBack) {
+  Start();
+  CLocalInfoSet& s = *station_.set;
+  ASSERT_EQ(s.CAR_SPEED_LIMIT, 70);
+  ASSERT_EQ(s.ENFORCE_MODE[0], 3);
+  const Bytes before = Dtu().Settings();
+  const size_t settings_before = Dtu().Commands(0x11).size();
+  Dtu().SetStatusOverride(0, 99, 1);
+  Dtu().SetStatusOverride(10, 2, 1);
+  Dtu().SetStatusOverride(11, 7, 1);  // a code that names no lane mode is not taken over
+  const size_t shown = dtutest::TextCount(*dtu_control_window_, "ControlDtuSettingData : 11");
+  control_->RequestDtuCurrentStatusData(0);
+  ASSERT_TRUE(Dtu().WaitForCommand(0x11, settings_before + 1, kWait));
+  // The re-send is shown after the station took the lane code over.
+  ASSERT_TRUE(tvtest::WaitFor(
+      [&] { return dtutest::TextCount(*dtu_control_window_, "ControlDtuSettingData : 11") > shown; }, kWait));
+
+  const Bytes resent = Dtu().Commands(0x11)[settings_before].data;
+  Bytes expected = before;
+  expected[10] = 2;
+  EXPECT_EQ(resent, expected);
+  EXPECT_EQ(resent[0], 70);
+  EXPECT_EQ(s.CAR_SPEED_LIMIT, 70);
+  EXPECT_EQ(s.ENFORCE_MODE[0], 2);
+  EXPECT_EQ(s.byLaneEnforceCode[0], 2);
+  EXPECT_EQ(s.byLaneEnforceCode[1], before[11]);
+  EXPECT_EQ(control_->DtuRecord(0).byCarSpeedLimit, 99);
+  EXPECT_EQ(control_->DtuRecord(0).byEnforceMode[1], 7);
   EXPECT_NE(station_.SystemLog().find("ERROR DTU Enforce Speed : car:99"), std::string::npos);
 }
 
@@ -216,11 +266,12 @@ TEST_F(DtuLinkTest, LampEventIsStoredAndShownWithoutAnAnswer) {
   Dtu().SendLoopStatus(0);
   ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
   EXPECT_TRUE(Dtu().Answers(0x32).empty());
+  // The main window is told after the lamp state is stored.
+  ASSERT_TRUE(main_window_->WaitFor(WM_DTU_MAIN_420, 147, 0));
   EXPECT_EQ(reinterpret_cast<const BYTE*>(station_.blocks.c_LocalStatusMMF)[2211], 1);
   EXPECT_EQ(station_.blocks.c_TrackShareMMF[0].cSignalReason, 'u');
   EXPECT_EQ(station_.blocks.c_TrackShareMMF[0].cSignalLampStatus, 1);
   EXPECT_EQ(station_.set->bySignalLampNow, 1);
-  EXPECT_TRUE(main_window_->WaitFor(WM_DTU_MAIN_420, 147, 0));
 }
 
 TEST_F(DtuLinkTest, ResetReportIsAcknowledgedAndTheSettingsFollow) {
@@ -237,6 +288,8 @@ TEST_F(DtuLinkTest, ResetReportIsAcknowledgedAndTheSettingsFollow) {
         return false;
       },
       kWait));
+  // The report is shown after it is stored.
+  ASSERT_TRUE(tvtest::WaitFor([&] { return dtu_control_window_->SawText("Dtu 리셋여부 : [1][0][0]"); }, kWait));
   EXPECT_EQ(station_.blocks.c_DtuEventMMF->byResetFlag[0], 1);
 }
 
@@ -262,16 +315,18 @@ TEST_F(DtuLinkTest, AFrameShorterThanNineBytesGetsNak86) {
 // The answer that the day/night handler queues for a pass-car report is taken from the
 // queue and never written; the loop report after it is answered.
 TEST_F(DtuLinkTest, ThePassCarAnswerIsNotWritten) {
-  Start();
   CLocalInfoSet& s = *station_.set;
+  // Set before the links run: detection on, and the DTU triggering by day already (the
+  // record sent and reported back says so), so the day check queues nothing.
   s.m_nDetectStart[0] = 1;
-  // The DTU triggers by day already: the day check queues nothing, whatever the hour.
-  control_->DtuRecord(0).byTriggerOccur = 1;
+  s.m_nTriggerType = 1;
+  Start();
+  ASSERT_EQ(control_->DtuRecord(0).byTriggerOccur, 1);
   const size_t settings_before = Dtu().Commands(0x11).size();
   Dtu().SendPassCar(static_cast<uint8_t>(s.nCamLoopChasun[0]), 64);
   Dtu().SendLoopStatus(0);
   ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
-  EXPECT_EQ(view_.pass_car.size(), 1u);
+  EXPECT_EQ(view_.pass_car().size(), 1u);
   EXPECT_TRUE(Dtu().Answers(0x35).empty());
   EXPECT_EQ(Dtu().Commands(0x11).size(), settings_before);
 }
@@ -283,7 +338,7 @@ TEST_F(DtuLinkTest, AnUnknownSerialKindWritesLinkOneNowhere) {
   main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
   speed_dtu_ = std::make_unique<SimulatedDtu>("COM4", DtuSimulator::Role::kSpeed);
   Construct();
-  EXPECT_FALSE(control_->m_hComPort[0]);
+  EXPECT_FALSE(control_->m_hComPort[0].load());
   EXPECT_EQ(control_->m_bPortOpen[0], 1);
   ASSERT_TRUE(tvtest::WaitFor([&] { return control_->TxQueueFrames(0).empty(); }, kWait));
   EXPECT_EQ(Dtu().Count(), 0u);
@@ -303,6 +358,50 @@ TEST_F(DtuLinkTest, VehicleFramesReachTheTriggerLoops) {
   EXPECT_EQ(loops_.Calls()[0].loop, "loop");
   EXPECT_EQ(loops_.Calls()[0].data, v.Encode());
   EXPECT_EQ(loops_.Calls()[1].loop, "image");
+}
+
+// A DTU that goes away and comes back (restarted: a new pty behind COM3) is reconnected;
+// the watchdog hears of the lost link, and the next vehicle frame is handled.
+TEST_F(DtuLinkTest, ARestartedDtuIsReconnectedAndItsNextVehicleFrameHandled) {
+  Start();
+  main_dtu_.reset();
+  ASSERT_TRUE(quorrel_->WaitFor(WM_DTU_WATCHDOG_413, 165, 6));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return dtu_control_window_->SawText("[MainDtu] >>> ERROR DTU comm port1 lost : \\\\.\\COM3, reopening"); }));
+  main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return dtu_control_window_->SawText("DTU comm port1 reopened"); }, 10000));
+  EXPECT_NE(station_.SystemLog().find("[MainDtu] >>> DTU comm port1 reopened : \\\\.\\COM3"), std::string::npos);
+  sim::DtuVehicle v;
+  v.index = 9;
+  v.lane = 1;
+  Dtu().SendVehicle(0x31, v);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return loops_.Calls().size() == 1; }, kWait));
+  EXPECT_EQ(loops_.Calls()[0].data, v.Encode());
+  // The link answers again.
+  Dtu().SendLoopStatus(0);
+  EXPECT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
+  EXPECT_EQ(quorrel_->Count(WM_DTU_WATCHDOG_413, 165, 6), 1u);
+}
+
+// A stray byte, then a cut frame, each before twenty vehicle frames: every vehicle frame
+// reaches the trigger loops.
+TEST_F(DtuLinkTest, StrayBytesAndCutFramesCostNoVehicleFrameBehindThem) {
+  Start();
+  std::vector<Bytes> sent;
+  for (const Bytes& disturbance : {Bytes{0x10}, Bytes{0x10, 0x02, 0x12, 0x02}}) {
+    ASSERT_TRUE(Dtu().SendRaw(disturbance));
+    for (int i = 0; i < 20; ++i) {
+      sim::DtuVehicle v;
+      v.index = static_cast<uint8_t>(sent.size());
+      v.lane = static_cast<uint8_t>(1 + i % 4);
+      v.speed = static_cast<uint8_t>(0x10 + i);  // some of the data are 0x10
+      ASSERT_TRUE(Dtu().SendVehicle(0x31, v));
+      sent.push_back(v.Encode());
+    }
+  }
+  ASSERT_TRUE(tvtest::WaitFor([&] { return loops_.Calls().size() >= sent.size(); }, kWait));
+  const auto calls = loops_.Calls();
+  ASSERT_EQ(calls.size(), sent.size());
+  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(calls[i].data, sent[i]) << i;
 }
 
 // With RADAR_NUMBER 2 all four links run: the second DTU on COM13 and the speed-trigger
@@ -359,12 +458,12 @@ TEST_F(DtuLinkTest, SerialPollerCarriesLinkOne) {
   CCommThreadLink poller(&assembler);
   ASSERT_EQ(assembler.StartDtuCommThread(poller, station_.set->ENF_CAMERA_CNT, "COM3"), 1);
   control_ = std::make_unique<CDtuControl>(station_.set.get(), nullptr, &view_, &view_, station_.files.get(), nullptr,
-                                           &poller);
+                                           &poller, main_window_->hwnd());
   {
     std::lock_guard<std::mutex> lock(parser_mutex);
     parser = control_.get();
   }
-  EXPECT_FALSE(control_->m_hComPort[0]);
+  EXPECT_FALSE(control_->m_hComPort[0].load());
   Settle();
   EXPECT_EQ(Dtu().Commands(0x11).size() >= 1, true);
   Dtu().SendLoopStatus(3);
