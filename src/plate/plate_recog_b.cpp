@@ -46,18 +46,31 @@ void CPlateRecogB::LoadSingleModel(const char* name, int from_file) {
   this->*field = LoadModel(name, from_file);
 }
 
-void CPlateRecogB::CreateCandidateStages() {}
+void CPlateRecogB::CreateCandidateStages() {
+  stage0_3 = std::make_unique<CCandStage0_3>();
+  stage4_7 = std::make_unique<CCandStage4_7>();
+  stage12 = std::make_unique<CCandStage12>();
+  stage8_11 = std::make_unique<CCandStage8_11>();
+}
 
 void CPlateRecogB::CreateRegionReaders() {
   CRecogBParams& params = RecogBParams();
-  // The readers of 156 x 78 use the base-size blocks, those of 204 x 102 and 270 x 110
-  // the blocks recomputed here for 204 x 102.
+  binarizers[0] = std::make_unique<CCharBinarizer>(156, 78);
   params.ReadRegionConstraint("Rect_Constraint_Region_Number", 156, 78, &params.regionNumber);
   params.ReadRegionConstraint("Rect_Constraint_New_Region_Number", 156, 78, &params.newRegionNumber);
+  numberReaders[0] = std::make_unique<CRegionNumberReader>(156, 78, params.regionNumber, params.newRegionNumber, 0);
+  binarizers[1] = std::make_unique<CCharBinarizer>(204, 102);
   params.ReadRegionConstraint("Rect_Constraint_Region_Number", 204, 102, &params.regionNumberLarge);
   params.ReadRegionConstraint("Rect_Constraint_New_Region_Number", 204, 102, &params.newRegionNumberLarge);
+  numberReaders[1] =
+      std::make_unique<CRegionNumberReader>(204, 102, params.regionNumberLarge, params.newRegionNumberLarge, 1);
+  numberReaders[2] =
+      std::make_unique<CRegionNumberReader>(270, 110, params.regionNumberLarge, params.newRegionNumberLarge, 2);
+  activeNumberReader = numberReaders[0].get();
+  activeBinarizer = binarizers[0].get();
   for (auto& array : candidateImages)
-    for (int i = 0; i < kSyllableCandidates; ++i) array[static_cast<size_t>(i)] = ByteMatrix(100, 100);
+    for (int i = 0; i < binarizers[0]->candidate_count(); ++i) array[static_cast<size_t>(i)] = ByteMatrix(100, 100);
+  for (int i = 0; i < binarizers[0]->candidate_count(); ++i) candLargeGlyph[static_cast<size_t>(i)] = ByteMatrix(64, 96);
 }
 
 int CPlateRecogB::InitClassifiers() {
@@ -72,6 +85,8 @@ int CPlateRecogB::InitClassifiers() {
   for (auto& img : fieldImages) img = ByteMatrix(400, 300);
   for (auto& img : workImages) img = ByteMatrix(400, 300);
   furtherWorkImage = ByteMatrix(400, 300);
+  fieldRecord.gray = fieldImages[0].rows();
+  fieldRecord.second = fieldImages[1].rows();
   return 1;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "plate/plate_debug.h"
+#include "platform/trace.h"
+#include "services/report_rate.h"
 
 namespace plate {
 
@@ -87,6 +89,13 @@ void CCharRectFilter::DrawCornerBoxes(int x, int y, float scale) const {
 
 void CRectList::SetRects(int count, const PixelRect* boxes) {
   m_inputCount = std::clamp(count, 0, kMaxBoxes);
+  if (count > kMaxBoxes) {
+    static CReportRate reports(60000);
+    uint32_t times = 0;
+    if (reports.Due(&times))
+      platform::DebugTraceF("[Plate] rect list full: %d of %d boxes kept (%u lists full since the last line)", kMaxBoxes,
+                            count, times);
+  }
   std::copy(boxes, boxes + m_inputCount, m_input);
   m_outputCount = 0;
 }

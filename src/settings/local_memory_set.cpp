@@ -154,6 +154,8 @@ void CLocalMemorySet::LoadPlateRecogInfo() {
   IntOrBox(*this, kPlateRecog, "DELETE_LOW_PLATE", &DELETE_LOW_PLATE,
            "LocalMemorySet.ini [PlateRecogInfo => DELETE_LOW_PLATE]");
   IntSilent(*this, kPlateRecog, "MOVE_PLATE_XY", &MOVE_PLATE_XY);
+  CopyToField(REJECT_PLATE_B, "12가3456");
+  GetProfileString(kPlateRecog, "REJECT_PLATE_B", REJECT_PLATE_B);
   // Only made sure to exist in the file; the values are not kept.
   int region = 0;
   IntOrWrite(*this, kPlateRecog, "PLATE_REGION_WIDTH", &region, 1280);

@@ -141,6 +141,9 @@ class CLocalMemorySet : public CProfileLoad {
   int LOW_PLATE_GRAY = 0;
   int DELETE_LOW_PLATE = 0;
   int MOVE_PLATE_XY = 0;
+  // The plate number recogniser B never reports (class digits, letter, serial; CP949),
+  // "12가3456" when the key is missing (not written back).
+  char REJECT_PLATE_B[16] = {};
 
   // --- SignalEnforceInfo: the signal-lamp model.
   int ANALOG_CAM_KIND = 0;

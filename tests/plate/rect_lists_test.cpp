@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/trace.h"
+
 namespace {
 
 using plate::CCharRectFilter;
@@ -76,10 +78,12 @@ TEST(CRectList, SizeAndBoundTests) {
 }
 
 TEST(CRectList, CopiesAtMost200Boxes) {
+  platform::TraceCapture trace;
   auto list = std::make_unique<CRectList>();
   std::vector<PixelRect> boxes(250, PixelRect{0, 0, 1, 1});
   list->SetRects(250, boxes.data());
   EXPECT_EQ(list->input_count(), 200);
+  EXPECT_TRUE(trace.WaitFor("rect list full"));
   plate::RectConstraint c;
   c.end_width = 5;
   plate::CopyConstraintBlock(list.get(), c);

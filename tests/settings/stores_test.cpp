@@ -134,6 +134,14 @@ TEST(LocalMemorySet, MissingKeysTakeTheirDefaults) {
   EXPECT_EQ(mem.VEHICLE_CAPTURE[1], 0);
   EXPECT_EQ(station.boxes.texts,
             std::vector<std::string>{"LocalMemorySet.ini [DigitalCAM => DAY_SHUTTER]"});
+  // The plate number recogniser B never reports: its default, not written back.
+  EXPECT_STREQ(mem.REJECT_PLATE_B, "12가3456");
+  EXPECT_EQ(after.find("REJECT_PLATE_B"), std::string::npos);
+  text = ReplaceLine(station.Read(kMemory), "MOVE_PLATE_XY", "MOVE_PLATE_XY=0\r\nREJECT_PLATE_B=34나5678");
+  station.Write(kMemory, text);
+  CLocalMemorySet other(kMemory);
+  other.LoadAll(1, 0, 2);
+  EXPECT_STREQ(other.REJECT_PLATE_B, "34나5678");
 }
 
 struct CorrectionCase {

@@ -1,0 +1,269 @@
+// Recogniser B's region characters: per-level glyph features, prototype classification,
+// the votes over the levels and the region-name vote.
+#include <algorithm>
+#include <cstring>
+
+#include "plate/code_tables.h"
+#include "plate/plate_debug.h"
+#include "plate/plate_recog_b.h"
+#include "plate/recog_b_params.h"
+#include "plate/recog_b_rules.h"
+#include "plate/rect_helpers.h"
+
+namespace plate {
+
+namespace {
+
+constexpr int kLevels = CPlateRecogB::kRegionLevels;
+
+int LevelRow(int i) { return 150 + 50 * i; }
+
+// Classifies the feature rows of the levels with a box; a level without one gets label 0
+// and confidence 1.0.
+void ClassifyLevels(CMeshModel* model, const uint8_t* features, int stride, const int* found, uint8_t* labels,
+                    float* conf, int* best_index) {
+  for (int i = 0; i < kLevels; ++i) {
+    labels[i] = 0;
+    conf[i] = 1.0f;
+    if (best_index) best_index[i] = -1;
+    if (!found[i] || !model) continue;
+    uint8_t best = '?';
+    uint8_t second = '?';
+    float c = 1.0f;
+    model->Classify(features + stride * i, &best, &second, &c);
+    labels[i] = best;
+    conf[i] = c;
+    if (best_index) best_index[i] = model->best_index();
+    if (RecogBDebugLevel() >= 2) {
+      (void)second;
+    }
+  }
+}
+
+}  // namespace
+
+bool CPlateRecogB::CropRegionGlyph(const PixelRect& box, int level, int up, int* w, int* h) {
+  CRegionNumberReader* reader = activeNumberReader;
+  PixelRect r{box.x0 - 2, box.y0 - up, box.x1 + 2, box.y1 + 2};
+  ClampRectToImage(r, std::max(reader->width(), 1), std::max(reader->height(), 1));
+  PixelRect binary = r;
+  CopyRectFromImage(reader->level(level), binary, workImages[1].rows());
+  PixelRect gray = r;
+  CopyRectFromImage(reader->gray(), gray, workImages[0].rows());
+  *w = gray.x1 - gray.x0;
+  *h = gray.y1 - gray.y0;
+  if (*w <= 0 || *h <= 0) return false;
+  if (RecogBDebugLevel() >= 2) DisplayGrayRows(20, LevelRow(level), workImages[0].rows(), *w, *h, 1.0f);
+  return true;
+}
+
+void CPlateRecogB::ExtractDigitFeatures(const PixelRect* boxes, int second_digit) {
+  for (int i = 0; i < kLevels; ++i) {
+    if (!digitFlags[i]) continue;
+    int w = 0;
+    int h = 0;
+    if (!CropRegionGlyph(boxes[i], i, 1, &w, &h)) {
+      std::memset(digitFeatures[i], 0, sizeof(digitFeatures[i]));
+      continue;
+    }
+    glyph.SetGlyph(w, h, 20, 24, workImages[0].rows(), workImages[1].rows(), 1);
+    glyph.ComputeFeatures();
+    std::memcpy(digitFeatures[i], glyph.m_vector, sizeof(digitFeatures[i]));
+    if (RecogBDebugLevel() >= 2) glyph.DrawGlyph(540 + 100 * second_digit - 40, LevelRow(i), 1.0f);
+  }
+}
+
+uint8_t CPlateRecogB::ClassifyRegionDigit(const PixelRect* /*boxes*/, int second_digit) {
+  uint8_t labels[kLevels];
+  float conf[kLevels];
+  ClassifyLevels(rnGrayModel.get(), &digitFeatures[0][0], 60, digitFlags, labels, conf, digitBestIndex);
+  const int x = second_digit ? 640 : 540;
+  if (RecogBDebugLevel() >= 2)
+    for (int i = 0; i < kLevels; ++i) {
+      if (!digitFlags[i]) continue;
+      RecogBText(x, LevelRow(i), 14, "%c", labels[i]);
+      RecogBText(x + 30, LevelRow(i) + 15, 14, "%4.2f", static_cast<double>(conf[i]));
+      if (!second_digit) RecogBText(x + 60, LevelRow(i), 3, "%d", digitBestIndex[i]);
+    }
+  return VoteCharacterLabelsB(x, 100, kLevels, labels, conf, RecogBParams().rnUncCutoff);
+}
+
+void CPlateRecogB::ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper) {
+  for (int i = 0; i < kLevels; ++i) {
+    if (!found[i]) continue;
+    int w = 0;
+    int h = 0;
+    if (!CropRegionGlyph(boxes[i], i, 2, &w, &h)) {
+      std::memset(regionSyllableFeatures[i], 0, sizeof(regionSyllableFeatures[i]));
+      continue;
+    }
+    glyph.SetGlyph(w, h, 32, 48, workImages[0].rows(), workImages[1].rows(), 1);
+    glyph.ComputeFeatures();
+    std::memcpy(regionSyllableFeatures[i], glyph.m_vector, sizeof(regionSyllableFeatures[i]));
+    if (RecogBDebugLevel() >= 2) glyph.DrawGlyph(700 - 150 * upper, LevelRow(i), 1.0f);
+  }
+}
+
+uint8_t CPlateRecogB::ClassifyRegionSyllable(const int* found, int upper) {
+  uint8_t labels[kLevels];
+  float conf[kLevels];
+  ClassifyLevels(dhGrayModel.get(), &regionSyllableFeatures[0][0], 192, found, labels, conf, nullptr);
+  const int x = 820 - 150 * upper;
+  for (int i = 0; i < kLevels; ++i) {
+    if (!found[i]) continue;
+    if (!upper && labels[i] == 'c' && conf[i] > 0.7f) {  // a weak lower 경 is read as 기
+      labels[i] = 'd';
+      conf[i] = 0.6f;
+    }
+    if (RecogBDebugLevel() >= 2) {
+      RecogBText(x, LevelRow(i), 14, "%c", labels[i]);
+      RecogBText(x, LevelRow(i) + 15, 14, "%4.2f", static_cast<double>(conf[i]));
+    }
+  }
+  return VoteCharacterLabelsB(x, 100, kLevels, labels, conf, RecogBParams().rhUncCutoff);
+}
+
+void CPlateRecogB::ExtractRegionNameFeatures(const PixelRect* boxes, const int* found) {
+  for (int i = 0; i < kLevels; ++i) {
+    if (!found[i]) continue;
+    int w = 0;
+    int h = 0;
+    if (!CropRegionGlyph(boxes[i], i, 2, &w, &h)) {
+      std::memset(regionNameFeatures[i], 0, sizeof(regionNameFeatures[i]));
+      continue;
+    }
+    glyph.SetGlyph(w, h, 64, 32, workImages[0].rows(), workImages[1].rows(), 1);
+    glyph.ComputeFeatures();
+    std::memcpy(regionNameFeatures[i], glyph.m_vector, sizeof(regionNameFeatures[i]));
+    if (RecogBDebugLevel() >= 2) glyph.DrawGlyph(700, LevelRow(i), 1.0f);
+  }
+}
+
+uint8_t CPlateRecogB::ClassifyRegionName(const int* found) {
+  uint8_t labels[kLevels];
+  float conf[kLevels];
+  int index[kLevels];
+  const float cutoff = RecogBParams().rhUncCutoff;
+  for (int i = 0; i < kLevels; ++i) {
+    labels[i] = 0;
+    conf[i] = 1.0f;
+    index[i] = -1;
+    if (!found[i] || !rhGrayModel) continue;
+    uint8_t best = '?';
+    uint8_t second = '?';
+    float c = 1.0f;
+    rhGrayModel->Classify(regionNameFeatures[i], &best, &second, &c);
+    const bool south = best && second && std::strchr("gjn", best) && std::strchr("gjn", second);
+    const bool north = best && second && std::strchr("hko", best) && std::strchr("hko", second);
+    if ((south || north) && c < 0.97f) c = cutoff - 0.1f;
+    labels[i] = best;
+    conf[i] = c;
+    index[i] = rhGrayModel->best_index();
+    if (RecogBDebugLevel() >= 2) {
+      RecogBText(820, LevelRow(i), 14, "%c", best);
+      RecogBText(830, LevelRow(i), 3, "%c", second);
+      RecogBText(820, LevelRow(i) + 15, 14, "%4.2f %d", static_cast<double>(c), index[i]);
+    }
+  }
+  return VoteCharacterLabelsB(820, 100, kLevels, labels, conf, cutoff);
+}
+
+void CPlateRecogB::ExtractFirstSyllableFeatures(const PixelRect* boxes, const int* found) {
+  for (int i = 0; i < kLevels; ++i) {
+    if (!found[i]) continue;
+    int w = 0;
+    int h = 0;
+    // A crop of 3 rows or fewer is not read: the level then counts as without a box.
+    if (!CropRegionGlyph(boxes[i], i, 2, &w, &h) || h <= 3) {
+      syllableFlags[i] = 0;
+      continue;
+    }
+    glyph.SetGlyph(w, h, 32, 40, workImages[0].rows(), workImages[1].rows(), 1);
+    glyph.ComputeFeatures();
+    std::memcpy(firstSyllableFeatures[i], glyph.m_vector, sizeof(firstSyllableFeatures[i]));
+    if (RecogBDebugLevel() >= 2) glyph.DrawGlyph(860, LevelRow(i), 1.0f);
+  }
+}
+
+uint8_t CPlateRecogB::ClassifyFirstSyllable(const int* found) {
+  uint8_t labels[kLevels];
+  float conf[kLevels];
+  ClassifyLevels(ghGrayModel.get(), &firstSyllableFeatures[0][0], 160, found, labels, conf, nullptr);
+  if (RecogBDebugLevel() >= 2)
+    for (int i = 0; i < kLevels; ++i)
+      if (found[i]) RecogBText(900, LevelRow(i), 14, "%c %4.2f", labels[i], static_cast<double>(conf[i]));
+  return VoteCharacterLabelsB(900, 100, kLevels, labels, conf, RecogBParams().rhUncCutoff);
+}
+
+int CPlateRecogB::ClassifyRegionChars() {
+  const int debug = RecogBDebugLevel();
+  const int limit = 156 / 13 * (readKind / 2 + 2);
+  for (int i = 0; i < kLevels; ++i) {
+    const int n = regionRectCount[i];
+    uint8_t code = '?';
+    float distance = 9999.0f;
+    if (n >= 2 && n <= 9 && rectLayoutModels[n - 1] && rectLayoutModels[n - 1]->length() == 4 * n) {
+      rectLayoutModels[n - 1]->ClassifyNearest(regionRectLayout[i], &code, &distance);
+      if (distance > limit) code = '?';
+      if (readKind == 3 && code >= 'a' && code <= 'o') code = '?';
+    }
+    regionCode[i] = code;
+    regionDist[i] = distance;
+    if (debug >= 2) {
+      RecogBText(500, LevelRow(i), 14, "%c", code);
+      RecogBText(510, LevelRow(i), 11, "(%2d)", static_cast<int>(distance));
+    }
+  }
+  activeNumberReader->RejectOffsetReads(regionCode);
+  for (int i = 0; i < kLevels; ++i)
+    if (regionCode[i] != '?') return 1;
+  return 0;
+}
+
+int CPlateRecogB::VoteRegionName(char* result) {
+  int counts[256] = {};
+  for (int i = 0; i < kLevels; ++i)
+    if (regionCode[i] != '?') ++counts[regionCode[i]];
+  const int most = *std::max_element(counts, counts + 256);
+  if (most == 0) return 0;
+  int chosen = -1;
+  float best = 1000.0f;
+  for (int i = 0; i < kLevels; ++i)
+    if (regionCode[i] != '?' && counts[regionCode[i]] == most && regionDist[i] < best) {
+      best = regionDist[i];
+      chosen = i;
+    }
+  if (chosen < 0) return 0;
+  activeNumberReader->m_chosenLevel = chosen;
+  // Row-layout code -> region-name code ('a' for the name read from its glyphs, 0 for
+  // none) and the layout of the region number.
+  struct Row {
+    char code;
+    char name;
+    int layout;
+  };
+  static constexpr Row kRows[] = {
+      {'0', 'a', 2}, {'1', 'a', 2}, {'a', 'a', 1}, {'b', 'a', 1}, {'c', 'a', 1}, {'p', 'a', 2}, {'2', 'd', 2},
+      {'D', 'd', 3}, {'d', 'd', 1}, {'3', 'e', 2}, {'e', 'e', 1}, {'4', 'f', 2}, {'f', 'f', 1}, {'5', 'g', 2},
+      {'g', 'g', 1}, {'6', 'h', 2}, {'h', 'h', 1}, {'7', 'i', 2}, {'i', 'i', 1}, {'8', 'j', 2}, {'j', 'j', 1},
+      {'9', 'k', 2}, {'k', 'k', 1}, {'B', 'b', 3}, {'C', 'c', 3}, {'l', 'l', 1}, {'s', 'l', 2}, {'m', 'm', 1},
+      {'t', 'm', 2}, {'n', 'n', 1}, {'u', 'n', 2}, {'o', 'o', 1}, {'v', 'o', 2}, {'q', 'q', 2}, {'r', 'r', 2},
+  };
+  const char code = static_cast<char>(regionCode[chosen]);
+  for (const Row& row : kRows) {
+    if (row.code != code) continue;
+    if (row.name == 'a') {
+      std::memcpy(result, "a   ", 4);
+    } else {
+      char name[5];
+      name[0] = row.name;
+      RegionCodeToName(name);
+      std::memcpy(result, name, 4);
+    }
+    return row.layout;
+  }
+  std::memcpy(result, "    ", 4);
+  return 2;
+}
+
+}  // namespace plate
