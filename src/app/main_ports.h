@@ -34,17 +34,6 @@ class CDecisionPort {
   virtual void ResetNightCaptureCounters() = 0;
 };
 
-// The DTU trigger loops.
-class CTriggerLoopPort {
- public:
-  virtual ~CTriggerLoopPort() = default;
-  // Decides whether the vehicle of the 16-byte DTU data starts red-lamp tracking in slot
-  // 0 to 9 of the camera.
-  virtual void CheckRedLampTrackingStart(int camera, int slot, const BYTE data[16]) = 0;
-  // The camera's last DTU trigger index.
-  virtual int LastTriggerIndex(int camera) = 0;
-};
-
 // The evidence file maker.
 class CEvidencePort {
  public:

@@ -307,7 +307,6 @@ class CTarveloDlg : public CCreateMMF {
   CStatusWindowPort* m_pEnforceStsDlg = nullptr;
   CMainViewPort* m_pVehicleView = nullptr;
   CDtuMainView* m_pDtuMainView = nullptr;  // the main view's DTU displays
-  CTriggerLoopPort* m_pTriggerLoops = nullptr;
   CEvidencePort* m_pMakeViolationFile = nullptr;
   CDecisionPort* m_pViolationVehicle = nullptr;
   CIrisPort* m_pIrisCtrl[4] = {};

@@ -282,8 +282,9 @@ void CTarveloDlg::CreatePtlcLinks() {
   if (s.ENF_THREAD_CNT == 2) burst(1, s.LIGHT_ON_TIME_LEFT2, s.LIGHT_ON_TIME_RIGHT2, s.LIGHT_CTRL2);
 }
 
-// The capture processes that take the grab threads' frames are made here and handed to
-// the camera driver (CPointGreyClass::SetCaptureProcess) before the grab threads start.
+// The capture processes that take the grab threads' frames: the camera driver makes its own
+// (CCaptureProcesses) when it is built; other ones would be handed to it here
+// (CPointGreyClass::SetCaptureProcess), before the grab threads start.
 void CTarveloDlg::CreateCaptureProcesses() {}
 
 void CTarveloDlg::CreateCameras() {
@@ -311,16 +312,18 @@ void CTarveloDlg::CreateSerialPoller() {
 }
 
 void CTarveloDlg::CreateDtuLinks() {
+  // The main window takes the answers to the DTU's start-up frames; the tracking view is
+  // made later (CreateRedLightObjects).
   m_dtuOwned = std::make_unique<CDtuControl>(m_pEnforceSet, m_pPointGrey, m_pDtuInOutDlg, m_pDtuMainView,
-                                             m_pFileManage, m_pLaneLogDlg, m_pCommThreadLink);
+                                             m_pFileManage, m_pLaneLogDlg, m_pCommThreadLink, m_hWnd, nullptr);
   m_pDtuControl = m_dtuOwned.get();
   m_pDtuForPoller = m_pDtuControl;
   CreateTriggerLoops();
   Sleep(10);
 }
 
-// The DTU trigger loops are made here and handed to the DTU object
-// (CDtuControl::SetTriggerLoops); until then vehicle frames are traced and dropped.
+// The DTU trigger loops: the DTU object runs its own; other ones would be handed to it
+// here (CDtuControl::SetTriggerLoops).
 void CTarveloDlg::CreateTriggerLoops() {}
 
 // The camera control dialog (window "DCamControl", m_pDcamControlDlg) is made here and

@@ -13,7 +13,9 @@
 #include "platform/paths.h"
 #include "platform/shared_memory.h"
 #include "platform/trace.h"
+#include "links/dtu/dtu_control.h"
 #include "services/queue_head.h"
+#include "services/vehicle_image_queue.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_words.h"
 #include "ui/message_box.h"
@@ -84,13 +86,15 @@ void CTarveloDlg::ReplayTestImage(int camera) {
   const std::string& named = m_szTestImageList[m_nTestImagePos];
   bool ok = size > 0 && ((!named.empty() && ReadWholeFile(named, &bytes) && bytes.size() >= kBmpHeaderBytes + size) ||
                          (ReadWholeFile(m_szTestImagePath, &bytes) && bytes.size() >= kBmpHeaderBytes + size));
-  const size_t capacity = m_pPointGrey ? static_cast<size_t>(m_pPointGrey->nFrameSize) : 0;
+  VehicleQueueInfo* head = c_pVehicleImageQ ? &c_pVehicleImageQ[camera] : nullptr;
+  const VehicleImageSlot* first_slot = head ? VehicleQueueSlot(*head, 0) : nullptr;
+  const size_t capacity = VehicleSlotImageBytes(first_slot);
   if (ok && size > capacity) {
     WriteMainLogF(1, "[MainCCU] test image of camera %d: %zu bytes do not fit the %zu-byte image buffers", camera, size,
                   capacity);
     ok = false;
   }
-  if (!ok || c_pVehicleImageQ == nullptr) {
+  if (!ok || head == nullptr) {
     platform::DebugTraceF("[MainCCU] test image %d of camera %d: not readable", m_nTestImagePos, camera);
     next_position();
     return;
@@ -113,39 +117,32 @@ void CTarveloDlg::ReplayTestImage(int camera) {
   if (lane_mode == 3) record[11] = 5;
   if (lane_mode == 1) record[11] = 1;
 
-  VehicleQueueInfo& head = c_pVehicleImageQ[camera];
   const BYTE* pixels = reinterpret_cast<const BYTE*>(bytes.data()) + kBmpHeaderBytes;
-  bool filled = false;
-  QueuePush(head.head, QueueKind::kVehicleImage, camera, m_pFileManage, [&](int position) {
-    const int slot = position % kQueueSlots;
-    auto* entry = static_cast<VehicleImageSlot*>(platform::LocalHandles::Lookup(head.pSlot[slot]));
-    if (entry == nullptr || entry->pImageOne == nullptr || entry->pImageTwo == nullptr) return;
+  // The entry goes into the slot numbered start_Q, as an un-triggered frame would.
+  const bool filled = VehicleQueueInsert(*head, camera, -1, index, m_pFileManage, [&](VehicleImageSlot& entry) {
     const SYSTEMTIME t = platform::CurrentClock().LocalTime();
-    entry->cameraNo = camera;
-    entry->byTriggerIndex = index;
-    entry->nImageSize = static_cast<DWORD>(size);
-    entry->nWidth = static_cast<DWORD>(width);
-    entry->nHeight = static_cast<DWORD>(height);
-    entry->tmImage = TIMEB32{static_cast<int32_t>(StationTime()), t.wMilliseconds, 0, 0, 0};
+    entry.cameraNo = camera;
+    entry.byTriggerIndex = index;
+    entry.nImageSize = static_cast<DWORD>(size);
+    entry.nWidth = static_cast<DWORD>(width);
+    entry.nHeight = static_cast<DWORD>(height);
+    entry.tmImage = TIMEB32{static_cast<int32_t>(StationTime()), t.wMilliseconds, 0, 0, 0};
     char text[48];
     std::snprintf(text, sizeof(text), "%04d%02d%02d%02d%02d%02d%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                   t.wSecond, t.wMilliseconds);
-    std::memcpy(entry->szDtuTime, text, sizeof(entry->szDtuTime));
-    entry->nLoopData = 1;
-    std::memset(entry->byFirstDtuData, 0, sizeof(entry->byFirstDtuData));
-    std::memset(entry->bySecondDtuData, 0, sizeof(entry->bySecondDtuData));
-    std::memcpy(entry->byFirstDtuData, record, sizeof(record));
-    std::memcpy(entry->bySecondDtuData, record, sizeof(record));
-    entry->byImageKind = 'V';
-    head.byLastTriggerIndex = index;
-    head.qIndex[position] = slot;
+    std::memcpy(entry.szDtuTime, text, sizeof(entry.szDtuTime));
+    entry.nLoopData = 1;
+    std::memset(entry.byFirstDtuData, 0, sizeof(entry.byFirstDtuData));
+    std::memset(entry.bySecondDtuData, 0, sizeof(entry.bySecondDtuData));
+    std::memcpy(entry.byFirstDtuData, record, sizeof(record));
+    std::memcpy(entry.bySecondDtuData, record, sizeof(record));
+    entry.byImageKind = 'V';
     // The file's rows are bottom-up: the last row of the file is the first of the image.
     for (int r = 0; r < height; ++r) {
       const BYTE* from = pixels + static_cast<size_t>(height - 1 - r) * static_cast<size_t>(width);
-      std::memcpy(entry->pImageOne + static_cast<size_t>(r) * width, from, static_cast<size_t>(width));
-      std::memcpy(entry->pImageTwo + static_cast<size_t>(r) * width, from, static_cast<size_t>(width));
+      std::memcpy(entry.pImageOne + static_cast<size_t>(r) * width, from, static_cast<size_t>(width));
+      std::memcpy(entry.pImageTwo + static_cast<size_t>(r) * width, from, static_cast<size_t>(width));
     }
-    filled = true;
   });
   if (!filled) {
     platform::DebugTraceF("[MainCCU] test image of camera %d: no free vehicle-image slot", camera);
@@ -160,8 +157,10 @@ void CTarveloDlg::ReplayTestImage(int camera) {
     if (s.ENF_CAMERA_CNT == 2 && m_pSignalViolation[1]) m_pSignalViolation[1]->SetLampModelState(1, 1);
     const int lane = s.nCamLoopChasun[camera];
     const int mode = lane >= 1 && lane <= 4 ? s.ENFORCE_MODE[lane - 1] : -1;
-    if ((mode == 3 || mode == 5) && m_pTriggerLoops)
-      m_pTriggerLoops->CheckRedLampTrackingStart(camera, m_pTriggerLoops->LastTriggerIndex(camera) % 10, record);
+    if ((mode == 3 || mode == 5) && m_pDtuControl) {
+      const int last = m_pPointGrey ? m_pPointGrey->nImageTriggerIndex[camera] : 0;
+      m_pDtuControl->CheckRedLampTrackingStart(camera, ((last % 10) + 10) % 10, record);
+    }
   }
   char text[64];
   std::snprintf(text, sizeof(text), "Lamp:Cycle=%d [Speed!]", 1);

@@ -13,8 +13,22 @@ constexpr int64_t kEpoch1601To1970Ms = 11644473600000LL;
 
 }  // namespace
 
-TIMEB32 FtimeNow() {
+TIMEB32 FtimeNow() { return FtimeNow(nullptr); }
+
+TIMEB32 FtimeRetaken(int* year) {
+  int y = 0;
+  TIMEB32 t = FtimeNow(&y);
+  if (y < 2000) {
+    Sleep(1);
+    t = FtimeNow(&y);
+  }
+  if (year != nullptr) *year = y;
+  return t;
+}
+
+TIMEB32 FtimeNow(int* year) {
   const SYSTEMTIME local = platform::CurrentClock().LocalTime();
+  if (year != nullptr) *year = local.wYear;
   const int64_t local_ms = platform::SystemTimeToMs(local) - kEpoch1601To1970Ms;
   const time_t now = time(nullptr);
   struct tm parts = {};

@@ -10,6 +10,11 @@ class CLocalInfoSet;
 // The current time as _ftime gives it: seconds since 1970 (UTC), milliseconds, the
 // local zone's minutes west of UTC and its daylight flag.
 TIMEB32 FtimeNow();
+// The same, with the local year of that moment in *year.
+TIMEB32 FtimeNow(int* year);
+// A time stamp for a record: a moment whose year is before 2000 (a clock not yet set)
+// is taken once more after 1 ms. *year gets the year of the stamp returned.
+TIMEB32 FtimeRetaken(int* year);
 
 // byFrameTimeRecord[camera][0] is EventTimeSec_C, the time of the camera's last
 // 3-megapixel frame (stamped by the grab loop); [camera][1] is EventTimeSec_D, the time

@@ -10,12 +10,15 @@
 #include <string>
 
 #include "camera/camera_time.h"
+#include "camera/capture_processes.h"
 #include "platform/clock.h"
 #include "platform/shared_memory.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "services/file_manage.h"
+#include "services/trigger_records.h"
+#include "services/vehicle_image_queue.h"
 #include "settings/local_info_set.h"
 
 namespace {
@@ -26,20 +29,6 @@ using platform::DebugTraceF;
 // each is read and written whole.
 int LoadShared(const int& word) { return std::atomic_ref<int>(const_cast<int&>(word)).load(std::memory_order_acquire); }
 void StoreShared(int& word, int value) { std::atomic_ref<int>(word).store(value, std::memory_order_release); }
-
-// Buffers that CAMERADTUINFO points at: their handles lie in a block that the trigger
-// loops keep using, so they live until the process ends.
-std::mutex g_process_buffers_mutex;
-std::vector<std::unique_ptr<BYTE[]>>& ProcessBuffers() {
-  static std::vector<std::unique_ptr<BYTE[]>> buffers;
-  return buffers;
-}
-
-BYTE* NewProcessBuffer(size_t bytes) {
-  std::lock_guard<std::mutex> lock(g_process_buffers_mutex);
-  ProcessBuffers().emplace_back(new BYTE[bytes > 0 ? bytes : 1]());
-  return ProcessBuffers().back().get();
-}
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
@@ -107,21 +96,23 @@ CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_mana
   Sleep(100);
 
   // The process-local buffers of CAMERADTUINFO: the capture buffer and the ten frame
-  // records of each camera index, with two cut images of the camera's region each.
+  // records of each camera index, with two cut images of the camera's region each; and
+  // the slots of the camera's vehicle-image queue with their images.
   if (e_CameraDtuMMF != nullptr) {
     const int units = static_cast<int>(GetShareMemSize(m_hCameraDtuInfo) / kCameraDtuUnit);
     for (int i = 0; i < std::min(cameras, units); ++i) {
-      CameraDtuInfo& block = e_CameraDtuMMF[i];
-      block.pCaptureBuffer = platform::LocalHandles::Register(NewProcessBuffer(static_cast<size_t>(nFrameSize)));
-      for (int s = 0; s < kQueueSlots; ++s) {
-        auto* record = reinterpret_cast<CameraFrameInfo*>(NewProcessBuffer(sizeof(CameraFrameInfo)));
-        record->pImageOne = platform::LocalHandles::Register(NewProcessBuffer(static_cast<size_t>(nCropSize[i])));
-        record->pImageTwo = platform::LocalHandles::Register(NewProcessBuffer(static_cast<size_t>(nCropSize[i])));
-        block.pFrameInfo[s] = platform::LocalHandles::Register(record);
-      }
+      AllocateTriggerBuffers(e_CameraDtuMMF[i], static_cast<DWORD>(std::max(nFrameSize, 1)),
+                             static_cast<DWORD>(std::max(nCropSize[i], 1)));
     }
   } else {
     DebugTraceF("[PointGrey] CAMERADTUINFO is not open");
+  }
+  if (e_pVehicleImageQ != nullptr) {
+    const int heads = static_cast<int>(GetShareMemSize(m_hVehicleQueueInfo) / kVehicleQueueUnit);
+    for (int i = 0; i < std::min(cameras, heads); ++i) {
+      EnsureVehicleImageQueue(e_pVehicleImageQ[i], static_cast<DWORD>(std::max(nCropSize[i], 1)),
+                              static_cast<DWORD>(std::max(nFrameSize, 1)));
+    }
   }
 
   StoreShared(m_pEnforceSet->nRecvImageCheck[0], 0);
@@ -134,6 +125,10 @@ CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_mana
   hCamMutex2 = new platform::Event(true, false);
   hCamMutex1->Set();
   hCamMutex2->Set();
+
+  // The station's capture processes, until a caller hands the driver others.
+  m_pOwnCapture = std::make_unique<CCaptureProcesses>(this);
+  m_pCaptureProcess = m_pOwnCapture.get();
 }
 
 CPointGreyClass::~CPointGreyClass() {
@@ -499,8 +494,12 @@ int CPointGreyClass::DoGrabLoopOne() {
           DebugTraceF("카메라 영상 TempVehicleImage !!! nRecvImageCnt[%d] DETECTOR_END return", nRecvImageCnt[i]);
           continue;
         }
-        std::memset(TempVehicleImage, 0, static_cast<size_t>(nFrameSize));
-        std::memcpy(TempVehicleImage, pixels, static_cast<size_t>(nFrameSize));
+        {
+          // A 3-megapixel trigger loop may be reading the last frame under this lock.
+          std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(i));
+          std::memset(TempVehicleImage, 0, static_cast<size_t>(nFrameSize));
+          std::memcpy(TempVehicleImage, pixels, static_cast<size_t>(nFrameSize));
+        }
         DebugTraceF(
             "카메라 영상 TempVehicleImage !!! nRecvImageCnt[%d] nRecvImageCheck[%d] bRadarImageRecv[%d] "
             "bDtuImageRecv[%d]",

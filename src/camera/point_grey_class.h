@@ -79,9 +79,11 @@ class CPointGreyClass : public CCreateMMF {
   CPointGreyClass(const CPointGreyClass&) = delete;
   CPointGreyClass& operator=(const CPointGreyClass&) = delete;
 
-  // The capture processes the grab threads hand frames to; set it before the grab
-  // threads start. Without one, wanted frames are converted and dropped.
+  // The capture processes the grab threads hand frames to: the station's own
+  // (CCaptureProcesses) unless a caller sets others before the grab threads start; null
+  // drops the wanted frames after their conversion.
   void SetCaptureProcess(ICaptureProcess* process) { m_pCaptureProcess = process; }
+  ICaptureProcess* CaptureProcess() const { return m_pCaptureProcess; }
 
   // --- Connection and grabbing.
   // Connects the physical cameras and starts their grab threads; always 1. Called once.
@@ -118,6 +120,12 @@ class CPointGreyClass : public CCreateMMF {
   void CaptureImagePocess2_Loop(BYTE camera, BYTE* pixels);
   void CaptureImagePocess1_3M(BYTE camera, BYTE* pixels);
   void CaptureImagePocess2_3M(BYTE camera, BYTE* pixels);
+  // The camera's image region of the frame being handled (pGrabFrameRecord) into its crop
+  // buffer, row by row (capture_processes.cpp); the caller has checked the region against
+  // the frame and the buffer. CopyCropImageColor copies three bytes a pixel only when the
+  // buffers hold three; the grey frames of this driver are cut as grey.
+  void CopyCropImage(BYTE camera);
+  void CopyCropImageColor(BYTE camera);
 
   // --- Property control. Each takes a camera index and addresses the camera
   // ppCameras[nListNo[index]]; a missing camera makes it do nothing.
@@ -244,6 +252,7 @@ class CPointGreyClass : public CCreateMMF {
   void ReadProperty(int camera, camsdk::PropertyType type, int* value, int* is_auto);
 
   ICaptureProcess* m_pCaptureProcess = nullptr;
+  std::unique_ptr<ICaptureProcess> m_pOwnCapture;
   platform::StopToken* m_pGrabToken[4] = {};  // each grab thread's own, set by that thread
   CReportRate m_retrieveErrorReport[4] = {
       CReportRate(kCameraErrorReportIntervalMs), CReportRate(kCameraErrorReportIntervalMs),

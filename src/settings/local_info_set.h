@@ -455,6 +455,9 @@ class CLocalInfoSet {
   BYTE bRecvCamOpCode[4] = {};        // camera op code of the maintenance test
   int nProofSeqIndex[4] = {};         // proof image running number (PROOF_SEQNO_n)
   char m_szLastProofPath[4][128] = {};  // path of the camera's last proof image of reason 'O'
+  int bCamDtuSave[4] = {};            // 1 while a capture process inserts into the camera's queue
+  int bSignalTest[4] = {};            // "Sign Test" of the status window (signal-violation side clears it)
+  int nYellowLampCnt[4] = {};         // vehicles that entered on yellow alone (red-lamp tracking start)
 
   // Guards m_szLogText: several threads format their lines in it.
   std::mutex m_csLogText;

@@ -131,18 +131,6 @@ class FakeEvidence : public CEvidencePort {
   CallLog& log_;
 };
 
-class FakeTriggerLoops : public CTriggerLoopPort {
- public:
-  explicit FakeTriggerLoops(CallLog& log) : log_(log) {}
-  void CheckRedLampTrackingStart(int c, int slot, const BYTE data[16]) override {
-    log_.Add(Call("CheckRedLampTrackingStart", c, slot, int(data[2]), int(data[10]), int(data[11])));
-  }
-  int LastTriggerIndex(int) override { return 13; }
-
- private:
-  CallLog& log_;
-};
-
 // The field side of the start-up steps: the camera control dialog with its preset
 // control, and the iris control. A preset move ends at the first look; the day or night
 // focus preset is sent and ends at once.

@@ -8,6 +8,7 @@
 #include "app_station.h"
 #include "camera/point_grey_class.h"
 #include "platform/shared_memory.h"
+#include "services/vehicle_image_queue.h"
 #include "settings/shared_words.h"
 #include "ui/message_box.h"
 
@@ -264,22 +265,12 @@ TEST(Replay, AListOfThreeLinesQueuesThreeVehiclesAndEndsTheRun) {
   st.PrepareHandlers();
   CTarveloDlg& d = *st.dlg;
   CLocalInfoSet& s = st.Settings();
-  // Small image regions; every slot of camera two's queue gets buffers.
+  // A small image region; the camera driver gave the queue its slots.
   const int width = 16;
   const int height = 4;
   s.RECT_IMAGE_LEFT[1] = s.RECT_IMAGE_TOP[1] = 0;
   s.RECT_IMAGE_RIGHT[1] = width;
   s.RECT_IMAGE_BOTTOM[1] = height;
-  std::vector<std::unique_ptr<VehicleImageSlot>> slots;
-  std::vector<std::unique_ptr<BYTE[]>> buffers;
-  for (int k = 0; k < kQueueSlots; ++k) {
-    slots.push_back(std::make_unique<VehicleImageSlot>());
-    buffers.emplace_back(new BYTE[width * height]());
-    slots.back()->pImageOne = buffers.back().get();
-    buffers.emplace_back(new BYTE[width * height]());
-    slots.back()->pImageTwo = buffers.back().get();
-    d.c_pVehicleImageQ[1].pSlot[k] = platform::LocalHandles::Register(slots.back().get());
-  }
   d.LoadTestImageList();
   ASSERT_EQ(d.m_szTestImageList.size(), 3u);
   st.station.Write(d.m_szTestImagePath, GreyBmp(width, height));
@@ -293,7 +284,7 @@ TEST(Replay, AListOfThreeLinesQueuesThreeVehiclesAndEndsTheRun) {
   const VehicleQueueInfo& q = d.c_pVehicleImageQ[1];
   EXPECT_EQ(+q.head.start_Q, 3);  // a copy: the field of the packed head is not aligned
   for (int k = 0; k < 3; ++k) {
-    const VehicleImageSlot& e = *slots[static_cast<size_t>(q.qIndex[k])];
+    const VehicleImageSlot& e = *VehicleQueueSlot(q, q.qIndex[k]);
     EXPECT_EQ(+e.byTriggerIndex, k + 1);
     EXPECT_EQ(+e.cameraNo, 1);
     EXPECT_EQ(e.byImageKind, 'V');
@@ -306,7 +297,7 @@ TEST(Replay, AListOfThreeLinesQueuesThreeVehiclesAndEndsTheRun) {
   // A test capture starts a new run at the list's first line.
   d.RequestTestCapture(1);
   EXPECT_EQ(+d.c_pVehicleImageQ[1].head.start_Q, 4);
-  EXPECT_EQ(slots[static_cast<size_t>(q.qIndex[3])]->byTriggerIndex, 1);
+  EXPECT_EQ(+VehicleQueueSlot(q, q.qIndex[3])->byTriggerIndex, 1);
 }
 
 TEST(Replay, AMissingListShowsTheBoxAndReplaysNothing) {

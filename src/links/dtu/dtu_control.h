@@ -85,7 +85,7 @@ inline constexpr const char* kTrafficInfoTitle = "Traffic Information";
 inline constexpr const char* kPellundTitle = "Pellund";
 inline constexpr const char* kQuorrelTitle = "Quorrel";
 
-class CDtuControl : public CCreateMMF {
+class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
  public:
   static constexpr int kLinkCount = 4;
   static constexpr int kTxSlots = 10;
@@ -128,9 +128,33 @@ class CDtuControl : public CCreateMMF {
   CDtuControl(const CDtuControl&) = delete;
   CDtuControl& operator=(const CDtuControl&) = delete;
 
-  // The trigger loops that take the vehicle frames; until set, vehicle frames are traced
-  // and dropped.
+  // The trigger loops that take the vehicle frames: this object's own unless a test
+  // hands over others; null drops the vehicle frames with a trace.
   void SetTriggerLoops(CDtuTriggerLoops* loops) { m_pTriggerLoops.store(loops); }
+
+  // --- Trigger loops (dtu_trigger_loops.cpp): a vehicle frame becomes the trigger record
+  // of its camera, and a vehicle whose images are there goes into the camera's
+  // vehicle-image queue. Each takes the received opcode, the data length and the data.
+  void ReceivedViolationVehicleData(BYTE opcode, BYTE n, const BYTE* data) override;
+  void ReceivedViolationVehicleData3(BYTE opcode, BYTE n, const BYTE* data) override;
+  void ReceivedViolationVehicleData_3M(BYTE opcode, BYTE n, const BYTE* data) override;
+  void ReceivedViolationVehicleData_3M2(BYTE opcode, BYTE n, const BYTE* data) override;
+  void ReceivedViolationVehicleData_Loop(BYTE opcode, BYTE n, const BYTE* data) override;
+  void ReceivedViolationVehicleData_Image(BYTE opcode, BYTE n, const BYTE* data) override;
+  // Red-lamp tracking start of a vehicle that entered a signal lane: camera, slot (trigger
+  // index mod 10), the vehicle-frame payload (16 bytes; 20 for the loop form, whose lamp
+  // byte is 15). Records the vehicle in the camera's TRACKSHAREINFO record and tells the
+  // tracking view and the main window (0x41A, 260); a yellow lamp is only counted.
+  void CheckRedLampTrackingStart(int cam, int slot, const BYTE* data);
+  void CheckRedLampTrackingStart3(int cam, int slot, const BYTE* data);
+  void CheckRedLampTrackingStart_Loop(int cam, int slot, const BYTE* data);
+  // A camera whose trigger has been busy for kTriggerBusyLimitMs without its image is
+  // released (logged). The trigger loops check at every frame; the main dialog's timer
+  // may call it too.
+  void ReleaseStaleTriggerBusy();
+  static constexpr DWORD kTriggerBusyLimitMs = 10000;
+  static constexpr DWORD kBusyWatchPeriodMs = 500;
+  struct TriggerForm;
 
   // --- Transport.
   void InitDtuTxQueues();
@@ -390,6 +414,25 @@ class CDtuControl : public CCreateMMF {
                        const char* error_format);
   void WriteSpeedCsv(int enable, const char* text, int dtu_lane);
 
+  // The trigger loops' body and steps (dtu_trigger_loops.cpp).
+  void RunTriggerLoop(const TriggerForm& form, BYTE opcode, BYTE n, const BYTE* data);
+  void TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, const BYTE* data);
+  void EntryFrame(const TriggerForm& form, int cam, int row, int slot, const BYTE* work, const BYTE* payload, int size);
+  void ExitFrame(const TriggerForm& form, BYTE opcode, int cam, int row, int slot, const BYTE* work,
+                 const BYTE* payload, int size);
+  void MatchVehicle(const TriggerForm& form, int cam, int slot, int table_index, bool two_images, const BYTE* work);
+  void ImageBeforeTrigger(const TriggerForm& form, int cam);
+  void GiveUpSlot(const TriggerForm& form, int cam, int slot);
+  void SendTriggerNak(const TriggerForm& form, BYTE opcode);
+  void SetImageStates(const TriggerForm& form, int cam, int value);
+  void SetTriggerBusy(int cam, int value);
+  int LaneEnforceMode(int cam) const;
+  int& ImageTriggerIndex(int cam);
+  int& OldTriggerIndex(int cam);
+  void SpeedAnalysisRecord(BYTE n, const BYTE* data);
+  void RedLampStart(bool loop, int cam, int slot, const BYTE* data);
+  void DeliverTrackStart(bool send, HWND window, LPARAM number);
+
   // Text outlets.
   void Log(const char* text);        // the daily system log
   void LogAll(const char* text);     // debugger, "DTU Control" and the system log
@@ -397,7 +440,10 @@ class CDtuControl : public CCreateMMF {
   void SendToMainWindow(UINT msg, WPARAM wparam, LPARAM lparam);
   void SendToMainByTitle(UINT msg, WPARAM wparam, LPARAM lparam);
 
-  std::atomic<CDtuTriggerLoops*> m_pTriggerLoops{nullptr};
+  std::atomic<CDtuTriggerLoops*> m_pTriggerLoops{this};
+  // The cameras' trigger indexes when the object has no camera driver.
+  int m_nSpareImageTriggerIndex[4] = {};
+  int m_nSpareOldTriggerIndex[4] = {-1, -1, -1, -1};
   CSerialComm m_SerialComm[kLinkCount];
   std::mutex m_csPortHandle[kLinkCount];  // a port's life against writes to it
   std::string m_portDevice[kLinkCount];   // the device name each link opened
@@ -421,4 +467,9 @@ class CDtuControl : public CCreateMMF {
   DtuSetData m_sentDtuSet[2] = {};  // the settings record last sent to DTU 1 and DTU 3
   bool m_bSentDtuSet[2] = {};
   size_t m_nDtuRecords = 0;
+  // Releases trigger-busy flags whose image never came while no frame arrives either;
+  // started by the first vehicle frame of a station that is not simulated. Last member:
+  // it stops before anything it reaches goes.
+  std::once_flag m_busyWatchOnce;
+  platform::StoppableThread m_busyWatch;
 };

@@ -41,6 +41,16 @@ class CDtuMainView {
   // A passing-car report of the camera at time t (16 data bytes: speed in byte 4, bytes
   // 12 to 14 shown after it).
   virtual void DisplayDtuPassCarInfo(int camera, time_t t, const BYTE* data) = 0;
+  // The speed (km/h, three digits) of a second-DTU vehicle that left DTU lane 1 (right
+  // half of the view) or lane 2 (left half), with its trigger index.
+  virtual void DisplayDtuValueRight(int trigger_index, int speed) {
+    (void)trigger_index;
+    (void)speed;
+  }
+  virtual void DisplayDtuValueLeft(int trigger_index, int speed) {
+    (void)trigger_index;
+    (void)speed;
+  }
 };
 
 // The DTU in/out monitor's two lists (camera one and camera two). The record is a

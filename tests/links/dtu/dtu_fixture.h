@@ -75,6 +75,14 @@ class RecordingView : public CDtuMainView, public CDtuInOutList {
     std::lock_guard<std::mutex> lock(mutex_);
     pass_car_.push_back({camera, Bytes(data, data + 16)});
   }
+  void DisplayDtuValueRight(int trigger_index, int speed) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dtu_values_.push_back({'R', trigger_index, speed});
+  }
+  void DisplayDtuValueLeft(int trigger_index, int speed) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dtu_values_.push_back({'L', trigger_index, speed});
+  }
   void InsertDtuDataListOne(int camera, const DtuInfo* record, const char* text) override { Row(1, camera, record, text); }
   void InsertDtuDataListTwo(int camera, const DtuInfo* record, const char* text) override { Row(2, camera, record, text); }
 
@@ -88,6 +96,11 @@ class RecordingView : public CDtuMainView, public CDtuInOutList {
     DtuInfo record;
     std::string text;
   };
+  struct DtuValue {
+    char half;  // 'R' right, 'L' left
+    int trigger_index;
+    int speed;
+  };
   std::vector<Shown> lamp() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lamp_;
@@ -100,6 +113,10 @@ class RecordingView : public CDtuMainView, public CDtuInOutList {
     std::lock_guard<std::mutex> lock(mutex_);
     return rows_;
   }
+  std::vector<DtuValue> dtu_values() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dtu_values_;
+  }
 
  private:
   void Row(int list, int camera, const DtuInfo* record, const char* text) {
@@ -109,6 +126,7 @@ class RecordingView : public CDtuMainView, public CDtuInOutList {
   mutable std::mutex mutex_;
   std::vector<Shown> lamp_, pass_car_;
   std::vector<ListRow> rows_;
+  std::vector<DtuValue> dtu_values_;
 };
 
 // The WM_COPYDATA texts of a window that contain `part`.
