@@ -46,10 +46,12 @@ void CCharBoxLocator::SetUp(int w, int h, const RectConstraint& number_block, co
       RoundHalfUp(0.4 * a), RoundHalfUp(0.04 * H), RoundHalfUp(0.17 * W), RoundHalfUp(0.15 * H), RoundHalfUp(0.4 * H),
       0.4f, 10.0f));
 
-  for (auto& img : m_images) img = PaddedImage(350, 150);
-  for (auto& img : m_levelImages) img = PaddedImage(150, 150);
-  for (auto& img : m_labelCopies) img = PaddedImage(150, 150);
-  for (auto& img : m_moreImages) img = PaddedImage(350, 150);
+  // Every image holds the widest area the digit reader hands over (360 x 150): the level
+  // images too, since the number area of a kind-12 plate is wider than 150 pixels.
+  for (auto& img : m_images) img = PaddedImage(kImageWidth, kImageHeight);
+  for (auto& img : m_levelImages) img = PaddedImage(kImageWidth, kImageHeight);
+  for (auto& img : m_labelCopies) img = PaddedImage(kImageWidth, kImageHeight);
+  for (auto& img : m_moreImages) img = PaddedImage(kImageWidth, kImageHeight);
   m_labeller = std::make_unique<CRegionLabel>(15);
 }
 

@@ -10,12 +10,6 @@
 
 namespace plate {
 
-CPlateDigitReader::CPlateDigitReader()
-    : m_plane16a(350, 150), m_plane16b(700, 300), m_plane16c(350, 150), m_labeller(std::make_unique<CRegionLabel>(30)) {
-  for (auto& img : m_largeImages) img = MarginImage(700, 600, 100);
-  for (auto& img : m_images) img = PaddedImage(350, 150);
-}
-
 std::unique_ptr<CMeshModel> CPlateRecogA::*CPlateRecogA::SingleModelField(std::string_view name) {
   static constexpr struct {
     const char* name;
@@ -80,6 +74,7 @@ void CPlateRecogA::SetUp() {
 
   for (auto& img : m_workImages) img = PaddedImage(350, 150);
   m_largeWork = PaddedImage(1400, 600);
+  BindGlyphRows();
 }
 
 }  // namespace plate

@@ -1,9 +1,13 @@
-// Recogniser A's per-instance object and its plate digit reader, as the set-up makes
-// them: the models of every character class recogniser A reads, the work images and the
-// sub-objects. The reading code only reads and overwrites what the set-up allocated.
+// Recogniser A's per-instance object: the models of every character class recogniser A
+// reads, the work images and the sub-objects as the set-up makes them, and the reading:
+// the per-kind readers (recog_a_read.cpp), the character reading stages
+// (recog_a_stages.cpp), the letter reading (recog_a_letter.cpp) and the Hangul rules
+// (recog_a_hangul_rules.cpp). The reading code only reads and overwrites what the set-up
+// allocated. The entry point of the front end is in recog_a_read.h.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -11,30 +15,33 @@
 #include "plate/glyph_feature.h"
 #include "plate/image_helpers.h"
 #include "plate/mesh_model.h"
+#include "plate/plate_records.h"
+#include "plate/recog_a_digit_reader.h"
 #include "plate/region_label.h"
 
 namespace plate {
 
-class CPlateDigitReader {
- public:
-  // The feature extractor; four 800 x 700 work images whose origin lies 100 rows and 100
-  // columns inside; fifteen 350 x 150 images; 16-bit matrices of 350 x 150, 700 x 300 and
-  // 350 x 150; a labeller with minimum region size 30.
-  CPlateDigitReader();
+// The majority vote of a character position over its candidates: the most frequent label
+// among the entries scored below the cutoff; among tied labels the entry with the
+// smallest score below 1.0 (the earlier one on equal scores); its label when that score
+// is below the cutoff, else 0. At debug level 2 the tied labels are drawn at (x, y + 20).
+uint8_t VoteCharacterLabels(int x, int y, int count, const uint8_t* labels, const float* scores, float cutoff);
 
-  CGlyphFeature m_feature;
-  std::array<MarginImage, 4> m_largeImages;
-  std::array<PaddedImage, 15> m_images;
-  ShortMatrix m_plane16a;
-  ShortMatrix m_plane16b;
-  ShortMatrix m_plane16c;
-  std::unique_ptr<CRegionLabel> m_labeller;
-};
+// The region text (4 bytes CP949: a province, "a" and three blanks for a name read from
+// its glyphs, or four blanks) and the layout class (0 to 3) of a row layout label.
+int RowLayoutRegion(uint8_t label, char* text);
+// The two-syllable region name of a two-row plate from its syllable codes (first, then
+// second), with the corrections of the kind: 4 bytes of text, or four blanks when the
+// pair names no region (returns 0).
+int TwoRowRegionName(uint8_t first, uint8_t second, int kind, char* text);
 
 class CPlateRecogA {
  public:
   static constexpr int kRfSlots = 10;
   static constexpr int kHanSlots = 8;
+  static constexpr int kCandidates = CCharBoxLocator::kLevels;     // 7 boxes per character position
+  static constexpr int kLetterSlots = 15;                           // per-level letter state
+  static constexpr int kLetterLevels = CLetterBoxLocator::kLevels;  // 8 levels in use
 
   // Constructs the feature extractor only.
   CPlateRecogA() = default;
@@ -54,6 +61,74 @@ class CPlateRecogA {
 
   CMeshModel* ModelByName(const char* name) const;
 
+  // --- Reading by plate kind ----------------------------------------------------------------
+  // Reads one candidate: the digit reader, then the reader of the kind the candidate
+  // arrived with, then the plate text (see recog_a_read.h).
+  void ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Rows image_rows, char* text, PLATESEGINFO segments);
+  void ReadRegionNamePlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
+  void ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
+  void ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
+  // The letter step of every reader: letter is 3 bytes (syllable and NUL, or empty).
+  void ReadPlateLetter(char* letter, int kind, PLATEAREAINFO* area);
+  void SelectNumberLocaliser(int size_class);
+  // 루 read on a class-digit plate becomes 무 or 두 when two levels see that initial.
+  void ResolveRuLetter(char* letter);
+
+  // --- Character reading stages ---------------------------------------------------------------
+  void LocateRowCandidates(PLATEAREAINFO* area, int kind, int flat);
+  int ClassifyRowLayouts();
+  int VoteRowLayout(char* region_text);
+  void ReadRegionNumber(int mode, int tall_variant, char* out);
+  void ReadRegionName(char* text);
+  void ReadRegionFirstSyllable(char* text);
+  void ReadTwoRowRegion12(char* text);
+  void ReadTwoRowRegion10(char* text);
+  void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
+  uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
+  void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
+  uint8_t ClassifyRegionName(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
+  void ExtractRegionFirstSyllableFeatures(const PixelRect* boxes, const int* flags, int position);
+  uint8_t ClassifyRegionFirstSyllable(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
+  void ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* flags, int position);
+  uint8_t ClassifyRegionSyllable(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
+
+  // --- Letter reading ------------------------------------------------------------------------
+  void LocateLetterArea(int kind, const PLATEAREAINFO* area);
+  void ClassifyGlyphLayouts();
+  void PrepareGlyphFeatures(int level, int mode);
+  void PrepareAllGlyphs(int mode);
+  void RecogniseLetter(int kind, char* letter);
+  int VoteLetterCodes(char* classes, const uint8_t* labels, const float* ratios, char layout_class, float* ratio_out,
+                      int halve);
+  int IsCodeInFirstHalf(char layout_class, uint8_t label, const uint8_t* labels) const;
+  void ReadHorizontalVowelSyllable(int kind, char layout_class, uint8_t* labels, float* ratios, char* letter);
+  void ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, char* letter, int selector);
+  void VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter);
+
+  // --- Hangul disambiguation rules -------------------------------------------------------------
+  // Each takes the glyphs of the levels (widths, heights, bilevel rows) and the index of
+  // one; the consonant rules answer a consonant class, the syllable rules a character
+  // code, 0 when undecided.
+  int ScanHorizontalVowel(int kind, int count, const char* classes, char code, int index, const uint8_t* labels,
+                          const int* widths, const int* heights, Rows const* rows) const;
+  int ScanVerticalVowel(int kind, uint8_t code, const uint8_t* labels, const int* widths, const int* heights,
+                        Rows const* rows) const;
+  int ScanDoubleStrokeVowel(uint8_t code, const uint8_t* labels, const int* widths, const int* heights,
+                            Rows const* rows) const;
+  uint8_t DecideIeungMieum(const char* classes, int kind, int position, int i, const int* widths, const int* heights,
+                           Rows const* rows) const;
+  uint8_t DecideIeungMieum4(int kind, int i, const int* widths, const int* heights, Rows const* rows) const;
+  uint8_t DecideJieutChieut(int kind, int i, const int* widths, const int* heights, Rows const* rows) const;
+  uint8_t DecideDigeutMieum(int i, const int* widths, const int* heights, Rows const* rows) const;
+  uint8_t DecideDoRoMo(int i, const int* widths, const int* heights, Rows const* rows) const;
+  uint8_t DecideBoMo(int kind, int i, const int* widths, const int* heights, Rows const* rows) const;
+  uint8_t DecideOMo(int kind, int i, const int* widths, const int* heights, Rows const* rows) const;
+  uint8_t DecideEoMeo(int kind, int i, const int* widths, const int* heights, Rows const* rows) const;
+  uint8_t DecideBuMuU4(int i, const PLATEAREAINFO& area, const uint8_t (*grey)[48][32]) const;
+  uint8_t DecideUMu(int i, const PLATEAREAINFO& area, const uint8_t (*grey)[48][32]) const;
+  uint8_t DecideUMu2(int i, const PLATEAREAINFO& area, const uint8_t (*grey)[48][32]) const;
+
+  // --- Set-up objects ---------------------------------------------------------------------
   CGlyphFeature m_feature;
   std::unique_ptr<CPlateDigitReader> m_digitReader;
   std::unique_ptr<CLetterBoxLocator> m_letterLocator;
@@ -61,7 +136,8 @@ class CPlateRecogA {
   std::unique_ptr<CCharBoxLocator> m_ordinaryLocaliser;
   std::unique_ptr<CCharBoxLocator> m_largeLocaliser;
   CCharBoxLocator* m_activeLocaliser = nullptr;
-  // Four 100 x 100 glyph images for each of the letter-area locator's levels.
+  // Four 100 x 100 glyph images for each of the letter-area locator's levels: the part
+  // glyph (bilevel), the part glyph (grey), the third image (the vowel part) and a spare.
   std::array<std::array<ByteMatrix, 4>, CLetterBoxLocator::kLevels> m_levelGlyphs;
 
   std::unique_ptr<CMeshModel> m_rfModels[kRfSlots];
@@ -87,9 +163,77 @@ class CPlateRecogA {
   std::array<PaddedImage, 7> m_workImages;
   PaddedImage m_largeWork;
 
+  // --- Reading state (every reading overwrites it before use) -------------------------------
+  PlateReadOptions m_options;  // set by the front end before each call
+  int m_lastStageResult = 2;
+  int m_currentKind = 0;
+  PLATECANDINFO m_candidate{};
+  PLATEAREAINFO m_area;
+  // Character boxes of the stages: the class digits (two positions), the region name and
+  // its syllables, and the two-row region syllables (position 1 the first, 0 the second).
+  PixelRect m_digitBoxes[2][kCandidates] = {};
+  int m_digitFlags[kCandidates] = {};
+  PixelRect m_nameBoxes[kCandidates] = {};
+  PixelRect m_firstSyllableBoxes[kCandidates] = {};
+  PixelRect m_secondSyllableBoxes[kCandidates] = {};
+  int m_nameFlags[kCandidates] = {};
+  int m_firstSyllableFlags[kCandidates] = {};
+  PixelRect m_regionSyllableBoxes[2][kCandidates] = {};
+  int m_regionSyllableFlags[2][kCandidates] = {};
+  int m_numberFound = 0;
+  // Feature vectors per stage and candidate (the digits keep mode 1 and mode 0).
+  uint8_t m_digitFeatures[2][kCandidates][2][60] = {};
+  uint8_t m_nameFeatures[kCandidates][256] = {};
+  uint8_t m_firstSyllableFeatures[kCandidates][160] = {};
+  uint8_t m_regionSyllableFeatures[2][kCandidates][192] = {};
+  bool m_featureValid[kCandidates] = {};
+  // The row layouts of the seven levels.
+  int m_rowCounts[kCandidates] = {};
+  uint8_t m_rowVectors[kCandidates][4 * CCharBoxLocator::kMaxLayoutSegments] = {};
+  uint8_t m_rowLabels[kCandidates] = {};
+  float m_rowDistances[kCandidates] = {};
+  // Per-level letter state.
+  int m_strokeCounts[kLetterSlots] = {};
+  uint8_t m_layoutVectors[kLetterSlots][4 * CLetterBoxLocator::kMaxStrokes] = {};
+  char m_layoutClasses[kLetterSlots] = {};
+  uint8_t m_consonantLabels[kLetterSlots] = {};
+  int m_partW[kLetterSlots] = {};
+  int m_partH[kLetterSlots] = {};
+  int m_thirdW[kLetterSlots] = {};
+  int m_thirdH[kLetterSlots] = {};
+  Rows m_partRows[kLetterSlots] = {};
+  Rows m_partGreyRows[kLetterSlots] = {};
+  Rows m_thirdRows[kLetterSlots] = {};
+  uint8_t m_partFeatures[kLetterSlots][60] = {};
+  uint8_t m_wholeFeatures[kLetterSlots][192] = {};
+  uint8_t m_greyCopies[kLetterSlots][48][32] = {};
+  uint8_t m_bestLabels[kLetterSlots] = {};
+  uint8_t m_secondLabels[kLetterSlots] = {};
+  float m_distances[kLetterSlots] = {};
+  float m_ratios[kLetterSlots] = {};
+  int m_verticalFlag = 0;
+  // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
+  int m_cutW[kLetterSlots] = {};
+  int m_cutH[kLetterSlots] = {};
+  Rows m_cutRows[kLetterSlots] = {};
+
  private:
   // The member that holds the single model of a learn-data name (null for none).
   static std::unique_ptr<CMeshModel> CPlateRecogA::*SingleModelField(std::string_view name);
+  // Row tables of the per-level glyph images.
+  void BindGlyphRows();
+  // One candidate of a stage: the box grown by the margins and clamped, cut from the
+  // level image and image A or B, features of the grid and mode into out. False when the
+  // box leaves nothing to cut (or is min_height pixels high or less).
+  bool ExtractCandidate(int level, const PixelRect& box, const int* margins, bool use_b, int gw, int gh, int mode,
+                        uint8_t* out, int length, int min_height);
+  // Classifies the found candidates of a stage with a model and votes.
+  uint8_t ClassifyAndVote(CMeshModel* model, const int* flags, const uint8_t* features, int stride, float cutoff,
+                          int x, int y, uint8_t* labels, uint8_t* seconds, float* scores);
+  // The glyph that CutLevelGlyph just cut, as level i of the syllable rules.
+  void TakeCutGlyph(int i);
+  // The consonant-over-ㅜ path.
+  void ReadConsonantOverU(char layout_class, char* letter);
 };
 
 }  // namespace plate

@@ -156,6 +156,8 @@ void CLocalMemorySet::LoadPlateRecogInfo() {
   IntSilent(*this, kPlateRecog, "MOVE_PLATE_XY", &MOVE_PLATE_XY);
   CopyToField(REJECT_PLATE_B, "12가3456");
   GetProfileString(kPlateRecog, "REJECT_PLATE_B", REJECT_PLATE_B);
+  CopyToField(REJECT_PLATE_NUMBERS_A, "123456,000000");
+  GetProfileString(kPlateRecog, "REJECT_PLATE_NUMBERS_A", REJECT_PLATE_NUMBERS_A);
   // Only made sure to exist in the file; the values are not kept.
   int region = 0;
   IntOrWrite(*this, kPlateRecog, "PLATE_REGION_WIDTH", &region, 1280);

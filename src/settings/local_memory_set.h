@@ -144,6 +144,10 @@ class CLocalMemorySet : public CProfileLoad {
   // The plate number recogniser B never reports (class digits, letter, serial; CP949),
   // "12가3456" when the key is missing (not written back).
   char REJECT_PLATE_B[16] = {};
+  // The plate numbers whose readings recogniser A discards and logs (class and serial
+  // digits, six digits each, separated by commas), "123456,000000" when the key is missing
+  // (not written back).
+  char REJECT_PLATE_NUMBERS_A[32] = {};
 
   // --- SignalEnforceInfo: the signal-lamp model.
   int ANALOG_CAM_KIND = 0;

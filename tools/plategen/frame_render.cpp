@@ -122,6 +122,22 @@ std::vector<QRectF> DrawRoadAndVehicle(QPainter& p, int width, int height, const
   return lights;
 }
 
+// The plate's grey levels as the station's camera sees them: a kind the camera sees
+// reversed swaps ground and characters; a dark ground stays above the darkest bumpers.
+PlateStyle CameraStyle(const PlateDescription& plate, const PlateStyle& paint) {
+  const PlateKind* kind = FindPlateKind(plate.kind);
+  if (!kind || !kind->camera_reverses) return paint;
+  PlateStyle s = paint;
+  if (paint.ink_level < paint.ground_level) {
+    s.ground_level = std::clamp(paint.ink_level + 50, 60, 110);
+    s.ink_level = paint.ground_level;
+  } else {
+    s.ground_level = paint.ink_level;
+    s.ink_level = paint.ground_level;
+  }
+  return s;
+}
+
 }  // namespace
 
 FrameTruth RenderFrameInto(uint64_t seed, const FrameOptions& o, uint8_t* out_pixels, int out_stride) {
@@ -196,7 +212,7 @@ FrameTruth RenderFrameInto(uint64_t seed, const FrameOptions& o, uint8_t* out_pi
     // The plate is drawn a little larger than it appears and warped onto its corners; at
     // night the flash lights it far more than the scene.
     const int render_w = std::max(32, static_cast<int>(std::lround(pw * 1.3)));
-    RenderedPlate r = RenderPlate(plate, style, render_w);
+    RenderedPlate r = RenderPlate(plate, CameraStyle(plate, style), render_w);
     ScaleLevels(r.image.bits(), r.image.width(), r.image.height(), static_cast<int>(r.image.bytesPerLine()), t.contrast,
                 mean, plate_gain);
     QPolygonF source;

@@ -11,18 +11,18 @@ namespace plategen {
 namespace {
 
 const std::vector<PlateKind> kKinds = {
-    {0, "two rows, region name, dark characters", 335, 170, false, false},
-    {1, "two rows, region name, light characters on green", 335, 170, false, true},
-    {2, "two rows, region name, dark characters, wide", 335, 170, true, false},
-    {3, "two rows, region name, light characters on green, wide", 335, 170, true, true},
-    {4, "two rows without region", 335, 170, false, false},
-    {6, "two rows without region, wide", 335, 170, true, false},
-    {8, "short one row", 335, 155, false, false},
-    {9, "long one row", 520, 110, false, false},
-    {10, "long one row, stacked region, yellow", 520, 110, false, false},
-    {11, "short one row, wide", 335, 155, true, false},
-    {12, "two rows, region above, yellow", 335, 170, false, false},
-    {19, "long one row, eight characters", 520, 110, false, false},
+    {0, "two rows, region name, dark characters", 335, 170, false, false, true},
+    {1, "two rows, region name, light characters on green", 335, 170, false, true, true},
+    {2, "two rows, region name, dark characters, wide", 335, 170, true, false, true},
+    {3, "two rows, region name, light characters on green, wide", 335, 170, true, true, true},
+    {4, "two rows without region", 335, 170, false, false, true},
+    {6, "two rows without region, wide", 335, 170, true, false, true},
+    {8, "short one row", 335, 155, false, false, false},
+    {9, "long one row", 520, 110, false, false, false},
+    {10, "long one row, stacked region, yellow", 520, 110, false, false, false},
+    {11, "short one row, wide", 335, 155, true, false, false},
+    {12, "two rows, region above, yellow", 335, 170, false, false, true},
+    {19, "long one row, eight characters", 520, 110, false, false, false},
 };
 
 // Regions of the plates that carry a region name (older plates predate 세종).

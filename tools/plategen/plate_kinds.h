@@ -5,6 +5,7 @@
 //   0, 2   two rows, region name and region number above, letter and four digits below,
 //          dark characters on a white or yellow ground (2: the wide form)
 //   1, 3   the same with light characters on a green ground (3: the wide form)
+// (Frames show kinds 0 to 4, 6 and 12 reversed, as the station's camera sees them.)
 //   4, 6   two rows without region: class digits and letter above, four digits below
 //          (6: the wide form)
 //   8, 11  short one-row plate, digits, letter, digits (11: the wide form)
@@ -37,6 +38,11 @@ struct PlateKind {
   double height_mm;
   bool wide;             // the wide form: drawn wider than 1.15 x the reference plate width
   bool light_on_dark;    // light characters on a darker ground
+  // The station's infrared camera sees this plate's paint reversed: the recognisers find
+  // and read kinds 0, 2, 4, 6 and 12 as light characters on a darker ground, and kinds 1,
+  // 3, 8 to 11 and 19 as dark characters on a lighter one. Frames draw the plate as the
+  // camera sees it; RenderPlate draws the paint.
+  bool camera_reverses;
 };
 
 // The kinds that are drawn, in kind order.

@@ -1,0 +1,463 @@
+// The plate finder's stages around the layout models: binary levels, character blobs,
+// the count match that groups hypotheses, and the fine constraint that re-filters each
+// grouped hypothesis by its own character size.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "plate/binary_maps.h"
+#include "plate/plate_debug.h"
+#include "plate/plate_finder.h"
+#include "plate/rect_helpers.h"
+
+namespace plate {
+
+namespace {
+
+int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+
+// The box filter writes its means only at window centres. The pixels around them take
+// the nearest written mean, so that nothing downstream reads a mean of another image.
+// An image smaller than the window takes itself as its mean.
+void FillUnwrittenMean(int w, int h, int kw, int kh, Rows image, Rows mean) {
+  if (w < kw || h < kh) {
+    CopyImageRows(w, h, image, mean);
+    return;
+  }
+  const int cx0 = kw / 2;
+  const int cx1 = w - kw + kw / 2;
+  const int cy0 = kh / 2;
+  const int cy1 = h - kh + kh / 2;
+  for (int y = cy0; y <= cy1; ++y) {
+    uint8_t* row = mean[y];
+    for (int x = 0; x < cx0; ++x) row[x] = row[cx0];
+    for (int x = cx1 + 1; x < w; ++x) row[x] = row[cx1];
+  }
+  for (int y = 0; y < cy0; ++y) std::memcpy(mean[y], mean[cy0], static_cast<size_t>(w));
+  for (int y = cy1 + 1; y < h; ++y) std::memcpy(mean[y], mean[cy1], static_cast<size_t>(w));
+}
+
+}  // namespace
+
+// --- CharBoxStage ------------------------------------------------------------------------
+
+void CharBoxStage::SetBoxes(int count, const PixelRect* boxes, int width, int height, const int32_t block[16]) {
+  m_count = std::clamp(count, 0, kMaxBoxes);
+  if (m_count > 0) std::memcpy(m_boxes, boxes, sizeof(PixelRect) * static_cast<size_t>(m_count));
+  m_width = width;
+  m_height = height;
+  std::memcpy(m_block, block, sizeof(m_block));
+  const double nominal = m_block[0];
+  m_narrowLow = Trunc((m_block[2] - nominal) + 0.43 * nominal);
+  m_narrowHigh = Trunc((m_block[1] - nominal) + 0.43 * nominal);
+  m_keptCount = 0;
+}
+
+void CharBoxStage::KeepBySize() {
+  m_keptCount = 0;
+  for (int i = 0; i < m_count; ++i) {
+    const PixelRect& b = m_boxes[i];
+    const int w = b.x1 - b.x0;
+    const int h = b.y1 - b.y0;
+    const bool width_ok = (m_block[2] <= w && w <= m_block[1]) || (m_narrowLow <= w && w <= m_narrowHigh);
+    const bool height_ok = m_block[5] <= h && h <= m_block[4];
+    if (!width_ok || !height_ok) continue;
+    m_widened[m_keptCount] = 0;
+    m_kept[m_keptCount++] = b;
+  }
+}
+
+void CharBoxStage::KeepBySizeAndWiden(float p) {
+  KeepBySize();
+  for (int i = 0; i < m_keptCount; ++i) {
+    PixelRect& b = m_kept[i];
+    const int w = b.x1 - b.x0;
+    if (w < 0.8 * p) {
+      const float g = p - static_cast<float>(w);
+      b.x0 = Trunc(b.x0 - 0.4 * g);
+      b.x1 = Trunc(b.x1 + 0.6 * g);
+      m_widened[i] = 1;
+    }
+  }
+}
+
+// --- Binary levels -----------------------------------------------------------------------
+
+void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
+  Rows work = m_work.rows();
+  Rows mean = m_mean.rows();
+  Rows dev = m_deviation.rows();
+  Rows dev_mean = m_devMean.rows();
+  for (int pass = 0; pass < 2; ++pass) {
+    m_windowW = pass == 0 ? 13 : 9;
+    m_windowH = 9;
+    const int area = m_windowW * m_windowH;
+    for (int s = 0; s < area * 256; ++s) m_windowTable[static_cast<size_t>(s)] = s / area;
+    BoxFilterWithTable(width, height, work, mean, m_windowW, m_windowH, m_windowTable.data());
+    FillUnwrittenMean(width, height, m_windowW, m_windowH, work, mean);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const int d = std::abs(work[y][x] - mean[y][x]);
+        dev[y][x] = static_cast<uint8_t>(d < 6 ? 6 : d);
+      }
+    BoxFilterWithTable(width, height, dev, dev_mean, m_windowW, m_windowH, m_windowTable.data());
+    FillUnwrittenMean(width, height, m_windowW, m_windowH, dev, dev_mean);
+    const int base = pass * m_levelsPerPass;
+    BuildEdgeMap(width, height, work, mean, &m_setRows[kBright][base], &m_setRows[kDark][base], dev_mean,
+                 &m_pixelCounts[kBright][base], &m_pixelCounts[kDark][base]);
+  }
+}
+
+// --- Blobs -------------------------------------------------------------------------------
+
+namespace {
+
+// The first column from x (below end) whose pixel is set; end when there is none. Binary
+// rows are mostly clear: eight pixels are tested at once.
+int NextSet(const uint8_t* row, int x, int end) {
+  while (x + 8 <= end) {
+    uint64_t word;
+    std::memcpy(&word, row + x, sizeof(word));
+    if (word != 0) break;
+    x += 8;
+  }
+  while (x < end && row[x] == 0) ++x;
+  return x;
+}
+
+// The first column from x (below end) whose pixel is clear; end when there is none.
+int NextClear(const uint8_t* row, int x, int end) {
+  while (x < end && row[x] != 0) ++x;
+  return x;
+}
+
+}  // namespace
+
+void CPlateFinder::CleanBlobImage(int width, int height, Rows rows) {
+  const int sc = scale();
+  if (sc == 2 && height >= 3) {
+    int32_t* counts = m_rowCounts.data();
+    int32_t* smooth = m_rowSmooth.data();
+    int32_t* closed = m_rowClosed.data();
+    counts[0] = 0;
+    counts[height - 1] = 0;
+    const int from = 50;
+    const int to = width - 50;  // columns 50 .. width - 51
+    for (int y = 1; y < height - 1; ++y) {
+      uint8_t* row = rows[y];
+      const uint8_t* above = rows[y - 1];
+      int n = 0;
+      if (from < to) {
+        // Single pixels between clear neighbours (and clear above) are noise.
+        for (int x = NextSet(row, from, to); x < to; x = NextSet(row, x + 1, to))
+          if (!row[x - 1] && !row[x + 1] && !above[x]) row[x] = 0;
+        // Stretches of background at least 39 pixels long.
+        int x = from;
+        while (x < to) {
+          const int set = NextSet(row, x, to);
+          if (set - x >= 39) ++n;
+          x = NextClear(row, set, to);
+        }
+      }
+      counts[y] = n;
+    }
+    // Mean over 13 rows, rounded.
+    for (int y = 0; y < height; ++y) smooth[y] = counts[y];
+    for (int y = 6; y <= height - 7; ++y) {
+      int s = 0;
+      for (int k = -6; k <= 6; ++k) s += counts[y + k];
+      smooth[y] = static_cast<int32_t>(s / 13.0 + 0.5);
+    }
+    // One or two empty rows between rows with background are closed.
+    for (int y = 0; y < height; ++y) closed[y] = smooth[y];
+    auto at = [&](int y) { return (y <= 0 || y >= height - 1) ? 0 : smooth[y]; };
+    for (int y = 1; y < height - 1; ++y) {
+      if (at(y) != 0) continue;
+      if (at(y - 1) != 0 && at(y + 1) != 0) closed[y] = 1;
+      if (at(y - 1) != 0 && at(y + 1) == 0 && at(y + 2) != 0) {
+        closed[y] = 1;
+        closed[y + 1] = 1;
+      }
+    }
+    // A band without any long stretch of background is clutter.
+    for (int y = 2; y <= height - 3; ++y)
+      if (closed[y] == 0) std::memset(rows[y], 0, static_cast<size_t>(width));
+  }
+  // Long horizontal strokes (plate borders, bumper edges) keep only their last pixel.
+  const int limit = 60 * sc;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = rows[y];
+    for (int x = NextSet(row, 0, width); x < width;) {
+      const int end = NextClear(row, x, width) - 1;  // last set pixel of the run
+      if (end - x >= limit) std::memset(row + x, 0, static_cast<size_t>(end - x));
+      x = NextSet(row, end + 1, width);
+    }
+  }
+}
+
+void CPlateFinder::ExtractCharBlobs(int width, int height, int set) {
+  const int sc = scale();
+  Rows scratch = m_scratch.rows();
+  const int top_limit = 30 / sc;
+  for (int i = 0; i < kFinderLevels; ++i) {
+    CopyImageRows(width, height, m_setRows[set][i], scratch);
+    CleanBlobImage(width, height, scratch);
+    m_labeller->SetImageAndMinSize(scratch, width, height, 255, sc == 1 ? 78 : 20);
+    m_labeller->LabelRegions();
+    int n = 0;
+    auto& blobs = m_blobs[static_cast<size_t>(i)];
+    for (int r = 0; r < m_labeller->kept_count() && n < kMaxBlobs; ++r) {
+      const PixelRect& b = m_labeller->kept(r).box;
+      const int bw = b.x1 - b.x0;
+      const int bh = b.y1 - b.y0;
+      if (b.y0 > top_limit && bh >= 9 && bh <= 69 && bw < 50) blobs[static_cast<size_t>(n++)] = b;
+    }
+    m_blobCount[i] = n;
+    if (debug() >= 5) {
+      const double area = static_cast<double>(width) * height;
+      std::snprintf(m_text, sizeof(m_text), "%4.2f", area > 0 ? m_pixelCounts[set][i] / area : 0.0);
+      DisplayText(m_drawX + 60 * i, 1000, m_text, 0);
+    }
+  }
+}
+
+void CPlateFinder::CharConstraintBlock(int width, int height, int32_t block[16]) const {
+  for (int i = 0; i < 8; ++i) block[i] = m_param.m_charConstraint[i];
+  const int32_t bounds[4] = {1, 1, width - 2, height - 2};
+  for (int i = 0; i < 4; ++i) {
+    block[8 + i] = bounds[i];
+    block[12 + i] = bounds[i];
+  }
+}
+
+void CPlateFinder::FilterCharBlobs(int pass, int width, int height, int set) {
+  (void)set;
+  int32_t block[16];
+  CharConstraintBlock(width, height, block);
+  for (int i = 0; i < kFinderLevels; ++i) {
+    if (m_blobCount[i] <= 0) {
+      m_keptCount[i] = 0;  // nothing of the other set's pass stays behind
+      continue;
+    }
+    CharBoxStage& stage = *m_boxStage;
+    stage.SetBoxes(m_blobCount[i], m_blobs[static_cast<size_t>(i)].data(), width, height, block);
+    stage.KeepBySize();
+    int kept = stage.kept_count();
+    if (kept > kMaxKeptBlobs) {
+      m_refused.keptBlobs += static_cast<uint64_t>(kept - kMaxKeptBlobs);
+      kept = kMaxKeptBlobs;
+    }
+    auto& list = m_kept[static_cast<size_t>(i)];
+    for (int j = 0; j < kept; ++j) list[static_cast<size_t>(j)] = stage.kept(kept - 1 - j);
+    for (int j = 0; j < kept; ++j) {
+      PixelRect& b = list[static_cast<size_t>(j)];
+      const int bw = b.x1 - b.x0;
+      const int bh = b.y1 - b.y0;
+      if (bw <= 0) continue;
+      const double r = static_cast<double>(bh) / bw;
+      if (r > 2.3) {
+        const double g = bh / 1.7 - bw;
+        if (r > 3.2) {
+          b.x0 = Trunc(b.x0 - 0.3 * g);
+          b.x1 = Trunc(b.x1 + 0.4 * g);
+        } else {
+          b.x0 = Trunc(b.x0 - 0.2 * g);
+          b.x1 = Trunc(b.x1 + 0.7 * g);
+        }
+        b.x0 = std::max(b.x0, 0);
+        b.x1 = std::min(b.x1, width - 1);
+      }
+    }
+    m_keptCount[i] = kept;
+    if (debug() >= 2) {
+      for (int j = 0; j < kept; ++j) {
+        const PixelRect& b = list[static_cast<size_t>(j)];
+        DisplayRectScaled(m_drawX, m_drawY + pass * 10, b.x0, b.y0, b.x1, b.y1, 14, 1.0f);
+      }
+    }
+  }
+}
+
+// --- Count match -------------------------------------------------------------------------
+
+void CPlateFinder::JoinMember(PLATEMATCHINFO& record, float slant, float slope) {
+  if (record.nMembers >= kMatchMembers) {
+    ++m_refused.members;
+    return;
+  }
+  record.fSlants[record.nMembers] = slant;
+  record.fSlopes[record.nMembers] = slope;
+  ++record.nMembers;
+}
+
+int CPlateFinder::MatchHypothesesByCount(int kind, PLATEMATCHINFO* records, int box_count, PLATEHYPOINFO* list,
+                                         int count) {
+  count = std::clamp(count, 0, kMaxHypotheses);
+  for (int i = 0; i < count; ++i) list[i].byGroup = 0;
+  const int ref = box_count == 4 ? 0 : box_count == 6 ? 2 : 3;
+  const int right = box_count == 4 ? 3 : box_count == 6 ? 5 : 6;
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    PLATEHYPOINFO& h = list[i];
+    if (h.byCount != box_count) continue;
+    const PixelRect& rb = h.rcChar[ref];
+    bool joined = false;
+    for (int g = 0; g < n; ++g) {
+      PLATEMATCHINFO& rec = records[g];
+      if (std::abs(rb.x0 - rec.rcBox.x0) < 4 && std::abs(rb.y0 - rec.rcBox.y0) < 4) {
+        ++rec.nScore;
+        rec.nLevel += h.byLevel;
+        JoinMember(rec, h.fSlant, h.fSlope);
+        h.byGroup = static_cast<uint8_t>(g + 1);
+        joined = true;
+      }
+    }
+    if (joined || n >= kMaxMatches) continue;
+    PLATEMATCHINFO& rec = records[n];
+    rec = PLATEMATCHINFO{};
+    rec.byKind = static_cast<uint8_t>(kind);
+    rec.rcBox = {rb.x0, rb.y0, h.rcChar[right].x1, h.rcChar[2].y1};
+    rec.nScore = 1;
+    rec.bTall = 0;
+    rec.nWord = 0;
+    for (int j = 0; j < box_count; ++j) rec.rcChar[j] = h.rcChar[j];
+    rec.nCount = box_count;
+    rec.nLevel = h.byLevel;
+    rec.byFounder = static_cast<uint8_t>(i);
+    JoinMember(rec, h.fSlant, h.fSlope);
+    h.byGroup = static_cast<uint8_t>(n + 1);
+    ++n;
+  }
+  for (int g = 0; g < n; ++g) {
+    PLATEMATCHINFO& rec = records[g];
+    rec.nLevel = rec.nLevel / rec.nScore;
+    float slant_sum = 0.0f;
+    int slants = 0;
+    float slope_sum = 0.0f;
+    for (int j = 0; j < rec.nMembers; ++j) {
+      if (rec.fSlants[j] != -1.0f) {
+        slant_sum += rec.fSlants[j];
+        ++slants;
+      }
+      slope_sum += rec.fSlopes[j];
+    }
+    rec.fMeanSlant = slants > 0 ? slant_sum / static_cast<float>(slants) : 0.0f;
+    rec.fMeanSlope = rec.nMembers > 0 ? slope_sum / static_cast<float>(rec.nMembers) : 0.0f;
+    rec.nScore = std::min(rec.nScore, kLevelsPerWindow);
+    if (box_count == 6 || box_count == 7) {
+      rec.rcBox.x0 = list[rec.byFounder].rcChar[0].x0;
+      rec.nScore = std::min(rec.nScore + 4, kLevelsPerWindow);
+    }
+    if (debug() >= 3) {
+      std::snprintf(m_text, sizeof(m_text), "%1d", g);
+      DisplayText(m_drawX + rec.rcBox.x0, m_drawY + rec.rcBox.y0 - 16, m_text, 0);
+      std::snprintf(m_text, sizeof(m_text), "(%1d)", rec.nScore);
+      DisplayText(m_drawX + rec.rcBox.x1, m_drawY + rec.rcBox.y0 - 16, m_text, 0);
+      DisplayRect(m_drawX + rec.rcBox.x0, m_drawY + rec.rcBox.y0, m_drawX + rec.rcBox.x1, m_drawY + rec.rcBox.y1, 3);
+    }
+  }
+  // Records this match did not open hold nothing of an earlier one.
+  for (int g = n; g < kMaxMatches; ++g) records[g].nScore = 0;
+  return n;
+}
+
+// --- Fine constraint ---------------------------------------------------------------------
+
+void CPlateFinder::FineConstraintBlock(int kind, int mw, int mh, int32_t block[16]) const {
+  double f1 = 1.14;
+  double f2 = 0.07;
+  if (kind == 12) {
+    f1 = 1.2;
+    f2 = 0.13;
+  } else if (kind >= 8) {
+    f1 = 1.17;
+    f2 = 0.07;
+  }
+  std::memset(block, 0, sizeof(int32_t) * 16);
+  block[0] = mw;
+  block[1] = 2 * mw;
+  block[2] = 0;
+  block[3] = mh;
+  block[4] = Trunc(f1 * mh);
+  block[5] = Trunc(mh - f2 * mh);
+}
+
+void CPlateFinder::ApplyFineConstraint(int kind, int width, int height) {
+  auto& list_a = m_hypA[static_cast<size_t>(kind)];
+  auto& list_b = m_hypB[static_cast<size_t>(kind)];
+  const int count = std::clamp(static_cast<int>(m_countA[kind]), 0, kMaxHypotheses);
+  m_countB[kind] = count;
+  list_b.fill(PLATEHYPOINFO{});
+  CharBoxStage& stage = *m_boxStage;
+  for (int i = 0; i < count; ++i) {
+    const PLATEHYPOINFO& a = list_a[static_cast<size_t>(i)];
+    if (a.byGroup == 0) continue;
+    const int n = std::clamp(static_cast<int>(a.byCount), 0, 10);
+    int mw = 0;
+    int mh = 0;
+    AverageRectSize(n, a.rcChar, &mw, &mh);
+    int32_t block[16];
+    FineConstraintBlock(kind, mw, mh, block);
+    stage.SetBoxes(n, a.rcChar, width, height, block);
+    int tw = 0;
+    int th = 0;
+    AverageRectSizeTrimmed(n, a.rcChar, &tw, &th);
+    stage.KeepBySizeAndWiden(static_cast<float>(tw + 1));
+    PLATEHYPOINFO& b = list_b[static_cast<size_t>(i)];
+    const int kept = std::min(stage.kept_count(), 10);
+    for (int j = 0; j < kept; ++j) b.rcChar[j] = stage.kept(j);
+    b.byCount = static_cast<uint8_t>(kept);
+    b.byLevel = a.byLevel;
+    b.fSlant = a.fSlant;
+    b.fSlope = a.fSlope;
+    // Characters more than three times taller than wide are not plate characters; a
+    // group of boxes without width is treated alike.
+    if (tw <= 0 || static_cast<float>(th) / static_cast<float>(tw) > 3.0f) b.byCount = 0;
+  }
+}
+
+void CPlateFinder::RetryFineConstraint(int kind, int width, int height) {
+  auto& list_a = m_hypA[static_cast<size_t>(kind)];
+  auto& list_b = m_hypB[static_cast<size_t>(kind)];
+  const int count = std::clamp(static_cast<int>(m_countA[kind]), 0, kMaxHypotheses);
+  m_countB[kind] = count;
+  CharBoxStage& stage = *m_boxStage;
+  for (int i = 0; i < count; ++i) {
+    PLATEHYPOINFO& a = list_a[static_cast<size_t>(i)];
+    if (a.byGroup == 0) continue;
+    PLATEHYPOINFO& b = list_b[static_cast<size_t>(i)];
+    const int n = std::clamp(static_cast<int>(a.byCount), 0, 10);
+    int mw = 0;
+    int mh = 0;
+    AverageRectSize(n, a.rcChar, &mw, &mh);
+    int32_t block[16];
+    FineConstraintBlock(kind, mw, mh, block);
+    // One box lost by the fine constraint: the boxes it lost take the height of their
+    // left neighbour, so that a broken character can pass again.
+    if (n >= 2 && b.byCount == n - 1) {
+      for (int j = 0; j < n; ++j) {
+        bool in_b = false;
+        for (int q = 0; q < b.byCount; ++q)
+          if (b.rcChar[q].x0 == a.rcChar[j].x0) in_b = true;
+        if (in_b) continue;
+        const PixelRect& from = a.rcChar[j == 0 ? 1 : j - 1];
+        a.rcChar[j].y0 = from.y0;
+        a.rcChar[j].y1 = from.y1;
+      }
+    }
+    stage.SetBoxes(n, a.rcChar, width, height, block);
+    int tw = 0;
+    int th = 0;
+    AverageRectSizeTrimmed(n, a.rcChar, &tw, &th);
+    stage.KeepBySizeAndWiden(static_cast<float>(tw + 1));
+    const int kept = std::min(stage.kept_count(), 10);
+    for (int j = 0; j < kept; ++j) b.rcChar[j] = stage.kept(j);
+    b.byCount = static_cast<uint8_t>(kept);
+    b.byLevel = a.byLevel;
+    b.fSlant = a.fSlant;
+  }
+}
+
+}  // namespace plate

@@ -1,0 +1,519 @@
+#include "plate/plate_front.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "plate/code_tables.h"
+#include "plate/plate_debug.h"
+#include "plate/plate_finder.h"
+#include "plate/plate_params.h"
+#include "plate/plate_recog_a.h"
+#include "plate/plate_text.h"
+#include "plate/rect_helpers.h"
+
+namespace plate {
+
+namespace {
+
+constexpr int kSavedBytes = kSavedPlateSize * kSavedPlateSize;
+const PixelRect kNoPlateBox{200, 200, 356, 278};
+
+// Built-in readers: recogniser A's ReadPlateByKind and recogniser B's RecognizePlateB are
+// called from here; a candidate that no reader reads stays unread (blank text).
+class BuiltinPlateReaders final : public PlateReaders {
+ public:
+  void CreateReadersB(int) override {}
+  void ReadA(CPlateRecogA&, PLATECANDINFO*, Rows, Rows, char*, PLATESEGINFO) override {}
+  void ReadB(PLATECANDINFO*, Rows, char*, int) override {}
+};
+
+BuiltinPlateReaders g_builtinReaders;
+std::atomic<PlateReaders*> g_readers{nullptr};
+
+struct PlateInstance {
+  std::unique_ptr<CPlateFinder> finder;
+  std::unique_ptr<CPlateRecogA> recogA;
+  PlateRecogOptions options;
+  // The candidate table of a call: A entries 0 .. M-1, B entries M .. 2M-1.
+  PLATECANDINFO cands[kPlateEntries];
+  PLATESEGINFO segs[kPlateEntries];
+  char texts[kPlateEntries][16];
+  // One saved plate image per entry and two copies of the chosen one (row stride 600).
+  std::array<std::vector<uint8_t>, kPlateEntries> saved;
+  std::array<std::vector<uint8_t>, 2> chosen;
+  PLATEIMAGEINFO firstPass;
+};
+
+int g_maxWidth = 0;
+int g_maxHeight = 0;
+std::array<std::unique_ptr<PlateInstance>, kMaxPlateInstances> g_instances;
+
+thread_local const PlateRecogOptions* t_options = nullptr;
+const PlateRecogOptions kDefaultOptions{};
+
+// Makes the instance's options the current ones of this thread for one call.
+class CurrentOptions {
+ public:
+  explicit CurrentOptions(const PlateRecogOptions* options) : previous_(t_options) { t_options = options; }
+  ~CurrentOptions() { t_options = previous_; }
+  CurrentOptions(const CurrentOptions&) = delete;
+  CurrentOptions& operator=(const CurrentOptions&) = delete;
+
+ private:
+  const PlateRecogOptions* previous_;
+};
+
+int DebugLevel() { return RecogAParams().m_debugLevel; }
+
+bool IsBlank(char c) { return c == ' ' || c == '?' || c == '\0'; }
+
+int CountBlanks(const char* text) {
+  int n = 0;
+  for (int i = 0; i < 12; ++i)
+    if (IsBlank(text[i])) ++n;
+  return n;
+}
+
+bool LetterIs(const char* text, int at, const char* syllable) { return std::memcmp(text + at, syllable, 2) == 0; }
+
+bool LetterIsOneOf(const char* text, int at, std::initializer_list<const char*> syllables) {
+  for (const char* s : syllables)
+    if (LetterIs(text, at, s)) return true;
+  return false;
+}
+
+void SetNoPlate(PLATEIMAGEINFO* info) {
+  info->nPlateW = 156;
+  info->nPlateH = 78;
+  info->rcPlate = kNoPlateBox;
+}
+
+void RefinePlateResult(PLATEIMAGEINFO* info, const PLATECANDINFO& cand, const char* text) {
+  info->nPlateW = cand.wWidth;
+  info->nPlateH = cand.wHeight;
+  std::memcpy(info->szPlateText, text, 16);
+  info->szPlateText[14] = static_cast<char>(cand.bTall);
+  info->nFinderGray = cand.byFinderGray;
+  info->nPlateGray = cand.byGray;
+  info->rcPlate = cand.rcPlate;
+  info->rcChars = cand.rcChars;
+  info->pl_attr = cand.pl_attr;
+
+  if (info->nRefPlateWidth != 0) {
+    const int w = info->rcPlate.x1 - info->rcPlate.x0;
+    const bool wide = w > 1.15 * info->nRefPlateWidth;
+    int& k = info->pl_attr;
+    if (k == 4 || k == 6) k = wide ? 6 : 4;
+    if (k == 0 || k == 2) k = wide ? 2 : 0;
+    if (k == 1 || k == 3) k = wide ? 3 : 1;
+    if (k == 8 || k == 11) k = wide ? 11 : 8;
+  }
+
+  // The plate box from the character box and the fractions of the kind.
+  static constexpr double kFractions[20][4] = {
+      {-0.46, -0.28, 0.11, 0.08}, {-0.35, -0.28, 0.08, 0.08}, {-0.35, -0.28, 0.06, 0.08},
+      {-0.36, -0.28, 0.09, 0.08}, {-0.05, -0.20, 0.07, 0.04}, {-0.10, -0.04, 0.13, 0.04},
+      {-0.09, -0.23, 0.10, 0.05}, {-0.10, -0.04, 0.13, 0.04}, {-0.03, -0.15, 0.06, 0.09},
+      {-0.11, -0.04, 0.13, 0.06}, {-0.23, -0.04, 0.10, 0.04}, {-0.03, -0.14, 0.04, 0.08},
+      {-0.07, -0.22, 0.08, 0.05}, {-0.45, -0.38, 0.14, 0.18}, {-0.07, -0.22, 0.08, 0.05},
+      {-0.07, -0.22, 0.08, 0.05}, {-0.07, -0.22, 0.08, 0.05}, {-0.07, -0.22, 0.08, 0.05},
+      {-0.07, -0.22, 0.08, 0.05}, {-0.10, -0.06, 0.07, 0.06},
+  };
+  const int kind = info->pl_attr;
+  double f[4] = {0, 0, 0, 0};  // kinds without a row keep the character box
+  if (kind >= 0 && kind < 20)
+    for (int i = 0; i < 4; ++i) f[i] = kFractions[kind][i];
+  if (kind == 19 && cand.bFailed == 1) f[0] = -0.18;
+  const PixelRect& c = info->rcChars;
+  const double d = c.x1 - c.x0;
+  const int sx = info->rcSearch.x0;
+  const int sy = info->rcSearch.y0;
+  PixelRect box{static_cast<int32_t>(sx + c.x0 + f[0] * d), static_cast<int32_t>(sy + c.y0 + f[1] * d),
+                static_cast<int32_t>(sx + c.x1 + f[2] * d), static_cast<int32_t>(sy + c.y1 + f[3] * d)};
+  box.x1 = std::max(box.x1, box.x0 + 20);
+  box.y1 = std::max(box.y1, box.y0 + 20);
+  // The box is cut from the camera image: it stays inside it.
+  box.x0 = std::clamp(box.x0, 0, std::max(info->nWidth - 1, 0));
+  box.y0 = std::clamp(box.y0, 0, std::max(info->nHeight - 1, 0));
+  box.x1 = std::clamp(box.x1, box.x0 + 1, std::max(info->nWidth, box.x0 + 1));
+  box.y1 = std::clamp(box.y1, box.y0 + 1, std::max(info->nHeight, box.y0 + 1));
+  info->rcPlate = box;
+
+  const int bw = box.x1 - box.x0;
+  const int bh = box.y1 - box.y0;
+  if (info->nWidth <= 0 || info->nHeight <= 0 || !info->ppPlateBox) return;
+  for (int y = 0; y < bh; ++y) std::memcpy(info->ppPlateBox[y], info->ppSource[box.y0 + y] + box.x0, static_cast<size_t>(bw));
+
+  int ow = 334;
+  int oh = 87;
+  if ((kind >= 0 && kind <= 7) || kind == 13) {
+    ow = 210;
+    oh = 110;
+  } else if (kind == 8) {
+    ow = 310;
+    oh = 146;
+  } else if (kind == 12) {
+    ow = 350;
+    oh = 149;
+  } else if (kind == 19) {
+    ow = 360;
+    oh = 87;
+  }
+  ResampleRectBilinear({0, 0, bw, bh}, info->ppPlateBox, ow, oh, info->ppWindow);
+  info->nPlateW = ow;
+  info->nPlateH = oh;
+}
+
+// Cuts the candidate windows, runs the readers, merges, scores and chooses; pass 1 or 2.
+void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, int ah, int pass, int instance) {
+  PlateReaders& readers = CurrentPlateReaders();
+  Rows window = info->ppWindow;
+  Rows work = info->ppWork;
+  PLATECANDINFO* cands = inst.cands;
+  char (*texts)[16] = inst.texts;
+  for (auto& img : inst.saved) std::fill(img.begin(), img.end(), 0);
+
+  const int last_row = pass == 1 ? 399 : 599;
+  const int last_col = pass == 1 ? 599 : 399;
+  for (int i = 0; i < m; ++i) {
+    PLATECANDINFO& cand = cands[i];
+    if (!cand.bPresent) continue;
+    const int x = cand.wLeft;
+    const int y = cand.wTop;
+    for (int r = -100; r <= last_row; ++r) {
+      uint8_t* out = window[r];
+      const int sy = y + r;
+      if (sy < 0 || sy >= ah) {
+        std::memset(out - 100, 0, static_cast<size_t>(last_col + 101));
+        continue;
+      }
+      const uint8_t* in = work[sy];
+      for (int q = -100; q <= last_col; ++q) {
+        const int sx = x + q;
+        out[q] = (sx >= 0 && sx < aw) ? in[sx] : 0;
+      }
+    }
+    readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
+    if (cand.bTall == 0 && cand.pl_attr != 9 && cand.pl_attr != 10) {
+      cand.byBWidthMark = 156;
+      cands[m + i] = cand;
+      CorrectPlateKindByWidth(inst.options.nRefPlateWidth, &cands[m + i]);
+      readers.ReadB(&cands[m + i], window, texts[m + i], instance);
+    }
+    // The saved images hold what fits their 600 x 600.
+    const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
+    if (h != 0) {
+      const int wa = std::min<int>(cand.wWidth, kSavedPlateSize);
+      const int wb = std::min<int>(cands[m + i].wWidth, kSavedPlateSize);
+      for (int r = 0; r < h; ++r) {
+        std::memcpy(&inst.saved[static_cast<size_t>(i)][static_cast<size_t>(r) * kSavedPlateSize], window[r],
+                    static_cast<size_t>(wa));
+        std::memcpy(&inst.saved[static_cast<size_t>(m + i)][static_cast<size_t>(r) * kSavedPlateSize], window[r],
+                    static_cast<size_t>(wb));
+      }
+    }
+  }
+
+  if (DebugLevel() >= 2) {
+    DisplayFillRect(0, 0, 1280, 1024, 0);
+    char line[64];
+    for (int i = 0; i < m; ++i) {
+      std::snprintf(line, sizeof(line), "%.16s %.16s", texts[i], texts[m + i]);
+      DisplayText(pass == 1 ? 612 : 512, 30 * i, line, 0);
+    }
+  }
+
+  // Merge of the two readings of each candidate.
+  for (int i = 0; i < m; ++i) {
+    char* a = texts[i];
+    char* b = texts[m + i];
+    if (cands[i].pl_attr == 12) {
+      bool b_region = true;
+      for (int k = 0; k < 4; ++k)
+        if (IsBlank(b[k])) b_region = false;
+      if (b_region) std::memcpy(a, b, 4);
+      std::memcpy(b + 4, a + 4, 2);
+      std::memcpy(b + 8, a + 8, 4);
+      if (LetterIsOneOf(a, 6, {"자", "차"})) std::memcpy(b + 6, a + 6, 2);
+    }
+    const int kind_b = cands[m + i].pl_attr;
+    if (!LetterIsOneOf(a, 6, {"도", "로", "모", "오", "머", "어", "마", "아", "루", "두", "주", "사", "배"}) &&
+        (kind_b <= 4 || kind_b == 6)) {
+      if (pass == 1) {
+        if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, 6);
+        if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 8);
+      } else {
+        if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, 6);
+        if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 2);
+        if (IsPlateTextRangeComplete(8, 12, b)) std::memcpy(a + 8, b + 8, 4);
+      }
+    }
+    if (LetterIsOneOf(b, 6, {"도", "로", "모", "오", "머", "어", "두", "루", "주"})) std::memcpy(b + 6, a + 6, 2);
+    if (LetterIs(a, 6, "배")) std::memcpy(b + 6, "배", 2);
+  }
+  for (int j = 0; j < 2 * m; ++j) {
+    const int k = cands[j].pl_attr;
+    if (LetterIs(texts[j], 6, "버") && (k == 1 || k == 3 || k == 10)) std::memcpy(texts[j] + 6, "바", 2);
+  }
+
+  // Penalties: a complete new-layout reading loses against complete region readings of
+  // the same image; a six-digit reading loses against a seven-digit one with its digits.
+  int last0 = -1;
+  int last4 = -1;
+  int last12 = -1;
+  for (int i = 0; i < m; ++i) {
+    if (!IsPlateTextComplete(texts[i])) continue;
+    switch (cands[i].pl_attr) {
+      case 0:
+        last0 = i;
+        break;
+      case 4:
+        last4 = i;
+        break;
+      case 12:
+        last12 = i;
+        break;
+      default:
+        break;
+    }
+  }
+  if (last0 >= 0 && last4 >= 0) cands[last4].fScore += 1.0f;
+  if (last12 >= 0 && last4 >= 0) cands[last4].fScore += 1.0f;
+  for (int j = 0; j < 2 * m; ++j) {
+    if (cands[j].pl_attr != 19) continue;
+    for (int k = 0; k < 2 * m; ++k)
+      if (cands[k].pl_attr == 9 && std::memcmp(texts[j] + 9, texts[k] + 8, 4) == 0) cands[k].fScore += 2.0f;
+  }
+
+  // Selection: the stored score plus one for each blank; only entries that hold a
+  // candidate take part. Equal scores keep the earlier entry.
+  float best = 20.0f;
+  int chosen = -1;
+  std::vector<uint8_t*> rows;
+  if (DebugLevel() >= 2) rows.resize(kSavedPlateSize);
+  for (int j = 0; j < 2 * m; ++j) {
+    if (!cands[j].bPresent) continue;
+    const int blanks = CountBlanks(texts[j]);
+    float s = cands[j].fScore;
+    for (int b = 0; b < blanks; ++b) s += 1.0f;
+    if (blanks == 0 && cands[j].pl_attr == 10) s = -0.2f;
+    if (DebugLevel() >= 2) {
+      const int i = j < m ? j : j - m;
+      const int x = j < m ? 20 : 320;
+      char line[96];
+      std::snprintf(line, sizeof(line), "pl_attr:%d %.16s NS:%d %4.2f", cands[j].pl_attr, texts[j], cands[j].bTall, s);
+      DisplayText(x, 150 * i, line, 0);
+      for (int r = 0; r < kSavedPlateSize; ++r)
+        rows[static_cast<size_t>(r)] = &inst.saved[static_cast<size_t>(j)][static_cast<size_t>(r) * kSavedPlateSize];
+      DisplayGrayRows(x, 20 + 150 * i, rows.data(), std::min<int>(cands[j].wWidth, kSavedPlateSize),
+                      std::min<int>(cands[j].wHeight, kSavedPlateSize), 0.5f);
+    }
+    if (s < best) {
+      best = s;
+      chosen = j;
+      inst.chosen[0] = inst.saved[static_cast<size_t>(j)];
+      inst.chosen[1] = inst.saved[static_cast<size_t>(j)];
+    }
+  }
+  if (DebugLevel() >= 2) PlateRecogStageHook();
+  if (chosen < 0) {
+    chosen = 0;
+    inst.chosen[0] = inst.saved[0];
+    inst.chosen[1] = inst.saved[0];
+  }
+
+  RefinePlateResult(info, cands[chosen], texts[chosen]);
+  if (info->ppPlateImage) {
+    const int w = std::clamp(info->nPlateW, 0, kSavedPlateSize);
+    const int h = std::clamp(info->nPlateH, 0, kSavedPlateSize);
+    for (int r = 0; r < h; ++r)
+      std::memcpy(info->ppPlateImage[r], &inst.chosen[0][static_cast<size_t>(r) * kSavedPlateSize],
+                  static_cast<size_t>(w));
+  }
+}
+
+void ClearTables(PlateInstance& inst) {
+  for (auto& cand : inst.cands) cand = PLATECANDINFO{};
+  for (auto& seg : inst.segs) seg = PLATESEGINFO{};
+  std::memset(inst.texts, 0, sizeof(inst.texts));
+}
+
+}  // namespace
+
+void RunPlateFinder(CPlateFinder& finder, int width, int height, Rows rows, PLATECANDINFO* cands,
+                    PLATESEGINFO* segs, int pass) {
+  const int previous = finder.m_param.m_scale;
+  Rows input = finder.m_input.rows();
+  if (pass == 1) {
+    finder.m_param.m_scale = 2;
+    finder.m_param.Rescale(2);
+    // The reduction leaves the last columns and rows unwritten: they start black.
+    for (int y = 0; y < height / 2; ++y) std::memset(input[y], 0, static_cast<size_t>(std::max(width / 2, 0)));
+    int w = width;
+    int h = height;
+    ReduceImage(2, &w, &h, rows, input);
+    finder.FindPlateCandidates(w, h, input, cands, segs);
+  } else {
+    finder.m_param.m_scale = 1;
+    finder.m_param.Rescale(1);
+    for (int y = 0; y < height; ++y) std::memset(input[y], 0, static_cast<size_t>(std::max(width, 0)));
+    BoxFilterWithTable(width, height, rows, input, 3, 3, finder.m_table9.data());
+    finder.FindPlateCandidates(width, height, input, cands, segs);
+  }
+  finder.m_param.m_scale = previous;
+}
+
+const PlateRecogOptions& CurrentPlateRecogOptions() { return t_options ? *t_options : kDefaultOptions; }
+
+void SetPlateReaders(PlateReaders* readers) { g_readers.store(readers); }
+
+PlateReaders& CurrentPlateReaders() {
+  PlateReaders* r = g_readers.load();
+  return r ? *r : g_builtinReaders;
+}
+
+void CorrectPlateKindByWidth(int nRefPlateWidth, PLATECANDINFO* cand) {
+  const int w = cand->rcPlate.x1 - cand->rcPlate.x0;
+  const bool wide = w > 1.15 * nRefPlateWidth;
+  uint8_t& k = cand->pl_attr;
+  if (k == 4 || k == 6) k = wide ? 6 : 4;
+  if (k == 0 || k == 2) k = wide ? 2 : 0;
+  if (k == 1 || k == 3) k = wide ? 3 : 1;
+}
+
+void CreatePlateRecognizers(int nCount, int nMaxWidth, int nMaxHeight) {
+  g_maxWidth = std::max(nMaxWidth, 0);
+  g_maxHeight = std::max(nMaxHeight, 0);
+  for (auto& inst : g_instances) inst.reset();
+  const int n = std::clamp(nCount, 0, kMaxPlateInstances);
+  for (int i = 0; i < n; ++i) {
+    auto inst = std::make_unique<PlateInstance>();
+    inst->finder = std::make_unique<CPlateFinder>(std::max(g_maxWidth, 1), std::max(g_maxHeight, 1));
+    inst->recogA = std::make_unique<CPlateRecogA>();
+    inst->recogA->SetUp();
+    for (auto& img : inst->saved) img.assign(kSavedBytes, 0);
+    for (auto& img : inst->chosen) img.assign(kSavedBytes, 0);
+    g_instances[static_cast<size_t>(i)] = std::move(inst);
+  }
+  CurrentPlateReaders().CreateReadersB(nCount);
+}
+
+int PlateRecognizerCount() {
+  int n = 0;
+  for (const auto& inst : g_instances)
+    if (inst) ++n;
+  return n;
+}
+
+CPlateFinder* PlateFinderOf(int instance) {
+  if (instance < 0 || instance >= kMaxPlateInstances || !g_instances[static_cast<size_t>(instance)]) return nullptr;
+  return g_instances[static_cast<size_t>(instance)]->finder.get();
+}
+
+CPlateRecogA* PlateRecogAOf(int instance) {
+  if (instance < 0 || instance >= kMaxPlateInstances || !g_instances[static_cast<size_t>(instance)]) return nullptr;
+  return g_instances[static_cast<size_t>(instance)]->recogA.get();
+}
+
+void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {
+  RecogAParams().m_debugLevel = level;
+  for (auto& inst : g_instances) {
+    if (!inst) continue;
+    inst->finder->m_param.m_debugLevel = level;
+    inst->finder->m_dumpFolder = dump_folder;
+  }
+}
+
+void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTiltMode, float fShear,
+                    int nSlantEstimate, int /*nReserved*/, int nInstance) {
+  if (!info) return;
+  PlateInstance* inst =
+      (nInstance >= 0 && nInstance < kMaxPlateInstances) ? g_instances[static_cast<size_t>(nInstance)].get() : nullptr;
+  const int m = std::clamp(nMaxCand, 1, kMaxPlateCandidates);
+
+  // Options of this call, for this instance's finder and digit reader.
+  PlateRecogOptions options;
+  options.nRefPlateWidth = info->nRefPlateWidth;
+  options.nTiltMode = nTiltMode;
+  options.fShear = fShear;
+  options.nSlantEstimate = nSlantEstimate;
+  options.nCandCount = m;
+
+  // The record's sizes and search area are checked before they index anything.
+  info->nWidth = std::min(info->nWidth, g_maxWidth);
+  info->nHeight = std::min(info->nHeight, g_maxHeight);
+  PixelRect& area = info->rcSearch;
+  area.x1 = std::min({area.x1, g_maxWidth, info->nWidth});
+  area.y1 = std::min({area.y1, g_maxHeight, info->nHeight});
+  area.x0 = std::max(area.x0, 0);
+  area.y0 = std::max(area.y0, 0);
+  const int aw = area.x1 - area.x0;
+  const int ah = area.y1 - area.y0;
+  std::memset(info->szPlateText, 0, sizeof(info->szPlateText));
+  if (!inst || aw <= 0 || ah <= 0 || !info->ppSource || !info->ppWork || !info->ppWindow) {
+    info->nFound = 0;
+    SetNoPlate(info);
+    return;
+  }
+  inst->options = options;
+  CurrentOptions current(&inst->options);
+  CPlateFinder& finder = *inst->finder;
+  finder.m_maxCand = m;
+  finder.m_tiltMode = nTiltMode;
+
+  for (int r = 0; r < ah; ++r) std::memcpy(info->ppWork[r], info->ppSource[area.y0 + r] + area.x0, static_cast<size_t>(aw));
+
+  // First pass.
+  info->nFound = 1;
+  ClearTables(*inst);
+  RunPlateFinder(finder, aw, ah, info->ppWork, inst->cands, inst->segs, 1);
+  bool complete = false;
+  if (!inst->cands[0].bPresent) {
+    SetNoPlate(info);
+    info->nFound = 0;
+  } else {
+    ReadCandidates(*inst, info, m, aw, ah, 1, nInstance);
+    complete = IsPlateTextComplete(info->szPlateText) != 0;
+    inst->firstPass = *info;
+  }
+  if (nSecondPass == 0 || complete) return;
+
+  // Second pass, at full size on the seed neighbourhoods of the first pass.
+  std::memset(info->szPlateText, 0, sizeof(info->szPlateText));
+  ClearTables(*inst);
+  for (int r = 0; r < ah; ++r) std::memset(info->ppWork[r], 0, static_cast<size_t>(aw));
+  for (int level = 1; level < kFinderLevels; ++level)
+    for (int s = 0; s < finder.m_seedCount[level]; ++s) {
+      const FinderSeed& seed = finder.m_seeds[static_cast<size_t>(level)][static_cast<size_t>(s)];
+      PixelRect box{seed.x - 90, seed.y - 80, seed.x + 300, seed.y + 100};
+      ClampRectToImage(box, aw, ah);
+      for (int y = box.y0; y < box.y1; ++y)
+        std::memcpy(info->ppWork[y] + box.x0, info->ppSource[area.y0 + y] + area.x0 + box.x0,
+                    static_cast<size_t>(box.x1 - box.x0));
+    }
+  if (DebugLevel() >= 2) {
+    DisplayGrayRows(0, 0, info->ppWork, aw, ah, 0.5f);
+    DisplayRect(0, 0, aw / 2, ah / 2, 3);
+    PlateRecogStageHook();
+  }
+  RunPlateFinder(finder, aw, ah, info->ppWork, inst->cands, inst->segs, 2);
+  if (!inst->cands[0].bPresent) {
+    if (info->nFound != 0) {
+      *info = inst->firstPass;
+    } else {
+      SetNoPlate(info);
+    }
+    return;
+  }
+  info->nFound = 2;
+  std::memset(inst->texts, 0, sizeof(inst->texts));
+  ReadCandidates(*inst, info, m, aw, ah, 2, nInstance);
+  IsPlateTextComplete(info->szPlateText);
+}
+
+}  // namespace plate

@@ -1,0 +1,113 @@
+// The plate recogniser as the decision threads see it: CreatePlateRecognizers builds the
+// recogniser instances once at start, RecognizePlate reads the plate of one camera image
+// into the caller's PLATEIMAGEINFO, synchronously on the calling thread.
+//
+// RecognizePlate lets the plate finder propose candidates on a half-size image, has
+// recogniser A read every candidate and recogniser B read again those A did not mark as
+// tall variants (kinds other than 9 and 10), merges the two readings, scores them, keeps
+// the best and refines its plate box. When the text is incomplete it can run the finder
+// again at full size on the places the first pass found promising.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "plate/image_helpers.h"
+#include "plate/plate_cand.h"
+#include "plate/plate_types.h"
+
+namespace plate {
+
+class CPlateFinder;
+class CPlateRecogA;
+
+inline constexpr int kMaxPlateInstances = 4;
+inline constexpr int kMaxPlateCandidates = 6;   // candidates read per pass
+inline constexpr int kPlateEntries = 12;        // A entries and B entries
+inline constexpr int kSavedPlateSize = 600;     // saved plate images, 600 x 600
+
+// The caller's image record (the recogniser keeps no pointer to it after a call).
+struct PLATEIMAGEINFO {
+  int32_t nWidth = 0;          // camera image size; clipped to the recognisers' maximum
+  int32_t nHeight = 0;
+  int32_t nRefPlateWidth = 0;  // reference plate width; 0 switches the width correction off
+  PixelRect rcSearch;          // search area, x1 and y1 exclusive
+  uint8_t** ppSource = nullptr;     // camera image rows (read only)
+  uint8_t** ppPlateBox = nullptr;   // receives the refined box at full resolution; room for
+                                    // the box plus one column and one row
+  uint8_t** ppPlateImage = nullptr; // receives the chosen plate image (at most 360 x 149)
+  uint8_t** ppWork = nullptr;       // the search area, at least its size
+  int32_t nFound = 0;          // 0 no plate, 1 first pass, 2 second pass
+  int32_t pl_attr = -1;        // plate kind of the result; the caller presets -1
+  int32_t nPlateW = 0;         // size of the normalised plate image in ppWindow
+  int32_t nPlateH = 0;
+  uint8_t** ppWindow = nullptr;     // rows and columns -100 .. 599 addressable
+  char szPlateText[16] = {};   // the text and its NUL; byte 14: tall-variant flag
+  PixelRect rcPlate;           // refined plate box in camera-image pixels
+  PixelRect rcChars;           // character box in work-image pixels
+  int32_t nFinderGray = 0;
+  int32_t nPlateGray = 0;
+};
+
+// The recognition options of one call; every call passes the same values.
+struct PlateRecogOptions {
+  int32_t nRefPlateWidth = 0;
+  int32_t nTiltMode = 0;
+  float fShear = 0.0f;
+  int32_t nSlantEstimate = 0;
+  int32_t nCandCount = 5;
+};
+
+// The options of the RecognizePlate call running on this thread (the instance's own
+// copy), for the finder and the digit reader of that instance. Defaults outside a call.
+const PlateRecogOptions& CurrentPlateRecogOptions();
+
+// The two readers the front end runs on each candidate. Tests and tools may put in
+// readers of their own.
+class PlateReaders {
+ public:
+  virtual ~PlateReaders() = default;
+  // Makes recogniser B's instances; called once by CreatePlateRecognizers.
+  virtual void CreateReadersB(int count) = 0;
+  // Recogniser A's read of one candidate: writes the text, may change kind and
+  // tall-variant flag, writes the normalised size into the candidate and leaves the
+  // normalised plate image in window.
+  virtual void ReadA(CPlateRecogA& reader, PLATECANDINFO* cand, Rows window, Rows work, char* text,
+                     PLATESEGINFO seg) = 0;
+  // Recogniser B's read of a candidate copy, on the window as A left it.
+  virtual void ReadB(PLATECANDINFO* cand, Rows window, char* text, int instance) = 0;
+};
+
+// Puts other readers in place (nullptr: the built-in readers). Set before the decision
+// threads run.
+void SetPlateReaders(PlateReaders* readers);
+PlateReaders& CurrentPlateReaders();
+
+// Builds min(nCount, 4) instances for images up to nMaxWidth x nMaxHeight, then
+// recogniser B's instances. A second call replaces the instances.
+void CreatePlateRecognizers(int nCount, int nMaxWidth, int nMaxHeight);
+
+// Reads the plate of one camera image; everything is in the record.
+void RecognizePlate(PLATEIMAGEINFO* pInfo, int nSecondPass, int nMaxCand, int nTiltMode, float fShear,
+                    int nSlantEstimate, int nReserved, int nInstance);
+
+// One plate finder search: pass 1 on the image halved (scale 2), pass 2 on the image
+// smoothed by a 3 x 3 mean at full size (scale 1). Candidate coordinates come back at
+// full size.
+void RunPlateFinder(CPlateFinder& finder, int width, int height, Rows rows, PLATECANDINFO* cands, PLATESEGINFO* segs,
+                    int pass);
+
+// Kinds 4/6, 0/2 and 1/3 by the width of the candidate's plate box against
+// 1.15 x the reference plate width.
+void CorrectPlateKindByWidth(int nRefPlateWidth, PLATECANDINFO* cand);
+
+// The instance objects (null for an index that has none).
+int PlateRecognizerCount();
+CPlateFinder* PlateFinderOf(int instance);
+CPlateRecogA* PlateRecogAOf(int instance);
+
+// The recognisers' debug level (2 or more draws on the debug window) and the folder of
+// the plate finder's debug pictures (empty: none).
+void SetPlateRecognizerDebug(int level, const std::string& dump_folder);
+
+}  // namespace plate

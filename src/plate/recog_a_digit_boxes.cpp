@@ -1,0 +1,427 @@
+// The second half of the plate digit reader: character boxes refined in each bilevel
+// image, digits classified per pass, the best reading per character, the digit score and
+// the layout check.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "plate/plate_params.h"
+#include "plate/recog_a_debug.h"
+#include "plate/recog_a_digit_reader.h"
+#include "plate/rect_helpers.h"
+
+namespace plate {
+
+namespace {
+
+// The widening of tall narrow boxes by kind: the height/width ratio above which a box is
+// widened, the share of the mean width it is widened to, and the shares of the change
+// that move its left and right edges.
+struct WidenRule {
+  float ratio;
+  float share;
+  float left;
+  float right;
+};
+
+WidenRule WidenRuleOf(int kind, bool tall) {
+  switch (kind) {
+    case 1:
+    case 3:
+      return tall ? WidenRule{1.7f, 0.72f, 0.2f, 0.7f} : WidenRule{1.7f, 0.67f, 0.3f, 0.4f};
+    case 4:
+    case 6:
+      return {2.6f, 0.75f, 0.5f, 0.5f};
+    case 8:
+      return {2.8f, 0.45f, 0.3f, 0.5f};
+    case 9:
+    case 10:
+      return {2.1f, 0.6f, 0.3f, 0.6f};
+    case 12:
+      return {1.5f, 0.75f, 0.3f, 0.7f};
+    case 19:
+      return {2.3f, 0.6f, 0.3f, 0.55f};
+    default:  // 0, 2
+      return {2.6f, 0.55f, 0.5f, 0.5f};
+  }
+}
+
+// The mean of the values at positions n/2 - 1 and n/2 of a descending sort.
+float MiddlePairMean(int* values, int n) {
+  if (n <= 0) return 0.0f;
+  SortIntsDescending(values, n);
+  const int a = std::max(n / 2 - 1, 0);
+  const int b = std::min(n / 2, n - 1);
+  return (static_cast<float>(values[a]) + static_cast<float>(values[b])) / 2.0f;
+}
+
+float ExpectedRatio(int kind) {
+  switch (kind) {
+    case 1:
+    case 3:
+      return 0.71f;
+    case 4:
+    case 6:
+      return 0.86f;
+    case 8:
+      return 0.59f;
+    case 12:
+      return 0.93f;
+    default:  // 0, 2, 9, 10, 19
+      return 0.66f;
+  }
+}
+
+}  // namespace
+
+void CPlateDigitReader::FloodFillLabel(int x, int y) {
+  // Frames of (x, y, stage) in place of the recursion: a pixel is labelled, then the fill
+  // goes on to the right, below and to the left, each as a nested frame, and upwards in
+  // the same frame.
+  Rows img = Img(kFlood);
+  const uint8_t mark = static_cast<uint8_t>(m_floodLabel % 255);
+  int32_t* stack = m_floodStack.get();
+  int sp = 0;
+  auto push = [&](int px, int py) {
+    if (sp >= m_floodStackCap) return;
+    stack[3 * sp] = px;
+    stack[3 * sp + 1] = py;
+    stack[3 * sp + 2] = 0;
+    ++sp;
+  };
+  int& count = m_floodCount[std::clamp(m_floodLabel, 0, kMaxBoxes - 1)];
+  push(x, y);
+  while (sp > 0) {
+    int32_t* f = &stack[3 * (sp - 1)];
+    const int fx = f[0];
+    const int fy = f[1];
+    switch (f[2]) {
+      case 0:
+        if (count > kFloodCap) {
+          --sp;
+          continue;
+        }
+        img[fy][fx] = mark;
+        m_floodBox.x0 = std::min(m_floodBox.x0, fx);
+        m_floodBox.y0 = std::min(m_floodBox.y0, fy);
+        m_floodBox.x1 = std::max(m_floodBox.x1, fx + 1);
+        m_floodBox.y1 = std::max(m_floodBox.y1, fy + 1);
+        ++count;
+        f[2] = 1;
+        [[fallthrough]];
+      case 1:
+        f[2] = 2;
+        if (img[fy][fx + 1] == 255) {
+          push(fx + 1, fy);
+          continue;
+        }
+        [[fallthrough]];
+      case 2:
+        f[2] = 3;
+        if (img[fy + 1][fx] == 255) {
+          push(fx, fy + 1);
+          continue;
+        }
+        [[fallthrough]];
+      case 3:
+        f[2] = 4;
+        if (img[fy][fx - 1] == 255) {
+          push(fx - 1, fy);
+          continue;
+        }
+        [[fallthrough]];
+      default:
+        if (img[fy - 1][fx] == 255) {
+          f[1] = fy - 1;
+          f[2] = 0;
+          continue;
+        }
+        --sp;
+        break;
+    }
+  }
+}
+
+void CPlateDigitReader::EqualizeBoxHeights(int n, PixelRect* boxes) {
+  if (n < 4) return;
+  int heights[kMaxBoxes];
+  for (int i = 0; i < n; ++i) heights[i] = boxes[i].y1 - boxes[i].y0;
+  std::sort(heights, heights + n);
+  const int reference = n == 4 ? (heights[1] + heights[2]) / 2 : (heights[2] + heights[3]) / 2;
+  int sum_top = 0, sum_bottom = 0, within = 0;
+  for (int i = 0; i < n; ++i)
+    if (std::abs(boxes[i].y1 - boxes[i].y0 - reference) <= 4) {
+      sum_top += boxes[i].y0;
+      sum_bottom += boxes[i].y1;
+      ++within;
+    }
+  if (within == 0) return;
+  for (int i = 0; i < n; ++i)
+    if (std::abs(boxes[i].y1 - boxes[i].y0 - reference) > 4) {
+      boxes[i].y0 = sum_top / within;
+      boxes[i].y1 = sum_bottom / within;
+      if (RecogADebugLevel() == 2) DisplayRect(boxes[i].x0, boxes[i].y0, boxes[i].x1, boxes[i].y1, 12);
+    }
+}
+
+void CPlateDigitReader::RefineCharBoxes(int kind, PixelRect (*lists)[kMaxBoxes], int first_pass) {
+  const int n = m_boxCount;
+  const int w = m_normW;
+  const int h = m_normH;
+  for (int p = first_pass; p < kPasses; ++p)
+    for (int i = 0; i < n; ++i) lists[p][i] = {m_boxes[i].x0 + 2, m_boxes[i].y0, m_boxes[i].x1 + 1, m_boxes[i].y1};
+  const WidenRule rule = WidenRuleOf(kind, m_tall != 0);
+  Rows flood = Img(kFlood);
+  for (int p = first_pass; p < kPasses; ++p) {
+    Rows bp = Bilevel(p);
+    SetImageBorder(w, h, 1, 0, bp);
+    CopyImageRows(w, h, bp, flood);
+    SetImageBorder(w, h, 1, 0, flood);
+    for (int i = 0; i < n; ++i) {
+      PixelRect& box = lists[p][i];
+      const int bw = box.x1 - box.x0;
+      const int bh = box.y1 - box.y0;
+      PixelRect kept_boxes[4];
+      int kept = 0;
+      int last_top = INT_MIN;
+      for (int k = 0; k < 24; ++k) {
+        const int x = box.x0 + (k % 4 + 1) * (bw / 5);
+        const int y = box.y0 + (k / 4 + 1) * (bh / 7);
+        if (x < 1 || y < 1 || x > w - 2 || y > h - 2 || flood[y][x] != 255) continue;
+        m_floodBox = {x, y, x + 1, y + 1};
+        m_floodLabel = i;
+        m_floodCount[i] = 1;
+        FloodFillLabel(x, y);
+        last_top = m_floodBox.y0;
+        if (m_floodCount[i] >= 31 && kept < 4) kept_boxes[kept++] = m_floodBox;
+      }
+      PixelRect uni = box;
+      if (kept > 0) {
+        uni = kept_boxes[0];
+        for (int k = 1; k < kept; ++k) UnionRect(uni, kept_boxes[k]);
+      }
+      const int dw = std::abs((uni.x1 - uni.x0) - bw);
+      const int dh = std::abs((uni.y1 - uni.y0) - bh);
+      const int dtop = last_top == INT_MIN ? INT_MAX : std::abs(last_top - box.y0);
+      bool replace = kept > 0 && dw < 24 && dh < 20 && dtop < 15;
+      if (kind == 4) replace = true;
+      if (kind == 6 && (uni.y1 - uni.y0) > 4 * (uni.x1 - uni.x0) && kept > 0 && dw < 35 && dh < 10 && dtop < 10)
+        replace = true;
+      if (replace) box = uni;
+    }
+    EqualizeBoxHeights(n, lists[p]);
+    int widths[kMaxBoxes];
+    for (int i = 0; i < n; ++i) widths[i] = lists[p][i].x1 - lists[p][i].x0;
+    const float aw = MiddlePairMean(widths, n);
+    for (int i = 0; i < n; ++i) {
+      PixelRect& box = lists[p][i];
+      const int bw = box.x1 - box.x0;
+      const int bh = box.y1 - box.y0;
+      if (static_cast<float>(bh) > static_cast<float>(bw) * rule.ratio) {
+        const int new_w = static_cast<int>(rule.share * aw);
+        const int d = new_w - bw;
+        box.x0 = static_cast<int>(static_cast<float>(box.x0) - rule.left * static_cast<float>(d));
+        box.x1 = static_cast<int>(static_cast<float>(box.x1) + rule.right * static_cast<float>(d));
+      }
+    }
+  }
+}
+
+void CPlateDigitReader::ClassifyBox(int pass, int i, CMeshModel* gray_model, CMeshModel* bin_model) {
+  const float cutoff = RecogAParams().m_pnUncCutoff;
+  const int kind = m_kind;
+  PixelRect c = m_passBoxes[pass][i];
+  c = {c.x0 - 2, c.y0 - 2, c.x1 + 2, c.y1 + 2};
+  c.x0 = std::clamp(c.x0, 0, m_normW - 1);
+  c.x1 = std::clamp(c.x1, 0, m_normW);
+  c.y0 = std::clamp(c.y0, 0, m_normH - 1);
+  c.y1 = std::clamp(c.y1, 0, m_normH);
+  if (c.x1 - c.x0 < 5) {
+    c.x0 = std::max(0, std::min(c.x0, m_normW - 5));
+    c.x1 = c.x0 + 5;
+  }
+  if (c.y1 - c.y0 < 5) {
+    c.y0 = std::max(0, std::min(c.y0, m_normH - 5));
+    c.y1 = c.y0 + 5;
+  }
+  const int cw = c.x1 - c.x0;
+  const int ch = c.y1 - c.y0;
+  Rows a = Img(kCropA);
+  Rows b = Img(kCropB);
+  Rows n = normalised();
+  Rows bp = Bilevel(pass);
+  for (int y = 0; y < ch; ++y) {
+    std::memcpy(a[y], n[c.y0 + y] + c.x0, static_cast<size_t>(cw));
+    std::memcpy(b[y], bp[c.y0 + y] + c.x0, static_cast<size_t>(cw));
+  }
+  uint8_t label = '?';
+  uint8_t second = '?';
+  float score = 1.0f;
+  auto classify = [&](int mode, CMeshModel* model) {
+    m_feature.SetInput(cw, ch, 20, 32, a, b, mode);
+    m_feature.Extract();
+    std::memcpy(m_featureBuf, m_feature.features(), sizeof(m_featureBuf));
+    score = 1.0f;
+    if (model) model->Classify(m_featureBuf, &label, &second, &score);
+  };
+  if (m_meanGray < 180) {
+    classify(1, gray_model);
+    if (score > cutoff && (kind == 12 || (label != '4' && label != '1'))) classify(0, bin_model);
+  } else {
+    classify(0, bin_model);
+  }
+  if (kind == 12 && pass < 2 && ((label == '0' && second == '8') || (label == '8' && second == '0')) && score > 0.5f &&
+      score <= 0.97f) {
+    const float r0 = CenterBandFillRatio(cw, ch, b);
+    if (r0 < 0.01f)
+      label = '0';
+    else if (r0 >= 0.1f)
+      label = '8';
+    score = 0.6f;
+  }
+  if ((kind <= 4 || kind == 6 || kind == 12) && ch < 36) label = '?';
+  if (m_recropFlag == 2) label = '?';
+  if (score > cutoff) label = '?';
+  m_digits[pass][i] = static_cast<char>(label);
+  m_scores[pass][i] = score;
+  if (RecogADebugLevel() >= 2) {
+    const int x = 45 + 350 * pass;
+    const int y = 460 + 60 * (i % 8);
+    DisplayGrayRows(x + 40 * i, 420, a, cw, ch, 1.0f);
+    DebugTextF(x + 40 * i, y, "%c", label);
+  }
+}
+
+void CPlateDigitReader::ReadDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshModel* pn_gray, CMeshModel* pn0,
+                                   PLATECANDINFO* candidate) {
+  const int kind = m_kind;
+  const int n = std::min(m_boxCount, kDigitSlots);
+  const bool debug = RecogADebugLevel() >= 2;
+  RefineCharBoxes(kind, m_passBoxes, 0);
+  CMeshModel* gray_model = kind == 12 ? dn_gray : pn_gray;
+  CMeshModel* bin_model = kind == 12 ? dn0 : pn0;
+  for (int p = 0; p < kPasses; ++p) {
+    PixelRect* bx = m_passBoxes[p];
+    if (n == 0) break;
+    if (kind == 9 || kind == 10 || kind == 19) {
+      float ratios[kMaxBoxes];
+      for (int i = 0; i < n; ++i) {
+        const int bh = bx[i].y1 - bx[i].y0;
+        ratios[i] = bh != 0 ? static_cast<float>(bx[i].x1 - bx[i].x0) / static_cast<float>(bh) : 0.0f;
+      }
+      float sorted[kMaxBoxes];
+      std::copy(ratios, ratios + n, sorted);
+      SortFloatsDescending(sorted, n);
+      const float r = sorted[n - 1 - n / 2];  // element n/2 of the ascending order
+      if (n >= 2 && ratios[0] > r + 0.14f && bx[1].x0 >= bx[0].x1 + 2)
+        bx[0].x0 = static_cast<int>(static_cast<float>(bx[0].x1) - r * static_cast<float>(bx[0].y1 - bx[0].y0));
+      if (n >= 2 && ratios[n - 1] > r + 0.14f && bx[n - 1].x0 >= bx[n - 2].x1 + 2)
+        bx[n - 1].x1 = static_cast<int>(static_cast<float>(bx[n - 1].x0) + r * static_cast<float>(bx[n - 1].y1 - bx[n - 1].y0));
+    }
+    int widths[kMaxBoxes], heights[kMaxBoxes];
+    for (int i = 0; i < n; ++i) {
+      widths[i] = bx[i].x1 - bx[i].x0;
+      heights[i] = bx[i].y1 - bx[i].y0;
+    }
+    const int smallest = *std::min_element(widths, widths + n);
+    const float aw = MiddlePairMean(widths, n);
+    const float ah = MiddlePairMean(heights, n);
+    if (std::fabs(static_cast<float>(smallest) - aw) > 0.13f * ah) bx[n - 1].x1 = bx[n - 1].x0 + static_cast<int>(aw);
+    if (debug) DebugTextF(45 + 350 * p, 380, "w=%d aw=%d ah=%d", smallest, static_cast<int>(aw), static_cast<int>(ah));
+    for (int i = 0; i < n; ++i) ClassifyBox(p, i, gray_model, bin_model);
+  }
+
+  SelectBestReadings(candidate);
+  if (m_options.slantEstimate) CheckLayout(candidate);
+
+  // The character box follows the refined first and last boxes.
+  if (n > 0 && m_cropW > 0) {
+    const float fx = static_cast<float>(m_normW) / static_cast<float>(m_cropW);
+    const int d0 = m_finalBoxes[0].x0 - m_boxes[0].x0;
+    const int d1 = m_finalBoxes[n - 1].x1 - m_boxes[n - 1].x1;
+    candidate->rcChars.x0 += static_cast<int>(static_cast<float>(d0) / fx);
+    candidate->rcChars.x1 += static_cast<int>(static_cast<float>(d1) / fx);
+  }
+}
+
+void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
+  const int n = std::min(m_boxCount, kDigitSlots);
+  float best_sum = 0.0f;
+  for (int p = 0; p < kPasses; ++p) {
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i) sum += m_scores[p][i];
+    if (p == 0 || sum < best_sum) {
+      best_sum = sum;
+      m_bestPass = p;
+    }
+  }
+  candidate->fScore = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    float best = 1000.0f;
+    int bp = 0;
+    for (int p = 0; p < kPasses; ++p)
+      if (m_scores[p][i] < best) {
+        best = m_scores[p][i];
+        bp = p;
+      }
+    m_digits[0][i] = m_digits[bp][i];
+    m_finalBoxes[i] = m_passBoxes[bp][i];
+    candidate->fScore += m_scores[bp][i];
+  }
+
+}
+
+void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
+  const int n = std::min(m_boxCount, kDigitSlots);
+  if (n < 2) return;
+  const float e = ExpectedRatio(m_kind);
+  const bool debug = RecogADebugLevel() >= 2;
+  float ratios[kMaxBoxes];
+  for (int i = 0; i < n; ++i) {
+    const int bh = m_finalBoxes[i].y1 - m_finalBoxes[i].y0;
+    ratios[i] = bh != 0 ? static_cast<float>(m_finalBoxes[i].x1 - m_finalBoxes[i].x0) / static_cast<float>(bh) : 0.0f;
+  }
+  float sorted[kMaxBoxes];
+  std::copy(ratios, ratios + n, sorted);
+  SortFloatsDescending(sorted, n);
+  const float r = sorted[n / 2];
+  // The difference test leaves out the boxes read as '1': a '1' is narrow by its shape
+  // (its box is widened only to a share of the mean width), and counting it would
+  // discard every plate that holds one.
+  float others[kMaxBoxes];
+  int m = 0;
+  for (int i = 0; i < n; ++i)
+    if (m_digits[0][i] != '1') others[m++] = ratios[i];
+  SortFloatsDescending(others, m);
+  bool difference_error = false;
+  for (int i = 0; i + 1 < m; ++i)
+    if (others[i] - others[i + 1] > 0.12f) difference_error = true;
+  for (int i = 0; i + 2 < m; ++i)
+    if (others[i] - others[i + 2] > 0.15f) difference_error = true;
+  bool error = false;
+  for (int i : {0, n - 2}) {
+    const PixelRect& b = m_finalBoxes[i];
+    const PixelRect& next = m_finalBoxes[i + 1];
+    const float bh = static_cast<float>(std::max(b.y1 - b.y0, 1));
+    const float pitch = static_cast<float>(next.x0 - b.x0) / bh;
+    const float gap = static_cast<float>(next.x0 - b.x1) / bh;
+    if (debug) DebugTextF(10, 860 + 20 * (i != 0), "Step(%d), 평균문자간격 : %4.2f, 평균문자비 : %4.2f, 차이오류 : %d", i,
+                          static_cast<double>(pitch), static_cast<double>(r), difference_error ? 1 : 0);
+    if (pitch >= e + 0.13f && gap >= 0.35f) {
+      error = true;
+      if (debug) DebugTextF(10, 900, "%d(%4.2f,%4.2f) 문자 배치 오류!!", i, static_cast<double>(pitch), static_cast<double>(gap));
+    }
+  }
+  for (int i : {0, n - 1})
+    if (ratios[i] >= r + 0.16f || difference_error) {
+      error = true;
+      if (debug) DebugTextF(10, 920, "%d(%4.2f:%4.2f) 문자 크기 오류!!", i, static_cast<double>(ratios[i]), static_cast<double>(r));
+    }
+  if (error) {
+    for (int i = 0; i < n; ++i) m_digits[0][i] = '?';
+    candidate->bTall = 1;
+  }
+}
+
+}  // namespace plate

@@ -1,0 +1,930 @@
+#include "plate/recog_a_digit_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "plate/binary_maps.h"
+#include "plate/plate_params.h"
+#include "plate/recog_a_debug.h"
+#include "plate/rect_helpers.h"
+
+namespace plate {
+
+namespace {
+
+constexpr int kFloodStackFrames = CPlateDigitReader::kFloodCap + 16;
+// The largest window sum of the local statistics: 255 x 13 x 19.
+constexpr int kTableSize = 255 * 13 * 19 + 1;
+
+int Clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Coordinates of the finder's records beyond this are cut back to it.
+constexpr int kCoordinateLimit = 100000;
+int FloorDiv16(int s) { return s >= 0 ? s / 16 : -((-s + 15) / 16); }
+
+// The kind pairs by plate width, against 1.15 x the reference width.
+void CorrectKindByWidth(int reference, PLATECANDINFO* c) {
+  const int w = c->rcPlate.x1 - c->rcPlate.x0;
+  const bool wide = w > 1.15 * reference;
+  switch (c->pl_attr) {
+    case 4:
+    case 6:
+      c->pl_attr = wide ? 6 : 4;
+      break;
+    case 0:
+    case 2:
+      c->pl_attr = wide ? 2 : 0;
+      break;
+    case 1:
+    case 3:
+      c->pl_attr = wide ? 3 : 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void ClearLarge(Rows rows) {
+  for (int y = -100; y < 600; ++y) std::memset(rows[y] - 100, 0, 800);
+}
+
+void ClearImage(Rows rows, int w, int h) {
+  for (int y = 0; y < h; ++y) std::memset(rows[y], 0, static_cast<size_t>(w));
+}
+
+// The integer mean of the pixels of rows y0 .. y1-1 and columns x0 .. x1-1 that lie in
+// the image; 0 when none does.
+int MeanOf(Rows rows, int w, int h, int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, w);
+  y1 = std::min(y1, h);
+  int64_t sum = 0;
+  int64_t count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      sum += rows[y][x];
+      ++count;
+    }
+  return count ? static_cast<int>(sum / count) : 0;
+}
+
+// The median (element n/2 of an ascending sort).
+int MedianInt(int* values, int n) {
+  if (n <= 0) return 0;
+  std::sort(values, values + n);
+  return values[n / 2];
+}
+
+}  // namespace
+
+void NormalisedPlateSize(int kind, int* width, int* height) {
+  switch (kind) {
+    case 8:
+      *width = 310, *height = 146;
+      break;
+    case 9:
+    case 10:
+      *width = 334, *height = 87;
+      break;
+    case 12:
+      *width = 350, *height = 149;
+      break;
+    case 19:
+      *width = 360, *height = 87;
+      break;
+    case 4:
+    case 6:
+      *width = 210, *height = 122;
+      break;
+    default:
+      *width = 210, *height = 110;
+      break;
+  }
+}
+
+float CenterBandFillRatio(int w, int h, Rows rows) {
+  const int x0 = std::max(w / 2 - 3, 0);
+  const int x1 = std::min(w / 2 + 3, w);
+  const int y0 = h / 3;
+  const int y1 = 2 * h / 3;
+  int set = 0;
+  int all = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      ++all;
+      if (rows[y][x]) ++set;
+    }
+  return all ? static_cast<float>(set) / static_cast<float>(all) : 0.0f;
+}
+
+CPlateDigitReader::CPlateDigitReader()
+    : m_plane16a(350, 150),
+      m_plane16b(700, 300),
+      m_plane16c(350, 150),
+      m_labeller(std::make_unique<CRegionLabel>(30)),
+      m_floodStackCap(kFloodStackFrames),
+      m_floodStack(new int32_t[3 * static_cast<size_t>(kFloodStackFrames)]),
+      m_table17(new int32_t[kTableSize]),
+      m_table19(new int32_t[kTableSize]),
+      m_darkSums(new int32_t[(kImageWidth + 1) * (kImageHeight + 1)]),
+      m_darkCounts(new int32_t[(kImageWidth + 1) * (kImageHeight + 1)]) {
+  for (auto& img : m_largeImages) img = MarginImage(700, 600, 100);
+  for (auto& img : m_images) img = PaddedImage(kImageWidth, kImageHeight);
+  for (int i = 0; i < kTableSize; ++i) {
+    m_table17[i] = i / (13 * 17);
+    m_table19[i] = i / (13 * 19);
+  }
+}
+
+// --- The reading ----------------------------------------------------------------------------
+
+void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PLATESEGINFO& segments) {
+  m_seg = segments;
+  m_cand = candidate;
+  m_kind = candidate.pl_attr;
+  m_boxCount = std::min<int>(segments.byCount, kMaxBoxes);
+  // The boxes come from the finder: coordinates far outside any window are cut back, so
+  // that no sum below can overflow.
+  auto bounded = [](int v) { return Clampi(v, -kCoordinateLimit, kCoordinateLimit); };
+  for (int i = 0; i < kMaxBoxes; ++i) {
+    const PixelRect& b = segments.rcChar[i];
+    m_boxes[i] = i < m_boxCount ? PixelRect{bounded(b.x0), bounded(b.y0), bounded(b.x1), bounded(b.y1)} : PixelRect{};
+  }
+  for (int p = 0; p < kPasses; ++p)
+    for (int i = 0; i < kMaxBoxes; ++i) m_passBoxes[p][i] = m_scratchBoxes[p][i] = PixelRect{};
+  for (auto& b : m_finalBoxes) b = PixelRect{};
+  std::memset(m_digits, 0, sizeof(m_digits));
+  for (auto& pass : m_scores)
+    for (float& s : pass) s = 1.0f;
+  m_bestPass = 0;
+  m_recropFlag = 0;
+  m_meanGray = 0;
+  m_normalised = false;
+  // An area that nothing sets for this plate is a small empty corner, never the area of
+  // the plate read before.
+  m_letterRect = {0, 0, 4, 4};
+  m_numberRect = {0, 0, 4, 4};
+}
+
+void CPlateDigitReader::ClearNormalisedImages() {
+  ClearImage(normalised(), m_normW, m_normH);
+  for (int i : {kR, kM, kS, kU, kB0, kB1, kB2}) ClearImage(Img(i), kImageWidth, kImageHeight);
+}
+
+void CPlateDigitReader::DropFirstBox() {
+  if (m_boxCount <= 0) return;
+  for (int i = 1; i < m_boxCount; ++i) m_boxes[i - 1] = m_boxes[i];
+  m_boxes[--m_boxCount] = PixelRect{};
+}
+
+void CPlateDigitReader::ReadPlateDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshModel* pn_gray, CMeshModel* pn0,
+                                        PLATECANDINFO* candidate, Rows window_rows, Rows image_rows,
+                                        PLATESEGINFO segments) {
+  // Values from the finder and the options are range-checked before they size anything.
+  auto bounded_rect = [](PixelRect& r) {
+    r = {Clampi(r.x0, -kCoordinateLimit, kCoordinateLimit), Clampi(r.y0, -kCoordinateLimit, kCoordinateLimit),
+         Clampi(r.x1, -kCoordinateLimit, kCoordinateLimit), Clampi(r.y1, -kCoordinateLimit, kCoordinateLimit)};
+  };
+  bounded_rect(candidate->rcPlate);
+  bounded_rect(candidate->rcChars);
+  m_options.shear = std::isfinite(m_options.shear) ? std::clamp(m_options.shear, -10.0f, 10.0f) : 0.0f;
+
+  // 1. The width pairs against the fixed reference width.
+  CorrectKindByWidth(156, candidate);
+  ResetPlateState(*candidate, segments);
+
+  // 2. Polarity, size class and the flags of the candidate.
+  const int kind = m_kind;
+  m_sizeClass = kind / 2;
+  m_polarity = (kind == 1 || kind == 3 || kind == 8 || kind == 9 || kind == 19) ? 1 : 0;
+  m_tall = candidate->bTall;
+  m_cropW = candidate->wWidth;
+  m_cropH = candidate->wHeight;
+  NormalisedPlateSize(kind, &m_normW, &m_normH);
+
+  // 3. The plate window, straightened where the kind or the options ask for it.
+  if (!CutPlateWindow(candidate, window_rows)) {
+    ClearNormalisedImages();
+    return;
+  }
+
+  // 4. The slant of the light-character plates narrows their character box.
+  if ((kind == 1 || kind == 3) && m_options.slantEstimate) {
+    const float sy = std::clamp(EstimateVerticalSkew(), -0.08f, 0.08f);
+    candidate->fSlope = sy;
+    const int m = static_cast<int>(std::fabs(sy) * 91.0f);
+    candidate->rcChars.x0 += m;
+    candidate->rcChars.x1 -= m;
+  }
+
+  // 5. A seven-digit plate whose first three boxes overlap is read as a six-digit one.
+  if (kind == 19 && m_boxCount >= 3 &&
+      (m_boxes[1].x0 < m_boxes[0].x1 - 1 || m_boxes[2].x0 < m_boxes[1].x1 - 1)) {
+    std::memset(m_digits[0], '?', 3);
+    std::memset(m_digits[1], '?', 4);
+    m_kind = 9;
+    candidate->pl_attr = 9;
+    if (RecogADebugLevel() >= 2) DebugTextF(10, 10, "type 19 overlap error!");
+    ClearNormalisedImages();
+    return;
+  }
+
+  // 6 to 12. Resample, polarity, boxes and the local statistics.
+  PixelRect crop_boxes[kMaxBoxes];
+  const int crop_count = m_boxCount;
+  Normalise(crop_boxes);
+  LocalStatistics();
+
+  // 13. The grey level between characters and ground.
+  MeasureGrayLevel(candidate);
+
+  // 14. The dark-level image; the kinds without it get a cleared one.
+  ClearImage(Img(kU), kImageWidth, kImageHeight);
+  if (kind <= 4 || kind == 6) MakeDarkLevelImage();
+
+  // 15 to 18. The kind decisions of the one-row plates.
+  candidate->bFailed = 0;
+  if (m_kind == 19) TestKind19FirstBox(candidate);
+  if (m_kind == 9 && !AnalyseKind9(candidate, crop_boxes, crop_count)) return;
+  if ((m_kind == 9 || m_kind == 19) && !TestSpacing(candidate)) return;
+
+  // 19. Character boxes, digits, score and layout check.
+  ReadDigits(dn_gray, dn0, pn_gray, pn0, candidate);
+
+  // 20, 21. The number and letter areas.
+  SetAreaRects(candidate);
+
+  // 22. A six-digit long plate loses the first ten columns of its image.
+  if (m_kind == 9 && m_normW > 10) {
+    Rows n = normalised();
+    for (int y = 0; y < m_normH; ++y) std::memmove(n[y], n[y] + 10, static_cast<size_t>(m_normW - 10));
+    m_normW -= 10;
+  }
+
+  // 23. The re-crop of the plates that the kind analysis re-decided.
+  if (m_recropFlag && !m_options.tiltMode) Recrop(candidate, image_rows);
+}
+
+bool CPlateDigitReader::CutPlateWindow(PLATECANDINFO* candidate, Rows window_rows) {
+  const int kind = m_kind;
+  const bool deskew = m_options.tiltMode || kind == 12 || std::fabs(m_options.shear) > 0.01f;
+  const bool skew_estimate = !deskew && (kind == 9 || kind == 19);
+  const bool debug = RecogADebugLevel() >= 2;
+  Rows scratch = m_largeImages[kScratch].rows();
+
+  if (!deskew && !skew_estimate) {
+    // The plate as the finder boxed it.
+    const int w = Clampi(m_cropW, 0, kShearSize);
+    const int h = Clampi(m_cropH, 0, kShearSize);
+    if (w < 2 || h < 2 || m_boxCount < 1) return false;
+    for (int y = 0; y < h; ++y) std::memcpy(scratch[y], window_rows[y], static_cast<size_t>(w));
+    m_cropW = w;
+    m_cropH = h;
+    if (debug) {
+      DisplayGrayRows(10, 10, scratch, w, h, 1.0f);
+      for (int i = 0; i < m_boxCount; ++i)
+        DisplayRect(10 + m_boxes[i].x0, 10 + m_boxes[i].y0, 10 + m_boxes[i].x1, 10 + m_boxes[i].y1, 3);
+    }
+    return true;
+  }
+
+  if (m_boxCount < 1) return false;
+  CopyWindowArea(window_rows);
+  for (int i = 0; i < m_boxCount; ++i) TranslateRect(m_boxes[i], 70, 50);
+  Rows src = m_largeImages[kWindow].rows();
+  Rows vertical_out = m_largeImages[kN].rows();
+  float sy = 0.0f;
+  if (deskew) {
+    const int yr = candidate->fSlant < 0.0f ? m_boxes[0].y1 : m_boxes[0].y0;
+    ShearHorizontally(src, m_largeImages[kSheared].rows(), m_options.shear, yr);
+    for (int i = 0; i < m_boxCount; ++i) {
+      const int half = (m_boxes[i].y1 - m_boxes[i].y0) / 2;
+      m_boxes[i].x1 -= static_cast<int>(std::fabs(m_options.shear * static_cast<float>(half)));
+    }
+    src = m_largeImages[kSheared].rows();
+    // The finder's mean slope; a value no plate row has (or none at all) is not used.
+    sy = std::isfinite(candidate->fSlope) ? std::clamp(candidate->fSlope, -1.0f, 1.0f) : 0.0f;
+    if (debug) DebugTextF(10, 320, "sx = %4.1f sy = %4.1f", static_cast<double>(candidate->fSlant), static_cast<double>(sy));
+  } else {
+    sy = EstimateVerticalSkew();
+    candidate->fSlope = sy;
+    if (debug) DebugTextF(10, 320, "sy = %5.2f", static_cast<double>(sy));
+  }
+  const int xr = m_boxes[0].x0;
+  ShearVertically(src, vertical_out, sy, xr);
+  for (int i = 0; i < m_boxCount; ++i) {
+    const int centre = (m_boxes[i].x0 + m_boxes[i].x1) / 2;
+    const int dy = static_cast<int>(sy * static_cast<float>(centre - xr));
+    m_boxes[i].y0 -= dy;
+    m_boxes[i].y1 -= dy;
+  }
+  if (debug) {
+    DisplayGrayRows(10, 10, vertical_out, 470, 300, 1.0f);
+    for (int i = 0; i < m_boxCount; ++i)
+      DisplayRect(10 + m_boxes[i].x0, 10 + m_boxes[i].y0, 10 + m_boxes[i].x1, 10 + m_boxes[i].y1, 3);
+  }
+
+  // The character run and the crop around it by the margins of the kind.
+  const PixelRect& first = m_boxes[0];
+  const PixelRect& last = m_boxes[m_boxCount - 1];
+  m_runW = last.x1 - first.x0;
+  m_runH = last.y1 - first.y0;
+  if (m_runH < 20) return false;
+  const double W = m_runW;
+  const double H = m_runH;
+  double l = 0, r = 0, t = 0, b = 0;
+  bool rounded = false;
+  switch (kind) {
+    case 4:
+    case 6:
+      l = first.x0 - 0.1 * W, r = last.x1 + 0.12 * W, t = first.y0 - 0.85 * H, b = last.y1 + 0.34 * H;
+      break;
+    case 8:
+      l = first.x0 - 0.07 * W, r = last.x1 + 0.06 * W, t = first.y0 - 0.17 * W, b = last.y1 + 0.11 * W;
+      break;
+    case 9:
+      l = first.x0 - 0.3 * W, r = last.x1 + 0.14 * W, t = first.y0 - 0.07 * W, b = last.y1 + 0.06 * W;
+      break;
+    case 19:
+      l = first.x0 - 0.15 * W, r = last.x1 + 0.14 * W, t = first.y0 - 0.07 * W, b = last.y1 + 0.06 * W;
+      break;
+    case 12:
+      l = first.x0 - 0.05 * W, r = last.x1 + 0.05 * W, t = first.y0 - 0.25 * W - 3, b = last.y1 + 0.06 * W;
+      rounded = true;
+      break;
+    default:  // 0 to 3
+      l = first.x0 - 0.55 * W, r = last.x1 + 0.15 * W, t = first.y0 - 0.95 * H, b = last.y1 + 0.3 * H;
+      rounded = true;
+      break;
+  }
+  const double add = rounded ? 0.5 : 0.0;
+  auto to_int = [&](double v) { return static_cast<int>(std::clamp(v + add, -1.0e6, 1.0e6)); };
+  const int left = std::max(to_int(l), 0);
+  const int top = std::max(to_int(t), 0);
+  const int right = std::min(to_int(r), kShearSize);
+  const int bottom = std::min(to_int(b), kShearSize);
+  if (right - left < 2 || bottom - top < 2) return false;
+  m_cropW = right - left;
+  m_cropH = bottom - top;
+  candidate->wWidth = static_cast<uint16_t>(m_cropW);
+  candidate->wHeight = static_cast<uint16_t>(m_cropH);
+  for (int y = 0; y < m_cropH; ++y) std::memcpy(scratch[y], vertical_out[top + y] + left, static_cast<size_t>(m_cropW));
+  for (int i = 0; i < m_boxCount; ++i) TranslateRect(m_boxes[i], -left, -top);
+  return true;
+}
+
+void CPlateDigitReader::CopyWindowArea(Rows window_rows) {
+  Rows dst = m_largeImages[kWindow].rows();
+  ClearLarge(dst);
+  for (int y = 0; y < 300; ++y) std::memcpy(dst[y], window_rows[y - 50] - 70, 470);
+}
+
+void CPlateDigitReader::ShearHorizontally(Rows src, Rows dst, float shear, int yr) {
+  ClearLarge(dst);
+  const int ymax = std::min(m_cropH + 99, kShearSize - 1);
+  const int xmax = std::min(m_cropW + 99, kShearSize - 1);
+  for (int y = 0; y <= ymax; ++y)
+    for (int x = 0; x <= xmax; ++x) {
+      const double v = 16.0 * (static_cast<double>(shear * static_cast<float>(y - yr)) + x);
+      if (!(v > -1.0e6 && v < 1.0e6)) continue;
+      const int s = static_cast<int>(v);
+      const int k = FloorDiv16(s);
+      const int f = s - 16 * k;
+      if (k < -68 || k > 494) continue;
+      dst[y][x] = static_cast<uint8_t>(((16 - f) * src[y][k] + f * src[y][k + 1]) / 16);
+    }
+}
+
+void CPlateDigitReader::ShearVertically(Rows src, Rows dst, float sy, int xr) {
+  ClearLarge(dst);
+  const int ymax = std::min(m_cropH + 99, kShearSize - 1);
+  const int xmax = std::min(m_cropW + 99, kShearSize - 1);
+  for (int y = 0; y <= ymax; ++y)
+    for (int x = 0; x <= xmax; ++x) {
+      const double v = 16.0 * (static_cast<double>(sy * static_cast<float>(x - xr)) + y);
+      if (!(v > -1.0e6 && v < 1.0e6)) continue;
+      const int s = static_cast<int>(v);
+      const int k = FloorDiv16(s);
+      const int f = s - 16 * k;
+      if (k < -48 || k > 494) continue;
+      dst[y][x] = static_cast<uint8_t>(((16 - f) * src[k][x] + f * src[k + 1][x]) / 16);
+    }
+}
+
+float CPlateDigitReader::EstimateVerticalSkew() const {
+  const int n = m_boxCount;
+  if (n < 3) return 0.0f;
+  const PixelRect& f = m_boxes[0];
+  float sum = 0.0f;
+  for (int k : {n - 1, n - 2}) {
+    const PixelRect& b = m_boxes[k];
+    if (b.x0 != f.x0) sum += static_cast<float>(b.y0 - f.y0) / static_cast<float>(b.x0 - f.x0);
+    if (b.x1 != f.x1) sum += static_cast<float>(b.y1 - f.y1) / static_cast<float>(b.x1 - f.x1);
+  }
+  return std::clamp(sum / 4.0f, -0.08f, 0.08f);
+}
+
+void CPlateDigitReader::Normalise(PixelRect* crop_boxes) {
+  const int kind = m_kind;
+  Rows r = Img(kR);
+  Rows n = normalised();
+  ResampleRectBilinear(PixelRect{0, 0, m_cropW, m_cropH}, m_largeImages[kScratch].rows(), m_normW, m_normH, r);
+  // 7. Characters brighter than the ground.
+  if (m_polarity) InvertImageRows(m_normW, m_normH, r, r);
+  CopyImageRows(m_normW, m_normH, r, n);
+  if (kind == 3 && m_polarity) MeanFilter3x3(m_normW, m_normH, r, n);
+  m_normalised = true;
+
+  // 8. The boxes at the normalised size.
+  const float fx = static_cast<float>(m_normW) / static_cast<float>(m_cropW);
+  const float fy = static_cast<float>(m_normH) / static_cast<float>(m_cropH);
+  auto scale = [](int v, float f) { return static_cast<int>(std::lround(std::clamp(v * f, -1.0e6f, 1.0e6f))); };
+  for (int i = 0; i < m_boxCount; ++i) {
+    crop_boxes[i] = m_boxes[i];
+    PixelRect& b = m_boxes[i];
+    b = {scale(b.x0, fx), scale(b.y0, fy), scale(b.x1, fx), scale(b.y1, fy)};
+  }
+
+  // 9. The mean grey inside the boxes.
+  int64_t sum = 0;
+  int64_t count = 0;
+  for (int i = 0; i < m_boxCount; ++i) {
+    const PixelRect& b = m_boxes[i];
+    for (int y = std::max(b.y0, 0); y < std::min(b.y1, m_normH); ++y)
+      for (int x = std::max(b.x0, 0); x < std::min(b.x1, m_normW); ++x) {
+        sum += n[y][x];
+        ++count;
+      }
+  }
+  m_meanGray = count ? static_cast<int>(sum / count) : 0;
+}
+
+void CPlateDigitReader::LocalStatistics() {
+  const int w = m_normW;
+  const int h = m_normH;
+  Rows n = normalised();
+  // 10. The smoothed image.
+  SmoothImageRepeated(w, h, n, m_polarity ? 6 : 4, Img(kS), Img(kT));
+  // 11. Local mean, contrast and the mean contrast over 13 x 17 (kind 12: 13 x 19).
+  const int k = m_kind == 12 ? 19 : 17;
+  const int floor_value = m_kind == 12 ? 10 : 6;
+  const int32_t* table = m_kind == 12 ? m_table19.get() : m_table17.get();
+  Rows m = Img(kM);
+  Rows t = Img(kT);
+  Rows tm = Img(kTMean);
+  ClearImage(m, w, h);
+  BoxFilterWithTable(w, h, n, m, 13, k, table);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) t[y][x] = static_cast<uint8_t>(std::max(std::abs(n[y][x] - m[y][x]), floor_value));
+  ClearImage(tm, w, h);
+  BoxFilterWithTable(w, h, t, tm, 13, k, table);
+  // 12. Three bilevel images at growing contrast.
+  static constexpr float kRatios[3] = {0.35f, 0.65f, 0.95f};
+  static constexpr float kLightRatios[3] = {0.25f, 0.45f, 0.65f};
+  Rows maps[3] = {Img(kB0), Img(kB1), Img(kB2)};
+  MakeContrastEdgeMaps(w, h, n, m, maps, tm, (m_kind == 1 || m_kind == 3) ? kLightRatios : kRatios);
+}
+
+void CPlateDigitReader::MeasureGrayLevel(PLATECANDINFO* candidate) {
+  Rows n = normalised();
+  Rows b1 = Img(kB1);
+  int64_t sum_set = 0, count_set = 0, sum_clear = 0, count_clear = 0;
+  for (int y = 10; y <= m_normH - 11; ++y)
+    for (int x = 20; x <= m_normW - 21; ++x) {
+      if (b1[y][x]) {
+        sum_set += n[y][x];
+        ++count_set;
+      } else {
+        sum_clear += n[y][x];
+        ++count_clear;
+      }
+    }
+  // A side without pixels takes the mean of the other.
+  int64_t mean_set = count_set ? sum_set / count_set : -1;
+  int64_t mean_clear = count_clear ? sum_clear / count_clear : -1;
+  if (mean_set < 0) mean_set = mean_clear < 0 ? 0 : mean_clear;
+  if (mean_clear < 0) mean_clear = mean_set;
+  candidate->byGray = static_cast<uint8_t>((mean_set + mean_clear) / 2);
+}
+
+void CPlateDigitReader::MakeDarkLevelImage() {
+  // The window means of the dark pixels come from two summed-area tables over the pixels
+  // darker than m + 10 of rows 0 .. h-2 and columns 0 .. w-2.
+  const int w = m_normW;
+  const int h = m_normH;
+  Rows n = normalised();
+  Rows u = Img(kU);
+  const int threshold = m_meanGray + 10;
+  int32_t* sums = m_darkSums.get();
+  int32_t* counts = m_darkCounts.get();
+  const int sw = w + 1;
+  std::fill(sums, sums + static_cast<size_t>(sw) * (h + 1), 0);
+  std::fill(counts, counts + static_cast<size_t>(sw) * (h + 1), 0);
+  auto at = [sw](int32_t* v, int y, int x) -> int32_t& { return v[static_cast<size_t>(y) * sw + x]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool dark = y <= h - 2 && x <= w - 2 && n[y][x] < threshold;
+      at(sums, y + 1, x + 1) = (dark ? n[y][x] : 0) + at(sums, y, x + 1) + at(sums, y + 1, x) - at(sums, y, x);
+      at(counts, y + 1, x + 1) = (dark ? 1 : 0) + at(counts, y, x + 1) + at(counts, y + 1, x) - at(counts, y, x);
+    }
+  for (int r = 10; r <= 9 + h / 2 && r < h + 10; ++r) {
+    const int y0 = std::max(r - 20, 0);
+    const int y1 = std::min(r, h - 1) + 1;
+    for (int x = 0; x < w; ++x) {
+      const int x0 = std::max(x - 15, 0);
+      const int x1 = std::min(x + 15, w - 1) + 1;
+      const int c = at(counts, y1, x1) - at(counts, y0, x1) - at(counts, y1, x0) + at(counts, y0, x0);
+      const int s = at(sums, y1, x1) - at(sums, y0, x1) - at(sums, y1, x0) + at(sums, y0, x0);
+      u[r - 10][x] = static_cast<uint8_t>(c ? s / c : 0);
+    }
+  }
+}
+
+void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
+  const int n = m_boxCount;
+  if (n < 4) return;
+  Rows img = normalised();
+  const int w = m_normW;
+  const int h = m_normH;
+  const PixelRect b0 = m_boxes[0];
+  const int ref = MeanOf(img, w, h, b0.x1 + 2, b0.y0, b0.x1 + 4, b0.y1);
+  const int l = MeanOf(img, w, h, b0.x0 - 2, b0.y0, b0.x0, b0.y1);
+  const int t = MeanOf(img, w, h, b0.x0 + 1, b0.y0 - 3, b0.x1, b0.y0 - 1);
+  const int b = MeanOf(img, w, h, b0.x0 + 1, b0.y1 + 2, b0.x1, b0.y1 + 4);
+  int heights[kMaxBoxes], widths[kMaxBoxes];
+  for (int i = 0; i < n; ++i) {
+    heights[i] = m_boxes[i].y1 - m_boxes[i].y0;
+    widths[i] = m_boxes[i].x1 - m_boxes[i].x0;
+  }
+  const int H = MedianInt(heights, n);
+  const int Wm = MedianInt(widths, n);
+  const int mx0 = std::max(static_cast<int>(b0.x0 - 1.3 * Wm), 0);
+  const int mx1 = std::max(static_cast<int>(b0.x0 - 0.4 * Wm) - 1, 0);
+  const int mark = MeanOf(img, w, h, mx0, b0.y0, mx1 + 1, b0.y1) - (l + t + b) / 3;
+  if (mark >= 28) candidate->bFailed = 1;
+  const float fh = H > 0 ? static_cast<float>(H) : 1.0f;
+  const float g01 = static_cast<float>(m_boxes[1].x0 - b0.x1) / fh;
+  const float g23 = static_cast<float>(m_boxes[3].x0 - m_boxes[2].x1) / fh;
+  const float top = static_cast<float>(std::abs(m_boxes[1].y0 - b0.y0)) / fh;
+  const float bottom = static_cast<float>(std::abs(m_boxes[1].y1 - b0.y1)) / fh;
+  int passed = 0;
+  for (int limit : {35, 23})
+    for (int v : {l, t, b})
+      if (std::abs(ref - v) < limit) ++passed;
+  const bool no_char = (g01 > 0.16f && passed < 5) || g23 > 1.37f || top > 0.11f || (g01 > 0.1f && top > 0.1f) ||
+                       (g01 > 0.1f && bottom > 0.1f);
+  int regions = 0;
+  if (no_char) {
+    m_kind = 9;
+    DropFirstBox();
+  } else {
+    // A first box of three or more separate regions is a stacked region name.
+    PixelRect box = b0;
+    ClampRectToImage(box, w, h);
+    const int bw = box.x1 - box.x0;
+    const int bh = box.y1 - box.y0;
+    if (bw >= 3 && bh >= 3) {
+      Rows work = Img(kFlood);
+      for (int y = 0; y < bh; ++y) std::memcpy(work[y], Img(kB1)[box.y0 + y] + box.x0, static_cast<size_t>(bw));
+      m_labeller->SetImageAndMinSize(work, bw, bh, 255, 10);
+      m_labeller->LabelRegions();
+      regions = m_labeller->kept_count();
+    }
+    if (regions > 2) {
+      m_kind = 10;
+      DropFirstBox();
+    }
+  }
+  candidate->pl_attr = static_cast<uint8_t>(m_kind);
+  if (RecogADebugLevel() >= 2) {
+    DebugTextF(700, 20, "Attr : 19 -> %d", m_kind);
+    DebugTextF(700, 40, "01간격 : %4.2f(%4.2f) 23간격 : %4.2f(%4.2f)", static_cast<double>(g01), 0.16,
+               static_cast<double>(g23), 1.37);
+    DebugTextF(700, 60, "top 간격 : %4.2f(%4.2f)", static_cast<double>(top), 0.1);
+    DebugTextF(700, 80, "bottom 간격 : %4.2f(%4.2f)", static_cast<double>(bottom), 0.1);
+    DebugTextF(700, 100, "level : 기준(%d), l:%d, t:%d, b:%d", ref, l, t, b);
+    DebugTextF(700, 120, "r 갯수 : %d", regions);
+    DebugTextF(700, 140, "mark : %d(%d)", mark, 27);
+  }
+}
+
+bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count) {
+  if (m_boxCount < 3 || crop_count < 1) return true;
+  const int w = m_normW;
+  const int hh = m_normH;
+  Rows img = normalised();
+  Rows b1 = Img(kB1);
+  int sum_h = 0;
+  for (int i = 0; i < crop_count; ++i) sum_h += crop_boxes[i].y1 - crop_boxes[i].y0;
+  const int h = sum_h / crop_count;
+  const float fh = h != 0 ? static_cast<float>(h) : 0.0f;
+
+  // The first box's left edge moves to the first column with fewer than three pixels.
+  PixelRect& first = m_boxes[0];
+  auto column_count = [&](int x) {
+    if (x < 0 || x >= w) return 0;
+    int c = 0;
+    for (int y = std::max(first.y0, 0); y < std::min(first.y1, hh); ++y)
+      if (b1[y][x]) ++c;
+    return c;
+  };
+  int left = first.x0 - 2;
+  for (int x = first.x0; x >= first.x0 - 2; --x)
+    if (column_count(x) < 3) {
+      left = x + 1;
+      break;
+    }
+  first.x0 = left;
+
+  // The left-edge measure: ink edges left of the first box.
+  PixelRect band{static_cast<int>(first.x0 - 0.72 * h), first.y0 - 3, first.x0 - 1, static_cast<int>(first.y1 - 0.4 * h)};
+  ClampRectToImage(band, w, hh);
+  int edge_count = 0;
+  for (int y = band.y0; y < band.y1; ++y)
+    for (int x = band.x0; x < band.x1; ++x)
+      if (!b1[y][x]) edge_count += (b1[y + 1][x] ? 1 : 0) + (b1[y][x + 1] ? 1 : 0);
+  const float e_l = fh != 0.0f ? 0.5f * static_cast<float>(edge_count) / fh : 0.0f;
+
+  // The horizontal-edge measure right of the second box.
+  const PixelRect& second = m_boxes[1];
+  const PixelRect& third = m_boxes[2];
+  PixelRect hband{second.x1 + 11, 2, second.x0 + 127, third.y0 - 3};
+  ClampRectToImage(hband, w, hh);
+  int hedges = 0;
+  for (int y = hband.y0; y < hband.y1; ++y)
+    for (int x = hband.x0; x < hband.x1; ++x) {
+      const int above = img[y - 3][x - 1] + img[y - 3][x] + img[y - 3][x + 1];
+      const int here = img[y][x - 1] + img[y][x] + img[y][x + 1];
+      const bool edge = std::abs(above - here) >= 31;
+      b1[y][x] = edge ? 255 : 0;
+      if (edge) ++hedges;
+    }
+  const float e_h = fh != 0.0f ? 0.5f * static_cast<float>(hedges) / fh : 0.0f;
+  const int g = third.x0 - second.x1;
+  const int L = m_normW == 360 ? 57 : 54;
+
+  if (e_h >= 0.35f && e_l > 0.6f) {
+    if (g < L) m_kind = 10;
+  } else if (g < L) {
+    if (e_h < 0.35f) {
+      m_kind = 8;
+      m_recropFlag = 1;
+    } else {
+      m_recropFlag = 2;
+    }
+  }
+  candidate->pl_attr = static_cast<uint8_t>(m_kind);
+
+  if (RecogADebugLevel() >= 2) {
+    DebugTextF(700, 200, "Attr %d", m_kind);
+    DebugTextF(700, 220, "Attr : %d", m_kind);
+    DebugTextF(700, 240, "왼쪽에지 : %4.2f(%4.2f)", static_cast<double>(e_l), 0.6);
+    DebugTextF(700, 260, "2,3 글자간격 : %d(%d)", g, L);
+    DebugTextF(700, 280, "수평에지 : %4.2f(%4.2f)", static_cast<double>(e_h), 0.35);
+    // Two measures shown for the eye alone: the brightness step left of the third box
+    // and the column of the strongest vertical boundary left of the first box.
+    const int a = MeanOf(img, w, hh, third.x0 - 10, third.y0, third.x0 - 1, third.y1);
+    int b = 255;
+    const int q = static_cast<int>(first.x0 - 0.8 * h - 15);
+    for (int y = first.y0 - 4; y <= first.y0 + 2; y += 2)
+      for (int x = q; x <= q + 10; x += 2) {
+        if (y < 0 || x < 0 || y + 14 > hh || x + 14 > w) continue;
+        b = std::min(b, MeanOf(img, w, hh, x, y, x + 14, y + 14));
+      }
+    DebugTextF(700, 300, "밝기차 : %d(%d)", std::abs(a - b), 35);
+    PixelRect vband{static_cast<int>(first.x0 - 0.8 * h - 36), first.y0 - 11, static_cast<int>(first.x0 - 0.8 * h + 9),
+                    first.y1 + 11};
+    ClampRectToImage(vband, w, hh);
+    Rows b0 = Img(kB0);
+    int best_count = 0;
+    int best_x = w;
+    for (int x = vband.x0; x < vband.x1; ++x) {
+      int c = 0;
+      for (int y = std::max(vband.y0, 1); y <= vband.y1 && y < hh - 1; ++y)
+        if (b0[y][x] && !b0[y][x + 1]) c += (b0[y - 1][x] ? 1 : 0) + (b0[y + 1][x] ? 1 : 0);
+      if (c > best_count) {
+        best_count = c;
+        best_x = x;
+      }
+    }
+    DebugTextF(700, 320, "수직경계위치 : %d(%d)", best_x == w ? w : best_x - first.x0, -38);
+  }
+  return g < 74;
+}
+
+bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
+  const int n = m_boxCount;
+  if (n < 4) return true;
+  RefineCharBoxes(m_kind, m_scratchBoxes, 1);
+  const PixelRect* c = m_scratchBoxes[1];
+  const int gap_a = c[2].x0 - c[1].x1;
+  const int gap_b = c[3].x0 - c[2].x1;
+  const int li = gap_b > gap_a ? 2 : 1;
+  const PixelRect& cl = c[li];
+  const PixelRect& cr = c[li + 1];
+  const int w = m_normW;
+  const int h = m_normH;
+  Rows img = normalised();
+  Rows b1 = Img(kB1);
+  const int gx0 = std::max(cl.x1 + 1, 0);
+  const int gx1 = std::min(cr.x0 - 1, w);  // exclusive
+  const int gy0 = std::max(cr.y0, 0);
+  const int gy1 = std::min(cr.y1, h);
+  int e = cl.x1;
+  int64_t sum = 0, count = 0;
+  for (int y = gy0; y < gy1; ++y)
+    for (int x = gx0; x < gx1; ++x)
+      if (b1[y][x]) {
+        sum += img[y][x];
+        ++count;
+      }
+  const int gw = gx1 - gx0;
+  const int gh = gy1 - gy0;
+  // A gap without foreground has no region in it.
+  if (count > 0 && gw >= 3 && gh >= 3) {
+    const int t = static_cast<int>(0.9 * static_cast<double>(sum / count));
+    Rows work = Img(kFlood);
+    for (int y = 0; y < gh; ++y)
+      for (int x = 0; x < gw; ++x) work[y][x] = img[gy0 + y][gx0 + x] > t ? 255 : 0;
+    m_labeller->SetImageAndMinSize(work, gw, gh, 255, 50);
+    m_labeller->LabelRegions();
+    if (m_labeller->kept_count() > 0) {
+      int right = 0;
+      for (int i = 0; i < m_labeller->kept_count(); ++i) right = std::max(right, m_labeller->kept(i).box.x1);
+      e = gx0 + right;
+    }
+  }
+  int widths[kMaxBoxes];
+  for (int i = 0; i < n; ++i) widths[i] = c[i].x1 - c[i].x0;
+  SortIntsDescending(widths, n);
+  const float wb = (static_cast<float>(widths[1]) + static_cast<float>(widths[2])) / 2.0f;
+  const float f = wb != 0.0f ? static_cast<float>(cr.x0 - e) / wb : 1.0e9f;
+  const int before = m_kind;
+  m_kind = f <= 0.91f ? 19 : 9;
+  candidate->pl_attr = static_cast<uint8_t>(m_kind);
+  return !(before == 9 && m_kind == 19);
+}
+
+void CPlateDigitReader::SetAreaRects(PLATECANDINFO* candidate) {
+  const PixelRect* b = m_passBoxes[m_bestPass];
+  const int n = m_boxCount;
+  int sum_h = 0;
+  for (int i = 0; i < n; ++i) sum_h += m_finalBoxes[i].y1 - m_finalBoxes[i].y0;
+  const int v = n > 0 ? sum_h / n : 0;
+  const double dv = v;
+  auto T = [](double x) { return static_cast<int>(x); };
+  const int Y = std::max(b[0].y0, b[2].y0);
+  const int Y2 = std::max(b[1].y0, b[5].y0);
+  const bool tall = m_tall != 0;
+  PixelRect& nr = m_numberRect;
+  PixelRect& lr = m_letterRect;
+  switch (m_kind) {
+    case 0:
+    case 2:
+      nr = {T(b[0].x0 - 0.35 * dv), T(Y - 0.76 * dv), T(b[2].x1 + 0.2 * dv), Y - 2};
+      break;
+    case 1:
+    case 3:
+      nr = {T(b[0].x0 - (tall ? 0.24 : 0.35) * dv), T(Y - 0.9 * dv), T(b[2].x1 + (tall ? 0.37 : 0.4) * dv), Y - 2};
+      break;
+    case 4:
+    case 6:
+      nr = {T(b[1].x0 - 0.4 * dv), Y - T(0.85 * dv), T(b[2].x0 + 0.35 * dv), Y};
+      break;
+    case 8:
+    case 9:
+    case 10:
+      nr = {T(b[0].x0 - 0.8 * dv), b[0].y0 - 5, b[0].x0 - 1, b[0].y1 + 5};
+      break;
+    case 12:
+      nr = {b[1].x0 + 5, Y2 - 2 * v, b[4].x1, Y2 - 15};
+      break;
+    default:  // 19: no number area is read
+      break;
+  }
+  switch (m_kind) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      lr = {T(b[0].x0 - (tall ? 1.2 : 1.15) * dv), T(b[0].y0 - 0.15 * dv), T(b[0].x0 + (tall ? 0.15 : -0.06) * dv),
+            T(b[0].y1 - 0.05 * dv)};
+      ClampRectToImage(lr, m_normW, m_normH);
+      if (lr.x1 - lr.x0 < 4) lr.x1 = lr.x0 + 4;
+      if (lr.y1 - lr.y0 < 4) lr.y1 = lr.y0 + 4;
+      break;
+    case 4:
+    case 6: {
+      const PixelRect& pb = candidate->rcPlate;
+      const double plate_w = (pb.x1 - pb.x0) * (1.0 - 0.05 - 0.04);
+      const int extra = plate_w > 1.15 * m_options.refPlateWidth ? 7 : 0;
+      lr = {T(b[2].x0 + 0.12 * dv), std::max(T(b[2].y0 - 0.85 * dv), 0), T(b[2].x1 + 0.27 * dv) + extra, b[2].y0 - 2};
+      break;
+    }
+    case 8:
+      lr = {b[1].x1 - 2, b[2].y0, b[2].x0 + 4, b[1].y1 + 7};
+      break;
+    case 9:
+      lr = {b[1].x1, (b[1].y0 + b[2].y0) / 2 - 3, T(b[2].x0 - 0.3 * dv), T(0.6 * b[2].y1 + 0.4 * b[1].y1 + 4)};
+      break;
+    case 10:
+      lr = {b[1].x1, (b[1].y0 + b[2].y0) / 2 - 3, T(b[2].x0 - 0.15 * dv), b[1].y1 + 3};
+      break;
+    case 19: {
+      const bool one = m_digits[0][2] == '1';
+      lr = {one ? T(b[2].x1 + 0.1 * dv) : b[2].x1, (b[2].y0 + b[3].y0) / 2 - 3, T(b[2].x1 + (one ? 1.1 : 1.0) * dv),
+            b[2].y1 + 4};
+      break;
+    }
+    case 12:
+      lr = {b[1].x1 - 2, b[2].y0 - 5, b[2].x0 + 2, b[1].y1 + 7};
+      break;
+    default:
+      break;
+  }
+}
+
+void CPlateDigitReader::Recrop(PLATECANDINFO* candidate, Rows image_rows) {
+  const int ww = m_options.workWidth;
+  const int wh = m_options.workHeight;
+  if (ww <= 0 || wh <= 0 || !image_rows) return;
+  const PixelRect& cb = candidate->rcChars;
+  const double d = cb.x1 - cb.x0;
+  PixelRect box{static_cast<int>(cb.x0 - 0.07 * d), static_cast<int>(cb.y0 - 0.17 * d), static_cast<int>(cb.x1 + 0.1 * d),
+                static_cast<int>(cb.y1 + 0.11 * d)};
+  candidate->rcPlate = box;
+  ClampRectToImage(box, ww, wh);
+  const int bw = std::min(box.x1 - box.x0, 699);
+  const int bh = std::min(box.y1 - box.y0, 599);
+  if (bw < 2 || bh < 2) return;
+  Rows scratch = m_largeImages[kScratch].rows();
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) scratch[y][x] = static_cast<uint8_t>(255 - image_rows[box.y0 + y][box.x0 + x]);
+  m_normW = 310;
+  m_normH = 146;
+  ResampleRectBilinear(PixelRect{0, 0, bw, bh}, scratch, m_normW, m_normH, normalised());
+}
+
+// --- The area images ------------------------------------------------------------------------
+
+void CPlateDigitReader::CropArea(const PixelRect& rect_in, Rows second, PLATEAREAINFO* area) {
+  PixelRect rect = rect_in;
+  ClampRectToImage(rect, m_normW, m_normH);
+  if (rect.x1 - rect.x0 < 4) {
+    rect.x0 = std::max(0, std::min(rect.x0, m_normW - 4));
+    rect.x1 = rect.x0 + 4;
+  }
+  if (rect.y1 - rect.y0 < 4) {
+    rect.y0 = std::max(0, std::min(rect.y0, m_normH - 4));
+    rect.y1 = rect.y0 + 4;
+  }
+  const int w = rect.x1 - rect.x0;
+  const int h = rect.y1 - rect.y0;
+  const Rows sources[3] = {Img(kR), second, Img(kU)};
+  for (int k = 0; k < 3; ++k) {
+    Rows dst = Img(kArea0 + k);
+    for (int y = 0; y < h; ++y) std::memcpy(dst[y], sources[k][rect.y0 + y] + rect.x0, static_cast<size_t>(w));
+    area->images[k] = dst;
+  }
+  area->kind = static_cast<char>(m_kind);
+  area->width = w;
+  area->height = h;
+}
+
+int CPlateDigitReader::PrepareNumberAreaImage(PLATEAREAINFO* area) {
+  area->tag = 'r';
+  CropArea(m_numberRect, Img(kS), area);
+  return 1;
+}
+
+void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* area) {
+  area->tag = 'h';
+  area->stageResult = static_cast<uint8_t>(stage_result);
+  CropArea(m_letterRect, Img(kM), area);
+  if (RecogADebugLevel() >= 2) DisplayGrayRows(540, 350, area->images[0], area->width, area->height, 1.0f);
+  const int w = area->width;
+  const int h = area->height;
+  if (m_kind == 19 && w >= 5) {
+    Rows img = area->images[0];
+    int64_t sum = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = w - 5; x < w; ++x) sum += img[y][x];
+    const double mean = static_cast<double>(sum) / (5.0 * h);
+    const uint8_t v = static_cast<uint8_t>(0.9 * mean);
+    for (int y = 0; y < h; ++y) img[y][w - 1] = img[y][w - 2] = v;
+  }
+  if (m_kind == 4 || m_kind == 6) {
+    const int ow = std::min(static_cast<int>(1.35 * w), kImageWidth - 1);
+    const int oh = std::min(static_cast<int>(1.7 * h), kImageHeight - 1);
+    Rows scratch = m_largeImages[kScratch].rows();
+    for (int k = 0; k < 3; ++k) {
+      for (int y = 0; y < h; ++y) std::memcpy(scratch[y], area->images[k][y], static_cast<size_t>(w));
+      ResampleRectBilinear(PixelRect{0, 0, w, h}, scratch, ow, oh, area->images[k]);
+    }
+    area->width = ow;
+    area->height = oh;
+  }
+}
+
+}  // namespace plate

@@ -1,0 +1,175 @@
+// Recogniser A's plate digit reader: cuts the plate out of the candidate window,
+// straightens it, resamples it to the normalised size of its kind and brings the
+// characters to one polarity; builds the local-contrast bilevel images; checks the
+// character layout and may re-decide the plate kind; reads the class and serial digits
+// over three bilevel passes; and sets the number-area and letter-area rectangles through
+// which the readers reach the rest of the plate.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "plate/glyph_feature.h"
+#include "plate/image_helpers.h"
+#include "plate/mesh_model.h"
+#include "plate/plate_records.h"
+#include "plate/region_label.h"
+
+namespace plate {
+
+// Share of nonzero pixels in the 6 columns w/2-3 .. w/2+2 over the rows h/3 .. 2h/3-1
+// (the centre band that tells a '0' from an '8').
+float CenterBandFillRatio(int w, int h, Rows rows);
+
+// The normalised size of a plate kind as the digit reader resamples it.
+void NormalisedPlateSize(int kind, int* width, int* height);
+
+class CPlateDigitReader {
+ public:
+  static constexpr int kMaxBoxes = 10;
+  static constexpr int kDigitSlots = 8;
+  static constexpr int kPasses = 3;
+  static constexpr int kFloodCap = 9000;
+  // The images of the normalised plate hold the widest kind (19: 360 x 87).
+  static constexpr int kImageWidth = 360;
+  static constexpr int kImageHeight = 150;
+  // The sheared images are written inside 500 x 500 pixels from their origin.
+  static constexpr int kShearSize = 500;
+
+  // The feature extractor; four 800 x 700 work images whose origin lies 100 rows and 100
+  // columns inside; fifteen 360 x 150 images; 16-bit matrices of 350 x 150, 700 x 300 and
+  // 350 x 150; a labeller with minimum region size 30; the division tables of the local
+  // statistics.
+  CPlateDigitReader();
+
+  // Reads the digits of one candidate (see the file comment). The candidate is changed in
+  // place: kind, grey level (byte 8), mark flag, tall-variant flag, crop size, vertical
+  // skew, digit score, plate box (re-crop only) and character box edges. window_rows is
+  // the candidate window (rows and columns from -100 addressable, 600 x 600 from the
+  // origin); image_rows the front end's work image of m_options.workWidth x workHeight.
+  void ReadPlateDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshModel* pn_gray, CMeshModel* pn0,
+                       PLATECANDINFO* candidate, Rows window_rows, Rows image_rows, PLATESEGINFO segments);
+
+  // Slope of the character row from the first and the last two working boxes, within
+  // -0.08 .. 0.08.
+  float EstimateVerticalSkew() const;
+  // The number area (tag 'r': crops of R, S and U); returns 1.
+  int PrepareNumberAreaImage(PLATEAREAINFO* area);
+  // The letter area (tag 'h': crops of R, M and U) with the stage result.
+  void PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* area);
+
+  // Character boxes refined in the bilevel images of the passes first_pass .. 2, one list
+  // of ten boxes per pass, from the working boxes.
+  void RefineCharBoxes(int kind, PixelRect (*lists)[kMaxBoxes], int first_pass);
+  // Labels the 4-connected component of 255 pixels of the flood image that holds (x, y)
+  // with the current label (mod 255), growing the flood box and the label's count; it
+  // stops growing once the count exceeds kFloodCap. Iterative: its stack holds at most
+  // one entry per labelled pixel.
+  void FloodFillLabel(int x, int y);
+  // Boxes of outlying height take the mean top and bottom of the others.
+  void EqualizeBoxHeights(int n, PixelRect* boxes);
+
+  // The digit string of the first pass: class digits followed by the serial digits.
+  const char* digits() const { return m_digits[0]; }
+  Rows normalised() const { return m_largeImages[kN].rows(); }
+  int normalised_width() const { return m_normW; }
+  int normalised_height() const { return m_normH; }
+  int polarity() const { return m_polarity; }
+  int size_class() const { return m_sizeClass; }
+  int tall_variant() const { return m_tall; }
+  int kind() const { return m_kind; }
+
+  // Options of the current recognition call, set by the owner before each call.
+  PlateReadOptions m_options;
+
+  // --- Set-up objects -----------------------------------------------------------------
+  CGlyphFeature m_feature;
+  std::array<MarginImage, 4> m_largeImages;
+  std::array<PaddedImage, 15> m_images;
+  ShortMatrix m_plane16a;
+  ShortMatrix m_plane16b;
+  ShortMatrix m_plane16c;
+  std::unique_ptr<CRegionLabel> m_labeller;
+
+  // --- Per-call state (every call sets it before use) -------------------------------------
+  PLATECANDINFO m_cand{};
+  PLATESEGINFO m_seg{};
+  int m_kind = 0;
+  int m_polarity = 0;
+  int m_sizeClass = 0;
+  int m_tall = 0;
+  int m_normW = 0;
+  int m_normH = 0;
+  int m_cropW = 0;
+  int m_cropH = 0;
+  int m_runW = 0;
+  int m_runH = 0;
+  int m_boxCount = 0;
+  PixelRect m_boxes[kMaxBoxes] = {};
+  PixelRect m_passBoxes[kPasses][kMaxBoxes] = {};
+  PixelRect m_scratchBoxes[kPasses][kMaxBoxes] = {};
+  PixelRect m_finalBoxes[kMaxBoxes] = {};
+  int m_bestPass = 0;
+  char m_digits[kPasses][kDigitSlots + 1] = {};
+  float m_scores[kPasses][kDigitSlots] = {};
+  uint8_t m_featureBuf[80] = {};
+  int m_meanGray = 0;
+  int m_recropFlag = 0;
+  bool m_normalised = false;
+  PixelRect m_letterRect{};
+  PixelRect m_numberRect{};
+  // Flood-fill state.
+  PixelRect m_floodBox{};
+  int m_floodLabel = 0;
+  int m_floodCount[kMaxBoxes] = {};
+  int m_floodStackCap = 0;
+  std::unique_ptr<int32_t[]> m_floodStack;
+  // Division tables of the 13 x 17 and 13 x 19 window means.
+  std::unique_ptr<int32_t[]> m_table17;
+  std::unique_ptr<int32_t[]> m_table19;
+  // Summed-area tables of the dark-level image.
+  std::unique_ptr<int32_t[]> m_darkSums;
+  std::unique_ptr<int32_t[]> m_darkCounts;
+
+  // Image roles. Large images: the normalised plate N, the window copy, the sheared
+  // image and a scratch image (the second shear, the crop, the re-crop source).
+  static constexpr int kN = 0;
+  static constexpr int kWindow = 1;
+  static constexpr int kSheared = 2;
+  static constexpr int kScratch = 3;
+  // 360 x 150 images.
+  enum Image { kR, kM, kS, kU, kB0, kB1, kB2, kFlood, kCropA, kCropB, kT, kTMean, kArea0, kArea1, kArea2 };
+  Rows Img(int i) const { return m_images[static_cast<size_t>(i)].rows(); }
+  Rows Bilevel(int pass) const { return Img(kB0 + pass); }
+
+  // Steps of ReadPlateDigits; the bool ones return false when the reading stops.
+  void ResetPlateState(const PLATECANDINFO& candidate, const PLATESEGINFO& segments);
+  bool CutPlateWindow(PLATECANDINFO* candidate, Rows window_rows);
+  void CopyWindowArea(Rows window_rows);
+  void ShearHorizontally(Rows src, Rows dst, float shear, int yr);
+  void ShearVertically(Rows src, Rows dst, float sy, int xr);
+  void Normalise(PixelRect* crop_boxes);
+  void LocalStatistics();
+  void MeasureGrayLevel(PLATECANDINFO* candidate);
+  void MakeDarkLevelImage();
+  void TestKind19FirstBox(PLATECANDINFO* candidate);
+  bool AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count);
+  bool TestSpacing(PLATECANDINFO* candidate);
+  void ReadDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshModel* pn_gray, CMeshModel* pn0,
+                  PLATECANDINFO* candidate);
+  void ClassifyBox(int pass, int box, CMeshModel* gray_model, CMeshModel* bin_model);
+  // Per character the pass with the lowest score (the earlier pass on ties) gives the
+  // digit and the final box; the scores add up to the candidate's digit score. The pass
+  // with the lowest score sum is the best pass.
+  void SelectBestReadings(PLATECANDINFO* candidate);
+  void CheckLayout(PLATECANDINFO* candidate);
+  void SetAreaRects(PLATECANDINFO* candidate);
+  void Recrop(PLATECANDINFO* candidate, Rows image_rows);
+  void ClearNormalisedImages();
+  void DropFirstBox();
+  void CropArea(const PixelRect& rect, Rows second, PLATEAREAINFO* area);
+  void ShowCrop(const char* title);
+};
+
+}  // namespace plate

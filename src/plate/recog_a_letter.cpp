@@ -1,0 +1,495 @@
+// Recogniser A's letter reading: the stroke layout of every binarisation level, the
+// glyph of every level classified whole or as a consonant part, the repairs of known
+// confusions, and the syllable read along the path of the surest level's layout.
+#include <algorithm>
+#include <cstring>
+
+#include "plate/code_tables.h"
+#include "plate/plate_params.h"
+#include "plate/plate_recog_a.h"
+#include "plate/recog_a_debug.h"
+
+namespace plate {
+
+namespace {
+
+constexpr char kWholeSet[] = "rdypxjACX";
+constexpr char kPartSet[] = "vhabcwz";
+
+bool InSet(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
+bool BothIn(uint8_t a, uint8_t b, const char* set) {
+  return a != 0 && b != 0 && std::strchr(set, a) != nullptr && std::strchr(set, b) != nullptr;
+}
+bool Pair(uint8_t a, uint8_t b, uint8_t x, uint8_t y) { return (a == x && b == y) || (a == y && b == x); }
+
+// The character code of a consonant class and a vowel class, 0 when they spell no letter.
+char CodeOf(uint8_t consonant, char vowel) {
+  if (!consonant || !vowel) return 0;
+  const char code[3] = {static_cast<char>(consonant), vowel, 0};
+  char out = 0;
+  SyllableCodeToCharCode(&out, code);
+  return out;
+}
+
+}  // namespace
+
+void CPlateRecogA::LocateLetterArea(int kind, const PLATEAREAINFO* area) {
+  CLetterBoxLocator* loc = m_activeLetterLocator;
+  loc->MakeLevelImages(kind, *area);
+  loc->FilterLevelRegions();
+  loc->BuildLayoutVectors(m_strokeCounts, m_layoutVectors);
+}
+
+void CPlateRecogA::ClassifyGlyphLayouts() {
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const int n = m_strokeCounts[i];
+    char c = '?';
+    float d = 9999.0f;
+    if (n >= 1 && n <= 7) {
+      CMeshModel* model = m_hanModels[n - 1].get();
+      if (model && model->count() > 0 && model->length() == 4 * n) {
+        uint8_t label = '?';
+        model->ClassifyNearest(m_layoutVectors[i], &label, &d);
+        c = d > 16.0f ? '?' : static_cast<char>(label);
+        if (c == 'L' || c == 'e' || c == 'k') c = 'w';
+        if (c == 'f') c = 'r';
+      }
+    }
+    m_layoutClasses[i] = c;
+    if (RecogADebugLevel() >= 3) DebugColorTextF(100 + 100 * i, 260, 3, "%c(%2d)", c, static_cast<int>(d));
+  }
+}
+
+void CPlateRecogA::PrepareGlyphFeatures(int level, int mode) {
+  if (level < 0 || level >= kLetterLevels) return;
+  char& c = m_layoutClasses[level];
+  if (c != '?')
+    m_activeLetterLocator->CutGlyphByLayout(level, &c, &m_partW[level], &m_partH[level], m_partRows[level],
+                                            m_partGreyRows[level], &m_thirdW[level], &m_thirdH[level],
+                                            m_thirdRows[level]);
+  const int w = m_partW[level];
+  const int h = m_partH[level];
+  if (InSet(c, kWholeSet)) {
+    if (w < 1 || h < 1) {
+      std::memset(m_wholeFeatures[level], 0, sizeof(m_wholeFeatures[level]));
+      std::memset(m_greyCopies[level], 0, sizeof(m_greyCopies[level]));
+      m_feature.ClearResampled();
+    } else {
+      m_feature.SetInput(w, h, 32, 48, m_partGreyRows[level], m_partRows[level], mode);
+      m_feature.Extract();
+      std::memcpy(m_wholeFeatures[level], m_feature.features(), sizeof(m_wholeFeatures[level]));
+      Rows resampled = m_feature.resampled();
+      for (int y = 0; y < 48; ++y) std::memcpy(m_greyCopies[level][y], resampled[y], 32);
+    }
+  } else if (InSet(c, kPartSet)) {
+    if (w < 15 || h < 1) {
+      std::memset(m_partFeatures[level], 0, sizeof(m_partFeatures[level]));
+      std::memset(m_feature.features(), 0, 60);
+      m_feature.ClearResampled();
+    } else {
+      m_feature.SetInput(w, h, 20, 24, m_partGreyRows[level], m_partRows[level], mode);
+      m_feature.Extract();
+      std::memcpy(m_partFeatures[level], m_feature.features(), sizeof(m_partFeatures[level]));
+    }
+  } else {
+    return;
+  }
+  if (RecogADebugLevel() >= 2) m_feature.Show(100 + 100 * level, 290, 1.0f);
+}
+
+void CPlateRecogA::PrepareAllGlyphs(int mode) {
+  if (RecogADebugLevel() >= 2) DisplayFillRect(0, 290, 800, 480, 0);
+  for (int level = 0; level < kLetterLevels; ++level) PrepareGlyphFeatures(level, mode);
+}
+
+void CPlateRecogA::TakeCutGlyph(int i) {
+  const CLetterBoxLocator* loc = m_activeLetterLocator;
+  m_cutW[i] = loc->m_glyphW;
+  m_cutH[i] = loc->m_glyphH;
+  m_cutRows[i] = loc->glyph_bilevel();
+}
+
+int CPlateRecogA::VoteLetterCodes(char* classes, const uint8_t* labels, const float* ratios, char layout_class,
+                                  float* ratio_out, int halve) {
+  char saved[kLetterSlots];
+  std::memcpy(saved, classes, kLetterLevels);
+  int k = 0;
+  for (int i = 0; i < kLetterLevels; ++i)
+    if (classes[i] == layout_class) ++k;
+  if (halve) {
+    int clear = k / 2 + 1;
+    for (int i = kLetterLevels - 1; i >= 0 && clear > 0; --i)
+      if (classes[i] == layout_class) {
+        classes[i] = '?';
+        --clear;
+      }
+  }
+  int scores[26] = {};
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (classes[i] != layout_class || labels[i] < 'a' || labels[i] > 'z') continue;
+    scores[labels[i] - 'a'] += ratios[i] > 0.75f ? 1 : (ratios[i] > 0.45f ? 2 : 3);
+  }
+  const int top = *std::max_element(scores, scores + 26);
+  int chosen = -1;
+  if (top > 0) {
+    float best = 2.0f;
+    for (int i = 0; i < kLetterLevels; ++i) {
+      if (classes[i] != layout_class || labels[i] < 'a' || labels[i] > 'z') continue;
+      if (scores[labels[i] - 'a'] == top && ratios[i] < best) {
+        best = ratios[i];
+        chosen = i;
+      }
+    }
+    if (chosen >= 0) *ratio_out = best;
+  }
+  std::memcpy(classes, saved, kLetterLevels);
+  return chosen;
+}
+
+int CPlateRecogA::IsCodeInFirstHalf(char layout_class, uint8_t label, const uint8_t* labels) const {
+  int k = 0;
+  for (int i = 0; i < kLetterLevels; ++i)
+    if (m_layoutClasses[i] == layout_class) ++k;
+  int n = k / 2 + 1;
+  for (int i = 0; i < kLetterLevels && n > 0; ++i) {
+    if (m_layoutClasses[i] != layout_class) continue;
+    if (labels[i] == label) return 1;
+    --n;
+  }
+  return 0;
+}
+
+void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint8_t* labels, float* ratios,
+                                               char* letter) {
+  letter[0] = 0;
+  for (int i = 0; i < kLetterLevels; ++i)
+    if (m_layoutClasses[i] == 'a' || m_layoutClasses[i] == 'w') m_layoutClasses[i] = 'h';
+  if (layout_class == 'a' || layout_class == 'w') layout_class = 'h';
+  float vote_ratio = 1.0f;
+  int q = VoteLetterCodes(m_layoutClasses, labels, ratios, layout_class, &vote_ratio, 0);
+  if (q < 0) return;
+  // Consonants that the classifier confuses with a close neighbour vote again with the
+  // levels of the first half only.
+  const uint8_t c = labels[q];
+  if ((c == 'g' && IsCodeInFirstHalf(layout_class, 'k', labels)) || (c == 'n' && IsCodeInFirstHalf(layout_class, 's', labels)) ||
+      (c == 's' && IsCodeInFirstHalf(layout_class, 'j', labels))) {
+    q = VoteLetterCodes(m_layoutClasses, labels, ratios, layout_class, &vote_ratio, 1);
+    if (q < 0) return;
+  }
+  if (vote_ratio > RecogAParams().m_hanUncCutoff) return;
+  int v = ScanHorizontalVowel(kind, kLetterLevels, m_layoutClasses, layout_class, q, labels, m_thirdW, m_thirdH,
+                              m_thirdRows);
+  if (m_lastStageResult != 1 && v == 0) v = 1;
+  char vowel = 0;
+  if (v == 2)
+    vowel = 'u';
+  else if (v == 1)
+    vowel = 'o';
+  else if (v == 0 && kind <= 3)
+    vowel = 'i';
+  if (!vowel) return;
+  uint8_t consonant = labels[q];
+  // ㅇ and ㅁ above ㅜ or ㅗ are told apart by the corners of the consonant.
+  if ((consonant == 'o' || consonant == 'm') && (vowel == 'u' || vowel == 'o')) {
+    for (int i = 0; i < kLetterLevels; ++i)
+      if (labels[i] == 'o' || labels[i] == 'm') {
+        labels[i] = DecideIeungMieum(m_layoutClasses, kind, vowel == 'u' ? 1 : 0, i, m_partW, m_partH, m_partRows);
+        ratios[i] = 0.69f;
+      }
+    const int q2 = VoteLetterCodes(m_layoutClasses, labels, ratios, layout_class, &vote_ratio, 0);
+    if (q2 >= 0) consonant = labels[q2];
+  }
+  bool has_a = false, has_r = false;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    has_a = has_a || m_layoutClasses[i] == 'A';
+    has_r = has_r || m_layoutClasses[i] == 'r';
+  }
+  if ((((consonant == 'j' && (vowel == 'o' || vowel == 'i')) || (consonant == 's' && vowel == 'i')) && has_a) ||
+      (consonant == 'h' && vowel == 'o' && has_r)) {
+    for (int i = 0; i < kLetterLevels; ++i)
+      if (m_layoutClasses[i] == 'h' || m_layoutClasses[i] == 'w' || m_layoutClasses[i] == 'a') m_layoutClasses[i] = '?';
+    letter[0] = '>';
+    return;
+  }
+  letter[0] = CodeOf(consonant, vowel);
+  letter[1] = 0;
+}
+
+void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, char* letter, int selector) {
+  const int kind = m_currentKind;
+  const bool debug = RecogADebugLevel() >= 2;
+  float vote_ratio = 1.0f;
+  const int q = VoteLetterCodes(m_layoutClasses, labels, ratios, 'v', &vote_ratio, 0);
+  if (debug) DebugColorTextF(10, 830, 3, "V type 가장적절한 위치 : %d", q);
+  letter[0] = 0;
+  if (q < 0) return;
+  if (vote_ratio > RecogAParams().m_hanUncCutoff) {
+    if (debug) DebugColorTextF(10, 850, 3, "V type 가장적절한 위치 uncertainty : %4.2f", static_cast<double>(vote_ratio));
+    return;
+  }
+  const uint8_t consonant = labels[q];
+  if ((kind == 1 || kind == 3) && !(consonant && std::strchr("ojcskhbpt", consonant))) {
+    if (debug) DebugColorTextF(10, 440, 14, "Reject By Reverse Not Match Char");
+    return;
+  }
+  char vowel = 0;
+  if (selector == 0) {
+    const int v = ScanVerticalVowel(kind, consonant, labels, m_thirdW, m_thirdH, m_thirdRows);
+    vowel = v == 1 ? 'e' : (v == 0 ? 'a' : 0);
+  } else if (selector == 2) {
+    vowel = ScanDoubleStrokeVowel(consonant, labels, m_thirdW, m_thirdH, m_thirdRows) == 2 ? 'i' : 'a';
+  } else {
+    vowel = 'e';
+  }
+  if (kind == 22) vowel = 'a';
+  if (!vowel) return;
+  if (m_lastStageResult == 1 && consonant == 'n' && vowel == 'e') {
+    int changed = 0;
+    for (int i = 0; i < kLetterLevels; ++i)
+      if (m_layoutClasses[i] == 'r' || m_layoutClasses[i] == 'v') {
+        m_layoutClasses[i] = 'r';
+        ++changed;
+      }
+    if (changed > 0) {
+      letter[0] = '>';
+      return;
+    }
+  }
+  letter[0] = CodeOf(consonant, vowel);
+  letter[1] = 0;
+}
+
+void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter) {
+  int counts[256] = {};
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const uint8_t l = labels[i];
+    if (InSet(m_layoutClasses[i], kWholeSet) && l != ' ' && l != 0 && l != '?') ++counts[l];
+  }
+  letter[0] = 0;
+  const float cutoff = RecogAParams().m_hanUncCutoff;
+  int first_rejected = -1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int m = *std::max_element(counts, counts + 256);
+    if (m == 0) return;
+    int chosen = -1;
+    float best = 1.0f;
+    for (int i = 0; i < kLetterLevels; ++i) {
+      const uint8_t l = labels[i];
+      if (!InSet(m_layoutClasses[i], kWholeSet) || l == ' ' || l == 0 || l == '?') continue;
+      if (counts[l] == m && ratios[i] < best) {
+        best = ratios[i];
+        chosen = i;
+      }
+    }
+    if (chosen >= 0 && best < cutoff) {
+      letter[0] = static_cast<char>(labels[chosen]);
+      letter[1] = 0;
+      break;
+    }
+    if (chosen >= 0) {
+      counts[labels[chosen]] = 0;
+      if (first_rejected < 0) first_rejected = chosen;
+    } else {
+      // No level of the tied labels is below 1.0: all of them are rejected.
+      for (int& c : counts)
+        if (c == m) c = 0;
+    }
+  }
+  if (first_rejected >= 0 && (labels[first_rejected] == 'j' || labels[first_rejected] == 'm')) {
+    ReadVerticalVowelSyllable(m_bestLabels, m_ratios, letter, 0);
+    // A restart asked for on this fall-back is not taken: the letter stays unread.
+    if (letter[0] == '>') letter[0] = 0;
+  }
+}
+
+void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
+  letter[0] = 0;
+  float vote_ratio = 1.0f;
+  const int q = VoteLetterCodes(m_layoutClasses, m_bestLabels, m_ratios, layout_class, &vote_ratio, 0);
+  if (q < 0 || vote_ratio > 0.8f) return;
+  letter[0] = CodeOf(m_bestLabels[q], 'u');
+  letter[1] = 0;
+}
+
+void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
+  m_currentKind = kind;
+  letter[0] = letter[1] = letter[2] = 0;
+  const bool debug = RecogADebugLevel() >= 2;
+  // Each restart removes one family of layout classes, so two restarts are the most.
+  for (int round = 0; round < 3; ++round) {
+    letter[0] = 0;
+    bool any = false;
+    for (int i = 0; i < kLetterLevels; ++i)
+      if (m_layoutClasses[i] != '?' && m_layoutClasses[i] != 0) any = true;
+    if (!any) break;
+    for (int i = 0; i < kLetterSlots; ++i) {
+      m_ratios[i] = 1.0f;
+      m_bestLabels[i] = 0;
+      m_secondLabels[i] = 0;
+      m_distances[i] = 0.0f;
+    }
+    m_verticalFlag = 0;
+
+    for (int i = 0; i < kLetterLevels; ++i) {
+      const int x = 100 + 100 * i;
+      uint8_t b = 0, s = 0;
+      float d = 0.0f, r = 1.0f;
+      const char c = m_layoutClasses[i];
+      if (InSet(c, kPartSet)) {
+        if (m_hsGrayModel) m_hsGrayModel->ClassifyEuclid(m_partFeatures[i], &b, &s, &d, &r);
+        auto reclassify = [&]() {
+          PrepareGlyphFeatures(i, 0);
+          b = s = 0;
+          d = 0.0f;
+          r = 1.0f;
+          if (m_hsBinModel) m_hsBinModel->ClassifyEuclid(m_partFeatures[i], &b, &s, &d, &r);
+        };
+        if ((BothIn(b, s, "sj") || BothIn(b, s, "so")) && r > 0.6f && d > 100.0f) reclassify();
+        if (BothIn(b, s, "dm") && r > 0.7f && d > 100.0f) reclassify();
+        if (BothIn(b, s, "om") && r > 0.25f && d > 90.0f && m_layoutClasses[i] == 'v') {
+          b = DecideIeungMieum(m_layoutClasses, kind, 2, i, m_partW, m_partH, m_partRows);
+          r = 0.59f;
+        }
+        if (kind == 22 && BothIn(b, s, "jc")) {
+          b = DecideJieutChieut(kind, i, m_partW, m_partH, m_partRows);
+          r = 0.0f;
+        }
+        if (m_layoutClasses[i] == 'h' && BothIn(b, s, "dm") && r > 0.5f && d > 100.0f) {
+          b = DecideDigeutMieum(i, m_partW, m_partH, m_partRows);
+          r = 0.69f;
+        }
+        m_consonantLabels[i] = b;
+        if (debug) {
+          DebugTextF(x, 345, "%c %c", b ? b : ' ', s ? s : ' ');
+          DebugTextF(x, 370, "%4.2f", static_cast<double>(r));
+          DisplayRect(x, 385, x + 20, 389, 10);
+          DisplayFillRect(x, 385, x + static_cast<int>(20 * r), 389, 10);
+          if (m_hsGrayModel)
+            DebugColorTextF(x, 395, 3, "%d %d", m_hsGrayModel->best_index(), m_hsGrayModel->second_index());
+        }
+      } else if (InSet(c, kWholeSet)) {
+        if (m_hlGrayModel) m_hlGrayModel->ClassifyEuclid(m_wholeFeatures[i], &b, &s, &d, &r);
+        if (b == '?') r = 0.9f;
+        if (m_lastStageResult == 1 && Pair(b, s, 'f', 'p')) {
+          // 저 and 자 on a one-digit region plate: read along the vertical path instead.
+          b = '?';
+          r = 1.0f;
+          m_layoutClasses[i] = '?';
+          m_verticalFlag = 1;
+        }
+        if (m_lastStageResult == 2 || (kind >= 4 && kind <= 7)) {
+          auto cut = [&]() {
+            if (!m_activeLetterLocator->CutLevelGlyph(i)) return false;
+            TakeCutGlyph(i);
+            return true;
+          };
+          if (BothIn(b, s, "6789") && r > 0.6f && d > 350.0f) {
+            b = 0;
+            r = 0.9f;
+          }
+          if (Pair(b, s, 'S', 'U') && r < 0.995f) {
+            if (cut()) {
+              b = DecideDoRoMo(i, m_cutW, m_cutH, m_cutRows);
+              if (b) r = 0.69f;
+            }
+          } else if (Pair(b, s, '!', '8')) {
+            if (cut()) {
+              b = DecideUMu(i, m_area, m_greyCopies);
+              if (b) r = 0.69f;
+            }
+          } else if (b == 'X' || b == 'U') {
+            if (cut()) {
+              b = DecideOMo(kind, i, m_cutW, m_cutH, m_cutRows);
+              r = 0.69f;
+            }
+          } else if (b == 'j' || b == 'm') {
+            if (cut()) {
+              b = DecideEoMeo(kind, i, m_cutW, m_cutH, m_cutRows);
+              if (b) r = 0.69f;
+            }
+          }
+          if (b == 'U' && r > 0.5f && cut()) {
+            b = DecideBoMo(kind, i, m_cutW, m_cutH, m_cutRows);
+            if (b) r = 0.69f;
+          }
+        }
+        if (debug) {
+          if (b >= 128)
+            DebugTextF(x, 345, "%d %d", b, s);
+          else
+            DebugTextF(x, 345, "%c %c", b ? b : ' ', s ? s : ' ');
+          DebugTextF(x, 370, "%4.2f", static_cast<double>(r));
+          DisplayRect(x, 385, x + 20, 389, 10);
+          DisplayFillRect(x, 385, x + static_cast<int>(20 * r), 389, 10);
+          if (m_hlGrayModel)
+            DebugColorTextF(x, 393, 3, "%d(%d)%d", m_hlGrayModel->best_index(), m_hlGrayModel->second_index(),
+                            static_cast<int>(d));
+        }
+      } else {
+        r = 1.0f;
+      }
+      m_bestLabels[i] = b;
+      m_secondLabels[i] = s;
+      m_distances[i] = d;
+      m_ratios[i] = r;
+    }
+
+    // 부 and 무 of the class-digit plates are checked by the depth of the top bar.
+    for (int i = 0; i < kLetterLevels; ++i) {
+      const uint8_t b = m_bestLabels[i];
+      if ((b == '9' || (b == '8' && m_secondLabels[i] == '9')) && m_area.kind == 4 &&
+          m_activeLetterLocator->CutLevelGlyph(i)) {
+        TakeCutGlyph(i);
+        const uint8_t decided = DecideBuMuU4(i, m_area, m_greyCopies);
+        m_bestLabels[i] = decided;
+        if (decided) m_ratios[i] = 0.69f;
+        if (debug) {
+          const int x = 100 + 100 * i;
+          DebugTextF(x, 241, "%c %c", decided ? decided : ' ', m_secondLabels[i] ? m_secondLabels[i] : ' ');
+          DebugTextF(x, 310, "%4.2f", static_cast<double>(m_ratios[i]));
+          DisplayFillRect(x, 325, x + static_cast<int>(20 * m_ratios[i]), 329, 4);
+        }
+      }
+    }
+
+    int p = 0;
+    MinRunCentre(kLetterLevels, m_ratios, m_bestLabels, &p);
+    p = std::clamp(p, 0, kLetterLevels - 1);
+    if (debug) DebugTextF(10, 800, "%d번째 %4.2f %c", p, static_cast<double>(m_ratios[p]), m_bestLabels[p] ? m_bestLabels[p] : ' ');
+
+    const char cls = m_layoutClasses[p];
+    bool restart = false;
+    if (InSet(cls, kWholeSet)) {
+      VoteWholeSyllable(m_bestLabels, m_ratios, letter);
+    } else if (cls == 'a' || cls == 'h' || cls == 'w') {
+      ReadHorizontalVowelSyllable(kind, cls, m_bestLabels, m_ratios, letter);
+      if (letter[0] == '>') {
+        restart = true;
+      } else if (letter[0] == 0) {
+        VoteWholeSyllable(m_bestLabels, m_ratios, letter);
+      }
+    } else if (cls == 'v') {
+      const int selector = (kind == 1 || kind == 3 || kind == 10) ? 2 : m_verticalFlag;
+      ReadVerticalVowelSyllable(m_bestLabels, m_ratios, letter, selector);
+      if (letter[0] == '>') {
+        restart = true;
+      } else if (letter[0] == 0) {
+        VoteWholeSyllable(m_bestLabels, m_ratios, letter);
+      }
+    } else if (cls == 'b' || cls == 'z') {
+      ReadConsonantOverU(cls, letter);
+    } else {
+      letter[0] = 0;
+    }
+    if (!restart) break;
+    letter[0] = 0;
+    PrepareAllGlyphs(1);
+    if ((cls == 'a' || cls == 'h' || cls == 'w') && RecogADebugLevel() >= 3) PlateRecogStageHook();
+  }
+  if (letter[0] == '>') letter[0] = 0;
+  if (letter[0]) CharCodeToHangul(letter[0], letter);
+  letter[2] = 0;
+  if (debug) DebugTextF(200, 800, "=> %s", letter);
+}
+
+}  // namespace plate

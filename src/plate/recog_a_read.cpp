@@ -1,0 +1,304 @@
+// Recogniser A's reading by plate kind: the dispatch over the three readers, the readers
+// themselves, the letter step that ends each of them and the correction of 루.
+#include "plate/recog_a_read.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "plate/code_tables.h"
+#include "plate/recog_a_debug.h"
+#include "platform/trace.h"
+
+namespace plate {
+
+namespace {
+
+constexpr int kMaxBlanked = 8;
+
+int ParseBlanked(const char* text, std::array<std::array<char, 6>, kMaxBlanked>& out);
+
+struct BlankedNumbers {
+  BlankedNumbers() { count = ParseBlanked(kDefaultBlankedPlateNumbers, numbers); }
+  std::mutex mutex;
+  std::array<std::array<char, 6>, kMaxBlanked> numbers{};
+  int count = 0;
+  std::function<void(const char*)> sink;
+  int64_t discarded = 0;
+};
+
+BlankedNumbers& Blanked() {
+  static BlankedNumbers b;
+  return b;
+}
+
+int ParseBlanked(const char* text, std::array<std::array<char, 6>, kMaxBlanked>& out) {
+  int count = 0;
+  const char* p = text ? text : "";
+  while (*p && count < kMaxBlanked) {
+    if (*p >= '0' && *p <= '9') {
+      const char* start = p;
+      while (*p >= '0' && *p <= '9') ++p;
+      if (p - start == 6) std::memcpy(out[static_cast<size_t>(count++)].data(), start, 6);
+    } else {
+      ++p;
+    }
+  }
+  return count;
+}
+
+// True (and the reading logged) when the class and serial digits of the text are a
+// blanked number.
+bool IsBlankedReading(const char* text) {
+  char digits[6];
+  std::memcpy(digits, text + 4, 2);
+  std::memcpy(digits + 2, text + 8, 4);
+  BlankedNumbers& b = Blanked();
+  std::function<void(const char*)> sink;
+  {
+    std::lock_guard<std::mutex> lock(b.mutex);
+    bool hit = false;
+    for (int i = 0; i < b.count; ++i)
+      if (std::memcmp(b.numbers[static_cast<size_t>(i)].data(), digits, 6) == 0) hit = true;
+    if (!hit) return false;
+    ++b.discarded;
+    sink = b.sink;
+  }
+  char line[96];
+  std::snprintf(line, sizeof(line), "[PlateRecogA] reading of a blanked plate number discarded: %.14s", text);
+  if (sink)
+    sink(line);
+  else
+    platform::DebugTrace(line);
+  return true;
+}
+
+void BlanksForNul(char* text, int n) {
+  for (int i = 0; i < n; ++i)
+    if (text[i] == 0) text[i] = ' ';
+}
+
+}  // namespace
+
+int SetBlankedPlateNumbers(const char* text) {
+  std::array<std::array<char, 6>, kMaxBlanked> numbers{};
+  const int count = ParseBlanked(text, numbers);
+  BlankedNumbers& b = Blanked();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  b.numbers = numbers;
+  b.count = count;
+  return count;
+}
+
+std::string BlankedPlateNumbers() {
+  BlankedNumbers& b = Blanked();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  std::string out;
+  for (int i = 0; i < b.count; ++i) {
+    if (i) out += ',';
+    out.append(b.numbers[static_cast<size_t>(i)].data(), 6);
+  }
+  return out;
+}
+
+void SetPlateRecogALog(std::function<void(const char*)> sink) {
+  BlankedNumbers& b = Blanked();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  b.sink = std::move(sink);
+}
+
+int64_t BlankedPlateReadings() {
+  BlankedNumbers& b = Blanked();
+  std::lock_guard<std::mutex> lock(b.mutex);
+  return b.discarded;
+}
+
+void CPlateRecogA::BindGlyphRows() {
+  for (int i = 0; i < kLetterSlots; ++i) {
+    const int g = i < kLetterLevels ? i : kLetterLevels - 1;
+    m_partRows[i] = m_levelGlyphs[static_cast<size_t>(g)][0].rows();
+    m_partGreyRows[i] = m_levelGlyphs[static_cast<size_t>(g)][1].rows();
+    m_thirdRows[i] = m_levelGlyphs[static_cast<size_t>(g)][2].rows();
+  }
+}
+
+void CPlateRecogA::SelectNumberLocaliser(int size_class) {
+  m_activeLocaliser = size_class == 2 ? m_largeLocaliser.get() : m_ordinaryLocaliser.get();
+  m_activeLetterLocator = m_letterLocator.get();
+}
+
+void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Rows image_rows, char* text,
+                                   PLATESEGINFO segments) {
+  m_lastStageResult = 2;
+  m_candidate = *candidate;
+  const int k0 = candidate->pl_attr;
+  if (k0 != 0 && k0 != 3 && k0 != 4 && k0 != 8 && k0 != 9 && k0 != 12 && k0 != 19) {
+    std::memset(text, 0, 14);
+    return;
+  }
+  CPlateDigitReader* reader = m_digitReader.get();
+  reader->m_options = m_options;
+  reader->ReadPlateDigits(m_dnGrayModel.get(), m_dn0Model.get(), m_pnGrayModel.get(), m_pn0Model.get(), candidate,
+                          plate_rows, image_rows, segments);
+  const int k1 = candidate->pl_attr;
+  const char* d = reader->digits();
+  bool inverted = false;
+  switch (k0) {
+    case 0:
+    case 3:
+      ReadRegionNamePlate(candidate, reader, text);
+      std::memcpy(text + 8, d, 4);
+      inverted = k0 == 3;
+      break;
+    case 4:
+      ReadClassDigitsPlate(candidate, reader, text);
+      std::memcpy(text + 8, d, 4);
+      std::memcpy(text, "전국", 4);
+      break;
+    default:  // 8, 9, 12, 19
+      ReadLetterPlate(candidate, reader, text);
+      if (k0 == 19 && k1 != 9 && k1 != 10) {
+        std::memcpy(text + 4, d, 3);
+        std::memcpy(text + 9, d + 3, 4);
+      } else {
+        std::memcpy(text + 4, d, 2);
+        std::memcpy(text + 8, d + 2, 4);
+      }
+      if (k1 != 10 && !(k0 != 19 && k1 == 12)) std::memcpy(text, "전국", 4);
+      inverted = !(k0 != 19 && k1 == 12);
+      break;
+  }
+
+  // The normalised image goes back in the plate's own polarity.
+  const int w = reader->normalised_width();
+  const int h = reader->normalised_height();
+  candidate->wWidth = static_cast<uint16_t>(w);
+  candidate->wHeight = static_cast<uint16_t>(h);
+  Rows n = reader->normalised();
+  for (int y = 0; y < h; ++y) {
+    if (inverted) {
+      for (int x = 0; x < w; ++x) plate_rows[y][x] = static_cast<uint8_t>(255 - n[y][x]);
+    } else {
+      std::memcpy(plate_rows[y], n[y], static_cast<size_t>(w));
+    }
+  }
+  if (k0 >= 8 && RecogADebugLevel() >= 2) DebugTextF(10, 960, "%.14s", text);
+
+  if (IsBlankedReading(text)) std::memset(text, 0, 12);
+}
+
+void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigitReader* reader, char* text) {
+  m_currentKind = reader->polarity() + 2 * reader->size_class();
+  SelectNumberLocaliser(reader->size_class());
+  reader->PrepareNumberAreaImage(&m_area);
+  LocateRowCandidates(&m_area, m_currentKind, 0);
+  ClassifyRowLayouts();
+  char region[8] = {' ', ' ', ' ', ' ', 0, 0, 0, 0};
+  const int layout = VoteRowLayout(region);
+  m_lastStageResult = layout;
+  if (layout == 0) return;
+  char digits[2] = {0, 0};
+  ReadRegionNumber(layout, reader->tall_variant(), digits);
+  if (region[0] == 'a') {
+    ReadRegionName(region);
+    const char code = region[0];
+    if (code && std::strchr("ghjkno", code)) ReadRegionFirstSyllable(region);
+  }
+  if (RecogADebugLevel() >= 3) DisplayFillRect(0, 0, 1280, 1024, 0);
+  reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
+  char letter[3] = {0, 0, 0};
+  ReadPlateLetter(letter, m_currentKind, &m_area);
+  std::memcpy(text, region, 4);
+  std::memcpy(text + 4, digits, 2);
+  std::memcpy(text + 6, letter, 2);
+  BlanksForNul(text, 12);
+  text[12] = 0;
+}
+
+void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text) {
+  m_currentKind = candidate->pl_attr;
+  SelectNumberLocaliser(reader->size_class());
+  reader->PrepareNumberAreaImage(&m_area);
+  CCharBoxLocator* loc = m_activeLocaliser;
+  loc->Prepare(&m_area, m_currentKind);
+  loc->FindNumberRowCandidates(m_currentKind, 0);
+  const int found = loc->LocateNumberPair(m_digitBoxes[0], m_digitBoxes[1], m_digitFlags);
+  char digits[2] = {0, 0};
+  if (found) {
+    for (int p = 0; p < 2; ++p) {
+      uint8_t label = 0;
+      ExtractDigitFeatures(m_digitBoxes[p], m_digitFlags, p);
+      ClassifyDigitCandidates(m_digitBoxes[p], m_digitFlags, p, &label);
+      digits[p] = label == '?' ? 0 : static_cast<char>(label);
+    }
+  }
+  if (RecogADebugLevel() >= 2) DisplayFillRect(0, 0, 1280, 1024, 0);
+  reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
+  char letter[3] = {0, 0, 0};
+  ReadPlateLetter(letter, m_currentKind, &m_area);
+  ResolveRuLetter(letter);
+  std::memcpy(text + 4, digits, 2);
+  std::memcpy(text + 6, letter, 2);
+  BlanksForNul(text, 12);
+  text[12] = 0;
+}
+
+void CPlateRecogA::ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text) {
+  const int kind = candidate->pl_attr;
+  m_currentKind = kind;
+  SelectNumberLocaliser(kind == 12 ? 2 : 0);
+  std::memset(text, 0, 14);
+  char region[4] = {0, 0, 0, 0};
+  if (kind == 10 || kind == 12) {
+    reader->PrepareNumberAreaImage(&m_area);
+    LocateRowCandidates(&m_area, kind, 0);
+    if (kind == 12)
+      ReadTwoRowRegion12(region);
+    else
+      ReadTwoRowRegion10(region);
+  }
+  if (RecogADebugLevel() >= 3) DisplayFillRect(0, 0, 1280, 1024, 0);
+  reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
+  char letter[3] = {0, 0, 0};
+  ReadPlateLetter(letter, kind, &m_area);
+  if (kind == 10 || kind == 12) std::memcpy(text, region, 4);
+  std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2);
+  BlanksForNul(text, 13);
+  text[kind == 19 ? 13 : 12] = 0;
+}
+
+void CPlateRecogA::ReadPlateLetter(char* letter, int kind, PLATEAREAINFO* area) {
+  LocateLetterArea(kind, area);
+  ClassifyGlyphLayouts();
+  PrepareAllGlyphs(1);
+  RecogniseLetter(kind, letter);
+}
+
+void CPlateRecogA::ResolveRuLetter(char* letter) {
+  const CLetterBoxLocator* loc = m_activeLetterLocator;
+  if (std::memcmp(letter, "루", 2) != 0 || !loc || loc->m_levelCount <= 0) return;
+  // The initials of 무 (ㅁ) and 두 (ㄷ) as consonant classes.
+  int m = 0;
+  int d = 0;
+  const bool debug = RecogADebugLevel() >= 2;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const char c = m_layoutClasses[i];
+    if (c != 'h' && c != 'a' && c != 'w') continue;
+    const bool is_m = m_consonantLabels[i] == 'm';
+    const bool is_d = m_consonantLabels[i] == 'd';
+    if (is_m) ++m;
+    if (is_d) ++d;
+    if (debug && (is_m || is_d)) {
+      const int x = 65 + 100 * i;
+      DisplayFillRect(x, 325, x + 20, 329, 4);
+      DisplayColorText(x, 334, 12, is_m ? "루->무" : "루->두", 0);
+    }
+  }
+  if (m >= 2)
+    std::memcpy(letter, "무", 2);
+  else if (d >= 2)
+    std::memcpy(letter, "두", 2);
+}
+
+}  // namespace plate

@@ -1,0 +1,523 @@
+// Recogniser A's character reading stages: the row layout of the region row, the class
+// digits, the region name read from its glyphs and the two syllables of a two-row
+// region. Every stage reads seven candidate boxes of one character position (one per
+// binarisation level of the number-area localiser) and votes.
+#include <algorithm>
+#include <cstring>
+
+#include "plate/code_tables.h"
+#include "plate/plate_params.h"
+#include "plate/plate_recog_a.h"
+#include "plate/recog_a_debug.h"
+#include "plate/rect_helpers.h"
+
+namespace plate {
+
+namespace {
+
+constexpr int kDigitMargins[4] = {2, 1, 2, 2};
+constexpr int kRegionMargins[4] = {2, 2, 2, 2};
+
+bool Both(uint8_t a, uint8_t b, const char* set) {
+  return a && b && std::strchr(set, a) != nullptr && std::strchr(set, b) != nullptr;
+}
+
+}  // namespace
+
+int RowLayoutRegion(uint8_t label, char* text) {
+  const char* name = "    ";
+  switch (label) {
+    case '0':
+    case '1':
+    case 'p':
+    case 'a':
+    case 'b':
+    case 'c':
+      name = "a   ";
+      break;
+    case '2':
+    case 'D':
+    case 'd':
+      name = "인천";
+      break;
+    case '3':
+    case 'e':
+      name = "강원";
+      break;
+    case '4':
+    case 'f':
+      name = "대전";
+      break;
+    case '5':
+    case 'g':
+      name = "충남";
+      break;
+    case '6':
+    case 'h':
+      name = "충북";
+      break;
+    case '7':
+    case 'i':
+      name = "광주";
+      break;
+    case '8':
+    case 'j':
+      name = "전남";
+      break;
+    case '9':
+    case 'k':
+      name = "전북";
+      break;
+    case 'B':
+      name = "서울";
+      break;
+    case 'C':
+      name = "경기";
+      break;
+    case 'l':
+      name = "부산";
+      break;
+    case 'm':
+    case 't':
+      name = "대구";
+      break;
+    case 'n':
+    case 'u':
+      name = "경남";
+      break;
+    case 'o':
+    case 'v':
+      name = "경북";
+      break;
+    case 'q':
+      name = "울산";
+      break;
+    case 'r':
+      name = "제주";
+      break;
+    case 's':
+      name = "세종";
+      break;
+    default:
+      break;
+  }
+  std::memcpy(text, name, 4);
+  if (label >= 'a' && label <= 'o') return 1;
+  if (label >= 'B' && label <= 'D') return 3;
+  if (label == '?') return 0;
+  return 2;
+}
+
+namespace {
+
+// The region syllable codes of an accepted or corrected two-row region.
+bool LookUpRegionPair(uint8_t first, uint8_t second, int kind, char* a, char* b) {
+  struct Pair {
+    char first;
+    const char* seconds;
+  };
+  static constexpr Pair kAccepted[] = {
+      {'a', "b"},    // 서울
+      {'c', "drs"},  // 경기, 경남, 경북
+      {'e', "f"},    // 인천
+      {'g', "h"},    // 강원
+      {'i', "jp"},   // 대전, 대구
+      {'k', "rs"},   // 충남, 충북
+      {'j', "rs"},   // 전남, 전북
+      {'l', "m"},    // 광주
+      {'n', "o"},    // 부산
+      {'q', "m"},    // 제주
+      {'b', "o"},    // 울산
+  };
+  if (!first || !second) return false;
+  for (const auto& p : kAccepted)
+    if (p.first == first && std::strchr(p.seconds, second)) {
+      *a = static_cast<char>(first);
+      *b = static_cast<char>(second);
+      return true;
+    }
+  if (first == 'c' && second == 'h') {  // 경 + 원: 강원
+    *a = 'g', *b = 'h';
+    return true;
+  }
+  if (first == 'e' && second == 'j') {  // 인 + 전: 인천
+    *a = 'e', *b = 'f';
+    return true;
+  }
+  if (kind == 10) {
+    if (first == 'n' && (second == 'j' || second == 'a')) {  // 부 + 전 or 서: 부산
+      *a = 'n', *b = 'o';
+      return true;
+    }
+    if ((first == 'q' && second == 'k') || (first == 't' && second == 'u')) {  // 제 + 충, 세 + 종: 세종
+      *a = 't', *b = 'u';
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int TwoRowRegionName(uint8_t first, uint8_t second, int kind, char* text) {
+  char a = 0, b = 0;
+  if (!LookUpRegionPair(first, second, kind, &a, &b)) {
+    std::memset(text, ' ', 4);
+    return 0;
+  }
+  char s[3];
+  s[0] = a;
+  RegionCodeToSyllable(s);
+  std::memcpy(text, s, 2);
+  s[0] = b;
+  RegionCodeToSyllable(s);
+  std::memcpy(text + 2, s, 2);
+  return 1;
+}
+
+uint8_t VoteCharacterLabels(int x, int y, int count, const uint8_t* labels, const float* scores, float cutoff) {
+  int bins[128] = {};
+  for (int i = 0; i < count; ++i)
+    if (labels[i] != 0 && labels[i] < 128 && scores[i] < cutoff) ++bins[labels[i]];
+  const int m = *std::max_element(bins, bins + 128);
+  if (m == 0) return 0;
+  if (RecogADebugLevel() >= 2) {
+    int k = 0;
+    for (int label = 0; label < 128; ++label)
+      if (bins[label] == m) DebugTextF(x + 60 * k++, y + 20, "%d(%c)", m, label);
+  }
+  int chosen = -1;
+  float best = 1.0f;
+  for (int i = 0; i < count; ++i)
+    if (labels[i] != 0 && labels[i] < 128 && bins[labels[i]] == m && scores[i] < best) {
+      best = scores[i];
+      chosen = i;
+    }
+  if (chosen < 0 || best >= cutoff) return 0;
+  return labels[chosen];
+}
+
+// --- Row layout -----------------------------------------------------------------------------
+
+void CPlateRecogA::LocateRowCandidates(PLATEAREAINFO* area, int kind, int flat) {
+  CCharBoxLocator* loc = m_activeLocaliser;
+  loc->Prepare(area, kind);
+  loc->FindRowCandidates(kind, flat);
+  loc->BuildRowLayoutVectors(m_rowCounts, m_rowVectors);
+}
+
+int CPlateRecogA::ClassifyRowLayouts() {
+  CCharBoxLocator* loc = m_activeLocaliser;
+  const bool debug = RecogADebugLevel() >= 2;
+  for (int i = 0; i < kCandidates; ++i) {
+    uint8_t label = '?';
+    float distance = 9999.0f;
+    const int n = m_rowCounts[i];
+    if (loc->m_levels[static_cast<size_t>(i)].rowFound && n >= 2 && n <= 9) {
+      CMeshModel* model = m_rfModels[n - 1].get();
+      if (model && model->count() > 0 && model->length() == 4 * n) {
+        model->ClassifyNearest(m_rowVectors[i], &label, &distance);
+        if (distance > 30.0f || label == 'c' || (m_currentKind == 3 && label >= 'a' && label <= 'o')) label = '?';
+      } else {
+        label = '?';
+      }
+    }
+    m_rowLabels[i] = label;
+    m_rowDistances[i] = distance;
+    if (debug) DebugTextF(460, 180 + 90 * i, "%c(%2d)", label, static_cast<int>(distance));
+  }
+  loc->CheckRowExtent(m_rowLabels);
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_rowLabels[i] != '?') return 1;
+  return 0;
+}
+
+int CPlateRecogA::VoteRowLayout(char* region_text) {
+  int bins[128] = {};
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_rowLabels[i] != '?' && m_rowLabels[i] < 128) ++bins[m_rowLabels[i]];
+  const int m = *std::max_element(bins, bins + 128);
+  if (m == 0) return 0;
+  int winner = -1;
+  float best = 1000.0f;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_rowLabels[i] != '?' && m_rowLabels[i] < 128 && bins[m_rowLabels[i]] == m && m_rowDistances[i] < best) {
+      best = m_rowDistances[i];
+      winner = i;
+    }
+  if (winner < 0) return 0;
+  m_activeLocaliser->m_winningLevel = winner;
+  return RowLayoutRegion(m_rowLabels[winner], region_text);
+}
+
+// --- Candidates ----------------------------------------------------------------------------------
+
+bool CPlateRecogA::ExtractCandidate(int level, const PixelRect& box, const int* margins, bool use_b, int gw, int gh,
+                                    int mode, uint8_t* out, int length, int min_height) {
+  CCharBoxLocator* loc = m_activeLocaliser;
+  PixelRect r{box.x0 - margins[0], box.y0 - margins[1], box.x1 + margins[2], box.y1 + margins[3]};
+  ClampRectToImage(r, loc->m_workW, loc->m_workH);
+  const int w = r.x1 - r.x0;
+  const int h = r.y1 - r.y0;
+  if (w < 1 || h < 1 || h <= min_height) return false;
+  SubRows grey;
+  SubRows level_rows;
+  Rows image = loc->Img(use_b ? CCharBoxLocator::kB : CCharBoxLocator::kA);
+  m_feature.SetInput(w, h, gw, gh, grey.Of(image, r.x0, r.y0, h),
+                     level_rows.Of(loc->m_levelImages[static_cast<size_t>(level)].rows(), r.x0, r.y0, h), mode);
+  m_feature.Extract();
+  std::memcpy(out, m_feature.features(), static_cast<size_t>(length));
+  return true;
+}
+
+uint8_t CPlateRecogA::ClassifyAndVote(CMeshModel* model, const int* flags, const uint8_t* features, int stride,
+                                      float cutoff, int x, int y, uint8_t* labels, uint8_t* seconds, float* scores) {
+  for (int i = 0; i < kCandidates; ++i) {
+    labels[i] = 0;
+    seconds[i] = 0;
+    scores[i] = 1.0f;
+    if (!flags[i] || !m_featureValid[i] || !model) continue;
+    model->Classify(features + static_cast<size_t>(i) * stride, &labels[i], &seconds[i], &scores[i]);
+  }
+  return VoteCharacterLabels(x, y, kCandidates, labels, scores, cutoff);
+}
+
+void CPlateRecogA::ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position) {
+  for (int i = 0; i < kCandidates; ++i) {
+    m_featureValid[i] = false;
+    if (!flags[i]) continue;
+    m_featureValid[i] = ExtractCandidate(i, boxes[i], kDigitMargins, true, 20, 24, 1,
+                                         m_digitFeatures[position][i][0], 60, 0) &&
+                        ExtractCandidate(i, boxes[i], kDigitMargins, true, 20, 24, 0,
+                                         m_digitFeatures[position][i][1], 60, 0);
+  }
+}
+
+uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position,
+                                              uint8_t* label) {
+  const float cutoff = RecogAParams().m_rnUncCutoff;
+  const bool debug = RecogADebugLevel() >= 2;
+  const int x = position == 0 ? 540 : 640;
+  uint8_t labels[kCandidates], seconds[kCandidates];
+  float scores[kCandidates];
+  for (int i = 0; i < kCandidates; ++i) {
+    labels[i] = seconds[i] = 0;
+    scores[i] = 1.0f;
+    if (!flags[i] || !m_featureValid[i]) continue;
+    bool model_b = false;
+    if (m_rnGrayModel) m_rnGrayModel->Classify(m_digitFeatures[position][i][0], &labels[i], &seconds[i], &scores[i]);
+    if (scores[i] > cutoff && m_rnBinModel) {
+      labels[i] = seconds[i] = 0;
+      scores[i] = 1.0f;
+      m_rnBinModel->Classify(m_digitFeatures[position][i][1], &labels[i], &seconds[i], &scores[i]);
+      scores[i] += 0.2f;
+      model_b = true;
+    }
+    if (debug) {
+      const int y = 150 + 50 * i;
+      const PixelRect& b = boxes[i];
+      if (position == 0) DebugTextF(x - 20, y, "%d", i);
+      DebugShowPart(x, y, m_activeLocaliser->Img(CCharBoxLocator::kB), std::max(b.x0, 0), std::max(b.y0, 0),
+                    b.x1 - b.x0, b.y1 - b.y0, 1.0f);
+      DebugTextF(x + 60, y, "%c", labels[i] ? labels[i] : ' ');
+      DebugColorTextF(x + 70, y, 3, "%c", seconds[i] ? seconds[i] : ' ');
+      DebugTextF(x + 60, y + 16, "%4.2f", static_cast<double>(scores[i]));
+      if (model_b) DebugColorTextF(x + 80, y, 12, "B");
+    }
+  }
+  *label = VoteCharacterLabels(x, 120, kCandidates, labels, scores, cutoff);
+  return *label;
+}
+
+void CPlateRecogA::ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int /*position*/) {
+  for (int i = 0; i < kCandidates; ++i)
+    m_featureValid[i] = flags[i] && ExtractCandidate(i, boxes[i], kRegionMargins, false, 64, 32, 1, m_nameFeatures[i], 256, 0);
+}
+
+uint8_t CPlateRecogA::ClassifyRegionName(const PixelRect* /*boxes*/, const int* flags, int /*position*/,
+                                         uint8_t* label) {
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  uint8_t labels[kCandidates], seconds[kCandidates];
+  float scores[kCandidates];
+  for (int i = 0; i < kCandidates; ++i) {
+    labels[i] = seconds[i] = 0;
+    scores[i] = 1.0f;
+    if (!flags[i] || !m_featureValid[i] || !m_rhGrayModel) continue;
+    m_rhGrayModel->Classify(m_nameFeatures[i], &labels[i], &seconds[i], &scores[i]);
+    // A sure province part (남 or 북) carries the vote when the first syllable is unsure.
+    if ((Both(labels[i], seconds[i], "hko") || Both(labels[i], seconds[i], "gjn")) && scores[i] < 0.97f)
+      scores[i] = cutoff - 0.1f;
+    if (RecogADebugLevel() >= 2) {
+      const int y = 150 + 50 * i;
+      DebugTextF(820, y, "%c", labels[i] ? labels[i] : ' ');
+      DebugColorTextF(830, y, 3, "%c", seconds[i] ? seconds[i] : ' ');
+      DebugTextF(820, y + 20, "%4.2f %d", static_cast<double>(scores[i]), m_rhGrayModel->best_index());
+    }
+  }
+  *label = VoteCharacterLabels(740, 120, kCandidates, labels, scores, cutoff);
+  return *label;
+}
+
+void CPlateRecogA::ExtractRegionFirstSyllableFeatures(const PixelRect* boxes, const int* flags, int /*position*/) {
+  for (int i = 0; i < kCandidates; ++i)
+    m_featureValid[i] =
+        flags[i] && ExtractCandidate(i, boxes[i], kRegionMargins, false, 32, 40, 1, m_firstSyllableFeatures[i], 160, 3);
+}
+
+uint8_t CPlateRecogA::ClassifyRegionFirstSyllable(const PixelRect* /*boxes*/, const int* flags, int /*position*/,
+                                                  uint8_t* label) {
+  uint8_t labels[kCandidates], seconds[kCandidates];
+  float scores[kCandidates];
+  *label = ClassifyAndVote(m_ghGrayModel.get(), flags, &m_firstSyllableFeatures[0][0], 160,
+                           RecogAParams().m_rhUncCutoff, 860, 120, labels, seconds, scores);
+  if (RecogADebugLevel() >= 2)
+    for (int i = 0; i < kCandidates; ++i) {
+      DebugTextF(900, 150 + 50 * i, "%c", labels[i] ? labels[i] : ' ');
+      DebugColorTextF(910, 150 + 50 * i, 3, "%c", seconds[i] ? seconds[i] : ' ');
+    }
+  return *label;
+}
+
+void CPlateRecogA::ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* flags, int position) {
+  for (int i = 0; i < kCandidates; ++i) {
+    m_featureValid[i] = flags[i] && ExtractCandidate(i, boxes[i], kRegionMargins, false, 32, 48, 1,
+                                                     m_regionSyllableFeatures[position][i], 192, 0);
+    if (m_featureValid[i] && RecogADebugLevel() >= 2) m_feature.Show(740 - 150 * position, 150 + 50 * i, 1.0f);
+  }
+}
+
+uint8_t CPlateRecogA::ClassifyRegionSyllable(const PixelRect* /*boxes*/, const int* flags, int position,
+                                             uint8_t* label) {
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  const bool debug = RecogADebugLevel() >= 2;
+  uint8_t labels[kCandidates], seconds[kCandidates];
+  float scores[kCandidates];
+  for (int i = 0; i < kCandidates; ++i) {
+    labels[i] = seconds[i] = 0;
+    scores[i] = 1.0f;
+    if (!flags[i] || !m_featureValid[i] || !m_dhGrayModel) continue;
+    m_dhGrayModel->Classify(m_regionSyllableFeatures[position][i], &labels[i], &seconds[i], &scores[i]);
+    const int x = 820 - 150 * position;
+    const int y = 170 + 50 * i;
+    if (debug) {
+      DebugTextF(x, y - 20, "%c", labels[i] ? labels[i] : ' ');
+      DebugColorTextF(x + 10, y - 20, 3, "%c", seconds[i] ? seconds[i] : ' ');
+      DebugTextF(x, y, "%4.2f", static_cast<double>(scores[i]));
+    }
+    if (position == 0) {
+      // The second syllable: 경 read unsurely is 기; 전/산 and 서/기 are confused.
+      if (labels[i] == 'c' && scores[i] > 0.7f) {
+        labels[i] = 'd';
+        scores[i] = 0.6f;
+      }
+      const uint8_t a = labels[i], b = seconds[i];
+      if ((a == 'j' && b == 'o') || (a == 'o' && b == 'j') || (a == 'a' && b == 'd') || (a == 'd' && b == 'a'))
+        scores[i] = 0.6f;
+      if (debug) DebugTextF(x + 40, y, "%4.2f", static_cast<double>(scores[i]));
+    }
+  }
+  *label = VoteCharacterLabels(820 - 150 * position, 120, kCandidates, labels, scores, cutoff);
+  return *label;
+}
+
+// --- Fields ------------------------------------------------------------------------------------
+
+void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
+  CCharBoxLocator* loc = m_activeLocaliser;
+  if (mode != 0)
+    m_numberFound = loc->LocateNumberBoxes(mode, m_digitBoxes[0], m_digitBoxes[1], m_digitFlags, m_rowLabels,
+                                           m_nameBoxes, m_firstSyllableBoxes, m_secondSyllableBoxes, m_nameFlags,
+                                           m_firstSyllableFlags);
+  out[0] = out[1] = 0;
+  if (!m_numberFound) return;
+  for (int i = 0; i < kCandidates; ++i) {
+    const int h0 = m_digitBoxes[0][i].y1 - m_digitBoxes[0][i].y0;
+    const int h1 = m_digitBoxes[1][i].y1 - m_digitBoxes[1][i].y0;
+    if (std::abs(h0 - h1) > 4) m_digitFlags[i] = 0;
+  }
+  uint8_t first = 0;
+  ExtractDigitFeatures(m_digitBoxes[0], m_digitFlags, 0);
+  ClassifyDigitCandidates(m_digitBoxes[0], m_digitFlags, 0, &first);
+  if (!tall_variant && (first == '?' || first == '0')) first = 0;
+  out[0] = static_cast<char>(first);
+  if (mode == 2) {
+    uint8_t second = 0;
+    ExtractDigitFeatures(m_digitBoxes[1], m_digitFlags, 1);
+    ClassifyDigitCandidates(m_digitBoxes[1], m_digitFlags, 1, &second);
+    out[1] = second == '?' ? 0 : static_cast<char>(second);
+  } else if (mode == 1) {
+    out[0] = out[1] = '?';
+  }
+  if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
+
+void CPlateRecogA::ReadRegionName(char* text) {
+  text[0] = 0;
+  if (!m_numberFound) return;
+  uint8_t code = 0;
+  ExtractRegionNameFeatures(m_nameBoxes, m_nameFlags, 0);
+  ClassifyRegionName(m_nameBoxes, m_nameFlags, 0, &code);
+  if (code && std::strchr("ghjkno", code)) {
+    text[0] = static_cast<char>(code);
+  } else {
+    text[0] = static_cast<char>(code);
+    RegionCodeToName(text);
+  }
+  if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
+
+void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
+  const char code = text[0];
+  uint8_t syllable = 0;
+  ExtractRegionFirstSyllableFeatures(m_firstSyllableBoxes, m_firstSyllableFlags, 0);
+  ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
+  // The province of the first syllable (region syllable codes: c 경, j 전, k 충).
+  const bool south = code == 'g' || code == 'j' || code == 'n';
+  char result = static_cast<char>(syllable);
+  switch (syllable) {
+    case 'c':
+      result = south ? 'n' : 'o';
+      break;
+    case 'j':
+      result = south ? 'j' : 'k';
+      break;
+    case 'k':
+      result = south ? 'g' : 'h';
+      break;
+    default:
+      break;
+  }
+  text[0] = result;
+  RegionCodeToName(text);
+  if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
+
+void CPlateRecogA::ReadTwoRowRegion12(char* text) {
+  CCharBoxLocator* loc = m_activeLocaliser;
+  const int levels = loc->LocateRegionSyllables12(m_regionSyllableBoxes[1], m_regionSyllableBoxes[0],
+                                                  m_regionSyllableFlags[1], m_regionSyllableFlags[0]);
+  if (levels == 0) return;
+  uint8_t first = 0, second = 0;
+  ExtractRegionSyllableFeatures(m_regionSyllableBoxes[1], m_regionSyllableFlags[1], 1);
+  ClassifyRegionSyllable(m_regionSyllableBoxes[1], m_regionSyllableFlags[1], 1, &first);
+  ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
+  ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
+  TwoRowRegionName(first, second, 12, text);
+  if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
+
+void CPlateRecogA::ReadTwoRowRegion10(char* text) {
+  CCharBoxLocator* loc = m_activeLocaliser;
+  const int levels = loc->LocateRegionSyllables10(m_regionSyllableBoxes[1], m_regionSyllableBoxes[0],
+                                                  m_regionSyllableFlags[1], m_regionSyllableFlags[0]);
+  if (levels == 0) return;
+  uint8_t first = 0, second = 0;
+  ExtractRegionSyllableFeatures(m_regionSyllableBoxes[1], m_regionSyllableFlags[1], 1);
+  ClassifyRegionSyllable(m_regionSyllableBoxes[1], m_regionSyllableFlags[1], 1, &first);
+  ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
+  ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
+  TwoRowRegionName(first, second, 10, text);
+  if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
+
+}  // namespace plate

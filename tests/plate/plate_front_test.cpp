@@ -1,0 +1,440 @@
+// RecognizePlate with scripted readers: the candidates come from the real plate finder on
+// generated frames, the readings from the test, so the merge, the scores, the choice and
+// the box refinement can be checked against the rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fonts.h"
+#include "frame_render.h"
+#include "plate/plate_finder.h"
+#include "plate/plate_front.h"
+#include "plate/plate_params.h"
+
+namespace {
+
+using namespace plate;
+
+constexpr int kW = plategen::kFrameWidth;
+constexpr int kH = plategen::kFrameHeight;
+
+// The caller's side of a call: the record and the buffers it points at.
+struct Record {
+  std::vector<uint8_t> source;
+  std::vector<uint8_t*> source_rows;
+  std::vector<uint8_t> work;
+  std::vector<uint8_t*> work_rows;
+  std::vector<uint8_t> box;
+  std::vector<uint8_t*> box_rows;
+  std::vector<uint8_t> plate;
+  std::vector<uint8_t*> plate_rows;
+  std::vector<uint8_t> window;
+  std::vector<uint8_t*> window_rows;
+  PLATEIMAGEINFO info;
+
+  explicit Record(std::vector<uint8_t> pixels) : source(std::move(pixels)) {
+    source_rows.resize(kH);
+    for (int y = 0; y < kH; ++y) source_rows[static_cast<size_t>(y)] = source.data() + static_cast<size_t>(y) * kW;
+    Rows(work, work_rows, kW, kH);
+    Rows(box, box_rows, kW + 401, kH + 401);
+    Rows(plate, plate_rows, 600, 600);
+    window.assign(700 * 700, 0);
+    window_rows.resize(700);
+    for (int r = 0; r < 700; ++r) window_rows[static_cast<size_t>(r)] = window.data() + r * 700 + 100;
+    Reset();
+  }
+  static void Rows(std::vector<uint8_t>& px, std::vector<uint8_t*>& rows, int w, int h) {
+    px.assign(static_cast<size_t>(w) * h, 0);
+    rows.resize(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = px.data() + static_cast<size_t>(y) * w;
+  }
+  // As the decision's region set-up leaves the record before a call.
+  void Reset(int ref_width = 0) {
+    info = PLATEIMAGEINFO{};
+    info.nWidth = kW;
+    info.nHeight = kH;
+    info.nRefPlateWidth = ref_width;
+    info.rcSearch = {0, 0, kW, kH};
+    info.ppSource = source_rows.data();
+    info.ppPlateBox = box_rows.data();
+    info.ppPlateImage = plate_rows.data();
+    info.ppWork = work_rows.data();
+    info.ppWindow = window_rows.data() + 100;
+    info.pl_attr = -1;
+  }
+  void Recognize(int second_pass = 0, int instance = 0) { RecognizePlate(&info, second_pass, 5, 0, 0.0f, 1, 0, instance); }
+  std::string Text() const { return std::string(info.szPlateText, strnlen(info.szPlateText, 16)); }
+};
+
+// Readers driven by the test: each call gets its index among the calls of its reader.
+class ScriptedReaders : public PlateReaders {
+ public:
+  using Script = std::function<void(int call, PLATECANDINFO* cand, Rows window, char* text)>;
+  Script a;
+  Script b;
+  int a_calls = 0;
+  int b_calls = 0;
+  int created_b = -1;
+  std::vector<PLATECANDINFO> b_inputs;
+  PlateRecogOptions seen_options;
+
+  void CreateReadersB(int count) override { created_b = count; }
+  void ReadA(CPlateRecogA&, PLATECANDINFO* cand, Rows window, Rows, char* text, PLATESEGINFO) override {
+    seen_options = CurrentPlateRecogOptions();
+    if (a) a(a_calls, cand, window, text);
+    ++a_calls;
+  }
+  void ReadB(PLATECANDINFO* cand, Rows window, char* text, int) override {
+    b_inputs.push_back(*cand);
+    if (b) b(b_calls, cand, window, text);
+    ++b_calls;
+  }
+};
+
+// What a reader leaves: text, kind, score and a normalised image of 210 x 110 filled
+// with one grey level.
+void Read(PLATECANDINFO* cand, Rows window, char* text, const char* reading, int kind, float score, uint8_t level) {
+  std::memset(text, 0, 16);
+  std::memcpy(text, reading, std::min<size_t>(std::strlen(reading), 15));
+  cand->pl_attr = static_cast<uint8_t>(kind);
+  cand->fScore = score;
+  cand->wWidth = 210;
+  cand->wHeight = 110;
+  for (int r = 0; r < 110; ++r) std::memset(window[r], level, 210);
+}
+
+std::vector<uint8_t> Frame(uint64_t seed, int kind, double plate_scale = 1.0) {
+  plategen::FrameOptions o;
+  o.kind = kind;
+  o.plate_scale = plate_scale;
+  o.max_yaw_deg = 0;
+  o.max_pitch_deg = 0;
+  o.max_roll_deg = 0;
+  o.max_blur = 0.3;
+  o.min_noise = 1;
+  o.max_noise = 2;
+  o.min_contrast = 1.0;
+  o.max_contrast = 1.0;
+  o.night_chance = 0;
+  return plategen::RenderFrame(seed, o).pixels;
+}
+
+class FrontTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    plategen::EnsureGuiApplication();
+    plategen::FontLibrary::Instance();
+    SetPlateReaders(&readers_);
+    CreatePlateRecognizers(1, kW, kH);
+    // A two-row plate without region: the finder gives its candidate and the twin.
+    two_candidates_ = new std::vector<uint8_t>(Frame(21, 4));
+  }
+  static void TearDownTestSuite() {
+    SetPlateReaders(nullptr);
+    delete two_candidates_;
+    two_candidates_ = nullptr;
+  }
+  void SetUp() override {
+    readers_ = ScriptedReaders();
+    SetPlateReaders(&readers_);
+  }
+  static ScriptedReaders readers_;
+  static std::vector<uint8_t>* two_candidates_;
+};
+
+ScriptedReaders FrontTest::readers_;
+std::vector<uint8_t>* FrontTest::two_candidates_ = nullptr;
+
+TEST_F(FrontTest, CreationMakesAtMostFourInstancesAndRecogniserBsInstances) {
+  EXPECT_EQ(readers_.created_b, -1);
+  CreatePlateRecognizers(6, 640, 480);
+  EXPECT_EQ(PlateRecognizerCount(), 4);
+  EXPECT_EQ(readers_.created_b, 6);
+  EXPECT_NE(PlateFinderOf(3), nullptr);
+  EXPECT_EQ(PlateFinderOf(4), nullptr);
+  CreatePlateRecognizers(0, 640, 480);
+  EXPECT_EQ(PlateRecognizerCount(), 0);
+  EXPECT_EQ(readers_.created_b, 0);
+  CreatePlateRecognizers(1, kW, kH);
+  EXPECT_EQ(PlateRecognizerCount(), 1);
+}
+
+TEST_F(FrontTest, ImageWithoutPlateGivesNoPlateRecord) {
+  for (int second_pass : {0, 2}) {
+    Record rec(std::vector<uint8_t>(static_cast<size_t>(kW) * kH, 128));
+    std::memset(rec.info.szPlateText, 'x', 16);
+    rec.Recognize(second_pass);
+    EXPECT_EQ(rec.info.nFound, 0);
+    for (char c : rec.info.szPlateText) EXPECT_EQ(c, '\0');
+    EXPECT_EQ(rec.info.nPlateW, 156);
+    EXPECT_EQ(rec.info.nPlateH, 78);
+    EXPECT_EQ(rec.info.rcPlate, (PixelRect{200, 200, 356, 278}));
+    EXPECT_EQ(rec.info.pl_attr, -1);
+    EXPECT_EQ(readers_.a_calls, 0);
+  }
+}
+
+TEST_F(FrontTest, SearchAreaPastTheMaximumSizeIsCutBack) {
+  Record rec(std::vector<uint8_t>(static_cast<size_t>(kW) * kH, 128));
+  rec.info.nWidth = 5000;
+  rec.info.nHeight = 4000;
+  rec.info.rcSearch = {-20, 10, 5000, 4000};
+  rec.Recognize();
+  EXPECT_EQ(rec.info.nWidth, kW);
+  EXPECT_EQ(rec.info.nHeight, kH);
+  EXPECT_EQ(rec.info.rcSearch, (PixelRect{0, 10, kW, kH}));
+  // A bad instance index reads nothing.
+  Record other(std::vector<uint8_t>(static_cast<size_t>(kW) * kH, 128));
+  other.Recognize(0, 3);
+  EXPECT_EQ(other.info.nFound, 0);
+  other.Recognize(0, -1);
+  EXPECT_EQ(other.info.nFound, 0);
+}
+
+TEST_F(FrontTest, EqualScoresKeepTheEarlierEntry) {
+  Record rec(*two_candidates_);
+  readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {
+    Read(c, w, t, call == 0 ? "전국12가3456" : "전국12가3457", 8, 0.5f, static_cast<uint8_t>(10 + call));
+  };
+  rec.Recognize();
+  ASSERT_GE(readers_.a_calls, 2) << "the frame must give two candidates";
+  EXPECT_EQ(rec.info.nFound, 1);
+  EXPECT_EQ(rec.Text(), "전국12가3456");
+  EXPECT_EQ(rec.info.pl_attr, 8);
+  EXPECT_EQ(rec.info.nPlateW, 310);
+  EXPECT_EQ(rec.info.nPlateH, 146);
+  // The chosen entry's saved image went to ppPlateImage.
+  EXPECT_EQ(rec.info.ppPlateImage[0][0], 10);
+  EXPECT_EQ(rec.info.ppPlateImage[100][200], 10);
+}
+
+TEST_F(FrontTest, CompleteNewLayoutReadingLosesAgainstACompleteRegionReading) {
+  Record rec(*two_candidates_);
+  readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {
+    if (call == 0)
+      Read(c, w, t, "전국12가3456", 4, 0.3f, 10);
+    else
+      Read(c, w, t, "서울12가3456", 0, 0.4f, 11);
+  };
+  rec.Recognize();
+  ASSERT_GE(readers_.a_calls, 2);
+  EXPECT_EQ(rec.Text(), "서울12가3456");  // 0.3 + 1.0 against 0.4
+  EXPECT_EQ(rec.info.pl_attr, 0);
+}
+
+TEST_F(FrontTest, CompleteKindTenReadingScoresMinusPointTwoAndIsNotReadByB) {
+  Record rec(*two_candidates_);
+  readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {
+    if (call == 0)
+      Read(c, w, t, "서울12바3456", 10, 5.0f, 10);
+    else
+      Read(c, w, t, "서울12가3456", 0, 0.0f, 11);
+  };
+  rec.Recognize();
+  ASSERT_GE(readers_.a_calls, 2);
+  EXPECT_EQ(rec.Text(), "서울12바3456");
+  EXPECT_EQ(rec.info.pl_attr, 10);
+  EXPECT_EQ(rec.info.nPlateW, 334);
+  EXPECT_EQ(rec.info.nPlateH, 87);
+  EXPECT_EQ(readers_.b_calls, readers_.a_calls - 1);  // not the kind-10 candidate
+}
+
+TEST_F(FrontTest, SixDigitReadingLosesAgainstASevenDigitReadingWithItsSerial) {
+  Record rec(*two_candidates_);
+  readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {
+    if (call == 0)
+      Read(c, w, t, "전국123가4567", 19, 0.5f, 10);
+    else
+      Read(c, w, t, "전국12가4567", 9, 0.0f, 11);
+  };
+  rec.Recognize(2);
+  ASSERT_GE(readers_.a_calls, 2);
+  EXPECT_EQ(rec.Text(), "전국123가4567");  // 13 characters, NUL at 13
+  EXPECT_EQ(rec.info.szPlateText[13], '\0');
+  EXPECT_EQ(rec.info.pl_attr, 19);
+  EXPECT_EQ(rec.info.nFound, 1);  // complete: no second pass
+}
+
+TEST_F(FrontTest, LetterBeoOnGreenPlatesBecomesBa) {
+  Record rec(*two_candidates_);
+  readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {
+    Read(c, w, t, "서울12버3456", call == 0 ? 3 : 0, call == 0 ? 0.1f : 0.2f, 10);
+  };
+  rec.Recognize();
+  EXPECT_EQ(rec.Text(), "서울12바3456");
+  EXPECT_EQ(rec.info.pl_attr, 3);
+}
+
+TEST_F(FrontTest, RecogniserBReadsTheCandidateCopyAndItsReadingMergesIntoA) {
+  Record rec(*two_candidates_);
+  rec.Reset(156);
+  readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {
+    Read(c, w, t, call == 0 ? "    12가3456" : "전국1?가3456", call == 0 ? 0 : 9, 0.2f, 10);
+    if (call == 0) c->rcPlate = {100, 100, 300, 200};  // 200 > 1.15 x 156: the copy becomes kind 2
+  };
+  readers_.b = [](int, PLATECANDINFO* c, Rows, char* t) {
+    std::memcpy(t, "부산34나5678", 12);
+    c->fScore = 9.0f;
+  };
+  rec.Recognize();
+  ASSERT_GE(readers_.a_calls, 2);
+  // Only the first candidate went to B (the second is kind 9), marked and corrected.
+  ASSERT_EQ(readers_.b_calls, 1);
+  EXPECT_EQ(readers_.b_inputs[0].byBWidthMark, 156);
+  EXPECT_EQ(readers_.b_inputs[0].pl_attr, 2);
+  // A's letter is not one B may replace, B's kind is 2: B's region, letter and serial win.
+  EXPECT_EQ(rec.Text(), "부산34나5678");
+}
+
+TEST_F(FrontTest, TallVariantIsNotReadByRecogniserB) {
+  Record rec(*two_candidates_);
+  readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {
+    Read(c, w, t, "전국12가3456", 4, 0.1f, 10);
+    c->bTall = call == 0 ? 1 : 0;
+  };
+  rec.Recognize();
+  ASSERT_GE(readers_.a_calls, 2);
+  EXPECT_EQ(readers_.b_calls, readers_.a_calls - 1);
+  EXPECT_EQ(rec.info.szPlateText[14], 1);  // the chosen candidate's tall-variant flag
+}
+
+TEST_F(FrontTest, CallOptionsReachTheReadersOfTheInstance) {
+  Record rec(*two_candidates_);
+  rec.info.nRefPlateWidth = 150;
+  RecognizePlate(&rec.info, 0, 4, 1, 0.25f, 1, 0, 0);
+  ASSERT_GE(readers_.a_calls, 1);
+  EXPECT_EQ(readers_.seen_options.nRefPlateWidth, 150);
+  EXPECT_EQ(readers_.seen_options.nTiltMode, 1);
+  EXPECT_EQ(readers_.seen_options.fShear, 0.25f);
+  EXPECT_EQ(readers_.seen_options.nCandCount, 4);
+  EXPECT_EQ(CurrentPlateRecogOptions().nRefPlateWidth, 0);  // outside a call
+}
+
+struct RefineCase {
+  int kind;
+  int failed;
+  int ref_width;
+  int plate_width;
+  int want_kind;
+  PixelRect want_box;
+  int want_w, want_h;
+};
+
+TEST_F(FrontTest, PlateBoxIsRefinedFromTheCharacterBoxByKind) {
+  // Character box (400, 300) - (600, 350) in a search area at (10, 20): D = 200.
+  const RefineCase cases[] = {
+      {0, 0, 0, 150, 0, {318, 264, 632, 386}, 210, 110},
+      {4, 0, 156, 150, 4, {400, 280, 624, 378}, 210, 110},
+      {8, 0, 156, 179, 8, {404, 290, 622, 388}, 310, 146},
+      {8, 0, 156, 180, 11, {404, 292, 618, 386}, 334, 87},  // wider than 1.15 x 156
+      {8, 0, 0, 400, 8, {404, 290, 622, 388}, 310, 146},    // no reference width: no correction
+      {12, 0, 0, 150, 12, {396, 276, 626, 380}, 350, 149},
+      {19, 0, 0, 150, 19, {390, 308, 624, 382}, 360, 87},
+      {19, 1, 0, 150, 19, {374, 308, 624, 382}, 360, 87},   // byte 15 flag: x0 fraction -0.18
+      {21, 0, 0, 150, 21, {410, 320, 610, 370}, 334, 87},   // no fractions: the character box
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " width " + std::to_string(c.plate_width));
+    readers_ = ScriptedReaders();
+    SetPlateReaders(&readers_);
+    Record rec(*two_candidates_);
+    rec.Reset(c.ref_width);
+    rec.info.rcSearch = {10, 20, kW, kH};
+    readers_.a = [&](int, PLATECANDINFO* cand, Rows w, char* t) {
+      Read(cand, w, t, "전국12가3456", c.kind, 0.1f, 10);
+      cand->bFailed = static_cast<uint8_t>(c.failed);
+      cand->rcChars = {400, 300, 600, 350};
+      cand->rcPlate = {0, 0, c.plate_width, 100};
+      cand->bTall = 1;  // keep recogniser B out
+    };
+    rec.Recognize();
+    EXPECT_EQ(rec.info.pl_attr, c.want_kind);
+    EXPECT_EQ(rec.info.rcPlate, c.want_box);
+    EXPECT_EQ(rec.info.rcChars, (PixelRect{400, 300, 600, 350}));
+    EXPECT_EQ(rec.info.nPlateW, c.want_w);
+    EXPECT_EQ(rec.info.nPlateH, c.want_h);
+    // The refined box went into ppPlateBox at full resolution.
+    const PixelRect& b = rec.info.rcPlate;
+    EXPECT_EQ(rec.info.ppPlateBox[5][7], rec.source_rows[static_cast<size_t>(b.y0 + 5)][b.x0 + 7]);
+  }
+}
+
+TEST_F(FrontTest, RefinedBoxStaysInsideTheCameraImage) {
+  Record rec(*two_candidates_);
+  readers_.a = [](int, PLATECANDINFO* c, Rows w, char* t) {
+    Read(c, w, t, "서울12가3456", 0, 0.1f, 10);
+    c->rcChars = {1100, 900, 1270, 955};  // the kind-0 box reaches past the right and bottom
+    c->bTall = 1;
+  };
+  rec.Recognize();
+  EXPECT_LE(rec.info.rcPlate.x1, kW);
+  EXPECT_LE(rec.info.rcPlate.y1, kH);
+  EXPECT_LT(rec.info.rcPlate.x0, rec.info.rcPlate.x1);
+}
+
+TEST_F(FrontTest, IncompleteFirstPassStandsWhenTheSecondPassFindsNothing) {
+  // A plate so large that its characters are blobs only at half size.
+  Record rec(Frame(34, 4, 2.5));
+  readers_.a = [&](int call, PLATECANDINFO* c, Rows w, char* t) {
+    Read(c, w, t, "전국12가34 6", 4, 0.1f, static_cast<uint8_t>(10 + call));
+  };
+  rec.Recognize(2);
+  ASSERT_GE(readers_.a_calls, 1) << "the first pass must find the plate";
+  EXPECT_EQ(rec.info.nFound, 1);
+  EXPECT_EQ(rec.Text(), "전국12가34 6");
+  EXPECT_EQ(rec.info.pl_attr, 4);
+}
+
+TEST_F(FrontTest, SecondPassReadsTheSeedNeighbourhoodsAtFullSize) {
+  Record rec(*two_candidates_);
+  int first_pass_calls = -1;
+  readers_.a = [&](int call, PLATECANDINFO* c, Rows w, char* t) {
+    if (first_pass_calls < 0 && c->byScale == 1) first_pass_calls = call;
+    // Incomplete in the first pass; complete in the second.
+    Read(c, w, t, c->byScale == 2 ? "전국12가34 6" : "전국12가3456", 4, 0.1f, 10);
+  };
+  rec.Recognize(2);
+  ASSERT_GT(first_pass_calls, 0) << "the second pass must find the plate again";
+  EXPECT_EQ(rec.info.nFound, 2);
+  EXPECT_EQ(rec.Text(), "전국12가3456");
+}
+
+TEST_F(FrontTest, SameFrameReadTwiceGivesTheSameCandidates) {
+  CPlateFinder& finder = *PlateFinderOf(0);
+  finder.m_maxCand = 5;
+  auto run = [&](const std::vector<uint8_t>& px, PLATECANDINFO* cands, PLATESEGINFO* segs) {
+    std::vector<uint8_t*> rows(kH);
+    for (int y = 0; y < kH; ++y) rows[static_cast<size_t>(y)] = const_cast<uint8_t*>(px.data()) + static_cast<size_t>(y) * kW;
+    RunPlateFinder(finder, kW, kH, rows.data(), cands, segs, 1);
+  };
+  PLATECANDINFO first[12] = {};
+  PLATESEGINFO first_segs[12] = {};
+  run(*two_candidates_, first, first_segs);
+  ASSERT_EQ(first[0].bPresent, 1);
+  PLATECANDINFO other[12] = {};
+  PLATESEGINFO other_segs[12] = {};
+  run(Frame(5, 9), other, other_segs);
+  PLATECANDINFO again[12] = {};
+  PLATESEGINFO again_segs[12] = {};
+  run(*two_candidates_, again, again_segs);
+  EXPECT_EQ(std::memcmp(first, again, sizeof(first)), 0);
+  EXPECT_EQ(std::memcmp(first_segs, again_segs, sizeof(first_segs)), 0);
+  // And a smaller image in between leaves nothing behind either.
+  std::vector<uint8_t> small(static_cast<size_t>(kW) * kH, 0);
+  for (size_t i = 0; i < small.size(); ++i) small[i] = static_cast<uint8_t>((i * 7919) >> 3);
+  std::vector<uint8_t*> rows(kH);
+  for (int y = 0; y < kH; ++y) rows[static_cast<size_t>(y)] = small.data() + static_cast<size_t>(y) * kW;
+  PLATECANDINFO junk[12] = {};
+  PLATESEGINFO junk_segs[12] = {};
+  RunPlateFinder(finder, 700, 500, rows.data(), junk, junk_segs, 2);
+  PLATECANDINFO third[12] = {};
+  PLATESEGINFO third_segs[12] = {};
+  run(*two_candidates_, third, third_segs);
+  EXPECT_EQ(std::memcmp(first, third, sizeof(first)), 0);
+}
+
+}  // namespace

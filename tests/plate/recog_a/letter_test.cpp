@@ -1,0 +1,253 @@
+// Recogniser A's letter reading: drawn usage letters read through the letter-area
+// locator, the layout cut-off, the letter votes and the Hangul rules on small glyphs.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "alphabet.h"
+#include "fonts.h"
+#include "glyph_draw.h"
+#include "plate/plate_params.h"
+#include "plate/plate_recog_a.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace plate;
+
+// A small bilevel glyph for the rules.
+struct Glyph {
+  Glyph(const Glyph&) = delete;
+  Glyph(Glyph&&) = default;
+  int w, h;
+  std::vector<uint8_t> pixels;
+  std::vector<uint8_t*> rows;
+  Glyph(int width, int height) : w(width), h(height), pixels(static_cast<size_t>(width * height), 0), rows(static_cast<size_t>(height)) {
+    for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = pixels.data() + y * w;
+  }
+  void Set(int x, int y) { rows[static_cast<size_t>(y)][x] = 255; }
+  void Fill(int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) Set(x, y);
+  }
+};
+
+class Letters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    recog = std::make_unique<CPlateRecogA>();
+    recog->SetUp();
+    recog->SelectNumberLocaliser(0);
+  }
+  // The glyph as level `i` of the rules' arrays.
+  uint8_t Rule(uint8_t (CPlateRecogA::*rule)(int, int, const int*, const int*, Rows const*) const, int kind,
+               Glyph& g, int i = 1) {
+    int widths[15] = {}, heights[15] = {};
+    Rows rows[15] = {};
+    widths[i] = g.w;
+    heights[i] = g.h;
+    rows[i] = g.rows.data();
+    return (recog.get()->*rule)(kind, i, widths, heights, rows);
+  }
+  std::unique_ptr<CPlateRecogA> recog;
+};
+
+TEST_F(Letters, DrawnUsageLettersAreRead) {
+  plategen::EnsureGuiApplication();
+  const auto& fonts = plategen::FontLibrary::Instance();
+  ASSERT_FALSE(fonts.bold_faces().empty());
+  std::vector<PaddedImage> images;
+  for (int k = 0; k < 3; ++k) images.emplace_back(360, 150);
+  int correct = 0;
+  int total = 0;
+  std::string misread;
+  const double h = 36;
+  for (const auto& letter : plategen::UsageLetters()) {
+    plategen::GlyphStyle style;
+    style.face = fonts.bold_faces()[0];
+    const QRectF ink = fonts.InkBounds(style.face, letter.ch);
+    const double w = std::clamp(ink.width() / ink.height() * h, 0.55 * h, h);
+    const int aw = static_cast<int>(w + 0.5 * h);
+    const int ah = static_cast<int>(1.3 * h);
+    QImage img(aw, ah, QImage::Format_Grayscale8);
+    img.fill(QColor(60, 60, 60));
+    {
+      QPainter p(&img);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      plategen::DrawGlyph(p, letter.ch, QRectF(0.25 * h, 0.15 * h, w, h), style, QColor(200, 200, 200),
+                          QColor(60, 60, 60));
+    }
+    PLATEAREAINFO area;
+    area.tag = 'h';
+    area.kind = 0;
+    area.width = aw;
+    area.height = ah;
+    area.stageResult = 2;
+    for (int k = 0; k < 3; ++k) area.images[k] = images[static_cast<size_t>(k)].rows();
+    for (int y = 0; y < ah; ++y) {
+      std::memcpy(area.images[0][y], img.scanLine(y), static_cast<size_t>(aw));
+      std::memcpy(area.images[1][y], img.scanLine(y), static_cast<size_t>(aw));
+      std::memset(area.images[2][y], 0, static_cast<size_t>(aw));
+    }
+    recog->m_lastStageResult = 2;
+    recog->m_area = area;
+    char out[3] = {};
+    recog->ReadPlateLetter(out, 0, &recog->m_area);
+    ++total;
+    if (std::memcmp(out, letter.cp949.data(), 2) == 0)
+      ++correct;
+    else
+      misread += letter.utf8 + "->" + platform::Cp949ToUtf8(out) + " ";
+  }
+  EXPECT_GE(correct, total * 9 / 10) << misread;
+}
+
+TEST_F(Letters, ALayoutFartherThan16IsNoLayout) {
+  struct Case {
+    int d;
+    char label;
+    char expected;
+  } cases[] = {{16, 'v', 'v'}, {17, 'v', '?'}, {0, 'L', 'w'}, {0, 'e', 'w'}, {0, 'k', 'w'}, {0, 'f', 'r'}};
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> stroke = {10, 10, 30, 40};
+    std::vector<uint8_t> proto = stroke;
+    proto[0] = static_cast<uint8_t>(10 + c.d);
+    auto model = std::make_unique<CMeshModel>();
+    model->Build(0, 1, 4, &c.label, proto.data());
+    recog->m_hanModels[0] = std::move(model);
+    for (int i = 0; i < 8; ++i) recog->m_strokeCounts[i] = i == 0 ? 1 : 0;
+    std::memcpy(recog->m_layoutVectors[0], stroke.data(), 4);
+    recog->ClassifyGlyphLayouts();
+    EXPECT_EQ(recog->m_layoutClasses[0], c.expected) << c.d << " " << c.label;
+    EXPECT_EQ(recog->m_layoutClasses[1], '?');
+  }
+}
+
+TEST_F(Letters, TheLetterVoteScoresByCertaintyAndTheHalvedVoteCanLeaveNoLevel) {
+  char classes[15] = {'h', 'h', 'v', 'h', '?', '?', '?', '?'};
+  const uint8_t labels[15] = {'g', 'k', 'g', 'k'};
+  const float ratios[15] = {0.8f, 0.5f, 0.1f, 0.4f, 1, 1, 1, 1};
+  float ratio = 0.0f;
+  // g scores 1 (0.8); k scores 2 (0.5) + 3 (0.4); the 'v' level takes no part.
+  EXPECT_EQ(recog->VoteLetterCodes(classes, labels, ratios, 'h', &ratio, 0), 3);
+  EXPECT_FLOAT_EQ(ratio, 0.4f);
+  // Halving drops the last 3 / 2 + 1 = 2 levels of the class: levels 1 and 3.
+  EXPECT_EQ(recog->VoteLetterCodes(classes, labels, ratios, 'h', &ratio, 1), 0);
+  EXPECT_EQ(std::string(classes, 4), "hhvh");  // the classes come back unchanged
+  char two[15] = {'h', 'h', '?', '?', '?', '?', '?', '?'};
+  EXPECT_EQ(recog->VoteLetterCodes(two, labels, ratios, 'h', &ratio, 1), -1);
+}
+
+TEST_F(Letters, RuBecomesMuOrDuByTheInitialsOfTheHorizontalLevels) {
+  struct Case {
+    const char* classes;
+    const char* consonants;
+    const char* expected;
+  } cases[] = {
+      {"hhavvvvv", "mmdmmmmm", "무"}, {"hawhhhhh", "mdd.....", "두"}, {"hhhvvvvv", "md.mmmmm", "루"},
+      {"vvvvvvvv", "mmmmmmmm", "루"},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 8; ++i) {
+      recog->m_layoutClasses[i] = c.classes[i];
+      recog->m_consonantLabels[i] = c.consonants[i] == '.' ? 0 : static_cast<uint8_t>(c.consonants[i]);
+    }
+    char letter[3] = {};
+    std::memcpy(letter, "루", 2);
+    recog->ResolveRuLetter(letter);
+    EXPECT_EQ(std::string(letter, 2), c.expected) << c.classes << " " << c.consonants;
+  }
+  char other[3] = {};
+  std::memcpy(other, "가", 2);
+  recog->ResolveRuLetter(other);
+  EXPECT_EQ(std::string(other, 2), "가");
+}
+
+TEST_F(Letters, JieutOrChieutByTheTwoCornerWindows) {
+  struct Case {
+    int count;
+    uint8_t expected;
+  } cases[] = {{6, 'c'}, {7, 0}, {8, 0}, {9, 'j'}};
+  for (const Case& c : cases) {
+    Glyph g(20, 24);
+    // Left window columns 4 .. 6 and right window 13 .. 15, rows 2 .. 4.
+    const int cells[][2] = {{4, 2}, {15, 2}, {5, 2}, {14, 2}, {6, 2}, {13, 2}, {4, 3}, {15, 3}, {5, 3}};
+    for (int k = 0; k < c.count; ++k) g.Set(cells[k][0], cells[k][1]);
+    EXPECT_EQ(Rule(&CPlateRecogA::DecideJieutChieut, 22, g), c.expected) << c.count;
+    EXPECT_EQ(Rule(&CPlateRecogA::DecideJieutChieut, 4, g), 'j');  // only kind 22 measures
+  }
+}
+
+TEST_F(Letters, BoOrMoByTheInkBetweenThePosts) {
+  struct Case {
+    int count;
+    int kind;
+    uint8_t expected;
+  } cases[] = {{9, 6, 'r'}, {9, 4, 'U'}, {10, 6, 0}, {6, 4, 'r'}, {7, 4, 0}, {8, 4, 'U'}};
+  for (const Case& c : cases) {
+    Glyph g(20, 24);
+    g.Set(12, 3);
+    g.Set(13, 3);  // the top row
+    for (int k = 0; k < c.count; ++k) g.Set(7 + k % 7, 4 + k / 7);
+    EXPECT_EQ(Rule(&CPlateRecogA::DecideBoMo, c.kind, g), c.expected) << c.count << " kind " << c.kind;
+  }
+}
+
+TEST_F(Letters, DigeutOrMieumByThePostLengths) {
+  struct Case {
+    int left, right;
+    uint8_t expected;
+  } cases[] = {{9, 12, 0}, {10, 12, 'm'}, {10, 8, 'd'}, {8, 8, 0}};
+  for (const Case& c : cases) {
+    Glyph g(30, 30);
+    g.Fill(3, 2, 27, 3);                  // the top bar
+    g.Fill(3, 2, 7, 2 + c.left + 1);      // the left post: runs of c.left from the top
+    g.Fill(23, 2, 27, 2 + c.right + 1);   // the right post
+    int widths[15] = {}, heights[15] = {};
+    Rows rows[15] = {};
+    widths[1] = g.w;
+    heights[1] = g.h;
+    rows[1] = g.rows.data();
+    EXPECT_EQ(recog->DecideDigeutMieum(1, widths, heights, rows), c.expected) << c.left << " " << c.right;
+  }
+}
+
+TEST_F(Letters, TheFirstLevelIsNeverDecidedAsIeungOrMieum) {
+  Glyph g(20, 24);
+  g.Fill(2, 2, 18, 22);
+  int widths[15] = {20}, heights[15] = {24};
+  Rows rows[15] = {g.rows.data()};
+  char classes[15] = {'v'};
+  EXPECT_EQ(recog->DecideIeungMieum(classes, 8, 2, 0, widths, heights, rows), 0);
+}
+
+TEST_F(Letters, AVerticalVowelOnAClassDigitPlateNeedsLessRightEvidence) {
+  // Five vowel parts whose right columns give RU = 0.3 and RD = 0.2 and whose left
+  // columns are empty: enough for ㅏ on kinds 4 and 6 only.
+  std::vector<Glyph> glyphs;
+  glyphs.reserve(5);
+  for (int i = 0; i < 5; ++i) glyphs.emplace_back(10, 20);
+  glyphs[0].Fill(9, 8, 10, 11);
+  glyphs[1].Fill(9, 8, 10, 11);
+  glyphs[2].Fill(9, 8, 10, 17);
+  int widths[15] = {}, heights[15] = {};
+  Rows rows[15] = {};
+  uint8_t labels[15] = {};
+  for (int i = 0; i < 5; ++i) {
+    widths[i] = 10;
+    heights[i] = 20;
+    rows[i] = glyphs[static_cast<size_t>(i)].rows.data();
+    labels[i] = 'b';
+    recog->m_layoutClasses[i] = 'v';
+  }
+  for (int i = 5; i < 8; ++i) recog->m_layoutClasses[i] = '?';
+  EXPECT_EQ(recog->ScanVerticalVowel(4, 'b', labels, widths, heights, rows), 0);
+  EXPECT_EQ(recog->ScanVerticalVowel(0, 'b', labels, widths, heights, rows), -1);
+}
+
+}  // namespace

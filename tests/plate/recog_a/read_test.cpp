@@ -1,0 +1,179 @@
+// Recogniser A read by plate kind on generated plate crops: the texts, the normalised
+// image handed back, the blanked plate numbers and the state of one plate never reaching
+// the next.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "candidate_crop.h"
+#include "fonts.h"
+#include "plate/recog_a_read.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace plate;
+
+class ReadByKind : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { plategen::EnsureGuiApplication(); }
+  void SetUp() override {
+    recog = std::make_unique<CPlateRecogA>();
+    recog->SetUp();
+  }
+  plateread::CandidateCrop Crop(int drawn_kind, uint64_t seed) {
+    plateread::CandidateCrop crop;
+    EXPECT_TRUE(plateread::MakeCandidateCrop(seed, drawn_kind, plateread::CropOptions::Gentle(), &crop));
+    return crop;
+  }
+  std::unique_ptr<CPlateRecogA> recog;
+};
+
+TEST_F(ReadByKind, TheDigitsOfGeneratedPlatesAreRead) {
+  // Plates of the kinds whose drawn layout fits the readers' geometry (the plate models
+  // document tells where the others part from it).
+  for (int kind : {1, 4, 8, 12, 19}) {
+    int serial = 0, class_digits = 0, whole = 0;
+    std::string misread;
+    for (uint64_t seed = 2000; seed < 2010; ++seed) {
+      plateread::CandidateCrop crop = Crop(kind, seed);
+      const plateread::ReadOutcome o = plateread::ReadWithRecogA(*recog, crop);
+      serial += o.serial;
+      class_digits += o.class_digits;
+      whole += o.exact;
+      if (!o.serial) misread += platform::Cp949ToUtf8(o.text) + " / " + platform::Cp949ToUtf8(crop.expected) + "; ";
+    }
+    EXPECT_GE(serial, 9) << "kind " << kind << ": " << misread;
+    if (kind != 1) {
+      EXPECT_GE(class_digits, 9) << "kind " << kind;
+    }
+    if (kind == 19) {
+      EXPECT_GE(whole, 8) << "kind 19 whole texts";
+    }
+  }
+}
+
+TEST_F(ReadByKind, TheNormalisedSizeOfTheFinalKindIsWrittenAndItsImageHandedBack) {
+  struct Case {
+    int drawn_kind, width, height;
+  } cases[] = {{8, 310, 146}, {12, 350, 149}, {19, 360, 87}, {4, 210, 122}, {1, 210, 110}};
+  for (const Case& c : cases) {
+    plateread::CandidateCrop crop = Crop(c.drawn_kind, 2001);
+    PLATECANDINFO cand = crop.candidate;
+    char text[16] = {};
+    recog->m_options = PlateReadOptions{156, 0, 0.0f, 1, crop.work_width, crop.work_height};
+    ReadPlateByKind(*recog, &cand, crop.window_image(), crop.work_image(), text, crop.segments);
+    EXPECT_EQ(cand.wWidth, c.width) << c.drawn_kind;
+    EXPECT_EQ(cand.wHeight, c.height) << c.drawn_kind;
+    // The image in the window is the reader's normalised plate in the plate's polarity.
+    const CPlateDigitReader& r = *recog->m_digitReader;
+    const bool inverted = r.polarity() == 1;
+    int differing = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const int expected = inverted ? 255 - r.normalised()[y][x] : r.normalised()[y][x];
+        differing += crop.window_image()[y][x] != expected;
+      }
+    EXPECT_EQ(differing, 0) << c.drawn_kind;
+  }
+}
+
+TEST_F(ReadByKind, AKind3PlateComesBackInItsOwnPolarity) {
+  // A white plate with dark characters is read inverted (characters bright) and handed
+  // back white.
+  plateread::CandidateCrop crop = Crop(0, 2002);
+  ASSERT_EQ(crop.candidate.pl_attr, 3);
+  PLATECANDINFO cand = crop.candidate;
+  char text[16] = {};
+  recog->m_options = PlateReadOptions{156, 0, 0.0f, 1, crop.work_width, crop.work_height};
+  ReadPlateByKind(*recog, &cand, crop.window_image(), crop.work_image(), text, crop.segments);
+  double handed_back = 0, inside = 0;
+  const int n = cand.wWidth * cand.wHeight;
+  for (int y = 0; y < cand.wHeight; ++y)
+    for (int x = 0; x < cand.wWidth; ++x) {
+      handed_back += crop.window_image()[y][x];
+      inside += recog->m_digitReader->normalised()[y][x];
+    }
+  EXPECT_GT(handed_back / n, 128.0);
+  EXPECT_LT(inside / n, 128.0);
+}
+
+TEST_F(ReadByKind, ReadingsOfABlankedNumberAreDiscardedAndLogged) {
+  plateread::CandidateCrop crop = Crop(8, 2000);
+  const std::string& e = crop.expected;
+  const std::string number = e.substr(4, 2) + e.substr(8, 4);
+  std::vector<std::string> lines;
+  SetPlateRecogALog([&](const char* line) { lines.emplace_back(line); });
+  ASSERT_EQ(SetBlankedPlateNumbers(("999999 , " + number).c_str()), 2);
+  const int64_t before = BlankedPlateReadings();
+
+  PLATECANDINFO cand = crop.candidate;
+  char text[16] = {};
+  recog->m_options = PlateReadOptions{156, 0, 0.0f, 1, crop.work_width, crop.work_height};
+  ReadPlateByKind(*recog, &cand, crop.window_image(), crop.work_image(), text, crop.segments);
+  EXPECT_EQ(std::string(text, 12), std::string(12, '\0'));
+  EXPECT_EQ(BlankedPlateReadings(), before + 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("[PlateRecogA]"), std::string::npos);
+  EXPECT_NE(lines[0].find(e.substr(8, 4)), std::string::npos);
+
+  // Another number is read as it is.
+  SetBlankedPlateNumbers(kDefaultBlankedPlateNumbers);
+  crop.CutWindow();
+  cand = crop.candidate;
+  ReadPlateByKind(*recog, &cand, crop.window_image(), crop.work_image(), text, crop.segments);
+  EXPECT_EQ(std::string(text + 8, 4), e.substr(8, 4));
+  EXPECT_EQ(lines.size(), 1u);
+  SetPlateRecogALog(nullptr);
+}
+
+TEST(BlankedPlateNumbers, SixDigitNumbersOfTheSettingAreTaken) {
+  EXPECT_EQ(SetBlankedPlateNumbers("123456, 000000;12345,1234567 654321"), 3);
+  EXPECT_EQ(BlankedPlateNumbers(), "123456,000000,654321");
+  EXPECT_EQ(SetBlankedPlateNumbers(""), 0);
+  EXPECT_EQ(BlankedPlateNumbers(), "");
+  SetBlankedPlateNumbers(kDefaultBlankedPlateNumbers);
+  EXPECT_EQ(BlankedPlateNumbers(), "123456,000000");
+}
+
+TEST_F(ReadByKind, NothingOfOnePlateReachesTheNext) {
+  // A two-row plate fills the dark-level image and both areas.
+  plateread::CandidateCrop first = Crop(1, 2003);
+  PLATECANDINFO cand = first.candidate;
+  char text[16] = {};
+  recog->m_options = PlateReadOptions{156, 0, 0.0f, 1, first.work_width, first.work_height};
+  ReadPlateByKind(*recog, &cand, first.window_image(), first.work_image(), text, first.segments);
+  CPlateDigitReader& r = *recog->m_digitReader;
+  ASSERT_NE(r.m_letterRect, (PixelRect{0, 0, 4, 4}));
+
+  // A one-row plate has no dark-level image: it is cleared, not the one of the plate before.
+  plateread::CandidateCrop second = Crop(8, 2003);
+  cand = second.candidate;
+  ReadPlateByKind(*recog, &cand, second.window_image(), second.work_image(), text, second.segments);
+  int dark = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 360; ++x) dark += r.Img(CPlateDigitReader::kU)[y][x] != 0;
+  EXPECT_EQ(dark, 0);
+
+  // A plate whose characters are too small to read stops early: its areas are empty and
+  // its image is blank, not those of the plate before.
+  plateread::CandidateCrop third = Crop(19, 2003);
+  cand = third.candidate;
+  PLATESEGINFO tiny = third.segments;
+  for (int i = 0; i < tiny.byCount; ++i) tiny.rcChar[i].y1 = tiny.rcChar[i].y0 + 10;
+  std::memset(text, 'x', sizeof(text));
+  ReadPlateByKind(*recog, &cand, third.window_image(), third.work_image(), text, tiny);
+  EXPECT_EQ(r.m_letterRect, (PixelRect{0, 0, 4, 4}));
+  EXPECT_EQ(r.m_numberRect, (PixelRect{0, 0, 4, 4}));
+  EXPECT_EQ(std::string(text, 4), "전국");
+  EXPECT_EQ(std::string(text + 4, 3), std::string(3, '\0'));
+  EXPECT_EQ(std::string(text + 7, 2), "  ");
+  EXPECT_EQ(text[13], '\0');
+  EXPECT_EQ(cand.wWidth, 360);
+  EXPECT_EQ(third.window_image()[40][100], 255);  // the cleared plate, handed back inverted
+}
+
+}  // namespace

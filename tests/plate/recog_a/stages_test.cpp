@@ -1,0 +1,259 @@
+// Recogniser A's character stages and the number-area localiser: votes, the region
+// tables, the row layout cut-off, the number-box checks and the localiser's rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plate/box_locators.h"
+#include "plate/plate_params.h"
+#include "plate/plate_recog_a.h"
+#include "plate/recog_a_read.h"
+
+namespace {
+
+using namespace plate;
+
+TEST(VoteCharacterLabels, MajorityBelowTheCutoffThenTheSurestEntry) {
+  struct Case {
+    const char* labels;
+    float scores[7];
+    uint8_t expected;
+  } cases[] = {
+      // A score exactly at the cut-off takes no part and fails the final test.
+      {"1111111", {0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f}, 0},
+      {"1111111", {0.74f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f}, '1'},
+      // Two labels with two entries each: the one with the surer entry wins.
+      {"12\0\0\0" "12", {0.5f, 0.4f, 1.0f, 1.0f, 1.0f, 0.6f, 0.7f}, '2'},
+      // Equal scores: the earlier entry.
+      {"21\0\0\0" "12", {0.4f, 0.4f, 1.0f, 1.0f, 1.0f, 0.6f, 0.6f}, '2'},
+      // No entry: nothing.
+      {"\0\0\0\0\0\0\0", {1, 1, 1, 1, 1, 1, 1}, 0},
+      // The majority decides before the scores do.
+      {"3334444", {0.7f, 0.7f, 0.7f, 0.1f, 0.7f, 0.8f, 0.8f}, '3'},
+  };
+  for (const Case& c : cases) {
+    uint8_t labels[7];
+    std::memcpy(labels, c.labels, 7);
+    EXPECT_EQ(VoteCharacterLabels(0, 0, 7, labels, c.scores, 0.75f), c.expected) << c.labels;
+  }
+}
+
+TEST(TwoRowRegionName, AcceptedPairsAndTheCorrectionsOfEachKind) {
+  struct Case {
+    char first, second;
+    int kind;
+    const char* text;
+  } cases[] = {
+      {'a', 'b', 12, "서울"}, {'e', 'j', 10, "인천"}, {'e', 'j', 12, "인천"}, {'q', 'k', 10, "세종"},
+      {'q', 'k', 12, "    "}, {'t', 'u', 10, "세종"}, {'t', 'u', 12, "    "}, {'c', 'h', 12, "강원"},
+      {'n', 'j', 10, "부산"}, {'n', 'a', 10, "부산"}, {'n', 'j', 12, "    "}, {'i', 'p', 10, "대구"},
+      {'b', 'o', 12, "울산"}, {'q', 'm', 12, "제주"}, {0, 'b', 10, "    "},  {'a', 'c', 12, "    "},
+  };
+  for (const Case& c : cases) {
+    char text[5] = {};
+    TwoRowRegionName(static_cast<uint8_t>(c.first), static_cast<uint8_t>(c.second), c.kind, text);
+    EXPECT_EQ(std::string(text, 4), c.text) << c.first << c.second << " kind " << c.kind;
+  }
+}
+
+TEST(RowLayoutRegion, TextAndClassOfTheLabels) {
+  struct Case {
+    char label;
+    const char* text;
+    int cls;
+  } cases[] = {{'0', "a   ", 2}, {'a', "a   ", 1}, {'D', "인천", 3}, {'2', "인천", 2}, {'d', "인천", 1},
+               {'B', "서울", 3}, {'l', "부산", 1}, {'t', "대구", 2}, {'s', "세종", 2}, {'?', "    ", 0},
+               {'x', "    ", 2}};
+  for (const Case& c : cases) {
+    char text[5] = {};
+    EXPECT_EQ(RowLayoutRegion(static_cast<uint8_t>(c.label), text), c.cls) << c.label;
+    EXPECT_EQ(std::string(text, 4), c.text) << c.label;
+  }
+}
+
+class Stages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    recog = std::make_unique<CPlateRecogA>();
+    recog->SetUp();
+    recog->SelectNumberLocaliser(0);
+  }
+  // A model of one prototype with the label.
+  static std::unique_ptr<CMeshModel> OnePrototype(const std::vector<uint8_t>& vector, char label) {
+    auto m = std::make_unique<CMeshModel>();
+    m->Build(0, 1, static_cast<int>(vector.size()), &label, vector.data());
+    return m;
+  }
+  std::unique_ptr<CPlateRecogA> recog;
+};
+
+TEST_F(Stages, ARowLayoutAtDistance30StandsAndFartherIsUnread) {
+  CCharBoxLocator* loc = recog->m_activeLocaliser;
+  loc->m_workW = 100;
+  for (auto& level : loc->m_levels) level.rowFound = 0;
+  loc->m_levels[0].rowFound = 1;
+  loc->m_levels[0].row = {10, 5, 90, 30};
+  recog->m_currentKind = 0;
+  recog->m_rowCounts[0] = 2;
+  const std::vector<uint8_t> row(8, 10);
+  std::memcpy(recog->m_rowVectors[0], row.data(), 8);
+  struct Case {
+    int d0, d1;
+    uint8_t expected;
+  } cases[] = {{30, 0, '0'}, {30, 1, '?'}, {21, 21, '0'}, {21, 22, '?'}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> proto = row;
+    proto[0] = static_cast<uint8_t>(10 + c.d0);
+    proto[5] = static_cast<uint8_t>(10 + c.d1);
+    recog->m_rfModels[1] = OnePrototype(proto, '0');
+    recog->ClassifyRowLayouts();
+    EXPECT_EQ(recog->m_rowLabels[0], c.expected) << c.d0 << " " << c.d1;
+  }
+  // A row that starts too far right is no region row.
+  loc->m_levels[0].row = {30, 5, 95, 30};
+  std::vector<uint8_t> proto = row;
+  recog->m_rfModels[1] = OnePrototype(proto, '0');
+  recog->ClassifyRowLayouts();
+  EXPECT_EQ(recog->m_rowLabels[0], '?');
+}
+
+TEST_F(Stages, CheckNumberRectAgainstModel) {
+  CCharBoxLocator* loc = recog->m_activeLocaliser;
+  const PixelRect row{0, 0, 40, 30};
+  const PixelRect rects[3] = {{0, 0, 20, 30}, {37, 0, 40, 30}, {50, 0, 60, 30}};  // e3 = 17
+  loc->m_kind = 4;
+  EXPECT_EQ(loc->CheckNumberRectAgainstModel(0, row, 2, rects), 0);
+  loc->m_kind = 6;
+  EXPECT_EQ(loc->CheckNumberRectAgainstModel(0, row, 2, rects), 1);
+  EXPECT_EQ(loc->CheckNumberRectAgainstModel(0, row, 3, rects), 0);
+  const PixelRect fitting[2] = {{0, 0, 20, 30}, {20, 0, 40, 30}};
+  loc->m_kind = 4;
+  EXPECT_EQ(loc->CheckNumberRectAgainstModel(0, row, 2, fitting), 1);
+}
+
+TEST_F(Stages, EdgeRegionsAreClippedOnOddKindsAndTheLastFragmentIsDropped) {
+  CCharBoxLocator* loc = recog->m_activeLocaliser;
+  for (int parity : {1, 0}) {
+    loc->m_workW = 100;
+    loc->m_workH = 60;
+    loc->m_kind = parity ? 1 : 0;
+    loc->m_parity = parity;
+    loc->m_rightMargin = 12;
+    for (int i = 0; i < CCharBoxLocator::kLevels; ++i) {
+      Rows img = loc->m_levelImages[static_cast<size_t>(i)].rows();
+      for (int y = 0; y < 60; ++y) std::memset(img[y], 0, 100);
+      for (int y = 22; y < 37; ++y)
+        for (int x = 75; x < 100; ++x) img[y][x] = 255;  // 24 x 15 after the border is cleared
+      for (int y = 40; y < 44; ++y)
+        for (int x = 93; x < 97; ++x) img[y][x] = 255;  // a right-edge fragment
+      for (int y = 48; y < 52; ++y)
+        for (int x = 93; x < 97; ++x) img[y][x] = 255;  // and a later one
+    }
+    loc->CleanAndLabelLevels();
+    const auto& level = loc->m_levels[0];
+    ASSERT_EQ(level.regionCount, 2) << parity;
+    EXPECT_EQ(level.regions[0].x1 - level.regions[0].x0, parity ? 20 : 24);
+    EXPECT_EQ(level.regions[1].y0, 40);  // the later fragment is the one removed
+  }
+}
+
+TEST_F(Stages, ARowWiderThan97PixelsIsCut) {
+  CCharBoxLocator* loc = recog->m_activeLocaliser;
+  loc->m_kind = 12;
+  loc->m_rowList->SetBoundRect({2, 1, 200, 100});
+  auto& level = loc->m_levels[0];
+  level.segments[0] = {5, 5, 25, 30};
+  level.segments[1] = {35, 5, 55, 30};
+  level.segments[2] = {65, 5, 103, 30};
+  level.segmentCount = 3;
+  loc->BuildRowBoxes(0);
+  EXPECT_EQ(level.rowFound, 1);
+  EXPECT_EQ(level.row, (PixelRect{5, 5, 102, 30}));
+  EXPECT_EQ(level.segmentCount, 2);
+  EXPECT_EQ(level.segments[2].x1, 100);
+}
+
+TEST_F(Stages, AStackedRegionSplitsAtItsEmptiestMiddleRow) {
+  CCharBoxLocator* loc = recog->m_activeLocaliser;
+  loc->m_workW = 60;
+  loc->m_workH = 60;
+  for (int i = 0; i < CCharBoxLocator::kLevels; ++i) {
+    auto& level = loc->m_levels[static_cast<size_t>(i)];
+    level.row = i == 0 ? PixelRect{10, 5, 30, 45} : PixelRect{10, 5, 26, 45};  // 20 x 40, or 16 x 40
+    Rows img = loc->m_levelImages[static_cast<size_t>(i)].rows();
+    for (int y = 0; y < 60; ++y) std::memset(img[y], 0, 60);
+    for (int y = 5; y < 45; ++y)
+      for (int x = 10; x < 30; ++x) img[y][x] = (y == 26 && x % 4) ? 0 : 255;  // row 26 is the emptiest
+  }
+  PixelRect first[7], second[7];
+  int first_flags[7], second_flags[7];
+  EXPECT_EQ(loc->LocateRegionSyllables10(first, second, first_flags, second_flags), 1);
+  EXPECT_EQ(first_flags[0], 1);
+  EXPECT_EQ(first[0].y1, 26);
+  EXPECT_EQ(second[0].y0, 28);
+  EXPECT_EQ(first_flags[1], 0);
+}
+
+TEST_F(Stages, ARejectedRegionNameLeavesNoFirstSyllable) {
+  CCharBoxLocator* loc = recog->m_activeLocaliser;
+  loc->m_workW = 150;
+  loc->m_workH = 40;
+  for (auto& level : loc->m_levels) {
+    level.rowFound = 1;
+    level.row = {10, 5, 110, 30};
+    level.segments[0] = {10, 5, 30, 30};  // the name would end here: narrower than 0.15 x 210
+    level.segments[1] = {80, 5, 95, 30};
+    level.segmentCount = 2;
+  }
+  uint8_t labels[7];
+  std::memset(labels, 'a', 7);
+  const int found = loc->LocateNumberBoxes(1, recog->m_digitBoxes[0], recog->m_digitBoxes[1], recog->m_digitFlags,
+                                           labels, recog->m_nameBoxes, recog->m_firstSyllableBoxes,
+                                           recog->m_secondSyllableBoxes, recog->m_nameFlags,
+                                           recog->m_firstSyllableFlags);
+  (void)found;
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(recog->m_nameFlags[i], 0);
+    EXPECT_EQ(recog->m_firstSyllableFlags[i], 0);
+  }
+}
+
+TEST_F(Stages, LevelTablesRefuseRegionsBeyondTheirSize) {
+  // An area of 800 separate dots: every level finds more regions than its table holds.
+  CCharBoxLocator* loc = recog->m_activeLocaliser;
+  std::vector<PaddedImage> images;
+  for (int k = 0; k < 3; ++k) images.emplace_back(360, 150);
+  PLATEAREAINFO area;
+  area.width = 360;
+  area.height = 150;
+  for (int k = 0; k < 3; ++k) area.images[k] = images[static_cast<size_t>(k)].rows();
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 360; ++x) {
+      const bool dot = (x % 8) < 4 && (y % 8) < 4;
+      area.images[0][y][x] = dot ? 200 : 40;
+      area.images[1][y][x] = 60;
+      area.images[2][y][x] = 60;
+    }
+  const int64_t refused_before = RecogARefusedEntries();
+  loc->Prepare(&area, 0);
+  loc->FindRowCandidates(0, 1);
+  EXPECT_GT(loc->m_refused, 0);
+  EXPECT_GT(RecogARefusedEntries(), refused_before);
+  for (const auto& level : loc->m_levels) EXPECT_LE(level.regionCount, CCharBoxLocator::kMaxRegions);
+
+  CLetterBoxLocator* letters = recog->m_activeLetterLocator;
+  area.width = 120;
+  area.height = 150;
+  letters->MakeLevelImages(8, area);
+  letters->FilterLevelRegions();
+  int counts[8];
+  uint8_t vectors[8][200];
+  letters->BuildLayoutVectors(counts, vectors);
+  EXPECT_GT(letters->m_refused, 0);
+  for (const auto& level : letters->m_levels) EXPECT_LE(level.regionCount, CLetterBoxLocator::kMaxRegions);
+}
+
+}  // namespace
