@@ -12,9 +12,9 @@ namespace {
 
 const std::vector<PlateKind> kKinds = {
     {0, "two rows, region name, dark characters", 335, 170, false, false, true},
-    {1, "two rows, region name, light characters on green", 335, 170, false, true, true},
+    {1, "two rows, region name, light characters on green", 335, 170, false, true, false},
     {2, "two rows, region name, dark characters, wide", 335, 170, true, false, true},
-    {3, "two rows, region name, light characters on green, wide", 335, 170, true, true, true},
+    {3, "two rows, region name, light characters on green, wide", 335, 170, true, true, false},
     {4, "two rows without region", 335, 170, false, false, true},
     {6, "two rows without region, wide", 335, 170, true, false, true},
     {8, "short one row", 335, 155, false, false, false},

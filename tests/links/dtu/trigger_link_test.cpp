@@ -122,7 +122,8 @@ TEST_F(TriggerLinkTest, AOneImageVehicleOfTheLoopFormIsQueuedInTheSlotOfItsIndex
   EXPECT_EQ(+v.nLoopData, 1u);
   EXPECT_EQ(+v.nWidth, 1024u);
   EXPECT_EQ(+v.nHeight, 960u);
-  EXPECT_EQ(st_.set.bDtuTriggerPending[0], 0);
+  // The loop clears its pending mark after it queued the vehicle.
+  EXPECT_TRUE(tvtest::WaitFor([&] { return st_.set.bDtuTriggerPending[0] == 0; }, kWait));
   // A good vehicle frame gets no answer.
   EXPECT_TRUE(dtu_.Answers(0x31).empty());
 }
