@@ -121,16 +121,16 @@ int CMainStartProgressDlg::RunPingLoop() {
   m_nProgress = 0;
   const char* address = m_pEnforceSet && m_pEnforceSet->m_pCcuConfigSet ? m_pEnforceSet->m_pCcuConfigSet->CAMERA_IP[0] : "";
   bool answered = false;
-  for (int attempt = 0; attempt < 20 && !m_bAborted; ++attempt) {
+  for (int attempt = 0; attempt < 20 && !m_bAborted && !m_bEndWait; ++attempt) {
     answered = m_ping && m_ping(address);
     WaitPumping(m_pLoop, 1000);
     int progress = m_nProgress + 10;
     m_nProgress = progress;
     if (progress >= 100) m_nProgress = 0;
-    if (answered) break;
+    if (answered || m_bEndWait) break;
     platform::DebugTraceF("Ping Cnt %d", attempt);
   }
-  if (!answered && !m_bAborted) platform::DebugTrace("Ping Cnt end");
+  if (!answered && !m_bAborted && !m_bEndWait) platform::DebugTrace("Ping Cnt end");
   m_hFinish.Set();
   return 1;
 }

@@ -12,7 +12,7 @@
 #include "platform/trace.h"
 #include "settings/bus_lane_schedule.h"
 #include "settings/local_info_set.h"
-#include "settings/shared_words.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -63,26 +63,26 @@ void CTarveloDlg::TimerBackgroundImage() {
       platform::DebugTraceF("[MainCCU] Camera 단속중지...camNo[%d]\n", k);
       continue;
     }
-    const int pending = LoadShared(s.bDtuTriggerPending[k]);
-    const int continuous = LoadShared(s.m_bContImage[k]);
-    const int connected = LoadShared(s.bCameraConnected[k]);
+    const int pending = settings::LoadShared(s.bDtuTriggerPending[k]);
+    const int continuous = settings::LoadShared(s.m_bContImage[k]);
+    const int connected = settings::LoadShared(s.bCameraConnected[k]);
     if (pending != 0 || continuous != 0 || connected != 1) {
       platform::DebugTraceF("[MainCCU] Camera BG Image Request ...camNo[%d] [%d][%d][%d]\n", k, pending, continuous,
                             connected);
       continue;
     }
-    const int detect = LoadShared(s.m_nDetectStart[k]);
-    const int recent = LoadShared(s.nRecentVehicle[k]);
-    if (detect == 1 && recent == 0 && LoadShared(s.bRadarImageRecv[k]) != 1) {
+    const int detect = settings::LoadShared(s.m_nDetectStart[k]);
+    const int recent = settings::LoadShared(s.nRecentVehicle[k]);
+    if (detect == 1 && recent == 0 && settings::LoadShared(s.bRadarImageRecv[k]) != 1) {
       platform::DebugTraceF("[MainCCU] Camera BG Image Request ...camNo[%d]\n", k);
-      StoreShared(s.m_nReqImageKind[k], 0);
+      settings::StoreShared(s.m_nReqImageKind[k], 0);
       const time_t last = m_pPointGrey ? m_pPointGrey->TriggerImageTime[k].time : 0;
       const long seconds = static_cast<long>(StationTime() - last);
       if (seconds > 10) {
         platform::DebugTraceF("[MainCCU] Back Image Request Time OK [%d][%ld]", k, seconds);
-        if (LoadShared(s.nNightMode[k]) == 1 && m_pPointGrey) m_pPointGrey->CameraStrobeControl(k, 0);
-        StoreShared(s.m_bBackImage[k], 1);
-        if (k < 2) StoreShared(s.bBackImageGrab[k], 1);
+        if (settings::LoadShared(s.nNightMode[k]) == 1 && m_pPointGrey) m_pPointGrey->CameraStrobeControl(k, 0);
+        settings::StoreShared(s.m_bBackImage[k], 1);
+        if (k < 2) settings::StoreShared(s.bBackImageGrab[k], 1);
         if (m_pPointGrey) m_pPointGrey->CameraSWTrigger(k);
         if (s.m_pLocalMemorySet && s.m_pLocalMemorySet->CAMERA_SN == 1 && k < 2 && m_pPointGrey) {
           m_pPointGrey->CameraSetEvent(k);
@@ -94,16 +94,16 @@ void CTarveloDlg::TimerBackgroundImage() {
     } else {
       platform::DebugTraceF("[MainCCU] Camera BG Image Not Request ...camNo[%d][%d][%d][%d]\n", k, detect, recent, 0);
     }
-    if (LoadShared(s.nRecentVehicle[k]) == 1) {
+    if (settings::LoadShared(s.nRecentVehicle[k]) == 1) {
       if (nBGRequesCnt[k] >= 6) {
-        StoreShared(s.nRecentVehicle[k], 0);
+        settings::StoreShared(s.nRecentVehicle[k], 0);
         nBGRequesCnt[k] = 0;
         platform::DebugTraceF("[MainCCU] Camera BG Image Request nBGRequesCnt[%d][%d][%d][%d] \n", k, nBGRequesCnt[k],
-                              LoadShared(s.nRecentVehicle[k]), 0);
+                              settings::LoadShared(s.nRecentVehicle[k]), 0);
       }
       ++nBGRequesCnt[k];
       platform::DebugTraceF("[MainCCU] Camera BG Image Request nBGRequesCnt[%d][%d][%d] \n", k, nBGRequesCnt[k],
-                            LoadShared(s.nRecentVehicle[k]));
+                            settings::LoadShared(s.nRecentVehicle[k]));
     }
   }
 }
@@ -163,7 +163,7 @@ void CTarveloDlg::TimerPtlcStatus() {
   for (int u = 0; u < Cameras(s); ++u) {
     if (!m_pPtlcControl->PortHandleSet(u) || !m_pPtlcControl->PortOpen(u) || m_pPtlcControl->PresetPending(u))
       continue;
-    if (s.OPERATION_MODE == 0 && LoadShared(s.m_nDetectStart[u]) != 1) continue;
+    if (s.OPERATION_MODE == 0 && settings::LoadShared(s.m_nDetectStart[u]) != 1) continue;
     m_pPtlcControl->RequestPtlcStatusData(u);
   }
 }
@@ -174,7 +174,7 @@ void CTarveloDlg::TimerEmuStatus() {
                         darno ? darno->byUpsAlive : 0);
   if (m_pEmuControl == nullptr || !m_pEmuControl->PortOpen() || !m_pEmuControl->LinkThreadRunning()) return;
   m_pEmuControl->RequestEmuStatusData();
-  if (++m_nEmuAliveCnt >= 9999) m_nEmuAliveCnt = 0;
+  m_nEmuAliveCnt = m_pEmuControl->CountStatusRequest();
   if (m_pVehicleView) m_pVehicleView->DisplayWatchDog(1, m_nEmuAliveCnt);
 }
 
@@ -219,12 +219,12 @@ void CTarveloDlg::TimerQueueWatchdog() {
 void CTarveloDlg::TimerSignalFaultAndAnpr() {
   CLocalInfoSet& s = *m_pEnforceSet;
   if (s.THIS_PROGRAM_KIND == 1 && m_pMakeViolationFile) m_pMakeViolationFile->CheckSignalFaultStop();
-  const int count = LoadShared(s.nAnprCheckCnt);
+  const int count = settings::LoadShared(s.nAnprCheckCnt);
   if (count > 15) {
     WriteMainLogF(1, "** nAnprCheckCnt [%d] **", count);
     SendWatchdog(165, 1);
   }
-  StoreShared(s.nAnprCheckCnt, 0);
+  settings::StoreShared(s.nAnprCheckCnt, 0);
 }
 
 void CTarveloDlg::TimerStartupCheck() {
@@ -246,12 +246,12 @@ void CTarveloDlg::TimerStartupCheck() {
 
 void CTarveloDlg::TimerMaintServer() {
   CLocalInfoSet& s = *m_pEnforceSet;
-  const int test = LoadShared(s.bMaintTestStart);
+  const int test = settings::LoadShared(s.bMaintTestStart);
   if (s.SINULATION_MODE != 0 || test != 1) return;
-  const int alive = LoadShared(s.nMaintSeverCnt);
+  const int alive = settings::LoadShared(s.nMaintSeverCnt);
   if (alive > 0) {
     platform::DebugTraceF("[MainCCU] bMaintTestStart[%d] nMaintSeverCnt [%d] Alive ! \n", test, alive);
-    StoreShared(s.nMaintSeverCnt, 0);
+    settings::StoreShared(s.nMaintSeverCnt, 0);
     return;
   }
   const int pid = FindProcessIdByName("Pellund.exe");
@@ -315,7 +315,7 @@ void CTarveloDlg::TimerHousekeeping() {
   if (s.ENF_CAMERA_CNT > 1) {
     std::string text = "SEL";
     for (int k = 0; k < Cameras(s); ++k) {
-      if (LoadShared(s.m_nDetectStart[k]) == 0) {
+      if (settings::LoadShared(s.m_nDetectStart[k]) == 0) {
         char off[16];
         std::snprintf(off, sizeof(off), "OFF_%d", k + 1);
         platform::DebugTrace(off);
@@ -325,7 +325,7 @@ void CTarveloDlg::TimerHousekeeping() {
     }
     m_controls.SetText(IDC_LOOP_OFF, text);
   } else {
-    m_controls.SetText(IDC_LOOP_OFF, LoadShared(s.m_nDetectStart[0]) == 0 ? "OFF" : "SEL");
+    m_controls.SetText(IDC_LOOP_OFF, settings::LoadShared(s.m_nDetectStart[0]) == 0 ? "OFF" : "SEL");
   }
   if (s.COMM_POWER_USED == 1 && m_bCommPowerOn == 0) {
     if (m_pPowerEquip) m_pPowerEquip->ControlEmuCommPower(1);
@@ -351,8 +351,8 @@ void CTarveloDlg::TimerStartDuties() {
 
 void CTarveloDlg::TimerTrafficCheck() {
   CLocalInfoSet& s = *m_pEnforceSet;
-  if (LoadShared(s.bEnforceOff[0]) == 0) CheckedSelectLaneByTimer(0);
-  if (s.ENF_CAMERA_CNT == 2 && LoadShared(s.bEnforceOff[1]) == 0) {
+  if (settings::LoadShared(s.bEnforceOff[0]) == 0) CheckedSelectLaneByTimer(0);
+  if (s.ENF_CAMERA_CNT == 2 && settings::LoadShared(s.bEnforceOff[1]) == 0) {
     Sleep(100);
     CheckedSelectLaneByTimer(1);
   }
@@ -373,8 +373,8 @@ void CTarveloDlg::TimerHourly() {
     Sleep(100);
     CheckedPassInfoByHour(1);
   }
-  StoreShared(s.bZoomLensCheck[0], 1);
-  StoreShared(s.bZoomLensCheck[1], 1);
+  settings::StoreShared(s.bZoomLensCheck[0], 1);
+  settings::StoreShared(s.bZoomLensCheck[1], 1);
   if (s.USED_CHILDREN_SAFE > 0 && m_pEnforceStsDlg) m_pEnforceStsDlg->CheckChildrenSafeTime();
 }
 
@@ -391,10 +391,10 @@ void CTarveloDlg::TimerMinute() {
   const time_t now = StationTime();
   // 1. The centre link.
   if (s.OPERATION_MODE == 0 && s.COMM_FAIL_STOP == 1) {
-    if (LoadShared(s.bCenterLinkUp) == 0) {
+    if (settings::LoadShared(s.bCenterLinkUp) == 0) {
       ++s.nCenterLinkDownMin;
       if (s.nCenterLinkDownMin >= s.COMM_FAIL_TIME) {
-        StoreShared(s.nOperationAllowed, 0);
+        settings::StoreShared(s.nOperationAllowed, 0);
         WriteMainLogF(1, "** 동작중지 통신 연결 상태 [%d/%d] **", s.nOperationAllowed, s.nCenterLinkDownMin);
         s.nCenterLinkDownMin = 0;
       } else {
@@ -402,12 +402,12 @@ void CTarveloDlg::TimerMinute() {
       }
     } else {
       s.nCenterLinkDownMin = 0;
-      StoreShared(s.nOperationAllowed, 1);
+      settings::StoreShared(s.nOperationAllowed, 1);
       platform::DebugTraceF("** 통신 연결 상태 [%d/%d]**", s.nOperationAllowed, s.nCenterLinkDownMin);
     }
   }
   // 2. A jump of the clock stops enforcement until the clock is sane again.
-  if (s.OPERATION_MODE == 0 && LoadShared(s.m_nDetectStart[0]) == 1 && m_tLastMinuteTick > 1000) {
+  if (s.OPERATION_MODE == 0 && settings::LoadShared(s.m_nDetectStart[0]) == 1 && m_tLastMinuteTick > 1000) {
     const long gap = std::labs(static_cast<long>(now - m_tLastMinuteTick)) - 60;
     if (gap > 120) {
       if (m_bTimeJumpStop == 0) {
@@ -415,10 +415,10 @@ void CTarveloDlg::TimerMinute() {
           m_nJumpSavedMode[lane] = s.ENFORCE_MODE[lane];
           m_byJumpSavedCode[lane] = s.byLaneEnforceCode[lane];
         }
-        m_nJumpSavedOperation = LoadShared(s.nOperationAllowed);
+        m_nJumpSavedOperation = settings::LoadShared(s.nOperationAllowed);
         m_bTimeJumpStop = 1;
       }
-      StoreShared(s.nOperationAllowed, 0);
+      settings::StoreShared(s.nOperationAllowed, 0);
       WriteMainLogF(1, "** TIME Compare ERROR : old:%ld / curr:%ld [gep:%ld] **", static_cast<long>(m_tLastMinuteTick),
                     static_cast<long>(now), gap);
       const BYTE zero[4] = {0, 0, 0, 0};
@@ -455,7 +455,7 @@ void CTarveloDlg::TimerMinute() {
           s.byLaneEnforceCode[lane] = m_byJumpSavedCode[lane];
         }
         SendLaneCodes();
-        StoreShared(s.nOperationAllowed, m_nJumpSavedOperation);
+        settings::StoreShared(s.nOperationAllowed, m_nJumpSavedOperation);
         WriteMainLogF(1, "** 시간 정상: 단속모드 복구 (%d,%d,%d,%d) **", s.ENFORCE_MODE[0], s.ENFORCE_MODE[1],
                       s.ENFORCE_MODE[2], s.ENFORCE_MODE[3]);
       } else {
@@ -564,5 +564,5 @@ void CTarveloDlg::TimerTail() {
       }
     }
   }
-  if (t.wHour == 9 && t.wMinute == 1 && s.m_pLocalMemorySet) StoreShared(s.m_pLocalMemorySet->nNightVolCount, 0);
+  if (t.wHour == 9 && t.wMinute == 1 && s.m_pLocalMemorySet) settings::StoreShared(s.m_pLocalMemorySet->nNightVolCount, 0);
 }

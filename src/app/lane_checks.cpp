@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "settings/local_info_set.h"
-#include "settings/shared_words.h"
+#include "settings/shared_word.h"
 
 void CTarveloDlg::CheckedSelectLaneByTimer(BYTE camera) {
   CLocalInfoSet& s = *m_pEnforceSet;
@@ -39,9 +39,9 @@ void CTarveloDlg::CheckedPassInfoByHour(BYTE camera) {
   const int lane = s.nCamLoopChasun[camera] - 1;
   if (lane < 0 || lane > 3 || s.ENFORCE_MODE[lane] == 0) return;
   std::atomic<INT>& hour_count = m_pDtuControl->m_nHourVehicleCnt[camera];
-  const int pass = LoadShared(s.nPassInfoCnt[camera]);
+  const int pass = settings::LoadShared(s.nPassInfoCnt[camera]);
   WriteMainLogF(1, "시간당 통과정보(dv) 횟수[%d] : %d/%d [%d]", camera, pass, hour_count.load(),
-                LoadShared(s.nDecisionCount1[camera]));
+                settings::LoadShared(s.nDecisionCount1[camera]));
   if (s.nStopVehicleUse != 0 && hour_count > s.nStopVehicleValue1) {
     const int limit = static_cast<int>(hour_count * (s.nStopVehicleValue2 * 0.01));
     if (pass > limit) {
@@ -59,7 +59,7 @@ void CTarveloDlg::CheckedPassInfoByHour(BYTE camera) {
                     hour_count.load());
     }
     hour_count = 0;
-    StoreShared(s.nPassInfoCnt[camera], 0);
+    settings::StoreShared(s.nPassInfoCnt[camera], 0);
   }
 }
 
@@ -69,18 +69,18 @@ void CTarveloDlg::LoopDetectorAllOff() {
     SetTimer(99, 300);
     return;
   }
-  StoreShared(s.m_nDetectStart[0], DETECTOR_END);
+  settings::StoreShared(s.m_nDetectStart[0], DETECTOR_END);
   Sleep(100);
   m_controls.SetText(IDC_LOOP_OFF, "OFF");
-  StoreShared(s.bPresetBusy[0], 0);
-  StoreShared(s.bEnforceOff[0], 1);
+  settings::StoreShared(s.bPresetBusy[0], 0);
+  settings::StoreShared(s.bEnforceOff[0], 1);
   Sleep(100);
   if (s.ENF_CAMERA_CNT == 2) {
-    StoreShared(s.m_nDetectStart[1], DETECTOR_END);
+    settings::StoreShared(s.m_nDetectStart[1], DETECTOR_END);
     Sleep(100);
-    StoreShared(s.bPresetBusy[1], 0);
+    settings::StoreShared(s.bPresetBusy[1], 0);
     Sleep(100);
-    StoreShared(s.bEnforceOff[1], 1);
+    settings::StoreShared(s.bEnforceOff[1], 1);
   }
   WriteMainLog(1, "LOOP Detector All OFF ~~~");
 }
@@ -88,9 +88,7 @@ void CTarveloDlg::LoopDetectorAllOff() {
 namespace {
 
 // The preset control of the camera control dialog, or null.
-CPresetPort* PresetOf(CTarveloDlg& dlg) {
-  return dlg.m_pDcamControlDlg ? dlg.m_pDcamControlDlg->PresetControl() : nullptr;
-}
+CPresetPort* PresetOf(CTarveloDlg& dlg) { return dlg.m_pPresetCtrl; }
 
 }  // namespace
 
@@ -102,7 +100,7 @@ void CTarveloDlg::PassDayModeUserControl() {
       m_pIrisCtrl[camera]->SetUserControl(camera, 1);
       m_pIrisCtrl[camera]->SetLightState(camera, 3);
     }
-    StoreShared(s.nInitStep[camera], 2);
+    settings::StoreShared(s.nInitStep[camera], 2);
     if (camera == 1) Sleep(100);
     if (CPresetPort* preset = PresetOf(*this)) preset->ChangeDayMode(camera);
   };
@@ -123,7 +121,7 @@ void CTarveloDlg::PassNightModeUserControl() {
       m_pIrisCtrl[camera]->SetUserControl(camera, 1);
       m_pIrisCtrl[camera]->SetLightState(camera, 3);
     }
-    StoreShared(s.nInitStep[camera], 2);
+    settings::StoreShared(s.nInitStep[camera], 2);
     if (camera == 1) Sleep(100);
     if (c_IrisControlMMF && m && camera < s.ENF_CAMERA_CNT) {
       c_IrisControlMMF[camera].nValue[2] = m->MOTOR_MAX_CNT - 20;  // offset 8

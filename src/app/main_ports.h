@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "platform/win_types.h"
+#include "services/shared_records.h"
 
 class CFileManage;
 
@@ -128,25 +129,25 @@ class CPtlcPort {
   virtual ~CPtlcPort() = default;
   // The link's log writer, which the camera driver and the radar dialogs also use.
   virtual CFileManage* LogWriter() = 0;
-  virtual void ControlPtlcSettingData(int unit, BYTE first) = 0;
-  virtual void RequestPtlcSettingData(int unit) = 0;
+  // Settings, settings request, light-on times and light control of unit 0 (and unit 1
+  // with two threads), 50 ms apart.
+  virtual void SendStartBurst() = 0;
+  // Lights off: settings with flash 0 to unit 0 (and unit 1, 100 ms later).
+  virtual void SendShutdownBurst() = 0;
+  virtual void ControlPtlcSettingData(int unit, BYTE flash) = 0;
   virtual void RequestPtlcStatusData(int unit) = 0;
-  virtual void ControlPtlcLightOnTime(int unit, int side, int time) = 0;
-  virtual void ControlPtlcCtrlData(int unit, int value) = 0;
-  virtual void ControlPtlcPresetData(int unit, const WORD values[5]) = 0;
-  virtual void ControlPtlcTimeData(int unit, const BYTE values[3]) = 0;
-  virtual void ControlPtlcSoftwareReset(int unit) = 0;
-  virtual void WritePtlcEventLog(int opcode, int code) = 0;
-  // Keeps the opcode in the unit's last-command byte of that opcode.
-  virtual void SetLastCommand(int unit, BYTE opcode) = 0;
+  // A companion program's PTLC command (message 0x422): true when it was queued.
+  virtual bool RemotePtlcCommand(int opcode, int unit) = 0;
+  // The unit's record of PTLCSTATUSINFO; false when there is none.
+  virtual bool StatusRecord(int unit, PtlcStatusInfo* out) = 0;
   // Link state word: 2 after a status request, 1 after its answer.
   virtual int LinkState(int unit) = 0;
   virtual bool PortOpen(int unit) = 0;
   virtual bool PortHandleSet(int unit) = 0;
   virtual bool PresetPending(int unit) = 0;
-  // bSendMessage of a camera: 1 when a status request is due; TakeSendMessage clears it.
-  virtual bool TakeSendMessage(int camera) = 0;
-  // Clears the run flags of the link threads.
+  // The first-status flag of a unit: true (and cleared) when a status request is due.
+  virtual bool TakeSendMessage(int unit) = 0;
+  // Stops the link's threads (the rings drain first, bounded).
   virtual void StopThreads() = 0;
 };
 
@@ -155,14 +156,14 @@ class CEmuPort {
  public:
   virtual ~CEmuPort() = default;
   virtual void RequestEmuStatusData() = 0;
+  // Counts a status request of the main timer; returns the count (0 to 9998).
+  virtual int CountStatusRequest() = 0;
+  // The standing outputs with camera output 1 to 4 set to state.
   virtual void ControlEmuEquipData(int output, int state) = 0;
-  virtual void ControlEmuEquipDataSend(const BYTE outputs[9]) = 0;
   virtual void ControlEmuAcamEquipData(int state) = 0;
   virtual void ControlEmuInitSetting(int first) = 0;
-  virtual void ControlEmuSettingData(const BYTE values[3]) = 0;
-  virtual void ControlEmuSoftwareReset(const BYTE values[2]) = 0;
-  virtual void WriteEmuEventLog(int opcode, int code) = 0;
-  virtual void SetLastCommand(BYTE opcode) = 0;
+  // A companion program's EMU command (message 0x423): true when it was queued.
+  virtual bool RemoteEmuCommand(int opcode) = 0;
   virtual bool PortOpen() = 0;
   virtual bool LinkThreadRunning() = 0;
   virtual void StopThreads() = 0;
@@ -173,6 +174,8 @@ class CPowerEquipPort {
  public:
   virtual ~CPowerEquipPort() = default;
   virtual void ControlEmuCommPower(int state) = 0;
+  // The remote power reset that the window does on message 0x41E.
+  virtual void RemoteRtuPowerReset() = 0;
 };
 
 // The iris and lighting control of one camera.

@@ -18,6 +18,7 @@ void CTarveloDlg::OnClose() {
 void CTarveloDlg::OnProgramExit() {
   if (m_bExiting) return;  // an exit that runs already (its waits serve messages)
   m_bExiting = true;
+  if (m_pStartProgressDlg) m_pStartProgressDlg->EndWait();
   CLocalInfoSet& s = *m_pEnforceSet;
 
   // 1. Normal end.
@@ -35,13 +36,7 @@ void CTarveloDlg::OnProgramExit() {
   }
 
   // 3 - 6. Devices.
-  if (m_pPtlcControl) {
-    m_pPtlcControl->ControlPtlcSettingData(0, 0);
-    if (s.ENF_THREAD_CNT == 2) {
-      Sleep(100);
-      m_pPtlcControl->ControlPtlcSettingData(1, 0);
-    }
-  }
+  if (m_pPtlcControl) m_pPtlcControl->SendShutdownBurst();  // lights off, unit 1 100 ms later
   if (m_bSkipEmuExit == 0 && m_pEmuControl) m_pEmuControl->ControlEmuInitSetting(0);
   if (s.RADAR_KIND == 2 || s.RADAR_KIND == 3) {
     if (s.XQ_RADAR_PROTOCAL == 1) {

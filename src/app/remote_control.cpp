@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "settings/local_info_set.h"
-#include "settings/shared_words.h"
+#include "settings/shared_word.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -85,9 +85,9 @@ void CTarveloDlg::SendLaneCodes() {
 
 void CTarveloDlg::StopCameraEnforcement(int camera) {
   CLocalInfoSet& s = *m_pEnforceSet;
-  StoreShared(s.bEnforceOff[camera], 1);
-  StoreShared(s.m_nTriggerType, 0);
-  StoreShared(s.nBusLaneState, 3);
+  settings::StoreShared(s.bEnforceOff[camera], 1);
+  settings::StoreShared(s.m_nTriggerType, 0);
+  settings::StoreShared(s.nBusLaneState, 3);
   const int records = s.ENF_CAMERA_CNT < 4 ? s.ENF_CAMERA_CNT : 4;
   if (c_DtuStatusMMF && camera < records) c_DtuStatusMMF[camera].byTriggerOccur = static_cast<BYTE>(s.m_nTriggerType);
   if (m_pDtuControl) {
@@ -113,15 +113,15 @@ void CTarveloDlg::SystemReset(int reason) {
 
 LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
   CLocalInfoSet& s = *m_pEnforceSet;
-  const int rc = LoadShared(s.nCenterControlCam);
+  const int rc = settings::LoadShared(s.nCenterControlCam);
   switch (wparam) {
     case 102: {
       if (!CameraInRange(rc, "REMOTE 102")) break;
-      StoreShared(s.bRemoteSoftTrigger[rc], 1);
-      StoreShared(s.m_nReqImageKind[rc], 1);
+      settings::StoreShared(s.bRemoteSoftTrigger[rc], 1);
+      settings::StoreShared(s.m_nReqImageKind[rc], 1);
       platform::DebugTraceF("Request Soft_Trigger [Remote][%d]", rc);
-      if (LoadShared(s.bConnectMaintTcp) == 1) {
-        StoreShared(s.m_bBackImage[rc], 1);
+      if (settings::LoadShared(s.bConnectMaintTcp) == 1) {
+        settings::StoreShared(s.m_bBackImage[rc], 1);
         if (m_pPointGrey) m_pPointGrey->CameraSWTrigger(rc);
         if (s.m_pLocalMemorySet && s.m_pLocalMemorySet->CAMERA_SN == 1 && rc < 2 && m_pPointGrey) {
           m_pPointGrey->CameraSetEvent(rc);
@@ -145,8 +145,8 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
     }
     case 103:
       if (!CameraInRange(rc, "REMOTE 103")) break;
-      if (LoadShared(s.bConnectMaintTcp) == 1) Sleep(100);
-      StoreShared(s.bMaintCapture[rc], 1);
+      if (settings::LoadShared(s.bConnectMaintTcp) == 1) Sleep(100);
+      settings::StoreShared(s.bMaintCapture[rc], 1);
       Sleep(110);
       platform::DebugTrace("Request One_Trigger [Remote]");
       break;
@@ -159,7 +159,7 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
       if (m_pViolationVehicle) m_pViolationVehicle->DisplayLaneTypeStatus(static_cast<int>(lparam));
       break;
     case 123: SystemReset(136); break;
-    case 124: StoreShared(s.nOperationAllowed, 1); break;
+    case 124: settings::StoreShared(s.nOperationAllowed, 1); break;
     case 125: {
       const int lane = LaneOfCamera(rc, "VOL_MODE_SET 125");
       if (lane < 0) break;
@@ -168,7 +168,7 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
         platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, s.ENFORCE_MODE[lane]);
         break;
       }
-      StoreShared(s.bEnforceOff[rc], 0);
+      settings::StoreShared(s.bEnforceOff[rc], 0);
       if (m == 0) StopCameraEnforcement(rc);
       s.ENFORCE_MODE[lane] = m;
       platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, s.ENFORCE_MODE[lane]);
@@ -178,7 +178,7 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
       SendLaneCodes();
       const BYTE* c = s.byLaneEnforceCode;
       WriteMainLogF(1, "VOL_MODE_SET: %d[%d]_(%x,%x,%x,%x)", lane, m, c[0], c[1], c[2], c[3]);
-      if (LoadShared(s.bConnectMaintTcp) == 0) s.SaveEnforceModeOfLane(rc);
+      if (settings::LoadShared(s.bConnectMaintTcp) == 0) s.SaveEnforceModeOfLane(rc);
       if (s.ENFORCE_MODE[lane] != 0 && m_pDcamControlDlg) m_pDcamControlDlg->TargetLaneChange(TargetLaneEntry(rc), 's');
       break;
     }
@@ -189,21 +189,21 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
     case 134: {
       const int camera = LOBYTE(static_cast<uintptr_t>(lparam));
       if (!CameraInRange(camera, "REMOTE 134")) break;
-      StoreShared(s.nCenterControlCam, camera);
+      settings::StoreShared(s.nCenterControlCam, camera);
       if (m_pDcamControlDlg) m_pDcamControlDlg->SetCurrentCamera(static_cast<BYTE>(camera));
       platform::DebugTraceF("Center Control Board: %d", camera);
       break;
     }
     case 140: {
       if (!CameraInRange(rc, "REMOTE 140")) break;
-      StoreShared(s.bVirtualRedSignal[rc], 1);
+      settings::StoreShared(s.bVirtualRedSignal[rc], 1);
       char text[64];
       std::snprintf(text, sizeof(text), "가상신호 변경[%d]!!! - [적색]", rc);
       if (m_pVehicleView) m_pVehicleView->DisplayColorText(20, 150, 12, 1, text);
       break;
     }
     case 142:
-      StoreShared(s.VOL_FILE_SEND_SYSTEM, static_cast<int>(lparam));
+      settings::StoreShared(s.VOL_FILE_SEND_SYSTEM, static_cast<int>(lparam));
       if (c_LocalStatusMMF) c_LocalStatusMMF->nCompanionValue = static_cast<INT>(lparam);
       break;
     case 143: {
@@ -222,10 +222,10 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
     case 144:
     case 145: {
       const int connect = wparam == 144 ? 1 : 0;
-      StoreShared(s.bConnectMaintTcp, connect);
-      StoreShared(s.bMaintTestStart, connect);
-      if (rc >= 0 && rc < 4) StoreShared(s.bMaintCapture[rc], connect);
-      if (connect == 0) StoreShared(s.nCenterControlCam, 0);
+      settings::StoreShared(s.bConnectMaintTcp, connect);
+      settings::StoreShared(s.bMaintTestStart, connect);
+      if (rc >= 0 && rc < 4) settings::StoreShared(s.bMaintCapture[rc], connect);
+      if (connect == 0) settings::StoreShared(s.nCenterControlCam, 0);
       WriteMainLog(1, connect ? "MAINT Program Connect" : "MAINT Program DisConnect");
       const SYSTEMTIME t = platform::CurrentClock().LocalTime();
       char text[128];
@@ -235,16 +235,22 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
       break;
     }
     case 146: {
-      HWND power = FindWindow(nullptr, kPowerEquipTitle);
-      if (power) SendMessage(power, WM_POWER_RESET, 0, 0);
+      HWND power = FindWindow(nullptr, kPowerEquipWindowTitle);
+      if (power) {
+        SendMessage(power, WM_POWER_RESET, 0, 0);
+      } else if (m_pPowerEquip) {
+        // The dialog's window is made with the main window; without it the reset is done
+        // here, as the window would.
+        m_pPowerEquip->RemoteRtuPowerReset();
+      }
       break;
     }
     case 212:
       if (!CameraInRange(rc, "REMOTE 212")) break;
-      StoreShared(s.bMaintTestStart, LOBYTE(static_cast<uintptr_t>(lparam)));
-      StoreShared(s.bMaintCapture[rc], 1);
+      settings::StoreShared(s.bMaintTestStart, LOBYTE(static_cast<uintptr_t>(lparam)));
+      settings::StoreShared(s.bMaintCapture[rc], 1);
       Sleep(110);
-      platform::DebugTraceF("MAINT Enforce Test: %d", LoadShared(s.bMaintTestStart));
+      platform::DebugTraceF("MAINT Enforce Test: %d", settings::LoadShared(s.bMaintTestStart));
       break;
     case 802: {
       platform::DebugTrace("IMAGESPEED_SET - DIV");
@@ -265,7 +271,7 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
         platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, s.ENFORCE_MODE[lane]);
         break;
       }
-      for (int& off : s.bEnforceOff) StoreShared(off, 0);
+      for (int& off : s.bEnforceOff) settings::StoreShared(off, 0);
       if (m != 0) {
         switch (s.ENFORCE_MODE_LANE) {
           case 0:
@@ -285,7 +291,7 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
         WriteMainLogF(1, "MODE: %d[%d]_(%d,%d)_(%d,%d,%d,%d)", lane, m, s.ENFORCE_MODE_LANE, s.ENFORCE_MODE_SAVE,
                       s.ENFORCE_MODE[0], s.ENFORCE_MODE[1], s.ENFORCE_MODE[2], s.ENFORCE_MODE[3]);
       } else {
-        for (int& off : s.bEnforceOff) StoreShared(off, 1);
+        for (int& off : s.bEnforceOff) settings::StoreShared(off, 1);
         StopCameraEnforcement(rc);
         for (int& mode : s.ENFORCE_MODE) mode = 0;
       }
@@ -296,7 +302,7 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
       SendLaneCodes();
       const BYTE* c = s.byLaneEnforceCode;
       WriteMainLogF(1, "VOL_MODE_SET: %d[%d]_(%x,%x,%x,%x)", lane, m, c[0], c[1], c[2], c[3]);
-      if (LoadShared(s.bConnectMaintTcp) == 0) s.SaveEnforceModeAll();
+      if (settings::LoadShared(s.bConnectMaintTcp) == 0) s.SaveEnforceModeAll();
       if (s.ENFORCE_MODE[lane] != 0 && m_pDcamControlDlg) m_pDcamControlDlg->TargetLaneChange(TargetLaneEntry(rc), 's');
       break;
     }

@@ -17,6 +17,8 @@
 namespace app {
 
 int RunStation(const platform::Edition& edition) {
+  // Before any file is made: the station's files are not for other local users.
+  platform::SetStationFileMask();
   // SIGINT and SIGTERM end the station in order: a watcher thread takes them and closes
   // the main window, as closing it by hand would. TARVELO_EXIT_AFTER_MS closes it after
   // that many milliseconds.

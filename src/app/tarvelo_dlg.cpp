@@ -6,6 +6,7 @@
 
 #include "camera/point_grey_class.h"
 #include "links/dtu/dtu_control.h"
+#include "links/field/ptlc_control.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/trace.h"
@@ -176,8 +177,18 @@ void CTarveloDlg::ShutdownStation() {
   }
   StopInitThreads();
   if (m_pBusLaneSchedule) m_pBusLaneSchedule->StopCheckThread();
-  // The parts kept by their start-up steps, the latest first.
+  // The pan-tilt-lens link's worker runs the iris and preset sequences: its threads stop
+  // before those objects go. The link itself stays until the cameras are gone.
+  if (m_pPtlcControl) m_pPtlcControl->StopThreads();
+  // The parts kept by their start-up steps, the latest first (iris controls before the
+  // preset control).
   while (!m_kept.empty()) m_kept.pop_back();
+  m_pPtlcControl = nullptr;
+  m_pEmuControl = nullptr;
+  m_pPowerEquip = nullptr;
+  m_pPresetCtrl = nullptr;
+  m_pPresetObject = nullptr;
+  for (auto*& iris : m_pIrisCtrl) iris = nullptr;
   // The serial poller feeds the DTU object: it stops first; then the DTU links, which use
   // the camera driver; then the cameras.
   if (m_commLinkOwned) m_commLinkOwned->StopCommThread();
@@ -189,6 +200,8 @@ void CTarveloDlg::ShutdownStation() {
   if (m_pointGreyOwned) m_pointGreyOwned->StopAllCameras();
   m_pointGreyOwned.reset();
   m_pPointGrey = nullptr;
+  m_ptlcOwned.reset();
+  m_pPtlcLink = nullptr;
   m_busLaneOwned.reset();
   m_pBusLaneSchedule = nullptr;
   platform::FlushTrace();

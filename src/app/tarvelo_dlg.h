@@ -42,6 +42,8 @@ class CFileManage;
 class CLaneLogDlg;
 class CLocalInfoSet;
 class CPointGreyClass;
+class CPresetCtrl;
+class CPtlcControl;
 
 // User messages of the main window and of the programs it talks to.
 inline constexpr UINT WM_REMOTE_CONTROL = 0x40E;     // commands of the companion programs
@@ -78,7 +80,7 @@ inline constexpr const char* kKestravTitle = "Kestrav";
 inline constexpr const char* kPellundWindowTitle = "Pellund";
 inline constexpr const char* kMorvikTitle = "Morvik";
 inline constexpr const char* kNalbethTitle = "Nalbeth";
-inline constexpr const char* kPowerEquipTitle = "환경 모니터링 상태";
+inline constexpr const char* kPowerEquipWindowTitle = "환경 모니터링 상태";
 
 // The start progress dialog's work: it holds the start until the first camera answers a
 // ping or 20 tries failed. Its window (a progress bar and the text "프로그램 실행
@@ -92,6 +94,9 @@ class CMainStartProgressDlg {
   // "종료" or closing the window: the loop ends and the start is abandoned.
   void Abort() { m_bAborted = true; }
   bool Aborted() const { return m_bAborted; }
+  // The station ends while the start waits: the loop ends without abandoning the start's
+  // exit code.
+  void EndWait() { m_bEndWait = true; }
   // Waits ms on the station clock while the loop's messages are served.
   static void WaitPumping(platform::MessageLoop* loop, DWORD ms);
 
@@ -104,6 +109,7 @@ class CMainStartProgressDlg {
   CLocalInfoSet* m_pEnforceSet;
   platform::MessageLoop* m_pLoop;
   std::atomic<bool> m_bAborted{false};
+  std::atomic<bool> m_bEndWait{false};
 };
 
 // The exit progress dialog's work: four steps of one second, "종료 %d %%".
@@ -304,6 +310,13 @@ class CTarveloDlg : public CCreateMMF {
 
   // Parts reached through their interfaces (null while absent).
   CCameraControlPort* m_pDcamControlDlg = nullptr;
+  // The camera control dialog's preset control (made by the start-up while that dialog is
+  // not part of the station).
+  CPresetPort* m_pPresetCtrl = nullptr;
+  // The field equipment objects behind m_pPtlcControl and m_pPresetCtrl (null when a part
+  // was handed in from outside).
+  CPtlcControl* m_pPtlcLink = nullptr;
+  CPresetCtrl* m_pPresetObject = nullptr;
   CStatusWindowPort* m_pEnforceStsDlg = nullptr;
   CMainViewPort* m_pVehicleView = nullptr;
   CDtuMainView* m_pDtuMainView = nullptr;  // the main view's DTU displays
@@ -448,6 +461,8 @@ class CTarveloDlg : public CCreateMMF {
   std::unique_ptr<CCommThreadLink> m_commLinkOwned;
   std::unique_ptr<CPointGreyClass> m_pointGreyOwned;
   std::unique_ptr<CDtuControl> m_dtuOwned;
+  // The pan-tilt-lens link outlives the cameras: the camera driver writes with its log writer.
+  std::unique_ptr<CPtlcControl> m_ptlcOwned;
   std::atomic<CDtuControl*> m_pDtuForPoller{nullptr};
   bool m_bShutDown = false;
   bool m_bSecondInitThread = false;

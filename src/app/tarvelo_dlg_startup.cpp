@@ -7,8 +7,11 @@
 #include <cstring>
 
 #include "app/tarvelo_dlg.h"
+#include "app/field_ports.h"
 #include "camera/point_grey_class.h"
 #include "links/dtu/dtu_control.h"
+#include "links/field/dtu_iris_link.h"
+#include "links/field/point_grey_iris_camera.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/paths.h"
@@ -238,7 +241,8 @@ void CTarveloDlg::CreateSharedBlocks() {
   CreateTrackShareInfo(cameras);
   CreateIrisControlInfo(cameras);
   CreateCameraDtuInfo(cameras);
-  CreatePtlcStatusInfo(s.ENF_THREAD_CNT);
+  // A record for every pan-tilt-lens port that may open.
+  CreatePtlcStatusInfo(s.ENF_THREAD_CNT > s.ENF_CAMERA_CNT ? s.ENF_THREAD_CNT : s.ENF_CAMERA_CNT);
   CreateFndStatusInfo();
   CreateDtuEventInfo();
   CreateDtuStatusInfo(cameras);
@@ -262,24 +266,18 @@ void CTarveloDlg::CreateModelessWindows() {}
 // ---------------------------------------------------------------------------------------
 // Second half.
 
-// The pan-tilt-lens controller links are made here (m_pPtlcControl); the initial
-// settings burst below follows.
+// The pan-tilt-lens controller links with their start burst: settings, settings request,
+// light-on times and light control of unit 0 (and unit 1), 50 ms apart.
 void CTarveloDlg::CreatePtlcLinks() {
-  if (m_pPtlcControl == nullptr) return;
-  const CLocalInfoSet& s = *m_pEnforceSet;
-  auto burst = [&](int unit, int left, int right, int control) {
-    m_pPtlcControl->ControlPtlcSettingData(unit, 0);
-    Sleep(50);
-    m_pPtlcControl->RequestPtlcSettingData(unit);
-    Sleep(50);
-    m_pPtlcControl->ControlPtlcLightOnTime(unit, 1, left);
-    Sleep(50);
-    m_pPtlcControl->ControlPtlcLightOnTime(unit, 2, right);
-    Sleep(50);
-    m_pPtlcControl->ControlPtlcCtrlData(unit, control);
-  };
-  burst(0, s.LIGHT_ON_TIME_LEFT1, s.LIGHT_ON_TIME_RIGHT1, s.LIGHT_CTRL1);
-  if (s.ENF_THREAD_CNT == 2) burst(1, s.LIGHT_ON_TIME_LEFT2, s.LIGHT_ON_TIME_RIGHT2, s.LIGHT_CTRL2);
+  if (m_pPtlcControl == nullptr) {
+    m_ptlcOwned = std::make_unique<CPtlcControl>(m_pEnforceSet);
+    CPtlcControl* link = m_ptlcOwned.get();
+    m_pPtlcLink = link;
+    const int ports = link->Start();
+    platform::DebugTraceF("[MainCCU] PTLC ports open: %d", ports);
+    m_pPtlcControl = Keep(new CPtlcLinkPort(*link));
+  }
+  m_pPtlcControl->SendStartBurst();
 }
 
 // The capture processes that take the grab threads' frames: the camera driver makes its own
@@ -327,8 +325,16 @@ void CTarveloDlg::CreateDtuLinks() {
 void CTarveloDlg::CreateTriggerLoops() {}
 
 // The camera control dialog (window "DCamControl", m_pDcamControlDlg) is made here and
-// hidden; its initialisation makes the preset control.
-void CTarveloDlg::CreateCameraControlDialog() {}
+// hidden; its initialisation makes the preset control. While that dialog is not part of
+// the station, the start-up makes the preset control itself and starts it (detection off,
+// the start-up presets, the stop watch).
+void CTarveloDlg::CreateCameraControlDialog() {
+  if (m_pDcamControlDlg && m_pPresetCtrl == nullptr) m_pPresetCtrl = m_pDcamControlDlg->PresetControl();
+  if (m_pPresetCtrl != nullptr || m_pPtlcLink == nullptr) return;
+  m_pPresetObject = Keep(new CPresetCtrl(m_pEnforceSet, m_pPtlcLink, this));
+  m_pPresetObject->Start();
+  m_pPresetCtrl = Keep(new CPresetCtrlPort(*m_pPresetObject));
+}
 
 // Radar dialogs, only with DETECTOR_KIND 2, each made here and hidden:
 //   RADAR_KIND 0: m_pBydaCtrlDlg, and m_pBydaCtrlDlg2 with RADAR_NUMBER 2;
@@ -339,9 +345,19 @@ void CTarveloDlg::CreateRadarDialogs() {
   if (m_pEnforceSet->DETECTOR_KIND != 2) return;
 }
 
-// One iris and lighting control per configured camera (m_pIrisCtrl[0..3]) is made here,
-// with the camera control dialog's preset control, the camera driver and the DTU object.
-void CTarveloDlg::CreateIrisControls() {}
+// One iris and lighting control per configured camera, with the preset control, the
+// camera driver and the DTU object.
+void CTarveloDlg::CreateIrisControls() {
+  if (m_pPresetObject == nullptr) return;
+  auto* cameras = Keep(new CPointGreyIrisCamera(m_pPointGrey));
+  auto* dtu = Keep(new CDtuIrisLink(m_pDtuControl));
+  const int count = m_pEnforceSet->ENF_CAMERA_CNT < 4 ? m_pEnforceSet->ENF_CAMERA_CNT : 4;
+  for (int i = 0; i < 4; ++i) {
+    if (m_pIrisCtrl[i] != nullptr || i >= (count < 1 ? 1 : count)) continue;
+    CIrisCtrl* iris = Keep(new CIrisCtrl(i, m_pEnforceSet, m_pPresetObject, cameras, dtu));
+    m_pIrisCtrl[i] = Keep(new CIrisCtrlPort(*iris));
+  }
+}
 
 // The evidence file maker (m_pMakeViolationFile) is made here.
 void CTarveloDlg::CreateEvidenceMaker() {}
@@ -371,9 +387,18 @@ void CTarveloDlg::CreateRedLightObjects() {
   }
 }
 
-// The environment unit link (m_pEmuControl) and the power equipment window
-// (m_pPowerEquip, hidden) are made here.
+// The environment unit link (started: its watchdog settings and a status request) and
+// the power equipment dialog; the dialog's window is made with the main window's.
 void CTarveloDlg::CreateEnvironmentLink() {
+  if (m_pEmuControl == nullptr) {
+    CEmuControl* emu = Keep(new CEmuControl(m_pEnforceSet));
+    emu->Start();
+    m_pEmuControl = Keep(new CEmuLinkPort(*emu));
+    if (m_pPowerEquip == nullptr) {
+      CPowerEquip* power = Keep(new CPowerEquip(emu, m_pEnforceSet, nullptr));
+      m_pPowerEquip = Keep(new CPowerEquipDlgPort(*power));
+    }
+  }
   if (m_pEnforceSet->SINULATION_MODE == 1) {
     m_pEnforceSet->nOperationAllowed = 1;
     LoadTestImageList();

@@ -17,7 +17,7 @@
 #include "services/queue_head.h"
 #include "services/vehicle_image_queue.h"
 #include "settings/local_info_set.h"
-#include "settings/shared_words.h"
+#include "settings/shared_word.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -151,7 +151,7 @@ void CTarveloDlg::ReplayTestImage(int camera) {
   }
 
   if (s.THIS_PROGRAM_KIND == 1) {
-    StoreShared(s.bRedSignalTracking[camera], 1);
+    settings::StoreShared(s.bRedSignalTracking[camera], 1);
     if (c_LocalStatusMMF) c_LocalStatusMMF->bySignalLamp[0] = 1;
     if (m_pSignalViolation[0]) m_pSignalViolation[0]->SetLampModelState(1, 1);
     if (s.ENF_CAMERA_CNT == 2 && m_pSignalViolation[1]) m_pSignalViolation[1]->SetLampModelState(1, 1);

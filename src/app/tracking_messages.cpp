@@ -8,7 +8,7 @@
 #include "platform/trace.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
-#include "settings/shared_words.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ LRESULT CTarveloDlg::OnSignalLampEvent(WPARAM wparam, LPARAM) {
     case 150:
       if (s.SIGNAL_TRAFFIC_USED == 1 && s.OPERATION_MODE == 0) {
         if (s.SIGNAL_TRAFFIC_NIGHT_USED == 1 ||
-            (s.SIGNAL_TRAFFIC_NIGHT_USED == 0 && LoadShared(s.nNightMode[0]) == 0))
+            (s.SIGNAL_TRAFFIC_NIGHT_USED == 0 && settings::LoadShared(s.nNightMode[0]) == 0))
           ArmStopLineCapture(lamp);
       }
       break;

@@ -13,7 +13,7 @@
 #include "platform/trace.h"
 #include "settings/bus_lane_schedule.h"
 #include "settings/local_info_set.h"
-#include "settings/shared_words.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -40,13 +40,13 @@ LRESULT CTarveloDlg::OnModeNotice(WPARAM wparam, LPARAM lparam) {
       if (lane < 0) break;
       const int mode = s.ENFORCE_MODE[lane];
       ShowLaneModePicture(mode);
-      StoreShared(s.bEnforceOff[camera], 0);
+      settings::StoreShared(s.bEnforceOff[camera], 0);
       if (mode != 0) {
         SetTimer(21, 1000);
       } else {
-        StoreShared(s.bEnforceOff[camera], 1);
-        StoreShared(s.m_nTriggerType, 0);
-        StoreShared(s.nBusLaneState, 3);
+        settings::StoreShared(s.bEnforceOff[camera], 1);
+        settings::StoreShared(s.m_nTriggerType, 0);
+        settings::StoreShared(s.nBusLaneState, 3);
         if (m_pPtlcControl) m_pPtlcControl->ControlPtlcSettingData(camera, 0);
         WriteMainLogF(1, "[Main] VOL_MODE_SET[%d]-차선[%d]단속모드[%d]트리거종류[%d] \n", camera, lane, mode,
                       s.m_nTriggerType);
@@ -123,7 +123,7 @@ LRESULT CTarveloDlg::OnModeNotice(WPARAM wparam, LPARAM lparam) {
             r->byTriggerOccur = 0;
             r->byDayNightMode = 1;
           }
-          StoreShared(s.m_nTriggerType, 0);
+          settings::StoreShared(s.m_nTriggerType, 0);
         }
         if (m_pDtuControl) {
           if (link == 0) {
@@ -147,11 +147,11 @@ LRESULT CTarveloDlg::OnModeNotice(WPARAM wparam, LPARAM lparam) {
       }
       break;
     case 250:
-      StoreShared(s.nNightMode[0], 0);
+      settings::StoreShared(s.nNightMode[0], 0);
       if (m_pPtlcControl) m_pPtlcControl->ControlPtlcSettingData(0, 0);
       if (s.ENF_CAMERA_CNT == 2) {
         Sleep(100);
-        StoreShared(s.nNightMode[1], 0);
+        settings::StoreShared(s.nNightMode[1], 0);
         if (m_pPtlcControl) m_pPtlcControl->ControlPtlcSettingData(1, 0);
       }
       WriteMainLogF(1, "FLASH_ONOFF [%d], 0:off, 1:on", static_cast<int>(lparam));
@@ -189,9 +189,9 @@ LRESULT CTarveloDlg::OnQueueAlive(WPARAM wparam, LPARAM lparam) {
       if (lparam == 0) {
         ++nDisconnectCnt;
         CommResetAfterLinkDown();
-        StoreShared(s.bCenterLinkUp, 0);
+        settings::StoreShared(s.bCenterLinkUp, 0);
       } else if (lparam == 1) {
-        StoreShared(s.bCenterLinkUp, 1);
+        settings::StoreShared(s.bCenterLinkUp, 1);
         nDisconnectCnt = 0;
         nCommResetCnt = 0;
         if (m->COMM_SYSTEM_RESET > 0) {
@@ -263,7 +263,7 @@ LRESULT CTarveloDlg::OnWatchdogOrder(WPARAM wparam, LPARAM lparam) {
   if (wparam == 135) {
     WriteMainLog(1, "- Loop Reset by No Violation[quorrel: IO Reset] -");
     auto reapply = [&](int camera) {
-      if (LoadShared(s.nNightMode[camera]) == 0) {
+      if (settings::LoadShared(s.nNightMode[camera]) == 0) {
         PassDayModeUserControl();
       } else {
         PassNightModeUserControl();
@@ -335,9 +335,9 @@ LRESULT CTarveloDlg::OnCameraSelect(WPARAM wparam, LPARAM lparam) {
   CLocalInfoSet& s = *m_pEnforceSet;
   if (wparam == 0) {
     const int camera = LOBYTE(static_cast<uintptr_t>(lparam));
-    if (CameraInRange(camera, "CAMERA SELECT")) StoreShared(s.nCenterControlCam, camera);
+    if (CameraInRange(camera, "CAMERA SELECT")) settings::StoreShared(s.nCenterControlCam, camera);
   } else if (wparam == 1) {
-    if (m_pDcamControlDlg) m_pDcamControlDlg->ShowDtuControlSetting(LoadShared(s.nCenterControlCam));
+    if (m_pDcamControlDlg) m_pDcamControlDlg->ShowDtuControlSetting(settings::LoadShared(s.nCenterControlCam));
   } else if (wparam == 4) {
     Sleep(110);
   }
@@ -351,7 +351,7 @@ LRESULT CTarveloDlg::OnControlCameraData(WPARAM wparam, LPARAM lparam) {
   platform::DebugTraceF("[MainCCU] OnControlCameraData nCamNo[%d]", camera);
   switch (wparam) {
     case 97: platform::DebugTraceF("[MainCCU] OnControlCameraData nCamNo[%d]", camera); break;
-    case 99: StoreShared(s.nMaintSeverCnt, NextAlive(LoadShared(s.nMaintSeverCnt))); break;
+    case 99: settings::StoreShared(s.nMaintSeverCnt, NextAlive(settings::LoadShared(s.nMaintSeverCnt))); break;
     case 100: {
       if (!CameraInRange(camera, "CAMERA DATA 100") || camera > 1 || c_LocalStatusMMF == nullptr) break;
       CLocalMemorySet& m = *s.m_pLocalMemorySet;
@@ -386,14 +386,14 @@ LRESULT CTarveloDlg::OnControlCameraData(WPARAM wparam, LPARAM lparam) {
         break;
       }
       s.bRecvCamOpCode[camera] = 104;
-      StoreShared(s.m_nReqImageKind[camera], 1);
+      settings::StoreShared(s.m_nReqImageKind[camera], 1);
       break;
     case 212: {
       const int kind = s.m_pLocalMemorySet ? s.m_pLocalMemorySet->m_nProgramKind : s.THIS_PROGRAM_KIND;
       if (kind == 1) {
         if (m_pClsLattice) m_pClsLattice->RequestTrackingImage();
         SetTimer(101, 2000);
-      } else if (kind == 2 && LoadShared(s.bConnectMaintTcp) == 1) {
+      } else if (kind == 2 && settings::LoadShared(s.bConnectMaintTcp) == 1) {
         HWND pellund = FindWindow(nullptr, kPellundWindowTitle);
         if (pellund) SendMessage(pellund, WM_CONTROL_CAMERA, 212, lparam);
       }
@@ -413,18 +413,16 @@ LRESULT CTarveloDlg::OnDeviceNotice(WPARAM wparam, LPARAM lparam) {
       break;
     case 273: {
       const int camera = static_cast<int>(lparam);
-      const int units = m_pEnforceSet->ENF_THREAD_CNT < 4 ? m_pEnforceSet->ENF_THREAD_CNT : 4;
-      if (camera < 0 || camera >= units || c_PtlcStatusMMF == nullptr) {
+      PtlcStatusInfo r{};
+      if (camera < 0 || camera > 3 || m_pPtlcControl == nullptr || !m_pPtlcControl->StatusRecord(camera, &r)) {
         WriteMainLogF(1, "[MainCCU] PTLC 정밀 이동: 카메라 번호 범위 밖 [%d], 무시", camera);
         break;
       }
-      const PtlcStatusInfo& r = c_PtlcStatusMMF[camera];
       const int pan = r.wValue[0];
       const int tilt = r.wValue[1];
       const int focus = r.wValue[3];
       platform::DebugTraceF("[MainCCU] PTLC 초기화 정밀 이동 : nCamID[%d] [%d][%d][%d] \n ", camera, pan, tilt, focus);
-      CPresetPort* preset = m_pDcamControlDlg ? m_pDcamControlDlg->PresetControl() : nullptr;
-      if (preset) preset->Preset_Change(camera, pan, tilt, focus);
+      if (m_pPresetCtrl) m_pPresetCtrl->Preset_Change(camera, pan, tilt, focus);
       char text[64];
       std::snprintf(text, sizeof(text), "Cam[%d]-P:%d,T:%d,F:%d", camera, pan, tilt, focus);
       if (m_pVehicleView) m_pVehicleView->DisplayTopText(text);
@@ -447,10 +445,10 @@ LRESULT CTarveloDlg::OnDeviceNotice(WPARAM wparam, LPARAM lparam) {
 
 LRESULT CTarveloDlg::OnPtlcCommandRelay(WPARAM wparam, LPARAM lparam) {
   CLocalInfoSet& s = *m_pEnforceSet;
-  const BYTE opcode = static_cast<BYTE>(wparam);
+  const int opcode = static_cast<int>(wparam & 0xFF);
   const int unit = static_cast<int>(lparam);
-  const int units = s.ENF_THREAD_CNT < 4 ? s.ENF_THREAD_CNT : 4;
-  if (unit < 0 || unit >= units || c_PtlcStatusMMF == nullptr) {
+  const int units = s.ENF_THREAD_CNT > s.ENF_CAMERA_CNT ? s.ENF_THREAD_CNT : s.ENF_CAMERA_CNT;
+  if (unit < 0 || unit >= units || unit > 3) {
     WriteMainLogF(1, "[MainCCU] PTLC relay %02x: 제어기 번호 범위 밖 [%d], 명령 거부", opcode, unit);
     return 0;
   }
@@ -458,75 +456,33 @@ LRESULT CTarveloDlg::OnPtlcCommandRelay(WPARAM wparam, LPARAM lparam) {
     platform::DebugTraceF("[MainCCU] PTLC relay %02x: no pan-tilt-lens link", opcode);
     return 0;
   }
-  m_pPtlcControl->WritePtlcEventLog(opcode, 2);
-  m_pPtlcControl->SetLastCommand(unit, opcode);
-  const PtlcStatusInfo& r = c_PtlcStatusMMF[unit];
-  switch (opcode) {
-    case 0x81: m_pPtlcControl->RequestPtlcSettingData(unit); break;
-    case 0x82:
-      Sleep(500);
-      m_pPtlcControl->RequestPtlcStatusData(unit);
-      break;
-    case 0x91:
+  // The link checks the values the companion wrote into the unit's record and queues the
+  // command (a 0x91 also writes the unit's device types back).
+  if (opcode == 0x91) {
+    PtlcStatusInfo r{};
+    if (m_pPtlcControl->StatusRecord(unit, &r)) {
       s.PAN_TYPE[unit] = r.byDeviceType[0];
       s.TILT_TYPE[unit] = r.byDeviceType[1];
       s.FOCUS_TYPE[unit] = r.byDeviceType[2];
       s.IRIS_TYPE[unit] = r.byDeviceType[3];
       s.CDS_TYPE[unit] = r.byDeviceType[4];
       s.SavePtlcType(unit);
-      m_pPtlcControl->ControlPtlcSettingData(unit, r.byOther27);
-      break;
-    case 0x92: {
-      const WORD values[5] = {r.wValue[0], r.wValue[1], r.wValue[2], r.wValue[3], r.wValue[4]};
-      m_pPtlcControl->ControlPtlcPresetData(unit, values);
-      break;
     }
-    case 0x93: m_pPtlcControl->ControlPtlcTimeData(unit, r.byHandler); break;
-    case 0x94: m_pPtlcControl->ControlPtlcSoftwareReset(unit); break;
-    default: break;
   }
+  if (opcode == 0x82) Sleep(500);
+  m_pPtlcControl->RemotePtlcCommand(opcode, unit);
   return 0;
 }
 
 LRESULT CTarveloDlg::OnEmuCommandRelay(WPARAM wparam, LPARAM) {
-  CLocalInfoSet& s = *m_pEnforceSet;
-  const BYTE opcode = static_cast<BYTE>(wparam);
-  if (m_pEmuControl == nullptr || c_EmuStatusMMF == nullptr) {
+  const int opcode = static_cast<int>(wparam & 0xFF);
+  if (m_pEmuControl == nullptr) {
     platform::DebugTraceF("[MainCCU] EMU relay %c: no environment unit link", opcode);
     return 0;
   }
-  m_pEmuControl->WriteEmuEventLog(opcode, 2);
-  m_pEmuControl->SetLastCommand(opcode);
-  const BYTE* d = c_EmuStatusMMF->byData;
-  switch (opcode) {
-    case 'A': m_pEmuControl->RequestEmuStatusData(); break;
-    case 'B': {
-      const BYTE outputs[9] = {d[6], d[7], d[12], d[14], d[17], d[18], d[19], d[20], d[21]};
-      m_pEmuControl->ControlEmuEquipDataSend(outputs);
-      s.COMM_POWER_RESET = d[14];
-      s.ACAM_POWER_RESET = d[17];
-      s.CAM1_POWER_RESET = d[18];
-      s.CAM2_POWER_RESET = d[19];
-      s.CAM3_POWER_RESET = d[20];
-      s.CAM4_POWER_RESET = d[21];
-      s.SaveEmuResetInfo();
-      break;
-    }
-    case 'C': {
-      const BYTE values[3] = {d[2], d[3], d[22]};
-      m_pEmuControl->ControlEmuSettingData(values);
-      s.EMU_ACTION_ONOFF = d[3];
-      s.CCU_WATCHDOG_TIME = d[22];
-      s.SaveEmuAction();
-      break;
-    }
-    case 'D': {
-      const BYTE values[2] = {d[8], d[9]};
-      m_pEmuControl->ControlEmuSoftwareReset(values);
-      break;
-    }
-    default: break;
-  }
+  // The link checks the outputs and settings the companion wrote into EMUSTATUSINFO,
+  // queues the command and writes the settings it changes.
+  m_pEmuControl->RemoteEmuCommand(opcode);
   return 0;
 }
 
@@ -589,8 +545,8 @@ void CTarveloDlg::StopLineCapture() {
     platform::DebugTraceF("[MainCCU] StopLineCapture() Camera 단속중지...camNo[%d]\n", 0);
   } else {
     RequestTestCapture(0);
-    StoreShared(s.bStopLineRequest[0], 1);
-    platform::DebugTraceF("[MainCCU] StopLineCapture[camNo%d] m_bBackImage[%d]", 0, LoadShared(s.m_bBackImage[0]));
+    settings::StoreShared(s.bStopLineRequest[0], 1);
+    platform::DebugTraceF("[MainCCU] StopLineCapture[camNo%d] m_bBackImage[%d]", 0, settings::LoadShared(s.m_bBackImage[0]));
   }
   KillTimer(200);
 }
@@ -602,8 +558,8 @@ void CTarveloDlg::StopLineCaptureTwo() {
     platform::DebugTraceF("[MainCCU] StopLineCaptureTwo() Camera 단속중지...camNo[%d]\n", 1);
   } else {
     RequestTestCapture(1);
-    StoreShared(s.bStopLineRequest[1], 1);
-    platform::DebugTraceF("[MainCCU] StopLineCaptureTwo[camNo%d] m_bBackImage[%d]", 1, LoadShared(s.m_bBackImage[1]));
+    settings::StoreShared(s.bStopLineRequest[1], 1);
+    platform::DebugTraceF("[MainCCU] StopLineCaptureTwo[camNo%d] m_bBackImage[%d]", 1, settings::LoadShared(s.m_bBackImage[1]));
   }
   KillTimer(201);
 }
@@ -613,13 +569,13 @@ void CTarveloDlg::ToggleFileSave() {
   if (m_bFileSave == 1) {
     m_controls.SetText(IDC_FILE_SAVE, "M");
     m_bFileSave = 0;
-    StoreShared(s.nOperationAllowed, 1);
+    settings::StoreShared(s.nOperationAllowed, 1);
   } else {
     m_controls.SetText(IDC_FILE_SAVE, "A");
     m_bFileSave = 1;
   }
   if (s.RADAR_KIND == 1 && m_pRadarViewerDlg) m_pRadarViewerDlg->ClearCounters();
-  StoreShared(s.nFileSaveFlag, m_bFileSave);
+  settings::StoreShared(s.nFileSaveFlag, m_bFileSave);
   if (m_pMakeViolationFile) m_pMakeViolationFile->InitLaneVehicleInfo();
   if (m_pVehicleView) m_pVehicleView->ResetCounters();
   if (m_pEnforceStsDlg) {
@@ -633,5 +589,5 @@ void CTarveloDlg::SetLatticeCheck(int on) { m_bLatticeCheck = on ? 1 : 0; }
 
 void CTarveloDlg::SetPlateRegionRequest(int camera, int on) {
   if (camera < 0 || camera > 1) return;
-  StoreShared(m_pEnforceSet->m_bPlateRegionSaveReq[camera], on ? 1 : 0);
+  settings::StoreShared(m_pEnforceSet->m_bPlateRegionSaveReq[camera], on ? 1 : 0);
 }

@@ -182,8 +182,8 @@ class FakeFieldSide : public CCameraControlPort, public CPresetPort, public CIri
 // A fixture station with the main dialog on a loop of the test's thread.
 class AppStation {
  public:
-  // variant: "redlight" or "speed". The DTU ports point at nothing, so that no test meets
-  // a real serial port; `edit` may change the fixture files before anything loads.
+  // variant: "redlight" or "speed". The DTU, EMU and PTLC ports point at nothing, so that
+  // no test meets a real serial port; `edit` may change the fixture files before anything loads.
   // With `make_dialog` false the test runs the dialog itself (on a thread of its own) and
   // the DTU ports stay as the fixture names them.
   explicit AppStation(const std::string& variant, const std::function<void(settingstest::Station&)>& edit = {},
@@ -192,7 +192,8 @@ class AppStation {
       : station(variant), clock(start) {
     if (make_dialog) {
       std::string ccu = station.Read(kCcu);
-      for (const char* key : {"DTU_SPORT", "DTU_SPORT2", "DTU_SPORT3", "DTU_SPORT4"}) {
+      for (const char* key : {"DTU_SPORT", "DTU_SPORT2", "DTU_SPORT3", "DTU_SPORT4", "EMU_SPORT", "PTLC_SPORT1",
+                              "PTLC_SPORT2", "PTLC_SPORT3", "PTLC_SPORT4"}) {
         ccu = settingstest::ReplaceLine(ccu, key, std::string(key) + "=/nonexistent/" + key);
       }
       station.Write(kCcu, ccu);

@@ -12,10 +12,11 @@
 #include "app_station.h"
 #include "camera/point_grey_class.h"
 #include "dtu_sim.h"
+#include "field_sim.h"
 #include "pty_port.h"
 #include "sdk/sim_camera.h"
 #include "platform/process.h"
-#include "settings/shared_words.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -30,6 +31,18 @@ struct SimulatedDtu {
   }
   sim::PtyPort port;
   sim::DtuSimulator dtu;
+};
+
+template <typename Sim>
+struct SimulatedField {
+  explicit SimulatedField(const char* port_name) : device(port) {
+    std::string error;
+    EXPECT_TRUE(port.Open(&error)) << error;
+    EXPECT_TRUE(port.LinkAs(port_name, &error)) << error;
+    device.Start();
+  }
+  sim::PtyPort port;
+  Sim device;
 };
 
 struct Variant {
@@ -62,6 +75,11 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
   camsdk::SetBackend(bus);
   SimulatedDtu main_dtu("COM3", sim::DtuSimulator::Role::kMain);
   SimulatedDtu speed_dtu("COM4", sim::DtuSimulator::Role::kSpeed);
+  // The field equipment: the environment unit and a pan-tilt-lens unit per camera.
+  SimulatedField<sim::EmuSimulator> emu("COM5");
+  std::vector<std::unique_ptr<SimulatedField<sim::PtlcSimulator>>> ptlc;
+  for (int k = 0; k < v.cameras; ++k)
+    ptlc.push_back(std::make_unique<SimulatedField<sim::PtlcSimulator>>(k == 0 ? "COM7" : "COM8"));
   tvtest::RecordingWindow& quorrel = st.Window("Quorrel");
   tvtest::RecordingWindow& morvik = st.Window("Morvik");
   st.Window("Pellund");
@@ -81,6 +99,7 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
       field_owned = std::make_unique<apptest::FakeFieldSide>(log, &d.m_pEnforceSet);
       field = field_owned.get();
       d.m_pDcamControlDlg = field;
+      d.m_pPresetCtrl = field;
       d.m_pIrisCtrl[0] = field;
       dlg = &d;
     };
@@ -96,17 +115,20 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
   // The start-up threads walk each camera to step 5; the test plays the decision that
   // processes the background image.
   // The settings object is made by the station's thread.
-  auto settings = [&] { return dlg.load() ? LoadShared(dlg.load()->m_pEnforceSet) : nullptr; };
-  auto step = [&](int camera) { return settings() ? LoadShared(settings()->nInitStep[camera]) : -1; };
+  auto loaded = [&]() -> CLocalInfoSet* {
+    CTarveloDlg* d = dlg.load();
+    return d ? std::atomic_ref<CLocalInfoSet*>(d->m_pEnforceSet).load() : nullptr;
+  };
+  auto step = [&](int camera) { return loaded() ? settings::LoadShared(loaded()->nInitStep[camera]) : -1; };
   const bool ready = tvtest::WaitFor(
       [&] {
         st.clock.Advance(100);
-        if (settings() == nullptr) return false;
-        CLocalInfoSet& s = *settings();
+        if (loaded() == nullptr) return false;
+        CLocalInfoSet& s = *loaded();
         for (int k = 0; k < v.cameras; ++k) {
           if (step(k) == 1) {
-            StoreShared(s.nPresetState[k], 112);
-            StoreShared(s.nInitStep[k], 2);
+            settings::StoreShared(s.nPresetState[k], 112);
+            settings::StoreShared(s.nInitStep[k], 2);
           }
         }
         bool all = true;
@@ -115,12 +137,21 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
       },
       20000);
   ASSERT_TRUE(ready) << "steps " << step(0) << "/" << step(1);
-  CLocalInfoSet& s = *settings();
+  CLocalInfoSet& s = *loaded();
   for (int k = 0; k < v.cameras; ++k) {
-    EXPECT_EQ(LoadShared(s.m_nDetectStart[k]), 1) << k;
-    EXPECT_EQ(LoadShared(s.bRadarImageRecv[k]), 3) << k;
-    EXPECT_EQ(LoadShared(s.bCameraConnected[k]), 1) << k;
+    EXPECT_EQ(settings::LoadShared(s.m_nDetectStart[k]), 1) << k;
+    EXPECT_EQ(settings::LoadShared(s.bRadarImageRecv[k]), 3) << k;
+    EXPECT_EQ(settings::LoadShared(s.bCameraConnected[k]), 1) << k;
   }
+  // The field links started: each unit got its burst, the environment unit its watchdog
+  // settings and a status request.
+  for (auto& unit : ptlc) {
+    EXPECT_TRUE(unit->device.WaitForCommand(0xA2, 1, 5000));
+    EXPECT_GE(unit->device.Commands(0x91).size(), 1u);
+    EXPECT_EQ(unit->device.Commands(0xA1).size(), 2u);
+  }
+  EXPECT_TRUE(emu.device.WaitForCommand('A', 1, 5000));
+  EXPECT_EQ(emu.device.Commands('C').size(), 1u);
   EXPECT_EQ(dlg.load()->nProgramInit, 1);
   EXPECT_EQ(dlg.load()->nProgramInitTwo, v.cameras == 2 ? 1 : 0);
   EXPECT_TRUE(log.Has("SetDayFocus(0)"));
@@ -145,6 +176,11 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
     if (m.msg == WM_WATCHDOG_REQUEST && m.wparam == 165 && m.lparam != 1) codes.push_back(m.lparam);
   EXPECT_EQ(codes, (std::vector<LPARAM>{7, 5, 8}));
   EXPECT_EQ(morvik.Count(WM_DESTROY, 0, 0), 1u);
+  // The exit switched the lights off and the environment unit's watchdog off.
+  EXPECT_GE(ptlc[0]->device.Commands(0x91).size(), 2u);
+  const auto settings_frames = emu.device.Commands('C');
+  ASSERT_EQ(settings_frames.size(), 2u);
+  EXPECT_EQ(settings_frames.back().data.at(0), 0);
   const std::string log_text = st.SystemLog();
   EXPECT_NE(log_text.find("Program Terminate[Exit Button]"), std::string::npos);
   EXPECT_NE(log_text.find("PROGRAM START READY[0] O.K"), std::string::npos);

@@ -9,7 +9,7 @@
 #include "camera/point_grey_class.h"
 #include "platform/shared_memory.h"
 #include "services/vehicle_image_queue.h"
-#include "settings/shared_words.h"
+#include "settings/shared_word.h"
 #include "ui/message_box.h"
 
 namespace {
