@@ -48,21 +48,6 @@ void AddItems(CWnd* dlg, int id, const char* const* items, int count) {
   for (int i = 0; i < count; ++i) c->AddString(items[i]);
 }
 
-void SetSel(CWnd* dlg, int id, int index) {
-  if (auto* c = dynamic_cast<CComboBox*>(dlg->GetDlgItem(id))) c->SetCurSel(index);
-}
-
-int GetSel(const CWnd* dlg, int id) {
-  auto* c = dynamic_cast<CComboBox*>(dlg->GetDlgItem(id));
-  return c != nullptr ? c->GetCurSel() : CB_ERR;
-}
-
-int ReadNumber(const CWnd* dlg, int id, int chars) {
-  std::string text = dlg->GetDlgItemText(id);
-  if (static_cast<int>(text.size()) > chars) text.resize(static_cast<size_t>(chars));
-  return std::atoi(text.c_str());
-}
-
 bool ReadNumberInRange(CWnd* dlg, int id, int low, int high, const char* field_name, int* value) {
   const std::string text = dlg->GetDlgItemText(id);
   size_t i = 0;

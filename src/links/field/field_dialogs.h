@@ -9,6 +9,7 @@
 
 #include "services/shared_records.h"
 #include "ui/dialog.h"
+#include "ui/dialog_helpers.h"
 
 namespace field {
 
@@ -25,11 +26,10 @@ void TrimKeepNewest(CListBox* list, int* count);
 void TrimDropBlock(CListBox* list, int* count);
 
 void AddItems(CWnd* dlg, int id, const char* const* items, int count);
-void SetSel(CWnd* dlg, int id, int index);
-int GetSel(const CWnd* dlg, int id);
-// The standard decimal conversion of at most `chars` characters of a control's text
-// (0 for text that is no number).
-int ReadNumber(const CWnd* dlg, int id, int chars = 11);
+// The list and number helpers of every table-driven dialog.
+using ui::GetSel;
+using ui::SetSel;
+inline int ReadNumber(const CWnd* dlg, int id, int chars = 11) { return ui::ReadNumber(dlg, id, chars); }
 // True when the text of the control is a whole number within [low, high] (given back);
 // otherwise a stop box names the field and its range.
 bool ReadNumberInRange(CWnd* dlg, int id, int low, int high, const char* field_name, int* value);

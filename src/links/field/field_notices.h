@@ -9,20 +9,15 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "settings/shared_word.h"
 
 class CLocalInfoSet;
 
 namespace field {
 
-// The shared settings words several threads use: one atomic load or store each.
-template <class T>
-T LoadShared(const T& word) {
-  return std::atomic_ref<T>(const_cast<T&>(word)).load(std::memory_order_acquire);
-}
-template <class T, class V>
-void StoreShared(T& word, V value) {
-  std::atomic_ref<T>(word).store(static_cast<T>(value), std::memory_order_release);
-}
+// The shared settings words several threads use go through the settings accessor.
+using settings::LoadShared;
+using settings::StoreShared;
 
 inline constexpr UINT WM_MAIN_410 = 0x410;       // wParam code, lParam camera (| value << 16)
 inline constexpr WPARAM kShowDisplayText = 240;  // show the settings object's display text
