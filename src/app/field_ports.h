@@ -8,6 +8,7 @@
 #include "links/field/power_equip_dlg.h"
 #include "links/field/preset_ctrl.h"
 #include "links/field/ptlc_control.h"
+#include "links/radar/radar_windows.h"
 
 class CPtlcLinkPort : public CPtlcPort {
  public:
@@ -90,4 +91,16 @@ class CPowerEquipDlgPort : public CPowerEquipPort {
 
  private:
   CPowerEquip& m_dialog;
+};
+
+// A radar window as the main dialog reaches it. The exit's stop command goes to every
+// radar of the station at once (the windows send it once and then end their links).
+class CRadarWindowPort : public CRadarPort {
+ public:
+  explicit CRadarWindowPort(CRadarWindows& windows) : m_windows(windows) {}
+  void Stop() override { m_windows.Stop(); }
+  void ClearCounters() override { m_windows.ClearCounters(); }
+
+ private:
+  CRadarWindows& m_windows;
 };

@@ -7,6 +7,9 @@
 #include "camera/point_grey_class.h"
 #include "links/dtu/dtu_control.h"
 #include "links/field/ptlc_control.h"
+#include "links/radar/radar_windows.h"
+#include "plate/recog_a_read.h"
+#include "plate/recog_b_entry.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/trace.h"
@@ -177,6 +180,11 @@ void CTarveloDlg::ShutdownStation() {
   }
   StopInitThreads();
   if (m_pBusLaneSchedule) m_pBusLaneSchedule->StopCheckThread();
+  // The plate readers' logs write with this dialog's log writer.
+  plate::SetPlateRecogALog(nullptr);
+  plate::SetRecogBLog(nullptr);
+  // The radar links feed the DTU object: they end before it.
+  if (m_radarWindows) m_radarWindows->Stop();
   // The pan-tilt-lens link's worker runs the iris and preset sequences: its threads stop
   // before those objects go. The link itself stays until the cameras are gone.
   if (m_pPtlcControl) m_pPtlcControl->StopThreads();
@@ -184,6 +192,9 @@ void CTarveloDlg::ShutdownStation() {
   // preset control).
   while (!m_kept.empty()) m_kept.pop_back();
   m_pPtlcControl = nullptr;
+  for (CRadarPort** radar : {&m_pBydaCtrlDlg, &m_pBydaCtrlDlg2, &m_pRadarViewerDlg, &m_pUtelRadarDlg,
+                             &m_pUtelRadar2Dlg, &m_pUtelRadarNewDlg})
+    *radar = nullptr;
   m_pEmuControl = nullptr;
   m_pPowerEquip = nullptr;
   m_pPresetCtrl = nullptr;
@@ -195,6 +206,7 @@ void CTarveloDlg::ShutdownStation() {
   m_pDtuForPoller = nullptr;
   m_commLinkOwned.reset();
   m_pCommThreadLink = nullptr;
+  m_radarWindows.reset();
   m_dtuOwned.reset();
   m_pDtuControl = nullptr;
   if (m_pointGreyOwned) m_pointGreyOwned->StopAllCameras();

@@ -44,6 +44,7 @@ class CLocalInfoSet;
 class CPointGreyClass;
 class CPresetCtrl;
 class CPtlcControl;
+class CRadarWindows;
 
 // User messages of the main window and of the programs it talks to.
 inline constexpr UINT WM_REMOTE_CONTROL = 0x40E;     // commands of the companion programs
@@ -183,6 +184,8 @@ class CTarveloDlg : public CCreateMMF {
   void CreateIrisControls();
   void CreateDirectoryTree();
   void CreateEvidenceMaker();
+  // The plate readers' settings and logs, before any decision thread reads a plate.
+  void SetUpPlateReaders();
   void CreateViolationDecision();
   void CreateRedLightObjects();
   void CreateEnvironmentLink();
@@ -463,6 +466,8 @@ class CTarveloDlg : public CCreateMMF {
   std::unique_ptr<CDtuControl> m_dtuOwned;
   // The pan-tilt-lens link outlives the cameras: the camera driver writes with its log writer.
   std::unique_ptr<CPtlcControl> m_ptlcOwned;
+  // The radar windows and their links (radar-triggered stations).
+  std::unique_ptr<CRadarWindows> m_radarWindows;
   std::atomic<CDtuControl*> m_pDtuForPoller{nullptr};
   bool m_bShutDown = false;
   bool m_bSecondInitThread = false;
