@@ -197,6 +197,7 @@ void CTarveloDlg::ShutdownStation() {
     *radar = nullptr;
   m_pEmuControl = nullptr;
   m_pPowerEquip = nullptr;
+  m_pMakeViolationFile = nullptr;
   m_pPresetCtrl = nullptr;
   m_pPresetObject = nullptr;
   for (auto*& iris : m_pIrisCtrl) iris = nullptr;

@@ -377,8 +377,14 @@ void CTarveloDlg::CreateIrisControls() {
   }
 }
 
-// The evidence file maker (m_pMakeViolationFile) is made here.
-void CTarveloDlg::CreateEvidenceMaker() {}
+// The evidence file maker (m_pMakeViolationFile), after the shared blocks and the folders:
+// its queue thread runs from here on. A maker handed in from outside is kept.
+void CTarveloDlg::CreateEvidenceMaker() {
+  if (m_pMakeViolationFile != nullptr) return;
+  // The status window and the main view come with the main window.
+  CMakeViolationFile* maker = Keep(new CMakeViolationFile(m_pEnforceSet, nullptr, nullptr));
+  m_pMakeViolationFile = Keep(new CEvidenceMakerPort(*maker));
+}
 
 // The plate numbers that the readers never report (a blanked plate, a test plate) come from
 // the settings; what the readers discard goes to the system log.

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <filesystem>
+
 #include <thread>
 
 #include "app/tarvelo_app.h"
@@ -155,6 +157,10 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
   EXPECT_TRUE(emu.device.WaitForCommand('A', 1, 5000));
   EXPECT_EQ(emu.device.Commands('C').size(), 1u);
   EXPECT_EQ(dlg.load()->nProgramInit, 1);
+  // The evidence file maker runs, with the folders its writers need.
+  EXPECT_NE(dlg.load()->m_pMakeViolationFile, nullptr);
+  for (const char* folder : {"d/enforce_img", "d/maint_img", "d/Truck_Length", "d/delete_img"})
+    EXPECT_TRUE(std::filesystem::is_directory(st.station.root.Path(folder))) << folder;
   EXPECT_EQ(dlg.load()->nProgramInitTwo, v.cameras == 2 ? 1 : 0);
   EXPECT_TRUE(log.Has("SetDayFocus(0)"));
   // The four-second timer has found the companions and shows the loops running.
