@@ -3,9 +3,12 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <QApplication>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/tarvelo_app.h"
@@ -31,6 +34,16 @@ int RunStation(const platform::Edition& edition) {
   if (const char* after = std::getenv("TARVELO_EXIT_AFTER_MS")) run_ms = std::strtol(after, nullptr, 10);
 
   platform::DebugTraceF("[Main] %s start, station root %s", edition.program_name, platform::StationRoot().c_str());
+  // The station's windows (the radar windows, which run their links) need a GUI
+  // application on this thread; without a display it draws offscreen.
+  std::unique_ptr<QApplication> gui;
+  if (QCoreApplication::instance() == nullptr) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char program[] = "tarvelo";
+    static char* argv[] = {program, nullptr};
+    gui = std::make_unique<QApplication>(argc, argv);
+  }
   std::atomic<HWND> main_window{nullptr};
   platform::StoppableThread watcher;
   CTarveloApp app(edition);

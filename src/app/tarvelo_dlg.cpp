@@ -17,6 +17,7 @@
 #include "services/file_manage.h"
 #include "settings/bus_lane_schedule.h"
 #include "settings/local_info_set.h"
+#include "ui/gui.h"
 
 time_t StationTime() {
   const SYSTEMTIME t = platform::CurrentClock().LocalTime();
@@ -56,7 +57,9 @@ int CTarveloDlg::DoModal() {
   if (!m_loop.IsLoopThread()) m_loop.BindToCurrentThread();
   int code = m_nExitCode;
   if (OnInitDialog()) {
-    code = m_loop.Run();
+    // The GUI thread's loop is served by the GUI event loop; any other by its own Run().
+    const bool gui = ui::IsGuiThread() && ui::InitGui() && &ui::GuiLoop() == &m_loop;
+    code = gui ? ui::RunGuiLoop() : m_loop.Run();
   } else {
     code = m_nExitCode;
   }
