@@ -243,6 +243,9 @@ void CTarveloDlg::CreateSharedBlocks() {
   CreateProcessQueueInfo(q);
   CreateVehicleQueueInfo(q);
   CreateVolQueueInfo(q);
+  // The make-file queue between the decisions and the evidence file maker: without it no
+  // decision could reach the maker.
+  CreatePrepareQueueInfo();
   CreateTrackShareInfo(cameras);
   CreateIrisControlInfo(cameras);
   CreateCameraDtuInfo(cameras);
