@@ -4,11 +4,14 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QAbstractButton>
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "dtu_fixture.h"
 #include "links/dtu/dtu_ctrl_dlg.h"
+#include "links/dtu/dtu_inout_dlg.h"
 #include "sim_frame.h"
 #include "support/gui_test_support.h"
 #include "support/login_script.h"
@@ -35,7 +38,7 @@ class DtuDialogTest : public ::testing::Test {
     return out;
   }
   static void Click(CDialog& dlg, int id) {
-    auto* b = dynamic_cast<QPushButton*>(ui::WidgetOf(dlg.GetDlgItem(id)));
+    auto* b = dynamic_cast<QAbstractButton*>(ui::WidgetOf(dlg.GetDlgItem(id)));
     ASSERT_NE(b, nullptr) << id;
     b->click();
   }
@@ -188,6 +191,73 @@ TEST_F(DtuDialogTest, CopiedTextsAreReadWithinTheirSizeAndTheListIsBounded) {
   for (int i = 0; i < 1500; ++i) dlg.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd));
   EXPECT_LE(list->GetCount(), 1500);
   EXPECT_GE(list->GetCount(), 500);
+}
+
+}  // namespace
+
+namespace {
+
+struct HeldDay {
+  HeldDay() : clock(platform::MakeSystemTime(2024, 1, 5, 8, 30, 0)) { platform::SetCurrentClock(&clock); }
+  ~HeldDay() { platform::SetCurrentClock(nullptr); }
+  platform::FakeClock clock;
+};
+
+TEST_F(DtuDialogTest, InOutListsKeepTheNewestRowsAndWriteTheDayCsv) {
+  HeldDay day;
+  station_.set->OPERATION_MODE = 1;  // the log switch starts on
+  CDtuInOutDlg dlg(station_.set.get());
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_EQ(dlg.LogSwitch(), 1);
+  DtuInfoLoop v{};
+  v.cSpeed = 77;
+  v.cTruckFlag = 0;
+  v.cHour = 8;
+  for (int i = 1; i <= 501; ++i) {
+    v.cTriggerIndex = static_cast<BYTE>(i % 200);
+    dlg.InsertVehicleListOne(0, &v, i == 501 ? "12가3456" : "x");
+  }
+  auto* one = dynamic_cast<CListCtrl*>(dlg.GetDlgItem(IDC_INOUT_LIST_ONE));
+  ASSERT_TRUE(ui::PumpUntil([&] { return one->GetItemCount() == 300; }));
+  EXPECT_EQ(one->GetItemText(0, 1), "12가3456");
+  EXPECT_EQ(one->GetItemText(0, 0), "Cam1");
+  EXPECT_EQ(one->GetItemText(0, 10), "승용");
+  const std::string csv = tvtest::ReadFileBytes(platform::MapPath("d:/System_Log/2024/20240105_dtu1.csv"));
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 501);
+  EXPECT_NE(csv.find("2024/01/05, 08:00:00,01,12가3456,00,101,00,077,"), std::string::npos);
+
+  // Camera two's "Night Mode" rows go to the lower list and the _dtu2 file; with the log
+  // switch off nothing is written.
+  DtuInfo p{};
+  dlg.InsertDtuDataListTwo(1, &p, "Night Mode");
+  auto* two = dynamic_cast<CListCtrl*>(dlg.GetDlgItem(IDC_INOUT_LIST_TWO));
+  ASSERT_TRUE(ui::PumpUntil([&] { return two->GetItemCount() == 1; }));
+  EXPECT_EQ(two->GetItemText(0, 0), "Cam2");
+  EXPECT_NE(tvtest::ReadFileBytes(platform::MapPath("d:/System_Log/2024/20240105_dtu2.csv")).find("Night Mode"),
+            std::string::npos);
+  Click(dlg, IDC_INOUT_LOG_SAVE);
+  EXPECT_EQ(dlg.LogSwitch(), 0);
+  dlg.InsertVehicleListOne(0, &v, "later");
+  EXPECT_TRUE(tvtest::ReadFileBytes(platform::MapPath("d:/System_Log/2024/20240105_dtu1.csv")) == csv);
+  Click(dlg, IDC_INOUT_SETTING);
+  EXPECT_EQ(station_.set->m_pLocalMemorySet->DTU_LOG_SAVE, 0);
+}
+
+TEST_F(DtuDialogTest, InOutRowsFromTwoThreadsStayWhole) {
+  station_.set->OPERATION_MODE = 0;
+  CDtuInOutDlg dlg(station_.set.get());
+  ASSERT_TRUE(dlg.Create());
+  DtuInfo p{};
+  auto add = [&] {
+    for (int i = 0; i < 400; ++i) dlg.InsertDtuDataListOne(0, &p, "a");
+  };
+  std::thread a(add), b(add);
+  a.join();
+  b.join();
+  auto* one = dynamic_cast<CListCtrl*>(dlg.GetDlgItem(IDC_INOUT_LIST_ONE));
+  // 800 rows: trimmed to 300 at the 501st and again at the 702nd, then 98 more.
+  ASSERT_TRUE(ui::PumpUntil([&] { return one->GetItemCount() == 398; }));
+  for (int r = 0; r < one->GetItemCount(); ++r) ASSERT_EQ(one->GetItemText(r, 1), "a") << r;
 }
 
 }  // namespace
