@@ -12,6 +12,8 @@
 #include "dtu_fixture.h"
 #include "links/dtu/dtu_ctrl_dlg.h"
 #include "links/dtu/dtu_inout_dlg.h"
+#include "links/dtu/dtu_lane_set_dlg.h"
+#include "platform/ini.h"
 #include "sim_frame.h"
 #include "support/gui_test_support.h"
 #include "support/login_script.h"
@@ -258,6 +260,87 @@ TEST_F(DtuDialogTest, InOutRowsFromTwoThreadsStayWhole) {
   // 800 rows: trimmed to 300 at the 501st and again at the 702nd, then 98 more.
   ASSERT_TRUE(ui::PumpUntil([&] { return one->GetItemCount() == 398; }));
   for (int r = 0; r < one->GetItemCount(); ++r) ASSERT_EQ(one->GetItemText(r, 1), "a") << r;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DtuLaneMap, CamerasOneAndTwoTakeTheirLanes) {
+  LaneMapInput in{{1, 1, 2, 2}, {true, true, true, true}, {false, true, false, true}, {1, 2, 3, 4}};
+  LaneMapResult r = BuildLaneMap(in);
+  EXPECT_EQ(r.loop[0][0], 1);
+  EXPECT_EQ(r.road[0][0], 1);
+  EXPECT_EQ(r.loop[0][1], 2);
+  EXPECT_EQ(r.road[0][1], 2);
+  EXPECT_EQ(r.loop[0][2], 0);
+  EXPECT_EQ(r.target[0], 2);
+  EXPECT_EQ(r.loop[1][0], 3);
+  EXPECT_EQ(r.road[1][0], 3);
+  EXPECT_EQ(r.loop[1][1], 4);
+  EXPECT_EQ(r.road[1][1], 4);
+  EXPECT_EQ(r.loop[1][2], 0);
+  EXPECT_EQ(r.target[1], 4);
+
+  // A lane whose loop is not connected keeps an empty slot; no camera-one lane leaves
+  // camera two empty.
+  in.connect[1] = false;
+  r = BuildLaneMap(in);
+  EXPECT_EQ(r.loop[0][1], 0);
+  EXPECT_EQ(r.road[0][1], 0);
+  in = LaneMapInput{{2, 2, 2, 2}, {true, true, true, true}, {true, true, true, true}, {1, 2, 3, 4}};
+  r = BuildLaneMap(in);
+  EXPECT_EQ(r.loop[1][0], 0);
+  EXPECT_EQ(r.target[1], 0);
+
+  const int cameras[4] = {2, 1, 1, 0};
+  const int roads[2][3] = {{5, 6, 4}, {1, 2, 3}};
+  int shown[4];
+  RoadLaneDisplay(cameras, roads, shown);
+  for (int v : shown) EXPECT_EQ(v, -1);
+}
+
+TEST_F(DtuDialogTest, LaneWindowStoresTheMapAndSendsToLinkOne) {
+  station_.set->ENF_CAMERA_CNT = 2;
+  CDtuLaneSetDlg dlg(control_.get(), station_.set.get());
+  ASSERT_TRUE(dlg.Create());
+  const int cams[4] = {1, 1, 2, 2};
+  for (int n = 0; n < 4; ++n) {
+    Pick(dlg, kDtuLaneIds[n].camera, cams[n]);
+    Pick(dlg, kDtuLaneIds[n].road, n + 1);
+    dlg.CheckDlgButton(kDtuLaneIds[n].connect, 1);
+    dlg.CheckDlgButton(kDtuLaneIds[n].enforce, n == 1 || n == 3);
+  }
+  Click(dlg, IDC_LANE_MAP_SET);
+  char value[32] = {};
+  GetPrivateProfileStringA("CAM_CHASUN_2", "LOOP_CHASUN_2", "", value, sizeof(value), "D:/M3QT2/Data/ConfigInfoSetup.ini");
+  EXPECT_STREQ(value, "4_4");
+  EXPECT_EQ(station_.set->TARGET_LANE[0], 2);
+  EXPECT_EQ(station_.set->TARGET_LANE[1], 4);
+
+  // Commands go to link 1 whatever DTU is chosen; "속도" and "신호" send mode byte 5.
+  Pick(dlg, IDC_LANE_DTU, 1);
+  dlg.CheckDlgButton(kDtuLaneIds[0].mode[0], 1);
+  dlg.CheckDlgButton(kDtuLaneIds[0].mode[2], 1);
+  for (int m : {1, 3}) dlg.CheckDlgButton(kDtuLaneIds[0].mode[m], 0);
+  Click(dlg, IDC_LANE_MODE_SET);
+  ASSERT_FALSE(Queued(0).empty());
+  EXPECT_EQ(Queued(0).back()[4], 5);
+  EXPECT_TRUE(Queued(2).empty());
+  dlg.RequestDtuStatus();
+  EXPECT_EQ(Queued(2).size(), 1u);
+
+  // The DTU's record: byte 7 0x05, byte 8 0x0F, loop state 0.
+  DtuSetData& r1 = control_->DtuRecord(1);
+  r1.byEnforceLaneMask = 0x05;
+  r1.byLoopConnectMask = 0x0F;
+  r1.byLoopState = 0;
+  dlg.SendMessage(WM_DTU_RECORD_425, 1, 2);
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kDtuLaneIds[n].enforce), n == 0 || n == 2 ? 1u : 0u) << n;
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kDtuLaneIds[n].connect), 1u);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(kDtuLaneIds[n].loop_state[0]), 1u);
+  }
 }
 
 }  // namespace
