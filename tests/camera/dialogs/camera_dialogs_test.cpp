@@ -11,6 +11,7 @@
 #include "platform/ini.h"
 #include "support/gui_test_support.h"
 #include "support/login_script.h"
+#include "settings/local_memory_set.h"
 #include "ui/gui.h"
 
 namespace {
@@ -132,6 +133,41 @@ TEST_F(CameraDialogTest, OperatorSpeedChangeIsCheckedAndNeedsALogin) {
   EXPECT_EQ(station_.set->TRUCK_SPEED_LIMIT, 80);
   EXPECT_EQ(station_.set->nLimitEnforceSpeed, 75);
   EXPECT_EQ(Queued(0), 1u);
+}
+
+}  // namespace
+
+#include "camera/dialogs/digital_image_set.h"
+
+namespace {
+
+TEST_F(CameraDialogTest, DigitalImageConfirmSetsTheValidAreaAndLaneChangesNeedALogin) {
+  NormalOperationWithLogins();
+  CLocalMemorySet& mem = *station_.set->m_pLocalMemorySet;
+  mem.USED_VALIDITY_PLATE = 1;
+  CDigitalImageSet dlg(station_.set.get(), station_.files.get(), &login_);
+  ASSERT_TRUE(dlg.Create());
+  Type(dlg, IDC_DI_HEIGHT, "1200");
+  Type(dlg, IDC_DI_WIDTH, "1600");
+  dlg.SetDlgItemText(IDC_DI_MARGIN, "35");
+  const auto files = tvtest::SnapshotFiles(DataFolder());
+
+  // Lane change: a refused login changes nothing.
+  auto* lane1 = dynamic_cast<CComboBox*>(dlg.GetDlgItem(IDC_DI_LANE1));
+  lane1->SetCurSel(2);
+  Click(dlg, IDC_DI_LANE_APPLY);
+  EXPECT_EQ(login_.runs, 1);
+  EXPECT_NE(station_.set->nCamTargetLane[0], 3);
+  EXPECT_EQ(tvtest::SnapshotFiles(DataFolder()), files);
+  login_.Set(true);
+  Click(dlg, IDC_DI_LANE_APPLY);
+  EXPECT_EQ(station_.set->nCamTargetLane[0], 3);
+  EXPECT_EQ(station_.set->nChasunLane[0][0], 3);
+
+  Click(dlg, IDC_DI_CONFIRM);
+  EXPECT_EQ(mem.VALIDITY_PLATE_LEFT, 35);
+  EXPECT_EQ(mem.VALIDITY_PLATE_RIGHT, 1600 - 35);
+  EXPECT_EQ(mem.VALIDITY_PLATE_BTN, 1200 - 17);
 }
 
 }  // namespace
