@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -47,9 +48,10 @@ std::string Fmt(const char* format, ...) {
   return buffer;
 }
 
-DWORD Dword(const DWORD& unaligned) {
+// A 32-bit field of a packed record, read without an unaligned access.
+DWORD Dword(const void* record, size_t offset) {
   DWORD v;
-  std::memcpy(&v, &unaligned, sizeof(v));
+  std::memcpy(&v, static_cast<const char*>(record) + offset, sizeof(v));
   return v;
 }
 
@@ -67,23 +69,23 @@ DtuInOutRow DtuVehicleRow(int camera, const DtuInfoLoop& r, const char* text) {
                                  Num(r.cSpeed),
                                  Fmt("%d.%d", r.cSpeed1, r.cSpeed1Dec),
                                  Fmt("%d.%d", r.cSpeed2, r.cSpeed2Dec),
-                                 Num(Dword(r.nOccupancy1)),
-                                 Num(Dword(r.nOccupancy2)),
+                                 Num(Dword(&r, offsetof(DtuInfoLoop, nOccupancy1))),
+                                 Num(Dword(&r, offsetof(DtuInfoLoop, nOccupancy2))),
                                  r.cTruckFlag != 0 ? "화물" : "승용",
                                  Num(r.cPayload14),
                                  Num(r.cLampState),
                                  Num(r.cEnforceKind),
                                  Num(r.cDayNight),
-                                 Num(static_cast<int>(Dword(r.nRedTime))),
+                                 Num(static_cast<int>(Dword(&r, offsetof(DtuInfoLoop, nRedTime)))),
                                  Num(r.cSpeedDeviation[0]),
                                  Num(r.cLength)};
   for (int i = 0; i < 18; ++i) row.cells[i] = cells[i];
   row.cell_count = 18;
   row.csv = Fmt("%02d:%02d:%02d,%02d,%s,%02d,%02d,%02d,%03d,%03d.%02d,%03d.%02d,%03d,%03d,%02d,%02d,%02d,%02d,%02d,%d,%d,%d",
                 r.cHour, r.cMinute, r.cSecond, cam, plate, r.cKind, r.cTriggerIndex, r.cLane, r.cSpeed, r.cSpeed1,
-                r.cSpeed1Dec, r.cSpeed2, r.cSpeed2Dec, static_cast<int>(Dword(r.nOccupancy1)),
-                static_cast<int>(Dword(r.nOccupancy2)), r.cTruckFlag, r.cPayload14, r.cEnforceKind, r.cDayNight,
-                r.cLampState, static_cast<int>(Dword(r.nRedTime)), r.cSpeedDeviation[0], r.cLength);
+                r.cSpeed1Dec, r.cSpeed2, r.cSpeed2Dec, static_cast<int>(Dword(&r, offsetof(DtuInfoLoop, nOccupancy1))),
+                static_cast<int>(Dword(&r, offsetof(DtuInfoLoop, nOccupancy2))), r.cTruckFlag, r.cPayload14, r.cEnforceKind, r.cDayNight,
+                r.cLampState, static_cast<int>(Dword(&r, offsetof(DtuInfoLoop, nRedTime))), r.cSpeedDeviation[0], r.cLength);
   return row;
 }
 
@@ -94,17 +96,17 @@ DtuInOutRow DtuDataRow(int camera, const DtuInfo& r, const char* text) {
   const std::string cells[15] = {Fmt("Cam%d", cam),      plate,
                                  Num(r.cKind),           Num(r.cTriggerIndex),
                                  Num(r.cLane),           Num(r.cSpeed),
-                                 Fmt("%d.%d", r.cPayload5, r.cPayload6), Num(Dword(r.nOccupancy1)),
+                                 Fmt("%d.%d", r.cPayload5, r.cPayload6), Num(Dword(&r, offsetof(DtuInfo, nOccupancy1))),
                                  Num(r.cPayload9),       Num(r.cLampState),
                                  Num(r.cEnforceKind),    Num(r.cDayNight),
-                                 Num(static_cast<int>(Dword(r.nRedTime))), Num(r.cSpeedDeviation),
+                                 Num(static_cast<int>(Dword(&r, offsetof(DtuInfo, nRedTime)))), Num(r.cSpeedDeviation),
                                  Num(r.Object_ID)};
   for (int i = 0; i < 15; ++i) row.cells[i] = cells[i];
   row.cell_count = 15;
   row.csv = Fmt("%02d:%02d:%02d,%02d,%s,%02d,%02d,%02d, %03d,%03d.%03d,%03d,%02d,%02d,%02d,%02d,%d,%d,%d", r.cHour,
                 r.cMinute, r.cSecond, cam, plate, r.cKind, r.cTriggerIndex, r.cLane, r.cSpeed, r.cPayload5,
-                r.cPayload6, static_cast<int>(Dword(r.nOccupancy1)), r.cPayload9, r.cEnforceKind, r.cDayNight,
-                r.cLampState, static_cast<int>(Dword(r.nRedTime)), r.cSpeedDeviation, r.Object_ID);
+                r.cPayload6, static_cast<int>(Dword(&r, offsetof(DtuInfo, nOccupancy1))), r.cPayload9, r.cEnforceKind, r.cDayNight,
+                r.cLampState, static_cast<int>(Dword(&r, offsetof(DtuInfo, nRedTime))), r.cSpeedDeviation, r.Object_ID);
   return row;
 }
 
