@@ -122,22 +122,6 @@ std::vector<QRectF> DrawRoadAndVehicle(QPainter& p, int width, int height, const
   return lights;
 }
 
-// The plate's grey levels as the station's camera sees them: a kind the camera sees
-// reversed swaps ground and characters; a dark ground stays above the darkest bumpers.
-PlateStyle CameraStyle(const PlateDescription& plate, const PlateStyle& paint) {
-  const PlateKind* kind = FindPlateKind(plate.kind);
-  if (!kind || !kind->camera_reverses) return paint;
-  PlateStyle s = paint;
-  if (paint.ink_level < paint.ground_level) {
-    s.ground_level = std::clamp(paint.ink_level + 50, 60, 110);
-    s.ink_level = paint.ground_level;
-  } else {
-    s.ground_level = paint.ink_level;
-    s.ink_level = paint.ground_level;
-  }
-  return s;
-}
-
 }  // namespace
 
 FrameTruth RenderFrameInto(uint64_t seed, const FrameOptions& o, uint8_t* out_pixels, int out_stride) {
@@ -155,7 +139,8 @@ FrameTruth RenderFrameInto(uint64_t seed, const FrameOptions& o, uint8_t* out_pi
   Rng layout_rng = rng.Child(2);
   const PlateDescription plate = DescribePlate(kind, content, &layout_rng);
   Rng style_rng = rng.Child(3);
-  const PlateStyle style = RandomPlateStyle(plate, style_rng);
+  const PlateStyle style = RandomPlateStyle(plate, style_rng, o.faces);
+  t.face_name = FontLibrary::Instance().face(style.digit_face).name;
   t.kind = plate.kind;
   t.text_cp949 = plate.text_cp949;
   t.text_utf8 = plate.text_utf8;
@@ -212,7 +197,7 @@ FrameTruth RenderFrameInto(uint64_t seed, const FrameOptions& o, uint8_t* out_pi
     // The plate is drawn a little larger than it appears and warped onto its corners; at
     // night the flash lights it far more than the scene.
     const int render_w = std::max(32, static_cast<int>(std::lround(pw * 1.3)));
-    RenderedPlate r = RenderPlate(plate, CameraStyle(plate, style), render_w);
+    RenderedPlate r = RenderPlate(plate, style, render_w);
     ScaleLevels(r.image.bits(), r.image.width(), r.image.height(), static_cast<int>(r.image.bytesPerLine()), t.contrast,
                 mean, plate_gain);
     QPolygonF source;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plate/plate_types.h"
+#include "fonts.h"
 #include "plate_kinds.h"
 
 namespace plategen {
@@ -44,6 +45,9 @@ struct FrameOptions {
   double min_contrast = 0.65;   // factor about the frame's mean level
   double max_contrast = 1.1;
   double night_chance = 0.25;   // share of night-like frames: dark scene, flash-lit plate
+  // The typefaces the plate is lettered with: the training faces, or those held out of
+  // training (benchmarks), or any.
+  FaceSet faces = FaceSet::Training;
 };
 
 struct FrameTruth {
@@ -64,6 +68,7 @@ struct FrameTruth {
   double noise = 0;
   double contrast = 1;
   bool night = false;
+  std::string face_name;               // the typeface of the plate's digits
 };
 
 // Draws frame `seed` into the caller's 8-bit grey buffer of options.width x
