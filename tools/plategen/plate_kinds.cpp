@@ -215,7 +215,7 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
     }
     case 8:
     case 11: {
-      layout.Row(class_letter_serial(37, 4, 6, 40, 6, 0.12, 0.75), cx, 38, 83);
+      layout.Row(class_letter_serial(36, 6, 6, 38, 6, 0.12, 0.75), cx, 38, 82);
       break;
     }
     case 9: {
@@ -232,12 +232,12 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
     case 12: {
       // Region syllables far apart over the lower row, narrow digits below.
       layout.Row({region_cell(region->first, 38, 40), region_cell(region->second, 38, 0)}, 171.5, 14, 36);
-      layout.Row(class_letter_serial(36, 4, 6, 40, 6, 0.0, 1.0), cx, 72, 80);
+      layout.Row(class_letter_serial(36, 6, 6, 40, 6, 0.0, 1.0), cx, 72, 80);
       break;
     }
     case 19: {
       // "123가 4567": the space after the letter is less than a digit.
-      layout.Row(class_letter_serial(44, 4, 5, 48, 30, 0.0, 1.0), 267.5, 13, 83);
+      layout.Row(class_letter_serial(44, 5, 5, 48, 30, 0.0, 1.0), 270, 13, 83);
       break;
     }
     default:
