@@ -1,6 +1,7 @@
 #include "services/data_socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
@@ -75,6 +76,32 @@ BOOL CSocket::Connect(const char* host, UINT port) {
   do {
     r = ::connect(m_hSocket, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
   } while (r != 0 && errno == EINTR);
+  if (r != 0) return FALSE;
+  StartWatching();
+  return TRUE;
+}
+
+BOOL CSocket::Connect(const char* host, UINT port, int timeout_ms) {
+  if (m_hSocket == INVALID_SOCKET || host == nullptr) return FALSE;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  if (::inet_pton(AF_INET, host, &to.sin_addr) != 1) return FALSE;
+  const int flags = ::fcntl(m_hSocket, F_GETFL, 0);
+  if (flags < 0 || ::fcntl(m_hSocket, F_SETFL, flags | O_NONBLOCK) != 0) return FALSE;
+  int r = ::connect(m_hSocket, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+  if (r != 0 && (errno == EINPROGRESS || errno == EINTR)) {
+    pollfd pfd{m_hSocket, POLLOUT, 0};
+    int ready;
+    do {
+      ready = ::poll(&pfd, 1, timeout_ms < 0 ? 0 : timeout_ms);
+    } while (ready < 0 && errno == EINTR);
+    int error = ETIMEDOUT;
+    socklen_t len = sizeof(error);
+    if (ready > 0 && ::getsockopt(m_hSocket, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+    r = ready > 0 && error == 0 ? 0 : -1;
+  }
+  if (::fcntl(m_hSocket, F_SETFL, flags) != 0) r = -1;
   if (r != 0) return FALSE;
   StartWatching();
   return TRUE;

@@ -28,6 +28,9 @@ class CSocket {
   BOOL Create(UINT port = 0, int type = SOCK_STREAM, const char* address = nullptr);
   // Connects a stream socket to a dotted IPv4 address (blocking); watched from here on.
   BOOL Connect(const char* host, UINT port);
+  // The same, giving up after timeout_ms when the far end neither accepts nor refuses
+  // (a device that is away), so that the caller's thread is not held for minutes.
+  BOOL Connect(const char* host, UINT port, int timeout_ms);
   int Send(const void* buffer, int length, int flags = 0);
   // Receives what is there (blocking when nothing is) and re-arms OnReceive.
   int Receive(void* buffer, int length, int flags = 0);

@@ -179,6 +179,14 @@ TEST(DataSocket, ConnectFailures) {
   ASSERT_TRUE(socket.Create());
   EXPECT_FALSE(socket.Connect("127.0.0.1", static_cast<UINT>(port)));  // nobody listens
   EXPECT_FALSE(socket.Connect("not an address", 80));
+  // The bounded connect fails the same way, and succeeds where someone listens.
+  CDataSocket bounded;
+  ASSERT_TRUE(bounded.Create());
+  EXPECT_FALSE(bounded.Connect("127.0.0.1", static_cast<UINT>(port), 1000));
+  LoopbackServer server;
+  CDataSocket again;
+  ASSERT_TRUE(again.Create());
+  EXPECT_TRUE(again.Connect("127.0.0.1", static_cast<UINT>(server.port()), 1000));
 }
 
 }  // namespace
