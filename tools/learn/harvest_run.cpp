@@ -137,8 +137,9 @@ HarvestCounts RunHarvest(const HarvestOptions& o) {
           char name[96];
           std::snprintf(name, sizeof(name), "%02x_%09llu_%c%03d", static_cast<unsigned char>(label),
                         static_cast<unsigned long long>(seed), t.reader, n++);
-          for (const char* m : narrow ? std::initializer_list<const char*>{"dn_gray", "dn0"}
-                                      : std::initializer_list<const char*>{"pn_gray", "pn0"}) {
+          static const char* const kWide[] = {"pn_gray", "pn0"};
+          static const char* const kNarrow[] = {"dn_gray", "dn0"};
+          for (const char* m : narrow ? kNarrow : kWide) {
             const std::string base = o.dir + "/" + m + "/" + name;
             WritePgm(base + ".pgm", t.width, t.height, t.grey);
             WritePgm(base + ".bin.pgm", t.width, t.height, t.binary);
