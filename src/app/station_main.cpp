@@ -14,6 +14,8 @@
 namespace app {
 
 int RunStation(const platform::Edition& edition) {
+  // Before any file is made: the station's files are not for other local users.
+  platform::SetStationFileMask();
   platform::InstanceLock instance;
   if (!instance.TryAcquire(edition.mutex_name)) {
     platform::DebugTraceF("[Main] %s is running already: this start ends", edition.program_name);

@@ -150,9 +150,9 @@ void CCaptureProcesses::Log(const char* text) {
 }
 
 void CCaptureProcesses::Finish(int cam) {
-  StoreWord(s.bDtuTriggerPending[cam], 0);
-  StoreWord(s.bDtuImageRecv[cam], 3);
-  StoreWord(s.bRadarImageRecv[cam], 3);
+  settings::StoreShared(s.bDtuTriggerPending[cam], 0);
+  settings::StoreShared(s.bDtuImageRecv[cam], 3);
+  settings::StoreShared(s.bRadarImageRecv[cam], 3);
 }
 
 bool CCaptureProcesses::FrameFits(int cam) {
@@ -243,9 +243,9 @@ void CCaptureProcesses::Capture(Member member, BYTE camera, BYTE* pixels) {
   }
   std::lock_guard<std::recursive_mutex> camera_lock(CameraTriggerLock(cam));
   const CLocalMemorySet& lm = *s.m_pLocalMemorySet;
-  if (form.three_mega) StoreWord(s.nRecvImageCheck[cam], 0);
+  if (form.three_mega) settings::StoreShared(s.nRecvImageCheck[cam], 0);
   if (form.three_mega) {
-    DebugTraceF("%s nCamNo [%d] nRecvImageCheck[%d]", form.name, cam, LoadWord(s.nRecvImageCheck[cam]));
+    DebugTraceF("%s nCamNo [%d] nRecvImageCheck[%d]", form.name, cam, settings::LoadShared(s.nRecvImageCheck[cam]));
   } else {
     DebugTraceF("%s nCamNo [%d]", form.name, cam);
   }
@@ -264,18 +264,18 @@ void CCaptureProcesses::Capture(Member member, BYTE camera, BYTE* pixels) {
   CameraFrameInfo* f = nullptr;
 
   // 2. The class of the frame.
-  if (LoadWord(s.m_bContImage[cam]) == 1) {
+  if (settings::LoadShared(s.m_bContImage[cam]) == 1) {
     DebugTraceF("[MainCam] >> m_bContImage[%d] byTriggerIndex[%d][%d] \n", cam, g.byTriggerIndex, cam);
-  } else if (LoadWord(s.m_bBackImage[cam]) == 1) {
+  } else if (settings::LoadShared(s.m_bBackImage[cam]) == 1) {
     DebugTraceF("[MainCam] >> m_bBackImage[%d] byTriggerIndex[%d][%d] \n", cam, g.byTriggerIndex, cam);
-    StoreWord(s.m_bBackImage[cam], 0);
-    if (LoadWord(s.nNightMode[cam]) == 1) d.CameraStrobeControl(cam, 1);
+    settings::StoreShared(s.m_bBackImage[cam], 0);
+    if (settings::LoadShared(s.nNightMode[cam]) == 1) d.CameraStrobeControl(cam, 1);
   } else {
     const int detect_camera = form.detect_of_camera0 && s.ENF_THREAD_CNT == 1 ? 0 : cam;
-    if (LoadWord(s.m_nDetectStart[detect_camera]) != 1) {
+    if (settings::LoadShared(s.m_nDetectStart[detect_camera]) != 1) {
       d.nOldTriggerIndex[cam] = -1;
       DebugTraceF("[MainCam] >> CaptureImagePocess m_nDetectStart [%d] nCamNo[%d] byTriggerIndex[%d]m_bBackImage[%d] \n",
-                  LoadWord(s.m_nDetectStart[detect_camera]), cam, g.byTriggerIndex, LoadWord(s.m_bBackImage[cam]));
+                  settings::LoadShared(s.m_nDetectStart[detect_camera]), cam, g.byTriggerIndex, settings::LoadShared(s.m_bBackImage[cam]));
       return;
     }
     if (d.nOldTriggerIndex[cam] == -1) {
@@ -496,7 +496,7 @@ void CCaptureProcesses::Capture(Member member, BYTE camera, BYTE* pixels) {
 
   // 7. One insert into this queue at a time.
   DebugTraceF("%s >> One  e_pVehicleImageQ Insert [%d][%d] !!", form.tag, cam, index != 0 ? slot : -1);
-  if (ExchangeWord(s.bCamDtuSave[cam], 1) == 1) {
+  if (settings::ExchangeShared(s.bCamDtuSave[cam], 1) == 1) {
     DebugTraceF("%s >> bCamDtuSave[nCamNo][%d] 저장중 !!", form.tag, cam);
     return;
   }
@@ -507,7 +507,7 @@ void CCaptureProcesses::Capture(Member member, BYTE camera, BYTE* pixels) {
   bool queued = false;
   char queued_kind = 0;
   if (index == 0) {
-    int kind_request = LoadWord(s.m_nReqImageKind[cam]);
+    int kind_request = settings::LoadShared(s.m_nReqImageKind[cam]);
     const char kind = kind_request == 1 || kind_request == 2 ? 'R' : (kind_request == 0 ? 'b' : 'T');
     DWORD full_bytes = 0;
     BYTE* full = VehicleQueueFullImage(queue, &full_bytes);
@@ -576,7 +576,7 @@ void CCaptureProcesses::Capture(Member member, BYTE camera, BYTE* pixels) {
       queued_kind = record.byImageKind;
     }
   }
-  StoreWord(s.bCamDtuSave[cam], 0);
+  settings::StoreShared(s.bCamDtuSave[cam], 0);
   if (index != 0) {
     ClearTriggerSlot(block, slot);
     DebugTraceF("[MainCam] >> %s [%d] CameraDtuMMF index[%d] Clear!! \n", form.pass_name, cam, slot);

@@ -25,10 +25,9 @@ namespace {
 
 using platform::DebugTraceF;
 
-// Run-time words of the settings object shared with the trigger loops and dialogs:
-// each is read and written whole.
-int LoadShared(const int& word) { return std::atomic_ref<int>(const_cast<int&>(word)).load(std::memory_order_acquire); }
-void StoreShared(int& word, int value) { std::atomic_ref<int>(word).store(value, std::memory_order_release); }
+// Run-time words of the settings object shared with the trigger loops and dialogs.
+using settings::LoadShared;
+using settings::StoreShared;
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
@@ -133,6 +132,19 @@ CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_mana
 
 CPointGreyClass::~CPointGreyClass() {
   StopAllCameras();
+  // A grab thread that did not stop in time still reads the cameras and the gates:
+  // wait for it before they are freed.
+  for (int p = 0; p < 4; ++p) {
+    if (pGrabThread[p]) {
+      pGrabThread[p]->Join();
+      pGrabThread[p].reset();
+    }
+    if (ppCameras != nullptr && p < m_nCameraTableSize && ppCameras[p] != nullptr) {
+      ppCameras[p]->Disconnect();
+      delete ppCameras[p];
+      ppCameras[p] = nullptr;
+    }
+  }
   delete[] ppCameras;
   ppCameras = nullptr;
   delete hCamMutex1;
@@ -263,7 +275,9 @@ void CPointGreyClass::WriteSystemLog(const char* text) {
 void CPointGreyClass::SendWatchdogRestart() {
   Sleep(1);
   HWND watchdog = FindWindow(nullptr, kWatchdogWindowTitle);
-  if (watchdog != nullptr) SendMessage(watchdog, kWatchdogMessage, kWatchdogRestartCommand, kWatchdogRestartCamera);
+  // A notice: the grab thread may be stopping, and must not wait on the watchdog beyond
+  // the stop's join.
+  if (watchdog != nullptr) SendNotice(watchdog, kWatchdogMessage, kWatchdogRestartCommand, kWatchdogRestartCamera);
 }
 
 int CPointGreyClass::ThreadGrabImageOne(CPointGreyClass* self) {

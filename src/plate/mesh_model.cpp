@@ -56,14 +56,14 @@ void CMeshModel::Build(int32_t value, int n, int l, const char* labels, const ui
   }
 }
 
-int CMeshModel::Load(FILE* file) {
+int CMeshModel::Load(FILE* file, int expected_length) {
   char magic[5];
   if (std::fread(magic, 1, 5, file) != 5 || std::memcmp(magic, "MESH", 5) != 0) return 0;
   int32_t value = 0;
   int32_t l = 0;
   int32_t n = 0;
   if (!ReadInt32(file, &value) || !ReadInt32(file, &l) || !ReadInt32(file, &n)) return 0;
-  if (l <= 0 || l > kMaxLength || n < 0 || n > kMaxCount) return 0;
+  if (l <= 0 || l > kMaxLength || l != expected_length || n < 0 || n > kMaxCount) return 0;
   std::vector<uint8_t> labels(static_cast<size_t>(n));
   if (n > 0 && std::fread(labels.data(), 1, labels.size(), file) != labels.size()) return 0;
   // The prototypes are read one at a time, so that what is held grows with what the file

@@ -23,8 +23,10 @@ class CMeshModel {
   // the model value, L and N (32-bit little-endian), N label bytes, N x L little-endian
   // 32-bit floats (each kept as a 16-bit value, trunc(v + 0.5)). Room is made for N + 20
   // prototypes. Returns 0 when the magic does not match (nothing further is read), and
-  // also for a record that is cut short or whose sizes are not sensible; else 1.
-  int Load(FILE* file);
+  // also for a record that is cut short, whose sizes are not sensible, or whose L is not
+  // expected_length (the length of the vectors the model will be asked to classify);
+  // else 1.
+  int Load(FILE* file, int expected_length);
 
   // Best and second label (the nearest prototype of another label) and ratio = best /
   // second squared distance (lower is surer). With no usable best and second prototype

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "plate/models/model_table.h"
 #include "plate/plate_fatal.h"
@@ -25,6 +26,15 @@ void BuildFromTable(CMeshModel& model, const models::BuiltinModelTable& table) {
 
 }  // namespace
 
+int ModelVectorLength(const char* learn_name, int slot, int slots) {
+  if (slots > 1) return 4 * (slot + 1);
+  std::string_view name(learn_name);
+  size_t slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const models::BuiltinModelTable* table = models::FindBuiltinModelTable(name, slot);
+  return table ? table->length : 0;
+}
+
 std::unique_ptr<CMeshModel> LoadModel(const char* learn_name, int from_file) {
   auto model = std::make_unique<CMeshModel>();
   const std::string invalid = std::string(learn_name) + " Learning File Format Is Not Valid\n";
@@ -36,7 +46,7 @@ std::unique_ptr<CMeshModel> LoadModel(const char* learn_name, int from_file) {
   }
   FILE* f = std::fopen(platform::MapPath(learn_name).c_str(), "rb");
   if (!f) FatalStop(invalid);
-  const int ok = model->Load(f);
+  const int ok = model->Load(f, ModelVectorLength(learn_name, 0, 1));
   std::fclose(f);
   if (!ok) FatalStop(invalid);
   return model;
@@ -52,7 +62,7 @@ void LoadModelSet(const char* learn_name, int from_file, std::unique_ptr<CMeshMo
   FILE* f = std::fopen(platform::MapPath(learn_name).c_str(), "rb");
   if (!f) EndWithConsoleText(std::string(learn_name) + " learn file not exist\n");
   for (int i = 0; i < slots; ++i) {
-    if (!models[i]->Load(f)) {
+    if (!models[i]->Load(f, ModelVectorLength(learn_name, i, slots))) {
       std::fclose(f);
       EndWithConsoleText("File Format Is Not Valid\n");
     }

@@ -10,7 +10,8 @@
 namespace plate {
 
 // One model. From a file, a missing file or a record that Load rejects stops the program
-// with "<name> Learning File Format Is Not Valid\n".
+// with "<name> Learning File Format Is Not Valid\n". A file's record must have the
+// vector length of the model of that name (ModelVectorLength).
 std::unique_ptr<CMeshModel> LoadModel(const char* learn_name, int from_file);
 
 // A layout set of `slots` models (rf.lrn 10, han.lrn 8): every model is made empty, then
@@ -19,5 +20,11 @@ std::unique_ptr<CMeshModel> LoadModel(const char* learn_name, int from_file);
 // record "File Format Is Not Valid\n" on standard output, and the process ends with
 // exit code 1.
 void LoadModelSet(const char* learn_name, int from_file, std::unique_ptr<CMeshModel>* models, int slots);
+
+// The length of the vectors that the model of a learn-data name (its file name part) and
+// slot classifies: a layout model of slot j (sets of more than one slot) takes the four
+// values of each of j + 1 boxes; a single model the length of its built-in table. 0 for
+// a name the program has no model of.
+int ModelVectorLength(const char* learn_name, int slot, int slots);
 
 }  // namespace plate

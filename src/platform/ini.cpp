@@ -1,11 +1,14 @@
 #include "platform/ini.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -191,13 +194,19 @@ struct CacheEntry {
 };
 
 struct Cache {
-  std::mutex mutex;  // guards the entries and serialises each read-modify-write
+  std::mutex mutex;  // guards the entries only: no file I/O is done while it is held
   std::unordered_map<std::string, CacheEntry> entries;
 };
 
 Cache& TheCache() {
   static Cache* cache = new Cache;  // never destroyed: threads may read settings at exit
   return *cache;
+}
+
+void Forget(const std::string& path) {
+  Cache& cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  cache.entries.erase(path);
 }
 
 enum class LoadResult { kOk, kMissing, kError };
@@ -215,77 +224,153 @@ bool ReadAll(int fd, std::string* out) {
   }
 }
 
-// The parsed file at `path`, from the cache when it is still valid. Called with the
-// cache's mutex held.
-LoadResult Load(Cache& cache, const std::string& path, std::shared_ptr<const IniFile>* out,
-                struct stat* st_out) {
+// The parsed file at `path`, from the cache when it is still valid. Only regular files
+// are read, and the open never blocks (a FIFO or a device in place of a settings file
+// reads as an error).
+LoadResult Load(const std::string& path, std::shared_ptr<const IniFile>* out, struct stat* st_out) {
+  Cache& cache = TheCache();
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
-    cache.entries.erase(path);
-    return (errno == ENOENT || errno == ENOTDIR) ? LoadResult::kMissing : LoadResult::kError;
+    int err = errno;
+    Forget(path);
+    return (err == ENOENT || err == ENOTDIR) ? LoadResult::kMissing : LoadResult::kError;
   }
-  auto it = cache.entries.find(path);
-  if (it != cache.entries.end() && it->second.trusted && it->second.stamp == StampOf(st)) {
-    *out = it->second.file;
-    if (st_out) *st_out = st;
-    return LoadResult::kOk;
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    auto it = cache.entries.find(path);
+    if (it != cache.entries.end() && it->second.trusted && it->second.stamp == StampOf(st)) {
+      *out = it->second.file;
+      if (st_out) *st_out = st;
+      return LoadResult::kOk;
+    }
   }
 
   int64_t now = NowNs();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    cache.entries.erase(path);
-    return errno == ENOENT ? LoadResult::kMissing : LoadResult::kError;
+    int err = errno;
+    Forget(path);
+    return err == ENOENT ? LoadResult::kMissing : LoadResult::kError;
   }
   std::string bytes;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAll(fd, &bytes);
   ::close(fd);
   if (!ok) {
-    cache.entries.erase(path);
+    Forget(path);
     return LoadResult::kError;
   }
   CacheEntry entry;
   entry.stamp = StampOf(st);
   entry.trusted = entry.stamp.ctime_ns + kRacyWindowNs <= now;
   entry.file = Parse(std::move(bytes));
-  if (it == cache.entries.end() && cache.entries.size() >= kMaxCachedFiles) {
-    cache.entries.erase(cache.entries.begin());
-  }
   *out = entry.file;
   if (st_out) *st_out = st;
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.entries.find(path) == cache.entries.end() && cache.entries.size() >= kMaxCachedFiles) {
+    cache.entries.erase(cache.entries.begin());
+  }
   cache.entries[path] = std::move(entry);
   return LoadResult::kOk;
 }
 
-// Replaces the file at `path` with `bytes` through a temporary file in the same folder
-// and a rename, so that the file is either the old one or the new one, never a part.
-bool ReplaceFile(const std::string& path, const std::string& bytes, const struct stat* old_st) {
-  std::string target = path;
+// The file that a write of `path` replaces: the file a symbolic link points to, so that
+// the link stays in place.
+std::string WriteTarget(const std::string& path) {
   struct stat lst;
   if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    // Keep a link in place: replace the file it points to.
     if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
+      std::string target = real;
       std::free(real);
+      return target;
     }
   }
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  return path;
+}
 
-  static std::atomic<unsigned> counter{0};
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = dir + "." + base + ".tmp" + std::to_string(::getpid()) + "-" +
-          std::to_string(counter.fetch_add(1));
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+void SplitPath(const std::string& path, std::string* dir, std::string* base) {
+  size_t slash = path.rfind('/');
+  *dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  *base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The exclusive lock of one file's read-modify-write, held by every thread and process
+// of the station that writes the file through these functions: an flock on a lock file
+// named by the file's resolved path, in <root>/run/ini (kept out of the settings folders;
+// the lock files stay, as removing one would race with a waiting writer).
+class WriteLock {
+ public:
+  explicit WriteLock(const std::string& target) {
+    std::string dir, base;
+    SplitPath(target, &dir, &base);
+    char* real_dir = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+    if (!real_dir) return;  // no folder: nothing can be written there
+    std::string key = std::string(real_dir) + "/" + base;
+    std::free(real_dir);
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : key) {
+      h ^= c;
+      h *= 1099511628211ull;
+    }
+    char name[32];
+    std::snprintf(name, sizeof(name), "%016llx.lock", static_cast<unsigned long long>(h));
+    std::string lock_dir = RunDirectory() + "/ini";
+    if (::mkdir(lock_dir.c_str(), 0700) != 0 && errno != EEXIST) return;
+    std::string lock_path = lock_dir + "/" + name;
+    fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd_ < 0) return;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      Close();
+      return;
+    }
+    int rc;
+    do {
+      rc = ::flock(fd_, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) Close();
   }
+  ~WriteLock() { Close(); }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);  // closing the only descriptor drops the lock
+    fd_ = -1;
+  }
+  int fd_ = -1;
+};
+
+// Removes the temporary files that writers of this file left when they were killed
+// between making and renaming them. Called with the file's WriteLock held, when no live
+// writer has one.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+  std::string prefix = "." + base + ".tmp";
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) stale.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string& name : stale) ::unlink((dir + name).c_str());
+}
+
+// Replaces `target` with `bytes` through a temporary file in the same folder and a
+// rename, so that the file is either the old one or the new one, never a part. Called
+// with the file's WriteLock held. The file keeps its mode, less what the station's file
+// mask takes away; a new file gets the station's file mode.
+bool ReplaceFile(const std::string& target, const std::string& bytes, const struct stat* old_st) {
+  std::string dir, base;
+  SplitPath(target, &dir, &base);
+  RemoveStaleTemporaries(dir, base);
+  std::string tmp = dir + "." + base + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kStationFileMode);
   if (fd < 0) return false;
 
   bool ok = true;
-  if (old_st) ok = ::fchmod(fd, old_st->st_mode & 07777) == 0;
+  if (old_st) ok = ::fchmod(fd, old_st->st_mode & 07777 & ~kStationFileMask) == 0;
   size_t done = 0;
   while (ok && done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -418,10 +503,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
   std::string_view dflt = default_value ? default_value : "";
   while (!dflt.empty() && (dflt.back() == ' ' || dflt.back() == '\t')) dflt.remove_suffix(1);
 
-  platform::Cache& cache = platform::TheCache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
   std::shared_ptr<const IniFile> f;
-  if (file) platform::Load(cache, platform::MapPath(file), &f, nullptr);
+  if (file) platform::Load(platform::MapPath(file), &f, nullptr);
 
   if (!section) {
     std::vector<std::string_view> names;
@@ -471,16 +554,20 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   std::string_view k = key ? platform::Trim(key) : std::string_view();
   if (platform::HasLineBreak(sec) || platform::HasLineBreak(k)) return FALSE;
   if (key && k.empty()) return FALSE;
+  // A key that would read back as a comment, a section or another key's value.
+  if (!k.empty() && (k.front() == ';' || k.front() == '[' || k.find('=') != std::string_view::npos)) return FALSE;
   // A value ends at a line break: the rest would become lines (keys, sections) of its own.
   std::string_view v = value ? value : "";
   v = v.substr(0, v.find_first_of("\r\n"));
 
-  platform::Cache& cache = platform::TheCache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  std::string path = platform::MapPath(file);
+  std::string path = platform::WriteTarget(platform::MapPath(file));
+  // Threads and processes that write the file take turns: each reads what the one
+  // before wrote.
+  platform::WriteLock write_lock(path);
+  if (!write_lock.held()) return FALSE;
   std::shared_ptr<const IniFile> f;
   struct stat st;
-  platform::LoadResult r = platform::Load(cache, path, &f, &st);
+  platform::LoadResult r = platform::Load(path, &f, &st);
   if (r == platform::LoadResult::kError) return FALSE;
   bool exists = r == platform::LoadResult::kOk;
   if (!exists) f = platform::Parse(std::string());
@@ -497,6 +584,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   // A read-only file is not written (the rename below would replace it regardless of its
   // mode); no write bit at all is the read-only mark, which binds the superuser too.
   if (exists && ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) return FALSE;
-  cache.entries.erase(path);
-  return platform::ReplaceFile(path, bytes, exists ? &st : nullptr) ? TRUE : FALSE;
+  bool ok = platform::ReplaceFile(path, bytes, exists ? &st : nullptr);
+  platform::Forget(path);
+  return ok ? TRUE : FALSE;
 }

@@ -39,13 +39,7 @@ InstanceLock::~InstanceLock() { Release(); }
 
 bool InstanceLock::TryAcquire(std::string_view name) {
   if (fd_ >= 0) return false;  // one object holds one lock
-  std::string root = StationRoot();
-  std::string run = root + "/run";
-  if (::mkdir(run.c_str(), 0700) != 0 && errno == ENOENT) {
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    ::mkdir(run.c_str(), 0700);
-  }
+  std::string run = RunDirectory();
   std::string path = run + "/" + EncodeName(name) + ".lock";
   // Close-on-exec: a program this process starts must not keep the lock alive.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -29,6 +30,40 @@ bool StatPath(std::string_view station_path, struct stat* st) {
 }
 
 }  // namespace
+
+void SetStationFileMask() { ::umask(kStationFileMask); }
+
+namespace {
+
+// Makes every missing folder of a file-system path with the station's folder mode.
+bool MakeFolders(const std::string& path, unsigned mode) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return true;
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos < path.size() && path[pos] != '/') continue;
+    std::string part = path.substr(0, pos);
+    if (part.empty() || part.back() == '/') continue;
+    if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
+  }
+  return fs::is_directory(path, ec);
+}
+
+}  // namespace
+
+std::string RunDirectory() {
+  std::string run = StationRoot() + "/run";
+  MakeFolders(StationRoot(), kStationDirMode);
+  if (::mkdir(run.c_str(), 0700) != 0 && errno == EEXIST) {
+    struct stat st;
+    // Another program of this user may have made it first with a wider mode.
+    if (::lstat(run.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0) {
+      ::chmod(run.c_str(), 0700);
+    }
+  }
+  return run;
+}
 
 std::string StationRoot() {
   const char* env = std::getenv("TARVELO_ROOT");
@@ -80,19 +115,13 @@ std::string WithDrive(std::string_view station_path, char letter) {
 }
 
 bool CreateDirectoryTree(std::string_view station_path) {
-  std::string p = MapPath(station_path);
-  if (p.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(p, ec);
-  return fs::is_directory(p, ec);
+  return MakeFolders(MapPath(station_path), kStationDirMode);
 }
 
 bool CreateParentDirectories(std::string_view station_file_path) {
   fs::path parent = fs::path(MapPath(station_file_path)).parent_path();
   if (parent.empty()) return true;
-  std::error_code ec;
-  fs::create_directories(parent, ec);
-  return fs::is_directory(parent, ec);
+  return MakeFolders(parent.string(), kStationDirMode);
 }
 
 bool DriveSpace(char letter, uint64_t* free_bytes, uint64_t* total_bytes) {
@@ -105,6 +134,36 @@ bool DriveSpace(char letter, uint64_t* free_bytes, uint64_t* total_bytes) {
   if (free_bytes) *free_bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
   if (total_bytes) *total_bytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
   return true;
+}
+
+bool IsConfinedStationPath(std::string_view station_path) {
+  std::string p(station_path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  size_t start = 0;
+  if (HasDriveLetter(p)) {
+    start = 2;
+  } else if (!p.empty() && p[0] == '/') {
+    return false;
+  }
+  int depth = 0;
+  size_t pos = start;
+  while (pos <= p.size()) {
+    size_t slash = p.find('/', pos);
+    if (slash == std::string::npos) slash = p.size();
+    std::string_view part = std::string_view(p).substr(pos, slash - pos);
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    pos = slash + 1;
+  }
+  return true;
+}
+
+bool IsSymbolicLink(std::string_view station_path) {
+  struct stat st;
+  return ::lstat(MapPath(station_path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool FileExists(std::string_view station_path) {

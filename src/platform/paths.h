@@ -12,6 +12,20 @@
 
 namespace platform {
 
+// The station's file-creation mask: the group may read, others get nothing. Files and
+// folders of the station (settings, evidence, logs, run-time files) are created with it.
+inline constexpr unsigned kStationFileMask = 027;
+inline constexpr unsigned kStationFileMode = 0666 & ~kStationFileMask;  // 0640
+inline constexpr unsigned kStationDirMode = 0777 & ~kStationFileMask;   // 0750
+
+// Sets the process's file-creation mask to kStationFileMask. Every program of the
+// station calls it first, before it makes a file.
+void SetStationFileMask();
+
+// <root>/run, the folder of locks, sockets and links of running programs: made with mode
+// 0700, and set back to 0700 when this user made it otherwise. UTF-8 path.
+std::string RunDirectory();
+
 // The station root, from $TARVELO_ROOT (read at each call, so tests can change it),
 // without a trailing slash.
 std::string StationRoot();
@@ -42,6 +56,15 @@ bool CreateParentDirectories(std::string_view station_file_path);
 // Free and total bytes of the file system that holds drive `letter` (the drive's folder,
 // or the station root when the drive folder does not exist yet). False on failure.
 bool DriveSpace(char letter, uint64_t* free_bytes, uint64_t* total_bytes);
+
+// True when a station path stays inside the station root once mapped: a drive path
+// ("X:/...") whose ".." never climbs above its drive's folder, or a relative path whose
+// ".." never climbs above its start. An absolute path ("/..." or "\\...") is not
+// confined. Path-valued settings are checked with it before they are used.
+bool IsConfinedStationPath(std::string_view station_path);
+
+// True when the station path names a symbolic link (not followed).
+bool IsSymbolicLink(std::string_view station_path);
 
 // Small file helpers over station paths (CP949), with the original platform's results.
 bool FileExists(std::string_view station_path);

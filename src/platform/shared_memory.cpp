@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/paths.h"
+#include "platform/trace.h"
 
 namespace platform {
 
@@ -31,6 +32,27 @@ bool SizeOf(int fd, size_t* size) {
   if (::fstat(fd, &st) != 0) return false;
   *size = static_cast<size_t>(st.st_size);
   return true;
+}
+
+// An existing object may be adopted only when the station's user owns it and no one else
+// may touch it: a block named first by another local user (the names are predictable)
+// would let that user read and write the station's queues. `others` are the mode bits
+// that must be clear. A file owned by this user whose mode is merely too open (an older
+// run's umask) is tightened instead when `tighten` is set.
+bool CheckOwner(int fd, const std::string& what, unsigned others, bool tighten) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  if (st.st_uid == ::geteuid() && (st.st_mode & others) == 0) return true;
+  if (st.st_uid == ::geteuid() && tighten && ::fchmod(fd, st.st_mode & 07777 & ~others) == 0) {
+    DebugTraceF("[SharedMemory] %s had mode %03o: access of others removed", what.c_str(),
+                static_cast<unsigned>(st.st_mode & 0777));
+    return true;
+  }
+  DebugTraceF("[SharedMemory] %s belongs to user %u with mode %03o: refused, it must be the station user's "
+              "without access for others",
+              what.c_str(), static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 0777));
+  errno = EACCES;
+  return false;
 }
 
 void* MapShared(int fd, size_t size) {
@@ -97,6 +119,10 @@ bool SharedMemory::Create(std::string_view name, size_t size) {
       if (errno == ENOENT) continue;
       return false;
     }
+    if (!CheckOwner(fd, sys, 077, false)) {
+      ::close(fd);
+      return false;
+    }
     size_t have = 0;
     bool ok = SizeOf(fd, &have) && (have >= size || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
     if (ok) data_ = MapShared(fd, size);
@@ -112,8 +138,13 @@ bool SharedMemory::Create(std::string_view name, size_t size) {
 bool SharedMemory::Open(std::string_view name, size_t size) {
   Close();
   if (size == 0) return false;
-  int fd = ::shm_open(SystemName(name).c_str(), O_RDWR | O_CLOEXEC, 0);
+  std::string sys = SystemName(name);
+  int fd = ::shm_open(sys.c_str(), O_RDWR | O_CLOEXEC, 0);
   if (fd < 0) return false;
+  if (!CheckOwner(fd, sys, 077, false)) {
+    ::close(fd);
+    return false;
+  }
   size_t have = 0;
   if (SizeOf(fd, &have) && have >= size) data_ = MapShared(fd, size);
   ::close(fd);
@@ -128,12 +159,16 @@ bool SharedMemory::CreateFileBacked(std::string_view station_path, size_t size) 
   if (size == 0) return false;
   std::string path = MapPath(station_path);
   bool created = true;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kStationFileMode);
   if (fd < 0 && errno == EEXIST) {
     created = false;
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   }
   if (fd < 0) return false;
+  if (!created && !CheckOwner(fd, path, kStationFileMask, true)) {
+    ::close(fd);
+    return false;
+  }
   size_t have = 0;
   bool ok = SizeOf(fd, &have) && (have >= size || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
   if (ok) data_ = MapShared(fd, size);
@@ -150,8 +185,13 @@ bool SharedMemory::CreateFileBacked(std::string_view station_path, size_t size) 
 bool SharedMemory::OpenFileBacked(std::string_view station_path, size_t size) {
   Close();
   if (size == 0) return false;
-  int fd = ::open(MapPath(station_path).c_str(), O_RDWR | O_CLOEXEC);
+  std::string path = MapPath(station_path);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
+  if (!CheckOwner(fd, path, kStationFileMask, true)) {
+    ::close(fd);
+    return false;
+  }
   size_t have = 0;
   if (SizeOf(fd, &have) && have >= size) data_ = MapShared(fd, size);
   ::close(fd);

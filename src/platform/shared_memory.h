@@ -24,7 +24,11 @@ class SharedMemory {
 
   // Creates the named block of `size` bytes, zeroed, or opens it when it exists
   // (existed() then says so and its bytes are kept; a smaller existing block is grown).
-  // The creator removes the name when it is destroyed.
+  // The creator removes the name when it is destroyed. An existing block is adopted
+  // (here and by Open) only when it belongs to the station's user and group and others
+  // have no access; otherwise the call fails with a trace line and errno EACCES. A
+  // file-backed block's file must belong to the station's user; its mode is narrowed to
+  // the station's file mask when it is more open.
   bool Create(std::string_view name, size_t size);
   // Opens an existing named block; fails when it does not exist or is smaller than size.
   bool Open(std::string_view name, size_t size);

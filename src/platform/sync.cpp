@@ -3,9 +3,11 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/trace.h"
+#include "platform/window.h"
 
 namespace platform {
 
@@ -64,7 +66,11 @@ bool StopToken::SleepOrStop(DWORD ms) {
 
 // ---- StoppableThread ----
 
-StoppableThread::~StoppableThread() { Stop(3000); }
+StoppableThread::~StoppableThread() {
+  if (Stop(kStopJoinTimeoutMs)) return;
+  DebugTraceF("thread %s did not stop within %u ms: waiting for it", name_.c_str(), kStopJoinTimeoutMs);
+  Join();
+}
 
 bool StoppableThread::Start(std::function<void(StopToken&)> body, std::string name) {
   if (running()) return false;
@@ -78,9 +84,15 @@ bool StoppableThread::Start(std::function<void(StopToken&)> body, std::string na
     } catch (...) {
       DebugTraceF("Try catch %s", name.c_str());
     }
-    std::lock_guard<std::mutex> lock(token->mutex_);
-    token->done_ = true;
-    token->cv_.notify_all();
+    std::function<void()> wake;
+    {
+      std::lock_guard<std::mutex> lock(token->mutex_);
+      token->done_ = true;
+      token->cv_.notify_all();
+      wake = token->on_done_;
+    }
+    // Outside the token's lock: the waiter's loop takes its own lock first.
+    if (wake) wake();
   });
   return true;
 }
@@ -93,27 +105,74 @@ void StoppableThread::RequestStop() {
   token->cv_.notify_all();
 }
 
+namespace {
+
+uint64_t SteadyNowMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+}  // namespace
+
+bool StoppableThread::WaitForEnd(StopToken& token, std::optional<uint64_t> deadline_ms) {
+  MessageLoop* loop = MessageLoop::Current();
+  if (loop && loop->IsLoopThread()) {
+    {
+      std::lock_guard<std::mutex> lock(token.mutex_);
+      token.on_done_ = [loop] { loop->NotifyLoop(); };
+    }
+    loop->WaitServingSends(
+        [&] {
+          std::lock_guard<std::mutex> lock(token.mutex_);
+          return token.done_;
+        },
+        deadline_ms);
+    std::lock_guard<std::mutex> lock(token.mutex_);
+    token.on_done_ = nullptr;
+    return token.done_;
+  }
+  std::unique_lock<std::mutex> lock(token.mutex_);
+  if (!deadline_ms) {
+    token.cv_.wait(lock, [&] { return token.done_; });
+    return true;
+  }
+  uint64_t now = SteadyNowMs();
+  uint64_t left = *deadline_ms > now ? *deadline_ms - now : 0;
+  return token.cv_.wait_for(lock, std::chrono::milliseconds(left), [&] { return token.done_; });
+}
+
 bool StoppableThread::Stop(DWORD timeout_ms) {
   auto token = token_;
   if (!token) return true;
   RequestStop();
   if (!thread_.joinable()) return true;
-  if (thread_.get_id() == std::this_thread::get_id()) {
-    thread_.detach();  // a body that stops its own thread ends when it returns
-    return true;
-  }
-  bool done;
-  {
-    std::unique_lock<std::mutex> lock(token->mutex_);
-    done = token->cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return token->done_; });
-  }
-  if (done) {
+  // A body that stops its own thread ends when it returns; a later Start, Stop or the
+  // destructor on another thread joins it.
+  if (thread_.get_id() == std::this_thread::get_id()) return true;
+  std::optional<uint64_t> deadline;
+  if (timeout_ms != INFINITE) deadline = SteadyNowMs() + timeout_ms;
+  if (WaitForEnd(*token, deadline)) {
     thread_.join();
     return true;
   }
-  DebugTraceF("thread %s did not stop within %u ms: left running", name_.c_str(), timeout_ms);
-  thread_.detach();
+  DebugTraceF("thread %s did not stop within %u ms: still running", name_.c_str(), timeout_ms);
   return false;
+}
+
+void StoppableThread::Join() {
+  auto token = token_;
+  if (!token) return;
+  RequestStop();
+  if (!thread_.joinable()) return;
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    // Only a body that destroys its own thread object gets here: it cannot wait for
+    // itself, and nothing else will join it.
+    thread_.detach();
+    return;
+  }
+  WaitForEnd(*token, std::nullopt);
+  thread_.join();
 }
 
 bool StoppableThread::stop_requested() const { return token_ && token_->stop_requested(); }

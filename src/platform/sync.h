@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,13 @@ class Event {
   bool set_;
 };
 
+// How long a stop waits for a worker thread by default, and how long a notice that a
+// worker sends to another window may wait for its answer (SendNotice in window.h): a
+// thread that is being stopped must be able to end within the join.
+inline constexpr DWORD kStopJoinTimeoutMs = 3000;
+inline constexpr UINT kNoticeSendTimeoutMs = 1000;
+static_assert(kNoticeSendTimeoutMs < kStopJoinTimeoutMs);
+
 // What a worker body sees of its thread: the stop request and a sleep that a stop ends.
 // It is shared with the thread, so it stays valid even for a thread left running.
 class StopToken {
@@ -49,29 +57,43 @@ class StopToken {
   std::condition_variable cv_;
   bool stop_ = false;
   bool done_ = false;
+  std::function<void()> on_done_;  // wakes a stop that serves its message loop
 };
 
 // A worker thread with a run flag. The body runs once; a loop inside it checks
 // token.stop_requested() and sleeps with token.SleepOrStop, which wakes at once on a stop.
 // An exception that leaves the body is caught and traced ("Try catch <name>").
+//
+// A thread is never detached. A stop called on a thread with a message loop serves the
+// messages sent to that loop's windows while it waits, so a body that sends to them
+// (a worker telling its dialog) can end. A stop that times out leaves the thread
+// joinable; its owner must not free what the body still reaches before Join() (or the
+// destructor, which joins without a bound) has returned.
 class StoppableThread {
  public:
   StoppableThread() = default;
-  ~StoppableThread();  // stops with a bound of 3 s
+  ~StoppableThread();  // stops within kStopJoinTimeoutMs, then joins without a bound
   StoppableThread(const StoppableThread&) = delete;
   StoppableThread& operator=(const StoppableThread&) = delete;
 
   // Starts the body; false when a body is still running.
   bool Start(std::function<void(StopToken&)> body, std::string name = {});
   void RequestStop();
-  // Requests a stop and joins within timeout_ms (real time). A thread that does not end
-  // in time is left running detached and false is returned.
-  bool Stop(DWORD timeout_ms = 3000);
+  // Requests a stop and joins within timeout_ms (real time), serving sent messages of
+  // the calling thread's loop meanwhile. False when the thread did not end in time: it
+  // is still running and still joinable.
+  bool Stop(DWORD timeout_ms = kStopJoinTimeoutMs);
+  // Requests a stop and waits for the end without a bound (serving sent messages).
+  void Join();
   bool stop_requested() const;
   bool running() const;
   const std::string& name() const { return name_; }
 
  private:
+  // Waits for the body's end until deadline_ms (steady clock; none: no bound), serving
+  // the calling thread's loop meanwhile; true when it ended.
+  static bool WaitForEnd(StopToken& token, std::optional<uint64_t> deadline_ms);
+
   std::shared_ptr<StopToken> token_;
   std::thread thread_;
   std::string name_;

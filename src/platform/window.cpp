@@ -79,6 +79,7 @@ struct WindowEntry {
   std::string socket_path;          // remote windows: where they listen
   int socket_fd = -1;               // local exported windows: where we listen
   bool reachable = false;           // listens for other processes while it has a title
+  std::vector<UINT> pointer_messages;  // its own messages that carry pointers
 };
 
 class Registry {
@@ -168,7 +169,7 @@ bool DecodeWire(const uint8_t* buf, size_t len, WireMessage* w, const uint8_t** 
   if (len < sizeof(WireMessage)) return false;
   std::memcpy(w, buf, sizeof(WireMessage));
   if (std::memcmp(w->magic, kMagic, 4) != 0 || w->version != kWireVersion) return false;
-  if (w->data_len != len - sizeof(WireMessage)) return false;
+  if (w->data_len > kMaxWireData || w->data_len != len - sizeof(WireMessage)) return false;
   *data = buf + sizeof(WireMessage);
   return true;
 }
@@ -259,8 +260,9 @@ class WindowServer {
   }
 
   int Export(HWND hwnd, const std::string& title) {
+    RunDirectory();
     std::string dir = WindowSocketDir();
-    if (!CreateDirectoryTree(dir)) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
       DebugTraceF("[Window] cannot make %s", dir.c_str());
       return -1;
     }
@@ -485,8 +487,35 @@ std::unique_ptr<MessageItem> MakeItem(HWND hwnd, UINT msg, WPARAM wparam, LPARAM
   return item;
 }
 
+// True when a message from another process may reach the window: it carries no pointer,
+// and WM_COPYDATA comes with its bytes (and only WM_COPYDATA does).
+bool AcceptFromOutside(HWND hwnd, const WireMessage& w) {
+  bool copydata = (w.flags & kFlagCopyData) != 0;
+  if (w.msg == WM_COPYDATA || copydata) {
+    if (w.msg == WM_COPYDATA && copydata) return true;
+    DebugTraceF("[Window] message 0x%X from another process dropped (%s)", w.msg,
+                copydata ? "bytes on another message" : "WM_COPYDATA without its bytes");
+    return false;
+  }
+  bool pointer = IsPointerMessage(w.msg);
+  if (!pointer) {
+    Registry& r = Registry::Get();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.windows.find(Id(hwnd));
+    if (it != r.windows.end()) {
+      for (UINT m : it->second.pointer_messages) pointer = pointer || m == w.msg;
+    }
+  }
+  if (pointer) {
+    DebugTraceF("[Window] message 0x%X from another process dropped (it carries a pointer)", w.msg);
+    return false;
+  }
+  return true;
+}
+
 void WindowServer::Deliver(HWND hwnd, const WireMessage& w, const uint8_t* data, const sockaddr_un& from,
                            socklen_t from_len) {
+  if (!AcceptFromOutside(hwnd, w)) return;  // a send of it gets no answer: the sender times out
   LoopRef loop(hwnd);
   if (!loop) return;
   auto item = std::make_unique<MessageItem>();
@@ -608,6 +637,7 @@ MessageLoop::~MessageLoop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     left.swap(queue_);
+    queued_bytes_ = 0;
   }
   for (auto& item : left)
     if (item->completion) item->completion->Complete(0);
@@ -643,12 +673,43 @@ void MessageLoop::NotifyLoop() {
   if (hook) hook();
 }
 
-void MessageLoop::Enqueue(std::unique_ptr<MessageItem> item) {
+bool MessageLoop::Enqueue(std::unique_ptr<MessageItem> item) {
+  bool trace = false;
+  uint64_t dropped = 0;
+  size_t queued = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(std::move(item));
+    size_t bytes = item->copydata.size();
+    if (queue_.size() < kMaxQueuedMessages && queued_bytes_ + bytes <= kMaxQueuedBytes) {
+      queued_bytes_ += bytes;
+      queue_.push_back(std::move(item));
+      item = nullptr;
+    } else {
+      dropped = ++dropped_;
+      queued = queue_.size();
+      uint64_t now = RealNowMs();
+      // One line a second at most: a flood must not become a flood of trace lines.
+      if (dropped == 1 || now - last_drop_trace_ms_ >= 1000) {
+        last_drop_trace_ms_ = now;
+        trace = true;
+      }
+    }
   }
-  NotifyLoop();
+  if (!item) {
+    NotifyLoop();
+    return true;
+  }
+  if (trace) {
+    DebugTraceF("[Window] message queue full (%zu messages): message 0x%X dropped, %llu dropped in all", queued,
+                item->msg, static_cast<unsigned long long>(dropped));
+  }
+  if (item->completion) item->completion->Complete(0);
+  return false;
+}
+
+uint64_t MessageLoop::dropped_count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return dropped_;
 }
 
 LRESULT MessageLoop::Dispatch(MessageItem& item) {
@@ -707,6 +768,7 @@ bool MessageLoop::ServeOne(bool sent_only) {
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {
       if (!sent_only || (*it)->sent) {
         item = std::move(*it);
+        queued_bytes_ -= item->copydata.size();
         queue_.erase(it);
         break;
       }
@@ -874,6 +936,7 @@ void MessageLoop::DropWindow(HWND hwnd) {
       it = it->hwnd == hwnd ? timers_.erase(it) : std::next(it);
     for (auto it = queue_.begin(); it != queue_.end();) {
       if ((*it)->hwnd == hwnd) {
+        queued_bytes_ -= (*it)->copydata.size();
         dropped.push_back(std::move(*it));
         it = queue_.erase(it);
       } else {
@@ -915,6 +978,64 @@ MessageThread::~MessageThread() {
 // ---------------------------------------------------------------------------
 // Windows
 
+bool IsPointerMessage(UINT msg) {
+  switch (msg) {
+    case 0x0001:  // WM_CREATE
+    case 0x000C:  // WM_SETTEXT
+    case 0x000D:  // WM_GETTEXT
+    case 0x001A:  // WM_SETTINGCHANGE
+    case 0x0024:  // WM_GETMINMAXINFO
+    case 0x002B:  // WM_DRAWITEM
+    case 0x002C:  // WM_MEASUREITEM
+    case 0x002D:  // WM_DELETEITEM
+    case 0x0039:  // WM_COMPAREITEM
+    case 0x0046:  // WM_WINDOWPOSCHANGING
+    case 0x0047:  // WM_WINDOWPOSCHANGED
+    case WM_COPYDATA:
+    case 0x004E:  // WM_NOTIFY
+    case 0x0053:  // WM_HELP
+    case 0x007C:  // WM_STYLECHANGING
+    case 0x007D:  // WM_STYLECHANGED
+    case 0x0081:  // WM_NCCREATE
+    case 0x0083:  // WM_NCCALCSIZE
+    case 0x0087:  // WM_GETDLGCODE
+    case 0x00B0:  // EM_GETSEL
+    case 0x00B2:  // EM_GETRECT
+    case 0x00B3:  // EM_SETRECT
+    case 0x00B4:  // EM_SETRECTNP
+    case 0x00C2:  // EM_REPLACESEL
+    case 0x00C4:  // EM_GETLINE
+    case 0x00CB:  // EM_SETTABSTOPS
+    case 0x0140:  // CB_GETEDITSEL
+    case 0x0143:  // CB_ADDSTRING
+    case 0x0145:  // CB_DIR
+    case 0x0148:  // CB_GETLBTEXT
+    case 0x014A:  // CB_INSERTSTRING
+    case 0x014C:  // CB_FINDSTRING
+    case 0x014D:  // CB_SELECTSTRING
+    case 0x0152:  // CB_GETDROPPEDCONTROLRECT
+    case 0x0158:  // CB_FINDSTRINGEXACT
+    case 0x0180:  // LB_ADDSTRING
+    case 0x0181:  // LB_INSERTSTRING
+    case 0x0189:  // LB_GETTEXT
+    case 0x018C:  // LB_SELECTSTRING
+    case 0x018D:  // LB_DIR
+    case 0x018F:  // LB_FINDSTRING
+    case 0x0191:  // LB_GETSELITEMS
+    case 0x0192:  // LB_SETTABSTOPS
+    case 0x0196:  // LB_ADDFILE
+    case 0x0198:  // LB_GETITEMRECT
+    case 0x01A2:  // LB_FINDSTRINGEXACT
+    case 0x0214:  // WM_SIZING
+    case 0x0216:  // WM_MOVING
+    case 0x0219:  // WM_DEVICECHANGE
+    case 0x0220:  // WM_MDICREATE
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string WindowSocketDir() { return StationRoot() + "/run/windows"; }
 
 std::string WindowSocketName(std::string_view title) {
@@ -944,6 +1065,7 @@ HWND RegisterWindow(MessageLoop& loop, MessageHandler* handler, std::string_view
     e.handler = handler;
     e.title = std::string(title);
     e.reachable = options.reachable_from_other_processes;
+    e.pointer_messages = std::move(options.pointer_messages);
     hwnd = r.Add(std::move(e));
   }
   if (!title.empty() && options.reachable_from_other_processes) {
@@ -1046,8 +1168,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (!hwnd) return FALSE;
   if (platform::LoopRef loop(hwnd); loop) {
     if (msg == WM_COPYDATA) return FALSE;  // its data must not outlive the sender's call
-    loop->Enqueue(platform::MakeItem(hwnd, msg, wparam, lparam));
-    return TRUE;
+    return loop->Enqueue(platform::MakeItem(hwnd, msg, wparam, lparam)) ? TRUE : FALSE;
   }
   std::string path;
   if (platform::RemotePathOf(hwnd, &path)) return platform::RemotePost(path, msg, wparam, lparam) ? TRUE : FALSE;
@@ -1073,7 +1194,7 @@ bool LocalSend(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, std::optional<
   auto item = platform::MakeItem(hwnd, msg, wparam, lparam);
   item->sent = true;
   item->completion = completion;
-  loop->Enqueue(std::move(item));
+  if (!loop->Enqueue(std::move(item))) return false;  // queue full: no answer
   loop.Release();  // the completion carries the answer
   std::optional<uint64_t> deadline;
   if (timeout_ms) deadline = platform::RealNowMs() + *timeout_ms;
@@ -1128,6 +1249,13 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UI
   }
   if (ok && result) *result = static_cast<uintptr_t>(r);
   return ok ? 1 : 0;
+}
+
+LRESULT SendNotice(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  uintptr_t result = 0;
+  if (!SendMessageTimeout(hwnd, msg, wparam, lparam, SMTO_ABORTIFHUNG, platform::kNoticeSendTimeoutMs, &result))
+    return 0;
+  return static_cast<LRESULT>(result);
 }
 
 uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT elapse_ms, void* must_be_null) {

@@ -76,8 +76,16 @@ class MessageLoop {
   // The loop bound to the calling thread, or nullptr.
   static MessageLoop* Current();
 
+  // Bounds of the queue: a message beyond either is dropped (a dropped send answers 0),
+  // traced at a bounded rate and counted.
+  static constexpr size_t kMaxQueuedMessages = 10000;
+  static constexpr size_t kMaxQueuedBytes = 8u << 20;  // WM_COPYDATA bytes held by the queue
+  // Messages dropped because the queue was full, since the loop was made.
+  uint64_t dropped_count() const;
+
   // Internal (used by the window functions).
-  void Enqueue(std::unique_ptr<MessageItem> item);
+  // Queues the item; false (and a send completed with 0) when the queue is full.
+  bool Enqueue(std::unique_ptr<MessageItem> item);
   void SetTimerFor(HWND hwnd, uintptr_t id, UINT elapse_ms);
   bool KillTimerFor(HWND hwnd, uintptr_t id);
   void DropWindow(HWND hwnd);
@@ -106,6 +114,9 @@ class MessageLoop {
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::unique_ptr<MessageItem>> queue_;
+  size_t queued_bytes_ = 0;
+  uint64_t dropped_ = 0;
+  uint64_t last_drop_trace_ms_ = 0;
   std::vector<Timer> timers_;
   uint64_t timer_seq_ = 0;
   std::thread::id thread_id_;
@@ -132,7 +143,18 @@ class MessageThread {
 struct WindowOptions {
   // Listen for messages of other processes of this user (titled windows only).
   bool reachable_from_other_processes = true;
+  // Messages of this window's own (WM_USER and above) whose wParam or lParam its handler
+  // reads as a pointer: like the system's pointer messages, they are dropped when they
+  // come from another process.
+  std::vector<UINT> pointer_messages = {};
 };
+
+// True for the system messages whose wParam or lParam the receiver reads as a pointer
+// into its own memory (WM_NOTIFY, WM_SETTEXT, WM_GETTEXT, WM_DRAWITEM, list and combo box
+// string messages and the like). Messages from another process never carry pointers:
+// such a message arriving from outside is dropped and traced. WM_COPYDATA is delivered
+// from outside only together with its bytes.
+bool IsPointerMessage(UINT msg);
 
 // Registers a window served on `loop`. The title (CP949) may be empty.
 HWND RegisterWindow(MessageLoop& loop, MessageHandler* handler, std::string_view title = {},
@@ -169,6 +191,11 @@ inline constexpr UINT SMTO_NORMAL = 0;
 inline constexpr UINT SMTO_ABORTIFHUNG = 2;
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags, UINT timeout_ms,
                            uintptr_t* result);
+// A notice from a worker thread to another window (the watchdog, a companion program, a
+// dialog): a send that waits at most platform::kNoticeSendTimeoutMs, shorter than the
+// join of a stopping thread, so a worker that is being stopped never outlives its join
+// waiting for an answer. Returns the answer, or 0 when none came in time.
+LRESULT SendNotice(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // Timers of a window of this process, on its loop thread: WM_TIMER with wParam = id,
 // in the order they fall due; setting an id again restarts it. Returns the id (1 for
 // id 0) on success, 0 on failure.

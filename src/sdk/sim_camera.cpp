@@ -137,7 +137,7 @@ bool SimCamera::PoweredLocked() const {
 void SimCamera::RebuildLutLocked() {
   const Property& shutter = properties_[PropertyType::kShutter];
   const Property& gain = properties_[PropertyType::kGain];
-  double factor = 1.0;
+  double factor = aperture_;
   if (!shutter.autoManualMode) factor *= shutter.valueA / kReferenceShutter;
   if (!gain.autoManualMode) factor *= std::pow(2.0, gain.valueA / kGainStepsPerDoubling);
   auto lut = std::make_shared<std::vector<uint8_t>>(256);
@@ -158,6 +158,19 @@ void SimCamera::QueueTriggerLocked() {
   }
   pending_.push_back(++frame_counter_);
   cv_.notify_all();
+}
+
+void SimCamera::SetLensAperture(double share) {
+  if (!(share >= 0.0)) share = 0.0;  // also NaN
+  if (share > 16.0) share = 16.0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  aperture_ = share;
+  RebuildLutLocked();
+}
+
+double SimCamera::lens_aperture() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return aperture_;
 }
 
 bool SimCamera::RaiseHardwareTrigger(unsigned line) {

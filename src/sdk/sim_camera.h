@@ -6,7 +6,8 @@
 // free run every retrieval gets a frame (at the configured rate); with the trigger on, a
 // frame follows each software trigger or each hardware trigger on the configured input
 // line. Shutter and gain scale the brightness of the frames (shutter value 29 and gain 0
-// leave them as they are); the strobe, the trigger mode and registers are kept as a
+// leave them as they are), and so does the lens aperture that the pan-tilt-lens
+// simulator's iris sets (SetLensAperture); the strobe, the trigger mode and registers are kept as a
 // camera keeps them, and register 0x610 switches the camera's power (bit 31). A test
 // can make it fail: a retrieval error, an image-consistency error, a lost connection, a
 // refused connection, camera information or register write.
@@ -131,6 +132,12 @@ class SimCamera : public CameraDevice {
   void InjectFault(SimFault fault, int count = 1);
   // The camera is back on the network (after kDisconnect).
   void Reconnect();
+  // The light the lens lets through, as a share of its reference opening (1.0, at
+  // power-up): a closing iris darkens every later frame in proportion, an opening one
+  // brightens it (values from 0 to 16; others are clamped). The pan-tilt-lens
+  // simulator's iris drives it.
+  void SetLensAperture(double share);
+  double lens_aperture();
   SimCameraStats stats();
   // Every property write, in order.
   std::vector<Property> property_writes();
@@ -191,6 +198,7 @@ class SimCamera : public CameraDevice {
   std::deque<Error> retrieve_faults_;
   std::shared_ptr<const std::vector<uint8_t>> lut_;  // brightness table
   bool lut_identity_ = true;
+  double aperture_ = 1.0;  // share of the reference lens opening
   SimCameraStats stats_;
 };
 

@@ -62,6 +62,7 @@ bool SimBackend::ListenForTriggers(const std::string& socket_path) {
     platform::DebugTraceF("[SimCamera] trigger socket path too long: %s", socket_path.c_str());
     return false;
   }
+  if (socket_path == SimTriggerSocketPath()) platform::RunDirectory();
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(socket_path).parent_path(), ec);
   auto listener = std::make_unique<TriggerListener>();

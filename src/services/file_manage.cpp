@@ -160,10 +160,10 @@ size_t FormatLine(char* buf, size_t size, const char* ending, const char* format
 // than the line lost; any other failure drops the line.
 void AppendToLog(const std::string& station_path, const char* data, size_t len) {
   const std::string path = platform::MapPath(station_path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, platform::kStationFileMode);
   if (fd < 0 && errno == ENOENT) {
     platform::CreateParentDirectories(station_path);
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, platform::kStationFileMode);
   }
   if (fd < 0) return;
   size_t done = 0;
@@ -180,13 +180,12 @@ void AppendToLog(const std::string& station_path, const char* data, size_t len) 
 // drive also makes the drive's own folder (on the station the drives always exist).
 bool MakeFolder(const std::string& station_path) {
   const std::string path = platform::MapPath(station_path);
-  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  if (::mkdir(path.c_str(), platform::kStationDirMode) == 0 || errno == EEXIST) return true;
   if (errno == ENOENT && station_path.size() > 2 && station_path[1] == ':') {
     const std::string parent = std::filesystem::path(path).parent_path().string();
     if (parent == platform::DriveRoot(station_path[0])) {
-      std::error_code ec;
-      std::filesystem::create_directories(parent, ec);
-      return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+      platform::CreateDirectoryTree(std::string(1, station_path[0]) + ":/");
+      return ::mkdir(path.c_str(), platform::kStationDirMode) == 0 || errno == EEXIST;
     }
   }
   return false;

@@ -112,7 +112,8 @@ int EncodeJpegBuffer(int width, int height, const void* pixels, int channels, in
   return 1;
 }
 
-int DecodeJpegBuffer(DWORD size, const void* jpeg, int* width, int* height, void* output, int* channels) {
+int DecodeJpegBuffer(DWORD size, const void* jpeg, int* width, int* height, void* output, int* channels,
+                     DWORD capacity) {
   if (size == 0 || !jpeg || !width || !height || !output || !channels) return 0;
 
   jpeg_decompress_struct cinfo;
@@ -137,9 +138,15 @@ int DecodeJpegBuffer(DWORD size, const void* jpeg, int* width, int* height, void
   } else {
     cinfo.out_color_space = cinfo.jpeg_color_space;  // no conversion
   }
+  jpeg_calc_output_dimensions(&cinfo);
+  const size_t stride = static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(cinfo.output_components);
+  if (stride * static_cast<size_t>(cinfo.output_height) > capacity) {
+    // A picture larger than the caller's buffer is not decoded.
+    jpeg_destroy_decompress(&cinfo);
+    return 0;
+  }
   jpeg_start_decompress(&cinfo);
 
-  const size_t stride = static_cast<size_t>(cinfo.output_width) * static_cast<size_t>(cinfo.output_components);
   auto* base = static_cast<JSAMPLE*>(output);
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = base + static_cast<size_t>(cinfo.output_scanline) * stride;

@@ -14,8 +14,10 @@
 int EncodeJpegBuffer(int width, int height, const void* pixels, int channels, int quality, DWORD* size,
                      void* output);
 
-// Decodes the JPEG of `size` bytes into `output`, which must hold width x height x
-// channels bytes of the largest picture the caller expects. Width, height and channels
-// are stored as soon as the header is read. Three-channel JPEGs come out as BGR, grey as
-// grey, others in their own colour space. Returns 1 on success, 0 on failure.
-int DecodeJpegBuffer(DWORD size, const void* jpeg, int* width, int* height, void* output, int* channels);
+// Decodes the JPEG of `size` bytes into `output`, which holds `capacity` bytes. Width,
+// height and channels are stored as soon as the header is read. Three-channel JPEGs come
+// out as BGR, grey as grey, others in their own colour space. Returns 1 on success, 0 on
+// failure; a picture of more than `capacity` bytes (width x height x channels) is a
+// failure and nothing is written to `output`.
+int DecodeJpegBuffer(DWORD size, const void* jpeg, int* width, int* height, void* output, int* channels,
+                     DWORD capacity);

@@ -1,6 +1,9 @@
 #include "services/param_text.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,11 +57,23 @@ std::unique_ptr<char[]> LoadParamFile(std::string_view path) {
 int ReadParamInt(const char* text, const char* key) {
   char word[80];
   if (!FindValueWord(text, key, word)) return kParamMissingInt;
-  return static_cast<int>(std::strtol(word, nullptr, 10));
+  errno = 0;
+  const long v = std::strtol(word, nullptr, 10);
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+    platform::DebugTraceF("%s value %s out of range: refused", key, word);
+    return kParamMissingInt;
+  }
+  return static_cast<int>(v);
 }
 
 double ReadParamFloat(const char* text, const char* key) {
   char word[80];
   if (!FindValueWord(text, key, word)) return kParamMissingFloat;
-  return std::strtod(word, nullptr);
+  errno = 0;
+  const double v = std::strtod(word, nullptr);
+  if (!std::isfinite(v) || (errno == ERANGE && v != 0.0)) {
+    platform::DebugTraceF("%s value %s out of range: refused", key, word);
+    return kParamMissingFloat;
+  }
+  return v;
 }

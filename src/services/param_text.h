@@ -19,8 +19,11 @@ inline constexpr double kParamMissingFloat = 1000000.0;
 std::unique_ptr<char[]> LoadParamFile(std::string_view path);
 
 // The value word converted as a decimal integer (leading digits; 0 when the word does
-// not start with a number), or kParamMissingInt.
+// not start with a number), or kParamMissingInt. A number outside the range of int is
+// refused (traced) and read as missing.
 int ReadParamInt(const char* text, const char* key);
 
-// The value word converted as a floating-point number, or kParamMissingFloat.
+// The value word converted as a floating-point number, or kParamMissingFloat. A value
+// that is not finite (nan, inf, or beyond the range of double) is refused (traced) and
+// read as missing.
 double ReadParamFloat(const char* text, const char* key);

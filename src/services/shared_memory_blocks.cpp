@@ -83,6 +83,7 @@ std::string AbsoluteFilePath(const char* station_path) {
 
 // Makes the link by which OpenShareMem finds a file-backed block by its name.
 void LinkName(ShareMemHandle* h, const char* name, const char* station_path) {
+  platform::RunDirectory();
   if (!platform::CreateDirectoryTree(AliasFolder())) return;
   std::string alias = AliasPath(name);
   ::unlink(alias.c_str());

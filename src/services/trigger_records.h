@@ -30,17 +30,6 @@ inline constexpr int kTriggerCameras = 2;
 // loop runs the capture process while it holds it.
 std::recursive_mutex& CameraTriggerLock(int camera);
 
-// Run-time words of the settings object that several threads read and write: each is
-// read and written whole.
-inline int LoadWord(const int& word) {
-  return std::atomic_ref<int>(const_cast<int&>(word)).load(std::memory_order_acquire);
-}
-inline void StoreWord(int& word, int value) { std::atomic_ref<int>(word).store(value, std::memory_order_release); }
-// Sets the word to value and returns what it held, in one step.
-inline int ExchangeWord(int& word, int value) {
-  return std::atomic_ref<int>(word).exchange(value, std::memory_order_acq_rel);
-}
-
 // Allocates the process-local buffers of one camera's part of CAMERADTUINFO when they are
 // missing: the capture work buffer (frame_bytes) and ten frame records with two cut images
 // of cut_bytes each. A part that has them keeps them.

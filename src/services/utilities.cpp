@@ -1,30 +1,28 @@
 #include "services/utilities.h"
 
-#include <cstdarg>
+#include <algorithm>
 #include <cstring>
 
-int SplitDottedString(const char* text, char* first, ...) {
+int SplitDottedParts(const char* text, const DottedPart* parts, size_t count) {
   char work[1024];
   std::strncpy(work, text ? text : "", sizeof(work) - 1);
   work[sizeof(work) - 1] = '\0';
 
-  va_list args;
-  va_start(args, first);
-  char* buffer = first;
   int copied = 0;
   char* p = work;
-  while (buffer) {
+  for (size_t i = 0; i < count && parts; ++i) {
     while (*p == '.') ++p;
     if (!*p) break;
     char* start = p;
     while (*p && *p != '.') ++p;
-    const size_t len = static_cast<size_t>(p - start);
-    std::memcpy(buffer, start, len);
-    buffer[len] = '\0';
+    const DottedPart& out = parts[i];
+    if (out.buffer && out.capacity > 0) {
+      const size_t len = std::min(static_cast<size_t>(p - start), out.capacity - 1);
+      std::memcpy(out.buffer, start, len);
+      out.buffer[len] = '\0';
+    }
     ++copied;
-    buffer = va_arg(args, char*);
   }
-  va_end(args);
   return copied;
 }
 

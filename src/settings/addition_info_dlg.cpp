@@ -119,22 +119,12 @@ constexpr int kFontControls[] = {
     IDC_ADD_BRIGHT,      IDC_ADD_CONTRAST,        IDC_ADD_MAX_SPEED,    IDC_ADD_TRUCK_MAX_SPEED,
     IDC_ADD_MODEM_POWER, IDC_ADD_LOOP_KIND};
 
+using ui::AddTable;
+using ui::GetSel;
+using ui::ReadNumber;
+using ui::SetSel;
+
 CComboBox* Combo(const CWnd* dlg, int id) { return dynamic_cast<CComboBox*>(dlg->GetDlgItem(id)); }
-
-void AddTable(const CWnd* dlg, int id, const settings::SelectionTable& table, int count) {
-  if (CComboBox* c = Combo(dlg, id)) {
-    for (int i = 0; i < count && i < table.count; ++i) c->AddString(table[i]);
-  }
-}
-
-void SetSel(const CWnd* dlg, int id, int index) {
-  if (CComboBox* c = Combo(dlg, id)) c->SetCurSel(index);
-}
-
-int GetSel(const CWnd* dlg, int id) {
-  CComboBox* c = Combo(dlg, id);
-  return c != nullptr ? c->GetCurSel() : CB_ERR;
-}
 
 }  // namespace
 
@@ -291,12 +281,6 @@ void CAdditionInfoSet::ShowSettings() {
   SetDlgItemInt(IDC_ADD_PASS_BACKUP, static_cast<UINT>(m.NIGHT_PASS_CAR_BACKUP));
 }
 
-int CAdditionInfoSet::ReadNumber(int id, int chars) const {
-  char text[32] = {};
-  GetDlgItemText(id, text, chars + 1 < static_cast<int>(sizeof(text)) ? chars + 1 : static_cast<int>(sizeof(text)));
-  return std::atoi(text);
-}
-
 void CAdditionInfoSet::ReadSelection(int id, int* value, int offset) const {
   // A list that shows nothing (its value lies outside the list) keeps the value.
   const int sel = GetSel(this, id);
@@ -312,18 +296,21 @@ void CAdditionInfoSet::OnConfirm() {
   CLocalMemorySet& m = *s.m_pLocalMemorySet;
   // The truck length list shows nothing for a stored length outside it: that length stays.
   if (s.QMWB_TEST_MODE == 1 && s.CAR_SPEED_LIMIT != s.TRUCK_SPEED_LIMIT && GetSel(this, IDC_ADD_TRUCK_DIV) != CB_ERR) {
-    m.TRUCK_DIV_METER = ReadNumber(IDC_ADD_TRUCK_DIV, 5);
+    m.TRUCK_DIV_METER = ReadNumber(this, IDC_ADD_TRUCK_DIV, 5);
   }
+  // A folder outside the station root is refused; the folder set before stays.
+  const std::string previous_folder = m.BMP_DIRECTORY;
   std::memset(m.BMP_DIRECTORY, 0, sizeof(m.BMP_DIRECTORY));
   GetDlgItemText(IDC_ADD_BMP_DIRECTORY, m.BMP_DIRECTORY, sizeof(m.BMP_DIRECTORY));
+  settings::ConfineFolderSetting(m.BMP_DIRECTORY, "BMP_DIRECTORY", previous_folder.c_str());
   if (m.BMP_SAVE > 0 && m.BMP_DIRECTORY[0] != '\0') platform::CreateDirectoryTree(m.BMP_DIRECTORY);
-  m.GET_TRAFFIC_INFO = ReadNumber(IDC_ADD_TRAFFIC_PERIOD, 5);
-  s.STATUS_SEND_CYCLE = ReadNumber(IDC_ADD_STATUS_CYCLE, 5);
-  m.COMM_SYSTEM_RESET = ReadNumber(IDC_ADD_COMM_RESET, 5);
-  m.NIGHT_START = ReadNumber(IDC_ADD_NIGHT_START, 5);
-  m.NIGHT_STOP = ReadNumber(IDC_ADD_NIGHT_STOP, 5);
-  m.MAX_SPEED = ReadNumber(IDC_ADD_MAX_SPEED, 5);
-  m.TRUCK_MAX_SPEED = ReadNumber(IDC_ADD_TRUCK_MAX_SPEED, 5);
+  m.GET_TRAFFIC_INFO = ReadNumber(this, IDC_ADD_TRAFFIC_PERIOD, 5);
+  s.STATUS_SEND_CYCLE = ReadNumber(this, IDC_ADD_STATUS_CYCLE, 5);
+  m.COMM_SYSTEM_RESET = ReadNumber(this, IDC_ADD_COMM_RESET, 5);
+  m.NIGHT_START = ReadNumber(this, IDC_ADD_NIGHT_START, 5);
+  m.NIGHT_STOP = ReadNumber(this, IDC_ADD_NIGHT_STOP, 5);
+  m.MAX_SPEED = ReadNumber(this, IDC_ADD_MAX_SPEED, 5);
+  m.TRUCK_MAX_SPEED = ReadNumber(this, IDC_ADD_TRUCK_MAX_SPEED, 5);
   ReadSelection(IDC_ADD_MODEM_POWER, &s.COMM_POWER_USED);
   ReadSelection(IDC_ADD_LOOP_KIND, &m.LOOP_DET_VERSION, 1);
 
@@ -346,14 +333,14 @@ void CAdditionInfoSet::OnTimeSpeedSet() {
   ReadSelection(IDC_ADD_TIMESPEED_END1, &s.TIMESPEED_END1);
   ReadSelection(IDC_ADD_TIMESPEED_START2, &s.TIMESPEED_START2);
   ReadSelection(IDC_ADD_TIMESPEED_END2, &s.TIMESPEED_END2);
-  s.TIME_CAR_SPEED_LIMIT1 = ReadNumber(IDC_ADD_CAR_LIMIT1, 5);
-  s.TIME_TRUCK_SPEED_LIMIT1 = ReadNumber(IDC_ADD_TRUCK_LIMIT1, 5);
-  s.TIME_CAR_SPEED_LIMIT2 = ReadNumber(IDC_ADD_CAR_LIMIT2, 5);
-  s.TIME_TRUCK_SPEED_LIMIT2 = ReadNumber(IDC_ADD_TRUCK_LIMIT2, 5);
-  s.TIME_CAR_SPEED_LOAD1 = ReadNumber(IDC_ADD_CAR_LOAD1, 5);
-  s.TIME_TRUCK_SPEED_LOAD1 = ReadNumber(IDC_ADD_TRUCK_LOAD1, 5);
-  s.TIME_CAR_SPEED_LOAD2 = ReadNumber(IDC_ADD_CAR_LOAD2, 5);
-  s.TIME_TRUCK_SPEED_LOAD2 = ReadNumber(IDC_ADD_TRUCK_LOAD2, 5);
+  s.TIME_CAR_SPEED_LIMIT1 = ReadNumber(this, IDC_ADD_CAR_LIMIT1, 5);
+  s.TIME_TRUCK_SPEED_LIMIT1 = ReadNumber(this, IDC_ADD_TRUCK_LIMIT1, 5);
+  s.TIME_CAR_SPEED_LIMIT2 = ReadNumber(this, IDC_ADD_CAR_LIMIT2, 5);
+  s.TIME_TRUCK_SPEED_LIMIT2 = ReadNumber(this, IDC_ADD_TRUCK_LIMIT2, 5);
+  s.TIME_CAR_SPEED_LOAD1 = ReadNumber(this, IDC_ADD_CAR_LOAD1, 5);
+  s.TIME_TRUCK_SPEED_LOAD1 = ReadNumber(this, IDC_ADD_TRUCK_LOAD1, 5);
+  s.TIME_CAR_SPEED_LOAD2 = ReadNumber(this, IDC_ADD_CAR_LOAD2, 5);
+  s.TIME_TRUCK_SPEED_LOAD2 = ReadNumber(this, IDC_ADD_TRUCK_LOAD2, 5);
   s.SaveTimeSpeed();
 }
 
@@ -368,15 +355,15 @@ void CAdditionInfoSet::OnNightPassSet() {
   ReadSelection(IDC_ADD_PASS_LANE, &m.NIGHT_PASS_CAR_LANE, 1);
   ReadSelection(IDC_ADD_PASS_START_HOUR, &m.NIGHT_PASS_TIME[0]);
   ReadSelection(IDC_ADD_PASS_END_HOUR, &m.NIGHT_PASS_TIME[1]);
-  m.NIGHT_PASS_TIME_MIN[0] = ReadNumber(IDC_ADD_PASS_START_MIN, 5);
-  m.NIGHT_PASS_TIME_MIN[1] = ReadNumber(IDC_ADD_PASS_END_MIN, 5);
+  m.NIGHT_PASS_TIME_MIN[0] = ReadNumber(this, IDC_ADD_PASS_START_MIN, 5);
+  m.NIGHT_PASS_TIME_MIN[1] = ReadNumber(this, IDC_ADD_PASS_END_MIN, 5);
   m.SaveNightPassCar();
   InfoBox("야간테스트차량 설정 완료.");
 }
 
 void CAdditionInfoSet::OnPassBackupSet() {
   CLocalMemorySet& m = *m_pEnforceSet->m_pLocalMemorySet;
-  m.NIGHT_PASS_CAR_BACKUP = ReadNumber(IDC_ADD_PASS_BACKUP, 23);
+  m.NIGHT_PASS_CAR_BACKUP = ReadNumber(this, IDC_ADD_PASS_BACKUP, 23);
   m.SaveNightPassCarBackup();
   InfoBox("야간통과차량 백업일자 완료.");
 }

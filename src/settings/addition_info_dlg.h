@@ -86,8 +86,6 @@ class CAdditionInfoSet : public CDialog {
  private:
   void FillLists();
   void ShowSettings();
-  // The standard conversion of at most `chars` characters of a control's text.
-  int ReadNumber(int id, int chars) const;
   // The selection of a list; `value` is kept when nothing is selected.
   void ReadSelection(int id, int* value, int offset = 0) const;
   void InfoBox(const char* text);

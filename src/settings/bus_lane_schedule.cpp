@@ -42,9 +42,6 @@ int64_t NowNumber(SYSTEMTIME* out = nullptr) {
 // The hour of a yyyymmddhhmmss number (its characters 8 and 9).
 int HourOf(int64_t number) { return static_cast<int>(number / 10000 % 100); }
 
-// Shared words of the settings object, written from the checking thread too.
-void Store(int& field, int value) { std::atomic_ref<int>(field).store(value); }
-int Load(int& field) { return std::atomic_ref<int>(field).load(); }
 
 bool IsCamera(int camera) { return camera >= 0 && camera < 4; }
 
@@ -128,8 +125,8 @@ void CBusLaneSchedule::PostNotice(int camera) {
 
 void CBusLaneSchedule::SetStateAtNight(int camera, int state) {
   CLocalInfoSet& s = *m_pEnforceSet;
-  Store(s.nBusLaneState, state);
-  if (Load(s.nNightMode[camera]) == 1) Store(s.m_nTriggerType, 0);
+  settings::StoreShared(s.nBusLaneState, state);
+  if (settings::LoadShared(s.nNightMode[camera]) == 1) settings::StoreShared(s.m_nTriggerType, 0);
   PostNotice(camera);
 }
 
@@ -188,15 +185,7 @@ int CBusLaneSchedule::LoadBusLaneCalendar(int camera) {
 void CBusLaneSchedule::CheckBusLaneTime(int camera) {
   if (!IsCamera(camera)) return;
   CLocalInfoSet& s = *m_pEnforceSet;
-  // A thread of an earlier check ends first, so that it never works on this choice.
-  if (bBusThreadRunFlag == 1 || hBusLaneThread.running()) {
-    platform::DebugTrace(" hBusLaneThread TerminateThread !!! ");
-    StopCheckThread();
-    // Its period is no longer watched: were it still marked set or running, every later
-    // calendar load would stop at those marks, and no period would start again.
-    m_bBusLaneActive = 0;
-    m_bCreateBusThread = 0;
-  }
+  // A thread of an earlier check keeps running unless this check starts a new one.
   if (s.TARGET_LANE[camera] != 1) {
     SetStateAtNight(camera, 4);
     Log(1, "[%d] BUS_LANE: 단속차로 아니다 ~~ ", camera);
@@ -221,7 +210,7 @@ void CBusLaneSchedule::CheckBusLaneTime(int camera) {
       if (calendar_[static_cast<size_t>(i)].day == today) first = i;
     }
     if (first >= 0) {
-      Store(s.nBusLaneStartKind, 1);
+      settings::StoreShared(s.nBusLaneStartKind, 1);
       int pick = -1;
       if (hour <= HourOf(calendar_[static_cast<size_t>(first)].end)) {
         pick = first;
@@ -266,8 +255,18 @@ void CBusLaneSchedule::CheckBusLaneTime(int camera) {
     Log(1, "종일 버스전용[시작] : %s", start_text);
     Log(1, "종일 버스전용[종료] : %s", end_text);
     m_bCreateBusThread = 1;
-    Store(s.nBusLaneStartKind, 2);
+    settings::StoreShared(s.nBusLaneStartKind, 2);
     Log(1, "[%d] BUS_LANE: 전일 차로제 시행 ~~ ", camera);
+  }
+
+  // A thread of an earlier check ends before the new one starts, so that only one
+  // watches a period. A period it was running ends with its stop line and notice.
+  if (bBusThreadRunFlag == 1 || hBusLaneThread.running()) {
+    platform::DebugTrace(" hBusLaneThread TerminateThread !!! ");
+    StopCheckThread();
+    if (m_bBusLaneActive == 1) NotifyBusLaneState(0, 0, 3);
+    m_bBusLaneActive = 0;
+    m_bCreateBusThread = 1;  // the new choice is set
   }
 
   // The "preparing" state is set before the thread starts: a thread that finds the period
@@ -285,15 +284,15 @@ void CBusLaneSchedule::NotifyBusLaneState(int camera, int on, int state) {
   CLocalInfoSet& s = *m_pEnforceSet;
   if (on == 1) {
     m_bBusLaneActive = 1;
-    Store(s.m_nTriggerType, 1);
+    settings::StoreShared(s.m_nTriggerType, 1);
     Log(1, "[%d] Start BUS_LANE ~~ (%d)", camera, state);
   } else {
     m_bBusLaneActive = 0;
     m_bCreateBusThread = 0;
-    if (Load(s.nNightMode[camera]) == 1) Store(s.m_nTriggerType, 0);
+    if (settings::LoadShared(s.nNightMode[camera]) == 1) settings::StoreShared(s.m_nTriggerType, 0);
     Log(1, "[%d] Stop BUS_LANE !! (%d)", camera, state);
   }
-  Store(s.nBusLaneState, state);
+  settings::StoreShared(s.nBusLaneState, state);
   PostNotice(camera);
 }
 

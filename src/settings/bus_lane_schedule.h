@@ -71,8 +71,10 @@ class CBusLaneSchedule {
   // Loads the calendar and chooses today's period for camera k (0 to 3). 0 when the
   // file is missing or holds no period line (or k is no camera), else 1.
   int LoadBusLaneCalendar(int camera);
-  // Chooses today's period and starts the checking thread. A thread of an earlier check
-  // is ended and joined first; the checking thread works on a copy of its period, so no
+  // Chooses today's period and starts the checking thread. When a new thread starts, a
+  // thread of an earlier check is ended and joined first (a period it was running ends
+  // with its "Stop BUS_LANE" line and notice); a check that starts no thread leaves an
+  // earlier thread running. The checking thread works on a copy of its period, so no
   // table it reads is ever freed under it.
   void CheckBusLaneTime(int camera);
   // Starts (on 1) or ends (on 0) a period, sets nBusLaneState and posts the notice.

@@ -17,8 +17,6 @@ int NowHhmmss() {
   return t.wHour * 10000 + t.wMinute * 100 + t.wSecond;
 }
 
-void Store(int& field, int value) { std::atomic_ref<int>(field).store(value); }
-
 }  // namespace
 
 CChildZoneSchedule::CChildZoneSchedule(CLocalInfoSet* settings, LogFn log)
@@ -92,12 +90,12 @@ void CChildZoneSchedule::SetChildrenSafeState(int on) {
   char text[128];
   if (on == 1) {
     std::snprintf(text, sizeof(text), "CHILDREN Safe Start ~~~ %d [%d]", 1, edge);
-    Store(s.nChildrenSafeActive, 1);
-    if (s.USED_CHILDREN_SAFE == 1) Store(s.ENFORCE_MODE[0], 0);
+    settings::StoreShared(s.nChildrenSafeActive, 1);
+    if (s.USED_CHILDREN_SAFE == 1) settings::StoreShared(s.ENFORCE_MODE[0], 0);
   } else {
     std::snprintf(text, sizeof(text), "CHILDREN Safe STOP !!! %d [%d]", 0, edge);
-    Store(s.nChildrenSafeActive, 0);
-    if (s.USED_CHILDREN_SAFE == 1) Store(s.ENFORCE_MODE[0], m_nSavedLaneMode);
+    settings::StoreShared(s.nChildrenSafeActive, 0);
+    if (s.USED_CHILDREN_SAFE == 1) settings::StoreShared(s.ENFORCE_MODE[0], m_nSavedLaneMode);
   }
   Log(1, "%s", text);
 }

@@ -63,6 +63,18 @@ void ClampCameraCount(int* count) {
   }
 }
 
+// The per-channel tables (pan-tilt-lens units, grab threads) hold four channels.
+constexpr int kMaxChannels = 4;
+
+void ClampChannelCount(int* count) {
+  if (*count > kMaxChannels || *count < 0) {
+    int used = *count < 0 ? 0 : kMaxChannels;
+    platform::DebugTraceF("[Settings] ENF_THREAD_CNT %d is outside 0 to %d: %d used", *count, kMaxChannels,
+                          used);
+    *count = used;
+  }
+}
+
 }  // namespace
 
 void CLocalInfoSet::Load() {
@@ -76,6 +88,7 @@ void CLocalInfoSet::Load() {
   LoadSelectSystemLocalInfo();
   LoadOperationInfo();
   ClampCameraCount(&ENF_CAMERA_CNT);
+  ClampChannelCount(&ENF_THREAD_CNT);
 
   // 5. Test data mode: every settings file from then on comes from the test folder.
   if (OPERATION_MODE == 1 && LOGIN_USE == 1) {
@@ -94,8 +107,12 @@ void CLocalInfoSet::Load() {
     LoadSelectSystemLocalInfo();
     LoadOperationInfo();
     ClampCameraCount(&ENF_CAMERA_CNT);
+    ClampChannelCount(&ENF_THREAD_CNT);
     platform::DebugTrace("다시 로드");
   }
+  // The folder is decided once: a later change of OPERATION_MODE or LOGIN_USE (a DTU
+  // settings record, a dialog) does not move the settings files.
+  m_bTestDataMode = OPERATION_MODE == 1 && LOGIN_USE == 1;
 
   // 6 - 8. Lanes and plate regions, field equipment, radar.
   LoadTarveloMode();
@@ -216,9 +233,9 @@ bool CLocalInfoSet::StartDetection(int camera) {
         "TRUCK_SPEED_LIMIT %d)",
         camera + 1, CAR_SPEED_LIMIT > 0 ? "TRUCK_SPEED_LIMIT" : "CAR_SPEED_LIMIT", CAR_SPEED_LIMIT,
         TRUCK_SPEED_LIMIT);
-    m_nDetectStart[camera] = DETECTOR_END;
+    settings::StoreShared(m_nDetectStart[camera], DETECTOR_END);
     return false;
   }
-  m_nDetectStart[camera] = 1;
+  settings::StoreShared(m_nDetectStart[camera], 1);
   return true;
 }

@@ -10,6 +10,9 @@
 // The edition-3 program derives its own class and overrides the loaders it replaces;
 // Load() calls them through the virtual table, which a constructor could not.
 //
+// Run-time words that several threads share are read and written only through the
+// accessor of settings/shared_word.h (settings::LoadShared, settings::StoreShared).
+//
 // Integers are 32-bit signed, a flag is a 32-bit word holding 0 or 1, texts are
 // NUL-terminated CP949 in fixed fields. A per-camera array has four entries (camera one
 // is 0) unless marked [2]; a per-lane array has four entries indexed by lane - 1.
@@ -24,6 +27,7 @@
 #include "settings/ccu_config_set.h"
 #include "settings/local_memory_set.h"
 #include "settings/profile_load.h"
+#include "settings/shared_word.h"
 
 // Detection state of a camera that does not take vehicles.
 inline constexpr int DETECTOR_END = 0;
@@ -118,9 +122,10 @@ class CLocalInfoSet {
   std::string DataFilePath(const char* file_name) const;
   // The same in the drive-D folder of the test-car and login files.
   std::string DriveDFilePath(const char* file_name) const;
-  // Test data mode: OPERATION_MODE and LOGIN_USE both 1. ConfigInfoSetup.ini is chosen
-  // once while loading; the other files follow the mode as it stands when they are read.
-  bool TestDataMode() const { return OPERATION_MODE == 1 && LOGIN_USE == 1; }
+  // Test data mode: OPERATION_MODE and LOGIN_USE both 1 as Load() read them (from the
+  // test copy). It is decided once, while loading: every settings file stays in the one
+  // folder for the life of the object, whatever OPERATION_MODE becomes later.
+  bool TestDataMode() const { return m_bTestDataMode; }
   const platform::Edition& edition() const { return *m_pEdition; }
 
   // --- Enforcement gate of the speed limits.
@@ -455,6 +460,8 @@ class CLocalInfoSet {
   BYTE bRecvCamOpCode[4] = {};        // camera op code of the maintenance test
   int nProofSeqIndex[4] = {};         // proof image running number (PROOF_SEQNO_n)
   char m_szLastProofPath[4][128] = {};  // path of the camera's last proof image of reason 'O'
+  int m_bIrisLock[4] = {};            // "IRIS Lock" of the camera control dialog: no iris steps
+  int nNvpNightMode = 0;              // 1 while the tracking decoder is told it is night
   int bCamDtuSave[4] = {};            // 1 while a capture process inserts into the camera's queue
   int bSignalTest[4] = {};            // "Sign Test" of the status window (signal-violation side clears it)
   int nYellowLampCnt[4] = {};         // vehicles that entered on yellow alone (red-lamp tracking start)
@@ -516,8 +523,8 @@ class CLocalInfoSet {
 
   // --- Local login password (key PW of [LocalInfo]).
   // The file keeps a salted hash of the password, never the password; the field PW stays
-  // empty. A plain value from an older file is accepted and replaced by its hash at the
-  // next SaveLoginIdPw. An empty PW means no password is registered.
+  // empty. A plain value from an older file is replaced by its hash in the file as it is
+  // loaded. An empty PW means no password is registered.
   // Reads PW while [LocalInfo] loads (the default "9582" is written back when missing).
   void LoadLoginPw(CProfileLoad& profile);
   // True when `typed` is the registered password (an empty one matches only "").
@@ -537,10 +544,9 @@ class CLocalInfoSet {
   void BuildLaneLoopRecords();
 
   const platform::Edition* m_pEdition;
+  bool m_bTestDataMode = false;  // latched by Load()
 
  private:
-  // The password of PW: a salted hash record, or (from an older file, until the next
-  // save) the password itself; empty for none.
+  // The password of PW: a salted hash record; empty for none.
   std::string m_strLoginPwRecord;
-  bool m_bLoginPwPlain = false;
 };

@@ -118,6 +118,11 @@ void CLocalInfoSet::CopyFolder(const char* source, const char* target) {
   const std::string dst = target;
   for (const std::string& name : platform::ListDirectory(src, platform::ListKind::kAll)) {
     if (Skipped(name)) continue;
+    // A link is not followed: it could lead out of the data folder (or back into it).
+    if (platform::IsSymbolicLink(src + name)) {
+      platform::DebugTraceF("[Settings] %s%s is a link: not copied", source, name.c_str());
+      continue;
+    }
     if (platform::DirectoryExists(src + name)) {
       std::string sub_src = src + name + "/";
       std::string sub_dst = dst + name + "/";

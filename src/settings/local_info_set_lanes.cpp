@@ -56,10 +56,14 @@ void CLocalInfoSet::LoadTarveloMode() {
     std::snprintf(key, sizeof(key), "ENFORCE_LANE_%d", n);
     IntOrBox(p, kMode, key, &ENFORCE_LANE[lane], "ConfigInfoSetup.dat [TarveloMode => ENFORCE_LANE]");
     std::snprintf(key, sizeof(key), "ENFORCE_MODE_%d", n);
-    IntOrBox(p, kMode, key, &ENFORCE_MODE[lane], "ConfigInfoSetup.dat [TarveloMode => ENFORCE_MODE]");
-    if (THIS_PROGRAM_KIND == 2 && ENFORCE_MODE[lane] == 3) ENFORCE_MODE[lane] = 1;
-    byLaneEnforceCode[lane] = LaneEnforceCode(ENFORCE_MODE[lane]);
-    nUsedBusMode[lane] = ENFORCE_MODE[lane];
+    // The lanes are loaded again from the menu while the threads run: the shared words
+    // change whole.
+    int mode = settings::LoadShared(ENFORCE_MODE[lane]);
+    IntOrBox(p, kMode, key, &mode, "ConfigInfoSetup.dat [TarveloMode => ENFORCE_MODE]");
+    if (THIS_PROGRAM_KIND == 2 && mode == 3) mode = 1;
+    settings::StoreShared(ENFORCE_MODE[lane], mode);
+    settings::StoreShared(byLaneEnforceCode[lane], LaneEnforceCode(mode));
+    nUsedBusMode[lane] = mode;
 
     const LaneKey keys[] = {
         {"TARGET_LANE_%d", &TARGET_LANE[lane], "ConfigInfoSetup.dat [TarveloMode => TARGET_LANE]"},
@@ -126,7 +130,7 @@ void CLocalInfoSet::LoadTarveloMode() {
   // 8. Lamp enforcement modes, defaulting to the lane's mode.
   for (int lane = 0; lane < 4; ++lane) {
     std::snprintf(key, sizeof(key), "LAMP_ENFORCE_MODE_%d", lane + 1);
-    IntOrWrite(p, kMode, key, &LAMP_ENFORCE_MODE[lane], ENFORCE_MODE[lane]);
+    IntOrWrite(p, kMode, key, &LAMP_ENFORCE_MODE[lane], settings::LoadShared(ENFORCE_MODE[lane]));
   }
 }
 

@@ -86,7 +86,7 @@ void CLocalInfoSet::SaveEnforceModeOfLane(int camera) {
     if (lane < 1 || lane > 4) return;
     char key[32];
     Key(key, "ENFORCE_MODE_%d", lane);
-    m_pConfigProfile->WriteProfileInt(kMode, key, ENFORCE_MODE[lane - 1]);
+    m_pConfigProfile->WriteProfileInt(kMode, key, settings::LoadShared(ENFORCE_MODE[lane - 1]));
   };
   if (camera >= 0 && camera <= 2) {
     save_camera(camera);
@@ -102,7 +102,7 @@ void CLocalInfoSet::SaveEnforceModeAll() {
   char key[32];
   for (int lane = 0; lane < 4; ++lane) {
     Key(key, "ENFORCE_MODE_%d", lane + 1);
-    m_pConfigProfile->WriteProfileInt(kMode, key, ENFORCE_MODE[lane]);
+    m_pConfigProfile->WriteProfileInt(kMode, key, settings::LoadShared(ENFORCE_MODE[lane]));
   }
 }
 
@@ -340,13 +340,8 @@ void CLocalInfoSet::SaveAutoLogin() {
 void CLocalInfoSet::SaveLoginIdPw() {
   if (m_pConfigProfile == nullptr) return;
   m_pConfigProfile->WriteProfileString(kLocal, "ID", ID);
-  // A password still in the clear is hashed now. The hash record is longer than a
-  // settings text of the accessor; it goes through the profile function itself. An empty
-  // record means no password.
-  if (m_bLoginPwPlain) {
-    m_strLoginPwRecord = settings::HashPassword(m_strLoginPwRecord);
-    m_bLoginPwPlain = false;
-  }
+  // The hash record is longer than a settings text of the accessor; it goes through the
+  // profile function itself. An empty record means no password.
   WritePrivateProfileStringA(kLocal, "PW", m_strLoginPwRecord.c_str(), m_pConfigProfile->m_szIniPath);
 }
 
@@ -462,10 +457,14 @@ void CLocalInfoSet::LoadLoginPw(CProfileLoad& profile) {
     std::snprintf(value, sizeof(value), "%s", record.c_str());
     profile.WriteProfileString(kLocal, "PW", value);
   }
-  m_bLoginPwPlain = !settings::IsPasswordHash(value);
-  // A password in the clear from an older file: only the 15 characters of the old
-  // field count. It is hashed when the pair is saved next.
-  if (m_bLoginPwPlain) value[sizeof(PW) - 1] = '\0';
+  if (!settings::IsPasswordHash(value)) {
+    // A password in the clear from an older file (only the 15 characters of the old
+    // field count): its hash replaces it in the file at once.
+    value[sizeof(PW) - 1] = '\0';
+    const std::string record = settings::HashPassword(value);
+    std::snprintf(value, sizeof(value), "%s", record.c_str());
+    WritePrivateProfileStringA(kLocal, "PW", value, profile.m_szIniPath);
+  }
   m_strLoginPwRecord = value;
   std::memset(value, 0, sizeof(value));
 }
@@ -473,19 +472,12 @@ void CLocalInfoSet::LoadLoginPw(CProfileLoad& profile) {
 bool CLocalInfoSet::CheckLoginPw(const char* typed) const {
   const std::string_view text = typed != nullptr ? typed : "";
   if (m_strLoginPwRecord.empty()) return text.empty();
-  if (m_bLoginPwPlain) {
-    // Compared through their digests, so the time does not depend on where they differ.
-    const settings::Sha256Digest a = settings::Sha256::Hash(text.data(), text.size());
-    const settings::Sha256Digest b = settings::Sha256::Hash(m_strLoginPwRecord.data(), m_strLoginPwRecord.size());
-    return settings::ConstantTimeEqual(a.data(), b.data(), a.size());
-  }
   return settings::VerifyPassword(m_strLoginPwRecord, text);
 }
 
 void CLocalInfoSet::SetLoginPw(const char* plain) {
   const std::string_view text = plain != nullptr ? plain : "";
   m_strLoginPwRecord = text.empty() ? std::string() : settings::HashPassword(text);
-  m_bLoginPwPlain = false;
 }
 
 bool CLocalInfoSet::LoginPwEmpty() const { return m_strLoginPwRecord.empty(); }

@@ -131,6 +131,7 @@ void CLocalMemorySet::LoadAdditionItem() {
   IntOrWrite(*this, kAddition, "LOOP_DET_VERSION", &LOOP_DET_VERSION, 2);
   IntSilent(*this, kAddition, "BMP_SAVE", &BMP_SAVE);
   TextSilent(*this, kAddition, "BMP_DIRECTORY", BMP_DIRECTORY);
+  settings::ConfineFolderSetting(BMP_DIRECTORY, "BMP_DIRECTORY", "");
   IntSilent(*this, kAddition, "DAY_RESET_TIME", &DAY_RESET_TIME);
   IntSilent(*this, kAddition, "PROCESS_RESTART", &PROCESS_RESTART);
   IntSilent(*this, kAddition, "COMM_SYSTEM_RESET", &COMM_SYSTEM_RESET);

@@ -169,13 +169,17 @@ void Sha256::Update(const void* data, size_t size) {
 
 Sha256Digest Sha256::Final() {
   const uint64_t bit_length = length_ * 8;
-  const uint8_t one = 0x80;
-  Update(&one, 1);
-  const uint8_t zero = 0;
-  while (buffered_ != 56) Update(&zero, 1);
-  uint8_t tail[8];
-  for (int i = 0; i < 8; ++i) tail[i] = static_cast<uint8_t>(bit_length >> (56 - 8 * i));
-  Update(tail, 8);
+  // The padding goes into the block directly: PBKDF2 finishes two hashes per iteration.
+  buffer_[buffered_++] = 0x80;
+  if (buffered_ > 56) {
+    std::memset(buffer_ + buffered_, 0, sizeof(buffer_) - buffered_);
+    Block(buffer_);
+    buffered_ = 0;
+  }
+  std::memset(buffer_ + buffered_, 0, 56 - buffered_);
+  for (int i = 0; i < 8; ++i) buffer_[56 + i] = static_cast<uint8_t>(bit_length >> (56 - 8 * i));
+  Block(buffer_);
+  buffered_ = 0;
   Sha256Digest out;
   for (int i = 0; i < 8; ++i) {
     out[4 * i] = static_cast<uint8_t>(state_[i] >> 24);
@@ -265,12 +269,13 @@ bool ConstantTimeEqual(const void* a, const void* b, size_t size) {
 
 // ---- Records ----
 
-std::string HashPassword(std::string_view password) {
+std::string HashPassword(std::string_view password, uint32_t iterations) {
+  iterations = std::clamp<uint32_t>(iterations, 1, kMaxIterations);
   Record r;
   RandomBytes(r.salt, kSaltBytes);
-  Pbkdf2HmacSha256(password.data(), password.size(), r.salt, kSaltBytes, kPasswordIterations, r.key, kKeyBytes);
+  Pbkdf2HmacSha256(password.data(), password.size(), r.salt, kSaltBytes, iterations, r.key, kKeyBytes);
   std::string text(kPrefix);
-  text += std::to_string(kPasswordIterations);
+  text += std::to_string(iterations);
   text += '$';
   text += Base64(r.salt, kSaltBytes);
   text += '$';
@@ -282,6 +287,11 @@ std::string HashPassword(std::string_view password) {
 bool IsPasswordHash(std::string_view text) {
   Record r;
   return ParseRecord(text, &r);
+}
+
+uint32_t PasswordHashIterations(std::string_view record) {
+  Record r;
+  return ParseRecord(record, &r) ? r.iterations : 0;
 }
 
 bool VerifyPassword(std::string_view record, std::string_view password) {

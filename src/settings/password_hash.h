@@ -42,11 +42,14 @@ void Pbkdf2HmacSha256(const void* password, size_t password_size, const void* sa
 // differ.
 bool ConstantTimeEqual(const void* a, const void* b, size_t size);
 
-// Iterations of a new password record.
-inline constexpr uint32_t kPasswordIterations = 60000;
+// Iterations of a new password record (current guidance for PBKDF2-HMAC-SHA-256).
+// A record keeps its own count: older records with fewer iterations still verify.
+inline constexpr uint32_t kPasswordIterations = 600000;
 
 // A new record for the password, with a fresh random salt.
-std::string HashPassword(std::string_view password);
+std::string HashPassword(std::string_view password, uint32_t iterations = kPasswordIterations);
+// The iteration count of a well-formed record, else 0.
+uint32_t PasswordHashIterations(std::string_view record);
 // True when the text is a well-formed password record.
 bool IsPasswordHash(std::string_view text);
 // True when the password gives the record's key; false for a malformed record.

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/ini.h"
+#include "platform/paths.h"
 #include "platform/trace.h"
 #include "ui/message_box.h"
 
@@ -34,6 +36,15 @@ IniWarningSink SetIniWarningSink(IniWarningSink sink) {
 }
 
 namespace settings {
+
+bool ConfineFolderSetting(char* field, size_t size, const char* key, const char* fallback) {
+  if (size == 0 || platform::IsConfinedStationPath(std::string_view(field, strnlen(field, size)))) return true;
+  platform::DebugTraceF("[Settings] %s \"%.*s\" leaves the station root: refused, \"%s\" used", key,
+                        static_cast<int>(strnlen(field, size)), field, fallback ? fallback : "");
+  std::string kept = fallback ? fallback : "";
+  CopyToField(field, size, kept.c_str());
+  return false;
+}
 
 bool CopyToField(char* field, size_t size, const char* text) {
   if (size == 0) return false;

@@ -83,4 +83,14 @@ bool CopyToField(char (&field)[N], const char* text) {
   return CopyToField(field, N, text);
 }
 
+// A folder-valued setting (BMP_DIRECTORY and the like) must stay inside the station
+// root: a value that would leave it (".." above its drive's folder, an absolute path) is
+// refused with a trace line naming `key`, and `fallback` is copied into the field in its
+// place. Returns true when the value was kept.
+bool ConfineFolderSetting(char* field, size_t size, const char* key, const char* fallback);
+template <size_t N>
+bool ConfineFolderSetting(char (&field)[N], const char* key, const char* fallback) {
+  return ConfineFolderSetting(field, N, key, fallback);
+}
+
 }  // namespace settings

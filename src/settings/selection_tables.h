@@ -3,13 +3,12 @@
 // The tables are constant arrays that live for the whole process; no code changes them.
 #pragma once
 
+#include "ui/dialog_helpers.h"
+
 namespace settings {
 
-struct SelectionTable {
-  const char* const* texts;
-  int count;
-  const char* operator[](int i) const { return (i >= 0 && i < count) ? texts[i] : ""; }
-};
+// A list's texts, as the window framework's list helpers (ui::AddTable) take them.
+using SelectionTable = ui::TextTable;
 
 // --- Other-functions dialog.
 extern const SelectionTable kLaneKindTable;          // index = LANE_KIND

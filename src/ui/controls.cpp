@@ -410,6 +410,12 @@ QWidget* MakeControlWidget(const std::shared_ptr<WndImpl>& impl_ptr, QWidget* pa
       QObject::connect(b, &QPushButton::clicked, b, [weak] {
         if (auto self = weak.lock()) self->Notify(BN_CLICKED);
       });
+      QObject::connect(b, &QPushButton::pressed, b, [weak] {
+        if (auto self = weak.lock()) self->Notify(BN_PUSHED);
+      });
+      QObject::connect(b, &QPushButton::released, b, [weak] {
+        if (auto self = weak.lock()) self->Notify(BN_UNPUSHED);
+      });
       return b;
     }
     case Kind::Check:
@@ -750,10 +756,15 @@ uintptr_t GetData(const WndImpl& impl, int index) {
   return index >= 0 && index < static_cast<int>(d.size()) ? d[index] : static_cast<uintptr_t>(-1);
 }
 
-int CopyOut(const std::string& t, bool ok, LPSTR buffer) {
+// Copies the item text into a buffer of `capacity` bytes, cut to capacity - 1 bytes and
+// a NUL; returns the bytes copied, -1 for an item that does not exist.
+int CopyOut(const std::string& t, bool ok, LPSTR buffer, int capacity) {
   if (!ok) return -1;
-  if (buffer) std::memcpy(buffer, t.c_str(), t.size() + 1);
-  return static_cast<int>(t.size());
+  if (!buffer || capacity <= 0) return 0;
+  size_t n = std::min(t.size(), static_cast<size_t>(capacity) - 1);
+  std::memcpy(buffer, t.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
 }
 
 }  // namespace
@@ -769,10 +780,10 @@ int CComboBox::SetCurSel(int index) { return SelectItem(*impl_, index); }
 int CComboBox::GetCurSel() const {
   return impl_->Read<int>([](const State& s) { return s.sel; });
 }
-int CComboBox::GetLBText(int index, LPSTR buffer) const {
+int CComboBox::GetLBText(int index, LPSTR buffer, int capacity) const {
   bool ok;
   std::string t = ItemText(*impl_, index, &ok);
-  return CopyOut(t, ok, buffer);
+  return CopyOut(t, ok, buffer, capacity);
 }
 std::string CComboBox::GetLBText(int index) const {
   bool ok;
@@ -804,10 +815,10 @@ int CListBox::SetCurSel(int index) { return SelectItem(*impl_, index); }
 int CListBox::GetCurSel() const {
   return impl_->Read<int>([](const State& s) { return s.sel; });
 }
-int CListBox::GetText(int index, LPSTR buffer) const {
+int CListBox::GetText(int index, LPSTR buffer, int capacity) const {
   bool ok;
   std::string t = ItemText(*impl_, index, &ok);
-  return CopyOut(t, ok, buffer);
+  return CopyOut(t, ok, buffer, capacity);
 }
 std::string CListBox::GetText(int index) const {
   bool ok;

@@ -57,7 +57,8 @@ class CComboBox : public CWnd {
   int GetCount() const;
   int SetCurSel(int index);  // -1 clears; out of range clears and gives CB_ERR
   int GetCurSel() const;
-  int GetLBText(int index, LPSTR buffer) const;  // buffer holds GetLBTextLen + 1 bytes
+  // Into a buffer of `capacity` bytes (a longer text is cut); the bytes copied, or CB_ERR.
+  int GetLBText(int index, LPSTR buffer, int capacity) const;
   std::string GetLBText(int index) const;
   int GetLBTextLen(int index) const;
   // Items equal to the text (ASCII letters case-blind), searched after start (-1: all).
@@ -79,7 +80,8 @@ class CListBox : public CWnd {
   int GetCount() const;
   int SetCurSel(int index);
   int GetCurSel() const;
-  int GetText(int index, LPSTR buffer) const;
+  // Into a buffer of `capacity` bytes (a longer text is cut); the bytes copied, or LB_ERR.
+  int GetText(int index, LPSTR buffer, int capacity) const;
   std::string GetText(int index) const;
   int GetTextLen(int index) const;
   int FindStringExact(int start, LPCSTR text) const;

@@ -207,6 +207,11 @@ void WindowWidget::paintEvent(QPaintEvent*) {
   auto self = impl.lock();
   if (!self) return;
   QPainter painter(this);
+  // The client area lies inside the border: what the window draws never covers it.
+  const int inset = self->client_inset;
+  painter.save();
+  painter.translate(inset, inset);
+  painter.setClipRect(0, 0, std::max(0, width() - 2 * inset), std::max(0, height() - 2 * inset));
   {
     std::lock_guard<std::recursive_mutex> lock(self->bb_mutex);
     if (!self->back_buffer.isNull()) painter.drawImage(0, 0, self->back_buffer);
@@ -217,9 +222,11 @@ void WindowWidget::paintEvent(QPaintEvent*) {
     self->handler_wnd->WindowProc(WM_PAINT, 0, 0);
     self->painting = before;
   }
+  painter.restore();
   if (border) {
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
+    painter.setClipping(false);
     painter.drawRect(0, 0, width() - 1, height() - 1);
   }
 }
@@ -231,7 +238,9 @@ void WindowWidget::closeEvent(QCloseEvent* e) {
 }
 
 void WindowWidget::resizeEvent(QResizeEvent* e) {
-  if (auto self = impl.lock()) self->ResizeBackBuffer(e->size().width(), e->size().height());
+  if (auto self = impl.lock()) {
+    self->ResizeBackBuffer(e->size().width() - 2 * self->client_inset, e->size().height() - 2 * self->client_inset);
+  }
   QWidget::resizeEvent(e);
 }
 
@@ -308,6 +317,7 @@ BOOL CWnd::CreateEx(DWORD ex_style, LPCSTR /*class_name*/, LPCSTR title, DWORD s
   }
   auto* w = new detail::WindowWidget(impl_, parent_widget, flags);
   w->border = (style & WS_BORDER) && !caption;
+  impl.client_inset = w->border ? 1 : 0;
   if (ex_style & WS_EX_NOACTIVATE) w->setAttribute(Qt::WA_ShowWithoutActivating);
   w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)),
                  std::max(0, int(rect.bottom - rect.top)));
@@ -321,7 +331,7 @@ BOOL CWnd::CreateEx(DWORD ex_style, LPCSTR /*class_name*/, LPCSTR title, DWORD s
     impl.parent = parent->impl_;
   }
   impl.AttachWidget(w);
-  impl.ResizeBackBuffer(w->width(), w->height());
+  impl.ResizeBackBuffer(w->width() - 2 * impl.client_inset, w->height() - 2 * impl.client_inset);
   std::string t = title ? title : "";
   detail::RegisterHandle(impl, t, !child && !t.empty() && !(style & WS_POPUP));
   if (WindowProc(WM_CREATE, 0, 0) == -1) {
@@ -564,7 +574,8 @@ void CWnd::GetWindowRect(RECT* rect) const {
 void CWnd::GetClientRect(RECT* rect) const {
   if (!rect) return;
   if (IsGuiThread() && impl_->widget) {
-    *rect = RECT{0, 0, impl_->widget->width(), impl_->widget->height()};
+    const int inset = impl_->client_inset;
+    *rect = RECT{0, 0, std::max(0, impl_->widget->width() - 2 * inset), std::max(0, impl_->widget->height() - 2 * inset)};
     return;
   }
   std::lock_guard<std::recursive_mutex> lock(impl_->bb_mutex);
@@ -574,7 +585,7 @@ void CWnd::GetClientRect(RECT* rect) const {
 void CWnd::ClientToScreen(POINT* p) const {
   QWidget* w = IsGuiThread() ? impl_->widget.data() : nullptr;
   if (!p || !w) return;
-  QPoint g = w->mapToGlobal(QPoint(p->x, p->y));
+  QPoint g = w->mapToGlobal(QPoint(p->x + impl_->client_inset, p->y + impl_->client_inset));
   p->x = g.x();
   p->y = g.y();
 }
@@ -583,8 +594,8 @@ void CWnd::ScreenToClient(POINT* p) const {
   QWidget* w = IsGuiThread() ? impl_->widget.data() : nullptr;
   if (!p || !w) return;
   QPoint c = w->mapFromGlobal(QPoint(p->x, p->y));
-  p->x = c.x();
-  p->y = c.y();
+  p->x = c.x() - impl_->client_inset;
+  p->y = c.y() - impl_->client_inset;
 }
 
 void CWnd::Invalidate(BOOL) { impl_->RequestRepaint(); }

@@ -34,6 +34,10 @@ inline constexpr UINT WM_VSCROLL = 0x0115;
 
 // Notification codes (HIWORD of WM_COMMAND's wParam, or NMHDR::code of WM_NOTIFY).
 inline constexpr UINT BN_CLICKED = 0;
+// A push button went down or came up under the left mouse button (sent before and after
+// BN_CLICKED); the jog buttons of the device dialogs act on these.
+inline constexpr UINT BN_PUSHED = 2;
+inline constexpr UINT BN_UNPUSHED = 3;
 inline constexpr UINT CBN_SELCHANGE = 1;
 inline constexpr UINT CBN_EDITCHANGE = 5;
 inline constexpr UINT LBN_SELCHANGE = 1;

@@ -103,6 +103,9 @@ struct WndImpl : std::enable_shared_from_this<WndImpl> {
   bool draining = false;
   QButtonGroup* radio_group = nullptr;
   QPainter* painting = nullptr;  // the painter of the paint event in progress
+  // Width of the border around the client area (a bordered pop-up window: 1). The
+  // border is not part of the client area: client coordinates start inside it.
+  int client_inset = 0;
 
   // The back buffer: drawn by CClientDC from any thread, shown under the controls. The
   // lock is recursive: a thread that holds a context may open another one, ask the

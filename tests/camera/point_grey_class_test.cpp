@@ -12,6 +12,7 @@
 #include "camera/camera_time.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
+#include "platform/window.h"
 #include "sdk/sim_camera.h"
 
 using cameratest::CameraStation;
@@ -349,6 +350,37 @@ TEST(CameraDriver, GrabLoopOneStoppedOnItsOwnLogsItsExitAndAsksForARestart) {
   EXPECT_EQ(watchdog.Messages()[0].wparam, 165u);
   EXPECT_EQ(watchdog.Messages()[0].lparam, 1);
   EXPECT_EQ(st.capture->Count(), 0u);
+}
+
+// The restart request of a grab loop that ended on its own is a notice: a watchdog that
+// does not answer holds the loop less than the stop's join, so stopping the driver
+// joins the thread and frees nothing it still reads.
+TEST(CameraDriver, AHungWatchdogDoesNotOutlastTheStopOfAnEndingGrabLoop) {
+  platform::TraceCapture trace;
+  platform::MessageThread watchdog_thread;
+  platform::Event entered(true, false), release(true, false);
+  platform::FunctionHandler hung([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    entered.Set();
+    release.Wait(30000);
+    return 0;
+  });
+  platform::WindowOptions options;
+  options.reachable_from_other_processes = false;
+  HWND watchdog = platform::RegisterWindow(watchdog_thread.loop(), &hung, kWatchdogWindowTitle, options);
+  CameraStation st;
+  UseFrameSize(st, 32, 16);
+  auto first = st.AddCamera("192.168.100.101");
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  ASSERT_TRUE(first->WaitForWaitingRetrieval(5000));
+  d.StopGrabLoop(0);
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(entered.Wait(5000));  // the loop ended and waits on the watchdog
+  d.StopAllCameras();
+  EXPECT_EQ(d.pGrabThread[0], nullptr);  // joined
+  EXPECT_EQ(d.ppCameras[0], nullptr);
+  release.Set();
+  platform::UnregisterWindow(watchdog);
 }
 
 TEST(CameraDriver, TheDebugViewSwitchTakesEffectWhileLoopOneRuns) {

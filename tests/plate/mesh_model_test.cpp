@@ -125,7 +125,7 @@ TEST(CMeshModelLoad, ReadsRecordsInSequenceWithRoomForTwentyMore) {
   std::string bytes = Record(42, "ab", {2.5f, 2.4f, 0.0f, 300.7f}, 2) + Record(1, "z", {9.0f}, 1);
   FILE* f = Open(bytes);
   CMeshModel m;
-  ASSERT_EQ(m.Load(f), 1);
+  ASSERT_EQ(m.Load(f, 2), 1);
   EXPECT_EQ(m.value(), 42);
   EXPECT_EQ(m.count(), 2);
   EXPECT_EQ(m.capacity(), 22);
@@ -142,7 +142,7 @@ TEST(CMeshModelLoad, ReadsRecordsInSequenceWithRoomForTwentyMore) {
   EXPECT_EQ(best, 'a');
   EXPECT_EQ(second, 'b');
   CMeshModel next;
-  ASSERT_EQ(next.Load(f), 1);
+  ASSERT_EQ(next.Load(f, 1), 1);
   EXPECT_EQ(next.label(0), 'z');
   std::fclose(f);
 }
@@ -151,7 +151,7 @@ TEST(CMeshModelLoad, NearestDistanceOfAVeryDistantVectorIsAtMost9999) {
   // 9999^2 + 100^2 lies just below the start distance: the root 9999.5 is cut to 9999.
   FILE* f = Open(Record(0, "ab", {9999.0f, 100.0f, 30000.0f, 30000.0f}, 2));
   CMeshModel m;
-  ASSERT_EQ(m.Load(f), 1);
+  ASSERT_EQ(m.Load(f, 2), 1);
   std::fclose(f);
   const uint8_t v[2] = {0, 0};
   uint8_t best = 0;
@@ -166,26 +166,34 @@ TEST(CMeshModelLoad, RejectsAWrongMagicWithoutReadingFurther) {
   bytes[3] = 'X';
   FILE* f = Open(bytes);
   CMeshModel m;
-  EXPECT_EQ(m.Load(f), 0);
+  EXPECT_EQ(m.Load(f, 1), 0);
   EXPECT_EQ(std::ftell(f), 5);
   std::fclose(f);
   FILE* g = Open(std::string("MESH", 4) + "!" + bytes.substr(5));  // no NUL after MESH
-  EXPECT_EQ(m.Load(g), 0);
+  EXPECT_EQ(m.Load(g, 1), 0);
   std::fclose(g);
 }
 
 TEST(CMeshModelLoad, RejectsRecordsCutShortOrOfSenselessSize) {
   const std::string good = Record(0, "ab", {1, 2, 3, 4}, 2);
-  const std::string cases[] = {
-      good.substr(0, good.size() - 1),  // last value cut
-      good.substr(0, 15),               // inside the header
-      Record(0, "a", {1}, 0),           // length 0
-      Record(0, "a", std::vector<float>(1201, 0.0f), 1201),
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int expected_length;
   };
-  for (const auto& bytes : cases) {
-    FILE* f = Open(bytes);
+  const Case cases[] = {
+      {"last value cut", good.substr(0, good.size() - 1), 2},
+      {"inside the header", good.substr(0, 15), 2},
+      {"length 0", Record(0, "a", {1}, 0), 0},
+      {"longer than any vector", Record(0, "a", std::vector<float>(1201, 0.0f), 1201), 1201},
+      // A learn file made for another vector: classifying would read past the vector.
+      {"longer than the model's vector", Record(0, "a", {1, 2, 3}, 3), 2},
+      {"shorter than the model's vector", Record(0, "a", {1}, 1), 2},
+  };
+  for (const Case& c : cases) {
+    FILE* f = Open(c.bytes);
     CMeshModel m;
-    EXPECT_EQ(m.Load(f), 0);
+    EXPECT_EQ(m.Load(f, c.expected_length), 0) << c.what;
     std::fclose(f);
   }
 }
@@ -214,7 +222,7 @@ TEST(CMeshModelLoadDeathTest, AHeaderThatClaimsMoreThanTheFileHoldsCostsNoMemory
         setrlimit(RLIMIT_AS, &limit);
         FILE* f = Open(bytes);
         CMeshModel m;
-        std::_Exit(m.Load(f) == 0 ? 0 : 2);
+        std::_Exit(m.Load(f, 1200) == 0 ? 0 : 2);
       },
       testing::ExitedWithCode(0), "");
 #endif

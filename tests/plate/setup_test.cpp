@@ -58,13 +58,27 @@ void ExpectList(const CRectList& list, int widen, int min_w, int max_w, int min_
   EXPECT_EQ(c.end_height, max_h) << what;
 }
 
+// A table is its trained data and nothing else: nothing could stand in for a missing one.
+TEST(ModelTables, ATableHoldsOnlyItsTrainedData) {
+  const models::BuiltinModelTable& t = *models::FindBuiltinModelTable("pn0.lrn", 0);
+  const auto& [name, slot, value, count, length, labels, matrix] = t;
+  EXPECT_STREQ(name, "pn0.lrn");
+  EXPECT_EQ(slot, 0);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(count, 600);
+  EXPECT_EQ(length, 80);
+  EXPECT_NE(labels, nullptr);
+  EXPECT_NE(matrix, nullptr);
+}
+
 TEST(ModelTables, EveryModelHasATableOfItsSize) {
   for (const auto& m : kSingleModels) {
     const auto* t = models::FindBuiltinModelTable(m.name, 0);
     ASSERT_NE(t, nullptr) << m.name;
     EXPECT_EQ(t->count, m.count) << m.name;
     EXPECT_EQ(t->length, m.length) << m.name;
-    EXPECT_FALSE(models::IsPlaceholder(*t)) << m.name;  // trained tables
+    ASSERT_NE(t->labels, nullptr) << m.name;  // trained tables
+    ASSERT_NE(t->matrix, nullptr) << m.name;
     EXPECT_EQ(models::GetModelData(*t).labels, t->labels);
   }
   for (int j = 0; j < 10; ++j) EXPECT_EQ(models::FindBuiltinModelTable("rf.lrn", j) != nullptr, kRfSizes[j][0] > 0);
@@ -196,11 +210,15 @@ std::string Record(const std::string& labels, int length) {
 
 TEST(ModelLoaders, FromALearnFile) {
   tvtest::TempStationRoot root;
-  const std::string path = root.Path("pn.lrn");
+  const std::string path = root.Path("pn_gray.lrn");
   ASSERT_TRUE(tvtest::WriteFileBytes(path, Record("0123", 80)));
   auto model = LoadModel(path.c_str(), 1);
   EXPECT_EQ(model->count(), 4);
   EXPECT_EQ(model->capacity(), 24);
+  EXPECT_EQ(ModelVectorLength("pn_gray.lrn", 0, 1), 80);
+  EXPECT_EQ(ModelVectorLength("D:/x/rh_gray.lrn", 0, 1), 256);
+  EXPECT_EQ(ModelVectorLength("han.lrn", 7, 8), 32);
+  EXPECT_EQ(ModelVectorLength("none.lrn", 0, 1), 0);
   std::string set;
   for (int i = 0; i < 10; ++i) set += Record(i == 0 || i == 9 ? "" : "ab", 4 * (i + 1));
   const std::string set_path = root.Path("rf.lrn");
@@ -225,6 +243,15 @@ TEST(ModelLoadersDeathTest, RejectedLearnFilesEndTheProgram) {
         LoadModel(path.c_str(), 1);
       },
       testing::ExitedWithCode(1), "bad.lrn Learning File Format Is Not Valid");
+  // A learn file of another vector length than the model's.
+  const std::string other = root.Path("rh_gray.lrn");
+  ASSERT_TRUE(tvtest::WriteFileBytes(other, Record("bc", 80)));
+  EXPECT_EXIT(
+      {
+        setenv("TARVELO_TRACE", "1", 1);
+        LoadModel(other.c_str(), 1);
+      },
+      testing::ExitedWithCode(1), "rh_gray.lrn Learning File Format Is Not Valid");
   const std::string missing = root.Path("missing.lrn");
   EXPECT_EXIT(
       {

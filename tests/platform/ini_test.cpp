@@ -1,9 +1,14 @@
 #include "platform/ini.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -305,6 +310,81 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
     }
   }
   EXPECT_EQ(FileBytes().substr(0, kFixture.size()), kFixture);
+}
+
+// Writers in several processes take turns: none loses another's update.
+TEST_F(IniTest, WritersInSeveralProcessesLoseNothing) {
+  constexpr int kProcesses = 3;
+  constexpr int kKeys = 40;
+  std::vector<FILE*> peers;
+  for (int p = 0; p < kProcesses; ++p) {
+    std::string command = std::string(TARVELO_WINDOW_PEER) + " ini " + kIni + " P" + std::to_string(p) + "_ " +
+                          std::to_string(kKeys);
+    peers.push_back(popen(command.c_str(), "r"));
+    ASSERT_NE(peers.back(), nullptr);
+  }
+  for (FILE* peer : peers) EXPECT_EQ(pclose(peer), 0);
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int i = 0; i < kKeys; ++i) {
+      std::string key = "P" + std::to_string(p) + "_" + std::to_string(i);
+      EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntA("Writers", key.c_str(), -1, kIni)), i) << key;
+    }
+  }
+  EXPECT_EQ(FileBytes().substr(0, kFixture.size()), kFixture);
+}
+
+// Temporary files that killed writers left beside the file go with the next write.
+TEST_F(IniTest, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
+  const std::string dir = root_.Path("d/M3QT2/Data/");
+  for (const char* left : {".Signal.ini.tmp4242-0", ".Signal.ini.tmp4242-1", ".Signal.ini.tmp"})
+    ASSERT_TRUE(tvtest::WriteFileBytes(dir + left, "[half"));
+  ASSERT_TRUE(tvtest::WriteFileBytes(dir + ".Other.ini.tmp1-0", "not ours"));
+  ASSERT_TRUE(WritePrivateProfileStringA("Camera", "Port", "4", kIni));
+  EXPECT_EQ(platform::ListDirectory("D:/M3QT2/Data"),
+            (std::vector<std::string>{".Other.ini.tmp1-0", "Signal.ini"}));
+}
+
+// Settings files are made with the station's file mode, whatever the umask, and a
+// rewrite takes away what others could read.
+TEST_F(IniTest, FilesGetTheStationsFileMode) {
+  mode_t old = umask(0);
+  ASSERT_EQ(chmod(Disk().c_str(), 0666), 0);
+  EXPECT_TRUE(WritePrivateProfileStringA("Camera", "Port", "4", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringA("LocalInfo", "PW", "x", "D:/M3QT2/Data/ConfigInfoSetup.ini"));
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(Disk().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ASSERT_EQ(stat(root_.Path("d/M3QT2/Data/ConfigInfoSetup.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A FIFO or a device in place of a settings file reads as missing and never blocks the
+// reader, nor other readers.
+TEST_F(IniTest, AFifoInPlaceOfTheFileDoesNotHang) {
+  const std::string fifo = root_.Path("d/M3QT2/Data/Fifo.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [] { return Read("A", "B", "dflt", "D:/M3QT2/Data/Fifo.ini"); });
+  bool finished = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!finished) {
+    // Unblock the reader so that the test ends either way.
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(read.get(), "dflt");
+  EXPECT_FALSE(WritePrivateProfileStringA("A", "B", "1", "D:/M3QT2/Data/Fifo.ini"));
+  EXPECT_EQ(Read("A", "B", "dflt", "/dev/zero"), "dflt");
+  EXPECT_EQ(Read("Camera", "Port"), "3");
+}
+
+// The writer refuses names it could never read back.
+TEST_F(IniTest, KeyNamesThatCannotBeReadBackAreRefused) {
+  for (const char* key : {";c", "[y]", "k=v", " ;c", "=", "a\nb"})
+    EXPECT_FALSE(WritePrivateProfileStringA("Camera", key, "1", kIni)) << key;
+  EXPECT_EQ(FileBytes(), kFixture);
+  EXPECT_TRUE(WritePrivateProfileStringA("Camera", "c;d[e]", "1", kIni));
+  EXPECT_EQ(Read("Camera", "c;d[e]"), "1");
 }
 
 }  // namespace

@@ -148,3 +148,48 @@ TEST(Paths, FileHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Folders and files of the station never depend on the umask a program was started
+// with: folders 0750, and run/ 0700 whoever made it first.
+TEST(Paths, FoldersAndRunAreMadeWithTheStationModes) {
+  tvtest::TempStationRoot root;
+  mode_t old = umask(0);
+  ASSERT_TRUE(platform::CreateDirectoryTree("D:/M3QT2/Data/Sub"));
+  ASSERT_TRUE(platform::CreateParentDirectories("E:/enforce_img/2025/a.jpg"));
+  ASSERT_EQ(mkdir(root.Path("run").c_str(), 0777), 0);
+  std::string run = platform::RunDirectory();
+  platform::SetStationFileMask();
+  mode_t mask = umask(old);
+  EXPECT_EQ(mask, 027u);
+  EXPECT_EQ(run, root.Path("run"));
+  struct Case {
+    std::string path;
+    unsigned mode;
+  };
+  const Case cases[] = {{root.Path("d"), 0750}, {root.Path("d/M3QT2/Data/Sub"), 0750},
+                        {root.Path("e/enforce_img/2025"), 0750}, {root.Path("run"), 0700}};
+  for (const Case& c : cases) {
+    struct stat st;
+    ASSERT_EQ(stat(c.path.c_str(), &st), 0) << c.path;
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << c.path;
+  }
+}
+
+TEST(Paths, ConfinedStationPathsTable) {
+  struct Case {
+    const char* path;
+    bool confined;
+  };
+  const Case cases[] = {
+      {"D:/M3QT2/Data", true},   {"d:\\enforce_img\\a", true}, {"d:", true},
+      {"d:/a/../b", true},       {"d:/a/./b/..", true},          {"bmp/day", true},
+      {"", true},                {"d:/..", false},               {"d:/../../x", false},
+      {"d:/a/../../x", false},   {"d:..", false},                {"/tmp/x", false},
+      {"\\tmp\\x", false},       {"../x", false},                {"a/../../x", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::IsConfinedStationPath(c.path), c.confined) << c.path;
+}
+
+}  // namespace

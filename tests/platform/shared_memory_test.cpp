@@ -1,12 +1,19 @@
 #include "platform/shared_memory.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
+#include "platform/paths.h"
+#include "platform/trace.h"
 #include "support/test_support.h"
 
 namespace {
@@ -114,6 +121,74 @@ TEST(SharedMemory, FileBacked) {
   EXPECT_TRUE(grown.existed());
   EXPECT_EQ(tvtest::ReadFileBytes(disk), "saved" + std::string(1995, '\0'));
   EXPECT_FALSE(grown.OpenFileBacked("D:/M3QT2/Data/Missing.dat", 10));
+}
+
+// A block whose (predictable) name another local user took first, or that others may
+// read or write, is not adopted.
+TEST(SharedMemory, AnExistingBlockIsAdoptedOnlyWhenItIsTheStationUsersAlone) {
+  tvtest::TempStationRoot root;
+  platform::TraceCapture trace;
+  struct Case {
+    const char* what;
+    mode_t mode;
+    uid_t owner;  // -1: this user
+    bool adopted;
+  };
+  const Case cases[] = {
+      {"own, private", 0600, static_cast<uid_t>(-1), true},
+      {"own, others may write", 0666, static_cast<uid_t>(-1), false},
+      {"own, group may read", 0640, static_cast<uid_t>(-1), false},
+      {"another user's", 0600, 65534, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.owner != static_cast<uid_t>(-1) && geteuid() != 0) {
+      std::printf("cannot give an object to another user without root: case \"%s\" not run\n", c.what);
+      continue;
+    }
+    const std::string sys = SharedMemory::SystemName("Queue/Taken");
+    int fd = shm_open(sys.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 64), 0);
+    ASSERT_EQ(fchmod(fd, c.mode), 0);
+    if (c.owner != static_cast<uid_t>(-1)) {
+      ASSERT_EQ(fchown(fd, c.owner, static_cast<gid_t>(-1)), 0);
+    }
+    close(fd);
+    SharedMemory created, opened;
+    errno = 0;
+    EXPECT_EQ(created.Create("Queue/Taken", 64), c.adopted);
+    if (!c.adopted) {
+      EXPECT_EQ(errno, EACCES);
+    }
+    EXPECT_EQ(opened.Open("Queue/Taken", 64), c.adopted);
+    shm_unlink(sys.c_str());
+  }
+  EXPECT_TRUE(trace.Contains("refused, it must be the station user's"));
+}
+
+TEST(SharedMemory, FileBackedFilesAreTheStationUsersWithTheStationMode) {
+  tvtest::TempStationRoot root;
+  const std::string disk = root.Path("d/M3QT2/Data/Block.dat");
+  ASSERT_TRUE(platform::CreateDirectoryTree("D:/M3QT2/Data"));
+  {
+    SharedMemory block;
+    ASSERT_TRUE(block.CreateFileBacked("D:/M3QT2/Data/Block.dat", 100));
+  }
+  struct stat st;
+  ASSERT_EQ(stat(disk.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // A file of an older run that others could read is narrowed when it is opened again.
+  ASSERT_EQ(chmod(disk.c_str(), 0666), 0);
+  SharedMemory again;
+  ASSERT_TRUE(again.OpenFileBacked("D:/M3QT2/Data/Block.dat", 100));
+  ASSERT_EQ(stat(disk.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  if (geteuid() != 0) return;  // giving the file away needs root
+  ASSERT_EQ(chown(disk.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+  SharedMemory foreign;
+  EXPECT_FALSE(foreign.OpenFileBacked("D:/M3QT2/Data/Block.dat", 100));
+  EXPECT_FALSE(foreign.CreateFileBacked("D:/M3QT2/Data/Block.dat", 100));
 }
 
 TEST(SharedMemory, LocalHandlesForMutexesAndPointers) {

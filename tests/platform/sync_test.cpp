@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/trace.h"
+#include "platform/window.h"
 #include "support/test_support.h"
 
 namespace {
@@ -59,12 +60,88 @@ TEST(StoppableThread, StopWakesASleepingBodyAndJoins) {
   EXPECT_EQ(passes, 1);
 }
 
-TEST(StoppableThread, ABodyThatDoesNotStopIsLeftAfterTheBound) {
-  auto release = std::make_shared<platform::Event>(true, false);
-  platform::StoppableThread thread;
-  thread.Start([release](platform::StopToken&) { release->Wait(30000); }, "stuck");
-  EXPECT_FALSE(thread.Stop(20));
-  release->Set();  // let it end before the process does
+// A stop that times out leaves the thread joinable: its owner still waits for the end
+// before it frees what the body reaches, and the body never runs on unowned.
+TEST(StoppableThread, ABodyThatDoesNotStopInTimeIsStillJoined) {
+  platform::TraceCapture trace;
+  platform::Event release(true, false);
+  std::atomic<bool> body_ended{false};
+  // Lets the body end once its owner waits for it in the destructor.
+  std::thread releaser([&] {
+    trace.WaitFor("did not stop within 3000 ms: waiting for it", 20000);
+    release.Set();
+  });
+  bool ended_when_owner_gone = false;
+  {
+    platform::StoppableThread thread;
+    thread.Start(
+        [&](platform::StopToken&) {
+          release.Wait(30000);
+          body_ended = true;
+        },
+        "stuck");
+    EXPECT_FALSE(thread.Stop(20));
+    EXPECT_TRUE(thread.running());
+  }
+  ended_when_owner_gone = body_ended.load();
+  release.Set();
+  releaser.join();
+  EXPECT_TRUE(ended_when_owner_gone);
+}
+
+// A stop on a thread with a message loop serves what the stopping body sends to that
+// loop's windows, so the body ends and the stop joins it at once.
+TEST(StoppableThread, AStopServesTheSendsOfTheBodyItWaitsFor) {
+  platform::MessageThread ui;
+  std::atomic<int> handled{0};
+  platform::FunctionHandler handler([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    ++handled;
+    return 5;
+  });
+  HWND h = platform::RegisterWindow(ui.loop(), &handler, {});
+  platform::StoppableThread worker;
+  std::atomic<LRESULT> answer{0};
+  platform::Event sleeping(true, false);
+  worker.Start(
+      [&](platform::StopToken& token) {
+        sleeping.Set();
+        while (token.SleepOrStop(60000)) {
+        }
+        answer = SendMessage(h, WM_USER, 0, 0);  // "stopped" notice to the dialog
+      },
+      "notifier");
+  ASSERT_TRUE(sleeping.Wait(5000));
+  // The dialog's thread stops the worker, as a dialog's close does.
+  std::atomic<bool> stopped{false};
+  std::atomic<uint64_t> took_ms{0};
+  platform::FunctionHandler closer([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    auto t0 = std::chrono::steady_clock::now();
+    stopped = worker.Stop(20000);
+    took_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    return 0;
+  });
+  HWND c = platform::RegisterWindow(ui.loop(), &closer, {});
+  PostMessage(c, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return took_ms.load() != 0 || stopped.load(); }, 30000));
+  EXPECT_TRUE(stopped.load());
+  EXPECT_EQ(answer.load(), 5);
+  EXPECT_EQ(handled.load(), 1);
+  EXPECT_LT(took_ms.load(), 10000u);
+}
+
+// A notice waits less than a stop's join for an answer.
+TEST(StoppableThread, ANoticeToAHungWindowEndsBeforeTheJoin) {
+  platform::MessageThread hung_thread;
+  platform::Event release(true, false);
+  platform::FunctionHandler hung([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+    release.Wait(30000);
+    return 1;
+  });
+  HWND h = platform::RegisterWindow(hung_thread.loop(), &hung, {});
+  platform::StoppableThread worker;
+  worker.Start([&](platform::StopToken&) { SendNotice(h, WM_USER, 0, 0); }, "notice");
+  EXPECT_TRUE(worker.Stop(platform::kStopJoinTimeoutMs));
+  release.Set();
 }
 
 TEST(StoppableThread, AnExceptionInTheBodyIsTraced) {

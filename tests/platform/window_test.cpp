@@ -348,3 +348,132 @@ TEST_F(WindowTest, ARenamedWindowIsFoundByOtherProcessesUnderItsNewTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+// What arrives from another process never reaches a handler as a pointer: messages that
+// carry one are dropped, and WM_COPYDATA arrives only with its bytes.
+TEST_F(WindowTest, MessagesThatCarryPointersAreDroppedWhenTheyComeFromOutside) {
+  MessageThread thread;
+  Received got;
+  std::vector<std::string> copies;
+  FunctionHandler handler([&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_COPYDATA) {
+      auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+      std::lock_guard<std::mutex> lock(got.mutex);
+      copies.emplace_back(static_cast<const char*>(cds->lpData), cds->cbData);
+    }
+    got.Add(m, w, l);
+    return 0;
+  });
+  platform::WindowOptions options;
+  options.pointer_messages = {WM_USER + 9};
+  HWND window = RegisterWindow(thread.loop(), &handler, "Quorrel", options);
+  platform::TraceCapture trace;
+  struct Case {
+    const char* what;
+    uint16_t kind;
+    UINT msg;
+    uint32_t flags;
+    std::string data;
+  };
+  const Case dropped[] = {
+      {"WM_NOTIFY post", 1, 0x4E, 0, ""},
+      {"WM_NOTIFY send", 2, 0x4E, 0, ""},
+      {"WM_SETTEXT", 2, 0x0C, 0, ""},
+      {"LB_ADDSTRING", 2, 0x180, 0, ""},
+      {"WM_COPYDATA without its bytes", 2, WM_COPYDATA, 0, ""},
+      {"bytes on another message", 2, WM_USER + 1, 1, "abc"},
+      {"a pointer message of the window's own", 1, WM_USER + 9, 0, ""},
+  };
+  for (const Case& c : dropped) ASSERT_TRUE(tvtest::SendWireDatagram("Quorrel", c.kind, c.msg, c.flags, 5, 0x41414141, c.data)) << c.what;
+  ASSERT_TRUE(tvtest::SendWireDatagram("Quorrel", 2, WM_COPYDATA, 1, 0, 0x41414141, "data"));
+  ASSERT_TRUE(tvtest::SendWireDatagram("Quorrel", 1, WM_USER + 2, 0, 1, 2));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return got.count() >= 2; }));
+  EXPECT_TRUE(trace.WaitFor("WM_COPYDATA without its bytes"));
+  EXPECT_TRUE(trace.Contains("0x4E from another process dropped"));
+  {
+    std::lock_guard<std::mutex> lock(got.mutex);
+    ASSERT_EQ(got.messages.size(), 2u);
+    EXPECT_EQ(std::get<0>(got.messages[0]), UINT{WM_COPYDATA});
+    EXPECT_EQ(copies, std::vector<std::string>{"data"});
+    EXPECT_EQ(got.messages[1], std::make_tuple(UINT{WM_USER + 2}, WPARAM{1}, LPARAM{2}));
+  }
+  // The same messages from a thread of this process still arrive.
+  EXPECT_TRUE(PostMessage(window, WM_USER + 9, 0, 7));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return got.count() == 3; }));
+  platform::UnregisterWindow(window);  // before the handler goes
+}
+
+TEST_F(WindowTest, CopyDataFromOutsideIsLimitedTo60000Bytes) {
+  MessageThread thread;
+  std::atomic<size_t> longest{0};
+  std::atomic<int> calls{0};
+  FunctionHandler handler([&](HWND, UINT m, WPARAM, LPARAM l) -> LRESULT {
+    if (m == WM_COPYDATA) longest = std::max<size_t>(longest, reinterpret_cast<const COPYDATASTRUCT*>(l)->cbData);
+    ++calls;
+    return 0;
+  });
+  HWND window = RegisterWindow(thread.loop(), &handler, "DTU Control");
+  ASSERT_TRUE(tvtest::SendWireDatagram("DTU Control", 2, WM_COPYDATA, 1, 0, 0, std::string(60001, 'x')));
+  ASSERT_TRUE(tvtest::SendWireDatagram("DTU Control", 2, WM_COPYDATA, 1, 0, 0, std::string(60000, 'y')));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return calls.load() >= 1; }));
+  EXPECT_EQ(longest.load(), 60000u);
+  ASSERT_TRUE(tvtest::SendWireDatagram("DTU Control", 1, WM_USER, 0, 0, 0));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return calls.load() >= 2; }));
+  EXPECT_EQ(calls.load(), 2);
+  platform::UnregisterWindow(window);  // before the handler goes
+}
+
+// A loop's queue has a bound in messages and in bytes: beyond it a message is dropped,
+// counted and traced, and a dropped send answers 0.
+TEST_F(WindowTest, AFullQueueDropsWhatComesBeyondItsBound) {
+  using platform::MessageLoop;
+  MessageThread thread;
+  platform::Event entered(true, false), release(true, false);
+  std::atomic<size_t> posts{0}, copies{0}, copied_bytes{0};
+  FunctionHandler handler([&](HWND, UINT m, WPARAM, LPARAM l) -> LRESULT {
+    if (m == WM_USER + 1) {
+      entered.Set();
+      release.Wait(20000);
+    }
+    if (m == WM_USER) ++posts;
+    if (m == WM_COPYDATA) {
+      ++copies;
+      copied_bytes += reinterpret_cast<const COPYDATASTRUCT*>(l)->cbData;
+    }
+    return 1;
+  });
+  HWND h = RegisterWindow(thread.loop(), &handler, "Quorrel");
+  ASSERT_TRUE(PostMessage(h, WM_USER + 1, 0, 0));
+  ASSERT_TRUE(entered.Wait(5000));  // the loop is busy: what follows stays queued
+  platform::TraceCapture trace;
+
+  // A flood of 60,000-byte sends from outside stops at the byte bound.
+  const size_t flood = MessageLoop::kMaxQueuedBytes / 60000 + 40;
+  for (size_t i = 0; i < flood; ++i)
+    ASSERT_TRUE(tvtest::SendWireDatagram("Quorrel", 2, WM_COPYDATA, 1, 0, 0, std::string(60000, 'z')));
+  const size_t fit = MessageLoop::kMaxQueuedBytes / 60000;
+  ASSERT_TRUE(tvtest::WaitFor([&] { return thread.loop().dropped_count() == flood - fit; }));
+  EXPECT_TRUE(trace.WaitFor("message queue full"));
+  // The lines are bounded in rate: not one line per dropped message.
+  EXPECT_LT(trace.Lines().size(), 10u);
+
+  // Posts of this process stop at the message bound; a send is answered 0 at once.
+  size_t accepted = 0;
+  while (PostMessage(h, WM_USER, 0, 0)) ++accepted;
+  EXPECT_EQ(accepted, MessageLoop::kMaxQueuedMessages - fit);
+  uintptr_t answer = 99;
+  EXPECT_EQ(SendMessageTimeout(h, WM_USER, 0, 0, SMTO_NORMAL, 5000, &answer), 0);
+  EXPECT_EQ(answer, 99u);
+
+  release.Set();
+  ASSERT_TRUE(tvtest::WaitFor([&] { return posts.load() == accepted; }));
+  EXPECT_EQ(copies.load(), fit);
+  EXPECT_LE(copied_bytes.load(), MessageLoop::kMaxQueuedBytes);
+  EXPECT_EQ(thread.loop().dropped_count(), flood - fit + 2);
+  EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 1);  // drained: served again
+  platform::UnregisterWindow(h);  // before the handler goes
+}
+
+}  // namespace

@@ -171,6 +171,36 @@ TEST_F(SimCameraTest, ShutterAndGainScaleTheBrightness) {
   EXPECT_EQ(back.valueA, 0u);
 }
 
+// The lens aperture (the pan-tilt-lens unit's iris) scales every later frame, on top of
+// the shutter: closing the iris or shortening the shutter darkens what the camera gives.
+TEST_F(SimCameraTest, LensApertureAndShutterDarkenTheFrames) {
+  tvtest::TempStationRoot root;
+  QImage grey(32, 16, QImage::Format_Grayscale8);
+  grey.fill(100);
+  const std::string path = root.Path("grey.png");
+  ASSERT_TRUE(grey.save(QString::fromStdString(path)));
+  SimCameraConfig c = Config(0, 0);
+  c.image_files = {path};
+  Start(c);
+  struct Case {
+    double aperture;
+    unsigned shutter;
+    unsigned char expected;
+  };
+  const Case cases[] = {{1.0, 29, 100}, {0.5, 29, 50}, {0.5, 14, 24}, {2.0, 29, 200}, {-3.0, 29, 0}, {100.0, 29, 255}};
+  for (const Case& k : cases) {
+    sim->SetLensAperture(k.aperture);
+    Property shutter(PropertyType::kShutter);
+    shutter.valueA = k.shutter;
+    ASSERT_EQ(camera.SetProperty(&shutter), ErrorType::kOk);
+    ASSERT_EQ(camera.FireSoftwareTrigger(), ErrorType::kOk);
+    Image frame;
+    ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
+    EXPECT_EQ(frame.GetData()[5 * 32 + 7], k.expected) << k.aperture << "/" << k.shutter;
+  }
+  EXPECT_EQ(sim->lens_aperture(), 16.0);  // clamped
+}
+
 TEST_F(SimCameraTest, StrobeRegistersAndPowerAreKept) {
   Start(Config());
   StrobeControl strobe;

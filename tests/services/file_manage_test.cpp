@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +24,7 @@
 #include "services/stop_line_surface.h"
 #include "settings/local_info_set.h"
 #include "settings/local_memory_set.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -291,7 +291,7 @@ TEST_F(ImageWriterTest, SpeedJpegNamesCarryTheSignedValueAfterOneOrTwoDashes) {
   const std::string jpeg = Log("d:/bmp_img/0131/2/" + files[0]);
   std::vector<BYTE> out(320 * 240);
   int w = 0, h = 0, ch = 0;
-  ASSERT_EQ(DecodeJpegBuffer(static_cast<DWORD>(jpeg.size()), jpeg.data(), &w, &h, out.data(), &ch), 1);
+  ASSERT_EQ(DecodeJpegBuffer(static_cast<DWORD>(jpeg.size()), jpeg.data(), &w, &h, out.data(), &ch, static_cast<DWORD>(out.size())), 1);
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 240);
 }
@@ -438,7 +438,7 @@ TEST_F(ImageWriterTest, ProofImagesNeedTheSaveSwitchAYearAfter2000AndAFittingCro
   const std::string jpeg = Log("d:/proof/" + files[0]);
   std::vector<BYTE> out(1024 * 960);
   int w = 0, h = 0, ch = 0;
-  ASSERT_EQ(DecodeJpegBuffer(static_cast<DWORD>(jpeg.size()), jpeg.data(), &w, &h, out.data(), &ch), 1);
+  ASSERT_EQ(DecodeJpegBuffer(static_cast<DWORD>(jpeg.size()), jpeg.data(), &w, &h, out.data(), &ch, static_cast<DWORD>(out.size())), 1);
   EXPECT_EQ(w, 1024);
   EXPECT_NEAR(out[480 * 1024 + 2], 0, 3);
   // Near the right edge the crop ends at the frame's last column.
@@ -446,7 +446,7 @@ TEST_F(ImageWriterTest, ProofImagesNeedTheSaveSwitchAYearAfter2000AndAFittingCro
   const auto more = FilesIn("d:/proof");
   ASSERT_EQ(more.size(), 2u);
   const std::string right = Log("d:/proof/" + (more[0] == files[0] ? more[1] : more[0]));
-  ASSERT_EQ(DecodeJpegBuffer(static_cast<DWORD>(right.size()), right.data(), &w, &h, out.data(), &ch), 1);
+  ASSERT_EQ(DecodeJpegBuffer(static_cast<DWORD>(right.size()), right.data(), &w, &h, out.data(), &ch, static_cast<DWORD>(out.size())), 1);
   EXPECT_NEAR(out[480 * 1024 + 1021], 1279 / 5, 3);
 
   // A frame smaller than the crop is refused; the save switch off writes nothing.
@@ -631,10 +631,7 @@ TEST_F(StopLineTest, ResultFoldersByResult) {
 namespace {
 
 TEST(StopLineSurfaceFont, TheStampFontIsNanumWhenAGuiApplicationRuns) {
-  int argc = 1;
-  char name[] = "test_services";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
+  tvtest::GuiApp();  // the program's one application: other GUI tests of it run on after this one
   StopLineSurface surface(1400, 1800, 20, 18);
   ASSERT_TRUE(surface.has_font());
   EXPECT_NE(surface.font_family().find("Nanum"), std::string::npos) << surface.font_family();

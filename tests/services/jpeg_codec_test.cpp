@@ -30,7 +30,7 @@ TEST(JpegCodec, GreyPictureRoundTrip) {
 
   std::vector<BYTE> out(static_cast<size_t>(w) * h);
   int ow = 0, oh = 0, ch = 0;
-  ASSERT_EQ(DecodeJpegBuffer(size, jpeg.data(), &ow, &oh, out.data(), &ch), 1);
+  ASSERT_EQ(DecodeJpegBuffer(size, jpeg.data(), &ow, &oh, out.data(), &ch, static_cast<DWORD>(out.size())), 1);
   EXPECT_EQ(ow, w);
   EXPECT_EQ(oh, h);
   EXPECT_EQ(ch, 1);
@@ -58,7 +58,7 @@ TEST(JpegCodec, ColourComesBackInBlueGreenRedOrder) {
 
   std::vector<BYTE> out(bgr.size());
   int ow = 0, oh = 0, ch = 0;
-  ASSERT_EQ(DecodeJpegBuffer(size, jpeg.data(), &ow, &oh, out.data(), &ch), 1);
+  ASSERT_EQ(DecodeJpegBuffer(size, jpeg.data(), &ow, &oh, out.data(), &ch, static_cast<DWORD>(out.size())), 1);
   EXPECT_EQ(ch, 3);
   EXPECT_EQ(ow * oh * ch, static_cast<int>(bgr.size()));
   auto pixel = [&](int x, int y) { return &out[(static_cast<size_t>(y) * w + x) * 3]; };
@@ -145,15 +145,32 @@ TEST(JpegCodec, FailuresReturnZeroAndLeaveTheSizeAlone) {
   int w = -1, h = -1, ch = -1;
   std::vector<BYTE> out(1000);
   const BYTE garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_EQ(DecodeJpegBuffer(sizeof(garbage), garbage, &w, &h, out.data(), &ch), 0);
-  EXPECT_EQ(DecodeJpegBuffer(0, garbage, &w, &h, out.data(), &ch), 0);
+  EXPECT_EQ(DecodeJpegBuffer(sizeof(garbage), garbage, &w, &h, out.data(), &ch, static_cast<DWORD>(out.size())), 0);
+  EXPECT_EQ(DecodeJpegBuffer(0, garbage, &w, &h, out.data(), &ch, static_cast<DWORD>(out.size())), 0);
 
   // A JPEG cut off inside its picture data is not a picture read whole.
   DWORD size = static_cast<DWORD>(jpeg.size());
   ASSERT_EQ(EncodeJpegBuffer(320, 240, picture.data(), 1, 80, &size, jpeg.data()), 1);
   out.assign(320 * 240, 0);
-  EXPECT_EQ(DecodeJpegBuffer(size / 2, jpeg.data(), &w, &h, out.data(), &ch), 0);
-  EXPECT_EQ(DecodeJpegBuffer(size, jpeg.data(), &w, &h, out.data(), &ch), 1);
+  EXPECT_EQ(DecodeJpegBuffer(size / 2, jpeg.data(), &w, &h, out.data(), &ch, static_cast<DWORD>(out.size())), 0);
+  EXPECT_EQ(DecodeJpegBuffer(size, jpeg.data(), &w, &h, out.data(), &ch, static_cast<DWORD>(out.size())), 1);
+}
+
+// A picture larger than the caller's buffer is refused, and the buffer is not touched.
+TEST(JpegCodec, APictureLargerThanTheBufferIsNotDecoded) {
+  std::vector<BYTE> picture = GreyPicture(800, 600);
+  std::vector<BYTE> jpeg(800 * 600);
+  DWORD size = static_cast<DWORD>(jpeg.size());
+  ASSERT_EQ(EncodeJpegBuffer(800, 600, picture.data(), 1, 80, &size, jpeg.data()), 1);
+  std::vector<BYTE> out(640 * 480 + 16, 0xEE);
+  int w = 0, h = 0, ch = 0;
+  EXPECT_EQ(DecodeJpegBuffer(size, jpeg.data(), &w, &h, out.data(), &ch, 640 * 480), 0);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  for (BYTE b : out) ASSERT_EQ(b, 0xEE);
+  out.assign(800 * 600, 0);
+  EXPECT_EQ(DecodeJpegBuffer(size, jpeg.data(), &w, &h, out.data(), &ch, 800 * 600), 1);
+  EXPECT_EQ(DecodeJpegBuffer(size, jpeg.data(), &w, &h, out.data(), &ch, 800 * 600 - 1), 0);
 }
 
 }  // namespace

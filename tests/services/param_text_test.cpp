@@ -39,6 +39,33 @@ TEST(ParamText, ValueWordAndMissingValues) {
   }
 }
 
+// Values outside the readers' range are refused and read as missing, never wrapped or
+// passed on as NaN.
+TEST(ParamText, OutOfRangeAndNonFiniteValuesAreRefused) {
+  struct Case {
+    const char* text;
+    int as_int;
+    double as_float;
+  };
+  const Case cases[] = {
+      {"K=4294967297", kParamMissingInt, 4294967297.0},  // would wrap to 1
+      {"K=-2147483649", kParamMissingInt, -2147483649.0},
+      {"K=2147483647", 2147483647, 2147483647.0},
+      {"K=-2147483648", -2147483647 - 1, -2147483648.0},
+      {"K=99999999999999999999", kParamMissingInt, 1e20},
+      {"K=nan", 0, kParamMissingFloat},
+      {"K=-NaN", 0, kParamMissingFloat},
+      {"K=inf", 0, kParamMissingFloat},
+      {"K=1e999", 1, kParamMissingFloat},
+      {"K=1e-999", 1, 0.0},  // underflows to zero: a finite value
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadParamInt(c.text, "K"), c.as_int);
+    EXPECT_DOUBLE_EQ(ReadParamFloat(c.text, "K"), c.as_float);
+  }
+}
+
 TEST(ParamText, LongWordIsCutAt79Characters) {
   std::string text = "K=" + std::string(79, '1') + "9";
   // 79 ones convert to a huge number; the 80th character is not read. The float form

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include "support/gui_test_support.h"
@@ -129,6 +132,45 @@ TEST_F(ToolTipTest, PlacedBelowTheControlAndRecreatedForAnotherOwner) {
   EXPECT_EQ(tip.Hide(), 1);  // no window
   ASSERT_EQ(tip.Create(&dlg_), 1);
   EXPECT_EQ(tip.m_pOwner, &dlg_);
+}
+
+// The tooltip's border lies outside its client area: what the tooltip paints (its text)
+// starts inside the border and is never painted over by it.
+class FramingToolTip : public TestToolTip {
+ protected:
+  void OnPaint() override {
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    dc.FillSolidRect(0, 0, client.right, client.bottom, RGB(255, 0, 0));
+  }
+};
+
+TEST_F(ToolTipTest, TheBorderIsOutsideTheClientArea) {
+  FramingToolTip tip;
+  tip.SetText("speed 57");
+  ASSERT_EQ(tip.Create(owner_), 1);
+  tip.SetNeedButton(0);
+  tip.focus_parent = &dlg_;
+  tip.cursor = OverOwner();
+  tip.OnTimer(1);
+  ASSERT_TRUE(tip.IsWindowVisible());
+  QWidget* w = ui::WidgetOf(&tip);
+  RECT client;
+  tip.GetClientRect(&client);
+  EXPECT_EQ(client.right, w->width() - 2);
+  EXPECT_EQ(client.bottom, w->height() - 2);
+  POINT origin{0, 0};
+  tip.ClientToScreen(&origin);
+  EXPECT_EQ(origin.x, w->mapToGlobal(QPoint(1, 1)).x());
+  EXPECT_EQ(origin.y, w->mapToGlobal(QPoint(1, 1)).y());
+  const QImage shot = w->grab().toImage();
+  const int right = shot.width() - 1, bottom = shot.height() - 1;
+  for (const QPoint& edge : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom),
+                             QPoint(right / 2, 0), QPoint(0, bottom / 2)})
+    EXPECT_EQ(shot.pixelColor(edge), QColor(Qt::black)) << edge.x() << "," << edge.y();
+  for (const QPoint& inside : {QPoint(1, 1), QPoint(right - 1, bottom - 1), QPoint(1, bottom - 1)})
+    EXPECT_EQ(shot.pixelColor(inside), QColor(Qt::red)) << inside.x() << "," << inside.y();
 }
 
 }  // namespace

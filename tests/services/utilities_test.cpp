@@ -23,7 +23,7 @@ TEST(SplitDottedString, CopiesPartsUntilPartsOrBuffersRunOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     char a[32] = "keep", b[32] = "keep";
-    SplitDottedString(c.text, a, b, static_cast<char*>(nullptr));
+    SplitDottedString(c.text, a, b);
     EXPECT_STREQ(a, c.first);
     EXPECT_STREQ(b, c.second);
   }
@@ -34,9 +34,25 @@ TEST(SplitDottedString, UsesAtMost1023Characters) {
   text[1100] = '.';
   static char a[2048];
   char b[8] = "keep";
-  EXPECT_EQ(SplitDottedString(text.c_str(), a, b, static_cast<char*>(nullptr)), 1);
+  EXPECT_EQ(SplitDottedString(text.c_str(), a, b), 1);
   EXPECT_EQ(std::strlen(a), 1023u);
   EXPECT_STREQ(b, "keep");
+}
+
+// A part never runs past its buffer: it is cut to the buffer's size.
+TEST(SplitDottedString, APartIsCutToItsBuffer) {
+  struct Guarded {
+    char buffer[5];
+    char guard[4];
+  } a{{}, {'G', 'G', 'G', 'G'}}, b{{}, {'G', 'G', 'G', 'G'}};
+  EXPECT_EQ(SplitDottedString("backup2025.bak", a.buffer, b.buffer), 2);
+  EXPECT_STREQ(a.buffer, "back");
+  EXPECT_STREQ(b.buffer, "bak");
+  EXPECT_EQ(std::string(a.guard, 4), "GGGG");
+  char small[64];
+  const DottedPart parts[] = {{small, 3}, {nullptr, 0}};
+  EXPECT_EQ(SplitDottedParts("abcdef.x.y", parts, 2), 2);
+  EXPECT_STREQ(small, "ab");
 }
 
 TEST(IpStringToNumber, ReadsFourNumbersOrGivesAllOnes) {

@@ -2,6 +2,9 @@
 #include "settings/addition_info_dlg.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -216,6 +219,19 @@ TEST_F(AdditionInfoDlgTest, OkWithoutChangesStillNotifiesAndMakesThePictureFolde
   EXPECT_TRUE(platform::DirectoryExists("d:/enforce_img"));
   EXPECT_EQ(mem().TRUCK_DIV_METER, 48);
   EXPECT_FALSE(platform::DirectoryExists("d:/backup_vol"));
+}
+
+// A picture folder typed outside the station root is refused: the folder set before
+// stays, and nothing is made outside the root.
+TEST_F(AdditionInfoDlgTest, OkRefusesAPictureFolderOutsideTheStationRoot) {
+  mem().BMP_SAVE = 1;
+  Open();
+  const std::string outside = "/tmp/tv-out-" + std::to_string(getpid());  // fits the 31 characters
+  Type(IDC_ADD_BMP_DIRECTORY, outside.c_str());
+  Click(IDC_ADD_OK);
+  EXPECT_STREQ(mem().BMP_DIRECTORY, "d:/enforce_img");
+  EXPECT_EQ(Key(kMemory, "AdditionItem", "BMP_DIRECTORY"), "d:/enforce_img");
+  EXPECT_FALSE(std::filesystem::exists(outside));
 }
 
 TEST_F(AdditionInfoDlgTest, OkKeepsATruckLengthThatTheListCannotShow) {

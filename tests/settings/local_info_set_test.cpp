@@ -361,6 +361,63 @@ TEST(LocalInfoSet, CameraCountOutsideTheModelIsClamped) {
   EXPECT_EQ(set->m_pCcuConfigSet->m_nPtlcCount, 2);
 }
 
+TEST(LocalInfoSet, ChannelCountOutsideTheTablesIsClamped) {
+  struct Case {
+    const char* value;
+    int used;
+  };
+  for (const Case& c : {Case{"5", 4}, Case{"-1", 0}, Case{"4", 4}, Case{"0", 0}}) {
+    SCOPED_TRACE(c.value);
+    Station station("redlight");
+    WritePrivateProfileStringA("LocalInfo", "ENF_THREAD_CNT", c.value, kConfig);
+    auto set = LoadStation();
+    EXPECT_EQ(set->ENF_THREAD_CNT, c.used);
+  }
+}
+
+// The test data mode is decided when the settings load: a later change of the operation
+// mode (a DTU settings record can make one) leaves every file in the folder it was in.
+TEST(LocalInfoSet, TheTestDataModeIsLatchedAtLoad) {
+  Station station("redlight");
+  WritePrivateProfileStringA("OperationInfo", "OPERATION_MODE", "1", kConfig);
+  WritePrivateProfileStringA("LocalInfo", "LOGIN_USE", "1", kConfig);
+  auto set = LoadStation();
+  ASSERT_TRUE(set->TestDataMode());
+  set->OPERATION_MODE = 0;
+  EXPECT_TRUE(set->TestDataMode());
+  EXPECT_EQ(set->DataFilePath("LocalMemorySet.ini"), "D:/M3QT2/DataTest/LocalMemorySet.ini");
+  EXPECT_EQ(set->DriveDFilePath("TestCarInfo.ini"), "D:/M3QT2/DataTest/TestCarInfo.ini");
+
+  Station normal("redlight");
+  auto plain = LoadStation();
+  ASSERT_FALSE(plain->TestDataMode());
+  plain->OPERATION_MODE = 1;
+  plain->LOGIN_USE = 1;
+  EXPECT_FALSE(plain->TestDataMode());
+  EXPECT_EQ(plain->DataFilePath("LocalMemorySet.ini"), "D:/M3QT2/Data/LocalMemorySet.ini");
+}
+
+// A folder setting that would lead out of the station root is refused at load.
+TEST(LocalInfoSet, AFolderSettingOutsideTheStationRootIsRefused) {
+  struct Case {
+    const char* value;
+    const char* used;
+  };
+  const Case cases[] = {
+      {"d:/../../x", ""}, {"/tmp/x", ""}, {"\\tmp\\x", ""}, {"d:/bmp/../../x", ""}, {"d:..", ""},
+      {"D:/bmp", "D:/bmp"}, {"d:/a/../bmp", "d:/a/../bmp"}, {"e:\\bmp\\day", "e:\\bmp\\day"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Station station("redlight");
+    WritePrivateProfileStringA("AdditionItem", "BMP_DIRECTORY", c.value, kMemory);
+    platform::TraceCapture trace;
+    auto set = LoadStation();
+    EXPECT_STREQ(set->m_pLocalMemorySet->BMP_DIRECTORY, c.used);
+    EXPECT_EQ(trace.Contains("BMP_DIRECTORY"), std::string(c.used) != c.value);
+  }
+}
+
 TEST(LocalInfoSet, WithoutARadarProtocolNoRadarSectionIsLoaded) {
   Station station("redlight");
   WritePrivateProfileStringA("LocalInfo", "RADAR_KIND", "1", kConfig);

@@ -75,10 +75,19 @@ TEST(Sha256, Pbkdf2Vectors) {
   EXPECT_EQ(Hex(out, 32), "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
 }
 
+TEST(PasswordRecord, NewRecordsUseTheCurrentIterationCount) {
+  const std::string r = HashPassword("9582");
+  EXPECT_EQ(r.rfind("$pbkdf2-sha256$600000$", 0), 0u) << r;
+  EXPECT_EQ(settings::PasswordHashIterations(r), 600000u);
+  EXPECT_TRUE(VerifyPassword(r, "9582"));
+  EXPECT_FALSE(VerifyPassword(r, "9583"));
+}
+
 TEST(PasswordRecord, SaltedRecordsVerifyOnlyTheirPassword) {
-  const std::string a = HashPassword("9582");
-  const std::string b = HashPassword("9582");
-  EXPECT_EQ(a.rfind("$pbkdf2-sha256$", 0), 0u);
+  // Records of a small count, as an older station wrote them, keep the test quick.
+  const std::string a = HashPassword("9582", 1000);
+  const std::string b = HashPassword("9582", 1000);
+  EXPECT_EQ(a.rfind("$pbkdf2-sha256$1000$", 0), 0u);
   EXPECT_TRUE(IsPasswordHash(a));
   EXPECT_NE(a, b);  // a fresh salt each time
   EXPECT_EQ(a.find("9582"), std::string::npos);

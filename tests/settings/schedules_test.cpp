@@ -262,24 +262,35 @@ TEST_F(ScheduleTest, BusLaneRecheckJoinsTheWaitingThread) {
   EXPECT_EQ(clock_->sleepers(), 0);
 }
 
-TEST_F(ScheduleTest, BusLaneCheckThatEndsARunningPeriodLetsTheNextLoadChooseAgain) {
+// A check that starts no period leaves the running period's thread alone; a check that
+// starts a new one ends it, with the stop line of the period it ran.
+TEST_F(ScheduleTest, BusLaneRecheckEndsTheRunningThreadOnlyForANewOne) {
   WriteCalendar(kPeriod);
   Start(MakeSystemTime(2024, 5, 1, 8, 30, 0));
   CLocalInfoSet& s = *set_;
+  platform::TraceCapture trace;
   ASSERT_EQ(bus_->LoadBusLaneCalendar(0), 1);
   ASSERT_TRUE(tvtest::WaitFor([&] { return s.nBusLaneState == 2; }));
-  // The lane stops being a bus lane: the running period's thread is ended, none starts.
+  ASSERT_TRUE(clock_->WaitForSleepers(1, 5000));
+  // The lane is no bus lane for this check: no thread starts, the running one goes on.
   s.TARGET_LANE[0] = 2;
   bus_->CheckBusLaneTime(0);
   EXPECT_EQ(s.nBusLaneState, 4);
-  EXPECT_EQ(bus_->m_bBusLaneActive, 0);
-  EXPECT_EQ(bus_->m_bCreateBusThread, 0);
-  // Back to a bus lane: the next load reads the calendar and starts the period again.
+  EXPECT_FALSE(trace.Contains(" hBusLaneThread TerminateThread !!! "));
+  EXPECT_EQ(bus_->bBusThreadRunFlag, 1);
+  EXPECT_EQ(bus_->m_bBusLaneActive, 1);
+  EXPECT_TRUE(log_.TimesOf("[0] Stop BUS_LANE !! (3)").empty());
+  // Back to a bus lane, checked again: the running thread ends with its stop line, and
+  // the new thread starts the period at once.
   s.TARGET_LANE[0] = 1;
-  ASSERT_EQ(bus_->LoadBusLaneCalendar(0), 1);
+  bus_->CheckBusLaneTime(0);
+  EXPECT_TRUE(trace.Contains(" hBusLaneThread TerminateThread !!! "));
+  EXPECT_EQ(log_.TimesOf("[0] Stop BUS_LANE !! (3)"), std::vector<std::string>{"08:30:00"});
   EXPECT_EQ(bus_->m_bCreateBusThread, 1);
   ASSERT_TRUE(tvtest::WaitFor([&] { return s.nBusLaneState == 2; }));
   EXPECT_EQ(log_.TimesOf("[0] Start BUS_LANE ~~ (2)").size(), 2u);
+  ASSERT_TRUE(clock_->WaitForSleepers(1, 5000));
+  EXPECT_EQ(clock_->sleepers(), 1);
 }
 
 TEST_F(ScheduleTest, LongAndMalformedCalendarLinesAreSkipped) {

@@ -130,4 +130,19 @@ TEST_F(TestFolder, AnEntryNamedDataTestCountsOnlyWithThatExactName) {
   EXPECT_EQ(set_->FindTestDataFolder("D:/missing/"), 0);
 }
 
+// Links in the data folder are not followed: one to a folder or a file outside the
+// station stays out of the copy.
+TEST_F(TestFolder, LinksAreNotFollowedWhenCopying) {
+  namespace fs = std::filesystem;
+  tvtest::TempStationRoot outside;  // a folder that is not the station's
+  ASSERT_TRUE(tvtest::WriteFileBytes(outside.Path("secret/key.txt"), "secret"));
+  setenv("TARVELO_ROOT", station_.root.path().c_str(), 1);
+  fs::create_directory_symlink(outside.Path("secret"), station_.root.Path("d/M3QT2/Data/Linked"));
+  fs::create_symlink(outside.Path("secret/key.txt"), station_.root.Path("d/M3QT2/Data/key.txt"));
+  set_->MakeTestDataFolder();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(station_.root.Path("d/M3QT2/DataTest/Linked"))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(station_.root.Path("d/M3QT2/DataTest/key.txt"))));
+  EXPECT_TRUE(station_.Exists("D:/M3QT2/DataTest/Region/area.dat"));
+}
+
 }  // namespace

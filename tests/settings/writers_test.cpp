@@ -442,24 +442,30 @@ TEST(Writers, TestDataModeWritesTheTestFolderButTheCopyFlagGoesToTheDataFolder) 
 TEST(LoginPassword, TheFileKeepsOnlyASaltedHash) {
   Station station("redlight");
   platform::TraceCapture trace;
+  // A plain password of an older file...
+  ASSERT_TRUE(WritePrivateProfileStringA("LocalInfo", "PW", "9582", kConfig));
+  const std::string before = station.Read(kConfig);
   auto set = LoadStation();
-  // A plain password of an older file is accepted as it stands...
   EXPECT_TRUE(set->CheckLoginPw("9582"));
   EXPECT_FALSE(set->CheckLoginPw("958"));
   EXPECT_FALSE(set->CheckLoginPw(""));
   EXPECT_FALSE(set->LoginPwEmpty());
   EXPECT_STREQ(set->PW, "");  // the field never holds the password
 
-  // ...and replaced by its hash at the next save of the pair; nothing else changes.
-  const std::string before = station.Read(kConfig);
+  // ...is replaced by its hash (at the current iteration count) as it is loaded; nothing
+  // else changes.
+  const std::string loaded = station.Read(kConfig);
+  EXPECT_EQ(loaded.find("9582"), std::string::npos);
+  char stored[256] = {};
+  GetPrivateProfileStringA("LocalInfo", "PW", "", stored, sizeof(stored), kConfig);
+  EXPECT_EQ(std::string(stored).rfind("$pbkdf2-sha256$600000$", 0), 0u) << stored;
+  EXPECT_EQ(loaded, WithKeys(before, {{"LocalInfo", "PW", stored}}));
+
+  // Saving the pair writes the ID and the same hash.
   std::strcpy(set->ID, "station");
   set->SaveLoginIdPw();
   const std::string after = station.Read(kConfig);
-  EXPECT_EQ(after.find("9582"), std::string::npos);
-  char stored[256] = {};
-  GetPrivateProfileStringA("LocalInfo", "PW", "", stored, sizeof(stored), kConfig);
-  EXPECT_EQ(std::string(stored).rfind("$pbkdf2-sha256$", 0), 0u) << stored;
-  EXPECT_EQ(after, WithKeys(before, {{"LocalInfo", "ID", "station"}, {"LocalInfo", "PW", stored}}));
+  EXPECT_EQ(after, WithKeys(loaded, {{"LocalInfo", "ID", "station"}}));
 
   // The next start reads the hash and checks against it.
   auto again = LoadStation();
@@ -485,6 +491,18 @@ TEST(LoginPassword, TheFileKeepsOnlyASaltedHash) {
     EXPECT_EQ(line.find("9582"), std::string::npos) << line;
     EXPECT_EQ(line.find("pbkdf2"), std::string::npos) << line;
   }
+}
+
+// A record of an older, smaller iteration count still verifies at its own count, and
+// loading leaves it as it is.
+TEST(LoginPassword, AnOlderRecordVerifiesAtItsOwnCount) {
+  Station station("redlight");
+  const std::string before = station.Read(kConfig);
+  ASSERT_NE(before.find("PW=$pbkdf2-sha256$1000$"), std::string::npos);
+  auto set = LoadStation();
+  EXPECT_TRUE(set->CheckLoginPw("9582"));
+  EXPECT_FALSE(set->CheckLoginPw("9583"));
+  EXPECT_EQ(station.Read(kConfig), before);
 }
 
 TEST(LoginPassword, AMissingPasswordGetsTheDefaultStoredAsItsHash) {

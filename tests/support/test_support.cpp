@@ -1,11 +1,19 @@
 #include "support/test_support.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "platform/window.h"
 
 namespace tvtest {
 
@@ -58,6 +66,35 @@ bool WriteFileBytes(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+bool SendWireDatagram(std::string_view title, uint16_t kind, uint32_t msg, uint32_t flags, uint64_t wparam,
+                      int64_t lparam, std::string_view data, int64_t data_len) {
+  std::vector<uint8_t> b(56 + data.size(), 0);
+  uint16_t version = 1;
+  uint32_t len = data_len < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(data_len);
+  uint64_t seq = 1;
+  std::memcpy(b.data(), "TVWM", 4);
+  std::memcpy(b.data() + 4, &version, 2);
+  std::memcpy(b.data() + 6, &kind, 2);
+  std::memcpy(b.data() + 8, &msg, 4);
+  std::memcpy(b.data() + 12, &flags, 4);
+  std::memcpy(b.data() + 16, &seq, 8);
+  std::memcpy(b.data() + 24, &wparam, 8);
+  std::memcpy(b.data() + 32, &lparam, 8);
+  std::memcpy(b.data() + 48, &len, 4);
+  if (!data.empty()) std::memcpy(b.data() + 56, data.data(), data.size());
+  std::string path = platform::WindowSocketDir() + "/" + platform::WindowSocketName(title);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(addr.sun_path)) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // Blocking: a flood waits for the receiver rather than failing on a full socket.
+  ssize_t n = ::sendto(fd, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
+  ::close(fd);
+  return n == static_cast<ssize_t>(b.size());
 }
 
 std::string TestDataDir() { return std::string(TARVELO_TEST_DATA_DIR); }

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: a temporary station root, bounded waits, file bytes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ bool WaitFor(const std::function<bool()>& pred, int timeout_ms = 5000);
 
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, std::string_view bytes);
+
+// Sends one raw datagram of the window-message wire format (docs/window-messages.md) to
+// the window titled `title` of the current station root, as another program of the
+// station's user would: kind 1 post, 2 send; flags bit 0 marks WM_COPYDATA bytes;
+// data_len is data's size unless given. The sender is unnamed (a send gets no reply).
+bool SendWireDatagram(std::string_view title, uint16_t kind, uint32_t msg, uint32_t flags, uint64_t wparam,
+                      int64_t lparam, std::string_view data = {}, int64_t data_len = -1);
 
 // The folder of the test fixtures (tests/data in the source tree).
 std::string TestDataDir();

@@ -187,8 +187,7 @@ TEST(TableWriter, SourceNamesTheTableAndLearnFilesLoadBack) {
   t.set.labels = "0123456789";
   for (int i = 0; i < 10 * spec.length; ++i) t.set.values.push_back(static_cast<uint8_t>(i * 7));
   const std::string source = TableSource({t}, 5);
-  EXPECT_NE(source.find("extern const BuiltinModelTable kPn0Table = {\"pn0.lrn\", 0, 0, 10, 80, kLabels, kMatrix, "
-                        "kDigitLabels, 0u};"),
+  EXPECT_NE(source.find("extern const BuiltinModelTable kPn0Table = {\"pn0.lrn\", 0, 0, 10, 80, kLabels, kMatrix};"),
             std::string::npos);
   EXPECT_NE(source.find("const uint8_t kMatrix[10 * 80] = {"), std::string::npos);
   EXPECT_NE(source.find("\"0123456789\""), std::string::npos);
@@ -200,7 +199,7 @@ TEST(TableWriter, SourceNamesTheTableAndLearnFilesLoadBack) {
   FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   plate::CMeshModel m;
-  EXPECT_EQ(m.Load(f), 1);
+  EXPECT_EQ(m.Load(f, 80), 1);
   std::fclose(f);
   ASSERT_EQ(m.count(), 10);
   ASSERT_EQ(m.length(), 80);
@@ -221,7 +220,7 @@ TEST(TableWriter, LayoutSetFilesHoldEverySlot) {
   }
   const std::string source = TableSource(tables, 1);
   EXPECT_NE(source.find("extern const BuiltinModelTable kRfTables[8] = {"), std::string::npos);
-  EXPECT_NE(source.find("{\"rf.lrn\", 8, 0, 4, 36, kLabels8, kMatrix8, kRowLayoutLabels, 0u},"), std::string::npos);
+  EXPECT_NE(source.find("{\"rf.lrn\", 8, 0, 4, 36, kLabels8, kMatrix8},"), std::string::npos);
 
   tvtest::TempStationRoot root;
   const std::string path = root.Path("rf.lrn");
@@ -231,7 +230,7 @@ TEST(TableWriter, LayoutSetFilesHoldEverySlot) {
   const int expected[10] = {0, 1, 27, 127, 204, 151, 84, 24, 4, 0};
   for (int j = 0; j < 10; ++j) {
     plate::CMeshModel m;
-    ASSERT_EQ(m.Load(f), 1) << "slot " << j;
+    ASSERT_EQ(m.Load(f, 4 * (j + 1)), 1) << "slot " << j;
     EXPECT_EQ(m.count(), expected[j]);
     EXPECT_EQ(m.length(), 4 * (j + 1));
   }

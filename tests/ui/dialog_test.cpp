@@ -16,6 +16,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/trace.h"
 #include "platform/window.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
@@ -310,6 +311,15 @@ TEST_F(DialogTest, ListBoxSortsAndSelects) {
   EXPECT_EQ(log->AddString("10:00:01 : a"), 0);
   EXPECT_EQ(log->AddString("10:00:03 : c"), 2);
   EXPECT_EQ(log->GetText(1), "10:00:02 : b");
+  // Into a caller's buffer, never beyond its size.
+  char small[9] = {};
+  char guard[4] = {'G', 'G', 'G', 'G'};
+  EXPECT_EQ(log->GetText(1, small, sizeof(small)), 8);
+  EXPECT_STREQ(small, "10:00:02");
+  EXPECT_EQ(std::string(guard, 4), "GGGG");
+  EXPECT_EQ(log->GetText(7, small, sizeof(small)), LB_ERR);
+  EXPECT_EQ(static_cast<CComboBox*>(d.GetDlgItem(IDC_MODE))->GetLBText(1, small, 4), 3);
+  EXPECT_STREQ(small, "Bac");
   EXPECT_EQ(log->SetCurSel(1), 1);
   EXPECT_EQ(log->DeleteString(0), 2);
   EXPECT_EQ(log->GetCurSel(), 0);
@@ -461,6 +471,27 @@ TEST_F(DialogTest, UserMessagesFromAWorkerRunOnTheGuiThread) {
   ASSERT_TRUE(ui::PumpUntil([&] { return d.timers.size() >= 2; }));
   d.KillTimer(7);
   EXPECT_EQ(d.timers[0], 7u);
+}
+
+// Another program of the station's user sends a dialog a WM_NOTIFY and a WM_COPYDATA
+// with made-up pointers, then floods it with 60,000-byte sends while the GUI thread is
+// busy: the dialog stays alive, handles a bounded number of them and serves on.
+TEST_F(DialogTest, MadeUpPointersAndAFloodFromOutsideLeaveTheDialogAlive) {
+  TestDialog& d = *dlg_;
+  platform::TraceCapture trace;
+  ASSERT_TRUE(tvtest::SendWireDatagram("Test Dialog", 1, 0x4E, 0, IDC_APPLY, 0x1234));
+  ASSERT_TRUE(tvtest::SendWireDatagram("Test Dialog", 2, WM_COPYDATA, 0, 0, 0xdead));
+  ASSERT_TRUE(trace.WaitFor("WM_COPYDATA without its bytes"));
+  const size_t flood = platform::MessageLoop::kMaxQueuedBytes / 60000 + 20;
+  for (size_t i = 0; i < flood; ++i)
+    ASSERT_TRUE(tvtest::SendWireDatagram("Test Dialog", 2, WM_COPYDATA, 1, 0, 0, std::string(60000, 'a')));
+  ASSERT_TRUE(trace.WaitFor("message queue full"));
+  std::atomic<LRESULT> sent{0};
+  std::thread worker([&] { sent = SendMessage(d.m_hWnd, WM_USER + 5, 1, 2); });
+  ASSERT_TRUE(ui::PumpUntil([&] { return sent.load() == 3; }));
+  worker.join();
+  EXPECT_EQ(d.applied, 0);
+  EXPECT_EQ(d.copied, std::string(60000, 'a'));
 }
 
 TEST_F(DialogTest, SettersFromAWorkerReachTheWidgetsInOrder) {

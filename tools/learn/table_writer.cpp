@@ -89,7 +89,7 @@ std::string TableSource(const std::vector<TrainedTable>& tables, uint64_t seed) 
   auto entry = [&](const TrainedTable& t, const std::string& suffix) {
     std::ostringstream e;
     e << "{\"" << t.spec->name << "\", " << t.spec->slot << ", 0, " << t.set.labels.size() << ", " << t.spec->length
-      << ", kLabels" << suffix << ", kMatrix" << suffix << ", " << t.spec->alphabet_symbol << ", 0u}";
+      << ", kLabels" << suffix << ", kMatrix" << suffix << "}";
     return e.str();
   };
   if (set) {

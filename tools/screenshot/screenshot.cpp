@@ -1,8 +1,15 @@
-// Shows a sample dialog with Korean labels, takes a picture of the real window and writes
-// it to a PNG file:  tarvelo-screenshot <out.png>
+// Opens one of the station's real dialogs over a fixture station, takes a picture of the
+// window and writes it to a PNG file:
+//     tarvelo-screenshot [--dialog <name>] [--station <folder>] <out.png>
+// <name> is a dialog of the table below (default: the first); <folder> holds a station's
+// Data folder (default: the red-light fixture station of tests/data/settings). The Data
+// folder is copied into the station root ($TARVELO_ROOT, else a scratch folder) and the
+// settings are loaded from there, as the station program loads them.
 // On an X screen (Xvfb) the picture comes from the X server; on the offscreen platform the
 // window renders itself. Ends with 1 when the dialog font has no Hangul or the picture is
 // blank.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -14,52 +21,36 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/edition.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "settings/addition_info_dlg.h"
+#include "settings/local_info_set.h"
 #include "ui/dialog.h"
 #include "ui/gui.h"
 
+#ifndef TARVELO_FIXTURE_STATION
+#define TARVELO_FIXTURE_STATION ""
+#endif
+
 namespace {
 
-using ui::Ctl;
+namespace fs = std::filesystem;
 
-const ui::DlgItem kItems[] = {
-    {-1, Ctl::Group, "야간 통과차량 설정", 7, 7, 226, 62},
-    {-1, Ctl::Static, "야간 시작 시간", 14, 22, 60, 10},
-    {1123, Ctl::Edit, "", 78, 20, 40, 12},
-    {-1, Ctl::Static, "야간 종료 시간", 124, 22, 60, 10},
-    {1124, Ctl::Edit, "", 186, 20, 40, 12},
-    {-1, Ctl::Static, "위반화일 백업", 14, 38, 60, 10},
-    {1127, Ctl::DropList, "None\nBackup", 78, 36, 60, 60},
-    {-1, Ctl::Static, "시스템 초기화 시간(매일)", 14, 54, 90, 10},
-    {1130, Ctl::DropList, "", 110, 52, 50, 80},
-    {1148, Ctl::Check, "정밀차량저장", 166, 53, 62, 10},
-    {1260, Ctl::ListBox, "", 7, 75, 226, 50, ui::kSort},
-    {1133, Ctl::DefButton, "확   인", 120, 131, 50, 14},
-    {1134, Ctl::Button, "취   소", 176, 131, 50, 14},
+// The dialogs the tool can show, each made over the loaded settings.
+struct DialogEntry {
+  const char* name;
+  std::function<std::unique_ptr<CDialog>(CLocalInfoSet*)> make;
 };
 
-const ui::DlgTemplate kTemplate{148, "기타 기능 설정 ", 240, 152, "굴림", 9, 0, kItems};
-
-class SampleDialog : public CDialog {
- public:
-  SampleDialog() : CDialog(kTemplate) {}
-  BOOL OnInitDialog() override {
-    CDialog::OnInitDialog();
-    SetDlgItemInt(1123, 19);
-    SetDlgItemInt(1124, 6);
-    SetDlgItemText(1127, "Backup");
-    auto* reset = static_cast<CComboBox*>(GetDlgItem(1130));
-    for (int h = 0; h < 24; ++h) reset->AddString(std::to_string(h).c_str());
-    reset->AddString("사용안함");
-    reset->SetCurSel(24);
-    CheckDlgButton(1148, BST_CHECKED);
-    auto* log = static_cast<CListBox*>(GetDlgItem(1260));
-    log->AddString("10:00:01 : [MainDtu] 설정정보 요청");
-    log->AddString("10:00:02 : [MainDtu] 설정정보 전송 완료");
-    log->AddString("10:00:03 : 야간테스트차량 설정 완료.");
-    return TRUE;
-  }
+const DialogEntry kDialogs[] = {
+    {"addition", [](CLocalInfoSet* s) { return std::make_unique<CAdditionInfoSet>(s); }},
 };
 
 // True when the picture holds more than one colour (a failed capture is uniform).
@@ -72,22 +63,64 @@ bool HasContent(const QImage& image) {
   return false;
 }
 
+int Usage() {
+  std::fprintf(stderr, "usage: tarvelo-screenshot [--dialog <name>] [--station <folder>] <out.png>\ndialogs:");
+  for (const DialogEntry& d : kDialogs) std::fprintf(stderr, " %s", d.name);
+  std::fprintf(stderr, "\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out = argc > 1 ? argv[1] : "dialog.png";
+  std::string out = "dialog.png";
+  std::string dialog_name = kDialogs[0].name;
+  std::string station = TARVELO_FIXTURE_STATION;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--dialog" && i + 1 < argc) {
+      dialog_name = argv[++i];
+    } else if (arg == "--station" && i + 1 < argc) {
+      station = argv[++i];
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage();
+    } else {
+      out = arg;
+    }
+  }
+  const DialogEntry* entry = nullptr;
+  for (const DialogEntry& d : kDialogs)
+    if (dialog_name == d.name) entry = &d;
+  if (!entry) return Usage();
+  out = fs::absolute(out).string();
+
   if (!std::getenv("TARVELO_ROOT")) {
-    // The dialog's window socket goes to a scratch station root, not the real one.
+    // The station goes to a scratch station root, never the real one.
     std::string root = QDir::tempPath().toStdString() + "/tarvelo-screenshot";
     QDir().mkpath(QString::fromStdString(root));
     setenv("TARVELO_ROOT", root.c_str(), 1);
   }
+  platform::SetStationFileMask();
+  // The fixture's Data folder becomes the station's, fresh for every picture.
+  const platform::Edition& edition = platform::Edition2();
+  const std::string data = platform::MapPath(edition.data_folder);
+  std::error_code ec;
+  fs::remove_all(data, ec);
+  if (!platform::CreateDirectoryTree(edition.data_folder) ||
+      (fs::copy(station + "/Data", data, fs::copy_options::recursive, ec), ec)) {
+    std::fprintf(stderr, "cannot copy the station %s/Data to %s\n", station.c_str(), data.c_str());
+    return 1;
+  }
+  if (::chdir(platform::DriveRoot('d').c_str()) != 0) return 1;
+
   QApplication app(argc, argv);
   if (!ui::InitGui()) return 1;
-  SampleDialog dialog;
-  if (!dialog.Create()) return 1;
-  dialog.ShowWindow(SW_SHOW);
-  QWidget* w = ui::WidgetOf(&dialog);
+  auto settings = std::make_unique<CLocalInfoSet>(edition);
+  settings->Load();
+  std::unique_ptr<CDialog> dialog = entry->make(settings.get());
+  if (!dialog->Create()) return 1;
+  dialog->ShowWindow(SW_SHOW);
+  QWidget* w = ui::WidgetOf(dialog.get());
   ui::PumpUntil([&] { return w->windowHandle() && w->windowHandle()->isExposed(); });
   w->repaint();
   QCoreApplication::processEvents();
@@ -114,7 +147,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", out.c_str());
     return 1;
   }
-  std::printf("%s (%dx%d, font %s, platform %s, picture from the %s)\n", out.c_str(), shot.width(), shot.height(),
-              family.toUtf8().constData(), QGuiApplication::platformName().toUtf8().constData(), source);
+  const ui::DlgTemplate& tpl = dialog->GetTemplate();
+  std::printf("%s: dialog %s, template %d \"%s\", %zu controls, station %s (%dx%d, font %s, platform %s, picture from "
+              "the %s)\n",
+              out.c_str(), entry->name, tpl.id, platform::Cp949ToUtf8(tpl.caption).c_str(), tpl.items.size(),
+              station.c_str(), shot.width(), shot.height(), family.toUtf8().constData(),
+              QGuiApplication::platformName().toUtf8().constData(), source);
+  dialog->DestroyWindow();
   return 0;
 }

@@ -76,12 +76,12 @@ void CDtuControl::StatusAnswer(Dtu dtu, int link, BYTE opcode, BYTE n, const BYT
     } else if (p[4] != Low(m ? m->LOOP_DISTANCE : 0)) {
       difference =
           Fmt(text, "%s ========================>> ERROR DTU Loop Distance/Rece : dist:%d / rect:%d \n", tag, p[4], p[9]);
-    } else if (p[7] != s.byEnforceLaneMask) {
-      difference =
-          Fmt(text, "%s ========================>> ERROR DTU Loop Lane : set:%d / recv:%d \n", tag, s.byEnforceLaneMask, p[7]);
+    } else if (p[7] != settings::LoadShared(s.byEnforceLaneMask)) {
+      difference = Fmt(text, "%s ========================>> ERROR DTU Loop Lane : set:%d / recv:%d \n", tag,
+                       settings::LoadShared(s.byEnforceLaneMask), p[7]);
     } else {
       for (int lane = 0; lane < 4 && difference == nullptr; ++lane) {
-        if (p[10 + lane] != s.byLaneEnforceCode[lane] || p[14 + lane] != Low(s.CAMERA_LANE[lane])) {
+        if (p[10 + lane] != settings::LoadShared(s.byLaneEnforceCode[lane]) || p[14 + lane] != Low(s.CAMERA_LANE[lane])) {
           difference = Fmt(text, "%s ========================>> ERROR DTU ENF mode/target[%d] : mode:%d / target:%d \n",
                            tag, lane, p[10 + lane], p[14 + lane]);
         }

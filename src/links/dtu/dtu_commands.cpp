@@ -251,7 +251,7 @@ void CDtuControl::BuildSettingsRecord(Dtu dtu, int link, DtuSetData* r) {
   r->byTruckSpeedLimit = Low(s.TRUCK_SPEED_LIMIT);
   r->byTruckLoadSpeed = Low(s.TRUCK_LOAD_SPEED);
   r->byLoopDistance = Low(m ? m->LOOP_DISTANCE : 0);
-  r->byTriggerOccur = Low(s.m_nTriggerType);
+  r->byTriggerOccur = Low(settings::LoadShared(s.m_nTriggerType));
   r->byTrafficCollect = Low(m ? m->GET_TRAFFIC_INFO_USE : 0);
   for (int lane = 0; lane < 4; ++lane) {
     if (s.ENFORCE_LANE[lane] == 1) r->byEnforceLaneMask |= static_cast<BYTE>(1 << lane);
@@ -268,7 +268,7 @@ void CDtuControl::BuildSettingsRecord(Dtu dtu, int link, DtuSetData* r) {
   }
   r->byLoopRectSize = Low(rect);
   for (int lane = 0; lane < 4; ++lane) {
-    r->byEnforceMode[lane] = s.byLaneEnforceCode[lane];
+    r->byEnforceMode[lane] = settings::LoadShared(s.byLaneEnforceCode[lane]);
     r->byEnforceCamera[lane] = Low(s.CAMERA_LANE[lane]);
     r->byLoopSensitivity[2 * lane] = Low(s.DT_LANE_IN[lane]);
     r->byLoopSensitivity[2 * lane + 1] = Low(s.DT_LANE_OT[lane]);
@@ -304,7 +304,7 @@ void CDtuControl::InitSend(Dtu dtu, int link) {
   const bool one = dtu == Dtu::kOne;
   DtuSetData record;
   BuildSettingsRecord(dtu, link, &record);
-  m_pEnforceSet->byEnforceLaneMask = record.byEnforceLaneMask;
+  settings::StoreShared(m_pEnforceSet->byEnforceLaneMask, record.byEnforceLaneMask);
   DtuRecord(one ? 0 : 1) = record;
   char text[128];
   const CCcuConfigSet* ccu = m_pEnforceSet->m_pCcuConfigSet;
@@ -337,7 +337,7 @@ void CDtuControl::SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& t
       record.byLampLevel[2] = Low(m->LAMP_LEVEL_LEFT);
       record.byLampLevel[3] = Low(m->LAMP_LEVEL_GREEN);
     }
-    Fmt(text, t.trigger, s.m_nTriggerType, record.byTriggerOccur, record.byDayNightMode);
+    Fmt(text, t.trigger, settings::LoadShared(s.m_nTriggerType), record.byTriggerOccur, record.byDayNightMode);
     OutputDebugString(text);
     Log(text);
   }
@@ -348,14 +348,15 @@ void CDtuControl::SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& t
     Log(text);
   }
   // The station follows the lane codes of the record for every lane it enforces.
-  s.byEnforceLaneMask = copy.byEnforceLaneMask;
+  settings::StoreShared(s.byEnforceLaneMask, copy.byEnforceLaneMask);
   for (int lane = 0; lane < 4; ++lane) {
-    if (s.ENFORCE_MODE[lane] != 0) {
-      s.byLaneEnforceCode[lane] = copy.byEnforceMode[lane];
+    if (settings::LoadShared(s.ENFORCE_MODE[lane]) != 0) {
+      settings::StoreShared(s.byLaneEnforceCode[lane], copy.byEnforceMode[lane]);
       const int mode = EnforceModeOfCode(copy.byEnforceMode[lane]);
-      if (mode >= 0) s.ENFORCE_MODE[lane] = mode;
+      if (mode >= 0) settings::StoreShared(s.ENFORCE_MODE[lane], mode);
     }
-    OutputDebugString(Fmt(text, t.mode, s.byLaneEnforceCode[lane], s.ENFORCE_MODE[lane]));
+    OutputDebugString(Fmt(text, t.mode, settings::LoadShared(s.byLaneEnforceCode[lane]),
+                          settings::LoadShared(s.ENFORCE_MODE[lane])));
   }
   OutputDebugString(t.download);
   RememberSentSettings(dtu, copy);
@@ -421,21 +422,24 @@ void CDtuControl::SendBusSettingData(Dtu dtu, int link) {
   }
   record.byDayNightMode = Low(s.nNightMode[0]);
   char text[128];
+  const int bus_state = settings::LoadShared(s.nBusLaneState);
   for (int lane = 0; lane < 4; ++lane) {
-    if (const BYTE code = BusLaneCode(s.ENFORCE_MODE[lane])) s.byLaneEnforceCode[lane] = code;
-    if (s.ENFORCE_MODE[lane] == 1 && s.nBusLaneState == 2) {
-      s.byLaneEnforceCode[lane] = 2;
-      s.ENFORCE_MODE[lane] = 2;
-    } else if (s.ENFORCE_MODE[lane] == 2 &&
-               (s.nBusLaneState == 3 || s.nBusLaneState == 1 || s.nBusLaneState == 5 || s.nBusLaneState == 10)) {
-      s.byLaneEnforceCode[lane] = 1;
-      s.ENFORCE_MODE[lane] = 1;
+    int mode = settings::LoadShared(s.ENFORCE_MODE[lane]);
+    BYTE code = settings::LoadShared(s.byLaneEnforceCode[lane]);
+    if (const BYTE bus_code = BusLaneCode(mode)) code = bus_code;
+    if (mode == 1 && bus_state == 2) {
+      code = 2;
+      mode = 2;
+    } else if (mode == 2 && (bus_state == 3 || bus_state == 1 || bus_state == 5 || bus_state == 10)) {
+      code = 1;
+      mode = 1;
     }
-    record.byEnforceMode[lane] = s.byLaneEnforceCode[lane];
-    OutputDebugString(Fmt(text, one ? "Bus 단속모드 %d,%d,%x" : "Bus3 단속모드 %d,%d,%x", s.nBusLaneState,
-                          s.ENFORCE_MODE[lane], s.byLaneEnforceCode[lane]));
+    settings::StoreShared(s.byLaneEnforceCode[lane], code);
+    settings::StoreShared(s.ENFORCE_MODE[lane], mode);
+    record.byEnforceMode[lane] = code;
+    OutputDebugString(Fmt(text, one ? "Bus 단속모드 %d,%d,%x" : "Bus3 단속모드 %d,%d,%x", bus_state, mode, code));
   }
-  s.byEnforceLaneMask = record.byEnforceLaneMask;
+  settings::StoreShared(s.byEnforceLaneMask, record.byEnforceLaneMask);
   DtuRecord(one ? 0 : 1) = record;
   RememberSentSettings(dtu, record);
   OutputDebugString(one ? "Download DTU Bus SETTING Data... \n" : "Download DTU3 Bus SETTING Data... \n");
@@ -496,12 +500,12 @@ void CDtuControl::StandSWDtuSettingData(int link) {
   for (int lane = 0; lane < 4; ++lane) {
     const int mode = EnforceModeOfCode(b[10 + lane]);
     if (mode >= 0) {
-      s.ENFORCE_MODE[lane] = mode;
-      s.byLaneEnforceCode[lane] = b[10 + lane];
+      settings::StoreShared(s.ENFORCE_MODE[lane], mode);
+      settings::StoreShared(s.byLaneEnforceCode[lane], b[10 + lane]);
     }
   }
   for (int lane = 0; lane < 4; ++lane) {
-    WriteConfigInt("TarveloMode", Fmt(key, "ENFORCE_MODE_%d", lane + 1), s.ENFORCE_MODE[lane]);
+    WriteConfigInt("TarveloMode", Fmt(key, "ENFORCE_MODE_%d", lane + 1), settings::LoadShared(s.ENFORCE_MODE[lane]));
   }
 
   // 4. The camera of each lane.

@@ -227,8 +227,10 @@ void CDtuControl::ComputeImageRegions() {
 void CDtuControl::StopLinks() {
   for (int link = 0; link < kLinkCount; ++link) {
     m_bRunFlag[link] = 0;
-    m_rxThread[link].Stop();
-    m_txThread[link].Stop();
+    // A thread that did not end in time still reads the port and the link's buffers:
+    // it is waited for before any of them goes.
+    if (!m_rxThread[link].Stop()) m_rxThread[link].Join();
+    if (!m_txThread[link].Stop()) m_txThread[link].Join();
     std::lock_guard<std::mutex> lock(m_csPortHandle[link]);
     if (const HCOMM port = m_hComPort[link].load()) {
       m_SerialComm[link].ClosePort(port);

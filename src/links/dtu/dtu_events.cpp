@@ -179,7 +179,7 @@ void CDtuControl::DaySwitch(Dtu dtu, int hour) {
   }
   SendToMainByTitle(WM_DTU_MAIN_410, 250, 0);
   Sleep(50);
-  m_pEnforceSet->m_nTriggerType = 1;
+  settings::StoreShared(m_pEnforceSet->m_nTriggerType, 1);
   record.byTriggerOccur = 1;
   record.byDayNightMode = 0;
   if (one) {
@@ -223,16 +223,17 @@ void CDtuControl::DayNightEvent(Dtu dtu, BYTE opcode, BYTE n, const BYTE* data) 
   const int gate = s.ENF_THREAD_CNT == 1 ? 0 : cam;
 
   // 3. Gates.
-  if (s.m_bContImage[gate] == 1) {
+  if (settings::LoadShared(s.m_bContImage[gate]) == 1) {
     OutputDebugString(Fmt(text, one ? "[MainDtu] >> m_pEnforceSet->m_bContImage[%d] == TRUE return : [%x] \n"
                                     : "[MainDtu3] >> m_pEnforceSet->m_bContImage[%d] == TRUE return : [%x] \n",
                           opcode, cam));
     return;
   }
-  if (s.m_nDetectStart[gate] == DETECTOR_END) {
+  const int detect = settings::LoadShared(s.m_nDetectStart[gate]);
+  if (detect == DETECTOR_END) {
     OutputDebugString(Fmt(text, one ? "[MainDtu] >> m_pEnforceSet->m_nDetectStart[%d] == DETECTOR_END[%d] return \n"
                                     : "[MainDtu3] >> m_pEnforceSet->m_nDetectStart[%d] == DETECTOR_END[%d] return \n",
-                          cam, s.m_nDetectStart[gate]));
+                          cam, detect));
     return;
   }
 

@@ -147,13 +147,13 @@ void CDtuControl::SetImageStates(const TriggerForm& form, int cam, int value) {
   // A stored frame (1) sets the form's state or both; a finished vehicle (3) sets both,
   // except in the loop-detector forms, which keep to bRadarImageRecv.
   const bool both = value == 1 ? form.both_states : !form.loop;
-  if (both || form.dtu_state) StoreWord(s.bDtuImageRecv[cam], value);
-  if (both || !form.dtu_state) StoreWord(s.bRadarImageRecv[cam], value);
+  if (both || form.dtu_state) settings::StoreShared(s.bDtuImageRecv[cam], value);
+  if (both || !form.dtu_state) settings::StoreShared(s.bRadarImageRecv[cam], value);
 }
 
 void CDtuControl::SetTriggerBusy(int cam, int value) {
   if (value == 1) MarkTriggerBusy(cam, GetTickCount());
-  StoreWord(m_pEnforceSet->bDtuTriggerPending[cam], value);
+  settings::StoreShared(m_pEnforceSet->bDtuTriggerPending[cam], value);
 }
 
 int CDtuControl::LaneEnforceMode(int cam) const {
@@ -171,18 +171,18 @@ void CDtuControl::ReleaseStaleTriggerBusy() {
   if (m_pEnforceSet == nullptr) return;
   const DWORD now = GetTickCount();
   for (int cam = 0; cam < kTriggerCameras; ++cam) {
-    if (LoadWord(m_pEnforceSet->bDtuTriggerPending[cam]) != 1) continue;
+    if (settings::LoadShared(m_pEnforceSet->bDtuTriggerPending[cam]) != 1) continue;
     const DWORD held = now - TriggerBusySince(cam);
     if (held < kTriggerBusyLimitMs) continue;
     std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(cam));
-    if (LoadWord(m_pEnforceSet->bDtuTriggerPending[cam]) != 1 || now - TriggerBusySince(cam) < kTriggerBusyLimitMs) {
+    if (settings::LoadShared(m_pEnforceSet->bDtuTriggerPending[cam]) != 1 || now - TriggerBusySince(cam) < kTriggerBusyLimitMs) {
       continue;
     }
     // The camera image of the waiting vehicle never came (or its vehicle was finished by
     // a frame that did not end the wait): the camera is free again for the timers.
-    StoreWord(m_pEnforceSet->bDtuTriggerPending[cam], 0);
-    StoreWord(m_pEnforceSet->bDtuImageRecv[cam], 3);
-    StoreWord(m_pEnforceSet->bRadarImageRecv[cam], 3);
+    settings::StoreShared(m_pEnforceSet->bDtuTriggerPending[cam], 0);
+    settings::StoreShared(m_pEnforceSet->bDtuImageRecv[cam], 3);
+    settings::StoreShared(m_pEnforceSet->bRadarImageRecv[cam], 3);
     char text[160];
     Fmt(text, "[MainDtu] >> camNo[%d] trigger busy for %u ms without its image: released \n", cam,
         static_cast<unsigned>(held));
@@ -234,8 +234,8 @@ void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, con
     return;
   }
   const int row = form.fixed_camera ? 1 : lane - 1;
-  StoreWord(nTriggerIndex[row][inout], index);
-  const bool debug = s.m_pLocalMemorySet != nullptr && LoadWord(s.m_pLocalMemorySet->bDebugView) == 1;
+  settings::StoreShared(nTriggerIndex[row][inout], index);
+  const bool debug = s.m_pLocalMemorySet != nullptr && settings::LoadShared(s.m_pLocalMemorySet->bDebugView) == 1;
   if (debug) OutputDebugString(Fmt(text, "[%s] >> nDtuCam[%d][%d]  \n", form.tag, row, lane));
   OutputDebugString(Fmt(text,
                         "[%s] >> [%d][%d][%d][%d] [%d][%d][%d] [%d][%d]  [%d][%d][%d][%d] [%d][%d] [%d] nDataSize[%d]\n",
@@ -269,20 +269,20 @@ void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, con
   }
   std::lock_guard<std::recursive_mutex> camera_lock(CameraTriggerLock(cam));
   if (inout == 1) {
-    ImageTriggerIndex(cam) = LoadWord(nTriggerIndex[row][1]);
+    ImageTriggerIndex(cam) = settings::LoadShared(nTriggerIndex[row][1]);
     OutputDebugString(Fmt(text, "[%s] >> DTU->CAM [%d] nInOutStatus[%d] : nTriggerIndex [%d] => nCamNo[%d] "
                                 "TriggerIndexForImage[%d] \n",
-                          form.tag, row, inout, index, cam, LoadWord(nTriggerIndex[row][1])));
+                          form.tag, row, inout, index, cam, settings::LoadShared(nTriggerIndex[row][1])));
   }
 
   // 5. Gates.
   const int gate = s.ENF_THREAD_CNT == 1 ? 0 : cam;
-  if (LoadWord(s.m_bContImage[gate]) == 1) {
+  if (settings::LoadShared(s.m_bContImage[gate]) == 1) {
     OutputDebugString(Fmt(text, "[%s] >> m_pEnforceSet->m_bContImage[%d] == TRUE return : [%x] ", form.tag, gate,
                           opcode));
     return;
   }
-  if (LoadWord(s.m_nDetectStart[gate]) == DETECTOR_END) {
+  if (settings::LoadShared(s.m_nDetectStart[gate]) == DETECTOR_END) {
     OutputDebugString(Fmt(text, "[%s] >> m_pEnforceSet->m_nDetectStart[%d] == DETECTOR_END[%d] return \n", form.tag,
                           cam, DETECTOR_END));
     return;
@@ -330,7 +330,7 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
   CLocalInfoSet& s = *m_pEnforceSet;
   CameraDtuInfo& block = e_CameraDtuMMF[cam];
   DtuTriggerInfo& r = block.DtuDataInfo[slot];
-  const int entry_index = LoadWord(nTriggerIndex[row][1]);
+  const int entry_index = settings::LoadShared(nTriggerIndex[row][1]);
   char text[320];
 
   if (form.three_mega) SetEventTime(s, cam, kEventTimeDtu, FtimeNow());
@@ -371,7 +371,7 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
     std::memcpy(r.by2ndDtuData, payload, static_cast<size_t>(size));
   }
   r.b3rdRecvFlag = 0;
-  StoreWord(nTriggerIndex[row][2], 0);
+  settings::StoreShared(nTriggerIndex[row][2], 0);
   ImageTriggerIndex(cam) = entry_index;
   OutputDebugString(Fmt(text, "[%s %d] >> DTU 2 [%d] nInOutStatus[%d] : nTriggerIndex [%d] => TriggerIndexForImage[%d][%d] "
                               "b2ndRecvFlag[%d] b3rdRecvFlag[%d] \n",
@@ -397,7 +397,7 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
   }
   OutputDebugString(Fmt(text, "[%s %d] >> DTU 2 [%d] nInOutStatus[%d] : nTriggerIndex [%d] Lamp[%x] bDtuImageRecv[%d] "
                               "b2ndRecvFlag[%d] b3rdRecvFlag[%d] \n",
-                        form.tag, cam, row, 1, entry_index, work[form.loop ? 15 : 10], LoadWord(s.bDtuImageRecv[cam]),
+                        form.tag, cam, row, 1, entry_index, work[form.loop ? 15 : 10], settings::LoadShared(s.bDtuImageRecv[cam]),
                         r.b2ndRecvFlag, r.b3rdRecvFlag));
   if (work[0] != 1 && entry_index > 0 && s.THIS_PROGRAM_KIND == 1 && signal_lane) {
     if (!form.loop) {
@@ -417,7 +417,7 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
     if (m_pPointGrey != nullptr) m_pPointGrey->CameraSetEvent(cam);
     OutputDebugString(form.fixed_camera ? "MainDtu_3M2 CameraSetEvent 1" : "MainDtu_3M CameraSetEvent 1");
     const CameraFrameInfo* f = FrameRecordOf(block, slot);
-    if (LoadWord(s.nRecvImageCheck[cam]) == 1) {
+    if (settings::LoadShared(s.nRecvImageCheck[cam]) == 1) {
       if (f == nullptr || f->bImageRecvFlag != 1) {
         ImageBeforeTrigger(form, cam);
         return;
@@ -437,10 +437,10 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
 void CDtuControl::ImageBeforeTrigger(const TriggerForm& form, int cam) {
   CLocalInfoSet& s = *m_pEnforceSet;
   char text[160];
-  StoreWord(s.bRadarImageRecv[cam], 2);
-  StoreWord(s.bDtuImageRecv[cam], 2);
+  settings::StoreShared(s.bRadarImageRecv[cam], 2);
+  settings::StoreShared(s.bDtuImageRecv[cam], 2);
   OutputDebugString(Fmt(text, "[%s %d] <영상처리DTU_%d> bDtuImageRecv[%d] nRecvImageCheck[%d]", form.tag, cam, cam,
-                        LoadWord(s.bDtuImageRecv[cam]), LoadWord(s.nRecvImageCheck[cam])));
+                        settings::LoadShared(s.bDtuImageRecv[cam]), settings::LoadShared(s.nRecvImageCheck[cam])));
   // The camera's last frame came before this frame: it is the vehicle's image.
   if (cam == 0 && m_pPointGrey != nullptr && m_pPointGrey->TempVehicleImage != nullptr) {
     m_pPointGrey->CaptureImagePocess1_3M(0, m_pPointGrey->TempVehicleImage);
@@ -452,8 +452,8 @@ void CDtuControl::ExitFrame(const TriggerForm& form, BYTE opcode, int cam, int r
   CLocalInfoSet& s = *m_pEnforceSet;
   CameraDtuInfo& block = e_CameraDtuMMF[cam];
   DtuTriggerInfo& r = block.DtuDataInfo[slot];
-  const int entry_index = LoadWord(nTriggerIndex[row][1]);
-  const int exit_index = LoadWord(nTriggerIndex[row][2]);
+  const int entry_index = settings::LoadShared(nTriggerIndex[row][1]);
+  const int exit_index = settings::LoadShared(nTriggerIndex[row][2]);
   char text[320];
 
   if (form.three_mega) SetEventTime(s, cam, kEventTimeDtu, FtimeNow());
@@ -496,7 +496,7 @@ void CDtuControl::ExitFrame(const TriggerForm& form, BYTE opcode, int cam, int r
     if (m_pPointGrey != nullptr) m_pPointGrey->CameraSetEvent(cam);
     OutputDebugString(form.fixed_camera ? "MainDtu_3M2 CameraSetEvent 2" : "MainDtu_3M CameraSetEvent 2");
     const CameraFrameInfo* f = FrameRecordOf(block, slot);
-    if (LoadWord(s.nRecvImageCheck[cam]) == 1) {
+    if (settings::LoadShared(s.nRecvImageCheck[cam]) == 1) {
       if (f == nullptr || f->bImageRecvFlagTwo != 1) {
         ImageBeforeTrigger(form, cam);
         return;
@@ -644,7 +644,7 @@ void CDtuControl::RedLampStart(bool loop, int cam, int slot, const BYTE* data) {
   char text[200];
 
   // 1. The maintenance program runs a virtual tracking instead.
-  if (LoadWord(s.bConnectMaintTcp) == 1 && p[0] == 2) {
+  if (settings::LoadShared(s.bConnectMaintTcp) == 1 && p[0] == 2) {
     if (HWND main = FindWindow(nullptr, s.edition().window_title)) {
       uintptr_t result = 0;
       SendMessageTimeout(main, 0x41A, 266, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
@@ -653,11 +653,11 @@ void CDtuControl::RedLampStart(bool loop, int cam, int slot, const BYTE* data) {
   }
   // 2. At night, by the lamps that the night enforcement takes.
   const int select = s.m_pLocalMemorySet != nullptr ? s.m_pLocalMemorySet->LAMP_ENF_SELECT : 0;
-  if (LoadWord(s.nNightMode[cam]) == 1) {
-    const int trigger_type = LoadWord(s.m_nTriggerType);
+  if (settings::LoadShared(s.nNightMode[cam]) == 1) {
+    const int trigger_type = settings::LoadShared(s.m_nTriggerType);
     OutputDebugString(Fmt(text, "Night m_nTriggerType[%d] camNo[%d] nLampEnfSelect[%d] bySignalLampStatus[%d]",
                           trigger_type, cam, select, lamp));
-    if (trigger_type == 0 && LoadWord(s.bSignalTest[cam]) == 0) {
+    if (trigger_type == 0 && settings::LoadShared(s.bSignalTest[cam]) == 0) {
       if (select == 0 && lamp != 1) {
         OutputDebugString(Fmt(text, "야간 적색 단속 camNo[%d] nLampEnfSelect[%d] bySignalLampStatus[%d] return ", cam,
                               select, lamp));
@@ -673,7 +673,7 @@ void CDtuControl::RedLampStart(bool loop, int cam, int slot, const BYTE* data) {
   const int enforce_lane = s.nCamTargetLane[cam];
   // 3. Yellow alone: counted, no tracking.
   if (lamp == 2) {
-    const int count = std::atomic_ref<int>(s.nYellowLampCnt[cam]).fetch_add(1) + 1;
+    const int count = settings::AddShared(s.nYellowLampCnt[cam], 1) + 1;
     Fmt(text, "%d%02d%d%d YELLOW_LAMP[%d]/[%d] return ", cam + 1, p[2], p[3], enforce_lane, lamp, count);
     OutputDebugString(text);
     Log(text);

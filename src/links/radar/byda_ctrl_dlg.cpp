@@ -328,7 +328,7 @@ void CBydaCtrlDlg::OnInfoSave() {
   CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
   if (mem == nullptr) return;
   m_bRadarInfoSave = m_bRadarInfoSave ? 0 : 1;
-  radar::StoreWord(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
+  settings::StoreShared(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
   mem->SaveRadarInfoSave();
   CheckDlgButton(IDC_BYDA_INFO_SAVE, m_bRadarInfoSave);
 }
@@ -337,7 +337,7 @@ void CBydaCtrlDlg::OnDetectLog() {
   CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
   if (mem == nullptr) return;
   m_bRadarDetectLog = m_bRadarDetectLog ? 0 : 1;
-  radar::StoreWord(mem->RADAR_DETECT_LOG, m_bRadarDetectLog);
+  settings::StoreShared(mem->RADAR_DETECT_LOG, m_bRadarDetectLog);
   mem->SaveRadarDetectLog();
   CheckDlgButton(IDC_BYDA_DETECT_LOG, m_bRadarDetectLog);
 }

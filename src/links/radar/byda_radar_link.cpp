@@ -10,7 +10,6 @@
 #include "settings/local_info_set.h"
 
 using radar::Fmt;
-using radar::LoadWord;
 
 namespace {
 
@@ -252,7 +251,7 @@ void CBydaRadarLink::OnTimer(UINT id) {
                           m_nRadarAliveCnt.load(), m_nRadarAlive.load()));
   } else if (id == kStartTimer) {
     const int camera = m_nRadar;
-    if (LoadWord(m_pEnforceSet->m_nDetectStart[camera]) == 1) {
+    if (settings::LoadShared(m_pEnforceSet->m_nDetectStart[camera]) == 1) {
       StartSequence();
       KillTimer(m_hWnd, kStartTimer);
       OutputDebugString(Fmt(text, "<<< %s DETECTOR_END Radar OK Start  >>> ", Tag()));
@@ -500,8 +499,8 @@ void CBydaRadarLink::ProcessTrack(int i, const trackEntry& track) {
     if (!two || (mem && mem->bDebugView)) OutputDebugString(text);
 
     const int camera = s.ENF_THREAD_CNT == 1 ? 0 : (two ? 1 : lane - 1);
-    if (camera >= 0 && camera < 4 && LoadWord(s.m_nDetectStart[camera]) == 1 &&
-        LoadWord(s.m_bContImage[camera]) == 0) {
+    if (camera >= 0 && camera < 4 && settings::LoadShared(s.m_nDetectStart[camera]) == 1 &&
+        settings::LoadShared(s.m_bContImage[camera]) == 0) {
       if (m_pSink) m_pSink->SendSpeedTrigger(two ? 3 : 1, trigger);
       m_sent.Remember(j, id);
       OutputDebugString(Fmt(text,
@@ -531,7 +530,7 @@ void CBydaRadarLink::ProcessTrack(int i, const trackEntry& track) {
       }
     } else {
       OutputDebugString(Fmt(text, "<< %s m_pEnforceSet->m_nDetectStart[%d] == DETECTOR_END Radar Send Return >>", tag,
-                            camera >= 0 && camera < 4 ? LoadWord(s.m_nDetectStart[camera]) : 0));
+                            camera >= 0 && camera < 4 ? settings::LoadShared(s.m_nDetectStart[camera]) : 0));
     }
   }
 }

@@ -32,18 +32,6 @@ inline const char* Fmt(char (&buffer)[N], const char* format, ...) {
   return buffer;
 }
 
-// A word of the settings object that several threads use (m_nDetectStart, m_bContImage,
-// the detection lengths and speed ratios a window changes while a receive thread reads
-// them), read and written whole.
-template <typename T>
-inline T LoadWord(const T& word) {
-  return std::atomic_ref<T>(const_cast<T&>(word)).load();
-}
-template <typename T, typename V>
-inline void StoreWord(T& word, V value) {
-  std::atomic_ref<T>(word).store(static_cast<T>(value));
-}
-
 // The decision's rounding of a speed: a non-negative value gains 1 when its fraction is
 // 0.5 or more, a negative value loses 1 when its fraction is below -0.5; callers truncate.
 double CalibRoundValue(double value);

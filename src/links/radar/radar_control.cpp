@@ -9,7 +9,6 @@
 #include "settings/local_info_set.h"
 
 using radar::Fmt;
-using radar::LoadWord;
 
 namespace {
 
@@ -256,7 +255,7 @@ CRadarControl::Object CRadarControl::DecodeObject(const BYTE* o) {
 
 void CRadarControl::Trace(const char* text, bool gated) {
   const CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (!gated || (mem && LoadWord(mem->bDebugView))) OutputDebugString(text);
+  if (!gated || (mem && settings::LoadShared(mem->bDebugView))) OutputDebugString(text);
 }
 
 void CRadarControl::Notice(uintptr_t code, const char* text) {
@@ -273,13 +272,13 @@ void CRadarControl::ProcessRadarObject(const char* time_text, int k, const BYTE*
   const Object o = DecodeObject(object);
 
   int lane = -1;
-  if (LoadWord(s.RADAR_LANE_1_S) <= o.range_y && o.range_y < LoadWord(s.RADAR_LANE_1_E)) {
+  if (settings::LoadShared(s.RADAR_LANE_1_S) <= o.range_y && o.range_y < settings::LoadShared(s.RADAR_LANE_1_E)) {
     lane = 1;
-  } else if (LoadWord(s.RADAR_LANE_2_S) <= o.range_y && o.range_y < LoadWord(s.RADAR_LANE_2_E)) {
+  } else if (settings::LoadShared(s.RADAR_LANE_2_S) <= o.range_y && o.range_y < settings::LoadShared(s.RADAR_LANE_2_E)) {
     lane = 2;
   }
 
-  if (mem && LoadWord(mem->RADAR_INFO_SAVE) == 1) {
+  if (mem && settings::LoadShared(mem->RADAR_INFO_SAVE) == 1) {
     SYSTEMTIME t;
     GetLocalTime(&t);
     char path[160];
@@ -302,7 +301,7 @@ void CRadarControl::ProcessRadarObject(const char* time_text, int k, const BYTE*
   }
 
   const int j = lane - 1;
-  const int d = LoadWord(lane == 1 ? s.RADAR_DETECT_LENGTH_SET : s.RADAR_DETECT_LENGTH_SET2);
+  const int d = settings::LoadShared(lane == 1 ? s.RADAR_DETECT_LENGTH_SET : s.RADAR_DETECT_LENGTH_SET2);
   const double top = d + 1;
   const double lo = d - 1;
   const int kmh = radar::WholeKmh(o.v2);
@@ -341,7 +340,7 @@ void CRadarControl::ProcessRadarObject(const char* time_text, int k, const BYTE*
               trigger.byDistanceCm, lo, old_m_nTrackID[j]),
           true);
     const int camera = s.ENF_THREAD_CNT == 1 ? 0 : lane - 1;
-    if (LoadWord(s.m_nDetectStart[camera]) == 1) {
+    if (settings::LoadShared(s.m_nDetectStart[camera]) == 1) {
       if (m_pSink) m_pSink->SendSpeedTrigger(1, trigger);
       if (m_pVehicleView) {
         if (lane == 1) {

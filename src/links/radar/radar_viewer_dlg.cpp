@@ -156,8 +156,8 @@ void CRadarViewerDlg::OnDetectLengthSet() {
     return;
   }
   CLocalInfoSet& s = *m_pEnforceSet;
-  radar::StoreWord(s.RADAR_DETECT_LENGTH_SET, d1);
-  radar::StoreWord(s.RADAR_DETECT_LENGTH_SET2, d2);
+  settings::StoreShared(s.RADAR_DETECT_LENGTH_SET, d1);
+  settings::StoreShared(s.RADAR_DETECT_LENGTH_SET2, d2);
   s.SaveRadarDetectLength();
   if (m_pDtuControl) m_pDtuControl->DtuInitSend(0);
 }
@@ -180,10 +180,10 @@ void CRadarViewerDlg::OnLaneSet() {
     if (!radarui::ReadDecimal(this, ids[i], -524.288, 524.224, "차선", &v[i])) return;
   }
   CLocalInfoSet& s = *m_pEnforceSet;
-  radar::StoreWord(s.RADAR_LANE_1_S, v[0]);
-  radar::StoreWord(s.RADAR_LANE_1_E, v[1]);
-  radar::StoreWord(s.RADAR_LANE_2_S, v[2]);
-  radar::StoreWord(s.RADAR_LANE_2_E, v[3]);
+  settings::StoreShared(s.RADAR_LANE_1_S, v[0]);
+  settings::StoreShared(s.RADAR_LANE_1_E, v[1]);
+  settings::StoreShared(s.RADAR_LANE_2_S, v[2]);
+  settings::StoreShared(s.RADAR_LANE_2_E, v[3]);
   s.SaveRadarLine();
 }
 
@@ -196,8 +196,8 @@ void CRadarViewerDlg::OnSpeedRatioSet() {
       !radarui::ReadDecimal(this, IDC_RV_SPD_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) {
     return;
   }
-  radar::StoreWord(mem->SPD_RATIO_1, r1);
-  radar::StoreWord(mem->SPD_RATIO_2, r2);
+  settings::StoreShared(mem->SPD_RATIO_1, r1);
+  settings::StoreShared(mem->SPD_RATIO_2, r2);
   mem->SaveSpeedRatio();
 }
 
@@ -210,8 +210,8 @@ void CRadarViewerDlg::OnRadarRatioSet() {
       !radarui::ReadDecimal(this, IDC_RV_RADAR_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) {
     return;
   }
-  radar::StoreWord(mem->RADAR_SPD_RATIO_1, r1);
-  radar::StoreWord(mem->RADAR_SPD_RATIO_2, r2);
+  settings::StoreShared(mem->RADAR_SPD_RATIO_1, r1);
+  settings::StoreShared(mem->RADAR_SPD_RATIO_2, r2);
   mem->SaveRadarSpeedRatio();
 }
 
@@ -219,7 +219,7 @@ void CRadarViewerDlg::OnInfoSave() {
   CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
   if (mem == nullptr) return;
   m_bRadarInfoSave = m_bRadarInfoSave ? 0 : 1;
-  radar::StoreWord(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
+  settings::StoreShared(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
   mem->SaveRadarInfoSave();
   CheckDlgButton(IDC_RV_INFO_SAVE, m_bRadarInfoSave);
 }

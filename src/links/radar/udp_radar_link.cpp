@@ -11,7 +11,6 @@
 #include "settings/local_info_set.h"
 
 using radar::Fmt;
-using radar::LoadWord;
 
 CUdpRadarLink::CUdpRadarLink(int radar, CLocalInfoSet* settings, CRadarTriggerSink* sink, CFileManage* files,
                              CRadarLists* lists, UdpRadarEndpoint endpoint)
@@ -181,7 +180,7 @@ LRESULT CUdpRadarLink::OnMessage(HWND, UINT msg, WPARAM wparam, LPARAM) {
   if (msg != WM_TIMER) return 0;
   try {
     if (wparam == kConnectTimer) {
-      if (LoadWord(m_pEnforceSet->m_nDetectStart[DetectionCamera()]) != 1) {
+      if (settings::LoadShared(m_pEnforceSet->m_nDetectStart[DetectionCamera()]) != 1) {
         OutputDebugString(NotStartedText());
       } else {
         ConnectSequenceTick();

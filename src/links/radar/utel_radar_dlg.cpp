@@ -227,7 +227,7 @@ void CUtelRadarDlg::OnDetectLengthSet() {
                         &d)) {
     return;
   }
-  radar::StoreWord(m_pEnforceSet->RADAR_DETECT_LENGTH_UT[m_nRadar], d);
+  settings::StoreShared(m_pEnforceSet->RADAR_DETECT_LENGTH_UT[m_nRadar], d);
   m_pEnforceSet->SaveUtDetectLength(m_nRadar);
 }
 
@@ -317,8 +317,8 @@ void CUtelRadarDlg::OnSpeedRatioSet() {
   const bool lane2 = m_nRadar == 1 || m_pEnforceSet->RADAR_NUMBER == 1;
   if (lane1 && !radarui::ReadDecimal(this, IDC_UT_SPD_RATIO1, kRatioMin, kRatioMax, "Lane 1_Ratio", &r1)) return;
   if (lane2 && !radarui::ReadDecimal(this, IDC_UT_SPD_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) return;
-  radar::StoreWord(mem->SPD_RATIO_1, r1);
-  radar::StoreWord(mem->SPD_RATIO_2, r2);
+  settings::StoreShared(mem->SPD_RATIO_1, r1);
+  settings::StoreShared(mem->SPD_RATIO_2, r2);
   mem->SaveSpeedRatio();
 }
 
@@ -331,8 +331,8 @@ void CUtelRadarDlg::OnRadarRatioSet() {
   const bool lane2 = m_nRadar == 1 || m_pEnforceSet->RADAR_NUMBER == 1;
   if (lane1 && !radarui::ReadDecimal(this, IDC_UT_RADAR_RATIO1, kRatioMin, kRatioMax, "Lane 1_Ratio", &r1)) return;
   if (lane2 && !radarui::ReadDecimal(this, IDC_UT_RADAR_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) return;
-  radar::StoreWord(mem->RADAR_SPD_RATIO_1, r1);
-  radar::StoreWord(mem->RADAR_SPD_RATIO_2, r2);
+  settings::StoreShared(mem->RADAR_SPD_RATIO_1, r1);
+  settings::StoreShared(mem->RADAR_SPD_RATIO_2, r2);
   mem->SaveRadarSpeedRatio();
 }
 
@@ -354,7 +354,7 @@ void CUtelRadarDlg::OnInfoSave() {
   CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
   if (mem == nullptr) return;
   m_bRadarInfoSave = m_bRadarInfoSave ? 0 : 1;
-  radar::StoreWord(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
+  settings::StoreShared(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
   mem->SaveRadarInfoSave();
   CheckDlgButton(IDC_UT_INFO_SAVE, m_bRadarInfoSave);
 }

@@ -8,7 +8,6 @@
 #include "settings/local_info_set.h"
 
 using radar::Fmt;
-using radar::LoadWord;
 
 namespace {
 
@@ -215,8 +214,8 @@ void CUtelRadarLink::ProcessObject(const char* time_text, int index, int size, c
   const bool two = m_nRadarIndex == 1;
   char text[512];
   const udpradar::UdpRadarObject o = udpradar::DecodeObject(entry, size);
-  const float ratio1 = mem ? LoadWord(mem->RADAR_SPD_RATIO_1) : 1.0f;
-  const float ratio2 = mem ? LoadWord(mem->RADAR_SPD_RATIO_2) : 1.0f;
+  const float ratio1 = mem ? settings::LoadShared(mem->RADAR_SPD_RATIO_1) : 1.0f;
+  const float ratio2 = mem ? settings::LoadShared(mem->RADAR_SPD_RATIO_2) : 1.0f;
   // Radar 2 on a station with two enforcement threads serves camera two: its window sets
   // only the lane-2 ratio, and that ratio is its speed factor.
   const bool second_camera = two && s.ENF_THREAD_CNT == 2;
@@ -245,7 +244,7 @@ void CUtelRadarLink::ProcessObject(const char* time_text, int index, int size, c
   }
   const int b = second_camera ? 1 : o.nLane - 1;
   const int kmh = radar::WholeKmh(f);
-  const int d = LoadWord(s.RADAR_DETECT_LENGTH_UT[m_nRadarIndex]);
+  const int d = settings::LoadShared(s.RADAR_DETECT_LENGTH_UT[m_nRadarIndex]);
   const double lo = d - 1;
   const double hi = d + 1;
   const double y = o.fRangeY;
@@ -263,7 +262,7 @@ void CUtelRadarLink::ProcessObject(const char* time_text, int index, int size, c
                     "T:%d, Object_ID: %02d, Range_X: %6.2f, Range_Y: %6.2f, Velocity_Y: %6.2f/%6.2f/%d Lane: %d, "
                     "Range: %d",
                     count, o.nObjectId, o.fRangeX, o.fRangeY, o.fVelocityY, f, kmh, o.nLane, o.nRange));
-  if (mem && LoadWord(mem->RADAR_INFO_SAVE) == 1) {
+  if (mem && settings::LoadShared(mem->RADAR_INFO_SAVE) == 1) {
     WriteRadarCsv(1, Fmt(text, "%s,%d, %03d,%03d,0,%06.2f,%06.2f,%06.2f,%06.2f, %d, %d, %d", time_text, 1,
                          o.nObjectId, o.nObjectId, o.fVelocityY, f, o.fRangeX, o.fRangeY, o.nLane, o.nRange, count));
   }
@@ -274,7 +273,7 @@ void CUtelRadarLink::ProcessObject(const char* time_text, int index, int size, c
     OutputDebugString(Fmt(text, "Object_ID : %02d, Range_X : %6.2f, Range_Y : %6.2f, Velocity_Y : %6.2f/%6.2f/%d Lane : %d",
                           o.nObjectId, o.fRangeX, o.fRangeY, o.fVelocityY, f, kmh, o.nLane));
     const int camera = s.ENF_THREAD_CNT == 1 ? 0 : (second_camera ? 1 : o.nLane - 1);
-    if (LoadWord(s.m_nDetectStart[camera]) == 1 && LoadWord(s.m_bContImage[camera]) == 0) {
+    if (settings::LoadShared(s.m_nDetectStart[camera]) == 1 && settings::LoadShared(s.m_bContImage[camera]) == 0) {
       SendTrigger(two ? 3 : 1, trigger, clamped, o.nObjectId, kmh, y);
       old_m_nTrackID[b] = o.nObjectId;
       m_sent.Remember(b, o.nObjectId);
@@ -284,7 +283,7 @@ void CUtelRadarLink::ProcessObject(const char* time_text, int index, int size, c
       OutputDebugString(Fmt(text,
                             two ? "<< m_pEnforceSet->m_nDetectStart[%d] == DETECTOR_END Darno Radar2 Send Return >>"
                                 : "<< m_pEnforceSet->m_nDetectStart[%d] == DETECTOR_END Darno Radar Send Return >>",
-                            LoadWord(s.m_nDetectStart[camera])));
+                            settings::LoadShared(s.m_nDetectStart[camera])));
     }
   }
 }

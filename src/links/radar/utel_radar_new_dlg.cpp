@@ -281,8 +281,8 @@ void CUtelRadarNewDlg::OnDetectLengthSet() {
     return;
   }
   CLocalInfoSet& s = *m_pEnforceSet;
-  radar::StoreWord(s.m_RadarUtNew.UT_DETECT_LENGTH, d1);
-  radar::StoreWord(s.m_RadarUtNew.UT_DETECT_LENGTH2, d2);
+  settings::StoreShared(s.m_RadarUtNew.UT_DETECT_LENGTH, d1);
+  settings::StoreShared(s.m_RadarUtNew.UT_DETECT_LENGTH2, d2);
   s.SaveUtNewDetectLength();
   if (HWND main = radar::MainWindow(s)) ::PostMessage(main, kRadarDetectLengthMsg, kRadarDetectLengthCode, 1);
 }
@@ -296,8 +296,8 @@ void CUtelRadarNewDlg::OnSpeedRatioSet() {
       !radarui::ReadDecimal(this, IDC_UT_SPD_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) {
     return;
   }
-  radar::StoreWord(mem->SPD_RATIO_1, r1);
-  radar::StoreWord(mem->SPD_RATIO_2, r2);
+  settings::StoreShared(mem->SPD_RATIO_1, r1);
+  settings::StoreShared(mem->SPD_RATIO_2, r2);
   mem->SaveSpeedRatio();
 }
 
@@ -310,8 +310,8 @@ void CUtelRadarNewDlg::OnRadarRatioSet() {
       !radarui::ReadDecimal(this, IDC_UT_RADAR_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) {
     return;
   }
-  radar::StoreWord(mem->RADAR_SPD_RATIO_1, r1);
-  radar::StoreWord(mem->RADAR_SPD_RATIO_2, r2);
+  settings::StoreShared(mem->RADAR_SPD_RATIO_1, r1);
+  settings::StoreShared(mem->RADAR_SPD_RATIO_2, r2);
   mem->SaveRadarSpeedRatio();
 }
 
@@ -333,7 +333,7 @@ void CUtelRadarNewDlg::OnInfoSave() {
   CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
   if (mem == nullptr) return;
   m_bRadarInfoSave = m_bRadarInfoSave ? 0 : 1;
-  radar::StoreWord(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
+  settings::StoreShared(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
   mem->SaveRadarInfoSave();
   CheckDlgButton(IDC_UT_INFO_SAVE, m_bRadarInfoSave);
 }

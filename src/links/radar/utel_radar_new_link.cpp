@@ -7,7 +7,6 @@
 #include "settings/local_info_set.h"
 
 using radar::Fmt;
-using radar::LoadWord;
 
 CUtelRadarNewLink::CUtelRadarNewLink(CLocalInfoSet* settings, CRadarTriggerSink* sink, CFileManage* files,
                                      CRadarLists* lists, UdpRadarEndpoint endpoint)
@@ -240,10 +239,10 @@ void CUtelRadarNewLink::ProcessObject(const char* time_text, int index, int size
   const CLocalMemorySet* mem = s.m_pLocalMemorySet;
   char text[512];
   const udpradar::UdpRadarObject o = udpradar::DecodeObject(entry, size);
-  const float ratio1 = mem ? LoadWord(mem->RADAR_SPD_RATIO_1) : 1.0f;
-  const float ratio2 = mem ? LoadWord(mem->RADAR_SPD_RATIO_2) : 1.0f;
+  const float ratio1 = mem ? settings::LoadShared(mem->RADAR_SPD_RATIO_1) : 1.0f;
+  const float ratio2 = mem ? settings::LoadShared(mem->RADAR_SPD_RATIO_2) : 1.0f;
   const float f = o.nLane == 1 ? o.fVelocityY * ratio1 : o.nLane == 2 ? o.fVelocityY * ratio2 : 0.0f;
-  const bool save = mem && LoadWord(mem->RADAR_INFO_SAVE) == 1;
+  const bool save = mem && settings::LoadShared(mem->RADAR_INFO_SAVE) == 1;
   char csv[320];
   Fmt(csv, "%s,%d, %03d,%03d,0,%06.2f,%06.2f,%06.2f,%06.2f, %d, %d, %d, %d, %d", time_text, 1, o.nObjectId,
       o.nObjectId, o.fVelocityY, f, o.fRangeX, o.fRangeY, o.nLane, o.nRange, count, o.nCL, o.nCR);
@@ -266,7 +265,7 @@ void CUtelRadarNewLink::ProcessObject(const char* time_text, int index, int size
   const int b = o.nLane - 1;
   const int kmh = radar::WholeKmh(f);
   const RadarUtNewInfo& u = s.m_RadarUtNew;
-  const int d = LoadWord(o.nLane == 1 ? u.UT_DETECT_LENGTH : u.UT_DETECT_LENGTH2);
+  const int d = settings::LoadShared(o.nLane == 1 ? u.UT_DETECT_LENGTH : u.UT_DETECT_LENGTH2);
   const double lo = d - 1;
   const double hi = d + 1;
   double w = hi;
@@ -305,7 +304,7 @@ void CUtelRadarNewLink::ProcessObject(const char* time_text, int index, int size
                           "Object_ID : %02d, Range_X : %6.2f, Range_Y : %6.2f, Velocity_Y : %6.2f/%6.2f/%d Lane : %d "
                           "CL : %d, CR : %d",
                           o.nObjectId, o.fRangeX, o.fRangeY, o.fVelocityY, f, kmh, o.nLane, o.nCL, o.nCR));
-    if (LoadWord(s.m_nDetectStart[0]) == 1 && LoadWord(s.m_bContImage[0]) == 0) {
+    if (settings::LoadShared(s.m_nDetectStart[0]) == 1 && settings::LoadShared(s.m_bContImage[0]) == 0) {
       SendTrigger(1, trigger, clamped, o.nObjectId, kmh, y);
       m_sent.Remember(b, o.nObjectId);
       OnDisplayUtelResult(list, o, count, kmh, list_ratio, cl_cr);

@@ -75,6 +75,6 @@ const uint8_t kMatrix[56 * 128] = {
 
 }  // namespace
 
-extern const BuiltinModelTable kBhGrayTable = {"bh_gray.lrn", 0, 0, 56, 128, kLabels, kMatrix, kDigitLabels, 0u};
+extern const BuiltinModelTable kBhGrayTable = {"bh_gray.lrn", 0, 0, 56, 128, kLabels, kMatrix};
 
 }  // namespace plate::models

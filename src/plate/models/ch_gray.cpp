@@ -78,6 +78,6 @@ const uint8_t kMatrix[59 * 128] = {
 
 }  // namespace
 
-extern const BuiltinModelTable kChGrayTable = {"ch_gray.lrn", 0, 0, 59, 128, kLabels, kMatrix, kDigitLabels, 0u};
+extern const BuiltinModelTable kChGrayTable = {"ch_gray.lrn", 0, 0, 59, 128, kLabels, kMatrix};
 
 }  // namespace plate::models

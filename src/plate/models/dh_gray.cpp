@@ -341,6 +341,6 @@ const uint8_t kMatrix[319 * 192] = {
 
 }  // namespace
 
-extern const BuiltinModelTable kDhGrayTable = {"dh_gray.lrn", 0, 0, 319, 192, kLabels, kMatrix, kRegionSyllableLabels, 0u};
+extern const BuiltinModelTable kDhGrayTable = {"dh_gray.lrn", 0, 0, 319, 192, kLabels, kMatrix};
 
 }  // namespace plate::models

@@ -303,6 +303,6 @@ const uint8_t kMatrix[282 * 80] = {
 
 }  // namespace
 
-extern const BuiltinModelTable kDnGrayTable = {"dn_gray.lrn", 0, 0, 282, 80, kLabels, kMatrix, kDigitLabels, 0u};
+extern const BuiltinModelTable kDnGrayTable = {"dn_gray.lrn", 0, 0, 282, 80, kLabels, kMatrix};
 
 }  // namespace plate::models

@@ -318,6 +318,6 @@ const uint8_t kMatrix[297 * 160] = {
 
 }  // namespace
 
-extern const BuiltinModelTable kGhGrayTable = {"gh_gray.lrn", 0, 0, 297, 160, kLabels, kMatrix, kRegionSyllableLabels, 0u};
+extern const BuiltinModelTable kGhGrayTable = {"gh_gray.lrn", 0, 0, 297, 160, kLabels, kMatrix};
 
 }  // namespace plate::models

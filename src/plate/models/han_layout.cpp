@@ -916,13 +916,13 @@ const uint8_t kMatrix6[1 * 28] = {
 }  // namespace
 
 extern const BuiltinModelTable kHanTables[7] = {
-    {"han.lrn", 0, 0, 13, 4, kLabels0, kMatrix0, kLayoutLabels, 0u},
-    {"han.lrn", 1, 0, 254, 8, kLabels1, kMatrix1, kLayoutLabels, 0u},
-    {"han.lrn", 2, 0, 294, 12, kLabels2, kMatrix2, kLayoutLabels, 0u},
-    {"han.lrn", 3, 0, 177, 16, kLabels3, kMatrix3, kLayoutLabels, 0u},
-    {"han.lrn", 4, 0, 82, 20, kLabels4, kMatrix4, kLayoutLabels, 0u},
-    {"han.lrn", 5, 0, 28, 24, kLabels5, kMatrix5, kLayoutLabels, 0u},
-    {"han.lrn", 6, 0, 1, 28, kLabels6, kMatrix6, kLayoutLabels, 0u},
+    {"han.lrn", 0, 0, 13, 4, kLabels0, kMatrix0},
+    {"han.lrn", 1, 0, 254, 8, kLabels1, kMatrix1},
+    {"han.lrn", 2, 0, 294, 12, kLabels2, kMatrix2},
+    {"han.lrn", 3, 0, 177, 16, kLabels3, kMatrix3},
+    {"han.lrn", 4, 0, 82, 20, kLabels4, kMatrix4},
+    {"han.lrn", 5, 0, 28, 24, kLabels5, kMatrix5},
+    {"han.lrn", 6, 0, 1, 28, kLabels6, kMatrix6},
 };
 
 }  // namespace plate::models

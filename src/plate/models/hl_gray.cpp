@@ -670,6 +670,6 @@ const uint8_t kMatrix[645 * 192] = {
 
 }  // namespace
 
-extern const BuiltinModelTable kHlGrayTable = {"hl_gray.lrn", 0, 0, 645, 192, kLabels, kMatrix, kUsageLetterCodes, 0u};
+extern const BuiltinModelTable kHlGrayTable = {"hl_gray.lrn", 0, 0, 645, 192, kLabels, kMatrix};
 
 }  // namespace plate::models

@@ -767,6 +767,6 @@ const uint8_t kMatrix[741 * 60] = {
 
 }  // namespace
 
-extern const BuiltinModelTable kHsGrayTable = {"hs_gray.lrn", 0, 0, 741, 60, kLabels, kMatrix, kConsonantLabels, 0u};
+extern const BuiltinModelTable kHsGrayTable = {"hs_gray.lrn", 0, 0, 741, 60, kLabels, kMatrix};
 
 }  // namespace plate::models

@@ -3,9 +3,8 @@
 // prototype) and a prototype matrix (count x length bytes, one row per prototype).
 //
 // The trainer (tools/learn) writes these files; each defines one BuiltinModelTable (or,
-// for the two layout sets, an array of them) under the name the registry lists. A table
-// whose labels and matrix are null is a placeholder: its prototypes are generated from
-// its seed, with labels cycling through its alphabet, the first time it is used.
+// for the two layout sets, an array of them) under the name the registry lists. Every
+// table holds its trained data: a model without a table file does not build.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +18,11 @@ struct BuiltinModelTable {
   int32_t value;             // the integer kept with the model
   int count;                 // prototypes
   int length;                // values per prototype
-  const char* labels;        // count label bytes, or null for a placeholder
-  const uint8_t* matrix;     // count x length values, or null for a placeholder
-  const char* alphabet;      // placeholder labels, cycled
-  uint32_t seed;             // placeholder prototypes
+  const char* labels;        // count label bytes
+  const uint8_t* matrix;     // count x length values
 };
 
-// The labels and prototypes of a table (generated for a placeholder).
+// The labels and prototypes of a table.
 struct ModelData {
   int32_t value = 0;
   int count = 0;
@@ -36,9 +33,7 @@ struct ModelData {
 
 // The table of a learn-data name and slot; null when the program has none.
 const BuiltinModelTable* FindBuiltinModelTable(std::string_view learn_name, int slot);
-// The data of a table; placeholders are generated once and kept for the process.
+// The data of a table.
 ModelData GetModelData(const BuiltinModelTable& table);
-// True when the table is a placeholder.
-bool IsPlaceholder(const BuiltinModelTable& table);
 
 }  // namespace plate::models

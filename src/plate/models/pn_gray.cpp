@@ -624,6 +624,6 @@ const uint8_t kMatrix[600 * 80] = {
 
 }  // namespace
 
-extern const BuiltinModelTable kPnGrayTable = {"pn_gray.lrn", 0, 0, 600, 80, kLabels, kMatrix, kDigitLabels, 0u};
+extern const BuiltinModelTable kPnGrayTable = {"pn_gray.lrn", 0, 0, 600, 80, kLabels, kMatrix};
 
 }  // namespace plate::models

@@ -695,14 +695,14 @@ const uint8_t kMatrix8[4 * 36] = {
 }  // namespace
 
 extern const BuiltinModelTable kRfTables[8] = {
-    {"rf.lrn", 1, 0, 1, 8, kLabels1, kMatrix1, kRowLayoutLabels, 0u},
-    {"rf.lrn", 2, 0, 27, 12, kLabels2, kMatrix2, kRowLayoutLabels, 0u},
-    {"rf.lrn", 3, 0, 127, 16, kLabels3, kMatrix3, kRowLayoutLabels, 0u},
-    {"rf.lrn", 4, 0, 204, 20, kLabels4, kMatrix4, kRowLayoutLabels, 0u},
-    {"rf.lrn", 5, 0, 151, 24, kLabels5, kMatrix5, kRowLayoutLabels, 0u},
-    {"rf.lrn", 6, 0, 84, 28, kLabels6, kMatrix6, kRowLayoutLabels, 0u},
-    {"rf.lrn", 7, 0, 24, 32, kLabels7, kMatrix7, kRowLayoutLabels, 0u},
-    {"rf.lrn", 8, 0, 4, 36, kLabels8, kMatrix8, kRowLayoutLabels, 0u},
+    {"rf.lrn", 1, 0, 1, 8, kLabels1, kMatrix1},
+    {"rf.lrn", 2, 0, 27, 12, kLabels2, kMatrix2},
+    {"rf.lrn", 3, 0, 127, 16, kLabels3, kMatrix3},
+    {"rf.lrn", 4, 0, 204, 20, kLabels4, kMatrix4},
+    {"rf.lrn", 5, 0, 151, 24, kLabels5, kMatrix5},
+    {"rf.lrn", 6, 0, 84, 28, kLabels6, kMatrix6},
+    {"rf.lrn", 7, 0, 24, 32, kLabels7, kMatrix7},
+    {"rf.lrn", 8, 0, 4, 36, kLabels8, kMatrix8},
 };
 
 }  // namespace plate::models

@@ -1128,6 +1128,6 @@ const uint8_t kMatrix[1099 * 256] = {
 
 }  // namespace
 
-extern const BuiltinModelTable kRhGrayTable = {"rh_gray.lrn", 0, 0, 1099, 256, kLabels, kMatrix, kRegionNameLabels, 0u};
+extern const BuiltinModelTable kRhGrayTable = {"rh_gray.lrn", 0, 0, 1099, 256, kLabels, kMatrix};
 
 }  // namespace plate::models

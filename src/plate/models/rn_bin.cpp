@@ -1016,6 +1016,6 @@ const uint8_t kMatrix[988 * 60] = {
 
 }  // namespace
 
-extern const BuiltinModelTable kRnBinTable = {"rn_bin.lrn", 0, 0, 988, 60, kLabels, kMatrix, kDigitLabels, 0u};
+extern const BuiltinModelTable kRnBinTable = {"rn_bin.lrn", 0, 0, 988, 60, kLabels, kMatrix};
 
 }  // namespace plate::models

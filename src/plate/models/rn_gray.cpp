@@ -1019,6 +1019,6 @@ const uint8_t kMatrix[991 * 60] = {
 
 }  // namespace
 
-extern const BuiltinModelTable kRnGrayTable = {"rn_gray.lrn", 0, 0, 991, 60, kLabels, kMatrix, kDigitLabels, 0u};
+extern const BuiltinModelTable kRnGrayTable = {"rn_gray.lrn", 0, 0, 991, 60, kLabels, kMatrix};
 
 }  // namespace plate::models

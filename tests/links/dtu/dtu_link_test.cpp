@@ -165,7 +165,7 @@ TEST_F(DtuLinkTest, MatchingStatusTellsTheMainWindowOnceAndADifferenceResendsThe
   Dtu().SetStatusOverride(0, 99, 1);
   control_->RequestDtuCurrentStatusData(0);
   ASSERT_TRUE(Dtu().WaitForCommand(0x11, settings_before + 1, kWait));
-  EXPECT_NE(station_.SystemLog().find("ERROR DTU Enforce Speed : car:99"), std::string::npos);
+  EXPECT_TRUE(tvtest::WaitFor([&] { return station_.SystemLog().find("ERROR DTU Enforce Speed : car:99") != std::string::npos; }, kWait));
 }
 
 // A DTU that reports a car limit of 99 and code 2 on lane 1 gets the station's own limit
@@ -199,7 +199,7 @@ TEST_F(DtuLinkTest, ADifferingStatusGetsTheStationsOwnSettingsBack) {
   EXPECT_EQ(s.byLaneEnforceCode[1], before[11]);
   EXPECT_EQ(control_->DtuRecord(0).byCarSpeedLimit, 99);
   EXPECT_EQ(control_->DtuRecord(0).byEnforceMode[1], 7);
-  EXPECT_NE(station_.SystemLog().find("ERROR DTU Enforce Speed : car:99"), std::string::npos);
+  EXPECT_TRUE(tvtest::WaitFor([&] { return station_.SystemLog().find("ERROR DTU Enforce Speed : car:99") != std::string::npos; }, kWait));
 }
 
 TEST_F(DtuLinkTest, ADtuThatKeepsReportingOtherSettingsGetsThreeResendsThenALoggedGiveUp) {
@@ -212,7 +212,8 @@ TEST_F(DtuLinkTest, ADtuThatKeepsReportingOtherSettingsGetsThreeResendsThenALogg
   // The last re-send may still be on the line when the give-up is traced.
   ASSERT_TRUE(Dtu().WaitForCommand(0x11, 1 + CDtuControl::kMaxStatusResends, kWait));
   EXPECT_EQ(Dtu().Commands(0x11).size(), 1u + CDtuControl::kMaxStatusResends);
-  EXPECT_NE(station_.SystemLog().find("re-send stopped"), std::string::npos);
+  // The system log line follows the trace.
+  EXPECT_TRUE(tvtest::WaitFor([&] { return station_.SystemLog().find("re-send stopped") != std::string::npos; }, kWait));
 }
 
 TEST_F(DtuLinkTest, TrafficAnswerFillsTheTrafficBlockAndTellsTheMainWindow) {
@@ -255,7 +256,7 @@ TEST_F(DtuLinkTest, TwoTrafficRequestsWithoutAnAnswerReportToTheWatchdog) {
   EXPECT_EQ(quorrel_->Count(WM_DTU_WATCHDOG_413, 165, 6), 0u);
   control_->RequestTrafficInfoData(0);
   ASSERT_TRUE(quorrel_->WaitFor(WM_DTU_WATCHDOG_413, 165, 6));
-  EXPECT_NE(station_.SystemLog().find("** DTU 상태 점검 Dtu[0] **"), std::string::npos);
+  EXPECT_TRUE(tvtest::WaitFor([&] { return station_.SystemLog().find("** DTU 상태 점검 Dtu[0] **") != std::string::npos; }, kWait));
   EXPECT_EQ(Dtu().Commands(0x02).size(), 1u);
 }
 
@@ -369,7 +370,7 @@ TEST_F(DtuLinkTest, ARestartedDtuIsReconnectedAndItsNextVehicleFrameHandled) {
   ASSERT_TRUE(tvtest::WaitFor([&] { return dtu_control_window_->SawText("[MainDtu] >>> ERROR DTU comm port1 lost : \\\\.\\COM3, reopening"); }));
   main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
   ASSERT_TRUE(tvtest::WaitFor([&] { return dtu_control_window_->SawText("DTU comm port1 reopened"); }, 10000));
-  EXPECT_NE(station_.SystemLog().find("[MainDtu] >>> DTU comm port1 reopened : \\\\.\\COM3"), std::string::npos);
+  EXPECT_TRUE(tvtest::WaitFor([&] { return station_.SystemLog().find("[MainDtu] >>> DTU comm port1 reopened : \\\\.\\COM3") != std::string::npos; }, kWait));
   sim::DtuVehicle v;
   v.index = 9;
   v.lane = 1;

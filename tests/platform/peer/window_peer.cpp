@@ -4,10 +4,15 @@
 //   window_peer server <title>   serves a window <title> that answers WM_USER+7 with
 //                                wParam * 2 and ends on WM_CLOSE; prints "ready"
 //   window_peer trace            writes one Korean trace line
+//   window_peer ini <file> <prefix> <count>
+//                                writes keys <prefix>0 .. <prefix><count-1> of [Writers] in
+//                                the station file <file>, each with its number
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/ini.h"
 #include "platform/sync.h"
 #include "platform/text.h"
 #include "platform/trace.h"
@@ -21,6 +26,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 3) return 2;
+  if (mode == "ini" && argc >= 5) {
+    int count = std::atoi(argv[4]);
+    for (int i = 0; i < count; ++i) {
+      std::string key = std::string(argv[3]) + std::to_string(i);
+      if (!WritePrivateProfileStringA("Writers", key.c_str(), std::to_string(i).c_str(), argv[2])) return 5;
+    }
+    return 0;
+  }
   if (mode == "client") {
     HWND h = FindWindow(nullptr, platform::Utf8ToCp949(argv[2]).c_str());
     if (!h) {
