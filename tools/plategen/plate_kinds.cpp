@@ -201,7 +201,7 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
       const double upper_w = 98 + 34.0 * static_cast<double>(content.class_digits.size()) - 4;
       layout.Row(upper, 82 + upper_w / 2, 14, 38);
       layout.Row({with(letter_cell, 64, 0)}, 44, 70, 57);
-      layout.Row(DigitCells(content.serial, 52, 4, 0), 210, 70, 84);
+      layout.Row(DigitCells(content.serial, 50, 6, 0), 210, 70, 84);
       break;
     }
     case 4:

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
 
 #include "fonts.h"
@@ -42,7 +43,10 @@ QRectF InkBoxInCell(char32_t ch, Role role, int face, const QRectF& cell) {
   if (role == Role::Digit) {
     const QRectF zero = fonts.InkBounds(face, U'0');
     const double zero_aspect = zero.isEmpty() ? 0.6 : zero.width() / zero.height();
-    width = aspect / zero_aspect * cell.width();
+    // Plate lettering gives every digit but the 1 one width: a face's narrower or wider
+    // digits are drawn to within a tenth of its zero's width.
+    const double relative = aspect / zero_aspect;
+    width = (ch == U'1' ? relative : std::clamp(relative, 0.9, 1.0)) * cell.width();
   } else {
     width = aspect * cell.height();
   }
