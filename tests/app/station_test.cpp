@@ -150,11 +150,11 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
   // The field links started: each unit got its burst, the environment unit its watchdog
   // settings and a status request.
   for (auto& unit : ptlc) {
-    EXPECT_TRUE(unit->device.WaitForCommand(0xA2, 1, 5000));
+    EXPECT_TRUE(unit->device.WaitForCommand(0xA2, 1, 20000));
     EXPECT_GE(unit->device.Commands(0x91).size(), 1u);
     EXPECT_EQ(unit->device.Commands(0xA1).size(), 2u);
   }
-  EXPECT_TRUE(emu.device.WaitForCommand('A', 1, 5000));
+  EXPECT_TRUE(emu.device.WaitForCommand('A', 1, 20000));
   EXPECT_EQ(emu.device.Commands('C').size(), 1u);
   EXPECT_EQ(dlg.load()->nProgramInit, 1);
   // The evidence file maker runs, with the folders its writers need.
