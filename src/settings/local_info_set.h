@@ -468,9 +468,6 @@ class CLocalInfoSet {
   int bCamDtuSave[4] = {};            // 1 while a capture process inserts into the camera's queue
   int bSignalTest[4] = {};            // "Sign Test" of the status window (signal-violation side clears it)
   int nYellowLampCnt[4] = {};         // vehicles that entered on yellow alone (red-lamp tracking start)
-  int m_bFirstVehicleSet[4] = {};     // the first vehicle of a test operation is kept
-  int m_bVirtualSignalTest[4] = {};   // a virtual red signal started a track; the next
-                                      // signal record of the camera skips the red-time check
 
   // The working texts of group 24 by their use (camera 0 to 3; another index takes camera
   // 0's entry, so a bad index never reaches past the tables):
