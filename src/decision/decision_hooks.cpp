@@ -40,15 +40,6 @@ void CViolationVehicle::EnforcementByPassingVehicleTwo_1Cut_Loop(int slot, BYTE 
 void CViolationVehicle::EnforcementByPassingVehicleTwo_1Cut(int slot, BYTE camera) {
   NotBuilt("EnforcementByPassingVehicleTwo_1Cut", slot, camera);
 }
-void CViolationVehicle::EnforcementByPassingVehicleTwo_2Cut_Loop(int slot, BYTE camera) {
-  NotBuilt("EnforcementByPassingVehicleTwo_2Cut_Loop", slot, camera);
-}
-void CViolationVehicle::EnforcementByPassingVehicleTwo_2Cut(int slot, BYTE camera) {
-  NotBuilt("EnforcementByPassingVehicleTwo_2Cut", slot, camera);
-}
-void CViolationVehicle::StopLineCaptureImageTwo(int slot, BYTE camera) {
-  NotBuilt("StopLineCaptureImageTwo", slot, camera);
-}
 void CViolationVehicle::TestCaptureImage2IrisControlTwo_Loop(int slot, BYTE camera) {
   NotBuilt("TestCaptureImage2IrisControlTwo_Loop", slot, camera);
 }
