@@ -14,6 +14,8 @@
 #include "plate/plate_params.h"
 #include "plate/plate_recog_a.h"
 #include "plate/plate_text.h"
+#include "plate/recog_a_read.h"
+#include "plate/recog_b_entry.h"
 #include "plate/rect_helpers.h"
 
 namespace plate {
@@ -23,13 +25,21 @@ namespace {
 constexpr int kSavedBytes = kSavedPlateSize * kSavedPlateSize;
 const PixelRect kNoPlateBox{200, 200, 356, 278};
 
-// Built-in readers: recogniser A's ReadPlateByKind and recogniser B's RecognizePlateB are
-// called from here; a candidate that no reader reads stays unread (blank text).
+// Built-in readers: recogniser A's ReadPlateByKind with the options of the running call,
+// and recogniser B's RecognizePlateB.
 class BuiltinPlateReaders final : public PlateReaders {
  public:
-  void CreateReadersB(int) override {}
-  void ReadA(CPlateRecogA&, PLATECANDINFO*, Rows, Rows, char*, PLATESEGINFO) override {}
-  void ReadB(PLATECANDINFO*, Rows, char*, int) override {}
+  void CreateReadersB(int count) override { CreatePlateRecognizersB(count); }
+  void ReadA(CPlateRecogA& reader, PLATECANDINFO* cand, Rows window, Rows work, char* text,
+             PLATESEGINFO seg) override {
+    const PlateRecogOptions& o = CurrentPlateRecogOptions();
+    reader.m_options = PlateReadOptions{o.nRefPlateWidth, o.nTiltMode, o.fShear, o.nSlantEstimate, o.nWorkWidth,
+                                        o.nWorkHeight};
+    ReadPlateByKind(reader, cand, window, work, text, seg);
+  }
+  void ReadB(PLATECANDINFO* cand, Rows window, char* text, int instance) override {
+    RecognizePlateB(reinterpret_cast<uint8_t*>(cand), window, nullptr, text, instance);
+  }
 };
 
 BuiltinPlateReaders g_builtinReaders;
@@ -460,6 +470,8 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     SetNoPlate(info);
     return;
   }
+  options.nWorkWidth = aw;
+  options.nWorkHeight = ah;
   inst->options = options;
   CurrentOptions current(&inst->options);
   CPlateFinder& finder = *inst->finder;

@@ -56,6 +56,8 @@ struct PlateRecogOptions {
   float fShear = 0.0f;
   int32_t nSlantEstimate = 0;
   int32_t nCandCount = 5;
+  int32_t nWorkWidth = 0;   // the search area copied into the work image
+  int32_t nWorkHeight = 0;
 };
 
 // The options of the RecognizePlate call running on this thread (the instance's own
