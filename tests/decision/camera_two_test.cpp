@@ -1,0 +1,187 @@
+// Camera two's decisions on the fixture station with a scripted recogniser and a
+// top-down calibration (one pixel, one millimetre).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "decision/decision_station.h"
+#include "platform/paths.h"
+
+using decisiontest::DecisionStation;
+using decisiontest::ScriptedRecognizer;
+
+namespace {
+
+class CameraTwo : public ::testing::Test {
+ protected:
+  void Build(int detector) {
+    CLocalInfoSet& s = st.set;
+    CLocalMemorySet& lm = *s.m_pLocalMemorySet;
+    s.ENF_CAMERA_CNT = 2;
+    s.DETECTOR_KIND = detector;
+    s.OPERATION_MODE = 0;
+    s.QMWB_TEST_MODE = 0;
+    s.SINULATION_MODE = 0;
+    s.AUTO_TIME_CHECK = 0;
+    s.CAR_SPEED_LIMIT = 80;
+    s.TRUCK_SPEED_LIMIT = 90;
+    s.SPEED_DIVIATION = 15;
+    s.SPEED_DIVIATION_IMAGE[0] = 15;
+    for (int& f : s.FILE_DIVIATION_IMAGE) f = 99;
+    s.nCamLoopChasun[1] = 2;
+    for (int& m : s.ENFORCE_MODE) m = 1;
+    for (int r = 0; r < 3; ++r) {
+      s.SEEK_PLATE_LEFT[r][1] = 0;
+      s.SEEK_PLATE_TOP[r][1] = 0;
+      s.SEEK_PLATE_RIGHT[r][1] = 600;
+      s.SEEK_PLATE_BOTTOM[r][1] = 460;
+    }
+    lm.PLUS_LANE2_1 = lm.PLUS_LANE2_2 = 0;
+    lm.LOOP_INSTALL_RECT = 0;
+    lm.LOOP_DET_VERSION = 1;
+    lm.DELETE_LOW_PLATE = 0;
+    lm.VEHICLE_CAPTURE[1] = 0;
+    lm.USED_VALIDITY_PLATE = 0;
+    lm.IRIS_CONTROL_NUM = 0;
+    // 0.3 m of travel, corrected to 0.3 / 1.0941 m, gives 100 km/h over 0.18 s.
+    lm.SPD_RATIO_2 = static_cast<float>(100.0 / (0.3 / (1.0 + 1.2 / 5.1 * 0.4) * 3.6 / 0.18));
+    st.UseSizes(640, 480, 640, 480);
+    e = &st.Make();
+  }
+  // Two agreeing readings 300 pixels apart.
+  void Readings() {
+    ScriptedRecognizer::Result first, second;
+    first.text = second.text = "서울12가3456";
+    first.kind = second.kind = 0;
+    first.chars = {100, 100, 250, 130};
+    second.chars = {100, 400, 250, 430};
+    first.plate = {80, 95, 260, 135};
+    second.plate = {80, 395, 260, 435};
+    first.plate_w = second.plate_w = 160;
+    first.plate_h = second.plate_h = 40;
+    first.gray = second.gray = 120;
+    st.recognizer.script = {first, second};
+  }
+  void Entry(int slot, BYTE trigger, std::initializer_list<std::pair<int, BYTE>> dtu) {
+    ASSERT_TRUE(VehicleQueueInsert(st.Queue(1), 1, slot, trigger, nullptr, [&](VehicleImageSlot& s) {
+      s.cameraNo = 1;
+      s.byTriggerIndex = trigger;
+      s.byImageKind = 'V';
+      s.nWidth = static_cast<DWORD>(e->m_nImageWidth[1]);
+      s.nHeight = static_cast<DWORD>(e->m_nImageHeight[1]);
+      s.nImageSize = s.nWidth * s.nHeight;
+      std::memset(s.pImageOne, 0x40, s.nImageSize);
+      std::memset(s.pImageTwo, 0x50, s.nImageSize);
+      std::memset(s.bySecondDtuData, 0, sizeof(s.bySecondDtuData));
+      for (auto [i, v] : dtu) s.bySecondDtuData[i] = v;
+      std::memcpy(s.szDtuTime, "20240506070809010", 17);
+    }));
+    // The entry is the one the queue thread would hand over.
+    VehicleQueueInfo& q = st.Queue(1);
+    int start = 0, end = 0;
+    VehicleQueueIndexes(q, &start, &end);
+    (void)start, (void)end;
+  }
+  DecisionStation st;
+  CViolationVehicle* e = nullptr;
+};
+
+TEST_F(CameraTwo, ALoopVehicleWithAgreeingReadingsIsFiledAsASpeedCase) {
+  Build(1);
+  Readings();
+  // Speed 100, loop speeds 100.00 / 80.00, occupancies 180 / 200 ms, lane 2, speed lane.
+  Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut_Loop(4, 1);
+  const auto jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].byMakeKind, 2);
+  EXPECT_EQ(jobs[0].cReason, 's');
+  EXPECT_EQ(jobs[0].record.nVolQueue, 1);
+  EXPECT_EQ(jobs[0].record.nVolIndex, 3);  // trigger 23 mod 10
+  const VolInfo& r = st.Record(1, 3);
+  EXPECT_EQ(std::string(r.szSpeed, 3), "100");
+  EXPECT_EQ(r.cReason, 's');
+  // "%c,%d,%d,%d,%d,%d": code, slot, speed, loop deviation 11, speed two, length 37.
+  EXPECT_STREQ(r.szVehicleText, "s,3,100,11,80,37");
+  EXPECT_NEAR(r.fFirstMeasure, 100.0f, 0.5f);
+}
+
+TEST_F(CameraTwo, ALoopVehicleWhoseLoopSpeedsDifferTooMuchIsDropped) {
+  Build(1);
+  Readings();
+  st.set.SPEED_DIVIATION = 11;
+  Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut_Loop(4, 1);
+  EXPECT_TRUE(st.jobs.Jobs().empty());
+  EXPECT_EQ(st.Record(1, 3).cReason, 'X');
+  EXPECT_EQ(st.set.m_nSpeedDevCount[1], 1);
+}
+
+TEST_F(CameraTwo, AnAnprVehicleTakesItsSpeedFromTheRadarAfterTheFirstEntryOnlyStarts) {
+  Build(2);
+  RadarProcessInfo& radar = st.blocks.c_RadarProcessMMF[1];
+  RadarObjectRecord& obj = radar.record[7];
+  obj.nObjectNo = 7;
+  obj.nSampleCount = 5;
+  for (int i = 0; i < 5; ++i) {
+    obj.fSpeed[i] = 45.0f - i;
+    obj.fPosition[i] = 50.0f - i;
+  }
+  st.set.SPEED_AVG_CHECK = 0;
+  st.set.SPEED_DIVATION_DIFF[0] = 10;
+  st.set.CAR_SPEED_LIMIT = 40;
+  st.set.TRUCK_SPEED_LIMIT = 50;
+  // First entry: only "Init!!".
+  Entry(2, 12, {{2, 12}, {3, 2}, {4, 50}, {7, 1}, {8, 163}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_2Cut(2, 1);
+  EXPECT_NE(st.SystemLog().find("EnforcementByPassingVehicleTwo_2Cut Init!!"), std::string::npos);
+  EXPECT_TRUE(st.recognizer.seen.empty());
+  Readings();
+  Entry(3, 13, {{2, 13}, {3, 2}, {4, 50}, {7, 1}, {8, 163}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_2Cut(3, 1);
+  const auto jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << st.SystemLog();
+  EXPECT_EQ(jobs[0].cReason, 's');
+  EXPECT_EQ(std::string(st.Record(1, 3).szSpeed, 3), "043");
+  // An end speed of 40.0: the change 5.0 reaches the 4.5 allowed, the vehicle is refused.
+  obj.fSpeed[4] = 40.0f;
+  Readings();
+  Entry(4, 14, {{2, 14}, {3, 2}, {4, 50}, {7, 1}, {8, 163}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_2Cut(4, 1);
+  EXPECT_EQ(st.jobs.Jobs().size(), 1u);
+  EXPECT_EQ(st.set.m_nRadarCheckCount[1], 1);
+  // A record without samples is refused with a log line.
+  obj.nSampleCount = 0;
+  Entry(5, 15, {{2, 15}, {3, 2}, {4, 50}, {7, 1}, {8, 163}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_2Cut(5, 1);
+  EXPECT_NE(st.SystemLog().find("nRadar_Object_count[0] out of 1-100 check"), std::string::npos);
+  EXPECT_EQ(st.jobs.Jobs().size(), 1u);
+}
+
+TEST_F(CameraTwo, TheStopLineCaptureJudgesThePlateAgainstTheLineAndPairsTheCameras) {
+  Build(1);
+  st.set.PLATE_LINE_Y[1] = 95;
+  ScriptedRecognizer::Result r;
+  r.text = "서울12가3456";
+  r.plate = {80, 95, 260, 135};
+  st.recognizer.script = {r, r};
+  ASSERT_TRUE(st.Insert(1, 1, 'T', 1, 5));
+  e->StopLineCaptureImageTwo(1, 1);  // the first entry only starts
+  EXPECT_TRUE(st.recognizer.seen.empty());
+  e->StopLineCaptureImageTwo(1, 1);
+  EXPECT_EQ(e->m_bStopLineViolation[1].load(), 1);  // box top at the line
+  EXPECT_EQ(e->m_bStopLineWait[1].load(), 1);
+  EXPECT_EQ(e->m_bStopLineDoneTwo.load(), 1);       // waits for camera one
+  e->m_bStopLineDoneOne = 1;
+  e->m_bStopLineViolation[0] = 0;
+  e->m_bStopLineWait[0] = 1;
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/stopline_img"));
+  const std::string name = e->SaveStopLineImage(1, nullptr);
+  ASSERT_FALSE(name.empty());
+  // A second record in the same second gets its own name.
+  const std::string again = e->SaveStopLineImage(1, nullptr);
+  EXPECT_NE(again, name);
+}
+
+}  // namespace
