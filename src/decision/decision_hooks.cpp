@@ -34,15 +34,3 @@ void CViolationVehicle::TestCaptureImage2IrisControl(int slot, BYTE camera) {
 void CViolationVehicle::TestCaptureImage2IrisControlOne(int slot, BYTE camera) {
   NotBuilt("TestCaptureImage2IrisControlOne", slot, camera);
 }
-void CViolationVehicle::EnforcementByPassingVehicleTwo_1Cut_Loop(int slot, BYTE camera) {
-  NotBuilt("EnforcementByPassingVehicleTwo_1Cut_Loop", slot, camera);
-}
-void CViolationVehicle::EnforcementByPassingVehicleTwo_1Cut(int slot, BYTE camera) {
-  NotBuilt("EnforcementByPassingVehicleTwo_1Cut", slot, camera);
-}
-void CViolationVehicle::TestCaptureImage2IrisControlTwo_Loop(int slot, BYTE camera) {
-  NotBuilt("TestCaptureImage2IrisControlTwo_Loop", slot, camera);
-}
-void CViolationVehicle::TestCaptureImage2IrisControlTwo(int slot, BYTE camera) {
-  NotBuilt("TestCaptureImage2IrisControlTwo", slot, camera);
-}

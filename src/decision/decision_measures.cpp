@@ -215,3 +215,22 @@ std::array<BYTE, 26> BuildStopLineRecord(const StopLineFields& f) {
   put16(24, f.cross_length);
   return out;
 }
+
+void RecordTimeFromText(const char* text, WORD* year, BYTE* month, BYTE* day, BYTE* hour, BYTE* minute, BYTE* second,
+                        WORD* millis) {
+  auto num = [&](int from, int n) {
+    int x = 0;
+    for (int i = 0; i < n; ++i) {
+      const char c = text[from + i];
+      x = c >= '0' && c <= '9' ? x * 10 + (c - '0') : x * 10;
+    }
+    return x;
+  };
+  *year = static_cast<WORD>(num(0, 4));
+  *month = static_cast<BYTE>(num(4, 2));
+  *day = static_cast<BYTE>(num(6, 2));
+  *hour = static_cast<BYTE>(num(8, 2));
+  *minute = static_cast<BYTE>(num(10, 2));
+  *second = static_cast<BYTE>(num(12, 2));
+  *millis = static_cast<WORD>(num(14, 3));
+}

@@ -96,3 +96,8 @@ struct StopLineFields {
   int cross_length = 0;
 };
 std::array<BYTE, 26> BuildStopLineRecord(const StopLineFields& f);
+
+// The capture time of an ANPR entry from its time text "yyyymmddhhmmssmmm" (a character
+// that is not a digit counts as 0).
+void RecordTimeFromText(const char* text, WORD* year, BYTE* month, BYTE* day, BYTE* hour, BYTE* minute, BYTE* second,
+                        WORD* millis);

@@ -71,6 +71,71 @@ void CViolationVehicle::EnforcementByPassingVehicleTwo_2Cut(int slot, BYTE camer
 void CViolationVehicle::StopLineCaptureImageTwo(int slot, BYTE camera) { DecideStopLine(slot, camera); }
 
 // ---------------------------------------------------------------------------------------
+// The vehicle record of an entry, from its DTU bytes
+
+DtuInfoLoop CViolationVehicle::LoopRecordOf(int cam, const VehicleImageSlot& e, bool lamp_if_signal_dtu) const {
+  const CLocalMemorySet& lm = *m_pEnforceSet->m_pLocalMemorySet;
+  const BYTE* d = e.bySecondDtuData;
+  DtuInfoLoop D{};
+  D.cIndex = static_cast<BYTE>(e.byTriggerIndex % 10);
+  D.cKind = d[0];
+  D.cTriggerIndex = d[2];
+  D.cLane = d[3];
+  D.cSpeed = d[4];
+  D.cSpeed1 = d[5];
+  D.cSpeed1Dec = d[6];
+  D.cSpeed2 = d[7];
+  D.cSpeed2Dec = d[8];
+  D.nOccupancy1 = (static_cast<DWORD>(d[9]) << 8) | d[10];
+  D.nOccupancy2 = (static_cast<DWORD>(d[11]) << 8) | d[12];
+  D.cTruckFlag = d[13];
+  D.cPayload14 = d[14];
+  D.cEnforceKind = d[16] == 3 ? 1 : d[16];
+  D.cDayNight = d[17];
+  D.cInOut = d[1];
+  const int lane_mode = LaneModeOf(cam);
+  if (lane_mode == 3 || lane_mode == 5 || (lamp_if_signal_dtu && d[0] == 2)) {
+    D.cLampState = d[15];
+    D.nRedTime = (static_cast<DWORD>(d[18]) << 8) | d[19];
+  }
+  D.cCamera = static_cast<BYTE>(cam);
+  D.cRoadLane = static_cast<BYTE>(RoadLaneOf(cam, D.cLane, true));
+  const LoopMeasures m = MeasureLoopVehicle(D.cSpeed, D.cSpeed1, D.cSpeed1Dec, D.cSpeed2, D.cSpeed2Dec, D.nOccupancy1,
+                                            D.nOccupancy2, lm.LOOP_INSTALL_RECT, lm.LOOP_DET_VERSION);
+  D.cSpeedDeviation[0] = static_cast<BYTE>(m.deviation);
+  D.cLength = static_cast<BYTE>(m.length);
+  if (m.truck) D.cTruckFlag = 1;
+  return D;
+}
+
+DtuInfo CViolationVehicle::AnprRecordOf(int cam, const VehicleImageSlot& e, bool lamp_if_signal_dtu,
+                                        bool lane_of_all_cameras) const {
+  const BYTE* d = e.bySecondDtuData;
+  DtuInfo D{};
+  D.cIndex = static_cast<BYTE>(e.byTriggerIndex % 10);
+  D.cKind = d[0];
+  D.cTriggerIndex = d[2];
+  D.cLane = d[3];
+  D.cSpeed = d[4];
+  D.cPayload5 = d[5];
+  D.cPayload6 = d[6];
+  D.nOccupancy1 = (static_cast<DWORD>(d[7]) << 8) | d[8];
+  D.cPayload9 = d[9];
+  const int lane_mode = LaneModeOf(cam);
+  if (lane_mode == 3 || lane_mode == 5 || (lamp_if_signal_dtu && d[0] == 2)) {
+    D.cLampState = d[10];
+    D.nRedTime = (static_cast<DWORD>(d[13]) << 8) | d[14];
+  }
+  D.cEnforceKind = d[11] == 3 ? 1 : d[11];
+  D.cDayNight = d[12];
+  D.cInOut = d[1];
+  D.Object_ID = d[15];
+  D.cCamera = static_cast<BYTE>(cam);
+  D.cRoadLane = static_cast<BYTE>(RoadLaneOf(cam, D.cLane, lane_of_all_cameras));
+  return D;
+}
+
+// ---------------------------------------------------------------------------------------
 // Two images, loop trigger mode
 
 void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
@@ -88,38 +153,10 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     return;
   }
   const time_t t = e->tmImage.time;
-  const BYTE* d = e->bySecondDtuData;
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
 
-  DtuInfoLoop D{};
-  D.cIndex = static_cast<BYTE>(e->byTriggerIndex % 10);
-  D.cKind = d[0];
-  D.cTriggerIndex = d[2];
-  D.cLane = d[3];
-  D.cSpeed = d[4];
-  D.cSpeed1 = d[5];
-  D.cSpeed1Dec = d[6];
-  D.cSpeed2 = d[7];
-  D.cSpeed2Dec = d[8];
-  D.nOccupancy1 = (static_cast<DWORD>(d[9]) << 8) | d[10];
-  D.nOccupancy2 = (static_cast<DWORD>(d[11]) << 8) | d[12];
-  D.cTruckFlag = d[13];
-  D.cPayload14 = d[14];
-  D.cEnforceKind = d[16] == 3 ? 1 : d[16];
-  D.cDayNight = d[17];
-  D.cInOut = d[1];
+  DtuInfoLoop D = LoopRecordOf(cam, *e, false);
   const int lane_mode = LaneModeOf(cam);
-  if (lane_mode == 3 || lane_mode == 5) {
-    D.cLampState = d[15];
-    D.nRedTime = (static_cast<DWORD>(d[18]) << 8) | d[19];
-  }
-  D.cCamera = static_cast<BYTE>(cam);
-  D.cRoadLane = static_cast<BYTE>(RoadLaneOf(cam, D.cLane, true));
-  const LoopMeasures m = MeasureLoopVehicle(D.cSpeed, D.cSpeed1, D.cSpeed1Dec, D.cSpeed2, D.cSpeed2Dec, D.nOccupancy1,
-                                            D.nOccupancy2, lm.LOOP_INSTALL_RECT, lm.LOOP_DET_VERSION);
-  D.cSpeedDeviation[0] = static_cast<BYTE>(m.deviation);
-  D.cLength = static_cast<BYTE>(m.length);
-  if (m.truck) D.cTruckFlag = 1;
   struct tm tmv = {};
   const time_t tt = t;
   localtime_r(&tt, &tmv);
@@ -511,45 +548,10 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     WriteEnforceLog(1, t, text);
     return;
   }
-  const BYTE* d = e->bySecondDtuData;
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
-  DtuInfo D{};
-  D.cIndex = static_cast<BYTE>(e->byTriggerIndex % 10);
-  D.cKind = d[0];
-  D.cTriggerIndex = d[2];
-  D.cLane = d[3];
-  D.cSpeed = d[4];
-  D.cPayload5 = d[5];
-  D.cPayload6 = d[6];
-  D.nOccupancy1 = (static_cast<DWORD>(d[7]) << 8) | d[8];
-  D.cPayload9 = d[9];
+  DtuInfo D = AnprRecordOf(cam, *e, false, false);
   const int lane_mode = LaneModeOf(cam);
-  if (lane_mode == 3 || lane_mode == 5) {
-    D.cLampState = d[10];
-    D.nRedTime = (static_cast<DWORD>(d[13]) << 8) | d[14];
-  }
-  D.cEnforceKind = d[11] == 3 ? 1 : d[11];
-  D.cDayNight = d[12];
-  D.cInOut = d[1];
-  D.Object_ID = d[15];
-  D.cCamera = static_cast<BYTE>(cam);
-  D.cRoadLane = static_cast<BYTE>(RoadLaneOf(cam, D.cLane, false));
-  const char* dt = e->szDtuTime;
-  auto num = [&](int from, int n) {
-    int x = 0;
-    for (int i = 0; i < n; ++i) {
-      const char c = dt[from + i];
-      x = c >= '0' && c <= '9' ? x * 10 + (c - '0') : x * 10;
-    }
-    return x;
-  };
-  D.Year = static_cast<WORD>(num(0, 4));
-  D.cMonth = static_cast<BYTE>(num(4, 2));
-  D.cDay = static_cast<BYTE>(num(6, 2));
-  D.cHour = static_cast<BYTE>(num(8, 2));
-  D.cMinute = static_cast<BYTE>(num(10, 2));
-  D.cSecond = static_cast<BYTE>(num(12, 2));
-  D.nMilliSec = static_cast<WORD>(num(14, 3));
+  RecordTimeFromText(e->szDtuTime, &D.Year, &D.cMonth, &D.cDay, &D.cHour, &D.cMinute, &D.cSecond, &D.nMilliSec);
   bool over = false;
   const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
   if ((set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && D.cSpeed + 1 >= limit) over = true;

@@ -419,6 +419,18 @@ class CViolationVehicle : public CCreateMMF {
   void DecideTwoImageLoop(int slot, int camera);
   void DecideTwoImageAnpr(int slot, int camera);
   void DecideStopLine(int slot, int camera);
+  // The one-image decisions (loop form with DtuInfoLoop, ANPR form with DtuInfo) and the
+  // test captures of camera two.
+  template <typename R>
+  void DecideOneImageTwo(int slot, int camera);
+  template <typename R>
+  void TestCaptureTwo(int slot, int camera);
+  // The vehicle record of an entry from its DTU bytes (slot, lane, speeds, lamp state, lane
+  // number; the loop form with its length and loop deviation). The lamp state is taken on
+  // a signal lane, and with `lamp_if_signal_dtu` also when the DTU reports a signal kind (2).
+  DtuInfoLoop LoopRecordOf(int camera, const VehicleImageSlot& entry, bool lamp_if_signal_dtu) const;
+  DtuInfo AnprRecordOf(int camera, const VehicleImageSlot& entry, bool lamp_if_signal_dtu,
+                       bool lane_of_all_cameras) const;
   // The radar speed of an ANPR vehicle into its record; false (logged) when refused.
   bool ApplyRadarSpeed(int camera, DtuInfo* record, bool* over_limit, bool truncate, const char* form);
   // The lane number of the camera for a DTU lane, the rotation angle for that lane.

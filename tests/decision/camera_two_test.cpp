@@ -83,6 +83,28 @@ class CameraTwo : public ::testing::Test {
     VehicleQueueIndexes(q, &start, &end);
     (void)start, (void)end;
   }
+  // One reading for a one-image decision or a test capture (found 0: no plate).
+  void OneReading(const char* text = "서울12가3456", int found = 1, int kind = 0) {
+    ScriptedRecognizer::Result r;
+    r.text = text;
+    r.kind = kind;
+    r.found = found;
+    if (found != 0) {
+      r.chars = {100, 100, 250, 130};
+      r.plate = {80, 95, 260, 135};
+      r.plate_w = 160;
+      r.plate_h = 40;
+      r.gray = 120;
+    }
+    st.recognizer.script = {r};
+    st.recognizer.next = 0;
+  }
+  bool HasTitle(const char* title) {
+    for (const auto& c : st.view.Calls()) {
+      if (c.what == "title" && c.text == title) return true;
+    }
+    return false;
+  }
   DecisionStation st;
   CViolationVehicle* e = nullptr;
 };
@@ -182,6 +204,182 @@ TEST_F(CameraTwo, TheStopLineCaptureJudgesThePlateAgainstTheLineAndPairsTheCamer
   // A second record in the same second gets its own name.
   const std::string again = e->SaveStopLineImage(1, nullptr);
   EXPECT_NE(again, name);
+}
+
+TEST_F(CameraTwo, OneImageLoopVehiclesAreFiledPassedOrFiledWithoutAPlate) {
+  struct Case {
+    const char* what;
+    BYTE speed;
+    int found;
+    int operation;
+    int jobs;
+    BYTE kind;
+  };
+  const Case cases[] = {
+      {"speeding, plate read", 100, 1, 0, 1, 2},
+      {"below the limit: passing", 70, 1, 0, 0, 0},
+      {"speeding, no plate", 100, 0, 0, 1, 3},
+      // Not filed as no plate: the vehicle goes on to the common checks and class rules.
+      {"speeding, no plate, test operation", 100, 0, 1, 1, 2},
+      {"at the limit, no plate", 80, 0, 0, 1, 2},
+  };
+  Build(1);
+  st.set.THIS_PROGRAM_KIND = 2;
+  int slot = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++slot;
+    const BYTE trigger = static_cast<BYTE>(20 + slot);
+    st.set.OPERATION_MODE = c.operation;
+    const size_t before = st.jobs.Jobs().size();
+    const DecisionViewCounters counts = st.view.Counters(1);
+    OneReading("서울12가3456", c.found, c.found != 0 ? 0 : -1);
+    // Loop speeds 100.00 / 80.00, occupancies 180 / 200 ms, lane 2 of a speed lane.
+    Entry(slot, trigger, {{2, trigger}, {3, 2}, {4, c.speed}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+    e->EnforcementByPassingVehicleTwo_1Cut_Loop(slot, 1);
+    const auto jobs = st.jobs.Jobs();
+    ASSERT_EQ(jobs.size(), before + c.jobs) << st.SystemLog();
+    const VolInfo& r = st.Record(1, trigger % 10);
+    if (c.jobs == 1) {
+      EXPECT_EQ(jobs.back().byMakeKind, c.kind);
+      EXPECT_EQ(jobs.back().cReason, 's');
+      EXPECT_EQ(jobs.back().record.nVolIndex, trigger % 10);
+      EXPECT_EQ(std::string(r.szSpeed, 3), c.speed == 100 ? "100" : "080");
+      if (c.kind == 3) {
+        EXPECT_EQ(std::string(r.szPlateBox + 8, 8), "03000070");  // the 300 x 70 no-plate box
+      }
+    } else if (c.speed == 70) {
+      // A passing vehicle leaves its reservation and is counted as passing only.
+      EXPECT_EQ(r.cPlateState, 'Z');
+      EXPECT_EQ(st.view.Counters(1).nCaptureCount, counts.nCaptureCount);
+      EXPECT_EQ(st.view.Counters(1).nPassCount, counts.nPassCount + 1);
+      EXPECT_EQ(st.view.Counters(1).nPassCompletePlateCount, counts.nPassCompletePlateCount + 1);
+    }
+  }
+}
+
+TEST_F(CameraTwo, AOneImageLoopVehicleWithDifferingLoopSpeedsIsVoided) {
+  Build(1);
+  st.set.THIS_PROGRAM_KIND = 2;
+  st.set.SPEED_DIVIATION = 5;
+  OneReading();
+  // 100.00 and 90.00 differ by 5 %.
+  Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 90}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_1Cut_Loop(4, 1);
+  EXPECT_TRUE(st.jobs.Jobs().empty());
+  EXPECT_EQ(st.Record(1, 3).cReason, 'X');
+  EXPECT_EQ(st.view.Counters(1).nDeviationCount, 1);
+}
+
+TEST_F(CameraTwo, AOneImageAnprVehicleTakesTheRadarSpeedAndATestCarIsFiledAsOne) {
+  Build(2);
+  st.set.THIS_PROGRAM_KIND = 2;
+  RadarObjectRecord& obj = st.blocks.c_RadarProcessMMF[1].record[7];
+  obj.nObjectNo = 7;
+  obj.nSampleCount = 2;
+  obj.fSpeed[0] = 61.6f;
+  obj.fSpeed[1] = 60.0f;
+  obj.fPosition[0] = 40.0f;
+  obj.fPosition[1] = 30.0f;
+  st.set.SPEED_AVG_CHECK = 2;
+  st.set.SPEED_DIVATION_DIFF[0] = 10;
+  st.set.CAR_SPEED_LIMIT = 60;
+  st.set.TRUCK_SPEED_LIMIT = 70;
+  Entry(2, 12, {{2, 12}, {3, 2}, {4, 50}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_1Cut(2, 1);
+  EXPECT_NE(st.SystemLog().find("EnforcementByPassingVehicleTwo_1Cut Init!!"), std::string::npos);
+  EXPECT_TRUE(st.recognizer.seen.empty());
+  // The radar's first speed 61.6 (SPEED_AVG_CHECK 2) makes a trigger speed of 50 a 62.
+  OneReading();
+  Entry(3, 13, {{2, 13}, {3, 2}, {4, 50}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_1Cut(3, 1);
+  auto jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << st.SystemLog();
+  EXPECT_EQ(jobs[0].byMakeKind, 2);
+  EXPECT_EQ(std::string(st.Record(1, 3).szSpeed, 3), "062");
+  // A registered test car below the limit is filed as a test car (kind 9, 'Y').
+  obj.fSpeed[0] = 50.0f;
+  obj.fSpeed[1] = 49.0f;
+  st.set.TEST_CAR_INFO_USED = 1;
+  st.set.CAR_LIST = 1;
+  std::strcpy(st.set.CAR_NUMBER[0], "12가3456");
+  OneReading("전국12가3456");
+  Entry(4, 14, {{2, 14}, {3, 2}, {4, 50}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_1Cut(4, 1);
+  jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 2u) << st.SystemLog();
+  EXPECT_EQ(jobs[1].byMakeKind, 9);
+  EXPECT_EQ(jobs[1].cReason, 'Y');
+  EXPECT_TRUE(HasTitle(" [ 정밀점검 차량 ]"));
+  // Without test operation words the list is not consulted: a passing vehicle.
+  st.set.OPERATION_MODE = 1;
+  OneReading("서울12가3456");
+  Entry(5, 15, {{2, 15}, {3, 2}, {4, 50}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_1Cut(5, 1);
+  EXPECT_EQ(st.jobs.Jobs().size(), 2u);
+}
+
+TEST_F(CameraTwo, LoopTestCapturesTellTheIrisAndFileForTheMaintenanceProgramOnly) {
+  tvtest::RecordingWindow main{"camera two main window"};
+  Build(1);
+  e->SetMainWindow(main.hwnd());
+  st.set.m_pLocalMemorySet->IRIS_CONTROL_NUM = 2;
+  // Soft trigger without the maintenance program: title and iris notice, no job.
+  OneReading();
+  ASSERT_TRUE(st.Insert(1, 1, 'F', 1, 5));
+  e->TestCaptureImage2IrisControlTwo_Loop(1, 1);
+  EXPECT_TRUE(HasTitle("SOFT Trigger"));
+  EXPECT_TRUE(main.WaitFor(0x416, 251, (120 << 16) | 1));
+  EXPECT_TRUE(st.jobs.Jobs().empty());
+  // With the maintenance program: 'F' makes job 5, 'O' job 6; a camera test none.
+  st.set.bConnectMaintTcp = 1;
+  const std::pair<char, int> letters[] = {{'F', 5}, {'O', 6}, {'T', 0}};
+  size_t expected = 0;
+  int slot = 1;
+  for (auto [letter, kind] : letters) {
+    SCOPED_TRACE(letter);
+    OneReading();
+    ++slot;
+    ASSERT_TRUE(st.Insert(1, slot, letter, 1, static_cast<BYTE>(slot)));
+    e->TestCaptureImage2IrisControlTwo_Loop(slot, 1);
+    const auto jobs = st.jobs.Jobs();
+    if (kind != 0) ++expected;
+    ASSERT_EQ(jobs.size(), expected) << st.SystemLog();
+    if (kind != 0) {
+      EXPECT_EQ(jobs.back().byMakeKind, kind);
+      EXPECT_EQ(jobs.back().cReason, letter);
+    }
+  }
+  EXPECT_TRUE(HasTitle("CAMERA Test"));
+  // An iris lock keeps the capture from the iris.
+  const size_t notices = main.Matching(0x416, 251).size();
+  st.set.m_bIrisLock[1] = 1;
+  OneReading();
+  ASSERT_TRUE(st.Insert(1, 5, 'T', 1, 7));
+  e->TestCaptureImage2IrisControlTwo_Loop(5, 1);
+  EXPECT_EQ(main.Matching(0x416, 251).size(), notices);
+}
+
+TEST_F(CameraTwo, AnAnprOneTriggerWithoutTheMaintenanceProgramIsANightTestVehicle) {
+  Build(2);
+  st.set.m_pLocalMemorySet->NIGHT_PASS_CAR_SAVE = 1;
+  ASSERT_TRUE(st.Insert(1, 1, 'O', 1, 5));
+  e->TestCaptureImage2IrisControlTwo(1, 1);  // the first entry only starts
+  EXPECT_NE(st.SystemLog().find("TestCaptureImage2IrisControlTwo Init!!"), std::string::npos);
+  EXPECT_TRUE(st.recognizer.seen.empty());
+  // No plate at all: still filed, as found.
+  OneReading("", 0, -1);
+  e->TestCaptureImage2IrisControlTwo(1, 1);
+  const auto jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << st.SystemLog();
+  EXPECT_EQ(jobs[0].byMakeKind, 9);
+  EXPECT_EQ(jobs[0].cReason, 'N');
+  EXPECT_TRUE(HasTitle(" [ 야간 테스트 차량 ]"));
+  // In test operation nothing is filed.
+  st.set.OPERATION_MODE = 1;
+  OneReading();
+  e->TestCaptureImage2IrisControlTwo(1, 1);
+  EXPECT_EQ(st.jobs.Jobs().size(), 1u);
 }
 
 }  // namespace
