@@ -351,13 +351,20 @@ TEST_F(CameraTwo, LoopTestCapturesTellTheIrisAndFileForTheMaintenanceProgramOnly
     }
   }
   EXPECT_TRUE(HasTitle("CAMERA Test"));
-  // An iris lock keeps the capture from the iris.
-  const size_t notices = main.Matching(0x416, 251).size();
+  // An iris lock keeps the capture from the iris. Posts arrive in order: once a later
+  // notice (grey 90) is seen, a notice of the locked capture would have been seen too.
+  ASSERT_TRUE(main.WaitFor(0x416, 251, (120 << 16) | 1, 4));
   st.set.m_bIrisLock[1] = 1;
   OneReading();
   ASSERT_TRUE(st.Insert(1, 5, 'T', 1, 7));
   e->TestCaptureImage2IrisControlTwo_Loop(5, 1);
-  EXPECT_EQ(main.Matching(0x416, 251).size(), notices);
+  st.set.m_bIrisLock[1] = 0;
+  st.recognizer.script[0].gray = 90;
+  st.recognizer.next = 0;
+  ASSERT_TRUE(st.Insert(1, 6, 'T', 1, 8));
+  e->TestCaptureImage2IrisControlTwo_Loop(6, 1);
+  ASSERT_TRUE(main.WaitFor(0x416, 251, (90 << 16) | 1));
+  EXPECT_EQ(main.Matching(0x416, 251).size(), 5u);
 }
 
 TEST_F(CameraTwo, AnAnprOneTriggerWithoutTheMaintenanceProgramIsANightTestVehicle) {
