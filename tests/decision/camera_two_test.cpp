@@ -351,9 +351,16 @@ TEST_F(CameraTwo, LoopTestCapturesTellTheIrisAndFileForTheMaintenanceProgramOnly
     }
   }
   EXPECT_TRUE(HasTitle("CAMERA Test"));
+  // A record that cannot be made (here: its slot has no picture buffers) is not filed.
+  st.Record(1, 9).pCarJpeg = 0;
+  OneReading();
+  ASSERT_TRUE(st.Insert(1, 9, 'O', 1, 9));
+  e->TestCaptureImage2IrisControlTwo_Loop(9, 1);
+  EXPECT_EQ(st.jobs.Jobs().size(), expected);
+  EXPECT_NE(st.SystemLog().find("record of trigger 9 cannot be reserved"), std::string::npos);
   // An iris lock keeps the capture from the iris. Posts arrive in order: once a later
   // notice (grey 90) is seen, a notice of the locked capture would have been seen too.
-  ASSERT_TRUE(main.WaitFor(0x416, 251, (120 << 16) | 1, 4));
+  ASSERT_TRUE(main.WaitFor(0x416, 251, (120 << 16) | 1, 5));
   st.set.m_bIrisLock[1] = 1;
   OneReading();
   ASSERT_TRUE(st.Insert(1, 5, 'T', 1, 7));
@@ -364,7 +371,7 @@ TEST_F(CameraTwo, LoopTestCapturesTellTheIrisAndFileForTheMaintenanceProgramOnly
   ASSERT_TRUE(st.Insert(1, 6, 'T', 1, 8));
   e->TestCaptureImage2IrisControlTwo_Loop(6, 1);
   ASSERT_TRUE(main.WaitFor(0x416, 251, (90 << 16) | 1));
-  EXPECT_EQ(main.Matching(0x416, 251).size(), 5u);
+  EXPECT_EQ(main.Matching(0x416, 251).size(), 6u);
 }
 
 TEST_F(CameraTwo, AnAnprOneTriggerWithoutTheMaintenanceProgramIsANightTestVehicle) {
