@@ -10,6 +10,7 @@
 
 #include "decision/decision_measures.h"
 #include "decision/violation_vehicle.h"
+#include "services/file_manage.h"
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "plate/plate_text.h"

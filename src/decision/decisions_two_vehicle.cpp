@@ -8,6 +8,7 @@
 
 #include "decision/decision_measures.h"
 #include "decision/violation_vehicle.h"
+#include "services/file_manage.h"
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "plate/plate_text.h"
@@ -590,6 +591,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   if (!same) {
     platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage3 %s - pRecogImage4 %s", cam, TextOf(P3).c_str(),
                           TextOf(P4).c_str());
+    if (set.QMWB_TEST_MODE == 1 && !FileDisagreeingReadings(cam, &D, find_test_car, w, h, t)) return;
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 8");
     if (P3->nFound == 0) NotFoundPlateImage(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
     return;
@@ -760,6 +762,54 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     m_pVehicleView->DisplayCaptureTitle(cam, 3, FilingTitle(code));
   }
   m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+}
+
+// In the test mode a vehicle whose two readings disagree is still filed: a speeding car
+// as one without a plate (kind 3), a signal violation through the main window. False when
+// the vehicle ends here (signal violations).
+bool CViolationVehicle::FileDisagreeingReadings(int cam, DtuInfo* Dp, int find_test_car, int w, int h, time_t t) {
+  CLocalInfoSet& set = *m_pEnforceSet;
+  DtuInfo& D = *Dp;
+  PlateWorkRecord* P3 = PlateRecord(cam, 0);
+  PlateWorkRecord* P4 = PlateRecord(cam, 1);
+  DecideViolationReasonTwo(static_cast<BYTE>(cam), &D, find_test_car);
+  D.cFileMade = 1;
+  m_bNoPlate[cam] = 1;
+  int k = 1;
+  const PlateWorkRecord* used = P3->nFound != 0 ? P3 : (P4->nFound != 0 ? P4 : nullptr);
+  if (used != nullptr) {
+    D.cFindPlate = 1;
+    int uw = Width(used->rcPlate);
+    if (uw < 50) uw = 158;
+    k = ZoomLensControlTwo(static_cast<BYTE>(cam), used->szPlateText, used->pl_attr, uw, Height(used->rcPlate), 2);
+  }
+  D.cVehicleKind = static_cast<BYTE>(k);
+  if (k == 1 || k == 2) D.cTruckFlag = 0;
+  if (k >= 3 && k <= 5) D.cTruckFlag = 1;
+  const PlateWorkRecord* chosen = set.ENFORCE_IMAGE == 2 ? P4 : P3;
+  m_rcPlateBox[cam] = chosen->rcPlate;
+  BlankNation(P3->szPlateText);
+  if (m_pFileManage != nullptr) {
+    m_pFileManage->SaveProofJpgImageTwo(m_szProofPath[cam], 'P', &D, chosen->rcPlate.x0, chosen->rcPlate.y0,
+                                        chosen->rcPlate.x1, chosen->rcPlate.y1, chosen->ppSource, "xxxxxxxxxxxx",
+                                        chosen->pl_attr, w, h);
+  }
+  if (D.cSpeed >= set.CAR_SPEED_LIMIT && (D.cCode == 's' || D.cCode == 'S')) {
+    if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 3, D.cCode) &&
+        set.m_pLocalMemorySet->bDebugView == 1) {
+      char text[96];
+      std::snprintf(text, sizeof(text), "Not Plate[번호판]... %s[spd:%d]", "not_plate", D.cSpeed);
+      WriteEnforceLog(1, t, text);
+    }
+    return true;
+  }
+  if (D.cCode == 'V' || D.cCode == 'v') {
+    if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1) {
+      SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
+    }
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------

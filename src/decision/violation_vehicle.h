@@ -441,6 +441,7 @@ class CViolationVehicle : public CCreateMMF {
   // Writes the entry's capture time into TRACKVOLTIMEINFO (trigger index below 200).
   void StoreTrackVolTime(int camera, int trigger_index, const VehicleImageSlot& entry);
   const char* FilingTitle(char code) const;
+  bool FileDisagreeingReadings(int cam, DtuInfo* record, int find_test_car, int width, int height, time_t t);
   void FileAgreedVehicleLoop(int cam, DtuInfoLoop* record, int width, int height, time_t t, int plate_w, int plate_h);
   void RotateByLaneOf(int cam, int dtu_lane, const BYTE* first, const BYTE* second, int width, int height);
   // The night test capture, the day/night notice and the clock check; false ends the vehicle.

@@ -397,3 +397,38 @@ TEST_F(CameraTwo, AnAnprOneTriggerWithoutTheMaintenanceProgramIsANightTestVehicl
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CameraTwo, InTheTestModeAnAnprVehicleWithDisagreeingReadingsIsFiledWithoutAPlate) {
+  Build(2);
+  st.set.SINULATION_MODE = 1;  // the trigger speed stands
+  st.set.m_bAnprStarted[1] = 1;
+  st.set.THIS_PROGRAM_KIND = 2;
+  auto disagreeing = [&] {
+    Readings();
+    st.recognizer.script[1].text = "서울12가3457";
+    st.recognizer.next = 0;
+  };
+  // Outside the test mode: nothing is filed.
+  disagreeing();
+  Entry(2, 12, {{2, 12}, {3, 2}, {4, 90}, {7, 1}, {8, 163}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut(2, 1);
+  EXPECT_TRUE(st.jobs.Jobs().empty());
+  // In the test mode a speeding car is filed as one without a plate.
+  st.set.QMWB_TEST_MODE = 1;
+  disagreeing();
+  Entry(3, 13, {{2, 13}, {3, 2}, {4, 90}, {7, 1}, {8, 163}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut(3, 1);
+  const auto jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << st.SystemLog();
+  EXPECT_EQ(jobs[0].byMakeKind, 3);
+  EXPECT_EQ(jobs[0].cReason, 's');
+  // Below the limit it is not.
+  disagreeing();
+  Entry(4, 14, {{2, 14}, {3, 2}, {4, 60}, {7, 1}, {8, 163}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut(4, 1);
+  EXPECT_EQ(st.jobs.Jobs().size(), 1u);
+}
+
+}  // namespace
