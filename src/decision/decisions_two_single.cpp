@@ -205,6 +205,39 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
     }
   };
 
+  // Proof pictures (test mode) and the plate pictures of the save mode.
+  plate::PixelRect proof_box{};
+  auto proof = [&](char letter, const std::string& shown) {
+    if (set.QMWB_TEST_MODE != 1 || m_pFileManage == nullptr) return;
+    if constexpr (loop) {
+      m_pFileManage->SaveProofJpgImageTwo_Loop(m_szProofPath[cam], letter, &D, proof_box.x0, proof_box.y0,
+                                               proof_box.x1, proof_box.y1, P->ppSource, shown.c_str(), w, h);
+    } else {
+      m_pFileManage->SaveProofJpgImageTwo(m_szProofPath[cam], letter, &D, proof_box.x0, proof_box.y0, proof_box.x1,
+                                          proof_box.y1, P->ppSource, shown.c_str(), P->pl_attr, w, h);
+    }
+  };
+  auto plate_images = [&](char letter) {
+    if (set.nFileSaveFlag != 1 || m_pFileManage == nullptr) return;
+    if (lm.BMP_SAVE == 4) {
+      const char l = letter != 0 ? letter : (m_bNoPlate[cam] == 0 ? 'A' : 'N');
+      m_pFileManage->SavePlateRegionBmpImageTwo(l, P->ppSource, t, TextOf(P).c_str(), P->pl_attr, w, h, 2);
+    } else if (lm.BMP_SAVE == 5) {
+      if constexpr (loop) {
+        m_pFileManage->SavePlateRecogBmpImage_Loop(&D, 1, TextOf(P).c_str(), P->ppSource, w, h);
+      } else {
+        m_pFileManage->SavePlateRecogBmpImage(&D, 1, TextOf(P).c_str(), P->ppSource, w, h);
+      }
+    }
+  };
+  if (part_read == 0 && lm.BMP_SAVE == 7 && m_pFileManage != nullptr) {
+    if constexpr (loop) {
+      m_pFileManage->SaveJpgImageTwo_Loop(&D, P->ppSource, 0, w, h);
+    } else {
+      m_pFileManage->SaveJpgImageTwo(&D, P->ppSource, 0, w, h);
+    }
+  }
+
   // A passing vehicle; a registered test car among them is filed as one (ANPR form).
   if (D.cCode == 'I') {
     settings::AddShared(v.nCaptureCount, -1);
@@ -222,6 +255,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
       not_found(0);
     }
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    proof('O', TextOf(P));
     PlateIrisNotice(cam, P, loop ? "1Cut IRIS_CTRL_PLATE Two - 1" : "1Cut IRIS_CTRL_PLATE Two - 3");
     if constexpr (!loop) {
       if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) {
@@ -266,6 +300,8 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
   };
   if (P->nFound == 0 && P->pl_attr < 0) {
     not_found(0);
+    proof_box = kNoPlateBox;
+    proof('P', "xxxxxxxxxxxx");
     if (speeding()) {
       P->rcPlate = kNoPlateBox;
       m_rcPlateBox[cam] = kNoPlateBox;
@@ -276,6 +312,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
   } else {
     settings::AddShared(v.nPlateCount, 1);
     D.cFindPlate = 1;
+    proof_box = {P->rcPlate.x0, P->rcPlate.y0, P->rcPlate.x0 + pw, P->rcPlate.y0 + ph};
     if (P->nFound != 0 && P->pl_attr < 0) {
       std::snprintf(text, sizeof(text),
                     "Plate ENF ANPR proc.[tesk prof.]_1Cut camNo[%d]_%c/%d find_plate[%d] pl_attr[%d]", cam, D.cCode,
@@ -292,6 +329,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
       }
       if (kept == 0) {
         m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+        proof('N', TextOf(P));
         if (speeding()) {
           file_without_plate("부분인식", TextOf(P));
           return;
@@ -306,7 +344,9 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
         read = CheckBusPlateMisread(t, camera, &D, P, w, h);
       }
       if (read == 0) {
+        plate_images(0);
         m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+        proof('E', TextOf(P));
         if (speeding()) {
           file_without_plate("오인식", TextOf(P));
           return;
@@ -364,6 +404,8 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
                     settings::LoadShared(set.m_nSpeedDevRun[cam]), D.cIndex, size_class, D.cTruckFlag, plate.c_str());
       WriteEnforceLog(1, t, text);
     }
+    plate_images(0);
+    proof('D', "xxxxxxxxxxxx");
     settings::AddShared(v.nDeviationCount, 1);
     if (rec != nullptr) {
       rec->cReason = 'X';
@@ -377,6 +419,8 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
                                       P->rcPlate.y1 > lm.VALIDITY_PLATE_BTN)) {
     settings::AddShared(v.nPositionDeleteCount, 1);
     not_found(1);
+    plate_images(0);
+    proof('R', plate);
     std::snprintf(text, sizeof(text), loop ? "camNo[%d]_1Cut_Loop 좌표[DEL] = %s[%d/%d/%d] idx:%d"
                                            : "camNo[%d]_1Cut 좌표[DEL] = %s[%d/%d/%d] idx:%d",
                   cam, plate.c_str(), lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex);
@@ -391,6 +435,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
     if (fill() != 1) return;
     rec = CurrentViolationRecord(cam);
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    proof('O', plate);
     const int record_camera = rec != nullptr ? rec->LocalAddress[1] : cam;
     const int record_slot = rec != nullptr ? rec->LocalAddress[4] : D.cIndex;
     const char record_code = rec != nullptr ? rec->cReason : D.cCode;
@@ -400,6 +445,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
                           : D.cLampState == 1 || D.cLampState == 4 || D.cLampState == 5;
     WriteEnforceLog(log ? 1 : 0, t, text);
     SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
+    plate_images(m_bNoPlate[cam] == 0 ? 'A' : 'N');
     return;
   }
   char code = D.cCode;
@@ -415,6 +461,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
     DecrementIfPositive(v.nPlateCount);
     DecrementIfPositive(v.nPendingCount);
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    plate_images('A');
     return;
   }
   if (code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) code = 's';
@@ -425,6 +472,8 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
   D.cCode = code;
   D.cFileMade = 1;
   if (fill() == 1 && QueueMakeFileJob(cam, 2, code)) m_pVehicleView->DisplayCaptureTitle(cam, 3, FilingTitle(code));
+  proof('O', plate);
+  plate_images('A');
   m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
 }
 
@@ -509,6 +558,22 @@ void CViolationVehicle::TestCaptureTwo(int slot, int cam) {
     m_pVehicleView->DisplayPlateNumberTwo(cam, P, k, D.cCode, 0);
     m_pVehicleView->DisplayCaptureRateStatus(cam, static_cast<int16_t>(pw), static_cast<int16_t>(ph), 1);
     m_bNoPlate[cam] = 0;
+  }
+
+  // Diagnostic pictures of the save mode (camera two's own folders).
+  if (set.nFileSaveFlag == 1 && m_pFileManage != nullptr) {
+    if (lm.BMP_SAVE == 4) {
+      m_pFileManage->SavePlateRegionBmpImageTwo(m_bNoPlate[cam] == 0 ? 'A' : 'N', P->ppSource, t, TextOf(P).c_str(),
+                                                P->pl_attr, w, h, 1);
+    } else if (lm.BMP_SAVE == 5 || lm.BMP_SAVE == 7) {
+      if constexpr (loop) {
+        if (lm.BMP_SAVE == 5) m_pFileManage->SavePlateRecogBmpImage_Loop(&D, 1, TextOf(P).c_str(), P->ppSource, w, h);
+        if (lm.BMP_SAVE == 7) m_pFileManage->SaveJpgImageTwo_Loop(&D, P->ppSource, 0, w, h);
+      } else {
+        if (lm.BMP_SAVE == 5) m_pFileManage->SavePlateRecogBmpImage(&D, 1, TextOf(P).c_str(), P->ppSource, w, h);
+        if (lm.BMP_SAVE == 7) m_pFileManage->SaveJpgImageTwo(&D, P->ppSource, 0, w, h);
+      }
+    }
   }
 
   auto fill_trigger = [&]() {
