@@ -208,28 +208,9 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
   // Proof pictures (test mode) and the plate pictures of the save mode.
   plate::PixelRect proof_box{};
   auto proof = [&](char letter, const std::string& shown) {
-    if (set.QMWB_TEST_MODE != 1 || m_pFileManage == nullptr) return;
-    if constexpr (loop) {
-      m_pFileManage->SaveProofJpgImageTwo_Loop(m_szProofPath[cam], letter, &D, proof_box.x0, proof_box.y0,
-                                               proof_box.x1, proof_box.y1, P->ppSource, shown.c_str(), w, h);
-    } else {
-      m_pFileManage->SaveProofJpgImageTwo(m_szProofPath[cam], letter, &D, proof_box.x0, proof_box.y0, proof_box.x1,
-                                          proof_box.y1, P->ppSource, shown.c_str(), P->pl_attr, w, h);
-    }
+    ProofPictureTwo(cam, letter, &D, proof_box, P, shown.c_str(), w, h);
   };
-  auto plate_images = [&](char letter) {
-    if (set.nFileSaveFlag != 1 || m_pFileManage == nullptr) return;
-    if (lm.BMP_SAVE == 4) {
-      const char l = letter != 0 ? letter : (m_bNoPlate[cam] == 0 ? 'A' : 'N');
-      m_pFileManage->SavePlateRegionBmpImageTwo(l, P->ppSource, t, TextOf(P).c_str(), P->pl_attr, w, h, 2);
-    } else if (lm.BMP_SAVE == 5) {
-      if constexpr (loop) {
-        m_pFileManage->SavePlateRecogBmpImage_Loop(&D, 1, TextOf(P).c_str(), P->ppSource, w, h);
-      } else {
-        m_pFileManage->SavePlateRecogBmpImage(&D, 1, TextOf(P).c_str(), P->ppSource, w, h);
-      }
-    }
-  };
+  auto plate_images = [&](char letter) { PlatePicturesTwo(cam, letter, &D, P, t, w, h); };
   if (part_read == 0 && lm.BMP_SAVE == 7 && m_pFileManage != nullptr) {
     if constexpr (loop) {
       m_pFileManage->SaveJpgImageTwo_Loop(&D, P->ppSource, 0, w, h);
@@ -476,6 +457,49 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
   plate_images('A');
   m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
 }
+
+// ---------------------------------------------------------------------------------------
+// Proof and plate pictures
+
+template <typename R>
+void CViolationVehicle::ProofPictureTwo(int cam, char letter, R* D, const plate::PixelRect& box,
+                                        const PlateWorkRecord* P, const char* text, int w, int h) {
+  if (m_pEnforceSet->QMWB_TEST_MODE != 1 || m_pFileManage == nullptr || P == nullptr) return;
+  if constexpr (kLoopForm<R>) {
+    m_pFileManage->SaveProofJpgImageTwo_Loop(m_szProofPath[cam], letter, D, box.x0, box.y0, box.x1, box.y1,
+                                             P->ppSource, text, w, h);
+  } else {
+    m_pFileManage->SaveProofJpgImageTwo(m_szProofPath[cam], letter, D, box.x0, box.y0, box.x1, box.y1, P->ppSource,
+                                        text, P->pl_attr, w, h);
+  }
+}
+
+template <typename R>
+void CViolationVehicle::PlatePicturesTwo(int cam, char letter, R* D, const PlateWorkRecord* P, time_t t, int w,
+                                         int h) {
+  const CLocalMemorySet& lm = *m_pEnforceSet->m_pLocalMemorySet;
+  if (m_pEnforceSet->nFileSaveFlag != 1 || m_pFileManage == nullptr || P == nullptr) return;
+  const std::string text = TextOf(P);
+  if (lm.BMP_SAVE == 4) {
+    const char l = letter != 0 ? letter : (m_bNoPlate[cam] == 0 ? 'A' : 'N');
+    m_pFileManage->SavePlateRegionBmpImageTwo(l, P->ppSource, t, text.c_str(), P->pl_attr, w, h, 2);
+  } else if (lm.BMP_SAVE == 5) {
+    if constexpr (kLoopForm<R>) {
+      m_pFileManage->SavePlateRecogBmpImage_Loop(D, 1, text.c_str(), P->ppSource, w, h);
+    } else {
+      m_pFileManage->SavePlateRecogBmpImage(D, 1, text.c_str(), P->ppSource, w, h);
+    }
+  }
+}
+
+template void CViolationVehicle::ProofPictureTwo<DtuInfoLoop>(int, char, DtuInfoLoop*, const plate::PixelRect&,
+                                                              const PlateWorkRecord*, const char*, int, int);
+template void CViolationVehicle::ProofPictureTwo<DtuInfo>(int, char, DtuInfo*, const plate::PixelRect&,
+                                                          const PlateWorkRecord*, const char*, int, int);
+template void CViolationVehicle::PlatePicturesTwo<DtuInfoLoop>(int, char, DtuInfoLoop*, const PlateWorkRecord*, time_t,
+                                                               int, int);
+template void CViolationVehicle::PlatePicturesTwo<DtuInfo>(int, char, DtuInfo*, const PlateWorkRecord*, time_t, int,
+                                                           int);
 
 // ---------------------------------------------------------------------------------------
 // Test captures ('F' soft trigger, 'O' one trigger, 'T' camera test)

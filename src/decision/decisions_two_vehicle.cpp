@@ -194,6 +194,9 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     std::memcpy(P3->szPlateText, P4->szPlateText, sizeof(P3->szPlateText));
     platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage3 %s - pRecogImage4 %s", cam, TextOf(P3).c_str(),
                           TextOf(P4).c_str());
+    if (lm.BMP_SAVE == 7 && m_pFileManage != nullptr) m_pFileManage->SaveJpgImageTwo_Loop(&D, P3->ppSource, 0, w, h);
+    const std::string shown = P3->nFound == 0 ? std::string("xxxxxxxxxxxx") : TextOf(P3);
+    ProofPictureTwo(cam, P3->nFound == 0 ? 'P' : 'O', &D, P3->rcPlate, P3, shown.c_str(), w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 5");
     if (P3->nFound == 0) NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
     return;
@@ -232,6 +235,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     BlankNation(P3->szPlateText);
     m_pVehicleView->DisplayPlateNumberTwo(cam, P3, D.cVehicleKind, D.cCode, 0);
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    ProofPictureTwo(cam, 'O', &D, P3->rcPlate, P3, TextOf(P3).c_str(), w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 6");
     return;
   }
@@ -254,6 +258,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
   };
   if (P3->nFound == 0 && P3->pl_attr < 0) {
     NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
+    ProofPictureTwo(cam, 'P', &D, kNoPlateBox, P3, "xxxxxxxxxxxx", w, h);
     if (speeding()) {
       P3->rcPlate = kNoPlateBox;
       m_rcPlateBox[cam] = kNoPlateBox;
@@ -271,6 +276,8 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     }
     BlankNation(P3->szPlateText);
     if (CheckBusPlateMisread_Loop(t, static_cast<BYTE>(cam), &D, P3, w, h) == 0) {
+      PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
+      ProofPictureTwo(cam, 'E', &D, P3->rcPlate, P3, TextOf(P3).c_str(), w, h);
       m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
       if (speeding()) {
         file_without_plate("오인식", TextOf(P3).c_str());
@@ -316,6 +323,8 @@ void CViolationVehicle::FileAgreedVehicleLoop(int cam, DtuInfoLoop* Dp, int w, i
     std::snprintf(text, sizeof(text), "통과정보(dv) [1] !![%5.1f/%d] idx:%d [%s]", static_cast<double>(D.fImageSpeed),
                   D.cSpeedDeviation[1], D.cIndex, plate.c_str());
     WriteEnforceLog(1, t, text);
+    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
+    ProofPictureTwo(cam, 'D', &D, P3->rcPlate, P3, "xxxxxxxxxxxx", w, h);
     settings::AddShared(v.nDeviationCount, 1);
     if (rec != nullptr) {
       rec->cReason = 'X';
@@ -329,6 +338,8 @@ void CViolationVehicle::FileAgreedVehicleLoop(int cam, DtuInfoLoop* Dp, int w, i
                                       P3->rcPlate.y1 > lm.VALIDITY_PLATE_BTN)) {
     settings::AddShared(v.nPositionDeleteCount, 1);
     NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 1, &D, P3, w, h, 2);
+    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
+    ProofPictureTwo(cam, 'R', &D, P3->rcPlate, P3, plate.c_str(), w, h);
     std::snprintf(text, sizeof(text), "camNo[%d] 좌표[DEL] = %s[%d/%d/%d] idx:%d", cam, plate.c_str(),
                   lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex);
     WriteEnforceLog(1, t, text);
@@ -345,6 +356,8 @@ void CViolationVehicle::FileAgreedVehicleLoop(int cam, DtuInfoLoop* Dp, int w, i
                   rec->LocalAddress[1], rec->LocalAddress[4], rec->cReason, D.cLampState);
     WriteEnforceLog(settings::LoadShared(set.nNightMode[cam]) == 1 ? 1 : 0, t, text);
     SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
+    ProofPictureTwo(cam, 'O', &D, P3->rcPlate, P3, plate.c_str(), w, h);
+    if (!(P3->nFound == 0 && P3->pl_attr < 0)) PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
     return;
   }
   char code = D.cCode;
@@ -355,6 +368,7 @@ void CViolationVehicle::FileAgreedVehicleLoop(int cam, DtuInfoLoop* Dp, int w, i
     DecrementIfPositive(v.nPlateCount);
     DecrementIfPositive(v.nPendingCount);
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
     return;
   }
   if (code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) code = 's';
@@ -367,6 +381,8 @@ void CViolationVehicle::FileAgreedVehicleLoop(int cam, DtuInfoLoop* Dp, int w, i
   if (FillViolationInfoDataTwo_Loop(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 2, code)) {
     m_pVehicleView->DisplayCaptureTitle(cam, 3, FilingTitle(code));
   }
+  ProofPictureTwo(cam, 'O', &D, P3->rcPlate, P3, plate.c_str(), w, h);
+  PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
   m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
 }
 
@@ -592,6 +608,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage3 %s - pRecogImage4 %s", cam, TextOf(P3).c_str(),
                           TextOf(P4).c_str());
     if (set.QMWB_TEST_MODE == 1 && !FileDisagreeingReadings(cam, &D, find_test_car, w, h, t)) return;
+    if (lm.BMP_SAVE == 7 && m_pFileManage != nullptr) m_pFileManage->SaveJpgImageTwo(&D, P3->ppSource, 0, w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 8");
     if (P3->nFound == 0) NotFoundPlateImage(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
     return;
@@ -634,6 +651,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
       m_pVehicleView->DisplayPlateNumberTwo(cam, P3, zr, D.cCode, 0);
     }
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    ProofPictureTwo(cam, 'O', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, TextOf(P3).c_str(), w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 9");
     if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) {
       D.cCode = 'Y';
@@ -663,6 +681,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   };
   if (P3->nFound == 0 && P3->pl_attr < 0) {
     NotFoundPlateImage(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
+    ProofPictureTwo(cam, 'P', &D, kNoPlateBox, set.ENFORCE_IMAGE == 2 ? P4 : P3, "xxxxxxxxxxxx", w, h);
     if (filing()) {
       P3->rcPlate = kNoPlateBox;
       m_rcPlateBox[cam] = kNoPlateBox;
@@ -681,6 +700,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     BlankNation(P3->szPlateText);
     if (part_read == 0) {
       if (PlateNumberPartRecognize(t, static_cast<BYTE>(cam), &D, P3, w, h, 0) == 0) {
+        ProofPictureTwo(cam, 'N', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, TextOf(P3).c_str(), w, h);
         m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
         if (filing()) {
           file_without_plate("부분인식", TextOf(P3));
@@ -689,6 +709,8 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
       }
       m_bNoPlate[cam] = 1;
     } else if (CheckBusPlateMisread(t, static_cast<BYTE>(cam), &D, P3, w, h) == 0) {
+      PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
+      ProofPictureTwo(cam, 'E', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, TextOf(P3).c_str(), w, h);
       m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
       if (filing()) {
         file_without_plate("오인식", TextOf(P3));
@@ -715,6 +737,8 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
                   D.cSpeedDeviation, settings::LoadShared(set.m_nSpeedDevCount[cam]),
                   settings::LoadShared(set.m_nSpeedDevRun[cam]), D.cIndex, zr, D.cTruckFlag, plate.c_str());
     WriteEnforceLog(1, t, text);
+    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
+    ProofPictureTwo(cam, 'D', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, "xxxxxxxxxxxx", w, h);
     settings::AddShared(v.nDeviationCount, 1);
     if (rec != nullptr) {
       rec->cReason = 'X';
@@ -728,6 +752,8 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
                                       P3->rcPlate.y1 > lm.VALIDITY_PLATE_BTN)) {
     settings::AddShared(v.nPositionDeleteCount, 1);
     NotFoundPlateImage(t, static_cast<BYTE>(cam), 1, &D, P3, w, h, 2);
+    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
+    ProofPictureTwo(cam, 'R', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, plate.c_str(), w, h);
     std::snprintf(text, sizeof(text), "camNo[%d] 좌표[DEL] = %s[%d/%d/%d] idx:%d", cam, plate.c_str(),
                   lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex);
     WriteEnforceLog(1, t, text);
@@ -744,6 +770,8 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
                   rec->LocalAddress[1], rec->LocalAddress[4], rec->cReason, D.cLampState);
     WriteEnforceLog(D.cLampState == 1 || D.cLampState == 4 || D.cLampState == 5 ? 1 : 0, t, text);
     SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
+    ProofPictureTwo(cam, 'O', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, plate.c_str(), w, h);
+    if (!(P3->nFound == 0 && P3->pl_attr < 0)) PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
     return;
   }
   char code = D.cCode;
@@ -753,6 +781,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     DecrementIfPositive(v.nPlateCount);
     DecrementIfPositive(v.nPendingCount);
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
     return;
   }
   if (code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) code = 's';
@@ -761,6 +790,8 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 2, code)) {
     m_pVehicleView->DisplayCaptureTitle(cam, 3, FilingTitle(code));
   }
+  ProofPictureTwo(cam, 'O', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, plate.c_str(), w, h);
+  PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
   m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
 }
 

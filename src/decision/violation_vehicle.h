@@ -441,6 +441,14 @@ class CViolationVehicle : public CCreateMMF {
   // Writes the entry's capture time into TRACKVOLTIMEINFO (trigger index below 200).
   void StoreTrackVolTime(int camera, int trigger_index, const VehicleImageSlot& entry);
   const char* FilingTitle(char code) const;
+  // The test mode's proof picture of a vehicle (letter by outcome) and the save mode's
+  // plate pictures ('A', 'N', or 0: by the camera's no-plate flag) of camera two.
+  template <typename R>
+  void ProofPictureTwo(int cam, char letter, R* record, const plate::PixelRect& box, const PlateWorkRecord* plate,
+                       const char* text, int width, int height);
+  template <typename R>
+  void PlatePicturesTwo(int cam, char letter, R* record, const PlateWorkRecord* plate, time_t t, int width,
+                        int height);
   bool FileDisagreeingReadings(int cam, DtuInfo* record, int find_test_car, int width, int height, time_t t);
   void FileAgreedVehicleLoop(int cam, DtuInfoLoop* record, int width, int height, time_t t, int plate_w, int plate_h);
   void RotateByLaneOf(int cam, int dtu_lane, const BYTE* first, const BYTE* second, int width, int height);

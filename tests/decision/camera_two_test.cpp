@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "decision/decision_station.h"
@@ -435,24 +436,36 @@ TEST_F(CameraTwo, InTheTestModeAnAnprVehicleWithDisagreeingReadingsIsFiledWithou
 
 namespace {
 
-TEST_F(CameraTwo, InTheSaveModeAFiledOneImageVehicleLeavesItsPlatePicture) {
+TEST_F(CameraTwo, InTheSaveModeAFiledVehicleLeavesItsPlatePicture) {
   Build(1);
   st.set.THIS_PROGRAM_KIND = 2;
   st.set.nFileSaveFlag = 1;
   st.set.m_pLocalMemorySet->BMP_SAVE = 4;
   std::strcpy(st.set.m_pLocalMemorySet->BMP_DIRECTORY, "d:/plate_bmp");
   ASSERT_TRUE(platform::CreateDirectoryTree("d:/plate_bmp"));  // made by the station at start
+  auto pictures = [&] {
+    int n = 0;
+    for (const auto& day : platform::ListDirectory("d:/plate_bmp", platform::ListKind::kFolders)) {
+      for (const auto& f : platform::ListDirectory("d:/plate_bmp/" + day, platform::ListKind::kFiles)) {
+        if (f.rfind("A-", 0) == 0 && f.find(".bmp") != std::string::npos) ++n;
+      }
+    }
+    return n;
+  };
+  // One image, then two images (loop form).
   OneReading();
   Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
   e->EnforcementByPassingVehicleTwo_1Cut_Loop(4, 1);
   ASSERT_EQ(st.jobs.Jobs().size(), 1u);
-  bool found = false;
-  for (const auto& day : platform::ListDirectory("d:/plate_bmp", platform::ListKind::kFolders)) {
-    for (const auto& f : platform::ListDirectory("d:/plate_bmp/" + day, platform::ListKind::kFiles)) {
-      if (f.rfind("A-", 0) == 0 && f.find(".bmp") != std::string::npos) found = true;
-    }
-  }
-  EXPECT_TRUE(found);
+  EXPECT_EQ(pictures(), 1);
+  std::filesystem::remove_all(platform::MapPath("d:/plate_bmp"));
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/plate_bmp"));
+  Readings();
+  st.recognizer.next = 0;
+  Entry(5, 24, {{2, 24}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut_Loop(5, 1);
+  ASSERT_EQ(st.jobs.Jobs().size(), 2u);
+  EXPECT_EQ(pictures(), 1);
 }
 
 }  // namespace
