@@ -216,8 +216,7 @@ std::array<BYTE, 26> BuildStopLineRecord(const StopLineFields& f) {
   return out;
 }
 
-void RecordTimeFromText(const char* text, WORD* year, BYTE* month, BYTE* day, BYTE* hour, BYTE* minute, BYTE* second,
-                        WORD* millis) {
+RecordTime RecordTimeFromText(const char* text) {
   auto num = [&](int from, int n) {
     int x = 0;
     for (int i = 0; i < n; ++i) {
@@ -226,11 +225,5 @@ void RecordTimeFromText(const char* text, WORD* year, BYTE* month, BYTE* day, BY
     }
     return x;
   };
-  *year = static_cast<WORD>(num(0, 4));
-  *month = static_cast<BYTE>(num(4, 2));
-  *day = static_cast<BYTE>(num(6, 2));
-  *hour = static_cast<BYTE>(num(8, 2));
-  *minute = static_cast<BYTE>(num(10, 2));
-  *second = static_cast<BYTE>(num(12, 2));
-  *millis = static_cast<WORD>(num(14, 3));
+  return RecordTime{num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2), num(14, 3)};
 }

@@ -99,5 +99,7 @@ std::array<BYTE, 26> BuildStopLineRecord(const StopLineFields& f);
 
 // The capture time of an ANPR entry from its time text "yyyymmddhhmmssmmm" (a character
 // that is not a digit counts as 0).
-void RecordTimeFromText(const char* text, WORD* year, BYTE* month, BYTE* day, BYTE* hour, BYTE* minute, BYTE* second,
-                        WORD* millis);
+struct RecordTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+};
+RecordTime RecordTimeFromText(const char* text);

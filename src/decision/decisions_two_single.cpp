@@ -127,7 +127,16 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
   } else {
     D = AnprRecordOf(cam, *e, false, false);
     SetClockTime(&D, t, e->tmImage.millitm);
-    RecordTimeFromText(e->szDtuTime, &D.Year, &D.cMonth, &D.cDay, &D.cHour, &D.cMinute, &D.cSecond, &D.nMilliSec);
+    {
+    const RecordTime rt = RecordTimeFromText(e->szDtuTime);
+    D.Year = static_cast<WORD>(rt.year);
+    D.cMonth = static_cast<BYTE>(rt.month);
+    D.cDay = static_cast<BYTE>(rt.day);
+    D.cHour = static_cast<BYTE>(rt.hour);
+    D.cMinute = static_cast<BYTE>(rt.minute);
+    D.cSecond = static_cast<BYTE>(rt.second);
+    D.nMilliSec = static_cast<WORD>(rt.millis);
+  }
     const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
     if ((set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && D.cSpeed + 1 >= limit) over = true;
   }

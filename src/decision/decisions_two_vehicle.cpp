@@ -568,7 +568,16 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
   DtuInfo D = AnprRecordOf(cam, *e, false, false);
   const int lane_mode = LaneModeOf(cam);
-  RecordTimeFromText(e->szDtuTime, &D.Year, &D.cMonth, &D.cDay, &D.cHour, &D.cMinute, &D.cSecond, &D.nMilliSec);
+  {
+    const RecordTime rt = RecordTimeFromText(e->szDtuTime);
+    D.Year = static_cast<WORD>(rt.year);
+    D.cMonth = static_cast<BYTE>(rt.month);
+    D.cDay = static_cast<BYTE>(rt.day);
+    D.cHour = static_cast<BYTE>(rt.hour);
+    D.cMinute = static_cast<BYTE>(rt.minute);
+    D.cSecond = static_cast<BYTE>(rt.second);
+    D.nMilliSec = static_cast<WORD>(rt.millis);
+  }
   bool over = false;
   const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
   if ((set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && D.cSpeed + 1 >= limit) over = true;
