@@ -1,14 +1,20 @@
 #include "app/station_main.h"
 
-#include <csignal>
 #include <pthread.h>
 #include <signal.h>
+
+#include <QApplication>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/instance_lock.h"
+#include "app/tarvelo_app.h"
+#include "app/tarvelo_dlg.h"
 #include "platform/paths.h"
+#include "platform/sync.h"
 #include "platform/trace.h"
 
 namespace app {
@@ -16,15 +22,9 @@ namespace app {
 int RunStation(const platform::Edition& edition) {
   // Before any file is made: the station's files are not for other local users.
   platform::SetStationFileMask();
-  platform::InstanceLock instance;
-  if (!instance.TryAcquire(edition.mutex_name)) {
-    platform::DebugTraceF("[Main] %s is running already: this start ends", edition.program_name);
-    return 0;
-  }
-  platform::DebugTraceF("[Main] %s start, station root %s", edition.program_name,
-                        platform::StationRoot().c_str());
-
-  // SIGINT and SIGTERM end the program in order; they are taken synchronously here.
+  // SIGINT and SIGTERM end the station in order: a watcher thread takes them and closes
+  // the main window, as closing it by hand would. TARVELO_EXIT_AFTER_MS closes it after
+  // that many milliseconds.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
@@ -32,15 +32,47 @@ int RunStation(const platform::Edition& edition) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   long run_ms = 0;
   if (const char* after = std::getenv("TARVELO_EXIT_AFTER_MS")) run_ms = std::strtol(after, nullptr, 10);
-  if (run_ms > 0) {
-    timespec wait{run_ms / 1000, (run_ms % 1000) * 1000000L};
-    sigtimedwait(&stop_signals, nullptr, &wait);
-  } else {
-    int sig = 0;
-    sigwait(&stop_signals, &sig);
+
+  platform::DebugTraceF("[Main] %s start, station root %s", edition.program_name, platform::StationRoot().c_str());
+  // The station's windows (the radar windows, which run their links) need a GUI
+  // application on this thread; without a display it draws offscreen.
+  std::unique_ptr<QApplication> gui;
+  if (QCoreApplication::instance() == nullptr) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char program[] = "tarvelo";
+    static char* argv[] = {program, nullptr};
+    gui = std::make_unique<QApplication>(argc, argv);
   }
-  platform::DebugTraceF("[Main] %s exit", edition.program_name);
-  return 0;
+  std::atomic<HWND> main_window{nullptr};
+  platform::StoppableThread watcher;
+  CTarveloApp app(edition);
+  app.m_onDialog = [&](CTarveloDlg& dlg) {
+    main_window = dlg.m_hWnd;
+    watcher.Start(
+        [&, stop_signals](platform::StopToken& token) {
+          const auto start = std::chrono::steady_clock::now();
+          bool closing = false;
+          while (!token.stop_requested()) {
+            timespec wait{0, 200 * 1000000L};
+            siginfo_t info;
+            const bool signalled = sigtimedwait(&stop_signals, &info, &wait) > 0;
+            const bool expired = run_ms > 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(run_ms);
+            if ((signalled || expired) && !closing) {
+              platform::DebugTraceF("[Main] %s: closing the station", signalled ? "signal" : "run time over");
+              PostMessage(main_window.load(), WM_CLOSE, 0, 0);
+              closing = true;
+            }
+          }
+        },
+        "StopSignals");
+  };
+  const int code = app.InitInstance();
+  watcher.Stop();
+  if (app.m_pMainWnd == nullptr && main_window == nullptr)
+    platform::DebugTraceF("[Main] %s is running already: this start ends", edition.program_name);
+  platform::FlushTrace();
+  return code;
 }
 
 }  // namespace app

@@ -9,40 +9,17 @@
 
 #include "settings/local_info_set.h"
 
-int LoopLengthCorrection(int install_rect, int det_version) {
-  if (install_rect == 0 && det_version == 1) return 15;
-  if (install_rect == 0 && det_version == 2) return 9;
-  if (install_rect == 1 && det_version == 1) return 18;
-  if (install_rect == 1 && det_version == 2) return 12;
-  return 0;
-}
-
-namespace {
-
-// "%03d.%02d" of a loop speed read back as a number.
-double LoopSpeed(BYTE whole, BYTE hundredths) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "%03d.%02d", whole, hundredths);
-  return std::atof(text);
-}
-
-}  // namespace
-
 LoopMeasures MeasureLoopVehicle(int speed, BYTE speed1, BYTE speed1_dec, BYTE speed2, BYTE speed2_dec,
                                 DWORD occupancy1, DWORD occupancy2, int install_rect, int det_version) {
   LoopMeasures m;
   // Occupancies are 16-bit DTU values; speed x mean x 100 stays far inside 64 bits.
   const long long mean = (static_cast<long long>(occupancy1) + static_cast<long long>(occupancy2)) / 2;
   const long long covered = ((static_cast<long long>(speed) * mean * 100) / 36) / 1000;
-  const long long length = covered - LoopLengthCorrection(install_rect, det_version);
+  const long long length = covered - decision::LoopLengthDiscount(install_rect, det_version);
   if (speed >= 35) m.length = static_cast<int>(std::clamp<long long>(length, 0, 255));
   m.truck = m.length > 65;
-  const double a = LoopSpeed(speed1, speed1_dec);
-  const double b = LoopSpeed(speed2, speed2_dec);
-  if (a + b > 0) {
-    const double dev = a >= b ? 200 * a / (a + b) - 100 : 100 - 200 * a / (a + b);
-    m.deviation = static_cast<int>(dev);
-  }
+  m.deviation = decision::LoopSpeedDeviation(decision::LoopSpeedValue(speed1, speed1_dec),
+                                             decision::LoopSpeedValue(speed2, speed2_dec));
   return m;
 }
 
@@ -145,13 +122,6 @@ RadarSpeed DetermineRadarSpeed(const RadarProcessInfo* block, int object_id, int
   r.speed = static_cast<int>(whole);
   r.verdict = RadarVerdict::kAccepted;
   return r;
-}
-
-int ImageDeviationLimit(int speed, const CLocalInfoSet& set) {
-  if (speed < 10) return set.SPEED_DIVIATION_IMAGE[0];
-  if (speed >= 45) return set.FILE_DIVIATION_IMAGE[0];
-  // 10-14 FILE_DIVIATION_IMAGE2 ... 40-44 FILE_DIVIATION_IMAGE8
-  return set.FILE_DIVIATION_IMAGE[1 + (speed - 10) / 5];
 }
 
 bool PlateTextRead(const char* text, int n) {

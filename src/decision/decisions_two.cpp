@@ -88,8 +88,8 @@ void CViolationVehicle::AppendAanlysisEnf2Csv(int camera, const DtuInfo& r, int 
   AppendAnalysisCsv(1, "Enf", "%s/%s_Aanlysis_Enf_2.csv", true, line);
 }
 
-std::string CViolationVehicle::SaveStopLineImage(int camera, PlateWorkRecord* record) {
-  (void)camera, (void)record;
+std::string CViolationVehicle::SaveStopLineImage(BYTE camera) {
+  (void)camera;
   const CLocalInfoSet& set = *m_pEnforceSet;
   SYSTEMTIME st;
   GetLocalTime(&st);
@@ -102,8 +102,8 @@ std::string CViolationVehicle::SaveStopLineImage(int camera, PlateWorkRecord* re
   f.second = st.wSecond;
   f.millisecond = st.wMilliseconds;
   f.cameras = set.ENF_CAMERA_CNT;
-  f.violations = m_bStopLineViolation[0].load() + m_bStopLineViolation[1].load();
-  f.waits = m_bStopLineWait[0].load() + m_bStopLineWait[1].load();
+  f.violations = m_bStopLineViolation[0] + m_bStopLineViolation[1];
+  f.waits = m_bStopLineVehicle[0] + m_bStopLineVehicle[1];
   f.lamp_cycle = set.SIGNALLAMP_CYCLE;
   f.red_trigger_time = set.REDSIGNAL_TRIGGER_TIME;
   f.cross_length = set.CROSS_LENGTH;

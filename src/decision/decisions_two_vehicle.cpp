@@ -635,7 +635,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   P3->pl_attr = P4->pl_attr;
 
   // Filing.
-  const int div = ImageDeviationLimit(D.cSpeed, set);
+  const int div = decision::ImageToleranceBand(D.cSpeed, set.SPEED_DIVIATION_IMAGE[0], set.FILE_DIVIATION_IMAGE);
   D.cSpeedDeviation = static_cast<BYTE>(std::min(std::fabs(D.fImageSpeedRate), 255.0f));
   platform::DebugTraceF("cam[1] 평균속도[%d] 영상속도[%5.3f] ( div[%d] - [%d] )", D.cSpeed,
                         static_cast<double>(D.fImageSpeed), D.cSpeedDeviation, div);
@@ -904,24 +904,20 @@ void CViolationVehicle::DecideStopLine(int slot, int cam) {
     m_pVehicleView->DisplayPlateNumberTwo(cam, P3, k, 'L', 0);
     m_bNoPlate[cam] = 0;
   }
-  m_bStopLineViolation[cam] = 0;
-  m_bStopLineWait[cam] = 0;
-  if (recog == 1 || recog == 2) {
-    const int line = set.PLATE_LINE_Y[cam];
-    m_bStopLineViolation[cam] = P3->rcPlate.y0 >= line ? 1 : 0;
-    m_bStopLineWait[cam] = 1;
-    std::snprintf(text, sizeof(text), "Two Plate %s 위반/대기 [%d]/[%d]", TextOf(P3).c_str(),
-                  m_bStopLineViolation[cam].load(), m_bStopLineWait[cam].load());
-    WriteEnforceLog(1, t, text);
+  {
+    std::lock_guard<std::mutex> lock(m_csStopLine);
+    m_bStopLineViolation[cam] = 0;
+    m_bStopLineVehicle[cam] = 0;
+    if (recog == 1 || recog == 2) {
+      const int line = set.PLATE_LINE_Y[cam];
+      m_bStopLineViolation[cam] = P3->rcPlate.y0 >= line ? 1 : 0;
+      m_bStopLineVehicle[cam] = 1;
+      std::snprintf(text, sizeof(text), "Two Plate %s 위반/대기 [%d]/[%d]", TextOf(P3).c_str(),
+                    m_bStopLineViolation[cam], m_bStopLineVehicle[cam]);
+    }
   }
+  if (recog == 1 || recog == 2) WriteEnforceLog(1, t, text);
   // The joint record follows when both cameras have their verdict (one camera: at once).
-  std::atomic<int>& mine = cam == 0 ? m_bStopLineDoneOne : m_bStopLineDoneTwo;
-  std::atomic<int>& other = cam == 0 ? m_bStopLineDoneTwo : m_bStopLineDoneOne;
-  mine = 1;
-  if (other.load() == 1) {
-    SaveStopLineImage(cam, P3);
-    m_bStopLineDoneOne = 0;
-    if (set.ENF_CAMERA_CNT >= 2) m_bStopLineDoneTwo = 0;
-  }
+  CompleteStopLinePair(cam);
   m_pVehicleView->DisplayCaptureTitle(cam, 3, "StopLine Test");
 }

@@ -100,11 +100,9 @@ CViolationVehicle::CViolationVehicle(CLocalInfoSet* settings, CDecisionStatusWin
   for (int c = 0; c < kDecisionCameras; ++c) {
     m_bVolCheckRun[c].store(0);
     m_nDecisionFailures[c].store(0);
-    m_bStopLineViolation[c].store(0);
-    m_bStopLineWait[c].store(0);
   }
   // With one camera, camera two's half of the stop-line pair is always there.
-  m_bStopLineDoneTwo.store(settings->ENF_CAMERA_CNT == 1 ? 1 : 0);
+  m_bStopLineDoneTwo = settings->ENF_CAMERA_CNT == 1 ? 1 : 0;
 
   // The shared blocks, in the engine's order (PTLCSTATUSINFO last: the light state of the
   // background check).

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "platform/paths.h"
@@ -137,6 +138,72 @@ bool WaitForExit(std::vector<Target>& targets, int timeout_ms) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Canonical(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : p.string();
+}
+
+std::string ParentOf(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? std::string() : Canonical(std::string(path.substr(0, slash)));
+}
+
+// The process runs a program of `folder` (canonical): its executable, or the first or
+// second word of its command line (a script that an interpreter runs), lies there.
+bool RunsFromFolder(const std::string& dir, const std::string& folder) {
+  char exe[4096];
+  ssize_t n = ::readlink((dir + "/exe").c_str(), exe, sizeof(exe) - 1);
+  if (n > 0) {
+    std::string_view path(exe, static_cast<size_t>(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted) {
+      path.remove_suffix(kDeleted.size());
+    }
+    if (ParentOf(path) == folder) return true;
+  }
+  std::string cmdline = ReadSmallFile(dir + "/cmdline");
+  size_t start = 0;
+  for (int word = 0; word < 2 && start < cmdline.size(); ++word) {
+    size_t end = cmdline.find('\0', start);
+    if (end == std::string::npos) end = cmdline.size();
+    std::string arg = cmdline.substr(start, end - start);
+    if (!arg.empty() && arg[0] == '/' && ParentOf(arg) == folder) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<pid_t> FindProcessesByNameIn(std::string_view exe_name, std::string_view station_folder) {
+  std::vector<pid_t> found;
+  const std::string folder = Canonical(MapPath(station_folder));
+  for (pid_t pid : FindProcessesByName(exe_name)) {
+    if (RunsFromFolder("/proc/" + std::to_string(pid), folder)) found.push_back(pid);
+  }
+  return found;
+}
+
+bool TerminateProcessById(pid_t pid, int grace_ms) {
+  if (pid <= 0 || pid == ::getpid()) return false;
+  ProcInfo info = ReadStatus("/proc/" + std::to_string(pid));
+  if (!info.ok || info.real_uid != ::getuid()) return false;
+  if (info.state == 'Z' || info.state == 'X') return true;
+  int fd = PidfdOpen(pid);
+  if (fd < 0 && errno == ESRCH) return true;
+  std::vector<Target> targets{Target{pid, fd}};
+  Signal(targets[0], SIGTERM);
+  if (!WaitForExit(targets, grace_ms)) {
+    Signal(targets[0], SIGKILL);
+    WaitForExit(targets, 1000);
+  }
+  if (fd >= 0) ::close(fd);
+  return targets[0].gone;
+}
 
 std::vector<pid_t> FindProcessesByName(std::string_view exe_name) {
   std::vector<pid_t> found;

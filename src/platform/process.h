@@ -14,6 +14,15 @@ namespace platform {
 // "quorrel"). The calling process is never listed.
 std::vector<pid_t> FindProcessesByName(std::string_view exe_name);
 
+// As FindProcessesByName, but only programs that run from the folder `station_folder` (a
+// station path such as "d:/M3QT2/Bin"): the executable file, or the script a shell runs,
+// lies directly in that folder.
+std::vector<pid_t> FindProcessesByNameIn(std::string_view exe_name, std::string_view station_folder);
+
+// Ends one process of this user (SIGTERM, then SIGKILL when it has not ended within
+// `grace_ms`). True when it has ended.
+bool TerminateProcessById(pid_t pid, int grace_ms = 1000);
+
 // Ends every process FindProcessesByName lists (SIGTERM, then SIGKILL when it has not
 // ended within `grace_ms`). Returns the number of processes ended.
 int TerminateProcessesByName(std::string_view exe_name, int grace_ms = 1000);

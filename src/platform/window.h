@@ -69,6 +69,9 @@ class MessageLoop {
   void SetWakeHook(std::function<void()> hook);
   // Serves every queued message and every due timer, then returns. Loop thread only.
   void ProcessPending();
+  // For an embedding loop: true (with Quit's code, and the request cleared) when Quit()
+  // was called since the last Run() or TakeQuit().
+  bool TakeQuit(int* code);
   // NowMs (current clock) at which the next timer falls due, if any.
   std::optional<uint64_t> NextTimerDueMs();
 

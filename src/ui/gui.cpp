@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 #include <atomic>
 #include <mutex>
@@ -45,6 +46,7 @@ class Pump : public QObject {
   std::atomic<bool> wake_pending_{false};
 };
 
+QEventLoop* g_run_loop = nullptr;  // the loop of RunGuiLoop (GUI thread only)
 std::mutex g_pump_mutex;
 Pump* g_pump = nullptr;  // guarded by g_pump_mutex
 platform::MessageLoop* g_loop = nullptr;
@@ -89,6 +91,11 @@ void Pump::Wake() {
 
 void Pump::ServeLoop() {
   if (g_loop) g_loop->ProcessPending();
+  // A quit of the message loop ends the event loop of RunGuiLoop.
+  if (g_loop && g_run_loop) {
+    int code = 0;
+    if (g_loop->TakeQuit(&code)) g_run_loop->exit(code);
+  }
   ArmTimer();
 }
 
@@ -158,6 +165,22 @@ platform::MessageLoop& GuiLoop() {
     if (!g_loop) g_loop = new platform::MessageLoop();  // unbound: nothing is served
   }
   return *g_loop;
+}
+
+int RunGuiLoop() {
+  if (!IsGuiThread() || !InitGui()) return -1;
+  int code = 0;
+  if (g_loop->TakeQuit(&code)) return code;  // quit before the loop began
+  QEventLoop loop;
+  QEventLoop* outer = g_run_loop;
+  g_run_loop = &loop;
+  {
+    std::lock_guard<std::mutex> lock(g_pump_mutex);
+    if (g_pump) g_pump->Wake();
+  }
+  code = loop.exec();
+  g_run_loop = outer;
+  return code;
 }
 
 bool RunOnGui(std::function<void()> fn) { return PostToPump(new CallEvent(std::move(fn))); }

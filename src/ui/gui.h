@@ -32,6 +32,10 @@ platform::MessageLoop& GuiLoop();
 // drops fn) when there is no QApplication.
 bool RunOnGui(std::function<void()> fn);
 
+// Serves the GUI thread's events and its message loop until GuiLoop().Quit(code); returns
+// the code. On the GUI thread only (-1 elsewhere or without a QApplication).
+int RunGuiLoop();
+
 // Runs the GUI thread's events until pred holds or timeout_ms (real time) passed; for
 // tests and tools on the GUI thread. Returns pred's last value.
 bool PumpUntil(const std::function<bool()>& pred, int timeout_ms = 5000);

@@ -18,7 +18,8 @@ TEST(StationStart, SetsTheFileMaskAndMakesRunPrivate) {
   ASSERT_EQ(chmod(root.Path("run").c_str(), 0755), 0);
   umask(022);
   setenv("TARVELO_EXIT_AFTER_MS", "1", 1);
-  EXPECT_EQ(app::RunStation(platform::Edition2()), 0);
+  // The run ends through the close of the main window: the exit code of an exit is 1.
+  EXPECT_EQ(app::RunStation(platform::Edition2()), 1);
   unsetenv("TARVELO_EXIT_AFTER_MS");
   mode_t mask = umask(022);
   EXPECT_EQ(mask, 027u);

@@ -193,17 +193,17 @@ TEST_F(CameraTwo, TheStopLineCaptureJudgesThePlateAgainstTheLineAndPairsTheCamer
   e->StopLineCaptureImageTwo(1, 1);  // the first entry only starts
   EXPECT_TRUE(st.recognizer.seen.empty());
   e->StopLineCaptureImageTwo(1, 1);
-  EXPECT_EQ(e->m_bStopLineViolation[1].load(), 1);  // box top at the line
-  EXPECT_EQ(e->m_bStopLineWait[1].load(), 1);
-  EXPECT_EQ(e->m_bStopLineDoneTwo.load(), 1);       // waits for camera one
+  EXPECT_EQ(e->m_bStopLineViolation[1], 1);  // box top at the line
+  EXPECT_EQ(e->m_bStopLineVehicle[1], 1);
+  EXPECT_EQ(e->m_bStopLineDoneTwo, 1);       // waits for camera one
   e->m_bStopLineDoneOne = 1;
   e->m_bStopLineViolation[0] = 0;
-  e->m_bStopLineWait[0] = 1;
+  e->m_bStopLineVehicle[0] = 1;
   ASSERT_TRUE(platform::CreateDirectoryTree("d:/stopline_img"));
-  const std::string name = e->SaveStopLineImage(1, nullptr);
+  const std::string name = e->SaveStopLineImage(1);
   ASSERT_FALSE(name.empty());
   // A second record in the same second gets its own name.
-  const std::string again = e->SaveStopLineImage(1, nullptr);
+  const std::string again = e->SaveStopLineImage(1);
   EXPECT_NE(again, name);
 }
 

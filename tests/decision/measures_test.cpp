@@ -124,15 +124,18 @@ TEST_F(RadarFixture, RecordsThatCannotBeUsedAreRefused) {
 
 TEST(DeviationLimit, BandsBySpeed) {
   CLocalInfoSet set;
+  auto ImageLimit = [&set](int speed) {
+    return decision::ImageToleranceBand(speed, set.SPEED_DIVIATION_IMAGE[0], set.FILE_DIVIATION_IMAGE);
+  };
   set.SPEED_DIVIATION_IMAGE[0] = 90;
   for (int i = 0; i < 8; ++i) set.FILE_DIVIATION_IMAGE[i] = i + 1;
-  EXPECT_EQ(ImageDeviationLimit(9, set), 90);
-  EXPECT_EQ(ImageDeviationLimit(10, set), 2);
-  EXPECT_EQ(ImageDeviationLimit(14, set), 2);
-  EXPECT_EQ(ImageDeviationLimit(39, set), 7);
-  EXPECT_EQ(ImageDeviationLimit(44, set), 8);
-  EXPECT_EQ(ImageDeviationLimit(45, set), 1);
-  EXPECT_EQ(ImageDeviationLimit(255, set), 1);
+  EXPECT_EQ(ImageLimit(9), 90);
+  EXPECT_EQ(ImageLimit(10), 2);
+  EXPECT_EQ(ImageLimit(14), 2);
+  EXPECT_EQ(ImageLimit(39), 7);
+  EXPECT_EQ(ImageLimit(44), 8);
+  EXPECT_EQ(ImageLimit(45), 1);
+  EXPECT_EQ(ImageLimit(255), 1);
 }
 
 TEST(PlateAgreement, ByTheShapeOfTheSecondBox) {

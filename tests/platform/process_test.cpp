@@ -79,3 +79,33 @@ TEST(Process, NothingToFindOrStart) {
 }
 
 }  // namespace
+
+// Only a program of the given folder is found in it; the same name elsewhere is left alone.
+TEST(Process, FindInFolderSkipsTheSameNameElsewhere) {
+  tvtest::TempStationRoot root;
+  const std::string name = "TvFolder" + std::to_string(getpid());
+  ASSERT_TRUE(platform::CreateDirectoryTree("D:/M3QT2/Bin"));
+  ASSERT_TRUE(platform::CreateDirectoryTree("D:/Other"));
+  fs::copy_file("/bin/sleep", root.Path("d/M3QT2/Bin/" + name));
+  fs::copy_file("/bin/sleep", root.Path("d/Other/" + name));
+  const pid_t in_bin = platform::StartProgram("D:/M3QT2/Bin/" + name + ".exe", {"30"});
+  const pid_t elsewhere = platform::StartProgram("D:/Other/" + name + ".exe", {"30"});
+  ASSERT_GT(in_bin, 0);
+  ASSERT_GT(elsewhere, 0);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return Listed(name, in_bin) && Listed(name, elsewhere); }));
+
+  std::vector<pid_t> found;
+  ASSERT_TRUE(tvtest::WaitFor([&] {
+    found = platform::FindProcessesByNameIn(name + ".exe", "d:/M3QT2/Bin");
+    return !found.empty();
+  }));
+  EXPECT_EQ(found, std::vector<pid_t>{in_bin});
+
+  EXPECT_TRUE(platform::TerminateProcessById(in_bin, 5000));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return kill(in_bin, 0) != 0; }));
+  EXPECT_TRUE(Listed(name, elsewhere));
+  EXPECT_TRUE(platform::TerminateProcessById(elsewhere, 5000));
+  // Nothing to end: no process, or the process itself.
+  EXPECT_FALSE(platform::TerminateProcessById(getpid()));
+  EXPECT_FALSE(platform::TerminateProcessById(0));
+}

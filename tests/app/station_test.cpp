@@ -1,0 +1,274 @@
+// The station program's whole run on the fixture stations: simulated DTUs on
+// pseudo-terminals, simulated cameras, fake companion and watchdog windows and the fake
+// clock. The start-up runs to detection, a second start ends at once, and the exit sends
+// the watchdog its messages in order and ends with the exit code 1.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+
+#include <thread>
+
+#include "app/tarvelo_app.h"
+#include "app_station.h"
+#include "camera/point_grey_class.h"
+#include "dtu_sim.h"
+#include "field_sim.h"
+#include "plate/recog_a_read.h"
+#include "plate/recog_b_entry.h"
+#include "pty_port.h"
+#include "sdk/sim_camera.h"
+#include "platform/process.h"
+#include "settings/shared_word.h"
+
+namespace {
+
+using apptest::AppStation;
+
+struct SimulatedDtu {
+  SimulatedDtu(const char* port_name, sim::DtuSimulator::Role role) : dtu(port, role) {
+    std::string error;
+    EXPECT_TRUE(port.Open(&error)) << error;
+    EXPECT_TRUE(port.LinkAs(port_name, &error)) << error;
+    dtu.Start();
+  }
+  sim::PtyPort port;
+  sim::DtuSimulator dtu;
+};
+
+template <typename Sim>
+struct SimulatedField {
+  explicit SimulatedField(const char* port_name) : device(port) {
+    std::string error;
+    EXPECT_TRUE(port.Open(&error)) << error;
+    EXPECT_TRUE(port.LinkAs(port_name, &error)) << error;
+    device.Start();
+  }
+  sim::PtyPort port;
+  Sim device;
+};
+
+struct Variant {
+  const char* name;
+  int cameras;
+  bool exit_progress;  // a red-light system shows the exit progress
+};
+
+class StationRun : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
+  const Variant v = GetParam();
+  // The camera driver reads its addresses in the fixed ddd.ddd.ddd.ddd columns.
+  AppStation st(
+      v.name,
+      [](settingstest::Station& f) {
+        apptest::SetKey(f, AppStation::kConfig, "CAMERA_NET", "0");
+        apptest::SetKey(f, AppStation::kCcu, "CAMERA1_IP", "192.168.100.101");
+        apptest::SetKey(f, AppStation::kCcu, "CAMERA2_IP", "192.168.100.102");
+      },
+      platform::MakeSystemTime(2025, 4, 12, 10, 0, 0), false);
+  auto bus = std::make_shared<camsdk::SimBackend>();
+  for (const char* address : {"192.168.100.101", "192.168.100.102"}) {
+    camsdk::SimCameraConfig c;
+    ASSERT_TRUE(c.address.Parse(address));
+    c.width = 64;
+    c.height = 48;
+    bus->AddCamera(c);
+  }
+  camsdk::SetBackend(bus);
+  SimulatedDtu main_dtu("COM3", sim::DtuSimulator::Role::kMain);
+  SimulatedDtu speed_dtu("COM4", sim::DtuSimulator::Role::kSpeed);
+  // The field equipment: the environment unit and a pan-tilt-lens unit per camera.
+  SimulatedField<sim::EmuSimulator> emu("COM5");
+  std::vector<std::unique_ptr<SimulatedField<sim::PtlcSimulator>>> ptlc;
+  for (int k = 0; k < v.cameras; ++k)
+    ptlc.push_back(std::make_unique<SimulatedField<sim::PtlcSimulator>>(k == 0 ? "COM7" : "COM8"));
+  tvtest::RecordingWindow& quorrel = st.Window("Quorrel");
+  tvtest::RecordingWindow& morvik = st.Window("Morvik");
+  st.Window("Pellund");
+  st.Window("Kestrav");
+
+  apptest::CallLog log;
+  std::atomic<CTarveloDlg*> dlg{nullptr};
+  apptest::FakeFieldSide* field = nullptr;
+  std::unique_ptr<apptest::FakeFieldSide> field_owned;
+  std::atomic<int> exit_code{-1};
+  std::thread station([&] {
+    st.clock.AutoAdvanceOn(std::this_thread::get_id());
+    CTarveloApp app(platform::Edition2());
+    app.m_onDialog = [&](CTarveloDlg& d) {
+      // The field side of the start-up steps stands in for the pan-tilt-lens, preset and
+      // iris parts.
+      field_owned = std::make_unique<apptest::FakeFieldSide>(log, &d.m_pEnforceSet);
+      field = field_owned.get();
+      d.m_pDcamControlDlg = field;
+      d.m_pPresetCtrl = field;
+      d.m_pIrisCtrl[0] = field;
+      dlg = &d;
+    };
+    exit_code = app.InitInstance();
+  });
+
+  // The watchdog that exists is told of the new run.
+  ASSERT_TRUE(quorrel.WaitFor(WM_WATCHDOG_REQUEST, 165, 7, 1, 10000));
+  // A second start ends at once.
+  CTarveloApp second(platform::Edition2());
+  EXPECT_EQ(second.InitInstance(), 0);
+
+  // The start-up threads walk each camera to step 5; the test plays the decision that
+  // processes the background image.
+  // The settings object is made by the station's thread.
+  auto loaded = [&]() -> CLocalInfoSet* {
+    CTarveloDlg* d = dlg.load();
+    return d ? std::atomic_ref<CLocalInfoSet*>(d->m_pEnforceSet).load() : nullptr;
+  };
+  auto step = [&](int camera) { return loaded() ? settings::LoadShared(loaded()->nInitStep[camera]) : -1; };
+  const bool ready = tvtest::WaitFor(
+      [&] {
+        st.clock.Advance(100);
+        if (loaded() == nullptr) return false;
+        CLocalInfoSet& s = *loaded();
+        for (int k = 0; k < v.cameras; ++k) {
+          if (step(k) == 1) {
+            settings::StoreShared(s.nPresetState[k], 112);
+            settings::StoreShared(s.nInitStep[k], 2);
+          }
+        }
+        bool all = true;
+        for (int k = 0; k < v.cameras; ++k) all = all && step(k) == 5;
+        return all && main_dtu.dtu.Commands(0x11).size() >= 1 && main_dtu.dtu.Commands(0x01).size() >= 1;
+      },
+      20000);
+  ASSERT_TRUE(ready) << "steps " << step(0) << "/" << step(1);
+  CLocalInfoSet& s = *loaded();
+  for (int k = 0; k < v.cameras; ++k) {
+    EXPECT_EQ(settings::LoadShared(s.m_nDetectStart[k]), 1) << k;
+    EXPECT_EQ(settings::LoadShared(s.bRadarImageRecv[k]), 3) << k;
+    EXPECT_EQ(settings::LoadShared(s.bCameraConnected[k]), 1) << k;
+  }
+  // The field links started: each unit got its burst, the environment unit its watchdog
+  // settings and a status request.
+  for (auto& unit : ptlc) {
+    EXPECT_TRUE(unit->device.WaitForCommand(0xA2, 1, 5000));
+    EXPECT_GE(unit->device.Commands(0x91).size(), 1u);
+    EXPECT_EQ(unit->device.Commands(0xA1).size(), 2u);
+  }
+  EXPECT_TRUE(emu.device.WaitForCommand('A', 1, 5000));
+  EXPECT_EQ(emu.device.Commands('C').size(), 1u);
+  EXPECT_EQ(dlg.load()->nProgramInit, 1);
+  // The evidence file maker runs, with the folders its writers need.
+  EXPECT_NE(dlg.load()->m_pMakeViolationFile, nullptr);
+  for (const char* folder : {"d/enforce_img", "d/maint_img", "d/Truck_Length", "d/delete_img"})
+    EXPECT_TRUE(std::filesystem::is_directory(st.station.root.Path(folder))) << folder;
+  EXPECT_EQ(dlg.load()->nProgramInitTwo, v.cameras == 2 ? 1 : 0);
+  EXPECT_TRUE(log.Has("SetDayFocus(0)"));
+  // The four-second timer has found the companions and shows the loops running.
+  EXPECT_TRUE(tvtest::WaitFor([&] {
+    st.clock.Advance(100);
+    return dlg.load()->m_controls.Text(IDC_LOOP_OFF) == "SEL";
+  }));
+
+  // "Exit".
+  PostMessage(FindWindow(nullptr, platform::Edition2().window_title), WM_COMMAND_MSG, ID_MENU_EXIT, 0);
+  ASSERT_TRUE(tvtest::WaitFor(
+      [&] {
+        st.clock.Advance(100);
+        return exit_code != -1;
+      },
+      20000));
+  station.join();
+  EXPECT_EQ(exit_code, 1);
+  std::vector<LPARAM> codes;
+  for (const auto& m : quorrel.Messages())
+    if (m.msg == WM_WATCHDOG_REQUEST && m.wparam == 165 && m.lparam != 1) codes.push_back(m.lparam);
+  EXPECT_EQ(codes, (std::vector<LPARAM>{7, 5, 8}));
+  EXPECT_EQ(morvik.Count(WM_DESTROY, 0, 0), 1u);
+  // The exit switched the lights off and the environment unit's watchdog off (the
+  // simulators read the last frames on their own threads).
+  EXPECT_TRUE(tvtest::WaitFor([&] { return ptlc[0]->device.Commands(0x91).size() >= 2u; }));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return emu.device.Commands('C').size() >= 2u; }));
+  const auto settings_frames = emu.device.Commands('C');
+  ASSERT_EQ(settings_frames.size(), 2u);
+  EXPECT_EQ(settings_frames.back().data.at(0), 0);
+  const std::string log_text = st.SystemLog();
+  EXPECT_NE(log_text.find("Program Terminate[Exit Button]"), std::string::npos);
+  EXPECT_NE(log_text.find("PROGRAM START READY[0] O.K"), std::string::npos);
+  for (auto* d : {&main_dtu, &speed_dtu}) {
+    const auto problems = d->dtu.Problems();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+  }
+  camsdk::SetBackend(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, StationRun,
+                         ::testing::Values(Variant{"redlight", 2, true}, Variant{"speed", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StationStart, ARequiredLoginWithoutALoginDialogEndsTheStart) {
+  AppStation st("speed", [](settingstest::Station& f) {
+    apptest::SetKey(f, AppStation::kConfig, "LOGIN_USE", "1");
+    apptest::SetKey(f, AppStation::kConfig, "SAVE_LOGIN_AUTO_RESET", "0");
+  });
+  tvtest::RecordingWindow& quorrel = st.Window("Quorrel");
+  EXPECT_EQ(st.dlg->DoModal(), 1);
+  EXPECT_TRUE(quorrel.Messages().empty());  // the start ended before the watchdog contact
+  EXPECT_NE(st.SystemLog().find("로그인 필요"), std::string::npos);
+}
+
+TEST(StationStart, StartProgressPingsTwentyTimesAtMost) {
+  AppStation st("speed");
+  st.PrepareHandlers();
+  CMainStartProgressDlg progress(st.dlg->m_pEnforceSet, &st.loop);
+  int tries = 0;
+  progress.m_ping = [&](const char*) { return ++tries == 3; };
+  EXPECT_EQ(progress.RunPingLoop(), 1);
+  EXPECT_EQ(tries, 3);
+  EXPECT_EQ(progress.m_nProgress, 30);
+  EXPECT_TRUE(progress.m_hFinish.IsSet());
+  tries = 0;
+  progress.m_ping = [&](const char*) {
+    ++tries;
+    return false;
+  };
+  progress.RunPingLoop();
+  EXPECT_EQ(tries, 20);
+  EXPECT_EQ(progress.m_nProgress, 0);  // the bar starts again every ten tries
+}
+
+TEST(StationStart, LeftoverCompanionsOfTheBinFolderAreEnded) {
+  AppStation st("speed");
+  const std::string name = "Kestrav";
+  std::filesystem::create_directories(st.station.root.Path("d/M3QT2/Bin"));
+  std::filesystem::create_directories(st.station.root.Path("d/Elsewhere"));
+  std::filesystem::copy_file("/bin/sleep", st.station.root.Path("d/M3QT2/Bin/" + name));
+  std::filesystem::copy_file("/bin/sleep", st.station.root.Path("d/Elsewhere/" + name));
+  const pid_t leftover = platform::StartProgram("D:/M3QT2/Bin/Kestrav.exe", {"30"});
+  const pid_t other = platform::StartProgram("D:/Elsewhere/Kestrav.exe", {"30"});
+  ASSERT_GT(leftover, 0);
+  ASSERT_GT(other, 0);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return st.dlg->FindProcessIdByName("Kestrav.exe") == leftover; }));
+  st.dlg->TerminateLeftoverCompanions();
+  EXPECT_TRUE(tvtest::WaitFor([&] { return kill(leftover, 0) != 0; }));
+  EXPECT_EQ(kill(other, 0), 0);
+  EXPECT_TRUE(platform::TerminateProcessById(other, 5000));
+}
+
+TEST(StationStart, ThePlateReadersTakeTheirRejectedNumbersFromTheSettings) {
+  AppStation st("speed", [](settingstest::Station& f) {
+    std::string memory = f.Read(AppStation::kMemory);
+    const std::string section = "[PlateRecogInfo]\r\n";
+    memory.insert(memory.find(section) + section.size(),
+                  "REJECT_PLATE_NUMBERS_A=111111,222222\r\nREJECT_PLATE_B=bad\r\n");
+    f.Write(AppStation::kMemory, memory);
+  });
+  st.PrepareHandlers();
+  st.dlg->SetUpPlateReaders();
+  EXPECT_EQ(plate::BlankedPlateNumbers(), "111111,222222");
+  // A rejected plate that is no plate number is refused: the default stays, with a log line.
+  EXPECT_EQ(plate::RecogBRejectedPlate(), plate::kDefaultRejectedPlateB);
+  EXPECT_NE(st.SystemLog().find("REJECT_PLATE_B [bad]"), std::string::npos);
+  plate::SetBlankedPlateNumbers(plate::kDefaultBlankedPlateNumbers);
+}
+
+}  // namespace
