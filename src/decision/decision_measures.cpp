@@ -33,7 +33,7 @@ int RadarAllowedPercent(float start_speed, const CLocalInfoSet& set) {
 }
 
 RadarSpeed DetermineRadarSpeed(const RadarProcessInfo* block, int object_id, int camera, const CLocalInfoSet& set,
-                               bool truncate) {
+                               bool truncate, bool band_gaps) {
   RadarSpeed r;
   r.object_id = object_id;
   if (block == nullptr || object_id < 0 || object_id >= kRadarObjects) return r;
@@ -47,6 +47,11 @@ RadarSpeed DetermineRadarSpeed(const RadarProcessInfo* block, int object_id, int
     return r;
   }
   r.count = static_cast<int>(n);
+  float* speed = r.samples;
+  float pos[100];
+  static_assert(sizeof(rec.fSpeed) == sizeof(r.samples) && sizeof(rec.fPosition) == sizeof(pos));
+  std::memcpy(speed, rec.fSpeed, sizeof(r.samples));
+  std::memcpy(pos, rec.fPosition, sizeof(pos));
   if (set.RADAR_OBJECT_CNT == 1 && n == 1 && set.RADAR_KIND == 0) {
     r.verdict = RadarVerdict::kSingleSample;
     return r;
@@ -56,44 +61,51 @@ RadarSpeed DetermineRadarSpeed(const RadarProcessInfo* block, int object_id, int
     return r;
   }
   for (DWORD i = 0; i < n; ++i) {
-    if (!std::isfinite(rec.fSpeed[i]) || !std::isfinite(rec.fPosition[i])) {
+    if (!std::isfinite(speed[i]) || !std::isfinite(pos[i])) {
+      r.bad_sample = static_cast<int>(i);
       r.verdict = RadarVerdict::kNotFinite;
       return r;
     }
   }
-  r.start_speed = rec.fSpeed[0];
-  r.start_dist = rec.fPosition[0];
-  r.end_speed = rec.fSpeed[n - 1];
-  r.end_dist = rec.fPosition[n - 1];
+  r.start_speed = speed[0];
+  r.start_dist = pos[0];
+  r.end_speed = speed[n - 1];
+  r.end_dist = pos[n - 1];
   const int meter = camera == 0 ? set.SPEED_DATA_METER1 : set.SPEED_DATA_METER2;
   r.section_length = static_cast<float>(meter - set.SPEED_AVG_METER);
   float last = 0;
   for (DWORD i = 0; i < n; ++i) {
-    if (rec.fPosition[i] >= r.section_length) {
+    if (pos[i] >= r.section_length) {
       ++r.section_count;
-      r.section_sum += rec.fSpeed[i];
-      last = rec.fSpeed[i];
+      r.section_sum += speed[i];
+      last = speed[i];
     }
   }
   if (set.SPEED_AVG_CHECK == 3 || set.SPEED_AVG_CHECK == 4) {
     float end = r.section_length;
     if (r.section_count == 0) {
+      r.section_fallback = true;
       r.section_count = 1;
-      r.section_sum = last = rec.fSpeed[0];
-      end = rec.fPosition[0];
+      r.section_sum = last = speed[0];
+      end = pos[0];
     }
     r.end_dist = end;
     r.end_speed = last;
   }
-  r.allowed_percent = RadarAllowedPercent(r.start_speed, set);
+  r.avg_ends = (speed[0] + speed[n - 1]) / 2;
+  double all = 0;
+  for (DWORD i = 0; i < n; ++i) all += speed[i];
+  r.avg_all = static_cast<float>(all / n);
+  r.avg_section = r.section_count > 0 ? r.section_sum / r.section_count : 0.0f;
+  r.allowed_percent = band_gaps ? decision::RadarToleranceBand(r.start_speed, set.SPEED_DIVATION_DIFF)
+                               : RadarAllowedPercent(r.start_speed, set);
   r.allowed = static_cast<float>(r.allowed_percent * 0.01 * r.start_speed);
   r.change = std::fabs(r.start_speed - r.end_speed);
   r.change_percent = r.change != 0 && r.start_speed != 0 ? r.change * 100 / r.start_speed : 0.0f;
-  r.avg_ends = (rec.fSpeed[0] + rec.fSpeed[n - 1]) / 2;
-  double all = 0;
-  for (DWORD i = 0; i < n; ++i) all += rec.fSpeed[i];
-  r.avg_all = static_cast<float>(all / n);
-  r.avg_section = r.section_count > 0 ? r.section_sum / r.section_count : 0.0f;
+  if (!(r.start_speed > 0.0f)) {
+    r.verdict = RadarVerdict::kNoFirstSpeed;
+    return r;
+  }
   if (r.change >= r.allowed) {
     r.verdict = RadarVerdict::kChangeTooLarge;
     return r;

@@ -104,6 +104,7 @@ enum class RadarVerdict {
   kSingleSample,     // one sample with RADAR_OBJECT_CNT 1 and RADAR_KIND 0
   kObjectMismatch,   // the record holds another object
   kNotFinite,        // a sample or a result that is not a number
+  kNoFirstSpeed,     // the first speed is 0 or less: no change ratio can be made
   kChangeTooLarge,   // start and end speed differ by the allowed change or more
   kNoSpeed,          // the whole speed is 0 or less
   kOutOfRange,       // the whole speed does not fit the record's byte (above 255)
@@ -114,6 +115,9 @@ struct RadarSpeed {
   int record_id = 0;      // the object the record holds
   int lane = 0;
   int count = 0;          // samples
+  float samples[100] = {};  // the samples' speeds as read (one copy of the record)
+  int bad_sample = -1;      // the first sample that is not a number
+  bool section_fallback = false;  // SPEED_AVG_CHECK 3/4 with no sample in the section
   float start_speed = 0, start_dist = 0, end_speed = 0, end_dist = 0;
   float section_length = 0;
   int section_count = 0;
@@ -127,9 +131,12 @@ struct RadarSpeed {
   int speed = 0;           // whole km/h
 };
 // camera selects SPEED_DATA_METER1 or 2; `truncate` takes the whole speed toward zero
-// instead of rounding (the two-image form with OPERATION_MODE 0 and DEBUG_LOG_CHECK 1).
+// instead of rounding (the two-image form with OPERATION_MODE 0 and DEBUG_LOG_CHECK 1);
+// `band_gaps` takes camera one's tolerance bands (decision::RadarToleranceBand, with
+// gaps between them) in place of RadarAllowedPercent. The radar links write the record
+// while it is read: it is copied once before use.
 RadarSpeed DetermineRadarSpeed(const RadarProcessInfo* block, int object_id, int camera, const CLocalInfoSet& set,
-                               bool truncate);
+                               bool truncate, bool band_gaps = false);
 // The allowed change in percent of the start speed, in camera two's bands: each band runs
 // up to the next one's start, so there is no gap (19.95 km/h takes 1000). Camera one's
 // decision::RadarToleranceBand keeps the gaps between its bands.

@@ -505,6 +505,7 @@ bool CViolationVehicle::ApplyRadarSpeed(int cam, DtuInfo* D, bool* over_limit, b
                     D->Object_ID, r.record_id);
       WriteEnforceLog(1, 0, text);
       return false;
+    case RadarVerdict::kNoFirstSpeed:  // no ratio: any change is too large
     case RadarVerdict::kChangeTooLarge:
       std::snprintf(text, sizeof(text),
                     "[ANPR2]%s tdix[%d] speed [%d/%d/%6.2f/%6.2f] div[%6.2fkm][%d%%] diff[%6.2fkm][%6.2f%%] check", form,
