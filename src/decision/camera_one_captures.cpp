@@ -460,13 +460,6 @@ void CViolationVehicle::CompleteStopLinePair(int camera) {
   }
 }
 
-void CViolationVehicle::SaveStopLineImage(BYTE camera) {
-  char text[128];
-  std::snprintf(text, sizeof(text), "StopLine [%d] result %d/%d vehicle %d/%d", camera, m_bStopLineViolation[0],
-                m_bStopLineViolation[1], m_bStopLineVehicle[0], m_bStopLineVehicle[1]);
-  WriteEnforceLog(1, 0, text);
-}
-
 // ---------------------------------------------------------------------------------------
 // Night image dumps
 

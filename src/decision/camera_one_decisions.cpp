@@ -252,105 +252,77 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
     log(true, text);
     return false;
   }
-  const RadarObjectRecord& rec = e_RadarProcessMMF[camera].record[r->Object_ID % kRadarObjects];
-  // The radar links write the record while it is read: take one copy of the head.
-  const DWORD object_no = rec.nObjectNo;
-  const DWORD lane = rec.nLane;
-  const DWORD n_raw = rec.nSampleCount;
-  if (n_raw == 0 || n_raw > 100) {
-    std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_count[%u] out of range: check", label,
-                  r->Object_ID, n_raw);
+  const RadarSpeed m = DetermineRadarSpeed(&e_RadarProcessMMF[camera], r->Object_ID % kRadarObjects, camera, set,
+                                           false, true);
+  const int n = m.count;
+  if (m.verdict == RadarVerdict::kBadSampleCount) {
+    std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_count[%d] out of range: check", label,
+                  r->Object_ID, n);
     log(true, text);
     return false;
   }
-  const int n = static_cast<int>(n_raw);
-  float speed[100];
-  float pos[100];
-  std::memcpy(speed, rec.fSpeed, sizeof(speed));
-  std::memcpy(pos, rec.fPosition, sizeof(pos));
-  for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(speed[i]) || !std::isfinite(pos[i])) {
-      std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] sample %d not a number: check", label, r->Object_ID,
-                    i);
-      log(true, text);
-      return false;
-    }
+  if (m.verdict == RadarVerdict::kNotFinite && m.bad_sample >= 0) {
+    std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] sample %d not a number: check", label, r->Object_ID,
+                  m.bad_sample);
+    log(true, text);
+    return false;
   }
   if (*over) {
     for (int i = 0; i < n; ++i) {
       std::snprintf(text, sizeof(text),
-                    "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%u] nRadar_Detect_Lane[%u] nRadar_Object_count[%d] "
+                    "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%d] nRadar_Detect_Lane[%d] nRadar_Object_count[%d] "
                     "nObject_Speed[%6.2f]",
-                    label, r->Object_ID, object_no, lane, n, speed[i]);
+                    label, r->Object_ID, m.record_id, m.lane, n, m.samples[i]);
       log(true, text);
     }
   }
-  if (set.RADAR_OBJECT_CNT == 1 && n == 1 && set.RADAR_KIND == 0) {
-    std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%u] nRadar_Object_count[%d] check",
-                  label, r->Object_ID, object_no, n);
+  if (m.verdict == RadarVerdict::kSingleSample) {
+    std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%d] nRadar_Object_count[%d] check",
+                  label, r->Object_ID, m.record_id, n);
     log(true, text);
     return false;
   }
-  if (object_no != r->Object_ID) {
-    std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%u] check", label, r->Object_ID,
-                  object_no);
+  if (m.verdict == RadarVerdict::kObjectMismatch || m.record_id != r->Object_ID) {
+    std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%d] check", label, r->Object_ID,
+                  m.record_id);
     log(true, text);
     return false;
   }
-  float p_first = pos[0];
-  float p_last = pos[n - 1];
-  const float v_first = speed[0];
-  float v_last = speed[n - 1];
   const int meter = camera == 0 ? set.SPEED_DATA_METER1 : set.SPEED_DATA_METER2;
-  float section_start = static_cast<float>(meter - set.SPEED_AVG_METER);
   std::snprintf(text, sizeof(text), "%s SpeedDataMeter[%d], nObject_Length[%6.2f], nSectionLength[%6.2f] ", label,
-                meter, p_first, section_start);
+                meter, m.start_dist, m.section_length);
   log(false, text);
-  int m = 0;
-  float sum = 0;
-  float last = 0;
-  for (int i = 0; i < n; ++i) {
-    if (pos[i] >= section_start) {
-      ++m;
-      sum += speed[i];
-      last = speed[i];
-    }
+  if (m.section_fallback) {
+    std::snprintf(text, sizeof(text), "%s tidx[%d] nSection [%d/%6.2f/%6.2f/%6.2f] ", label, r->cTriggerIndex,
+                  m.section_count, m.end_dist, m.end_speed, m.section_sum);
+    log(false, text);
   }
-  if (set.SPEED_AVG_CHECK == 3 || set.SPEED_AVG_CHECK == 4) {
-    if (m == 0) {
-      m = 1;
-      sum = v_first;
-      section_start = p_first;
-      last = v_first;
-      std::snprintf(text, sizeof(text), "%s tidx[%d] nSection [%d/%6.2f/%6.2f/%6.2f] ", label, r->cTriggerIndex, m,
-                    section_start, last, sum);
-      log(false, text);
-    }
-    p_last = section_start;
-    v_last = last;
-  }
-  // The band of the first speed; the gaps between the bands (19.95 ...) have the
+  const float v_first = m.start_speed;
+  const float v_last = m.end_speed;
+  const float p_first = m.start_dist;
+  const float p_last = m.end_dist;
+  // The band of the first speed; the gaps between camera one's bands (19.95 ...) have the
   // tolerance 0, so any difference drops the vehicle there; the log line says so.
-  const int tolerance = decision::RadarToleranceBand(v_first, set.SPEED_DIVATION_DIFF);
-  if (!(v_first > 0.0f)) {
+  if (m.verdict == RadarVerdict::kNoFirstSpeed) {
     std::snprintf(text, sizeof(text), "%s tidx[%d] first radar speed %6.2f: no ratio can be made: check", label,
                   r->cTriggerIndex, v_first);
     log(true, text);
     ++set.m_nRadarCheckCount[camera & 3];
     return false;
   }
-  const float allowed = static_cast<float>(tolerance) * 0.01f * v_first;
-  const float diff = std::fabs(v_first - v_last);
-  const float ratio = diff == 0.0f ? 0.0f : diff * 100.0f / v_first;
+  const int tolerance = m.allowed_percent;
+  const float allowed = m.allowed;
+  const float diff = m.change;
+  const float ratio = m.change_percent;
   r->fRadarSpeedRatio = ratio;
   std::snprintf(text, sizeof(text), "%s speed [%d/%d/%6.2f/%6.2f] div[%6.2fkm][%d%%] diff[%6.2fkm][%6.2f%%] %s",
                 label, r->cSpeed, r->cSpeed, v_first, v_last, allowed, tolerance, diff, ratio,
-                diff >= allowed ? "check" : "OK");
+                m.verdict == RadarVerdict::kChangeTooLarge ? "check" : "OK");
   char csv[256];
   std::snprintf(csv, sizeof(csv), "%04d/%02d/%02d,%02d:%02d:%02d:%03d,%d,%6.2f,%6.2f,%6.2f,%d%%,%6.2f,%6.2f%%", r->Year,
                 r->cMonth, r->cDay, r->cHour, r->cMinute, r->cSecond, r->nMilliSec, r->cSpeed, v_first, v_last,
                 allowed, tolerance, diff, ratio);
-  if (diff >= allowed) {
+  if (m.verdict == RadarVerdict::kChangeTooLarge) {
     if (lm.RADAR_INFO_SAVE == 1) OutputDebugString(text);
     if (tolerance == 0) {
       char gap[160];
@@ -367,23 +339,12 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
   if (*over) log(true, text);
   if (lm.RADAR_DETECT_LOG == 1) AppendAanlysisDetectRadar1Csv(1, csv);
 
-  const float first_last = (v_first + speed[n - 1]) / 2.0f;
-  float all = 0;
-  for (int i = 0; i < n; ++i) all += speed[i];
-  all /= static_cast<float>(n);
-  const float section = m > 0 ? sum / static_cast<float>(m) : 0.0f;
-  std::snprintf(text, sizeof(text), "%s nSectionCnt[%d], M1_fSpeed_All[%6.2f] Avg_M1_fSpeed[%6.2f]", label, m, sum,
-                section);
+  const float first_last = m.avg_ends;
+  const float all = m.avg_all;
+  const float section = m.avg_section;
+  std::snprintf(text, sizeof(text), "%s nSectionCnt[%d], M1_fSpeed_All[%6.2f] Avg_M1_fSpeed[%6.2f]", label,
+                m.section_count, m.section_sum, section);
   log(false, text);
-  float f = 0;
-  switch (set.SPEED_AVG_CHECK) {
-    case 0: f = first_last; break;
-    case 1: f = all; break;
-    case 2: f = v_first; break;
-    case 3:
-    case 4: f = section; break;
-    default: f = 0; break;
-  }
   std::snprintf(text, sizeof(text), "%s Avg speed [%6.2f/%6.2f/%6.2f/%6.2f]", label, first_last, all, v_first, section);
   log(*over, text);
   if (lm.RADAR_INFO_SAVE == 1) {
@@ -392,14 +353,14 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
                   first_last - all);
     AppendAanlysisAvgRadar1Csv(1, csv);
   }
-  const double rounded = RoundValue(f);
-  if (!std::isfinite(rounded) || rounded <= 0.0 || rounded >= 256.0) {
+  if (m.verdict != RadarVerdict::kAccepted) {
     std::snprintf(text, sizeof(text), "%s Avg speed [%6.2f/%6.2f/%6.2f/%6.2f] check", label, first_last, all, v_first,
                   section);
     log(true, text);
     return false;
   }
-  const int rs = static_cast<int>(rounded);
+  const double f = m.radar_speed;
+  const int rs = m.speed;
   const int d = rs - r->cSpeed;
   const double rate = r->cSpeed != 0 ? static_cast<double>(d) / r->cSpeed * 100.0 : 0.0;
   std::snprintf(text, sizeof(text), "%s speed [%d/%6.2f/%d] diff[%d] ratio[%6.2f] avg3[%d] OK", label, r->cSpeed, f, rs,
@@ -414,8 +375,8 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
   r->fRadarSpeedLast = v_last;
   r->nRadarCount = static_cast<DWORD>(n);
   std::snprintf(text, sizeof(text),
-                "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%u], nRadar_Object_count[%d], speed : %6.2f / %d", label,
-                r->Object_ID, object_no, n, f, rs);
+                "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%d], nRadar_Object_count[%d], speed : %6.2f / %d", label,
+                r->Object_ID, m.record_id, n, f, rs);
   log(false, text);
   m_pVehicleView->DisplayMeasureValuesOne(camera, p_first, p_last, v_first, v_last, rs, n, 1);
   std::snprintf(text, sizeof(text), "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %d",

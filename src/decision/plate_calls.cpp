@@ -106,17 +106,9 @@ void CViolationVehicle::PlateCall(int slot, int camera, int which, int region, i
   }
   SetRecogRegion(camera, which, region, w, h);
 
-  // The cut, one byte ahead, into the staging rows; the byte after the last one of the
-  // work image reads as 0.
+  // The cut into the staging rows, pixel (x, y) from byte y x w + x of the work image.
   auto copy_ahead = [&](BYTE** rows) {
-    for (int y = 0; y < h; ++y) {
-      BYTE* out = rows[y];
-      const size_t base = static_cast<size_t>(y) * w + 1;
-      for (int x = 0; x < w; ++x) {
-        const size_t i = base + x;
-        out[x] = i < m_nFrameBytes ? work[i] : 0;
-      }
-    }
+    for (int y = 0; y < h; ++y) std::memcpy(rows[y], work + static_cast<size_t>(y) * w, static_cast<size_t>(w));
   };
   for (int y = 0; y < h; ++y) std::memset(r->ppSource[y], 0, static_cast<size_t>(w));
   copy_ahead(r->ppPlateBox);
@@ -126,6 +118,14 @@ void CViolationVehicle::PlateCall(int slot, int camera, int which, int region, i
     plus = which == 1 ? lm.PLUS_LANE1_2 : lm.PLUS_LANE1_1;
   } else {
     plus = which == 1 ? lm.PLUS_LANE2_2 : lm.PLUS_LANE2_1;
+  }
+  // The source rows hold 1.3 times the cut: a larger enlargement is taken as 3 tenths.
+  if (plus > 3 || plus < 0) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "%s Plate ENF ANPR proc [%d]: enlargement %d taken as %d", name, camera, plus,
+                  plus > 3 ? 3 : 0);
+    WriteEnforceLog(1, 0, text);
+    plus = plus > 3 ? 3 : 0;
   }
   float factor = mode == 1 ? static_cast<float>(plus * 0.1 + 1.0) : 1.0f;
   int w2 = Scaled(w, factor);

@@ -10,8 +10,10 @@ namespace {
 
 // The reason letter of a vehicle: K lane enforcement kind, v speed, T truck flag, L lamp
 // bits, lane the DTU lane byte.
+// `virtual_rule`: a virtual signal test of the camera keeps 'V' (not in camera two's
+// ANPR form).
 char ReasonLetter(const CLocalInfoSet& set, int camera, int K, int v, int T, int L, int lane, bool anpr,
-                  int find_test_car) {
+                  int find_test_car, bool virtual_rule = true) {
   const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   const int car = set.CAR_SPEED_LIMIT;
   const int truck = set.TRUCK_SPEED_LIMIT;
@@ -32,7 +34,7 @@ char ReasonLetter(const CLocalInfoSet& set, int camera, int K, int v, int T, int
       if (lm.LAMP_ENF_SELECT == 1 && L != 1 && L != 5 && L != 4) c = 's';
     }
     if (lm.ENF_GREEN_LAMP == 1 && v >= car && (L == 2 || L == 8 || L == 12 || L == 0)) c = 's';
-    if (settings::LoadShared(const_cast<int&>(set.m_bVirtualSignalTest[cam])) == 1) c = 'V';
+    if (virtual_rule && settings::LoadShared(const_cast<int&>(set.m_bVirtualSignalTest[cam])) == 1) c = 'V';
     if (anpr && set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) c = 'I';
   } else if (K == 8) {
     c = 'd';
@@ -54,6 +56,16 @@ void CViolationVehicle::DecideViolationReasonOne(BYTE camera, DtuInfo* record, i
   if (record == nullptr) return;
   record->cCode = ReasonLetter(*m_pEnforceSet, camera, record->cEnforceKind, record->cSpeed, record->cTruckFlag,
                                record->cLampState, record->cLane, true, find_test_car);
+}
+
+void CViolationVehicle::DecideViolationReasonTwo_Loop(BYTE camera, DtuInfoLoop* record) {
+  DecideViolationReasonOne_Loop(camera, record);
+}
+
+void CViolationVehicle::DecideViolationReasonTwo(BYTE camera, DtuInfo* record, int find_test_car) {
+  if (record == nullptr) return;
+  record->cCode = ReasonLetter(*m_pEnforceSet, camera, record->cEnforceKind, record->cSpeed, record->cTruckFlag,
+                               record->cLampState, record->cLane, true, find_test_car, false);
 }
 
 int CViolationVehicle::PlateKindForWidth(int kind, float width_m) {

@@ -200,7 +200,9 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
     const int anchor_left = second_image ? m_rcPlateBox[camera].x0 : first->rcPlate.x0;
     const int anchor_bottom = second_image ? m_rcPlateBox[camera].y1 : first->rcPlate.y1;
     int x0 = anchor_left - (W - 170) / 2 - 50;
-    int y0 = lm.PLATECAR_STARTCUT + anchor_bottom + (vehicle_kind == 3 ? 20 : 100) - H;
+    // Camera two's trigger records start their car window 300 rows down.
+    const int start_cut = form.trigger && camera == 1 ? 300 : lm.PLATECAR_STARTCUT;
+    int y0 = start_cut + anchor_bottom + (vehicle_kind == 3 ? 20 : 100) - H;
     if (x0 < 0) x0 = 0;
     if (y0 < 0) y0 = 0;
     if (x0 + W > w) x0 = w - W;
@@ -314,7 +316,10 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
       std::snprintf(rec->szVehicleText, sizeof(rec->szVehicleText), "%c,%d,%d,%d,%d,%d", reason, slot, speed,
                     WholeNumber(A->fImageSpeedRate), WholeNumber(A->fImageSpeed), truck);
     }
-    if (const VehicleImageSlot* entry = QueueSlot(camera, slot)) {
+    // The DTU bytes of the entry being decided (its slot need not be the record's).
+    if (m_bEntryOpen[camera] && m_CurrentEntry[camera].slot != nullptr) {
+      std::memcpy(rec->szDtuData, m_CurrentEntry[camera].slot->bySecondDtuData, 20);
+    } else if (const VehicleImageSlot* entry = QueueSlot(camera, slot)) {
       std::memcpy(rec->szDtuData, entry->bySecondDtuData, 20);
     }
     if (form.loop) {
@@ -451,6 +456,35 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
     exception_text();
     return 0;
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// Camera two's builders
+
+int CViolationVehicle::FillViolationInfoDataTwo_Loop(BYTE camera, DtuInfoLoop* record, int width, int height,
+                                                     time_t t) {
+  static const BuildForm form{true, false, false, "FillViolationInfoDataTwo_Loop"};
+  return BuildRecord(form, camera, record, width, height, t);
+}
+
+int CViolationVehicle::FillViolationInfoDataTwo(BYTE camera, DtuInfo* record, int width, int height, time_t t) {
+  static const BuildForm form{false, false, false, "FillViolationInfoDataTwo"};
+  return BuildRecord(form, camera, record, width, height, t);
+}
+
+int CViolationVehicle::FillTriggerInfoDataTwo_Night(BYTE camera, DtuInfo* record, int width, int height, time_t t) {
+  static const BuildForm form{false, false, true, "FillTriggerInfoDataTwo_Night"};
+  return BuildRecord(form, camera, record, width, height, t);
+}
+
+int CViolationVehicle::FillTriggerInfoDataTwo_Loop(BYTE camera, DtuInfoLoop* record, int width, int height) {
+  static const BuildForm form{true, true, false, "FillTriggerInfoDataTwo_Loop"};
+  return BuildRecord(form, camera, record, width, height, 0);
+}
+
+int CViolationVehicle::FillTriggerInfoDataTwo(BYTE camera, DtuInfo* record, int width, int height) {
+  static const BuildForm form{false, true, false, "FillTriggerInfoDataTwo"};
+  return BuildRecord(form, camera, record, width, height, 0);
 }
 
 int CViolationVehicle::CheckPlateBrightnessOne(BYTE camera, int width, int height, int slot) {

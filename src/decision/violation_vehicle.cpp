@@ -101,6 +101,8 @@ CViolationVehicle::CViolationVehicle(CLocalInfoSet* settings, CDecisionStatusWin
     m_bVolCheckRun[c].store(0);
     m_nDecisionFailures[c].store(0);
   }
+  // With one camera, camera two's half of the stop-line pair is always there.
+  m_bStopLineDoneTwo = settings->ENF_CAMERA_CNT == 1 ? 1 : 0;
 
   // The shared blocks, in the engine's order (PTLCSTATUSINFO last: the light state of the
   // background check).

@@ -246,6 +246,37 @@ class CViolationVehicle : public CCreateMMF {
   // The enlargement factor of the camera's last call on the record (0 first, 1 second).
   float PlateFactor(int camera, int which) const;
 
+  // --- Camera two: reason letters, plate calls and record builders (the shared members
+  // above with camera two's parameters).
+  void DecideViolationReasonTwo_Loop(BYTE camera, DtuInfoLoop* record);
+  void DecideViolationReasonTwo(BYTE camera, DtuInfo* record, int find_test_car);
+  void FirstPlateEnfAnprProcTwo(int slot, BYTE camera, int mode) { FirstPlateEnfAnprProc(slot, camera, mode); }
+  void SecondPlateEnfAnprProcTwo(int slot, BYTE camera, int mode) { SecondPlateEnfAnprProc(slot, camera, mode); }
+  void FirstPlateEnfAnprProcAltTwo(int slot, BYTE camera, int mode) { FirstPlateEnfAnprProcAlt(slot, camera, mode); }
+  void SetRecogRegionFirstPlate(BYTE camera, int width, int height) { SetRecogRegionFirstPlateOne(camera, width, height); }
+  void SetRecogRegionSecondPlateTwo(BYTE camera, int width, int height) { SetRecogRegionSecondPlate(camera, width, height); }
+  void SetRecogRegionFirstPlateAltTwo(BYTE camera, int width, int height) {
+    SetRecogRegionFirstPlateAltOne(camera, width, height);
+  }
+  bool ReclassifyPlateKindByWidthTwo(PlateWorkRecord* record, int* kind) {
+    return ReclassifyPlateKindByWidth(1, record, kind);
+  }
+  int FillViolationInfoDataTwo_Loop(BYTE camera, DtuInfoLoop* record, int width, int height, time_t t);
+  int FillViolationInfoDataTwo(BYTE camera, DtuInfo* record, int width, int height, time_t t);
+  int FillTriggerInfoDataTwo_Night(BYTE camera, DtuInfo* record, int width, int height, time_t t);
+  int FillTriggerInfoDataTwo_Loop(BYTE camera, DtuInfoLoop* record, int width, int height);
+  int FillTriggerInfoDataTwo(BYTE camera, DtuInfo* record, int width, int height);
+
+  // --- Evidence picture names, analysis CSV logs and the stop-line record.
+  // The evidence picture name of the camera's vehicle under `folder`.
+  std::string EvidenceFileName(const char* folder, const DtuInfo& record, int number, const char* plate_text) const;
+  // Appends "<text> \n" to d:/System_Log/<year>/<kind>/<mmdd>/<name> (the name from the
+  // local time); nothing when `write` is 0.
+  void AppendAnalysisCsv(int write, const char* kind, const char* name_format, bool hourly, const char* text);
+  void AppendAanlysisInfoRadar2Csv(int write, const char* text);
+  void AppendAanlysisSpd2Csv(int write, const char* text);
+  void AppendAanlysisAvgRadar2Csv(int write, const char* text);
+  void AppendAanlysisEnf2Csv(int camera, const DtuInfo& record, int number, const char* plate_text);
   // --- Camera one's decisions (one and two images) and what they share.
   // The radar speed of a plain-form vehicle from its object's track in RADARPROCESSINFO:
   // true with record->cSpeed replaced; false (logged) when the vehicle is dropped. `over`
@@ -290,15 +321,16 @@ class CViolationVehicle : public CCreateMMF {
 
   // --- Stop-line capture: the verdict of each camera and the pairing of the two.
   int m_bStopLineViolation[kDecisionCameras] = {};
-  int m_bStopLineVehicle[kDecisionCameras] = {};
+  int m_bStopLineVehicle[kDecisionCameras] = {};  // a vehicle waits at the line
   int m_bStopLineDoneOne = 0;
   int m_bStopLineDoneTwo = 0;
   int m_nStopLineResult[kDecisionCameras] = {};
   // Marks the camera's stop-line capture done and, once both are, writes the record of
   // both cameras (SaveStopLineImage) and clears the pair; one pair at a time.
   void CompleteStopLinePair(int camera);
-  // Writes the stop-line record of both cameras (the camera-two side fills it in).
-  virtual void SaveStopLineImage(BYTE camera);
+  // Writes the joint stop-line record of both cameras' last verdicts (under the pair's
+  // lock); the file's name, empty when none was written.
+  virtual std::string SaveStopLineImage(BYTE camera);
   int StopLineRecordsWritten() const { return m_nStopLineRecords.load(); }
 
   // --- Decision hooks. The queue threads call these; the decisions are built on the
@@ -430,6 +462,54 @@ class CViolationVehicle : public CCreateMMF {
   void ShowAndLog(int camera, time_t t, const char* text, bool log);
 
   int BuildRecord(const BuildForm& form, int camera, void* record, int width, int height, time_t t);
+  // Camera two's decisions (the steps shared by the loop and ANPR forms).
+  struct TwoImageVehicle;
+  void DecideTwoImageLoop(int slot, int camera);
+  void DecideTwoImageAnpr(int slot, int camera);
+  void DecideStopLine(int slot, int camera);
+  // The one-image decisions (loop form with DtuInfoLoop, ANPR form with DtuInfo) and the
+  // test captures of camera two.
+  template <typename R>
+  void DecideOneImageTwo(int slot, int camera);
+  template <typename R>
+  void TestCaptureTwo(int slot, int camera);
+  // The vehicle record of an entry from its DTU bytes (slot, lane, speeds, lamp state, lane
+  // number; the loop form with its length and loop deviation). The lamp state is taken on
+  // a signal lane, and with `lamp_if_signal_dtu` also when the DTU reports a signal kind (2).
+  DtuInfoLoop LoopRecordOf(int camera, const VehicleImageSlot& entry, bool lamp_if_signal_dtu) const;
+  DtuInfo AnprRecordOf(int camera, const VehicleImageSlot& entry, bool lamp_if_signal_dtu,
+                       bool lane_of_all_cameras) const;
+  // The radar speed of an ANPR vehicle into its record; false (logged) when refused.
+  bool ApplyRadarSpeed(int camera, DtuInfo* record, bool* over_limit, bool truncate, const char* form);
+  // The lane number of the camera for a DTU lane, the rotation angle for that lane.
+  int RoadLaneOf(int camera, int dtu_lane, bool all_cameras) const;
+  float LaneRotationAngleFor(int camera, int dtu_lane) const;
+  // The iris notice of a read plate (0x416/251) by the record's grey level.
+  void PlateIrisNotice(int camera, const PlateWorkRecord* record, const char* trace);
+  // Writes the entry's capture time into TRACKVOLTIMEINFO (trigger index below 200).
+  void StoreTrackVolTime(int camera, int trigger_index, const VehicleImageSlot& entry);
+  const char* FilingTitle(char code) const;
+  // The test mode's proof picture of a vehicle (letter by outcome) and the save mode's
+  // plate pictures ('A', 'N', or 0: by the camera's no-plate flag) of camera two.
+  template <typename R>
+  void ProofPictureTwo(int cam, char letter, R* record, const plate::PixelRect& box, const PlateWorkRecord* plate,
+                       const char* text, int width, int height);
+  template <typename R>
+  void PlatePicturesTwo(int cam, char letter, R* record, const PlateWorkRecord* plate, time_t t, int width,
+                        int height);
+  bool FileDisagreeingReadings(int cam, DtuInfo* record, int find_test_car, int width, int height, time_t t);
+  void FileAgreedVehicleLoop(int cam, DtuInfoLoop* record, int width, int height, time_t t, int plate_w, int plate_h);
+  void RotateByLaneOf(int cam, int dtu_lane, const BYTE* first, const BYTE* second, int width, int height);
+  // The night test capture, the day/night notice and the clock check; false ends the vehicle.
+  bool NightAndClockGates(int cam, int hour, int day_night, time_t t);
+  void ShowVehicleStart(int cam, int road_lane, int lamp, int lane_mode, int year, int month, int day, int hour,
+                        int minute, int second, int slot);
+  // The image speed of two agreeing readings and its error against `speed` (percent);
+  // false (logged) when it cannot be measured.
+  bool TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second,
+                     DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed, float* error);
+  // Deviation rejects by speed band (10-19, 20-29, 30-39 km/h).
+  int m_nDeviationBandCount[kDecisionCameras][3] = {};
   void DecideReason(int camera, VehicleFields& f, bool anpr, int find_test_car);
   void PlateCall(int slot, int camera, int which, int region, int mode, int draw);
   void SetRecogRegion(int camera, int which, int region, int width, int height);

@@ -59,9 +59,11 @@ TEST_F(PlateCalls, AnEnlargedCutReachesTheRecogniserAndItsBoxesComeBackAtCutSize
   EXPECT_EQ(r->rcSearch.x1, 350);
   EXPECT_EQ(r->rcSearch.y1, 180);
   EXPECT_STREQ(r->szPlateText, "서울12가3456");
-  // Afterwards the source rows hold the unenlarged cut, one byte ahead.
-  EXPECT_EQ(r->ppSource[0][0], e->m_pWorkImage1[0][1]);
-  EXPECT_EQ(r->ppSource[5][399], e->m_pWorkImage1[0][5 * 400 + 400]);
+  // Afterwards the source rows hold the unenlarged cut, each pixel at its own place.
+  EXPECT_EQ(r->ppSource[0][0], e->m_pWorkImage1[0][0]);
+  EXPECT_EQ(r->ppSource[0][1], e->m_pWorkImage1[0][1]);
+  EXPECT_EQ(r->ppSource[5][399], e->m_pWorkImage1[0][5 * 400 + 399]);
+  EXPECT_EQ(r->ppSource[199][399], e->m_pWorkImage1[0][199 * 400 + 399]);
   // The search area and the plate box are drawn.
   EXPECT_EQ(st.view.Count("first area"), 1);
   EXPECT_EQ(st.view.Count("first box"), 1);
@@ -85,13 +87,13 @@ TEST(PlateCallsAtCutSize, ModeZeroAndAZeroSettingReadTheCutAtItsSize) {
   }
 }
 
-TEST_F(PlateCalls, AnEnlargementTheRecordCannotHoldIsNotUsed) {
+TEST_F(PlateCalls, AnEnlargementAboveWhatTheRecordHoldsIsTakenAsThreeTenths) {
   Build(5);  // factor 1.5: more than the 1.3 x cut the source rows hold
   st.recognizer.script = {Box131()};
   e->FirstPlateEnfAnprProc(2, 0, 1);
-  EXPECT_EQ(st.recognizer.seen[0].width, 400);
-  EXPECT_EQ(e->m_pFirstPlateInfo->rcPlate.x0, 131);
-  EXPECT_NE(st.SystemLog().find("enlargement 5 refused"), std::string::npos);
+  EXPECT_EQ(st.recognizer.seen[0].width, 519);  // 1.3 x 400
+  EXPECT_EQ(e->m_pFirstPlateInfo->rcPlate.x0, 100);
+  EXPECT_NE(st.SystemLog().find("enlargement 5 taken as 3"), std::string::npos);
 }
 
 TEST_F(PlateCalls, ARecogniserFailureIsCountedAndLoggedAndTheCallGoesOn) {

@@ -1,0 +1,663 @@
+// Camera two's one-image decisions (loop and ANPR trigger modes) and its test captures for
+// the iris control. Both come in the two record forms: DtuInfoLoop for loop detectors and
+// DtuInfo for the radar trigger; the steps are one template with the form's differences.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <type_traits>
+
+#include "decision/decision_measures.h"
+#include "decision/violation_vehicle.h"
+#include "services/file_manage.h"
+#include "platform/trace.h"
+#include "platform/window.h"
+#include "plate/plate_text.h"
+#include "settings/local_info_set.h"
+
+namespace {
+
+constexpr UINT kSignalResult = 264;
+constexpr plate::PixelRect kNoPlateBox{500, 300, 800, 370};
+
+template <typename R>
+constexpr bool kLoopForm = std::is_same_v<R, DtuInfoLoop>;
+
+void BlankNation(char* text) {
+  if (std::memcmp(text, "전국", 4) == 0) std::memset(text, ' ', 4);
+}
+
+std::string TextOf(const PlateWorkRecord* r) {
+  return std::string(r->szPlateText, strnlen(r->szPlateText, sizeof(r->szPlateText)));
+}
+
+void DecrementIfPositive(int& word) {
+  if (settings::LoadShared(word) > 0) settings::AddShared(word, -1);
+}
+
+// The capture time of the record from a time_t and its milliseconds.
+template <typename R>
+void SetClockTime(R* D, time_t t, WORD millis) {
+  struct tm tmv = {};
+  localtime_r(&t, &tmv);
+  D->Year = static_cast<WORD>(tmv.tm_year + 1900);
+  D->cMonth = static_cast<BYTE>(tmv.tm_mon + 1);
+  D->cDay = static_cast<BYTE>(tmv.tm_mday);
+  D->cHour = static_cast<BYTE>(tmv.tm_hour);
+  D->cMinute = static_cast<BYTE>(tmv.tm_min);
+  D->cSecond = static_cast<BYTE>(tmv.tm_sec);
+  D->nMilliSec = millis;
+}
+
+// The loop deviation and the image deviation of a record (the ANPR form has only the
+// second, in its one byte).
+int LoopDeviation(const DtuInfoLoop& D) { return D.cSpeedDeviation[0]; }
+int LoopDeviation(const DtuInfo&) { return 0; }
+int ImageDeviation(const DtuInfoLoop& D) { return D.cSpeedDeviation[1]; }
+int ImageDeviation(const DtuInfo& D) { return D.cSpeedDeviation; }
+
+}  // namespace
+
+void CViolationVehicle::EnforcementByPassingVehicleTwo_1Cut_Loop(int slot, BYTE camera) {
+  try {
+    DecideOneImageTwo<DtuInfoLoop>(slot, camera);
+  } catch (...) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "Try catch EnforcementByPassingVehicleTwo_1Cut_Loop [%d]", camera);
+    WriteEnforceLog(1, 0, text);
+    throw;  // the queue thread counts it, frees the entry and goes on
+  }
+}
+
+void CViolationVehicle::EnforcementByPassingVehicleTwo_1Cut(int slot, BYTE camera) {
+  try {
+    DecideOneImageTwo<DtuInfo>(slot, camera);
+  } catch (...) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "Try catch EnforcementByPassingVehicleTwo_1Cut [%d]", camera);
+    WriteEnforceLog(1, 0, text);
+    throw;
+  }
+}
+
+void CViolationVehicle::TestCaptureImage2IrisControlTwo_Loop(int slot, BYTE camera) {
+  TestCaptureTwo<DtuInfoLoop>(slot, camera);
+}
+
+void CViolationVehicle::TestCaptureImage2IrisControlTwo(int slot, BYTE camera) { TestCaptureTwo<DtuInfo>(slot, camera); }
+
+// ---------------------------------------------------------------------------------------
+// One image
+
+template <typename R>
+void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
+  constexpr bool loop = kLoopForm<R>;
+  CLocalInfoSet& set = *m_pEnforceSet;
+  const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
+  const VehicleImageSlot* e = QueueSlot(cam, slot);
+  if (e == nullptr || cam < 0 || cam >= kDecisionCameras) return;
+  const BYTE camera = static_cast<BYTE>(cam);
+  char text[512];
+  const time_t t = e->tmImage.time;
+  if constexpr (!loop) {
+    if (settings::LoadShared(set.m_bAnprStarted[cam]) == 0) {
+      settings::StoreShared(set.m_bAnprStarted[cam], 1);
+      std::snprintf(text, sizeof(text), "[ANPR]EnforcementByPassingVehicleTwo_1Cut Init!! [%d] [Trig: %d] nPass_3M[%d]",
+                    cam, e->byTriggerIndex, 1);
+      WriteEnforceLog(1, t, text);
+      return;
+    }
+  }
+  const int w = static_cast<int>(e->nWidth);
+  const int h = static_cast<int>(e->nHeight);
+  if (w < 1 || h < 1 || w > m_nPlateRecordWidth[cam] || h > m_nPlateRecordHeight[cam] ||
+      static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr) {
+    std::snprintf(text, sizeof(text), "Cam[%d] entry %d of %d x %d cannot be decided", cam, slot, w, h);
+    WriteEnforceLog(1, t, text);
+    return;
+  }
+  DecisionViewCounters& v = m_pVehicleView->Counters(cam);
+  const int lane_mode = LaneModeOf(cam);
+  R D{};
+  bool over = false;
+  if constexpr (loop) {
+    D = LoopRecordOf(cam, *e, false);
+    SetClockTime(&D, t, e->tmImage.millitm);
+  } else {
+    D = AnprRecordOf(cam, *e, false, false);
+    SetClockTime(&D, t, e->tmImage.millitm);
+    {
+    const RecordTime rt = RecordTimeFromText(e->szDtuTime);
+    D.Year = static_cast<WORD>(rt.year);
+    D.cMonth = static_cast<BYTE>(rt.month);
+    D.cDay = static_cast<BYTE>(rt.day);
+    D.cHour = static_cast<BYTE>(rt.hour);
+    D.cMinute = static_cast<BYTE>(rt.minute);
+    D.cSecond = static_cast<BYTE>(rt.second);
+    D.nMilliSec = static_cast<WORD>(rt.millis);
+  }
+    const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
+    if ((set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && D.cSpeed + 1 >= limit) over = true;
+  }
+
+  m_pEnforceStsDlg->AddSpeedStatistics(cam, D.cSpeed);
+  RotateByLaneOf(cam, D.cLane, e->pImageOne, nullptr, w, h);
+  if (!NightAndClockGates(cam, D.cHour, D.cDayNight, t)) return;
+  StoreTrackVolTime(cam, D.cTriggerIndex, *e);
+  if (!OpenViolationRecord(cam, e->byTriggerIndex)) return;
+  m_bNoPlate[cam] = 0;
+  ShowVehicleStart(cam, D.cRoadLane, D.cLampState, lane_mode, D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute, D.cSecond,
+                   D.cIndex);
+  settings::AddShared(v.nCaptureCount, 1);
+  if constexpr (!loop) {
+    if (set.SINULATION_MODE == 0 && !ApplyRadarSpeed(cam, &D, &over, false, "_1Cut")) return;
+  }
+  if (set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) {
+    FirstPlateEnfAnprProcTwo(slot, camera, set.THIS_PROGRAM_KIND == 1 ? 1 : 0);
+  }
+  PlateWorkRecord* P = PlateRecord(cam, 0);
+  if constexpr (!loop) {
+    if (over) {
+      std::snprintf(text, sizeof(text),
+                    "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %6.2f, %6.2f, %6.2f, %d, %s",
+                    D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute, D.cSecond, D.nMilliSec, D.Object_ID,
+                    static_cast<double>(D.fRadarSpeed0), static_cast<double>(D.fRadarPos0),
+                    static_cast<double>(D.fRadarSpeedLast), static_cast<double>(D.fRadarPosLast), D.cSpeed,
+                    static_cast<double>(D.fRadarSpeedRatio), 0.0, 0.0, D.cRoadLane, TextOf(P).c_str());
+      AppendAanlysisSpd2Csv(1, text);
+    }
+  }
+
+  // Plate facts and the code letter.
+  const int chars = !loop && P->pl_attr == 19 ? 13 : 12;
+  const int part_read = PlateTextRead(P->szPlateText, chars) ? 1 : 0;
+  platform::DebugTraceF("pRecogImage3 nPart_recog %d", part_read);
+  int pw = P->rcPlate.x1 - P->rcPlate.x0;
+  const int ph = P->rcPlate.y1 - P->rcPlate.y0;
+  if (pw < 50) pw = 158;
+  int size_class = 1;
+  int find_test_car = 0;
+  if constexpr (loop) {
+    if (P->nFound != 0) {
+      size_class = ZoomLensControlTwo_Loop(camera, P->szPlateText, P->pl_attr, pw, ph, 1, D.cTruckFlag);
+    }
+    D.cVehicleKind = static_cast<BYTE>(size_class);
+    DecideViolationReasonTwo_Loop(camera, &D);
+  } else {
+    if (P->nFound != 0) size_class = ZoomLensControlTwo(camera, P->szPlateText, P->pl_attr, pw, ph, 1);
+    D.cVehicleKind = static_cast<BYTE>(size_class);
+    if (size_class == 1 || size_class == 2) D.cTruckFlag = 0;
+    if (size_class >= 3 && size_class <= 5) D.cTruckFlag = 1;
+    if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) find_test_car = FindRegisteredTestCar(P->szPlateText);
+    DecideViolationReasonTwo(camera, &D, find_test_car);
+  }
+  std::snprintf(text, sizeof(text),
+                "camNo[%d]_1Cut Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate[%d] "
+                "T-index[%d] nfindTestCar[%d]",
+                cam, D.cCode, D.cEnforceKind, D.cLampState, D.cSpeed, D.cIndex, size_class, D.cTruckFlag, P->nFound,
+                D.cTriggerIndex, find_test_car);
+  WriteEnforceLog(1, t, text);
+
+  auto fill = [&]() {
+    if constexpr (loop) {
+      return FillViolationInfoDataTwo_Loop(camera, &D, w, h, t);
+    } else {
+      return FillViolationInfoDataTwo(camera, &D, w, h, t);
+    }
+  };
+  auto not_found = [&](int away) {
+    if constexpr (loop) {
+      NotFoundPlateImage_Loop(t, camera, away, &D, P, w, h, 2);
+    } else {
+      NotFoundPlateImage(t, camera, away, &D, P, w, h, 2);
+    }
+  };
+
+  // Proof pictures (test mode) and the plate pictures of the save mode.
+  plate::PixelRect proof_box{};
+  auto proof = [&](char letter, const std::string& shown) {
+    ProofPictureTwo(cam, letter, &D, proof_box, P, shown.c_str(), w, h);
+  };
+  auto plate_images = [&](char letter) { PlatePicturesTwo(cam, letter, &D, P, t, w, h); };
+  if (part_read == 0 && lm.BMP_SAVE == 7 && m_pFileManage != nullptr) {
+    if constexpr (loop) {
+      m_pFileManage->SaveJpgImageTwo_Loop(&D, P->ppSource, 0, w, h);
+    } else {
+      m_pFileManage->SaveJpgImageTwo(&D, P->ppSource, 0, w, h);
+    }
+  }
+
+  // A passing vehicle; a registered test car among them is filed as one (ANPR form).
+  if (D.cCode == 'I') {
+    settings::AddShared(v.nCaptureCount, -1);
+    settings::AddShared(v.nPassCount, 1);
+    if (P->nFound != 0) {
+      BlankNation(P->szPlateText);
+      settings::AddShared(v.nPassPlateCount, 1);
+      if (part_read == 1) {
+        settings::AddShared(v.nPassCompletePlateCount, 1);
+        m_pVehicleView->DisplayPlateNumberTwo(cam, P, size_class, D.cCode, 0);
+      } else if (set.SINULATION_MODE == 0) {
+        m_pVehicleView->DisplayPlateState(cam, "part Plate");
+      }
+    } else if (P->pl_attr < 0) {
+      not_found(0);
+    }
+    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    proof('O', TextOf(P));
+    PlateIrisNotice(cam, P, loop ? "1Cut IRIS_CTRL_PLATE Two - 1" : "1Cut IRIS_CTRL_PLATE Two - 3");
+    if constexpr (!loop) {
+      if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) {
+        D.cCode = 'Y';
+        D.cFileMade = 1;
+        D.cFindPlate = static_cast<BYTE>(part_read);
+        m_bNoPlate[cam] = part_read == 1 ? 0 : 1;
+        m_rcPlateBox[cam] = P->rcPlate;
+        if (fill() == 1 && QueueMakeFileJob(cam, 9, 'Y')) {
+          m_pVehicleView->DisplayCaptureTitle(cam, 3, " [ 정밀점검 차량 ]");
+        }
+        BlankNation(P->szPlateText);
+        m_pVehicleView->DisplayPlateNumberTwo(cam, P, size_class, 'Y', 0);
+      }
+    }
+    return;
+  }
+
+  // A violation code: a plate that cannot be used is filed as no plate when speeding.
+  m_rcPlateBox[cam] = P->rcPlate;
+  auto speeding = [&]() {
+    if (set.OPERATION_MODE != 0 || (D.cCode != 's' && D.cCode != 'S') || D.cSpeed <= set.CAR_SPEED_LIMIT) return false;
+    if constexpr (loop) {
+      return LoopDeviation(D) < set.SPEED_DIVIATION && ImageDeviation(D) < set.SPEED_DIVIATION_IMAGE[0];
+    } else {
+      return ImageDeviation(D) < set.SPEED_DIVIATION_IMAGE[0];
+    }
+  };
+  auto file_without_plate = [&](const char* what, const std::string& shown) {
+    D.cFileMade = 1;
+    D.cVehicleKind = 1;
+    if (fill() == 1 && QueueMakeFileJob(cam, 3, D.cCode)) {
+      if constexpr (loop) {
+        std::snprintf(text, sizeof(text), "camNo[%d]_1Cut Not Plate[%s]... %s[spd:%d]", cam, what, shown.c_str(),
+                      D.cSpeed);
+      } else {
+        std::snprintf(text, sizeof(text), "camNo[%d]_1Cut Not Plate[%s]... %s[spd:%d] T-index[%d]", cam, what,
+                      shown.c_str(), D.cSpeed, D.cTriggerIndex);
+      }
+      WriteEnforceLog(1, t, text);
+    }
+  };
+  if (P->nFound == 0 && P->pl_attr < 0) {
+    not_found(0);
+    proof_box = kNoPlateBox;
+    proof('P', "xxxxxxxxxxxx");
+    if (speeding()) {
+      P->rcPlate = kNoPlateBox;
+      m_rcPlateBox[cam] = kNoPlateBox;
+      file_without_plate("번호판", "not_plate");
+      return;
+    }
+    m_bNoPlate[cam] = 1;
+  } else {
+    settings::AddShared(v.nPlateCount, 1);
+    D.cFindPlate = 1;
+    proof_box = {P->rcPlate.x0, P->rcPlate.y0, P->rcPlate.x0 + pw, P->rcPlate.y0 + ph};
+    if (P->nFound != 0 && P->pl_attr < 0) {
+      std::snprintf(text, sizeof(text),
+                    "Plate ENF ANPR proc.[tesk prof.]_1Cut camNo[%d]_%c/%d find_plate[%d] pl_attr[%d]", cam, D.cCode,
+                    D.cIndex, P->nFound, P->pl_attr);
+      WriteEnforceLog(1, t, text);
+    }
+    BlankNation(P->szPlateText);
+    if (part_read == 0) {
+      int kept = 0;
+      if constexpr (loop) {
+        kept = PlateNumberPartRecognize_Loop(t, camera, &D, P, w, h, 0);
+      } else {
+        kept = PlateNumberPartRecognize(t, camera, &D, P, w, h, 0);
+      }
+      if (kept == 0) {
+        m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+        proof('N', TextOf(P));
+        if (speeding()) {
+          file_without_plate("부분인식", TextOf(P));
+          return;
+        }
+      }
+      m_bNoPlate[cam] = 1;
+    } else {
+      int read = 0;
+      if constexpr (loop) {
+        read = CheckBusPlateMisread_Loop(t, camera, &D, P, w, h);
+      } else {
+        read = CheckBusPlateMisread(t, camera, &D, P, w, h);
+      }
+      if (read == 0) {
+        plate_images(0);
+        m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+        proof('E', TextOf(P));
+        if (speeding()) {
+          file_without_plate("오인식", TextOf(P));
+          return;
+        }
+        m_bNoPlate[cam] = 1;
+      }
+      platform::DebugTraceF("번호인식_1Cut camNo[%d] : %c/%s, idx:%d, T-index[%d]", cam, D.cCode, TextOf(P).c_str(),
+                            D.cIndex, D.cTriggerIndex);
+    }
+  }
+
+  // Common checks.
+  PlateIrisNotice(cam, P, loop ? "1Cut IRIS_CTRL_PLATE Two - 2" : "1Cut IRIS_CTRL_PLATE Two - 4");
+  VolInfo* rec = CurrentViolationRecord(cam);
+  const bool counted = rec != nullptr && rec->cPlateState == 'Z' && m_bNoPlate[cam] == 0;
+  if (counted) settings::AddShared(v.nPendingCount, 1);
+  if (D.cFindPlate == 1) {
+    if (part_read == 1) {
+      m_pVehicleView->DisplayPlateNumberTwo(cam, P, size_class, D.cCode, 0);
+    } else {
+      if (set.SINULATION_MODE == 0) m_pVehicleView->DisplayPlateState(cam, "part Plate");
+      platform::DebugTraceF("DtuInfo.cFindPlate two part Plate");
+    }
+  }
+  const std::string plate = TextOf(P);
+  const bool deviates = (loop && LoopDeviation(D) >= set.SPEED_DIVIATION) ||
+                        ImageDeviation(D) >= set.SPEED_DIVIATION_IMAGE[0];
+  if (deviates) {
+    settings::AddShared(set.m_nSpeedDevCount[cam], 1);
+    settings::AddShared(set.m_nSpeedDevRun[cam], 1);
+    D.cFileMade = 1;
+    if constexpr (loop) {
+      std::snprintf(text, sizeof(text),
+                    "통과정보(dv) [1] !! %03d %03d %03d %03d %03d %03d.%03d %03d.%03d %03d %03d %03d %03d 0x%02x "
+                    "0x%02x %03d %03d %03d %03d %03d %s",
+                    D.cKind, D.cInOut, D.cTriggerIndex, D.cLane, D.cSpeed, D.cSpeed1, D.cSpeed1Dec, D.cSpeed2,
+                    D.cSpeed2Dec, static_cast<int>(D.nOccupancy1), static_cast<int>(D.nOccupancy2), D.cTruckFlag,
+                    D.cPayload14, D.cLampState, D.cEnforceKind, D.cDayNight, static_cast<int>(D.nRedTime), D.cLength,
+                    LoopDeviation(D), ImageDeviation(D), plate.c_str());
+      WriteEnforceLog(1, t, text);
+      std::snprintf(text, sizeof(text), "통과정보(dv) [1] !![%c/%d]_%d/%d = %d -> [%d/%d-%d/%d] idx:%d [%s]", D.cCode,
+                    D.cSpeed, settings::LoadShared(set.m_nSpeedDevCount[cam]),
+                    settings::LoadShared(set.m_nSpeedDevRun[cam]), D.cSpeed2, LoopDeviation(D), ImageDeviation(D),
+                    set.SPEED_DIVIATION, set.SPEED_DIVIATION_IMAGE[0], D.cIndex, plate.c_str());
+      WriteEnforceLog(1, t, text);
+    } else {
+      std::snprintf(text, sizeof(text),
+                    "통과정보(dv)_1Cut [1] !! %03d %03d %03d %03d %03d %03d %03d %03d 0x%02x 0x%02x %03d %03d %03d %s",
+                    D.cKind, D.cInOut, D.cTriggerIndex, D.cLane, D.cSpeed, static_cast<int>(D.nOccupancy1),
+                    D.cTruckFlag, D.cPayload9, D.cLampState, D.cEnforceKind, D.cDayNight,
+                    static_cast<int>(D.nRedTime), ImageDeviation(D), plate.c_str());
+      WriteEnforceLog(1, t, text);
+      std::snprintf(text, sizeof(text), "통과정보(dv)_1Cut [1] !![%c/%d/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%s]",
+                    D.cCode, D.cSpeed, ImageDeviation(D), settings::LoadShared(set.m_nSpeedDevCount[cam]),
+                    settings::LoadShared(set.m_nSpeedDevRun[cam]), D.cIndex, size_class, D.cTruckFlag, plate.c_str());
+      WriteEnforceLog(1, t, text);
+    }
+    plate_images(0);
+    proof('D', "xxxxxxxxxxxx");
+    settings::AddShared(v.nDeviationCount, 1);
+    if (rec != nullptr) {
+      rec->cReason = 'X';
+      rec->cSpeedOver = 'X';
+    }
+    if (counted) settings::AddShared(v.nPendingCount, -1);
+    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
+    return;
+  }
+  if (lm.USED_VALIDITY_PLATE == 1 && (P->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || P->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
+                                      P->rcPlate.y1 > lm.VALIDITY_PLATE_BTN)) {
+    settings::AddShared(v.nPositionDeleteCount, 1);
+    not_found(1);
+    plate_images(0);
+    proof('R', plate);
+    std::snprintf(text, sizeof(text), loop ? "camNo[%d]_1Cut_Loop 좌표[DEL] = %s[%d/%d/%d] idx:%d"
+                                           : "camNo[%d]_1Cut 좌표[DEL] = %s[%d/%d/%d] idx:%d",
+                  cam, plate.c_str(), lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex);
+    WriteEnforceLog(1, t, text);
+    if (counted) settings::AddShared(v.nPendingCount, -1);
+    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
+    return;
+  }
+  settings::StoreShared(set.m_nSpeedDevRun[cam], 0);
+  if (D.cCode == 'V') {
+    D.cFileMade = 1;
+    if (fill() != 1) return;
+    rec = CurrentViolationRecord(cam);
+    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    proof('O', plate);
+    const int record_camera = rec != nullptr ? rec->LocalAddress[1] : cam;
+    const int record_slot = rec != nullptr ? rec->LocalAddress[4] : D.cIndex;
+    const char record_code = rec != nullptr ? rec->cReason : D.cCode;
+    std::snprintf(text, sizeof(text), "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", plate.c_str(), record_camera,
+                  record_slot, record_code, D.cLampState);
+    const bool log = loop ? settings::LoadShared(set.nNightMode[cam]) == 1
+                          : D.cLampState == 1 || D.cLampState == 4 || D.cLampState == 5;
+    WriteEnforceLog(log ? 1 : 0, t, text);
+    SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
+    plate_images(m_bNoPlate[cam] == 0 ? 'A' : 'N');
+    return;
+  }
+  char code = D.cCode;
+  int verdict = 0;
+  if constexpr (loop) {
+    verdict = CheckVehicleLengthClassTwo_Loop(camera, t, &D, &code, P);
+  } else {
+    verdict = CheckVehicleClassTargetTwo(camera, t, &D, &code, P);
+  }
+  if (verdict == 0) {
+    D.cCode = code;
+    DecrementIfPositive(v.nCaptureCount);
+    DecrementIfPositive(v.nPlateCount);
+    DecrementIfPositive(v.nPendingCount);
+    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    plate_images('A');
+    return;
+  }
+  if (code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) code = 's';
+  if (lm.bDebugView == 1) {
+    std::snprintf(text, sizeof(text), "Reason : %c -> %c, idx:%d[%s]", D.cCode, code, D.cIndex, plate.c_str());
+    WriteEnforceLog(0, t, text);
+  }
+  D.cCode = code;
+  D.cFileMade = 1;
+  if (fill() == 1 && QueueMakeFileJob(cam, 2, code)) m_pVehicleView->DisplayCaptureTitle(cam, 3, FilingTitle(code));
+  proof('O', plate);
+  plate_images('A');
+  m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Proof and plate pictures
+
+template <typename R>
+void CViolationVehicle::ProofPictureTwo(int cam, char letter, R* D, const plate::PixelRect& box,
+                                        const PlateWorkRecord* P, const char* text, int w, int h) {
+  if (m_pEnforceSet->QMWB_TEST_MODE != 1 || m_pFileManage == nullptr || P == nullptr) return;
+  if constexpr (kLoopForm<R>) {
+    m_pFileManage->SaveProofJpgImageTwo_Loop(m_szProofPath[cam], letter, D, box.x0, box.y0, box.x1, box.y1,
+                                             P->ppSource, text, w, h);
+  } else {
+    m_pFileManage->SaveProofJpgImageTwo(m_szProofPath[cam], letter, D, box.x0, box.y0, box.x1, box.y1, P->ppSource,
+                                        text, P->pl_attr, w, h);
+  }
+}
+
+template <typename R>
+void CViolationVehicle::PlatePicturesTwo(int cam, char letter, R* D, const PlateWorkRecord* P, time_t t, int w,
+                                         int h) {
+  const CLocalMemorySet& lm = *m_pEnforceSet->m_pLocalMemorySet;
+  if (m_pEnforceSet->nFileSaveFlag != 1 || m_pFileManage == nullptr || P == nullptr) return;
+  const std::string text = TextOf(P);
+  if (lm.BMP_SAVE == 4) {
+    const char l = letter != 0 ? letter : (m_bNoPlate[cam] == 0 ? 'A' : 'N');
+    m_pFileManage->SavePlateRegionBmpImageTwo(l, P->ppSource, t, text.c_str(), P->pl_attr, w, h, 2);
+  } else if (lm.BMP_SAVE == 5) {
+    if constexpr (kLoopForm<R>) {
+      m_pFileManage->SavePlateRecogBmpImage_Loop(D, 1, text.c_str(), P->ppSource, w, h);
+    } else {
+      m_pFileManage->SavePlateRecogBmpImage(D, 1, text.c_str(), P->ppSource, w, h);
+    }
+  }
+}
+
+template void CViolationVehicle::ProofPictureTwo<DtuInfoLoop>(int, char, DtuInfoLoop*, const plate::PixelRect&,
+                                                              const PlateWorkRecord*, const char*, int, int);
+template void CViolationVehicle::ProofPictureTwo<DtuInfo>(int, char, DtuInfo*, const plate::PixelRect&,
+                                                          const PlateWorkRecord*, const char*, int, int);
+template void CViolationVehicle::PlatePicturesTwo<DtuInfoLoop>(int, char, DtuInfoLoop*, const PlateWorkRecord*, time_t,
+                                                               int, int);
+template void CViolationVehicle::PlatePicturesTwo<DtuInfo>(int, char, DtuInfo*, const PlateWorkRecord*, time_t, int,
+                                                           int);
+
+// ---------------------------------------------------------------------------------------
+// Test captures ('F' soft trigger, 'O' one trigger, 'T' camera test)
+
+template <typename R>
+void CViolationVehicle::TestCaptureTwo(int slot, int cam) {
+  constexpr bool loop = kLoopForm<R>;
+  CLocalInfoSet& set = *m_pEnforceSet;
+  const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
+  const VehicleImageSlot* e = QueueSlot(cam, slot);
+  if (e == nullptr || cam < 0 || cam >= kDecisionCameras) return;
+  const BYTE camera = static_cast<BYTE>(cam);
+  char text[256];
+  if constexpr (!loop) {
+    if (settings::LoadShared(set.m_bAnprStarted[cam]) == 0) {
+      settings::StoreShared(set.m_bAnprStarted[cam], 1);
+      std::snprintf(text, sizeof(text), "[ANPR]TestCaptureImage2IrisControlTwo Init!! [%d] [Trig: %d] nPass_3M[%d]",
+                    cam, e->byTriggerIndex, 1);
+      WriteEnforceLog(1, e->tmImage.time, text);
+      return;
+    }
+  }
+  const int w = static_cast<int>(e->nWidth);
+  const int h = static_cast<int>(e->nHeight);
+  if (w < 1 || h < 1 || static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr) {
+    std::snprintf(text, sizeof(text), "Cam[%d] test capture %d of %d x %d cannot be used", cam, slot, w, h);
+    WriteEnforceLog(1, e->tmImage.time, text);
+    return;
+  }
+  R D{};
+  if constexpr (loop) {
+    D = LoopRecordOf(cam, *e, true);
+    if (D.cSpeed < 35) D.cSpeedDeviation[0] = 0;
+    platform::DebugTraceF("1- %d, %d, %d, %d, %d, %d, %d, %d, %d", D.cIndex, D.cKind, D.cTriggerIndex, D.cLane,
+                          D.cSpeed, D.cSpeed1, D.cSpeed1Dec, D.cSpeed2, D.cSpeed2Dec);
+    platform::DebugTraceF("2- %d, %d, %d, %d, %d, %d, %d, %d, %d", static_cast<int>(D.nOccupancy1),
+                          static_cast<int>(D.nOccupancy2), D.cTriggerIndex, D.cTruckFlag, D.cPayload14,
+                          D.cEnforceKind, D.cDayNight, cam, D.cTruckFlag);
+  } else {
+    D = AnprRecordOf(cam, *e, true, true);
+    D.Object_ID = 0;  // a test capture has no radar object
+    platform::DebugTraceF("1- %d, %d, %d, %d, %d", D.cIndex, D.cKind, D.cTriggerIndex, D.cLane, D.cSpeed);
+    platform::DebugTraceF("2- %d, %d, %d, %d, %d, %d", static_cast<int>(D.nOccupancy1), D.cTriggerIndex, D.cPayload9,
+                          D.cEnforceKind, D.cDayNight, cam);
+  }
+  D.cCode = static_cast<char>(e->byImageKind);
+  const time_t t = D.cCode == 'T' ? std::time(nullptr) : e->tmImage.time;
+  SetClockTime(&D, t, e->tmImage.millitm);
+
+  RotateByLaneOf(cam, D.cLane, e->pImageOne, nullptr, w, h);
+  std::snprintf(text, sizeof(text), "%d/%02d/%02d %02d:%02d:%02d", D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute,
+                D.cSecond);
+  m_pEnforceStsDlg->SetTimeTextOne(text);
+  const bool reserved = OpenViolationRecord(cam, e->byTriggerIndex);
+  m_bNoPlate[cam] = 1;
+  // Read at the frame's own scale (no enlargement).
+  FirstPlateEnfAnprProcTwo(slot, camera, 0);
+  PlateWorkRecord* P = PlateRecord(cam, 0);
+  const int pw = P->rcPlate.x1 - P->rcPlate.x0;
+  const int ph = P->rcPlate.y1 - P->rcPlate.y0;
+
+  // The iris follows the plate's brightness also when nothing is filed.
+  const int gray = P->nPlateGray;
+  if ((lm.IRIS_CONTROL_NUM == 2 || lm.IRIS_CONTROL_NUM == 3) && settings::LoadShared(set.m_bIrisLock[cam]) == 0 &&
+      P->nFound != 0 && gray > 0) {
+    PostMain(WM_DECISION_LENS_416, 251, static_cast<LPARAM>((std::min(gray, 255) << 16) | cam));
+  }
+  if (P->nFound != 0) {
+    D.cFindPlate = 1;
+    BlankNation(P->szPlateText);
+  }
+  if (D.cFindPlate == 1) {
+    int k = 0;
+    if constexpr (loop) {
+      k = ZoomLensControlTwo_Loop(camera, P->szPlateText, P->pl_attr, pw, ph, 1, D.cTruckFlag);
+    } else {
+      k = ZoomLensControlTwo(camera, P->szPlateText, P->pl_attr, pw, ph, 1);
+    }
+    D.cVehicleKind = static_cast<BYTE>(k);
+    m_pVehicleView->DisplayPlateNumberTwo(cam, P, k, D.cCode, 0);
+    m_pVehicleView->DisplayCaptureRateStatus(cam, static_cast<int16_t>(pw), static_cast<int16_t>(ph), 1);
+    m_bNoPlate[cam] = 0;
+  }
+
+  // Diagnostic pictures of the save mode (camera two's own folders).
+  if (set.nFileSaveFlag == 1 && m_pFileManage != nullptr) {
+    if (lm.BMP_SAVE == 4) {
+      m_pFileManage->SavePlateRegionBmpImageTwo(m_bNoPlate[cam] == 0 ? 'A' : 'N', P->ppSource, t, TextOf(P).c_str(),
+                                                P->pl_attr, w, h, 1);
+    } else if (lm.BMP_SAVE == 5 || lm.BMP_SAVE == 7) {
+      if constexpr (loop) {
+        if (lm.BMP_SAVE == 5) m_pFileManage->SavePlateRecogBmpImage_Loop(&D, 1, TextOf(P).c_str(), P->ppSource, w, h);
+        if (lm.BMP_SAVE == 7) m_pFileManage->SaveJpgImageTwo_Loop(&D, P->ppSource, 0, w, h);
+      } else {
+        if (lm.BMP_SAVE == 5) m_pFileManage->SavePlateRecogBmpImage(&D, 1, TextOf(P).c_str(), P->ppSource, w, h);
+        if (lm.BMP_SAVE == 7) m_pFileManage->SaveJpgImageTwo(&D, P->ppSource, 0, w, h);
+      }
+    }
+  }
+
+  auto fill_trigger = [&]() {
+    if (!reserved) return 0;
+    if constexpr (loop) {
+      return FillTriggerInfoDataTwo_Loop(camera, &D, w, h);
+    } else {
+      return FillTriggerInfoDataTwo(camera, &D, w, h);
+    }
+  };
+  const bool maintenance = settings::LoadShared(set.bConnectMaintTcp) == 1;
+  switch (D.cCode) {
+    case 'F':
+      m_pVehicleView->DisplayCaptureTitle(cam, 3, "SOFT Trigger");
+      try {
+        // A record the builder could not make is not handed to the file maker.
+        if (maintenance && fill_trigger() == 1) QueueMakeFileJob(cam, 5, D.cCode);
+      } catch (...) {
+        platform::DebugTraceF("[MainCCU] Try catch TestCaptureImage2IrisControl - SOFT Trigger \n");
+      }
+      break;
+    case 'O':
+      m_pVehicleView->DisplayCaptureTitle(cam, 3, "ONE Trigger");
+      if (maintenance) {
+        const int made = fill_trigger();
+        m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+        if (made == 1) QueueMakeFileJob(cam, 6, D.cCode);
+      } else if constexpr (!loop) {
+        // Night test vehicle.
+        if (set.OPERATION_MODE == 0 && lm.NIGHT_PASS_CAR_SAVE == 1 && reserved) {
+          m_rcPlateBox[cam] = P->rcPlate;
+          D.cCode = 'N';
+          D.cFindPlate = 1;
+          m_bNoPlate[cam] = 0;
+          if (FillTriggerInfoDataTwo_Night(camera, &D, w, h, t) != 0 && QueueMakeFileJob(cam, 9, 'N')) {
+            m_pVehicleView->DisplayCaptureTitle(cam, 3, " [ 야간 테스트 차량 ]");
+          }
+          platform::DebugTraceF(" [save mode %d]_1Cut reason:%c/%s", lm.BMP_SAVE, D.cCode, TextOf(P).c_str());
+          m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+        }
+      }
+      break;
+    case 'T':
+      m_pVehicleView->DisplayCaptureTitle(cam, 3, "CAMERA Test");
+      break;
+    default:
+      break;
+  }
+}
+
+template void CViolationVehicle::DecideOneImageTwo<DtuInfoLoop>(int, int);
+template void CViolationVehicle::DecideOneImageTwo<DtuInfo>(int, int);
+template void CViolationVehicle::TestCaptureTwo<DtuInfoLoop>(int, int);
+template void CViolationVehicle::TestCaptureTwo<DtuInfo>(int, int);

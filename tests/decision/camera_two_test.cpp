@@ -1,0 +1,471 @@
+// Camera two's decisions on the fixture station with a scripted recogniser and a
+// top-down calibration (one pixel, one millimetre).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "decision/decision_station.h"
+#include "platform/paths.h"
+
+using decisiontest::DecisionStation;
+using decisiontest::ScriptedRecognizer;
+
+namespace {
+
+class CameraTwo : public ::testing::Test {
+ protected:
+  void Build(int detector) {
+    CLocalInfoSet& s = st.set;
+    CLocalMemorySet& lm = *s.m_pLocalMemorySet;
+    s.ENF_CAMERA_CNT = 2;
+    s.DETECTOR_KIND = detector;
+    s.OPERATION_MODE = 0;
+    s.QMWB_TEST_MODE = 0;
+    s.SINULATION_MODE = 0;
+    s.AUTO_TIME_CHECK = 0;
+    s.CAR_SPEED_LIMIT = 80;
+    s.TRUCK_SPEED_LIMIT = 90;
+    s.SPEED_DIVIATION = 15;
+    s.SPEED_DIVIATION_IMAGE[0] = 15;
+    for (int& f : s.FILE_DIVIATION_IMAGE) f = 99;
+    s.nCamLoopChasun[1] = 2;
+    for (int& m : s.ENFORCE_MODE) m = 1;
+    for (int r = 0; r < 3; ++r) {
+      s.SEEK_PLATE_LEFT[r][1] = 0;
+      s.SEEK_PLATE_TOP[r][1] = 0;
+      s.SEEK_PLATE_RIGHT[r][1] = 600;
+      s.SEEK_PLATE_BOTTOM[r][1] = 460;
+    }
+    lm.PLUS_LANE2_1 = lm.PLUS_LANE2_2 = 0;
+    lm.LOOP_INSTALL_RECT = 0;
+    lm.LOOP_DET_VERSION = 1;
+    lm.DELETE_LOW_PLATE = 0;
+    lm.VEHICLE_CAPTURE[1] = 0;
+    lm.USED_VALIDITY_PLATE = 0;
+    lm.IRIS_CONTROL_NUM = 0;
+    // 0.3 m of travel, corrected to 0.3 / 1.0941 m, gives 100 km/h over 0.18 s.
+    lm.SPD_RATIO_2 = static_cast<float>(100.0 / (0.3 / (1.0 + 1.2 / 5.1 * 0.4) * 3.6 / 0.18));
+    st.UseSizes(640, 480, 640, 480);
+    e = &st.Make();
+  }
+  // Two agreeing readings 300 pixels apart.
+  void Readings() {
+    ScriptedRecognizer::Result first, second;
+    first.text = second.text = "서울12가3456";
+    first.kind = second.kind = 0;
+    first.chars = {100, 100, 250, 130};
+    second.chars = {100, 400, 250, 430};
+    first.plate = {80, 95, 260, 135};
+    second.plate = {80, 395, 260, 435};
+    first.plate_w = second.plate_w = 160;
+    first.plate_h = second.plate_h = 40;
+    first.gray = second.gray = 120;
+    st.recognizer.script = {first, second};
+  }
+  void Entry(int slot, BYTE trigger, std::initializer_list<std::pair<int, BYTE>> dtu) {
+    ASSERT_TRUE(VehicleQueueInsert(st.Queue(1), 1, slot, trigger, nullptr, [&](VehicleImageSlot& s) {
+      s.cameraNo = 1;
+      s.byTriggerIndex = trigger;
+      s.byImageKind = 'V';
+      s.nWidth = static_cast<DWORD>(e->m_nImageWidth[1]);
+      s.nHeight = static_cast<DWORD>(e->m_nImageHeight[1]);
+      s.nImageSize = s.nWidth * s.nHeight;
+      std::memset(s.pImageOne, 0x40, s.nImageSize);
+      std::memset(s.pImageTwo, 0x50, s.nImageSize);
+      std::memset(s.bySecondDtuData, 0, sizeof(s.bySecondDtuData));
+      for (auto [i, v] : dtu) s.bySecondDtuData[i] = v;
+      std::memcpy(s.szDtuTime, "20240506070809010", 17);
+    }));
+    // The entry is the one the queue thread would hand over.
+    VehicleQueueInfo& q = st.Queue(1);
+    int start = 0, end = 0;
+    VehicleQueueIndexes(q, &start, &end);
+    (void)start, (void)end;
+  }
+  // One reading for a one-image decision or a test capture (found 0: no plate).
+  void OneReading(const char* text = "서울12가3456", int found = 1, int kind = 0) {
+    ScriptedRecognizer::Result r;
+    r.text = text;
+    r.kind = kind;
+    r.found = found;
+    if (found != 0) {
+      r.chars = {100, 100, 250, 130};
+      r.plate = {80, 95, 260, 135};
+      r.plate_w = 160;
+      r.plate_h = 40;
+      r.gray = 120;
+    }
+    st.recognizer.script = {r};
+    st.recognizer.next = 0;
+  }
+  bool HasTitle(const char* title) {
+    for (const auto& c : st.view.Calls()) {
+      if (c.what == "title" && c.text == title) return true;
+    }
+    return false;
+  }
+  DecisionStation st;
+  CViolationVehicle* e = nullptr;
+};
+
+TEST_F(CameraTwo, ALoopVehicleWithAgreeingReadingsIsFiledAsASpeedCase) {
+  Build(1);
+  Readings();
+  // Speed 100, loop speeds 100.00 / 80.00, occupancies 180 / 200 ms, lane 2, speed lane.
+  Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut_Loop(4, 1);
+  const auto jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].byMakeKind, 2);
+  EXPECT_EQ(jobs[0].cReason, 's');
+  EXPECT_EQ(jobs[0].record.nVolQueue, 1);
+  EXPECT_EQ(jobs[0].record.nVolIndex, 3);  // trigger 23 mod 10
+  const VolInfo& r = st.Record(1, 3);
+  EXPECT_EQ(std::string(r.szSpeed, 3), "100");
+  EXPECT_EQ(r.cReason, 's');
+  // "%c,%d,%d,%d,%d,%d": code, slot, speed, loop deviation 11, speed two, length 37.
+  EXPECT_STREQ(r.szVehicleText, "s,3,100,11,80,37");
+  EXPECT_NEAR(r.fFirstMeasure, 100.0f, 0.5f);
+}
+
+TEST_F(CameraTwo, ALoopVehicleWhoseLoopSpeedsDifferTooMuchIsDropped) {
+  Build(1);
+  Readings();
+  st.set.SPEED_DIVIATION = 11;
+  Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut_Loop(4, 1);
+  EXPECT_TRUE(st.jobs.Jobs().empty());
+  EXPECT_EQ(st.Record(1, 3).cReason, 'X');
+  EXPECT_EQ(st.set.m_nSpeedDevCount[1], 1);
+}
+
+TEST_F(CameraTwo, AnAnprVehicleTakesItsSpeedFromTheRadarAfterTheFirstEntryOnlyStarts) {
+  Build(2);
+  RadarProcessInfo& radar = st.blocks.c_RadarProcessMMF[1];
+  RadarObjectRecord& obj = radar.record[7];
+  obj.nObjectNo = 7;
+  obj.nSampleCount = 5;
+  for (int i = 0; i < 5; ++i) {
+    obj.fSpeed[i] = 45.0f - i;
+    obj.fPosition[i] = 50.0f - i;
+  }
+  st.set.SPEED_AVG_CHECK = 0;
+  st.set.SPEED_DIVATION_DIFF[0] = 10;
+  st.set.CAR_SPEED_LIMIT = 40;
+  st.set.TRUCK_SPEED_LIMIT = 50;
+  // First entry: only "Init!!".
+  Entry(2, 12, {{2, 12}, {3, 2}, {4, 50}, {7, 1}, {8, 163}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_2Cut(2, 1);
+  EXPECT_NE(st.SystemLog().find("EnforcementByPassingVehicleTwo_2Cut Init!!"), std::string::npos);
+  EXPECT_TRUE(st.recognizer.seen.empty());
+  Readings();
+  Entry(3, 13, {{2, 13}, {3, 2}, {4, 50}, {7, 1}, {8, 163}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_2Cut(3, 1);
+  const auto jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << st.SystemLog();
+  EXPECT_EQ(jobs[0].cReason, 's');
+  EXPECT_EQ(std::string(st.Record(1, 3).szSpeed, 3), "043");
+  // An end speed of 40.0: the change 5.0 reaches the 4.5 allowed, the vehicle is refused.
+  obj.fSpeed[4] = 40.0f;
+  Readings();
+  Entry(4, 14, {{2, 14}, {3, 2}, {4, 50}, {7, 1}, {8, 163}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_2Cut(4, 1);
+  EXPECT_EQ(st.jobs.Jobs().size(), 1u);
+  EXPECT_EQ(st.set.m_nRadarCheckCount[1], 1);
+  // A record without samples is refused with a log line.
+  obj.nSampleCount = 0;
+  Entry(5, 15, {{2, 15}, {3, 2}, {4, 50}, {7, 1}, {8, 163}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_2Cut(5, 1);
+  EXPECT_NE(st.SystemLog().find("nRadar_Object_count[0] out of 1-100 check"), std::string::npos);
+  EXPECT_EQ(st.jobs.Jobs().size(), 1u);
+}
+
+TEST_F(CameraTwo, TheStopLineCaptureJudgesThePlateAgainstTheLineAndPairsTheCameras) {
+  Build(1);
+  st.set.PLATE_LINE_Y[1] = 95;
+  ScriptedRecognizer::Result r;
+  r.text = "서울12가3456";
+  r.plate = {80, 95, 260, 135};
+  st.recognizer.script = {r, r};
+  ASSERT_TRUE(st.Insert(1, 1, 'T', 1, 5));
+  e->StopLineCaptureImageTwo(1, 1);  // the first entry only starts
+  EXPECT_TRUE(st.recognizer.seen.empty());
+  e->StopLineCaptureImageTwo(1, 1);
+  EXPECT_EQ(e->m_bStopLineViolation[1], 1);  // box top at the line
+  EXPECT_EQ(e->m_bStopLineVehicle[1], 1);
+  EXPECT_EQ(e->m_bStopLineDoneTwo, 1);       // waits for camera one
+  e->m_bStopLineDoneOne = 1;
+  e->m_bStopLineViolation[0] = 0;
+  e->m_bStopLineVehicle[0] = 1;
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/stopline_img"));
+  const std::string name = e->SaveStopLineImage(1);
+  ASSERT_FALSE(name.empty());
+  // A second record in the same second gets its own name.
+  const std::string again = e->SaveStopLineImage(1);
+  EXPECT_NE(again, name);
+}
+
+TEST_F(CameraTwo, OneImageLoopVehiclesAreFiledPassedOrFiledWithoutAPlate) {
+  struct Case {
+    const char* what;
+    BYTE speed;
+    int found;
+    int operation;
+    int jobs;
+    BYTE kind;
+  };
+  const Case cases[] = {
+      {"speeding, plate read", 100, 1, 0, 1, 2},
+      {"below the limit: passing", 70, 1, 0, 0, 0},
+      {"speeding, no plate", 100, 0, 0, 1, 3},
+      // Not filed as no plate: the vehicle goes on to the common checks and class rules.
+      {"speeding, no plate, test operation", 100, 0, 1, 1, 2},
+      {"at the limit, no plate", 80, 0, 0, 1, 2},
+  };
+  Build(1);
+  st.set.THIS_PROGRAM_KIND = 2;
+  int slot = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++slot;
+    const BYTE trigger = static_cast<BYTE>(20 + slot);
+    st.set.OPERATION_MODE = c.operation;
+    const size_t before = st.jobs.Jobs().size();
+    const DecisionViewCounters counts = st.view.Counters(1);
+    OneReading("서울12가3456", c.found, c.found != 0 ? 0 : -1);
+    // Loop speeds 100.00 / 80.00, occupancies 180 / 200 ms, lane 2 of a speed lane.
+    Entry(slot, trigger, {{2, trigger}, {3, 2}, {4, c.speed}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+    e->EnforcementByPassingVehicleTwo_1Cut_Loop(slot, 1);
+    const auto jobs = st.jobs.Jobs();
+    ASSERT_EQ(jobs.size(), before + c.jobs) << st.SystemLog();
+    const VolInfo& r = st.Record(1, trigger % 10);
+    if (c.jobs == 1) {
+      EXPECT_EQ(jobs.back().byMakeKind, c.kind);
+      EXPECT_EQ(jobs.back().cReason, 's');
+      EXPECT_EQ(jobs.back().record.nVolIndex, trigger % 10);
+      EXPECT_EQ(std::string(r.szSpeed, 3), c.speed == 100 ? "100" : "080");
+      if (c.kind == 3) {
+        EXPECT_EQ(std::string(r.szPlateBox + 8, 8), "03000070");  // the 300 x 70 no-plate box
+      }
+    } else if (c.speed == 70) {
+      // A passing vehicle leaves its reservation and is counted as passing only.
+      EXPECT_EQ(r.cPlateState, 'Z');
+      EXPECT_EQ(st.view.Counters(1).nCaptureCount, counts.nCaptureCount);
+      EXPECT_EQ(st.view.Counters(1).nPassCount, counts.nPassCount + 1);
+      EXPECT_EQ(st.view.Counters(1).nPassCompletePlateCount, counts.nPassCompletePlateCount + 1);
+    }
+  }
+}
+
+TEST_F(CameraTwo, AOneImageLoopVehicleWithDifferingLoopSpeedsIsVoided) {
+  Build(1);
+  st.set.THIS_PROGRAM_KIND = 2;
+  st.set.SPEED_DIVIATION = 5;
+  OneReading();
+  // 100.00 and 90.00 differ by 5 %.
+  Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 90}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_1Cut_Loop(4, 1);
+  EXPECT_TRUE(st.jobs.Jobs().empty());
+  EXPECT_EQ(st.Record(1, 3).cReason, 'X');
+  EXPECT_EQ(st.view.Counters(1).nDeviationCount, 1);
+}
+
+TEST_F(CameraTwo, AOneImageAnprVehicleTakesTheRadarSpeedAndATestCarIsFiledAsOne) {
+  Build(2);
+  st.set.THIS_PROGRAM_KIND = 2;
+  RadarObjectRecord& obj = st.blocks.c_RadarProcessMMF[1].record[7];
+  obj.nObjectNo = 7;
+  obj.nSampleCount = 2;
+  obj.fSpeed[0] = 61.6f;
+  obj.fSpeed[1] = 60.0f;
+  obj.fPosition[0] = 40.0f;
+  obj.fPosition[1] = 30.0f;
+  st.set.SPEED_AVG_CHECK = 2;
+  st.set.SPEED_DIVATION_DIFF[0] = 10;
+  st.set.CAR_SPEED_LIMIT = 60;
+  st.set.TRUCK_SPEED_LIMIT = 70;
+  Entry(2, 12, {{2, 12}, {3, 2}, {4, 50}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_1Cut(2, 1);
+  EXPECT_NE(st.SystemLog().find("EnforcementByPassingVehicleTwo_1Cut Init!!"), std::string::npos);
+  EXPECT_TRUE(st.recognizer.seen.empty());
+  // The radar's first speed 61.6 (SPEED_AVG_CHECK 2) makes a trigger speed of 50 a 62.
+  OneReading();
+  Entry(3, 13, {{2, 13}, {3, 2}, {4, 50}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_1Cut(3, 1);
+  auto jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << st.SystemLog();
+  EXPECT_EQ(jobs[0].byMakeKind, 2);
+  EXPECT_EQ(std::string(st.Record(1, 3).szSpeed, 3), "062");
+  // A registered test car below the limit is filed as a test car (kind 9, 'Y').
+  obj.fSpeed[0] = 50.0f;
+  obj.fSpeed[1] = 49.0f;
+  st.set.TEST_CAR_INFO_USED = 1;
+  st.set.CAR_LIST = 1;
+  std::strcpy(st.set.CAR_NUMBER[0], "12가3456");
+  OneReading("전국12가3456");
+  Entry(4, 14, {{2, 14}, {3, 2}, {4, 50}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_1Cut(4, 1);
+  jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 2u) << st.SystemLog();
+  EXPECT_EQ(jobs[1].byMakeKind, 9);
+  EXPECT_EQ(jobs[1].cReason, 'Y');
+  EXPECT_TRUE(HasTitle(" [ 정밀점검 차량 ]"));
+  // Without test operation words the list is not consulted: a passing vehicle.
+  st.set.OPERATION_MODE = 1;
+  OneReading("서울12가3456");
+  Entry(5, 15, {{2, 15}, {3, 2}, {4, 50}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_1Cut(5, 1);
+  EXPECT_EQ(st.jobs.Jobs().size(), 2u);
+}
+
+TEST_F(CameraTwo, LoopTestCapturesTellTheIrisAndFileForTheMaintenanceProgramOnly) {
+  tvtest::RecordingWindow main{"camera two main window"};
+  Build(1);
+  e->SetMainWindow(main.hwnd());
+  st.set.m_pLocalMemorySet->IRIS_CONTROL_NUM = 2;
+  // Soft trigger without the maintenance program: title and iris notice, no job.
+  OneReading();
+  ASSERT_TRUE(st.Insert(1, 1, 'F', 1, 5));
+  e->TestCaptureImage2IrisControlTwo_Loop(1, 1);
+  EXPECT_TRUE(HasTitle("SOFT Trigger"));
+  EXPECT_TRUE(main.WaitFor(0x416, 251, (120 << 16) | 1));
+  EXPECT_TRUE(st.jobs.Jobs().empty());
+  // With the maintenance program: 'F' makes job 5, 'O' job 6; a camera test none.
+  st.set.bConnectMaintTcp = 1;
+  const std::pair<char, int> letters[] = {{'F', 5}, {'O', 6}, {'T', 0}};
+  size_t expected = 0;
+  int slot = 1;
+  for (auto [letter, kind] : letters) {
+    SCOPED_TRACE(letter);
+    OneReading();
+    ++slot;
+    ASSERT_TRUE(st.Insert(1, slot, letter, 1, static_cast<BYTE>(slot)));
+    e->TestCaptureImage2IrisControlTwo_Loop(slot, 1);
+    const auto jobs = st.jobs.Jobs();
+    if (kind != 0) ++expected;
+    ASSERT_EQ(jobs.size(), expected) << st.SystemLog();
+    if (kind != 0) {
+      EXPECT_EQ(jobs.back().byMakeKind, kind);
+      EXPECT_EQ(jobs.back().cReason, letter);
+    }
+  }
+  EXPECT_TRUE(HasTitle("CAMERA Test"));
+  // A record that cannot be made (here: its slot has no picture buffers) is not filed.
+  st.Record(1, 9).pCarJpeg = 0;
+  OneReading();
+  ASSERT_TRUE(st.Insert(1, 9, 'O', 1, 9));
+  e->TestCaptureImage2IrisControlTwo_Loop(9, 1);
+  EXPECT_EQ(st.jobs.Jobs().size(), expected);
+  EXPECT_NE(st.SystemLog().find("record of trigger 9 cannot be reserved"), std::string::npos);
+  // An iris lock keeps the capture from the iris. Posts arrive in order: once a later
+  // notice (grey 90) is seen, a notice of the locked capture would have been seen too.
+  ASSERT_TRUE(main.WaitFor(0x416, 251, (120 << 16) | 1, 5));
+  st.set.m_bIrisLock[1] = 1;
+  OneReading();
+  ASSERT_TRUE(st.Insert(1, 5, 'T', 1, 7));
+  e->TestCaptureImage2IrisControlTwo_Loop(5, 1);
+  st.set.m_bIrisLock[1] = 0;
+  st.recognizer.script[0].gray = 90;
+  st.recognizer.next = 0;
+  ASSERT_TRUE(st.Insert(1, 6, 'T', 1, 8));
+  e->TestCaptureImage2IrisControlTwo_Loop(6, 1);
+  ASSERT_TRUE(main.WaitFor(0x416, 251, (90 << 16) | 1));
+  EXPECT_EQ(main.Matching(0x416, 251).size(), 6u);
+}
+
+TEST_F(CameraTwo, AnAnprOneTriggerWithoutTheMaintenanceProgramIsANightTestVehicle) {
+  Build(2);
+  st.set.m_pLocalMemorySet->NIGHT_PASS_CAR_SAVE = 1;
+  ASSERT_TRUE(st.Insert(1, 1, 'O', 1, 5));
+  e->TestCaptureImage2IrisControlTwo(1, 1);  // the first entry only starts
+  EXPECT_NE(st.SystemLog().find("TestCaptureImage2IrisControlTwo Init!!"), std::string::npos);
+  EXPECT_TRUE(st.recognizer.seen.empty());
+  // No plate at all: still filed, as found.
+  OneReading("", 0, -1);
+  e->TestCaptureImage2IrisControlTwo(1, 1);
+  const auto jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << st.SystemLog();
+  EXPECT_EQ(jobs[0].byMakeKind, 9);
+  EXPECT_EQ(jobs[0].cReason, 'N');
+  EXPECT_TRUE(HasTitle(" [ 야간 테스트 차량 ]"));
+  // In test operation nothing is filed.
+  st.set.OPERATION_MODE = 1;
+  OneReading();
+  e->TestCaptureImage2IrisControlTwo(1, 1);
+  EXPECT_EQ(st.jobs.Jobs().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CameraTwo, InTheTestModeAnAnprVehicleWithDisagreeingReadingsIsFiledWithoutAPlate) {
+  Build(2);
+  st.set.SINULATION_MODE = 1;  // the trigger speed stands
+  st.set.m_bAnprStarted[1] = 1;
+  st.set.THIS_PROGRAM_KIND = 2;
+  auto disagreeing = [&] {
+    Readings();
+    st.recognizer.script[1].text = "서울12가3457";
+    st.recognizer.next = 0;
+  };
+  // Outside the test mode: nothing is filed.
+  disagreeing();
+  Entry(2, 12, {{2, 12}, {3, 2}, {4, 90}, {7, 1}, {8, 163}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut(2, 1);
+  EXPECT_TRUE(st.jobs.Jobs().empty());
+  // In the test mode a speeding car is filed as one without a plate.
+  st.set.QMWB_TEST_MODE = 1;
+  disagreeing();
+  Entry(3, 13, {{2, 13}, {3, 2}, {4, 90}, {7, 1}, {8, 163}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut(3, 1);
+  const auto jobs = st.jobs.Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << st.SystemLog();
+  EXPECT_EQ(jobs[0].byMakeKind, 3);
+  EXPECT_EQ(jobs[0].cReason, 's');
+  // Below the limit it is not.
+  disagreeing();
+  Entry(4, 14, {{2, 14}, {3, 2}, {4, 60}, {7, 1}, {8, 163}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut(4, 1);
+  EXPECT_EQ(st.jobs.Jobs().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CameraTwo, InTheSaveModeAFiledVehicleLeavesItsPlatePicture) {
+  Build(1);
+  st.set.THIS_PROGRAM_KIND = 2;
+  st.set.nFileSaveFlag = 1;
+  st.set.m_pLocalMemorySet->BMP_SAVE = 4;
+  std::strcpy(st.set.m_pLocalMemorySet->BMP_DIRECTORY, "d:/plate_bmp");
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/plate_bmp"));  // made by the station at start
+  auto pictures = [&] {
+    int n = 0;
+    for (const auto& day : platform::ListDirectory("d:/plate_bmp", platform::ListKind::kFolders)) {
+      for (const auto& f : platform::ListDirectory("d:/plate_bmp/" + day, platform::ListKind::kFiles)) {
+        if (f.rfind("A-", 0) == 0 && f.find(".bmp") != std::string::npos) ++n;
+      }
+    }
+    return n;
+  };
+  // One image, then two images (loop form).
+  OneReading();
+  Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_1Cut_Loop(4, 1);
+  ASSERT_EQ(st.jobs.Jobs().size(), 1u);
+  EXPECT_EQ(pictures(), 1);
+  std::filesystem::remove_all(platform::MapPath("d:/plate_bmp"));
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/plate_bmp"));
+  Readings();
+  st.recognizer.next = 0;
+  Entry(5, 24, {{2, 24}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut_Loop(5, 1);
+  ASSERT_EQ(st.jobs.Jobs().size(), 2u);
+  EXPECT_EQ(pictures(), 1);
+}
+
+}  // namespace
