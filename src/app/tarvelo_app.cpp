@@ -2,14 +2,22 @@
 
 #include "app/tarvelo_dlg.h"
 #include "platform/trace.h"
+#include "ui/gui.h"
 
 int CTarveloApp::InitInstance() {
   if (!m_instance.TryAcquire(m_edition.mutex_name)) return 0;
-  platform::MessageLoop loop;
-  loop.BindToCurrentThread();
+  // With a screen (a QApplication on this thread) the main dialog runs on the GUI
+  // thread's loop, where its windows live; else on a loop of its own.
+  platform::MessageLoop own_loop;
+  platform::MessageLoop* loop = &own_loop;
+  if (ui::IsGuiThread() && ui::InitGui()) {
+    loop = &ui::GuiLoop();
+  } else {
+    own_loop.BindToCurrentThread();
+  }
   int code = 0;
   {
-    CTarveloDlg dlg(m_edition, loop);
+    CTarveloDlg dlg(m_edition, *loop);
     m_pMainWnd = &dlg;
     if (m_onDialog) m_onDialog(dlg);
     code = dlg.DoModal();

@@ -1,6 +1,9 @@
 // The main dialog: its window, its message dispatch, its run and its ordered shutdown.
 #include "app/tarvelo_dlg.h"
 
+#include "app/tarvelo_window.h"
+#include "ui/gui.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -53,7 +56,9 @@ int CTarveloDlg::DoModal() {
   if (!m_loop.IsLoopThread()) m_loop.BindToCurrentThread();
   int code = m_nExitCode;
   if (OnInitDialog()) {
-    code = m_loop.Run();
+    // With a screen the dialog's loop is the GUI thread's, served by the GUI's events.
+    const bool gui = ui::IsGuiThread() && &m_loop == &ui::GuiLoop();
+    code = gui ? ui::RunGuiLoop() : m_loop.Run();
   } else {
     code = m_nExitCode;
   }
@@ -204,5 +209,7 @@ void CTarveloDlg::ShutdownStation() {
   m_pPtlcLink = nullptr;
   m_busLaneOwned.reset();
   m_pBusLaneSchedule = nullptr;
+  // The windows go last: every thread that drew into them has stopped.
+  DestroyStationWindows();
   platform::FlushTrace();
 }

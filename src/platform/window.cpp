@@ -864,6 +864,14 @@ void MessageLoop::Quit(int code) {
   NotifyLoop();
 }
 
+bool MessageLoop::TakeQuit(int* code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!quit_) return false;
+  quit_ = false;
+  if (code) *code = quit_code_;
+  return true;
+}
+
 bool MessageLoop::WaitServingSends(const std::function<bool()>& done, std::optional<uint64_t> deadline_real_ms) {
   for (;;) {
     if (done()) return true;

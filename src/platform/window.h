@@ -61,6 +61,8 @@ class MessageLoop {
   int Run();
   // Ends Run() (from any thread).
   void Quit(int code = 0);
+  // For an embedding loop: true (and the code) when Quit was called since the last take.
+  bool TakeQuit(int* code);
 
   // For a loop embedded in another event loop (the GUI): bind to the calling thread.
   void BindToCurrentThread();

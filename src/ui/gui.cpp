@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QEvent>
 #include <QObject>
 #include <QString>
@@ -49,6 +50,9 @@ std::mutex g_pump_mutex;
 Pump* g_pump = nullptr;  // guarded by g_pump_mutex
 platform::MessageLoop* g_loop = nullptr;
 
+// The event loop of RunGuiLoop while it runs (GUI thread only).
+QEventLoop* g_run_loop = nullptr;
+
 std::mutex g_name_mutex;
 std::string g_app_name = "M3QT2";
 
@@ -89,6 +93,8 @@ void Pump::Wake() {
 
 void Pump::ServeLoop() {
   if (g_loop) g_loop->ProcessPending();
+  int code = 0;
+  if (g_run_loop != nullptr && g_loop != nullptr && g_loop->TakeQuit(&code)) g_run_loop->exit(code);
   ArmTimer();
 }
 
@@ -145,6 +151,21 @@ bool InitGui() {
   detail::InstallGuiServices();
   pump->Wake();  // serve what was queued before
   return true;
+}
+
+int RunGuiLoop() {
+  if (!InitGui()) return 0;
+  QEventLoop loop;
+  QEventLoop* outer = g_run_loop;
+  g_run_loop = &loop;
+  int code = 0;
+  if (g_loop->TakeQuit(&code)) {
+    g_run_loop = outer;
+    return code;
+  }
+  code = loop.exec();
+  g_run_loop = outer;
+  return code;
 }
 
 bool IsGuiThread() {

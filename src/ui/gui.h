@@ -28,6 +28,10 @@ bool IsGuiThread();
 // The message loop of the GUI thread (InitGui must have succeeded).
 platform::MessageLoop& GuiLoop();
 
+// Serves the GUI thread's events and its message loop until that loop's Quit; returns
+// Quit's code. GUI thread (after InitGui).
+int RunGuiLoop();
+
 // Hands fn to the GUI thread, where it runs from the event loop. Returns false (and
 // drops fn) when there is no QApplication.
 bool RunOnGui(std::function<void()> fn);
