@@ -1,5 +1,6 @@
-// The field equipment links as the main dialog reaches them: the pan-tilt-lens link, the
-// preset control, the iris controls, the environment unit and the power equipment dialog.
+// The parts built by their own classes as the main dialog reaches them: the pan-tilt-lens
+// link, the preset control, the iris controls, the environment unit, the power equipment
+// dialog, the radar windows and the evidence file maker.
 #pragma once
 
 #include "app/main_ports.h"
@@ -8,6 +9,8 @@
 #include "links/field/power_equip_dlg.h"
 #include "links/field/preset_ctrl.h"
 #include "links/field/ptlc_control.h"
+#include "links/radar/radar_windows.h"
+#include "evidence/make_violation_file.h"
 
 class CPtlcLinkPort : public CPtlcPort {
  public:
@@ -90,4 +93,32 @@ class CPowerEquipDlgPort : public CPowerEquipPort {
 
  private:
   CPowerEquip& m_dialog;
+};
+
+// A radar window as the main dialog reaches it. The exit's stop command goes to every
+// radar of the station at once (the windows send it once and then end their links).
+class CRadarWindowPort : public CRadarPort {
+ public:
+  explicit CRadarWindowPort(CRadarWindows& windows) : m_windows(windows) {}
+  void Stop() override { m_windows.Stop(); }
+  void ClearCounters() override { m_windows.ClearCounters(); }
+
+ private:
+  CRadarWindows& m_windows;
+};
+
+// The evidence file maker as the main dialog reaches it.
+class CEvidenceMakerPort : public CEvidencePort {
+ public:
+  explicit CEvidenceMakerPort(CMakeViolationFile& maker) : m_maker(maker) {}
+  void InitLaneVehicleInfo() override { m_maker.InitLaneVehicleInfo(); }
+  void CheckSignalFaultStop() override { m_maker.CheckSignalFaultStop(); }
+  void MovePassVehicleFileToDelete(int camera) override { m_maker.MovePassVehicleFileToDelete(camera); }
+  void LoadFileDiviationImage() override { m_maker.LoadFileDiviationImage(); }
+  int FileDiviationImage(int index) const override {
+    return index >= 0 && index < 8 ? m_maker.m_nFileDiviationImage[index] : 0;
+  }
+
+ private:
+  CMakeViolationFile& m_maker;
 };

@@ -87,6 +87,10 @@ void CTarveloDlg::CreateDirectoryTree() {
   MakeFolder("d:/M3QT2_Log");
   MakeFolder("d:/Comm_Temp");
   MakeFolder("d:/TestCar_img/");
+  // The evidence file maker's other folders: its writers do not make folders.
+  MakeFolder("d:/maint_img/");
+  MakeFolder("d:/Truck_Length/");
+  MakeFolder("d:/delete_img");
 
   // 3. Buttons of a second camera.
   if (s.ENF_CAMERA_CNT != 2) {

@@ -10,6 +10,9 @@
 #include "camera/point_grey_class.h"
 #include "links/dtu/dtu_control.h"
 #include "links/field/ptlc_control.h"
+#include "links/radar/radar_windows.h"
+#include "plate/recog_a_read.h"
+#include "plate/recog_b_entry.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/trace.h"
@@ -182,6 +185,11 @@ void CTarveloDlg::ShutdownStation() {
   }
   StopInitThreads();
   if (m_pBusLaneSchedule) m_pBusLaneSchedule->StopCheckThread();
+  // The plate readers' logs write with this dialog's log writer.
+  plate::SetPlateRecogALog(nullptr);
+  plate::SetRecogBLog(nullptr);
+  // The radar links feed the DTU object: they end before it.
+  if (m_radarWindows) m_radarWindows->Stop();
   // The pan-tilt-lens link's worker runs the iris and preset sequences: its threads stop
   // before those objects go. The link itself stays until the cameras are gone.
   if (m_pPtlcControl) m_pPtlcControl->StopThreads();
@@ -189,8 +197,12 @@ void CTarveloDlg::ShutdownStation() {
   // preset control).
   while (!m_kept.empty()) m_kept.pop_back();
   m_pPtlcControl = nullptr;
+  for (CRadarPort** radar : {&m_pBydaCtrlDlg, &m_pBydaCtrlDlg2, &m_pRadarViewerDlg, &m_pUtelRadarDlg,
+                             &m_pUtelRadar2Dlg, &m_pUtelRadarNewDlg})
+    *radar = nullptr;
   m_pEmuControl = nullptr;
   m_pPowerEquip = nullptr;
+  m_pMakeViolationFile = nullptr;
   m_pPresetCtrl = nullptr;
   m_pPresetObject = nullptr;
   for (auto*& iris : m_pIrisCtrl) iris = nullptr;
@@ -200,6 +212,7 @@ void CTarveloDlg::ShutdownStation() {
   m_pDtuForPoller = nullptr;
   m_commLinkOwned.reset();
   m_pCommThreadLink = nullptr;
+  m_radarWindows.reset();
   m_dtuOwned.reset();
   m_pDtuControl = nullptr;
   if (m_pointGreyOwned) m_pointGreyOwned->StopAllCameras();

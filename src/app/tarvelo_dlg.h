@@ -44,6 +44,7 @@ class CLocalInfoSet;
 class CPointGreyClass;
 class CPresetCtrl;
 class CPtlcControl;
+class CRadarWindows;
 struct CStationWindows;
 
 // User messages of the main window and of the programs it talks to.
@@ -186,6 +187,8 @@ class CTarveloDlg : public CCreateMMF {
   void CreateIrisControls();
   void CreateDirectoryTree();
   void CreateEvidenceMaker();
+  // The plate readers' settings and logs, before any decision thread reads a plate.
+  void SetUpPlateReaders();
   void CreateViolationDecision();
   void CreateRedLightObjects();
   void CreateEnvironmentLink();
@@ -344,6 +347,8 @@ class CTarveloDlg : public CCreateMMF {
   // The station's windows (main window, logins, status window, main view, lists), made on
   // the GUI thread by their start-up steps; null in a station without a screen.
   std::unique_ptr<CStationWindows> m_windows;
+  // The radar windows (null unless DETECTOR_KIND is 2), for the radar menu commands.
+  CRadarWindows* RadarWindows() { return m_radarWindows.get(); }
   // Keeps an object of a part alive until the shutdown, which destroys the kept objects in
   // the reverse order of keeping. Returns the pointer.
   template <typename T>
@@ -469,6 +474,8 @@ class CTarveloDlg : public CCreateMMF {
   std::unique_ptr<CDtuControl> m_dtuOwned;
   // The pan-tilt-lens link outlives the cameras: the camera driver writes with its log writer.
   std::unique_ptr<CPtlcControl> m_ptlcOwned;
+  // The radar windows and their links (radar-triggered stations).
+  std::unique_ptr<CRadarWindows> m_radarWindows;
   std::atomic<CDtuControl*> m_pDtuForPoller{nullptr};
   bool m_bShutDown = false;
   bool m_bSecondInitThread = false;

@@ -12,6 +12,8 @@
 #include "links/dtu/dtu_control.h"
 #include "links/field/dtu_iris_link.h"
 #include "links/field/point_grey_iris_camera.h"
+#include "plate/recog_a_read.h"
+#include "plate/recog_b_entry.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/paths.h"
@@ -20,6 +22,7 @@
 #include "services/file_manage.h"
 #include "settings/bus_lane_schedule.h"
 #include "settings/local_info_set.h"
+#include "ui/gui.h"
 #include "ui/message_box.h"
 
 BOOL CTarveloDlg::OnInitDialog() {
@@ -63,6 +66,7 @@ BOOL CTarveloDlg::OnInitDialog() {
   TV_STEP(CreateIrisControls());
   TV_STEP(CreateDirectoryTree());
   TV_STEP(CreateEvidenceMaker());
+  TV_STEP(SetUpPlateReaders());
   TV_STEP(CreateViolationDecision());
   TV_STEP(CreateRedLightObjects());
   TV_STEP(ToggleFileSave());
@@ -337,8 +341,22 @@ void CTarveloDlg::CreateCameraControlDialog() {
 //   RADAR_KIND 1: m_pRadarViewerDlg;
 //   RADAR_KIND 2 or 3 with XQ_RADAR_PROTOCAL 1: m_pUtelRadarDlg, and m_pUtelRadar2Dlg
 //   with RADAR_NUMBER 2; with XQ_RADAR_PROTOCAL 2: m_pUtelRadarNewDlg.
+// The windows start their links when they are made, which needs the GUI thread; without
+// it the windows exist but their links do not run (logged).
 void CTarveloDlg::CreateRadarDialogs() {
-  if (m_pEnforceSet->DETECTOR_KIND != 2) return;
+  if (m_pEnforceSet->DETECTOR_KIND != 2 || m_radarWindows) return;
+  if (!ui::IsGuiThread())
+    WriteMainLog(1, "[MainCCU] radar windows need the GUI thread: the radar links do not run\n");
+  m_radarWindows = std::make_unique<CRadarWindows>();
+  // The main view's radar texts come with the main view.
+  m_radarWindows->Create(m_pEnforceSet, m_pDtuControl, m_pFileManage, dynamic_cast<CRadarMainView*>(m_pVehicleView));
+  CRadarPort* port = Keep(new CRadarWindowPort(*m_radarWindows));
+  if (m_radarWindows->Byda1()) m_pBydaCtrlDlg = port;
+  if (m_radarWindows->Byda2()) m_pBydaCtrlDlg2 = port;
+  if (m_radarWindows->Viewer()) m_pRadarViewerDlg = port;
+  if (m_radarWindows->Utel1()) m_pUtelRadarDlg = port;
+  if (m_radarWindows->Utel2()) m_pUtelRadar2Dlg = port;
+  if (m_radarWindows->UtelNew()) m_pUtelRadarNewDlg = port;
 }
 
 // One iris and lighting control per configured camera, with the preset control, the
@@ -355,8 +373,32 @@ void CTarveloDlg::CreateIrisControls() {
   }
 }
 
-// The evidence file maker (m_pMakeViolationFile) is made here.
-void CTarveloDlg::CreateEvidenceMaker() {}
+// The evidence file maker (m_pMakeViolationFile), after the shared blocks and the folders:
+// its queue thread runs from here on. A maker handed in from outside is kept.
+void CTarveloDlg::CreateEvidenceMaker() {
+  if (m_pMakeViolationFile != nullptr) return;
+  // The status window and the main view come with the main window.
+  CMakeViolationFile* maker = Keep(new CMakeViolationFile(m_pEnforceSet, nullptr, nullptr));
+  m_pMakeViolationFile = Keep(new CEvidenceMakerPort(*maker));
+}
+
+// The plate numbers that the readers never report (a blanked plate, a test plate) come from
+// the settings; what the readers discard goes to the system log.
+void CTarveloDlg::SetUpPlateReaders() {
+  const CLocalMemorySet* m = m_pEnforceSet->m_pLocalMemorySet;
+  const int blanked = plate::SetBlankedPlateNumbers(m ? m->REJECT_PLATE_NUMBERS_A : plate::kDefaultBlankedPlateNumbers);
+  if (m && !plate::SetRecogBRejectedPlate(m->REJECT_PLATE_B))
+    WriteMainLogF(1, "[MainCCU] REJECT_PLATE_B [%s] is not a plate number: [%s] stays", m->REJECT_PLATE_B,
+                  plate::RecogBRejectedPlate().c_str());
+  CFileManage* log = m_pFileManage;
+  auto sink = [log](const char* line) {
+    if (log) log->WriteSystemLog(0, line);
+  };
+  plate::SetPlateRecogALog(sink);
+  plate::SetRecogBLog(sink);
+  platform::DebugTraceF("[MainCCU] plate readers: %d blanked numbers, rejected plate [%s]", blanked,
+                        plate::RecogBRejectedPlate().c_str());
+}
 
 // The violation decision (m_pViolationVehicle) is made here; the main window is its
 // report window and the DTU object's.

@@ -12,6 +12,7 @@
 #include "app/vehicle_view.h"
 #include "camera/point_grey_class.h"
 #include "links/dtu/dtu_control.h"
+#include "links/radar/radar_windows.h"
 #include "platform/process.h"
 #include "platform/trace.h"
 #include "services/time_display.h"
@@ -219,9 +220,12 @@ void CMainWindow::UpdateMenuStates() {
   if (s == nullptr) return;
   const bool speed = s->THIS_PROGRAM_KIND == 2;
   // Windows that are not part of this station.
-  for (int id : {ID_MENU_DIGITAL_IMAGE, ID_MENU_PLATE_SETTING, ID_MENU_DTU, ID_MENU_RADAR1, ID_MENU_RADAR2,
-                 ID_MENU_CLS, ID_MENU_PT_RELOAD, ID_MENU_LANE_SETTING})
+  for (int id : {ID_MENU_DIGITAL_IMAGE, ID_MENU_PLATE_SETTING, ID_MENU_DTU, ID_MENU_CLS, ID_MENU_PT_RELOAD,
+                 ID_MENU_LANE_SETTING})
     ui::EnableMenuCommand(this, id, false);
+  CRadarWindows* radars = m_dlg.RadarWindows();
+  ui::EnableMenuCommand(this, ID_MENU_RADAR1, radars != nullptr);
+  ui::EnableMenuCommand(this, ID_MENU_RADAR2, radars != nullptr && s->RADAR_NUMBER == 2);
   ui::EnableMenuCommand(this, ID_MENU_PTLC, m_dlg.m_pPtlcLink != nullptr);
   ui::EnableMenuCommand(this, ID_MENU_EMU_MONITOR, dynamic_cast<CWnd*>(m_dlg.m_pPowerEquip) != nullptr);
   ui::EnableMenuCommand(this, ID_MENU_DTU_MONITOR, dynamic_cast<CWnd*>(m_dlg.m_pDtuInOutDlg) != nullptr);
@@ -279,6 +283,12 @@ void CMainWindow::OnMenuCommand(int id) {
       } else {
         start_tool("Wendrix");
       }
+      break;
+    case ID_MENU_RADAR1:
+      if (CRadarWindows* radars = m_dlg.RadarWindows()) radars->ShowRadar1();
+      break;
+    case ID_MENU_RADAR2:
+      if (CRadarWindows* radars = m_dlg.RadarWindows(); radars && s->RADAR_NUMBER == 2) radars->ShowRadar2();
       break;
     case ID_MENU_EMU_MONITOR:
       if (auto* w = dynamic_cast<CWnd*>(m_dlg.m_pPowerEquip)) w->ShowWindow(SW_SHOW);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main_ports.h"
+#include "links/radar/radar_interfaces.h"
 #include "services/shared_memory_blocks.h"
 #include "services/vehicle_record.h"
 #include "ui/dialog.h"
@@ -41,7 +42,7 @@ struct ViewSpeedMeasure {
   float deviation = 0;  // percent
 };
 
-class CVehicleView : public CDialog, public CCreateMMF, public CMainViewPort {
+class CVehicleView : public CDialog, public CCreateMMF, public CMainViewPort, public CRadarMainView {
  public:
   explicit CVehicleView(CLocalInfoSet* settings, CWnd* parent = nullptr);
   ~CVehicleView() override;
@@ -89,8 +90,8 @@ class CVehicleView : public CDialog, public CCreateMMF, public CMainViewPort {
                                const ViewPlateResult& second);
   void DisplayMeasureValuesOne(int camera, double a, double b, double c, double d, int p, int q, int show);
   void DisplayMeasureValuesTwo(int camera, double a, double b, double c, double d, int p, int q, int show);
-  void DisplayRadarTargetText(int target, double first, double second);
-  void DisplayRadarTargetTextTwo(int target, double first, double second);
+  void DisplayRadarTargetText(int target, double first, double second) override;
+  void DisplayRadarTargetTextTwo(int target, double first, double second) override;
   void DisplayDtuValueRight(int unused, int value);
   void DisplayDtuValueLeft(int unused, int value);
   void DisplayPassVehicleInfo_Loop(int camera, const DtuInfoLoop& record);

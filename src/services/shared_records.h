@@ -600,7 +600,8 @@ struct VolInfo {
   DWORD pCarJpeg;          // 155: handle of the car JPEG buffer
   DWORD nPlateJpegSize;    // 159
   DWORD pPlateJpeg;        // 163: handle of the plate JPEG buffer
-  BYTE reserved167[4];
+  DWORD nGeneration;       // 167: the station's own: raised each time the slot is reserved
+                           //      for a vehicle (see evidence/make_file_queue.h)
 };
 static_assert(sizeof(VolInfo) == 171);
 static_assert(offsetof(VolInfo, LocalAddress) == 7);
@@ -623,6 +624,7 @@ static_assert(offsetof(VolInfo, nCarJpegSize) == 151);
 static_assert(offsetof(VolInfo, pCarJpeg) == 155);
 static_assert(offsetof(VolInfo, nPlateJpegSize) == 159);
 static_assert(offsetof(VolInfo, pPlateJpeg) == 163);
+static_assert(offsetof(VolInfo, nGeneration) == 167);
 
 struct VolQueueInfo {
   QueueHead head;

@@ -137,8 +137,7 @@ class CLocalInfoSet {
   // returns false. The start-up calls this in place of setting m_nDetectStart itself.
   bool StartDetection(int camera);
 
-  // ===================================================================================
-  // Fields, in the order of the object.
+  // ============================================================================  // Fields, in the order of the object.
 
   // 1. Owned accessors.
   CProfileLoad* m_pConfigProfile = nullptr;      // ConfigInfoSetup.ini of the chosen folder
@@ -207,11 +206,12 @@ class CLocalInfoSet {
   BYTE byEnforceLaneMask = 0;    // bit i: lane i + 1 enforced
   BYTE byLaneEnforceCode[4] = {};  // per lane, from ENFORCE_MODE
 
-  // 24. Per-lane working texts of the decisions and the evidence file maker.
-  char szLaneVehicleText[4][128] = {};
-  char szLaneCarText[2][4][64] = {};
-  char szLanePassFile[2][4][128] = {};
-  char szLaneShortText[2][4][32] = {};
+  // 24. Per-camera working texts of the decisions and the evidence file maker, indexed by
+  // camera; the accessors below name them.
+  char szLaneVehicleText[4][128] = {};   // QmwbVolFolder
+  char szLaneCarText[2][4][64] = {};     // [0] PassFilePath, [1] PassFileName
+  char szLanePassFile[2][4][128] = {};   // [0] QmwbVolFile, [1] QmwbImgFile
+  char szLaneShortText[2][4][32] = {};   // [0] FirstVehicle, [1] LastVehicle
 
   // 25. Bus-lane state: 1 set place, 2 enforcement runs, 3 ended (start), 4 no bus lane,
   // 5 preparing, 10 no calendar.
@@ -465,6 +465,25 @@ class CLocalInfoSet {
   int bCamDtuSave[4] = {};            // 1 while a capture process inserts into the camera's queue
   int bSignalTest[4] = {};            // "Sign Test" of the status window (signal-violation side clears it)
   int nYellowLampCnt[4] = {};         // vehicles that entered on yellow alone (red-lamp tracking start)
+  int m_bFirstVehicleSet[4] = {};     // the first vehicle of a test operation is kept
+  int m_bVirtualSignalTest[4] = {};   // a virtual red signal started a track; the next
+                                      // signal record of the camera skips the red-time check
+
+  // The working texts of group 24 by their use (camera 0 to 3; another index takes camera
+  // 0's entry, so a bad index never reaches past the tables):
+  // the QMWB folder "%s/Vol_L%d" of the camera, filled by the decision at start;
+  char* QmwbVolFolder(int camera) { return szLaneVehicleText[Cam(camera)]; }
+  // path (64 bytes) and 22-character name (64 bytes) of the last evidence file written in
+  // QMWB test mode, which the operator may withdraw;
+  char* PassFilePath(int camera) { return szLaneCarText[0][Cam(camera)]; }
+  char* PassFileName(int camera) { return szLaneCarText[1][Cam(camera)]; }
+  // the QMWB copy of that file and a further QMWB image file (128 bytes each);
+  char* QmwbVolFile(int camera) { return szLanePassFile[0][Cam(camera)]; }
+  char* QmwbImgFile(int camera) { return szLanePassFile[1][Cam(camera)]; }
+  // the first and last vehicle of a test operation, "plate / hhmmss" (32 bytes each).
+  char* FirstVehicleText(int camera) { return szLaneShortText[0][Cam(camera)]; }
+  char* LastVehicleText(int camera) { return szLaneShortText[1][Cam(camera)]; }
+  static int Cam(int camera) { return camera >= 0 && camera < 4 ? camera : 0; }
 
   // Guards m_szLogText: several threads format their lines in it.
   std::mutex m_csLogText;

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <filesystem>
+
 #include <thread>
 
 #include "app/tarvelo_app.h"
@@ -13,6 +15,8 @@
 #include "camera/point_grey_class.h"
 #include "dtu_sim.h"
 #include "field_sim.h"
+#include "plate/recog_a_read.h"
+#include "plate/recog_b_entry.h"
 #include "pty_port.h"
 #include "sdk/sim_camera.h"
 #include "platform/process.h"
@@ -153,6 +157,10 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
   EXPECT_TRUE(emu.device.WaitForCommand('A', 1, 5000));
   EXPECT_EQ(emu.device.Commands('C').size(), 1u);
   EXPECT_EQ(dlg.load()->nProgramInit, 1);
+  // The evidence file maker runs, with the folders its writers need.
+  EXPECT_NE(dlg.load()->m_pMakeViolationFile, nullptr);
+  for (const char* folder : {"d/enforce_img", "d/maint_img", "d/Truck_Length", "d/delete_img"})
+    EXPECT_TRUE(std::filesystem::is_directory(st.station.root.Path(folder))) << folder;
   EXPECT_EQ(dlg.load()->nProgramInitTwo, v.cameras == 2 ? 1 : 0);
   EXPECT_TRUE(log.Has("SetDayFocus(0)"));
   // The four-second timer has found the companions and shows the loops running.
@@ -242,6 +250,23 @@ TEST(StationStart, LeftoverCompanionsOfTheBinFolderAreEnded) {
   EXPECT_TRUE(tvtest::WaitFor([&] { return kill(leftover, 0) != 0; }));
   EXPECT_EQ(kill(other, 0), 0);
   EXPECT_TRUE(platform::TerminateProcessById(other, 5000));
+}
+
+TEST(StationStart, ThePlateReadersTakeTheirRejectedNumbersFromTheSettings) {
+  AppStation st("speed", [](settingstest::Station& f) {
+    std::string memory = f.Read(AppStation::kMemory);
+    const std::string section = "[PlateRecogInfo]\r\n";
+    memory.insert(memory.find(section) + section.size(),
+                  "REJECT_PLATE_NUMBERS_A=111111,222222\r\nREJECT_PLATE_B=bad\r\n");
+    f.Write(AppStation::kMemory, memory);
+  });
+  st.PrepareHandlers();
+  st.dlg->SetUpPlateReaders();
+  EXPECT_EQ(plate::BlankedPlateNumbers(), "111111,222222");
+  // A rejected plate that is no plate number is refused: the default stays, with a log line.
+  EXPECT_EQ(plate::RecogBRejectedPlate(), plate::kDefaultRejectedPlateB);
+  EXPECT_NE(st.SystemLog().find("REJECT_PLATE_B [bad]"), std::string::npos);
+  plate::SetBlankedPlateNumbers(plate::kDefaultBlankedPlateNumbers);
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ TEST_F(EmuLinkTest, OutputsAndRemoteCommandsAreCheckedSentAndStored) {
   s().bConnectMaintTcp = 1;
   ASSERT_TRUE(emu.RemoteEmuCommand('C'));
   ASSERT_TRUE(unit.device.WaitForCommand('C', 2, kWait));
-  EXPECT_EQ(unit.device.Settings(), (Bytes{1, 2, 30}));
+  // The simulator records a frame before it applies it.
+  EXPECT_TRUE(tvtest::WaitFor([&] { return unit.device.Settings() == Bytes{1, 2, 30}; }, kWait));
   EXPECT_EQ(Key("AdditionItem", "CCU_WATCHDOG_TIME"), "30");
   EXPECT_EQ(Key("AdditionItem", "EMU_ACTION_ONOFF"), "2");
   ASSERT_TRUE(pellund_->WaitFor(field::WM_PELLUND_426, field::kPellundLogRecord, 0));
