@@ -16,11 +16,11 @@ const ui::DlgItem kLoginItems[] = {
     {-1, ui::Ctl::Static, "비밀번호", 10, 28, 40, 10},
     {IDC_LOGIN_PW, ui::Ctl::Edit, "", 56, 26, 110, 12, ui::kPassword},
     {IDC_LOGIN_NOTE, ui::Ctl::Edit, "", 10, 44, 156, 40, ui::kMultiline | ui::kWantReturn},
-    {IDC_LOGIN_STATUS, ui::Ctl::Static, "", 10, 90, 156, 10, ui::kBorder},
-    {IDOK, ui::Ctl::DefButton, "확인", 36, 106, 50, 14},
-    {IDCANCEL, ui::Ctl::Button, "취소", 96, 106, 50, 14},
+    {IDC_LOGIN_STATUS, ui::Ctl::Static, "", 10, 90, 156, 13, ui::kBorder},
+    {IDOK, ui::Ctl::DefButton, "확인", 36, 110, 50, 14},
+    {IDCANCEL, ui::Ctl::Button, "취소", 96, 110, 50, 14},
 };
-const ui::DlgTemplate kLoginTemplate{204, "LogIn", 176, 128, "굴림", 9, 0, kLoginItems};
+const ui::DlgTemplate kLoginTemplate{204, "LogIn", 176, 132, "굴림", 9, 0, kLoginItems};
 
 const ui::DlgItem kSecurityItems[] = {
     {-1, ui::Ctl::Static, "ID", 10, 12, 24, 10},
@@ -29,11 +29,11 @@ const ui::DlgItem kSecurityItems[] = {
     {IDC_SECURITY_PW, ui::Ctl::Edit, "", 38, 26, 90, 12, ui::kPassword},
     {IDOK, ui::Ctl::DefButton, "LOGIN", 134, 10, 44, 28},
     {IDC_SECURITY_AUTO, ui::Ctl::Check, "Auto LogIn", 38, 42, 70, 10},
-    {IDC_SECURITY_STATUS, ui::Ctl::Static, "", 10, 56, 168, 10, ui::kBorder},
+    {IDC_SECURITY_STATUS, ui::Ctl::Static, "", 10, 56, 168, 13, ui::kBorder},
     {IDC_LOGIN_RESET, ui::Ctl::Button, "Reset", 134, 42, 44, 12, ui::kHidden},
     {IDC_LOGIN_INSERT, ui::Ctl::Button, "LOGIN", 134, 42, 44, 12, ui::kHidden},
 };
-const ui::DlgTemplate kSecurityTemplate{193, "LogIn", 188, 72, "굴림", 9, 0, kSecurityItems};
+const ui::DlgTemplate kSecurityTemplate{193, "LogIn", 188, 76, "굴림", 9, 0, kSecurityItems};
 
 const ui::DlgItem kChangeItems[] = {
     {-1, ui::Ctl::Static, "ID", 10, 12, 36, 10},
@@ -45,13 +45,13 @@ const ui::DlgItem kChangeItems[] = {
     {-1, ui::Ctl::Static, "New_PW", 10, 60, 36, 10},
     {IDC_CHANGE_NEW_PW, ui::Ctl::Edit, "", 50, 58, 80, 12, ui::kPassword},
     {IDC_CHANGE_AUTO, ui::Ctl::Check, "Auto LogIn", 50, 74, 70, 10},
-    {IDC_CHANGE_STATUS, ui::Ctl::Static, "", 10, 88, 186, 10, ui::kBorder},
+    {IDC_CHANGE_STATUS, ui::Ctl::Static, "", 10, 88, 186, 13, ui::kBorder},
     {IDC_CHANGE_CHANGE, ui::Ctl::Button, "Change", 140, 10, 56, 14},
     {IDC_CHANGE_CANCEL, ui::Ctl::Button, "Cancel", 140, 28, 56, 14},
     {IDC_LOGIN_RESET, ui::Ctl::Button, "Reset", 140, 46, 56, 14},
     {IDC_LOGIN_INSERT, ui::Ctl::Button, "Insert", 140, 64, 56, 14},
 };
-const ui::DlgTemplate kChangeTemplate{194, "LogIn Set", 206, 106, "굴림", 9, 0, kChangeItems};
+const ui::DlgTemplate kChangeTemplate{194, "LogIn Set", 206, 108, "굴림", 9, 0, kChangeItems};
 
 constexpr size_t kFieldBytes = 16;  // every field is read as at most 15 characters
 constexpr uintptr_t kResetExitTimer = 1;
