@@ -1,5 +1,6 @@
 #include "app/tarvelo_window.h"
 
+#include <QWidget>
 #include <cstdio>
 #include <cstring>
 
@@ -122,7 +123,8 @@ CMainWindow::~CMainWindow() { m_dlg.m_controls.SetObserver(nullptr); }
 BOOL CMainWindow::OnInitDialog() {
   CDialog::OnInitDialog();
   // The visible title; the dialog's registered handle keeps the title other programs find.
-  SetWindowText(m_dlg.m_edition.window_title);
+  // (set on the widget only: the window text would name this window for other programs).
+  if (QWidget* w = ui::WidgetOf(this)) w->setWindowTitle(ui::ToQString(m_dlg.m_edition.window_title));
   MoveWindow(0, 0, 1024, 790);
   m_nMenuHeight = ui::SetMenuBar(this, kMenu);
   const CLocalInfoSet* s = m_dlg.m_pEnforceSet;
