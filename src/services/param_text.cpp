@@ -36,21 +36,24 @@ bool FindValueWord(const char* text, const char* key, char (&word)[80]) {
 
 }  // namespace
 
-std::unique_ptr<char[]> LoadParamFile(std::string_view path) {
+std::unique_ptr<char[]> TryLoadParamFile(std::string_view path) {
   const std::string fs_path = platform::MapPath(path);
   FILE* f = std::fopen(fs_path.c_str(), "rb");
+  if (!f) return nullptr;
   std::string content;
-  if (f) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) content.append(buf, n);
-    std::fclose(f);
-  } else {
-    FatalMessageExit((std::string(path) + " file not exist").c_str());
-  }
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) content.append(buf, n);
+  std::fclose(f);
   auto buffer = std::make_unique<char[]>(content.size() + 1);
   std::memcpy(buffer.get(), content.data(), content.size());
   buffer[content.size()] = '\0';
+  return buffer;
+}
+
+std::unique_ptr<char[]> LoadParamFile(std::string_view path) {
+  auto buffer = TryLoadParamFile(path);
+  if (!buffer) FatalMessageExit((std::string(path) + " file not exist").c_str());
   return buffer;
 }
 

@@ -17,6 +17,8 @@ inline constexpr double kParamMissingFloat = 1000000.0;
 // buffer of its length + 1. A file that cannot be opened ends the process after the
 // trace line "<path> file not exist".
 std::unique_ptr<char[]> LoadParamFile(std::string_view path);
+// The same, for a caller that goes on without the file: null when it cannot be opened.
+std::unique_ptr<char[]> TryLoadParamFile(std::string_view path);
 
 // The value word converted as a decimal integer (leading digits; 0 when the word does
 // not start with a number), or kParamMissingInt. A number outside the range of int is

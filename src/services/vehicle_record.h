@@ -50,16 +50,39 @@ struct DtuInfoLoop {
   WORD nMilliSec;        // 51
 };
 static_assert(sizeof(DtuInfoLoop) == 53);
+static_assert(offsetof(DtuInfoLoop, cCode) == 1);
+static_assert(offsetof(DtuInfoLoop, cKind) == 2);
+static_assert(offsetof(DtuInfoLoop, cTriggerIndex) == 3);
+static_assert(offsetof(DtuInfoLoop, cLane) == 4);
+static_assert(offsetof(DtuInfoLoop, cSpeed) == 5);
+static_assert(offsetof(DtuInfoLoop, cSpeed1) == 6);
+static_assert(offsetof(DtuInfoLoop, cSpeed1Dec) == 7);
+static_assert(offsetof(DtuInfoLoop, cSpeed2) == 8);
+static_assert(offsetof(DtuInfoLoop, cSpeed2Dec) == 9);
 static_assert(offsetof(DtuInfoLoop, nOccupancy1) == 10);
+static_assert(offsetof(DtuInfoLoop, nOccupancy2) == 14);
+static_assert(offsetof(DtuInfoLoop, cTruckFlag) == 18);
+static_assert(offsetof(DtuInfoLoop, cPayload14) == 19);
+static_assert(offsetof(DtuInfoLoop, cEnforceKind) == 20);
+static_assert(offsetof(DtuInfoLoop, cDayNight) == 21);
+static_assert(offsetof(DtuInfoLoop, cLampState) == 22);
 static_assert(offsetof(DtuInfoLoop, nRedTime) == 23);
+static_assert(offsetof(DtuInfoLoop, cInOut) == 27);
 static_assert(offsetof(DtuInfoLoop, fImageSpeed) == 28);
 static_assert(offsetof(DtuInfoLoop, fImageSpeedRate) == 32);
 static_assert(offsetof(DtuInfoLoop, cCamera) == 36);
+static_assert(offsetof(DtuInfoLoop, cFindPlate) == 37);
 static_assert(offsetof(DtuInfoLoop, cVehicleKind) == 38);
+static_assert(offsetof(DtuInfoLoop, cRoadLane) == 39);
+static_assert(offsetof(DtuInfoLoop, cSpeedDeviation) == 40);
 static_assert(offsetof(DtuInfoLoop, cLength) == 42);
 static_assert(offsetof(DtuInfoLoop, cFileMade) == 43);
 static_assert(offsetof(DtuInfoLoop, Year) == 44);
 static_assert(offsetof(DtuInfoLoop, cMonth) == 46);
+static_assert(offsetof(DtuInfoLoop, cDay) == 47);
+static_assert(offsetof(DtuInfoLoop, cHour) == 48);
+static_assert(offsetof(DtuInfoLoop, cMinute) == 49);
+static_assert(offsetof(DtuInfoLoop, cSecond) == 50);
 static_assert(offsetof(DtuInfoLoop, nMilliSec) == 51);
 
 // Plain form, 71 bytes. The DTU links build pass-car records in its first 45 bytes.
@@ -105,15 +128,43 @@ struct DtuInfo {
   FLOAT fRadarSpeedRatio;  // 67
 };
 static_assert(sizeof(DtuInfo) == 71);
+static_assert(offsetof(DtuInfo, cCode) == 1);
+static_assert(offsetof(DtuInfo, cKind) == 2);
+static_assert(offsetof(DtuInfo, cTriggerIndex) == 3);
+static_assert(offsetof(DtuInfo, cLane) == 4);
+static_assert(offsetof(DtuInfo, cSpeed) == 5);
+static_assert(offsetof(DtuInfo, cPayload5) == 6);
+static_assert(offsetof(DtuInfo, cPayload6) == 7);
 static_assert(offsetof(DtuInfo, nOccupancy1) == 8);
+static_assert(offsetof(DtuInfo, cTruckFlag) == 12);
+static_assert(offsetof(DtuInfo, cPayload9) == 13);
+static_assert(offsetof(DtuInfo, cLampState) == 14);
+static_assert(offsetof(DtuInfo, cEnforceKind) == 15);
+static_assert(offsetof(DtuInfo, cDayNight) == 16);
+static_assert(offsetof(DtuInfo, nRedTime) == 17);
+static_assert(offsetof(DtuInfo, cInOut) == 21);
+static_assert(offsetof(DtuInfo, Object_ID) == 22);
 static_assert(offsetof(DtuInfo, fImageSpeed) == 23);
 static_assert(offsetof(DtuInfo, fImageSpeedRate) == 27);
 static_assert(offsetof(DtuInfo, cCamera) == 31);
+static_assert(offsetof(DtuInfo, cFindPlate) == 32);
 static_assert(offsetof(DtuInfo, cVehicleKind) == 33);
+static_assert(offsetof(DtuInfo, cRoadLane) == 34);
+static_assert(offsetof(DtuInfo, cSpeedDeviation) == 35);
 static_assert(offsetof(DtuInfo, cReserved36) == 36);
 static_assert(offsetof(DtuInfo, cFileMade) == 37);
 static_assert(offsetof(DtuInfo, Year) == 38);
+static_assert(offsetof(DtuInfo, cMonth) == 40);
+static_assert(offsetof(DtuInfo, cDay) == 41);
+static_assert(offsetof(DtuInfo, cHour) == 42);
+static_assert(offsetof(DtuInfo, cMinute) == 43);
+static_assert(offsetof(DtuInfo, cSecond) == 44);
 static_assert(offsetof(DtuInfo, nMilliSec) == 45);
+static_assert(offsetof(DtuInfo, fRadarPos0) == 47);
+static_assert(offsetof(DtuInfo, fRadarPosLast) == 51);
+static_assert(offsetof(DtuInfo, fRadarSpeed0) == 55);
+static_assert(offsetof(DtuInfo, fRadarSpeedLast) == 59);
+static_assert(offsetof(DtuInfo, nRadarCount) == 63);
 static_assert(offsetof(DtuInfo, fRadarSpeedRatio) == 67);
 
 #pragma pack(pop)

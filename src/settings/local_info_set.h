@@ -460,14 +460,14 @@ class CLocalInfoSet {
   BYTE bRecvCamOpCode[4] = {};        // camera op code of the maintenance test
   int nProofSeqIndex[4] = {};         // proof image running number (PROOF_SEQNO_n)
   char m_szLastProofPath[4][128] = {};  // path of the camera's last proof image of reason 'O'
+  int m_bFirstVehicleSet[4] = {};     // the first vehicle of a test operation is kept
+  int m_bVirtualSignalTest[4] = {};   // a virtual red signal started a track; the next
+                                      // signal record of the camera skips the red-time check
   int m_bIrisLock[4] = {};            // "IRIS Lock" of the camera control dialog: no iris steps
   int nNvpNightMode = 0;              // 1 while the tracking decoder is told it is night
   int bCamDtuSave[4] = {};            // 1 while a capture process inserts into the camera's queue
   int bSignalTest[4] = {};            // "Sign Test" of the status window (signal-violation side clears it)
   int nYellowLampCnt[4] = {};         // vehicles that entered on yellow alone (red-lamp tracking start)
-  int m_bFirstVehicleSet[4] = {};     // the first vehicle of a test operation is kept
-  int m_bVirtualSignalTest[4] = {};   // a virtual red signal started a track; the next
-                                      // signal record of the camera skips the red-time check
 
   // The working texts of group 24 by their use (camera 0 to 3; another index takes camera
   // 0's entry, so a bad index never reaches past the tables):
@@ -485,11 +485,25 @@ class CLocalInfoSet {
   char* LastVehicleText(int camera) { return szLaneShortText[1][Cam(camera)]; }
   static int Cam(int camera) { return camera >= 0 && camera < 4 ? camera : 0; }
 
+  // Requests and state that the decision threads serve, per camera.
+  int bMaintCarImage[4] = {};         // the maintenance program asks for the next car image
+  int bVehicleImageSeen[4] = {};      // a vehicle or test image was decided since the last background image
+  int nInitIrisState[4] = {};         // start-up iris adjustment: 1 requested, 2 done
+  int nInitIrisKind[4] = {};          // 'q' requested, 'p' done
+  int m_bFullImageSaveReq[4] = {};    // one-shot: save the next car image whole
+  int m_bVideoSaveReq[4] = {};        // one-shot: save the next full frame
+  int m_bTestImageSaveReq = 0;        // save each full frame as a test image while 1
+  int m_nPlateGray[4] = {};           // the last plate grey sent to the iris control
+  int m_bTimeChecked = 0;             // time reception works (AUTO_TIME_CHECK)
+  int m_nSpeedDevCount[4] = {};       // speed-deviation cases since start
+  int m_nSpeedDevRun[4] = {};         // and since the last vehicle that passed the test
+  int m_nRadarCheckCount[4] = {};     // vehicles dropped by the radar speed check
+  int m_bAnprStarted[4] = {};         // the first radar-mode vehicle was seen
+
   // Guards m_szLogText: several threads format their lines in it.
   std::mutex m_csLogText;
 
-  // ===================================================================================
-  // Writers of ConfigInfoSetup.ini (local_info_set_writers.cpp). The caller puts the new
+  // ============================================================================  // Writers of ConfigInfoSetup.ini (local_info_set_writers.cpp). The caller puts the new
   // value into its field first; each writer saves its group of keys from the fields into
   // the file of the chosen folder. An index argument counts from 0 (key number index + 1);
   // an index outside the field's table writes nothing.

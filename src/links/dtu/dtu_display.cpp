@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/trace.h"
 #include "platform/window.h"
+#include "services/shared_block_lock.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
 
@@ -102,6 +103,7 @@ void CDtuControl::WriteDtuEventLog(int opcode, int kind) {
 void CDtuControl::SendDtuLogToPellund(int opcode, int kind) {
   const SYSTEMTIME t = dtu::LocalNow();
   if (LocalStatusInfo* status = e_LocalStatusMMF) {
+    CShareBlockLock lock(kLocalStatusInfoName);
     char digits[15];
     dtu::TimeDigits14(t, digits);
     std::memcpy(status->szMaintTime, digits, sizeof(digits));

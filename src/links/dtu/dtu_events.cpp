@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "platform/window.h"
+#include "services/shared_block_lock.h"
 #include "services/link_frame.h"
 #include "settings/local_info_set.h"
 
@@ -76,10 +77,14 @@ void CDtuControl::LampEvent(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* 
   }
   s.bySignalLampNow = p[0];
   if (e_TrackShareMMF != nullptr) {
+    CShareBlockLock lock(kTrackShareInfoName);
     e_TrackShareMMF[0].cSignalReason = 'u';
     e_TrackShareMMF[0].cSignalLampStatus = p[0];
   }
-  if (e_LocalStatusMMF != nullptr) std::memcpy(e_LocalStatusMMF->bySignalLamp, p.b, sizeof(p.b));
+  if (e_LocalStatusMMF != nullptr) {
+    CShareBlockLock lock(kLocalStatusInfoName);
+    std::memcpy(e_LocalStatusMMF->bySignalLamp, p.b, sizeof(p.b));
+  }
   if (m_pVehicleView != nullptr) m_pVehicleView->DisplayLampAdValue(0, p.b);
   SendToMainWindow(WM_DTU_MAIN_420, 147, 0);
   if (one && s.SIGNAL_TRAFFIC_USED == 1) PostMessage(m_hMainWnd.load(), WM_DTU_MAIN_420, 150, 0);
@@ -113,7 +118,10 @@ void CDtuControl::ResetEvent(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE*
     return;
   }
   const dtu::Payload<3> p(n, data);
-  if (e_DtuEventMMF != nullptr) std::memcpy(e_DtuEventMMF->byResetFlag, p.b, sizeof(p.b));
+  if (e_DtuEventMMF != nullptr) {
+    CShareBlockLock lock(kDtuEventInfoName);
+    std::memcpy(e_DtuEventMMF->byResetFlag, p.b, sizeof(p.b));
+  }
   Fmt(text, one ? "[MainDtu] Dtu 리셋여부 : [%d][%d][%d] " : "[MainDtu3] Dtu3 리셋여부 : [%d][%d][%d] ", p[0], p[1], p[2]);
   OutputDebugString(text);
   SendResponseStatusMessage(answer_link, opcode, SerialLinkFrame::kAck, 0);
@@ -148,7 +156,10 @@ void CDtuControl::LoopEvent(Dtu dtu, int link, BYTE opcode, BYTE n, const BYTE* 
     LogAll(Fmt(text, one ? "[MainDtu] Dtu 루프상태 Nak : [%x] " : "[MainDtu3] Dtu 루프상태 Nak : [%x] ", p[0]));
     return;
   }
-  if (e_DtuEventMMF != nullptr) e_DtuEventMMF->byLoopState = p[0];
+  if (e_DtuEventMMF != nullptr) {
+    CShareBlockLock lock(kDtuEventInfoName);
+    e_DtuEventMMF->byLoopState = p[0];
+  }
   SendResponseStatusMessage(link, opcode, SerialLinkFrame::kAck, 0);
   Fmt(text, one ? "[MainDtu] Dtu 루프상태 : [%x] " : "[MainDtu3] Dtu 루프상태 : [%x] ", p[0]);
   OutputDebugString(text);

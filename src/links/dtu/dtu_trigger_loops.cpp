@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "platform/window.h"
+#include "services/shared_block_lock.h"
 #include "services/file_manage.h"
 #include "services/link_frame.h"
 #include "services/trigger_records.h"
@@ -383,6 +384,7 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
   if (signal_lane && !form.image) {
     const int lamp_byte = form.loop ? 15 : 10;
     if (e_TrackShareMMF != nullptr) {
+      CShareBlockLock lock(kTrackShareInfoName);
       e_TrackShareMMF[0].cSignalReason = 118;
       e_TrackShareMMF[0].cSignalLampStatus = work[lamp_byte];
     }
@@ -681,6 +683,7 @@ void CDtuControl::RedLampStart(bool loop, int cam, int slot, const BYTE* data) {
   }
   // 4. The vehicle for the tracker.
   if (cam < Units(*this, m_hTrackShareInfo, e_TrackShareMMF, kTrackShareUnit)) {
+    CShareBlockLock lock(kTrackShareInfoName);
     TrackShareInfo& t = e_TrackShareMMF[cam];
     t.startQue = static_cast<DWORD>(slot);
     t.nTriggerIndex = p[2];

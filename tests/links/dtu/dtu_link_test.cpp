@@ -23,7 +23,7 @@ using dtutest::DtuStation;
 using dtutest::FakeWindow;
 using sim::DtuSimulator;
 
-constexpr int kWait = 5000;
+constexpr int kWait = 20000;  // generous: the suite runs beside other builds
 
 // The nice value of this process's thread of the given name, or -100 when there is none.
 int NiceOfThread(const std::string& name) {

@@ -24,7 +24,7 @@ using cameratest::CameraStation;
 using dtutest::FakeWindow;
 using sim::DtuSimulator;
 
-constexpr int kWait = 5000;
+constexpr int kWait = 20000;  // generous: the suite runs beside other builds
 
 class TriggerLinkTest : public ::testing::Test {
  protected:

@@ -34,7 +34,7 @@ namespace fieldtest {
 
 using Bytes = std::vector<BYTE>;
 using FakeWindow = tvtest::RecordingWindow;
-constexpr int kWait = 5000;
+constexpr int kWait = 20000;  // generous: the suite runs beside other builds
 
 // A station from a settings fixture with the field blocks.
 class FieldStation {

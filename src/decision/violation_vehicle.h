@@ -1,0 +1,401 @@
+// CViolationVehicle: the station's violation decision engine.
+//
+// One object per process. The main dialog creates it after the cameras, the DTU links,
+// the iris controls and the evidence file maker, then starts it with its own window:
+//     auto* engine = new CViolationVehicle(set, status, view, evidence, iris1, iris2,
+//                                          nullptr, in_out, file_manage, nullptr);
+//     engine->Start(main_window);   // the queue threads run from here on
+//     ...
+//     engine->Stop();               // stops and joins them (the destructor does too)
+//
+// Each enforcement camera has a queue thread (VolCheckQueueThreadOne for camera one,
+// VolCheckQueueThreadTwo for camera two) that drains the camera's vehicle-image queue:
+// it takes the entry at end_Q, dispatches it by its kind letter and the trigger mode
+// (DETECTOR_KIND) through the dispatch table, then frees the slot and advances end_Q
+// (MoveNextQueuePoint). A decision that throws is logged, counted (DecisionFailures) and
+// freed like any other; the thread goes on.
+//
+// The members shared by both cameras take the camera index as their argument: the camera
+// geometry, the work buffers and image requests, the plate-result rules, the status
+// texts and logs, the violation-record builders, the reason letters and the plate calls.
+// The decisions themselves (one- and two-image, test, stop-line) are the virtual hooks
+// at the end of the public part; the edition-3 object overrides what it replaces.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "decision/decision_ports.h"
+#include "decision/make_file_jobs.h"
+#include "decision/pan_tilt_calibration.h"
+#include "decision/plate_work_record.h"
+#include "platform/sync.h"
+#include "platform/win_types.h"
+#include "services/shared_memory_blocks.h"
+#include "services/vehicle_image_queue.h"
+#include "services/vehicle_record.h"
+
+class CDtuInOutList;
+class CFileManage;
+class CLocalInfoSet;
+
+// Cameras that have a queue thread, work buffers and plate records.
+inline constexpr int kDecisionCameras = 2;
+
+// User messages of the decisions.
+inline constexpr UINT WM_DECISION_COMPANION_40F = 0x40F;  // to "Morvik", "Kestrav", "Pellund"
+inline constexpr UINT WM_DECISION_MAIN_410 = 0x410;
+inline constexpr UINT WM_DECISION_QUEUE_411 = 0x411;      // wParam 451: queue display
+inline constexpr UINT WM_DECISION_WATCHDOG_413 = 0x413;
+inline constexpr UINT WM_DECISION_LENS_416 = 0x416;       // wParam 156/157 zoom, 251 plate grey, 255 no plate
+inline constexpr UINT WM_DECISION_TRACK_41A = 0x41A;
+
+// The kinds of queue entries the dispatch table knows.
+enum class QueueEntryKind { kOneImage, kTwoImage, kTest, kBackgroundRequest, kBackgroundCheck };
+
+struct QueueDispatchRow {
+  char letter;
+  QueueEntryKind kind;
+};
+
+// The dispatch table of the queue threads: 'C' one image, 'V' two images, 'T', 'O' and 'F'
+// test captures, 'R' background image on request, 'b' background image of the periodic
+// check. Any other letter is freed without a decision.
+extern const QueueDispatchRow kQueueDispatch[7];
+// The row of a letter, or null.
+const QueueDispatchRow* FindQueueDispatch(char letter);
+
+class CViolationVehicle : public CCreateMMF {
+ public:
+  // What the engine uses besides the windows: the plate recogniser and the make-file job
+  // port (null: none, and the shared blocks).
+  struct Parts {
+    CPlateRecognizer* recognizer = nullptr;
+    CDecisionJobPort* jobs = nullptr;
+  };
+
+  // Opens the shared blocks, sets up the work buffers and records, loads both camera
+  // calibrations (a missing file or key ends the process), creates the plate recognisers
+  // and, in QMWB test mode, the test folders. Starts no thread. Null windows are allowed.
+  CViolationVehicle(CLocalInfoSet* settings, CDecisionStatusWindow* status, CDecisionView* view,
+                    CDecisionEvidence* evidence, CDecisionIris* iris_one, CDecisionIris* iris_two,
+                    void* vehicle_list, CDtuInOutList* in_out, CFileManage* file_manage, void* cls_lattice,
+                    Parts parts);
+  CViolationVehicle(CLocalInfoSet* settings, CDecisionStatusWindow* status, CDecisionView* view,
+                    CDecisionEvidence* evidence, CDecisionIris* iris_one, CDecisionIris* iris_two,
+                    void* vehicle_list, CDtuInOutList* in_out, CFileManage* file_manage, void* cls_lattice)
+      : CViolationVehicle(settings, status, view, evidence, iris_one, iris_two, vehicle_list, in_out, file_manage,
+                          cls_lattice, Parts{}) {}
+  // Stops and joins the threads, then frees the engine's own buffers. The file manager and
+  // the windows belong to the caller.
+  ~CViolationVehicle() override;
+  CViolationVehicle(const CViolationVehicle&) = delete;
+  CViolationVehicle& operator=(const CViolationVehicle&) = delete;
+
+  // --- Life.
+  // Stores the main window and starts camera one's queue thread, and camera two's with
+  // ENF_CAMERA_CNT 2. False when a main window is missing or the threads already run.
+  bool Start(HWND main_window);
+  // Stops and joins the queue threads (a decision under way ends first).
+  void Stop();
+  void SetMainWindow(HWND main_window) { m_hMainWnd.store(main_window); }
+  HWND MainWindow() const { return m_hMainWnd.load(); }
+  bool Running(int camera) const;
+  // Decisions of the camera that threw since start.
+  uint32_t DecisionFailures(int camera) const;
+
+  // Loads PanTilt_1.set and PanTilt_2.set again while the threads run. A file or key that
+  // is missing keeps that camera's loaded calibration and is logged; false then.
+  bool ReloadPanTiltCalibration();
+  // The camera's calibration as it stands (null for a camera without one).
+  std::shared_ptr<const PanTiltCalibration> Geometry(int camera) const;
+  std::string CalibrationPath(int camera) const;
+
+  // --- Queue threads (6.101).
+  // The thread bodies; each returns 0 when its run flag is cleared.
+  int VolCheckQueueThreadOne(platform::StopToken& token);
+  int VolCheckQueueThreadTwo(platform::StopToken& token);
+  // Frees the slot just decided (the save requests served first), advances end_Q,
+  // releases the camera's queue lock and tells the main window. `record` is the camera's
+  // plate record, or null when no decision ran.
+  void MoveNextQueuePointOne(BYTE camera, int slot, PlateWorkRecord* record);
+  void MoveNextQueuePointTwo(BYTE camera, int slot, PlateWorkRecord* record);
+
+  // --- Work buffers and image requests (6.105).
+  void InitCameraLaneParam();
+  void MakeTestModeFolders();
+  static double RoundValue(double x);
+  // Clears slot n of the camera's vehicle-image queue (under the queue's mutex).
+  void ClearVehicleImageQueueEntry(BYTE camera, int slot);
+  void ProcessSoftTriggerImage(BYTE camera, int slot);
+  void ProcessSoftTriggerImageSend(BYTE camera, BYTE* image, int width, int height);
+  int ProcessCarImageSend(BYTE camera, BYTE* image, int width, int height);
+  int ProcessRoadImageSend(BYTE camera, BYTE* image, int width, int height);
+  void ProcessBackgroundImageOne(BYTE camera);
+  void ProcessBackgroundImageTwo(BYTE camera);
+  void CopyImageRegionOne(BYTE camera);
+  void CopyImageRegionTwo(BYTE camera);
+  // The rotation angle of the camera's enforcement lane (degrees) and the straightening of
+  // a width x height frame into `target` by it.
+  float LaneRotationAngle(int camera) const;
+  void RotateByLane(int camera, const BYTE* source, int width, int height, BYTE* target);
+
+  // --- Plate-result rules (6.106).
+  void NotFoundPlateImage_Loop(time_t t, BYTE camera, int away, DtuInfoLoop* record, PlateWorkRecord* plate,
+                               int width, int height, int image_mode);
+  void NotFoundPlateImage(time_t t, BYTE camera, int away, DtuInfo* record, PlateWorkRecord* plate, int width,
+                          int height, int image_mode);
+  int PlateNumberPartRecognize_Loop(time_t t, BYTE camera, DtuInfoLoop* record, PlateWorkRecord* plate, int width,
+                                    int height, int display_flag);
+  int PlateNumberPartRecognize(time_t t, BYTE camera, DtuInfo* record, PlateWorkRecord* plate, int width, int height,
+                               int display_flag);
+  int CheckBusPlateMisread_Loop(time_t t, BYTE camera, DtuInfoLoop* record, PlateWorkRecord* plate, int width,
+                                int height);
+  int CheckBusPlateMisread(time_t t, BYTE camera, DtuInfo* record, PlateWorkRecord* plate, int width, int height);
+  int CheckPlateSyllable(const char* plate_text, int plate_kind) const;
+  static int CheckBusPlateSyllable(const char* plate_text, int plate_kind);
+  int CheckVehicleLengthClassOne_Loop(BYTE camera, time_t t, DtuInfoLoop* record, char* code, PlateWorkRecord* plate);
+  int CheckVehicleLengthClassTwo_Loop(BYTE camera, time_t t, DtuInfoLoop* record, char* code, PlateWorkRecord* plate);
+  int CheckVehicleClassTargetOne(BYTE camera, time_t t, DtuInfo* record, char* code, PlateWorkRecord* plate);
+  int CheckVehicleClassTargetTwo(BYTE camera, time_t t, DtuInfo* record, char* code, PlateWorkRecord* plate);
+  int ZoomLensControlOne_Loop(BYTE camera, const char* plate_text, int plate_kind, int plate_width, int plate_height,
+                              int mode, int truck_flag);
+  int ZoomLensControlTwo_Loop(BYTE camera, const char* plate_text, int plate_kind, int plate_width, int plate_height,
+                              int mode, int truck_flag);
+  int ZoomLensControlOne(BYTE camera, const char* plate_text, int plate_kind, int plate_width, int plate_height,
+                         int mode);
+  int ZoomLensControlTwo(BYTE camera, const char* plate_text, int plate_kind, int plate_width, int plate_height,
+                         int mode);
+  int DeleteLowPlateGrayOne(BYTE camera, int width, int height, int record_index);
+  int DeleteLowPlateGrayTwo(BYTE camera, int width, int height, int record_index);
+  // Whether the plate text is one of the registered test cars (CAR_NUMBER_nn); a leading
+  // "전국" is left out of the comparison.
+  int FindRegisteredTestCar(const char* plate_text) const;
+
+  // --- Status texts, local status block and logs (6.107).
+  void DisplayLaneModeInit(int camera, int loop, int lane);
+  void DisplayBusLaneStatus(int camera, int log_flag);
+  void DisplayLaneTypeStatus(int notify);
+  void LogHourlyVehicleCount();
+  void SendUserMessage(int code);
+  void WriteEnforceLog(int flag, time_t t, const char* text);
+  void WriteImageSendLog(int flag, time_t t, const char* text);
+  void WriteIpCsvLog(int flag, int code, int value, const char* text);
+  // Sets the night-capture counters of both cameras to 0 (the main dialog's command).
+  void ResetNightCaptureCounters();
+
+  // --- Violation records (6.201).
+  // Reserves the vehicle's violation record (slot = trigger index mod 10 of the camera's
+  // queue): its first 106 bytes cleared, plate state and reason 'Z'. The builders and
+  // QueueMakeFileJob work on the camera's reservation.
+  bool OpenViolationRecord(int camera, int trigger_index);
+  // The camera's reserved record, or null.
+  VolInfo* CurrentViolationRecord(int camera);
+  // Queues the make-file job of the camera's reserved record; false when refused.
+  bool QueueMakeFileJob(int camera, BYTE make_kind, char reason);
+  int FillViolationInfoDataOne_Loop(BYTE camera, DtuInfoLoop* record, int width, int height, time_t t);
+  int FillViolationInfoDataOne(BYTE camera, DtuInfo* record, int width, int height, time_t t);
+  int FillTriggerInfoDataOne_Night(BYTE camera, DtuInfo* record, int width, int height, time_t t);
+  int FillTriggerInfoData_Loop(BYTE camera, DtuInfoLoop* record, int width, int height, time_t t);
+  int FillTriggerInfoData(BYTE camera, DtuInfo* record, int width, int height, time_t t);
+  // 14 digits "yyyymmddhhmmss" as a local time (-1 when it cannot be represented).
+  static time_t ConvertDateTimeToTime(const char* digits);
+  // 0 when the plate crop of the camera's first plate record is too dark, else 1.
+  int CheckPlateBrightnessOne(BYTE camera, int width, int height, int slot);
+
+  // --- Reason letters and plate kind (6.202, 6.203).
+  void DecideViolationReasonOne_Loop(BYTE camera, DtuInfoLoop* record);
+  void DecideViolationReasonOne(BYTE camera, DtuInfo* record, int find_test_car);
+  void ClassifyViolationCode(BYTE camera, DtuInfoLoop* record) { DecideViolationReasonOne_Loop(camera, record); }
+  void ClassifyViolationCodeAnpr(BYTE camera, DtuInfo* record, int find_test_car) {
+    DecideViolationReasonOne(camera, record, find_test_car);
+  }
+  // Re-decides the narrow and wide kinds by the plate's width measured on the road with
+  // camera one's calibration; false (kind unchanged, logged) when it cannot be measured.
+  bool ReclassifyPlateKindByWidthOne(PlateWorkRecord* record, plate::PixelRect unused, int* kind);
+  bool ReclassifyPlateKindByWidth(int camera, PlateWorkRecord* record, int* kind);
+  // The kind of a pair by a measured width (kinds outside the four pairs come back as given).
+  static int PlateKindForWidth(int kind, float width_m);
+  // The plate travel between the camera's first and second plate records with its
+  // calibration (camera one's for the One form), and the image speed from it. False, with
+  // a log line, when the measurement is not finite: the vehicle is then not filed.
+  bool CalcTwoCutTravelOne(float fWideRatio, float fHeightRef, float fBaseHeight, float fCameraHeight,
+                           const float plate_row[5], const PlateWorkRecord& first, const PlateWorkRecord& second,
+                           TwoCutTravel* out) {
+    return CalcTwoCutTravelOf(0, fWideRatio, fHeightRef, fBaseHeight, fCameraHeight, plate_row, first, second, out);
+  }
+  bool CalcTwoCutTravelOf(int camera, float fWideRatio, float fHeightRef, float fBaseHeight, float fCameraHeight,
+                          const float plate_row[5], const PlateWorkRecord& first, const PlateWorkRecord& second,
+                          TwoCutTravel* out);
+  bool ImageSpeedOf(int camera, float ratio, float travel_corrected, double seconds, float* kmh);
+
+  // --- Plate calls (6.205).
+  void FirstPlateEnfAnprProc(int slot, BYTE camera, int mode);
+  void SecondPlateEnfAnprProc(int slot, BYTE camera, int mode);
+  void FirstPlateEnfAnprProcAlt(int slot, BYTE camera, int mode);
+  void SetRecogRegionFirstPlateOne(BYTE camera, int width, int height);
+  void SetRecogRegionFirstPlateAltOne(BYTE camera, int width, int height);
+  void SetRecogRegionSecondPlate(BYTE camera, int width, int height);
+  static void ResizePlateImageBilinear(int x0, int y0, int x1, int y1, BYTE** source, int out_width, int out_height,
+                                       BYTE** out);
+  // The enlargement factor of the camera's last call on the record (0 first, 1 second).
+  float PlateFactor(int camera, int which) const;
+
+  // --- Decision hooks. The queue threads call these; the decisions are built on the
+  // engine's members above. Until they are, a hook traces the entry and returns.
+  virtual void EnforcementByPassingVehicleOne_1Cut_Loop(int slot, BYTE camera);
+  virtual void EnforcementByPassingVehicleOne_1Cut(int slot, BYTE camera);
+  virtual void EnforcementByPassingVehicleOne_2Cut_Loop(int slot, BYTE camera);
+  virtual void EnforcementByPassingVehicleOne_2Cut(int slot, BYTE camera);
+  virtual void StopLineCaptureImageOne(int slot, BYTE camera);
+  virtual void TestCaptureImage2IrisControl(int slot, BYTE camera);
+  virtual void TestCaptureImage2IrisControlOne(int slot, BYTE camera);
+  virtual void EnforcementByPassingVehicleTwo_1Cut_Loop(int slot, BYTE camera);
+  virtual void EnforcementByPassingVehicleTwo_1Cut(int slot, BYTE camera);
+  virtual void EnforcementByPassingVehicleTwo_2Cut_Loop(int slot, BYTE camera);
+  virtual void EnforcementByPassingVehicleTwo_2Cut(int slot, BYTE camera);
+  virtual void StopLineCaptureImageTwo(int slot, BYTE camera);
+  virtual void TestCaptureImage2IrisControlTwo_Loop(int slot, BYTE camera);
+  virtual void TestCaptureImage2IrisControlTwo(int slot, BYTE camera);
+
+  // ===================================================================================
+  // Members, in the order of the original object.
+  CLocalInfoSet* m_pEnforceSet;
+  CDecisionStatusWindow* m_pEnforceStsDlg;
+  void* m_pVehicleListDlg;
+  CDtuInOutList* m_pDtuInOutDlg;
+  CDecisionEvidence* m_pMakeViolationFile;
+  CDecisionIris* m_pIrisCtrl[2];
+  PlateWorkRecord* m_pPlateImage[4] = {};  // [camera x 2 + cut]: first and second cut per camera
+  PlateWorkRecord* m_pFirstPlateInfo = nullptr;   // camera one's records
+  PlateWorkRecord* m_pSecondPlateInfo = nullptr;
+  BYTE* m_pWorkImage1[kDecisionCameras] = {};  // first-cut frame per camera (the rotated car image)
+  BYTE* m_pWorkImage2[kDecisionCameras] = {};  // second-cut frame per camera
+  BYTE* m_pRotateImage = nullptr;              // = m_pWorkImage1[0]
+  BYTE* m_pRotateImageTwo = nullptr;           // = m_pWorkImage2[0]
+  BYTE* m_pWorkBuffer[kDecisionCameras] = {};  // plate and JPEG work; camera one's background cut
+  BYTE* m_pRegionBufferTwo = nullptr;          // camera two's background cut
+  BYTE* m_pSecondWorkBufferTwo = nullptr;
+  BYTE* m_pRotationBuffer[kDecisionCameras] = {};  // the straightened background frame
+  BYTE* m_pFurtherFrame = nullptr;
+  BYTE** m_pCarRows[kDecisionCameras] = {};    // 1024 x 960 car window rows
+  BYTE* m_pWorkArea[kDecisionCameras] = {};    // 490,000 bytes: the plate window
+  BYTE** m_pPlateRegionBuffer[kDecisionCameras] = {};  // region width x twice its height, when due
+  int m_bPlateRectLock[4] = {};
+  plate::PixelRect m_rcPlate[4];
+  plate::PixelRect m_rcPlateBox[4];
+  std::atomic<int> m_bVolCheckRun[kDecisionCameras];
+  int m_bPlateMiss[4] = {};
+  int m_bNoPlate[4] = {};
+  char m_szProofPath[4][128] = {};
+  int m_nImageSize[4] = {};
+  int m_nImageWidth[4] = {};
+  int m_nImageHeight[4] = {};
+  float m_fLaneScale[4] = {};
+  CDecisionView* m_pVehicleView;
+  CFileManage* m_pFileManage;
+  void* m_pClsLattice;
+  std::atomic<HWND> m_hMainWnd{nullptr};
+  // The frame size (IMAGE_WIDTH x IMAGE_HEIGHT) and the size of every frame buffer.
+  int m_nFrameWidth = 0;
+  int m_nFrameHeight = 0;
+  size_t m_nFrameBytes = 0;
+  int m_nBusPlateDeleteCount = 0;
+  int m_nNightCaptureCnt[kDecisionCameras] = {};
+  char m_szQmwbRoot[128] = {};
+  // The six values handed to the recogniser after the record, per camera.
+  struct RecogParams {
+    int nSecondPass = 2;
+    int nMaxCand = 5;
+    int nTiltMode = 0;
+    float fShear = 0.0f;
+    int nSlantEstimate = 1;
+    int nReserved = 0;
+  };
+  RecogParams m_RecogParams[kDecisionCameras];
+
+ protected:
+  // The queue of a camera (null when the block has none for it) and its slot n.
+  VehicleQueueInfo* Queue(int camera) const;
+  VehicleImageSlot* QueueSlot(int camera, int slot) const;
+  // The camera's plate record of the first (0) or second (1) cut.
+  PlateWorkRecord* PlateRecord(int camera, int which) const;
+  // Queue count of the queue blocks (QueueCountForCameras of ENF_CAMERA_CNT), limited
+  // by the sizes the blocks were made with.
+  int VehicleQueues() const;
+  int VolQueues() const;
+  // The lane mode (ENFORCE_MODE) of the camera's lane, 0 for a lane outside 1 to 4.
+  int LaneModeOf(int camera) const;
+  // JPEG quality of the camera's images (NIGHT_QVALUE at night, else DAY_QVALUE).
+  int ImageQuality(int camera) const;
+  void PostMain(UINT msg, WPARAM wparam, LPARAM lparam);
+  void SendMain(UINT msg, WPARAM wparam, LPARAM lparam);
+  CDecisionJobPort& Jobs() const { return *m_pJobs; }
+
+ private:
+  struct VehicleFields;
+  struct BuildForm;
+
+  // The queue thread of one camera.
+  int RunQueueThread(int camera, platform::StopToken& token);
+  void DecideEntry(int camera, const VehicleQueueEntry& entry, platform::StopToken& token);
+  void DispatchEntry(int camera, int slot, char letter, BYTE* image, int width, int height);
+  void RunDecisionHook(int camera, QueueEntryKind kind, int slot);
+  void ServeBackgroundEntry(int camera, int slot, char letter);
+  void MoveNextQueuePoint(BYTE camera, int slot, PlateWorkRecord* record);
+  // An entry of another camera in this camera's queue: handed to its own camera's queue
+  // when that queue can take it, else logged and freed.
+  void HandOverForeignEntry(int camera, const VehicleQueueEntry& entry);
+  void FreeEntry(int camera, const VehicleQueueEntry& entry);
+  void CountFailure(int camera, const char* what);
+
+  void AllocatePlateRecord(PlateWorkRecord* record, int width, int height);
+  void FreePlateRecord(PlateWorkRecord* record);
+  BYTE* NewBuffer(size_t bytes);
+  void ProcessBackgroundImage(int camera);
+  void CopyImageRegion(int camera, const BYTE* frame, int frame_width, int frame_height, BYTE* region);
+  int SoftTriggerQuality(int camera) const;
+
+  void NotFoundPlate(time_t t, int camera, int away, const VehicleFields& f, PlateWorkRecord* plate, int width,
+                     int height, int image_mode, bool loop, void* record);
+  int PartPlate(time_t t, int camera, const VehicleFields& f, PlateWorkRecord* plate, int width, int height,
+                int display_flag, bool loop, void* record);
+  int BusPlateMisread(time_t t, int camera, const VehicleFields& f, PlateWorkRecord* plate, int width, int height,
+                      bool loop, void* record);
+  int ClassTarget(int camera, time_t t, VehicleFields& f, char* code, PlateWorkRecord* plate, bool loop);
+  int ZoomLensControl(int camera, const char* plate_text, int plate_kind, int plate_width, int plate_height,
+                      int mode, int truck_flag, bool loop);
+  int DeleteLowPlateGray(int camera, int width, int height, int record_index);
+  void MarkRecordFailed(int camera, int record_index);
+  void ShowAndLog(int camera, time_t t, const char* text, bool log);
+
+  int BuildRecord(const BuildForm& form, int camera, void* record, int width, int height, time_t t);
+  void DecideReason(int camera, VehicleFields& f, bool anpr, int find_test_car);
+  void PlateCall(int slot, int camera, int which, int region, int mode, int draw);
+  void SetRecogRegion(int camera, int which, int region, int width, int height);
+  plate::PixelRect SearchArea(int camera, int region) const;
+
+  CDecisionJobPort* m_pJobs;
+  CPlateRecognizer* m_pRecognizer;
+  std::unique_ptr<CDecisionView> m_ownView;             // when no view was given
+  std::unique_ptr<CPlateRecognizer> m_ownRecognizer;    // when no recogniser was given
+  bool m_bEntryOpen[kDecisionCameras] = {};             // the taken entry is not freed yet
+  CCameraGeometry m_PanTilt[kDecisionCameras];
+  float m_fPlateFactor[kDecisionCameras][2] = {};
+  int m_nPlateRecordWidth[kDecisionCameras] = {};   // the cut the plate records were made for
+  int m_nPlateRecordHeight[kDecisionCameras] = {};
+  VolRecordRef m_VolRecord[kDecisionCameras];
+  std::mutex m_hVolQueueMutex[kDecisionCameras];
+  std::unique_lock<std::mutex> m_VolQueueHeld[kDecisionCameras];
+  VehicleQueueEntry m_CurrentEntry[kDecisionCameras];
+  std::atomic<uint32_t> m_nDecisionFailures[kDecisionCameras];
+  std::vector<std::unique_ptr<BYTE[]>> m_buffers;
+  std::vector<BYTE**> m_matrices;
+  std::vector<BYTE**> m_windowTables;
+  std::unique_ptr<platform::StoppableThread> m_hVolCheckThread[kDecisionCameras];
+};
