@@ -3,20 +3,19 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <QApplication>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include <QApplication>
-
 #include "app/tarvelo_app.h"
 #include "app/tarvelo_dlg.h"
 #include "platform/paths.h"
 #include "platform/sync.h"
 #include "platform/trace.h"
-#include "ui/gui.h"
 
 namespace app {
 
@@ -35,19 +34,18 @@ int RunStation(const platform::Edition& edition) {
   if (const char* after = std::getenv("TARVELO_EXIT_AFTER_MS")) run_ms = std::strtol(after, nullptr, 10);
 
   platform::DebugTraceF("[Main] %s start, station root %s", edition.program_name, platform::StationRoot().c_str());
+  // The station's windows (the radar windows, which run their links) need a GUI
+  // application on this thread; without a display it draws offscreen.
+  std::unique_ptr<QApplication> gui;
+  if (QCoreApplication::instance() == nullptr) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char program[] = "tarvelo";
+    static char* argv[] = {program, nullptr};
+    gui = std::make_unique<QApplication>(argc, argv);
+  }
   std::atomic<HWND> main_window{nullptr};
   platform::StoppableThread watcher;
-  // The windows need a screen: an X or Wayland display, or a Qt platform named by
-  // QT_QPA_PLATFORM (offscreen for unattended runs). Without one the station runs without
-  // its windows.
-  std::unique_ptr<QApplication> gui;
-  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM")) {
-    static int argc = 1;
-    static char arg0[] = "tarvelo";
-    static char* argv[] = {arg0, nullptr};
-    gui = std::make_unique<QApplication>(argc, argv);
-    ui::SetAppName(edition.program_name);
-  }
   CTarveloApp app(edition);
   app.m_onDialog = [&](CTarveloDlg& dlg) {
     main_window = dlg.m_hWnd;

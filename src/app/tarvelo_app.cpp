@@ -6,11 +6,11 @@
 
 int CTarveloApp::InitInstance() {
   if (!m_instance.TryAcquire(m_edition.mutex_name)) return 0;
-  // With a screen (a QApplication on this thread) the main dialog runs on the GUI
-  // thread's loop, where its windows live; else on a loop of its own.
+  // With a GUI application on this thread the main window's messages and timers are
+  // served by its event loop, so the station's windows live on the same thread.
   platform::MessageLoop own_loop;
   platform::MessageLoop* loop = &own_loop;
-  if (ui::IsGuiThread() && ui::InitGui()) {
+  if (ui::InitGui()) {
     loop = &ui::GuiLoop();
   } else {
     own_loop.BindToCurrentThread();

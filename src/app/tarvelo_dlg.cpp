@@ -2,7 +2,6 @@
 #include "app/tarvelo_dlg.h"
 
 #include "app/tarvelo_window.h"
-#include "ui/gui.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "services/file_manage.h"
 #include "settings/bus_lane_schedule.h"
 #include "settings/local_info_set.h"
+#include "ui/gui.h"
 
 time_t StationTime() {
   const SYSTEMTIME t = platform::CurrentClock().LocalTime();
@@ -59,8 +59,8 @@ int CTarveloDlg::DoModal() {
   if (!m_loop.IsLoopThread()) m_loop.BindToCurrentThread();
   int code = m_nExitCode;
   if (OnInitDialog()) {
-    // With a screen the dialog's loop is the GUI thread's, served by the GUI's events.
-    const bool gui = ui::IsGuiThread() && &m_loop == &ui::GuiLoop();
+    // The GUI thread's loop is served by the GUI event loop; any other by its own Run().
+    const bool gui = ui::IsGuiThread() && ui::InitGui() && &ui::GuiLoop() == &m_loop;
     code = gui ? ui::RunGuiLoop() : m_loop.Run();
   } else {
     code = m_nExitCode;

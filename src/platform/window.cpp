@@ -855,6 +855,14 @@ int MessageLoop::Run() {
   }
 }
 
+bool MessageLoop::TakeQuit(int* code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!quit_) return false;
+  quit_ = false;
+  if (code) *code = quit_code_;
+  return true;
+}
+
 void MessageLoop::Quit(int code) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -862,14 +870,6 @@ void MessageLoop::Quit(int code) {
     quit_code_ = code;
   }
   NotifyLoop();
-}
-
-bool MessageLoop::TakeQuit(int* code) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!quit_) return false;
-  quit_ = false;
-  if (code) *code = quit_code_;
-  return true;
 }
 
 bool MessageLoop::WaitServingSends(const std::function<bool()>& done, std::optional<uint64_t> deadline_real_ms) {

@@ -61,8 +61,6 @@ class MessageLoop {
   int Run();
   // Ends Run() (from any thread).
   void Quit(int code = 0);
-  // For an embedding loop: true (and the code) when Quit was called since the last take.
-  bool TakeQuit(int* code);
 
   // For a loop embedded in another event loop (the GUI): bind to the calling thread.
   void BindToCurrentThread();
@@ -71,6 +69,9 @@ class MessageLoop {
   void SetWakeHook(std::function<void()> hook);
   // Serves every queued message and every due timer, then returns. Loop thread only.
   void ProcessPending();
+  // For an embedding loop: true (with Quit's code, and the request cleared) when Quit()
+  // was called since the last Run() or TakeQuit().
+  bool TakeQuit(int* code);
   // NowMs (current clock) at which the next timer falls due, if any.
   std::optional<uint64_t> NextTimerDueMs();
 

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QEvent>
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 #include <atomic>
 #include <mutex>
@@ -46,12 +46,10 @@ class Pump : public QObject {
   std::atomic<bool> wake_pending_{false};
 };
 
+QEventLoop* g_run_loop = nullptr;  // the loop of RunGuiLoop (GUI thread only)
 std::mutex g_pump_mutex;
 Pump* g_pump = nullptr;  // guarded by g_pump_mutex
 platform::MessageLoop* g_loop = nullptr;
-
-// The event loop of RunGuiLoop while it runs (GUI thread only).
-QEventLoop* g_run_loop = nullptr;
 
 std::mutex g_name_mutex;
 std::string g_app_name = "M3QT2";
@@ -93,8 +91,11 @@ void Pump::Wake() {
 
 void Pump::ServeLoop() {
   if (g_loop) g_loop->ProcessPending();
-  int code = 0;
-  if (g_run_loop != nullptr && g_loop != nullptr && g_loop->TakeQuit(&code)) g_run_loop->exit(code);
+  // A quit of the message loop ends the event loop of RunGuiLoop.
+  if (g_loop && g_run_loop) {
+    int code = 0;
+    if (g_loop->TakeQuit(&code)) g_run_loop->exit(code);
+  }
   ArmTimer();
 }
 
@@ -153,21 +154,6 @@ bool InitGui() {
   return true;
 }
 
-int RunGuiLoop() {
-  if (!InitGui()) return 0;
-  QEventLoop loop;
-  QEventLoop* outer = g_run_loop;
-  g_run_loop = &loop;
-  int code = 0;
-  if (g_loop->TakeQuit(&code)) {
-    g_run_loop = outer;
-    return code;
-  }
-  code = loop.exec();
-  g_run_loop = outer;
-  return code;
-}
-
 bool IsGuiThread() {
   QCoreApplication* app = QCoreApplication::instance();
   return app && QThread::currentThread() == app->thread();
@@ -179,6 +165,22 @@ platform::MessageLoop& GuiLoop() {
     if (!g_loop) g_loop = new platform::MessageLoop();  // unbound: nothing is served
   }
   return *g_loop;
+}
+
+int RunGuiLoop() {
+  if (!IsGuiThread() || !InitGui()) return -1;
+  int code = 0;
+  if (g_loop->TakeQuit(&code)) return code;  // quit before the loop began
+  QEventLoop loop;
+  QEventLoop* outer = g_run_loop;
+  g_run_loop = &loop;
+  {
+    std::lock_guard<std::mutex> lock(g_pump_mutex);
+    if (g_pump) g_pump->Wake();
+  }
+  code = loop.exec();
+  g_run_loop = outer;
+  return code;
 }
 
 bool RunOnGui(std::function<void()> fn) { return PostToPump(new CallEvent(std::move(fn))); }

@@ -28,13 +28,13 @@ bool IsGuiThread();
 // The message loop of the GUI thread (InitGui must have succeeded).
 platform::MessageLoop& GuiLoop();
 
-// Serves the GUI thread's events and its message loop until that loop's Quit; returns
-// Quit's code. GUI thread (after InitGui).
-int RunGuiLoop();
-
 // Hands fn to the GUI thread, where it runs from the event loop. Returns false (and
 // drops fn) when there is no QApplication.
 bool RunOnGui(std::function<void()> fn);
+
+// Serves the GUI thread's events and its message loop until GuiLoop().Quit(code); returns
+// the code. On the GUI thread only (-1 elsewhere or without a QApplication).
+int RunGuiLoop();
 
 // Runs the GUI thread's events until pred holds or timeout_ms (real time) passed; for
 // tests and tools on the GUI thread. Returns pred's last value.
