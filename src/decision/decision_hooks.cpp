@@ -1,7 +1,6 @@
-// The decisions the queue threads dispatch to. The one- and two-image decisions, the test
-// captures and the stop-line capture of each camera are built on the engine's members;
-// until a camera's decision is in place its hook traces the entry, and the queue thread
-// frees the slot as after any decision.
+// The decisions of camera two the queue threads dispatch to (camera one's are in
+// camera_one_decisions.cpp and camera_one_captures.cpp). Until a decision is in place its
+// hook traces the entry, and the queue thread frees the slot as after any decision.
 #include "decision/violation_vehicle.h"
 #include "platform/trace.h"
 
@@ -13,27 +12,6 @@ void NotBuilt(const char* name, int slot, int camera) {
 
 }  // namespace
 
-void CViolationVehicle::EnforcementByPassingVehicleOne_1Cut_Loop(int slot, BYTE camera) {
-  NotBuilt("EnforcementByPassingVehicleOne_1Cut_Loop", slot, camera);
-}
-void CViolationVehicle::EnforcementByPassingVehicleOne_1Cut(int slot, BYTE camera) {
-  NotBuilt("EnforcementByPassingVehicleOne_1Cut", slot, camera);
-}
-void CViolationVehicle::EnforcementByPassingVehicleOne_2Cut_Loop(int slot, BYTE camera) {
-  NotBuilt("EnforcementByPassingVehicleOne_2Cut_Loop", slot, camera);
-}
-void CViolationVehicle::EnforcementByPassingVehicleOne_2Cut(int slot, BYTE camera) {
-  NotBuilt("EnforcementByPassingVehicleOne_2Cut", slot, camera);
-}
-void CViolationVehicle::StopLineCaptureImageOne(int slot, BYTE camera) {
-  NotBuilt("StopLineCaptureImageOne", slot, camera);
-}
-void CViolationVehicle::TestCaptureImage2IrisControl(int slot, BYTE camera) {
-  NotBuilt("TestCaptureImage2IrisControl", slot, camera);
-}
-void CViolationVehicle::TestCaptureImage2IrisControlOne(int slot, BYTE camera) {
-  NotBuilt("TestCaptureImage2IrisControlOne", slot, camera);
-}
 void CViolationVehicle::EnforcementByPassingVehicleTwo_1Cut_Loop(int slot, BYTE camera) {
   NotBuilt("EnforcementByPassingVehicleTwo_1Cut_Loop", slot, camera);
 }

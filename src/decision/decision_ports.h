@@ -10,6 +10,7 @@
 
 #include "decision/plate_work_record.h"
 #include "platform/win_types.h"
+#include "services/vehicle_record.h"
 
 // The main view's per-camera counters that the decisions raise (read by the view, the
 // local status block and the hourly count). Each is a whole 32-bit word.
@@ -29,6 +30,22 @@ struct DecisionViewCounters {
   int nDarkPlateCount = 0;
   int nLengthRuleCount = 0;
 };
+
+// The two-image speed record shown by the main view: fourteen 32-bit words.
+struct TwoCutSpeedInfo {
+  int nReserved[4] = {};
+  int nPlateKind = 0;
+  float fPlateWidth = 0;     // measured plate width, m
+  float fPlateHeight = 0;    // estimated plate height, m
+  float fSizeRatio = 0;      // second outline box width / first
+  float fTravel = 0;         // m
+  float fTravelCorrected = 0;
+  float fSeconds = 0;        // time between the images
+  float fMeasuredSpeed = 0;  // km/h
+  float fImageSpeed = 0;     // km/h
+  float fImageSpeedRate = 0; // %
+};
+static_assert(sizeof(TwoCutSpeedInfo) == 56);
 
 // The main view (CVehicleView).
 class CDecisionView {
@@ -71,6 +88,39 @@ class CDecisionView {
   virtual void DrawFirstPlateRectOne(int camera, const plate::PixelRect& rect) { (void)camera, (void)rect; }
   virtual void DrawFirstPlateRectOneGreen(int camera, const plate::PixelRect& rect) { (void)camera, (void)rect; }
   virtual void DrawSecondPlateRectOne(int camera, const plate::PixelRect& rect) { (void)camera, (void)rect; }
+  // The vehicle being decided: its trigger, its record and its images.
+  virtual void DisplayTriggerId(int camera, int trigger_index, int dtu_trigger) {
+    (void)camera, (void)trigger_index, (void)dtu_trigger;
+  }
+  virtual void DisplayAlterRom(int camera, int alter, int rom) { (void)camera, (void)alter, (void)rom; }
+  virtual void DisplayPassVehicleInfo_Loop(int camera, const DtuInfoLoop* record) { (void)camera, (void)record; }
+  virtual void DisplayPassVehicleInfo(int camera, const DtuInfo* record) { (void)camera, (void)record; }
+  virtual void Lane1Clear() {}
+  virtual void CaptureImageShowOne(int camera, const BYTE* image, int width, int height) {
+    (void)camera, (void)image, (void)width, (void)height;
+  }
+  virtual void CaptureImageDisplayOne(int camera, const BYTE* image, int width, int height) {
+    (void)camera, (void)image, (void)width, (void)height;
+  }
+  virtual void CaptureImageSmallDisplayOne(int camera, const BYTE* image, int width, int height) {
+    (void)camera, (void)image, (void)width, (void)height;
+  }
+  virtual void DisplaySignalLampState(int camera, int place, BYTE lamp_state) {
+    (void)camera, (void)place, (void)lamp_state;
+  }
+  // The plate position limits (VALIDITY_PLATE_LEFT, _RIGHT, _BTN) on the camera's pane.
+  virtual void DisplayLaneLRB(int camera) { (void)camera; }
+  virtual void Display2CutSpeedInfoOne(int camera, const TwoCutSpeedInfo& info, const PlateWorkRecord* first,
+                                       const PlateWorkRecord* second) {
+    (void)camera, (void)info, (void)first, (void)second;
+  }
+  // The radar track of a vehicle: first and last position and speed, the speed taken and
+  // the sample count.
+  virtual void DisplayMeasureValuesOne(int camera, float first_pos, float last_pos, float first_speed,
+                                       float last_speed, int speed, int count, int flag) {
+    (void)camera, (void)first_pos, (void)last_pos, (void)first_speed, (void)last_speed, (void)speed, (void)count,
+        (void)flag;
+  }
   // The camera's counters (camera 0 to 3; another index gets camera 0's).
   virtual DecisionViewCounters& Counters(int camera) { return m_counters[camera >= 0 && camera < 4 ? camera : 0]; }
 

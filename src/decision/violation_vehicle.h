@@ -246,6 +246,61 @@ class CViolationVehicle : public CCreateMMF {
   // The enlargement factor of the camera's last call on the record (0 first, 1 second).
   float PlateFactor(int camera, int which) const;
 
+  // --- Camera one's decisions (one and two images) and what they share.
+  // The radar speed of a plain-form vehicle from its object's track in RADARPROCESSINFO:
+  // true with record->cSpeed replaced; false (logged) when the vehicle is dropped. `over`
+  // is the vehicle's over flag (raised when the new speed reaches the limit); `label` the
+  // decision's log label ("[ANPR]_1Cut", "[ANPR]_2Cut").
+  bool RadarSpeedDetermination(int camera, DtuInfo* record, bool* over, const char* label, time_t t);
+  // Restart request to the watchdog for a plate read with a negative kind, one a minute
+  // at most; false when held back.
+  bool RequestRecogniserRestart();
+  int RecogniserRestartsHeld() const { return m_nRestartHeld.load(); }
+
+  // --- Analysis CSV logs and evidence pictures of camera one.
+  void AppendAanlysisInfoRadar1Csv(int enable, const char* text);
+  void AppendAanlysisSpd1Csv(int enable, const char* text);
+  void AppendAanlysisDetectRadar1Csv(int enable, const char* text);
+  void AppendAanlysisAvgRadar1Csv(int enable, const char* text);
+  void AppendAanlysisEnf1Csv(int camera, const DtuInfo* record, int lane, const char* plate_text);
+  // The evidence picture name "<folder>/MMDD-hhmmssmmm-lane-speed-F1-(F2)-plate-E.jpg".
+  static std::string EvidencePictureName(const char* folder, const DtuInfo& record, int lane, const char* plate_text);
+  int MakeEvidenceFileNameOne(int camera, DtuInfo* record, BYTE** rows, int lane, const char* plate_text, int width,
+                              int height);
+  void MakeEvidenceFileNameDateOne(int camera, DtuInfo* record, int lane, const char* plate_text);
+  // The evidence pictures the capture board takes from the tracking camera: the path is
+  // whole before its request word is set; the capture side clears the word after use.
+  struct EvidencePictureRequest {
+    char szSpeedPath[256] = {};
+    char szPath[256] = {};
+    std::atomic<int> bSpeedRequest{0};
+    std::atomic<int> bRequest{0};
+  };
+  EvidencePictureRequest m_EvidencePicture[kDecisionCameras];
+
+  // --- Night image dumps.
+  void SaveNightVehicleImage_Loop(BYTE camera, time_t t, DtuInfoLoop* record, PlateWorkRecord* plate, int width,
+                                  int height);
+  void SaveNightVehicleImage(BYTE camera, time_t t, DtuInfo* record, PlateWorkRecord* plate, int width, int height);
+  void SaveNightPassCarImage(BYTE camera, time_t t, DtuInfo* record, const BYTE* image, int width, int height);
+  // Writes an encoded night image "d:/enforce_img//yyyymmddhhmmss99.<LOCAL_ADDRESS>": not
+  // when it is under 1,000 bytes; `count` advances the camera's counter and the request.
+  bool WriteNightImage(int camera, time_t t, const char* label, const int ymdhms[6], const BYTE* jpeg, DWORD size,
+                       bool count);
+
+  // --- Stop-line capture: the verdict of each camera and the pairing of the two.
+  int m_bStopLineViolation[kDecisionCameras] = {};
+  int m_bStopLineVehicle[kDecisionCameras] = {};
+  int m_bStopLineDoneOne = 0;
+  int m_bStopLineDoneTwo = 0;
+  int m_nStopLineResult[kDecisionCameras] = {};
+  // Marks the camera's stop-line capture done and, once both are, writes the record of
+  // both cameras (SaveStopLineImage) and clears the pair; one pair at a time.
+  void CompleteStopLinePair(int camera);
+  // Writes the stop-line record of both cameras (the camera-two side fills it in).
+  virtual void SaveStopLineImage(BYTE camera);
+  int StopLineRecordsWritten() const { return m_nStopLineRecords.load(); }
+
   // --- Decision hooks. The queue threads call these; the decisions are built on the
   // engine's members above. Until they are, a hook traces the entry and returns.
   virtual void EnforcementByPassingVehicleOne_1Cut_Loop(int slot, BYTE camera);
@@ -398,4 +453,25 @@ class CViolationVehicle : public CCreateMMF {
   std::vector<BYTE**> m_matrices;
   std::vector<BYTE**> m_windowTables;
   std::unique_ptr<platform::StoppableThread> m_hVolCheckThread[kDecisionCameras];
+
+  // Camera one's decisions, in their two record forms.
+  template <typename R>
+  void DecideOneCut(int slot, int camera);
+  template <typename R>
+  void DecideTwoCut(int slot, int camera);
+  template <typename R>
+  bool FillVehicleRecord(int camera, const VehicleImageSlot& s, R* r, time_t* t, bool* over);
+  template <typename R>
+  bool FileOne(int camera, R* r, int width, int height, time_t t, BYTE kind);
+  void IrisRequestOne(int camera, const PlateWorkRecord* plate, const char* trace);
+  void StageCutRows(int camera, PlateWorkRecord* plate);
+  void TestCapture(int slot, int camera, bool loop);
+  std::atomic<int> m_nRestartHeld{0};
+  std::atomic<DWORD> m_dwLastRestart{0};
+  std::atomic<bool> m_bRestartSent{false};
+  std::mutex m_csStopLine;
+  std::atomic<int> m_nStopLineRecords{0};
+  std::mutex m_csNightImage;
+  std::vector<BYTE> m_NightImage;  // the dump's grey cut and its JPEG, under m_csNightImage
+  std::vector<BYTE> m_NightJpeg;
 };

@@ -19,6 +19,7 @@
 // Every field starts at 0 unless noted.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -68,6 +69,21 @@ struct RadarUtNewInfo {
 
 // Size of one tracking image (320 x 240 grey).
 inline constexpr int kTrackImageBytes = 320 * 240;
+
+// The signal-lamp model's cycle state, shared by the signal-violation objects of cameras
+// 0 and 1 (only camera 0 starts the cycle). The remembered lane modes are
+// LAMP_ENFORCE_MODE. Clock readings are milliseconds of the station's monotonic clock.
+struct SignalLampCycleState {
+  int bYellowPending = 0;          // between the start of a yellow phase and the next change
+  uint64_t nYellowStart = 0;
+  uint64_t nYellowEnd = 0;
+  int RecvInitLamp = 0;            // 1 once the first lamp was placed in the configured cycle
+  int nSignalLampIndex = 0;        // the next expected step of the configured cycle
+  int nSignalLampIndexCurr = 0;    // where the next observed step is recorded
+  BYTE bySignalLampCycle[10] = {};     // the configured cycle as lamp bytes
+  BYTE bySignalLampCycleOld[10] = {};  // the observed lamp byte of each step
+  int nCycleErrorCount = 0;        // consecutive cycle mismatches
+};
 
 class CLocalInfoSet {
  public:
@@ -453,6 +469,13 @@ class CLocalInfoSet {
   char szLoginPassword[8] = {};    // never written to a log or trace
   int SAVE_LOGIN_AUTO_RESET = 0;
   int LAMP_ENFORCE_MODE[4] = {};
+
+  // Red-light enforcement, run-time.
+  HWND m_hTrackView = nullptr;        // the tracking view ("VehicleTracking"), set by the view
+  int bTrackImageReq[4] = {};         // a tracking image of the camera is requested
+  int bTrackImageDataReq = 0;         // a tracking image for the data folder is requested
+  int bCameraLightOn[4] = {};         // the camera's lighting is switched on
+  SignalLampCycleState m_LampCycle;   // the lamp model's cycle state
 
   // Run-time words of other subsystems kept here.
   int bRedSignalTracking[4] = {};     // a red-signal tracking runs (signal violation)

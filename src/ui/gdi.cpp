@@ -365,20 +365,28 @@ int CDC::StretchDIBits(int x_dest, int y_dest, int dest_width, int dest_height, 
                        int src_height, const void* bits, const BITMAPINFO* info, UINT, DWORD) {
   if (!painter_ || !bits || !info) return 0;
   const BITMAPINFOHEADER& h = info->bmiHeader;
-  if (h.biBitCount != 8 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0) return 0;
+  if ((h.biBitCount != 8 && h.biBitCount != 24) || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0)
+    return 0;
   if (dest_width <= 0 || dest_height <= 0 || src_width <= 0 || src_height <= 0) return 0;
   int width = h.biWidth;
   int rows = h.biHeight > 0 ? h.biHeight : -h.biHeight;
   bool bottom_up = h.biHeight > 0;
-  int stride = (width + 3) / 4 * 4;
-  QList<QRgb> table(256, qRgb(0, 0, 0));
-  int colours = h.biClrUsed ? static_cast<int>(std::min<DWORD>(h.biClrUsed, 256)) : 256;
-  for (int i = 0; i < colours; ++i) {
-    const RGBQUAD& q = info->bmiColors[i];
-    table[i] = qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+  QImage view;
+  if (h.biBitCount == 8) {
+    int stride = (width + 3) / 4 * 4;
+    QList<QRgb> table(256, qRgb(0, 0, 0));
+    int colours = h.biClrUsed ? static_cast<int>(std::min<DWORD>(h.biClrUsed, 256)) : 256;
+    for (int i = 0; i < colours; ++i) {
+      const RGBQUAD& q = info->bmiColors[i];
+      table[i] = qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    }
+    view = QImage(static_cast<const uchar*>(bits), width, rows, stride, QImage::Format_Indexed8);
+    view.setColorTable(table);
+  } else {
+    // Three bytes a pixel in blue, green, red order, rows padded to four bytes.
+    int stride = (width * 3 + 3) / 4 * 4;
+    view = QImage(static_cast<const uchar*>(bits), width, rows, stride, QImage::Format_BGR888);
   }
-  QImage view(static_cast<const uchar*>(bits), width, rows, stride, QImage::Format_Indexed8);
-  view.setColorTable(table);
   painter_->save();
   painter_->setRenderHint(QPainter::SmoothPixmapTransform, stretch_mode_ == HALFTONE);
   QRectF target(x_dest, y_dest, dest_width, dest_height);

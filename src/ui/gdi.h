@@ -225,8 +225,8 @@ class CDC {
   BOOL Rectangle(int left, int top, int right, int bottom);
   void FillSolidRect(int x, int y, int cx, int cy, COLORREF colour);
 
-  // Stretches an 8-bit palette image (bottom-up for a positive height) into the
-  // destination rectangle; returns the number of source rows, 0 on failure.
+  // Stretches an 8-bit palette image or a 24-bit blue-green-red one (bottom-up for a
+  // positive height) into the destination rectangle; returns the number of source rows, 0 on failure.
   int StretchDIBits(int x_dest, int y_dest, int dest_width, int dest_height, int x_src, int y_src, int src_width,
                     int src_height, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 

@@ -184,8 +184,10 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
     if (m.msg == WM_WATCHDOG_REQUEST && m.wparam == 165 && m.lparam != 1) codes.push_back(m.lparam);
   EXPECT_EQ(codes, (std::vector<LPARAM>{7, 5, 8}));
   EXPECT_EQ(morvik.Count(WM_DESTROY, 0, 0), 1u);
-  // The exit switched the lights off and the environment unit's watchdog off.
-  EXPECT_GE(ptlc[0]->device.Commands(0x91).size(), 2u);
+  // The exit switched the lights off and the environment unit's watchdog off (the
+  // simulators read the last frames on their own threads).
+  EXPECT_TRUE(tvtest::WaitFor([&] { return ptlc[0]->device.Commands(0x91).size() >= 2u; }));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return emu.device.Commands('C').size() >= 2u; }));
   const auto settings_frames = emu.device.Commands('C');
   ASSERT_EQ(settings_frames.size(), 2u);
   EXPECT_EQ(settings_frames.back().data.at(0), 0);

@@ -72,10 +72,27 @@ class RecordingView : public CDecisionView {
   void DrawSecondPlateRectOne(int camera, const plate::PixelRect& r) override {
     Add({"second area", camera, "", r.x0, r.x1});
   }
+  void DisplayPassVehicleInfo_Loop(int, const DtuInfoLoop* r) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loop_records.push_back(*r);
+  }
+  void DisplayPassVehicleInfo(int, const DtuInfo* r) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    plain_records.push_back(*r);
+  }
+  void Display2CutSpeedInfoOne(int, const TwoCutSpeedInfo& info, const PlateWorkRecord*,
+                               const PlateWorkRecord*) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    speed_infos.push_back(info);
+  }
   std::vector<Call> Calls() {
     std::lock_guard<std::mutex> lock(mutex_);
     return calls_;
   }
+  // The records and two-image speeds the decisions showed, in order.
+  std::vector<DtuInfoLoop> loop_records;
+  std::vector<DtuInfo> plain_records;
+  std::vector<TwoCutSpeedInfo> speed_infos;
   int Count(const std::string& what) {
     int n = 0;
     for (const Call& c : Calls()) n += c.what == what ? 1 : 0;
@@ -142,6 +159,7 @@ class ScriptedRecognizer : public CPlateRecognizer {
     int plate_h = 0;
     int gray = 0;
     bool fail = false;
+    BYTE plate_fill = 0;  // non-zero: the plate image (plate_w x plate_h) is painted with it
   };
   struct Seen {
     int width;
@@ -164,6 +182,9 @@ class ScriptedRecognizer : public CPlateRecognizer {
     r->nPlateW = res.plate_w;
     r->nPlateH = res.plate_h;
     r->nPlateGray = res.gray;
+    if (res.plate_fill != 0 && r->ppPlateImage != nullptr) {
+      for (int y = 0; y < res.plate_h; ++y) std::memset(r->ppPlateImage[y], res.plate_fill, res.plate_w);
+    }
   }
   std::vector<Result> script;
   size_t next = 0;

@@ -60,4 +60,8 @@ class CDtuInOutList {
   virtual ~CDtuInOutList() = default;
   virtual void InsertDtuDataListOne(int camera, const DtuInfo* record, const char* text) = 0;
   virtual void InsertDtuDataListTwo(int camera, const DtuInfo* record, const char* text) = 0;
+  // A vehicle of the loop form (trigger mode 1) in the camera's list.
+  virtual void InsertVehicleListOne(int camera, const DtuInfoLoop* record, const char* text) {
+    (void)camera, (void)record, (void)text;
+  }
 };

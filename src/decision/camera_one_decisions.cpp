@@ -1,0 +1,1494 @@
+// Camera one's decisions on a vehicle: one image ('C') or two images ('V'), in the loop
+// form (DETECTOR_KIND 1, DtuInfoLoop) and the plain form (DETECTOR_KIND 2, DtuInfo, with
+// the radar speed). Each builds the vehicle record, may drop the vehicle early, shows it,
+// reads the plate, classifies it and either lets it pass, drops it with its log lines or
+// files it: the violation record and a make-file job (kind 2, 3 or 9), or for a signal
+// case the record and a message to the main window.
+//
+// What the record's values feed is guarded: a division by the speed, the occupancy time or
+// the first radar speed that cannot be made, a radar record whose sample count does not
+// fit its arrays and a speed that does not fit its byte drop the vehicle with a log line.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <type_traits>
+#include <vector>
+
+#include "decision/decision_measures.h"
+#include "decision/decision_texts.h"
+#include "decision/violation_vehicle.h"
+#include "links/dtu/dtu_interfaces.h"
+#include "platform/clock.h"
+#include "platform/trace.h"
+#include "platform/window.h"
+#include "sdk/tx_image.h"
+#include "services/file_manage.h"
+#include "settings/local_info_set.h"
+#include "settings/local_memory_set.h"
+#include "settings/shared_word.h"
+
+namespace {
+
+template <typename R>
+constexpr bool kLoop = std::is_same_v<R, DtuInfoLoop>;
+
+bool CharRead(char c) { return c != ' ' && c != '?' && c != '\0'; }
+
+bool TextComplete(const char* text, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!CharRead(text[i])) return false;
+  }
+  return true;
+}
+
+void BlankNationwide(char* text) {
+  static const char kNation[] = "전국";
+  if (std::memcmp(text, kNation, 4) == 0) std::memset(text, ' ', 4);
+}
+
+bool NoPlate(const PlateWorkRecord& p) { return p.nFound == 0 && p.pl_attr < 0; }
+
+const char* CodeTitle(char code) {
+  switch (code) {
+    case 's': return " [ 일반 단속 ]";
+    case 'S': return " [ 화물차 단속 ]";
+    case 'e': return " [ 버스전용 위반 ] ";
+    case 'd': return " [ 갓길 위반 ] ";
+    case 'c': return " [ 꼬리물기 위반 ] ";
+    case 'Y': return " [ 정밀점검 차량 ]";
+    default: return " [ 알 수 없는 CODE ?? ] ";
+  }
+}
+
+const char* LampName(int k) {
+  static const char* const kNames[] = {"직진신호", "황색신호", "좌회전신호", "우회전신호", "적색신호", "동시신호(직/좌)"};
+  return k >= 1 && k <= 6 ? kNames[k - 1] : "Lamp Error";
+}
+
+int BoxWidth(const plate::PixelRect& r) { return r.x1 - r.x0; }
+int BoxHeight(const plate::PixelRect& r) { return r.y1 - r.y0; }
+
+// The record's deviation bytes as the filing tests read them.
+int LoopDeviation(const DtuInfoLoop& r) { return r.cSpeedDeviation[0]; }
+int LoopDeviation(const DtuInfo&) { return 0; }
+int ImageDeviation(const DtuInfoLoop& r) { return r.cSpeedDeviation[1]; }
+int ImageDeviation(const DtuInfo& r) { return r.cSpeedDeviation; }
+void SetImageDeviation(DtuInfoLoop& r, uint8_t v) { r.cSpeedDeviation[1] = v; }
+void SetImageDeviation(DtuInfo& r, uint8_t v) { r.cSpeedDeviation = v; }
+int SecondLoopSpeed(const DtuInfoLoop& r) { return r.cSpeed2; }
+int SecondLoopSpeed(const DtuInfo&) { return 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The hooks of the queue thread
+
+void CViolationVehicle::EnforcementByPassingVehicleOne_1Cut_Loop(int slot, BYTE camera) {
+  DecideOneCut<DtuInfoLoop>(slot, camera);
+}
+void CViolationVehicle::EnforcementByPassingVehicleOne_1Cut(int slot, BYTE camera) { DecideOneCut<DtuInfo>(slot, camera); }
+void CViolationVehicle::EnforcementByPassingVehicleOne_2Cut_Loop(int slot, BYTE camera) {
+  DecideTwoCut<DtuInfoLoop>(slot, camera);
+}
+void CViolationVehicle::EnforcementByPassingVehicleOne_2Cut(int slot, BYTE camera) { DecideTwoCut<DtuInfo>(slot, camera); }
+
+// ---------------------------------------------------------------------------------------
+// Shared steps
+
+bool CViolationVehicle::RequestRecogniserRestart() {
+  // One request a minute at most: a recogniser that keeps answering with a negative kind
+  // must not make the watchdog restart the station again and again.
+  const DWORD now = GetTickCount();
+  if (m_bRestartSent.load() && now - m_dwLastRestart.load() < 60000) {
+    ++m_nRestartHeld;
+    return false;
+  }
+  m_bRestartSent = true;
+  m_dwLastRestart = now;
+  if (HWND watchdog = FindWindow(nullptr, "Quorrel")) {
+    uintptr_t result = 0;
+    SendMessageTimeout(watchdog, WM_DECISION_WATCHDOG_413, 165, 1, SMTO_ABORTIFHUNG, 1000, &result);
+  }
+  return true;
+}
+
+void CViolationVehicle::IrisRequestOne(int camera, const PlateWorkRecord* plate, const char* trace) {
+  CLocalInfoSet& set = *m_pEnforceSet;
+  const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
+  if (plate == nullptr || (lm.IRIS_CONTROL_NUM != 1 && lm.IRIS_CONTROL_NUM != 3)) return;
+  const int kind = plate->pl_attr;
+  char digits[4] = {};
+  std::memcpy(digits, plate->szPlateText + 4, kind == 19 ? 3 : 2);
+  const int class_number = std::atoi(digits);
+  const bool passenger = class_number >= 100 && class_number <= 699;
+  if (settings::LoadShared(set.m_bIrisLock[camera & 3]) != 0 || plate->nFound == 0) return;
+  if (!(kind == 0 || kind == 4 || kind == 8 || kind == 9 || passenger)) return;
+  const int g = plate->nPlateGray;
+  // With CAMERA_SN 2 the camera's request goes out when its plate is brighter than the
+  // grey it last stored; the other camera's grey belongs to the other camera's iris.
+  const int before = settings::LoadShared(set.m_nPlateGray[camera & 3]);
+  settings::StoreShared(set.m_nPlateGray[camera & 3], g);
+  if (lm.CAMERA_SN == 1 || (lm.CAMERA_SN == 2 && g > before)) {
+    PostMain(WM_DECISION_LENS_416, 251, static_cast<LPARAM>(camera) + static_cast<LPARAM>(g) * 65536);
+  }
+  platform::DebugTraceF("%s", trace);
+}
+
+template <typename R>
+bool CViolationVehicle::FileOne(int camera, R* r, int width, int height, time_t t, BYTE kind) {
+  int ok = 0;
+  if constexpr (kLoop<R>) {
+    ok = FillViolationInfoDataOne_Loop(static_cast<BYTE>(camera), r, width, height, t);
+  } else {
+    ok = FillViolationInfoDataOne(static_cast<BYTE>(camera), r, width, height, t);
+  }
+  if (ok == 0) return false;
+  if (kind != 0) QueueMakeFileJob(camera, kind, r->cCode);
+  return true;
+}
+
+// Steps common to every decision before the plate: the record from the detector data and
+// the time, the rotated images. False when the entry cannot be decided.
+template <typename R>
+bool CViolationVehicle::FillVehicleRecord(int camera, const VehicleImageSlot& s, R* r, time_t* t, bool* over) {
+  CLocalInfoSet& set = *m_pEnforceSet;
+  const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
+  const BYTE* P = s.bySecondDtuData;
+  std::memset(r, 0, sizeof(R));
+  m_pVehicleView->DisplayTriggerId(camera, s.byTriggerIndex, P[2]);
+  const int lane_mode = LaneModeOf(camera);
+  const bool lamp = lane_mode == 3 || lane_mode == 5;
+  r->cIndex = static_cast<BYTE>(s.byTriggerIndex % 10);
+  r->cKind = P[0];
+  r->cTriggerIndex = P[2];
+  r->cLane = P[3];
+  r->cSpeed = P[4];
+  r->cInOut = P[1];
+  r->cCamera = static_cast<BYTE>(camera);
+  if constexpr (kLoop<R>) {
+    r->cSpeed1 = P[5];
+    r->cSpeed1Dec = P[6];
+    r->cSpeed2 = P[7];
+    r->cSpeed2Dec = P[8];
+    r->nOccupancy1 = P[9] * 256u + P[10];
+    r->nOccupancy2 = P[11] * 256u + P[12];
+    r->cTruckFlag = P[13];
+    r->cPayload14 = P[14];
+    r->cEnforceKind = P[16] == 3 ? 1 : P[16];
+    r->cDayNight = P[17];
+    if (lamp) {
+      r->cLampState = P[15];
+      r->nRedTime = P[18] * 256u + P[19];
+    }
+    r->cLength = decision::LoopVehicleLength(r->cSpeed, r->nOccupancy1, r->nOccupancy2,
+                                             decision::LoopLengthDiscount(lm.LOOP_INSTALL_RECT, lm.LOOP_DET_VERSION));
+    r->cSpeedDeviation[0] = static_cast<BYTE>(
+        decision::LoopSpeedDeviation(decision::LoopSpeedValue(r->cSpeed1, r->cSpeed1Dec),
+                                     decision::LoopSpeedValue(r->cSpeed2, r->cSpeed2Dec)) &
+        0xFF);
+    if (r->cLength > 65) r->cTruckFlag = 1;
+    struct tm lt = {};
+    const time_t tt = s.tmImage.time;
+    localtime_r(&tt, &lt);
+    r->Year = static_cast<WORD>(lt.tm_year + 1900);
+    r->cMonth = static_cast<BYTE>(lt.tm_mon + 1);
+    r->cDay = static_cast<BYTE>(lt.tm_mday);
+    r->cHour = static_cast<BYTE>(lt.tm_hour);
+    r->cMinute = static_cast<BYTE>(lt.tm_min);
+    r->cSecond = static_cast<BYTE>(lt.tm_sec);
+    *t = tt;
+  } else {
+    r->cPayload5 = P[5];
+    r->cPayload6 = P[6];
+    r->nOccupancy1 = P[7] * 256u + P[8];
+    r->cPayload9 = P[9];
+    r->cEnforceKind = P[11] == 3 ? 1 : P[11];
+    r->cDayNight = P[12];
+    if (lamp) {
+      r->cLampState = P[10];
+      r->nRedTime = P[13] * 256u + P[14];
+    }
+    r->Object_ID = P[15];
+    // "yyyymmddhhmmssmmm" of the detector.
+    auto field = [&](int at, int n) {
+      int v = 0;
+      for (int i = 0; i < n; ++i) {
+        const char c = s.szDtuTime[at + i];
+        v = v * 10 + (c >= '0' && c <= '9' ? c - '0' : 0);
+      }
+      return v;
+    };
+    r->Year = static_cast<WORD>(field(0, 4));
+    r->cMonth = static_cast<BYTE>(field(4, 2));
+    r->cDay = static_cast<BYTE>(field(6, 2));
+    r->cHour = static_cast<BYTE>(field(8, 2));
+    r->cMinute = static_cast<BYTE>(field(10, 2));
+    r->cSecond = static_cast<BYTE>(field(12, 2));
+    r->nMilliSec = static_cast<WORD>(field(14, 3));
+    const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
+    *over = r->cSpeed + 1 >= limit;
+    *t = s.tmImage.time;
+  }
+  if constexpr (kLoop<R>) r->nMilliSec = s.tmImage.millitm;
+  // The road lane shown as "L%d".
+  for (int i = 0; i < std::clamp(set.ENF_CAMERA_CNT, 0, 4); ++i) {
+    if (set.nCamLoopChasun[i] == r->cLane) {
+      r->cRoadLane = static_cast<BYTE>(set.nCamTargetLane[i]);
+      break;
+    }
+  }
+  return true;
+}
+
+bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* over, const char* label, time_t t) {
+  CLocalInfoSet& set = *m_pEnforceSet;
+  const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
+  char text[512];
+  auto log = [&](bool system, const char* line) { WriteEnforceLog(system ? 1 : 0, t, line); };
+  if (e_RadarProcessMMF == nullptr || camera < 0 || camera >= std::clamp(set.ENF_CAMERA_CNT, 1, kDecisionCameras)) {
+    std::snprintf(text, sizeof(text), "%s Cam[%d] no radar block: check", label, camera);
+    log(true, text);
+    return false;
+  }
+  const RadarObjectRecord& rec = e_RadarProcessMMF[camera].record[r->Object_ID % kRadarObjects];
+  // The radar links write the record while it is read: take one copy of the head.
+  const DWORD object_no = rec.nObjectNo;
+  const DWORD lane = rec.nLane;
+  const DWORD n_raw = rec.nSampleCount;
+  if (n_raw == 0 || n_raw > 100) {
+    std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_count[%u] out of range: check", label,
+                  r->Object_ID, n_raw);
+    log(true, text);
+    return false;
+  }
+  const int n = static_cast<int>(n_raw);
+  float speed[100];
+  float pos[100];
+  std::memcpy(speed, rec.fSpeed, sizeof(speed));
+  std::memcpy(pos, rec.fPosition, sizeof(pos));
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(speed[i]) || !std::isfinite(pos[i])) {
+      std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] sample %d not a number: check", label, r->Object_ID,
+                    i);
+      log(true, text);
+      return false;
+    }
+  }
+  if (*over) {
+    for (int i = 0; i < n; ++i) {
+      std::snprintf(text, sizeof(text),
+                    "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%u] nRadar_Detect_Lane[%u] nRadar_Object_count[%d] "
+                    "nObject_Speed[%6.2f]",
+                    label, r->Object_ID, object_no, lane, n, speed[i]);
+      log(true, text);
+    }
+  }
+  if (set.RADAR_OBJECT_CNT == 1 && n == 1 && set.RADAR_KIND == 0) {
+    std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%u] nRadar_Object_count[%d] check",
+                  label, r->Object_ID, object_no, n);
+    log(true, text);
+    return false;
+  }
+  if (object_no != r->Object_ID) {
+    std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%u] check", label, r->Object_ID,
+                  object_no);
+    log(true, text);
+    return false;
+  }
+  float p_first = pos[0];
+  float p_last = pos[n - 1];
+  const float v_first = speed[0];
+  float v_last = speed[n - 1];
+  const int meter = camera == 0 ? set.SPEED_DATA_METER1 : set.SPEED_DATA_METER2;
+  float section_start = static_cast<float>(meter - set.SPEED_AVG_METER);
+  std::snprintf(text, sizeof(text), "%s SpeedDataMeter[%d], nObject_Length[%6.2f], nSectionLength[%6.2f] ", label,
+                meter, p_first, section_start);
+  log(false, text);
+  int m = 0;
+  float sum = 0;
+  float last = 0;
+  for (int i = 0; i < n; ++i) {
+    if (pos[i] >= section_start) {
+      ++m;
+      sum += speed[i];
+      last = speed[i];
+    }
+  }
+  if (set.SPEED_AVG_CHECK == 3 || set.SPEED_AVG_CHECK == 4) {
+    if (m == 0) {
+      m = 1;
+      sum = v_first;
+      section_start = p_first;
+      last = v_first;
+      std::snprintf(text, sizeof(text), "%s tidx[%d] nSection [%d/%6.2f/%6.2f/%6.2f] ", label, r->cTriggerIndex, m,
+                    section_start, last, sum);
+      log(false, text);
+    }
+    p_last = section_start;
+    v_last = last;
+  }
+  // The band of the first speed; the gaps between the bands (19.95 ...) have the
+  // tolerance 0, so any difference drops the vehicle there; the log line says so.
+  const int tolerance = decision::RadarToleranceBand(v_first, set.SPEED_DIVATION_DIFF);
+  if (!(v_first > 0.0f)) {
+    std::snprintf(text, sizeof(text), "%s tidx[%d] first radar speed %6.2f: no ratio can be made: check", label,
+                  r->cTriggerIndex, v_first);
+    log(true, text);
+    ++set.m_nRadarCheckCount[camera & 3];
+    return false;
+  }
+  const float allowed = static_cast<float>(tolerance) * 0.01f * v_first;
+  const float diff = std::fabs(v_first - v_last);
+  const float ratio = diff == 0.0f ? 0.0f : diff * 100.0f / v_first;
+  r->fRadarSpeedRatio = ratio;
+  std::snprintf(text, sizeof(text), "%s speed [%d/%d/%6.2f/%6.2f] div[%6.2fkm][%d%%] diff[%6.2fkm][%6.2f%%] %s",
+                label, r->cSpeed, r->cSpeed, v_first, v_last, allowed, tolerance, diff, ratio,
+                diff >= allowed ? "check" : "OK");
+  char csv[256];
+  std::snprintf(csv, sizeof(csv), "%04d/%02d/%02d,%02d:%02d:%02d:%03d,%d,%6.2f,%6.2f,%6.2f,%d%%,%6.2f,%6.2f%%", r->Year,
+                r->cMonth, r->cDay, r->cHour, r->cMinute, r->cSecond, r->nMilliSec, r->cSpeed, v_first, v_last,
+                allowed, tolerance, diff, ratio);
+  if (diff >= allowed) {
+    if (lm.RADAR_INFO_SAVE == 1) OutputDebugString(text);
+    if (tolerance == 0) {
+      char gap[160];
+      std::snprintf(gap, sizeof(gap), "%s tidx[%d] first radar speed %6.2f lies between the tolerance bands", label,
+                    r->cTriggerIndex, v_first);
+      log(true, gap);
+    }
+    log(true, text);
+    ++set.m_nRadarCheckCount[camera & 3];
+    if (lm.RADAR_DETECT_LOG == 1) AppendAanlysisDetectRadar1Csv(1, csv);
+    return false;
+  }
+  if (lm.RADAR_INFO_SAVE == 1) OutputDebugString(text);
+  if (*over) log(true, text);
+  if (lm.RADAR_DETECT_LOG == 1) AppendAanlysisDetectRadar1Csv(1, csv);
+
+  const float first_last = (v_first + speed[n - 1]) / 2.0f;
+  float all = 0;
+  for (int i = 0; i < n; ++i) all += speed[i];
+  all /= static_cast<float>(n);
+  const float section = m > 0 ? sum / static_cast<float>(m) : 0.0f;
+  std::snprintf(text, sizeof(text), "%s nSectionCnt[%d], M1_fSpeed_All[%6.2f] Avg_M1_fSpeed[%6.2f]", label, m, sum,
+                section);
+  log(false, text);
+  float f = 0;
+  switch (set.SPEED_AVG_CHECK) {
+    case 0: f = first_last; break;
+    case 1: f = all; break;
+    case 2: f = v_first; break;
+    case 3:
+    case 4: f = section; break;
+    default: f = 0; break;
+  }
+  std::snprintf(text, sizeof(text), "%s Avg speed [%6.2f/%6.2f/%6.2f/%6.2f]", label, first_last, all, v_first, section);
+  log(*over, text);
+  if (lm.RADAR_INFO_SAVE == 1) {
+    std::snprintf(csv, sizeof(csv), "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f", r->Year, r->cMonth,
+                  r->cDay, r->cHour, r->cMinute, r->cSecond, r->nMilliSec, r->cRoadLane, first_last, all,
+                  first_last - all);
+    AppendAanlysisAvgRadar1Csv(1, csv);
+  }
+  const double rounded = RoundValue(f);
+  if (!std::isfinite(rounded) || rounded <= 0.0 || rounded >= 256.0) {
+    std::snprintf(text, sizeof(text), "%s Avg speed [%6.2f/%6.2f/%6.2f/%6.2f] check", label, first_last, all, v_first,
+                  section);
+    log(true, text);
+    return false;
+  }
+  const int rs = static_cast<int>(rounded);
+  const int d = rs - r->cSpeed;
+  const double rate = r->cSpeed != 0 ? static_cast<double>(d) / r->cSpeed * 100.0 : 0.0;
+  std::snprintf(text, sizeof(text), "%s speed [%d/%6.2f/%d] diff[%d] ratio[%6.2f] avg3[%d] OK", label, r->cSpeed, f, rs,
+                d, rate, std::abs(static_cast<int>(RoundValue(rate))));
+  log(*over, text);
+  r->cSpeed = static_cast<BYTE>(rs);
+  const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
+  if (r->cSpeed + 1 >= limit) *over = true;
+  r->fRadarPos0 = p_first;
+  r->fRadarPosLast = p_last;
+  r->fRadarSpeed0 = v_first;
+  r->fRadarSpeedLast = v_last;
+  r->nRadarCount = static_cast<DWORD>(n);
+  std::snprintf(text, sizeof(text),
+                "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%u], nRadar_Object_count[%d], speed : %6.2f / %d", label,
+                r->Object_ID, object_no, n, f, rs);
+  log(false, text);
+  m_pVehicleView->DisplayMeasureValuesOne(camera, p_first, p_last, v_first, v_last, rs, n, 1);
+  std::snprintf(text, sizeof(text), "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %d",
+                r->Year, r->cMonth, r->cDay, r->cHour, r->cMinute, r->cSecond, r->nMilliSec, r->cRoadLane, p_first,
+                p_last, v_first, v_last, rs, n);
+  if (lm.RADAR_INFO_SAVE == 1) AppendAanlysisInfoRadar1Csv(1, text);
+  if (*over) log(true, text);
+  return true;
+}
+
+// The night dump names its file by this vehicle's time: its rows must be this vehicle's
+// cut, not the one the plate record kept from the vehicle before.
+void CViolationVehicle::StageCutRows(int camera, PlateWorkRecord* plate) {
+  if (plate == nullptr || plate->ppSource == nullptr) return;
+  const int w = std::min(m_nImageWidth[camera], m_nPlateRecordWidth[camera]);
+  const int h = std::min(m_nImageHeight[camera], m_nPlateRecordHeight[camera]);
+  const BYTE* work = m_pWorkImage1[camera];
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(plate->ppSource[y], work + static_cast<size_t>(y) * m_nImageWidth[camera], static_cast<size_t>(w));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The gates and the display every decision runs before its plate work. Returns false
+// when the vehicle is dropped.
+
+namespace {
+
+struct Stage {
+  int slot;
+  int camera;
+  int w;
+  int h;
+  time_t t;
+  bool over;
+  char text[512];
+};
+
+}  // namespace
+
+#define DECISION_LOG(flag, ...)                                      \
+  do {                                                              \
+    std::snprintf(st.text, sizeof(st.text), __VA_ARGS__);           \
+    WriteEnforceLog((flag), st.t, st.text);                         \
+  } while (0)
+
+template <typename R>
+void CViolationVehicle::DecideOneCut(int slot, int camera) {
+  constexpr bool loop = kLoop<R>;
+  const char* name = loop ? "EnforcementByPassingVehicleOne_1Cut_Loop" : "EnforcementByPassingVehicleOne_1Cut";
+  CLocalInfoSet& set = *m_pEnforceSet;
+  const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
+  CDecisionView& view = *m_pVehicleView;
+  DecisionViewCounters& counters = view.Counters(camera);
+  Stage st{slot, camera, m_nImageWidth[camera], m_nImageHeight[camera], 0, false, {}};
+  VehicleImageSlot* s = QueueSlot(camera, slot);
+  if (s == nullptr) return;
+  st.t = s->tmImage.time;
+  try {
+    platform::DebugTraceF("%s", name);
+    if constexpr (!loop) {
+      if (settings::LoadShared(set.m_bAnprStarted[camera]) == 0) {
+        settings::StoreShared(set.m_bAnprStarted[camera], 1);
+        DECISION_LOG(1, "[ANPR]EnforcementByPassingVehicleOne_1Cut Init!! [%d] [Trig: %d] nPass_3M[%d]", camera,
+                     s->byTriggerIndex, 1);
+        return;
+      }
+    }
+    const size_t frame = static_cast<size_t>(st.w) * st.h;
+    if (s->pImageOne == nullptr || s->nWidth != static_cast<DWORD>(st.w) || s->nHeight != static_cast<DWORD>(st.h) ||
+        frame == 0 || frame > m_nFrameBytes) {
+      DECISION_LOG(1, "%s [%d]: image %u x %u does not fit the camera's cut %d x %d", name, camera, s->nWidth,
+                   s->nHeight, st.w, st.h);
+      return;
+    }
+    if (set.QMWB_TEST_MODE == 1 && m_pMakeViolationFile != nullptr) m_pMakeViolationFile->InitLaneVehicleInfo();
+    R r{};
+    FillVehicleRecord(camera, *s, &r, &st.t, &st.over);
+    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->AddSpeedStatistics(camera, r.cSpeed);
+    // Rotation of the car image by the lane's angle.
+    int k = 0;
+    if constexpr (loop) {
+      k = std::clamp(r.cLane - 1, 0, 2);
+    } else {
+      for (int i = 0; i < 3; ++i) {
+        if (set.nChasunLoop[camera][i] == r.cLane) {
+          k = i;
+          break;
+        }
+      }
+    }
+    float angle = lm.ROTATE_RATE[camera][k];
+    if (lm.ROTATE_DIRECT[camera][k] == 1) angle = -angle;
+    if (!std::isfinite(angle)) angle = 0;
+    std::memset(m_pWorkImage1[camera], 0, frame);
+    std::memset(m_pWorkImage2[camera], 0, frame);
+    if (angle != 0.0f) {
+      TxRotate(s->pImageOne, st.w, st.h, 8, m_pWorkImage1[camera], angle);
+    } else {
+      std::memcpy(m_pWorkImage1[camera], s->pImageOne, frame);
+    }
+    PlateWorkRecord* plate = PlateRecord(camera, 0);
+    if (plate == nullptr) return;
+
+    // Night vehicle capture.
+    if (lm.VEHICLE_CAPTURE[1] > 0 && r.cHour == lm.VEHICLE_CAPTURE[0]) {
+      if (lm.VEHICLE_CAPTURE[1] != 9 && (lm.nNightVolCount > 0 || lm.NIGHT_VOL_VEHICLE > 0)) {
+        set.m_pLocalMemorySet->VEHICLE_CAPTURE[1] = 0;
+        set.m_pLocalMemorySet->SaveVehicleCapture();
+        return;
+      }
+      PostMain(WM_DECISION_MAIN_410, 207, camera);
+      Sleep(50);  // the main window takes the night capture notice first
+      StageCutRows(camera, plate);
+      if constexpr (loop) {
+        SaveNightVehicleImage_Loop(static_cast<BYTE>(camera), st.t, &r, plate, st.w, st.h);
+      } else {
+        SaveNightVehicleImage(static_cast<BYTE>(camera), st.t, &r, plate, st.w, st.h);
+      }
+    }
+    if (set.OPERATION_MODE == 0 && set.nNightMode[camera] == 1 && r.cDayNight == 0) {
+      DECISION_LOG(1, "통과차량 [%d] 주야간 모드[%d]", camera, r.cDayNight);
+      PostMain(WM_DECISION_MAIN_410, 248, r.cDayNight);
+    }
+    if (set.OPERATION_MODE == 0 && set.QMWB_TEST_MODE == 0 && set.SINULATION_MODE == 0 && set.AUTO_TIME_CHECK == 1 &&
+        settings::LoadShared(set.m_bTimeChecked) == 0) {
+      view.DisplayText(5, 100, " 현재시간 수신상태 확인[단속 안함?] !!! ", 2, 12);
+      return;
+    }
+    // The vehicle's time for the tracking view.
+    if (e_TrackVolTimeMMF != nullptr && camera < std::clamp(set.ENF_CAMERA_CNT, 1, kDecisionCameras)) {
+      if (r.cTriggerIndex < kTrackVolTimeRecords) {
+        e_TrackVolTimeMMF[camera].record[r.cTriggerIndex].tmVehicle = s->tmImage;
+      }
+    }
+    if (!OpenViolationRecord(camera, s->byTriggerIndex)) return;
+    m_bPlateMiss[camera] = 0;
+    int plate_state = 1;
+    (void)plate_state;
+    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetMessageText(camera, "");
+    if constexpr (loop) {
+      view.DisplayPassVehicleInfo_Loop(camera, &r);
+    } else {
+      view.DisplayPassVehicleInfo(camera, &r);
+    }
+    char line[128];
+    std::snprintf(line, sizeof(line), "%d/%02d/%02d %02d:%02d:%02d", r.Year, r.cMonth, r.cDay, r.cHour, r.cMinute,
+                  r.cSecond);
+    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetTimeTextOne(line);
+    std::snprintf(line, sizeof(line), "L%d", r.cRoadLane);
+    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetLaneText(camera, line);
+    view.Lane1Clear();
+    view.CaptureImageShowOne(camera, m_pWorkImage1[camera], st.w, st.h);
+    const int lane_mode = LaneModeOf(camera);
+    if (lane_mode == 3 || lane_mode == 5) {
+      view.DisplaySignalLampState(camera, 1, r.cLampState);
+      const int lamp = m_pMakeViolationFile != nullptr ? m_pMakeViolationFile->GetLaneFileKind(r.cLampState) : 0;
+      std::snprintf(line, sizeof(line), "L%d [%s] ", r.cRoadLane, LampName(lamp));
+      if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetLaneText(camera, line);
+    }
+    const int n_message = camera * 100 + r.cIndex;
+    if (set.THIS_PROGRAM_KIND == 1 && MainWindow() != nullptr) SendMain(WM_DECISION_TRACK_41A, 265, n_message);
+    ++counters.nCaptureCount;
+    if constexpr (!loop) {
+      if (set.SINULATION_MODE == 0) {
+        if (!RadarSpeedDetermination(camera, &r, &st.over, "[ANPR]_1Cut", st.t)) return;
+        view.DisplayPassVehicleInfo(camera, &r);
+      }
+    }
+
+    // Plate.
+    FirstPlateEnfAnprProc(slot, static_cast<BYTE>(camera), set.THIS_PROGRAM_KIND == 1 ? 1 : 0);
+    char* text = plate->szPlateText;
+    const int kind = plate->pl_attr;
+    if constexpr (!loop) {
+      if (lm.BMP_SAVE == 4) {
+        m_pFileManage->SavePlateRegionBmpImageOne('E', plate->ppSource, st.t, text, kind, st.w, st.h, 1);
+      }
+      if (st.over) {
+        std::snprintf(st.text, sizeof(st.text),
+                      "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %6.2f, %6.2f, %6.2f, "
+                      "%d, %s",
+                      r.Year, r.cMonth, r.cDay, r.cHour, r.cMinute, r.cSecond, r.nMilliSec, r.Object_ID, r.fRadarSpeed0,
+                      r.fRadarPos0, r.fRadarSpeedLast, r.fRadarPosLast, r.cSpeed, r.fRadarSpeedRatio, 0.0, 0.0,
+                      r.cRoadLane, text);
+        AppendAanlysisSpd1Csv(1, st.text);
+      }
+    }
+    const bool complete = TextComplete(text, !loop && kind == 19 ? 13 : 12);
+    if (!complete && lm.BMP_SAVE == 7) {
+      if constexpr (loop) {
+        m_pFileManage->SaveJpgImageOne_Loop(&r, plate->ppSource, 0, st.w, st.h);
+      } else {
+        m_pFileManage->SaveJpgImageOne(&r, plate->ppSource, 0, st.w, st.h);
+      }
+    }
+    platform::DebugTraceF("pRecogImage1_1Cut nPart_recog %d", complete ? 1 : 0);
+    int bw = BoxWidth(plate->rcPlate);
+    const int bh = BoxHeight(plate->rcPlate);
+    if (bw < 50) bw = 158;
+    int size_class = 0;
+    r.cVehicleKind = 1;
+    if constexpr (loop) {
+      if (plate->nFound != 0) {
+        r.cVehicleKind = static_cast<BYTE>(
+            ZoomLensControlOne_Loop(static_cast<BYTE>(camera), text, kind, bw, bh, 1, r.cTruckFlag));
+      }
+    } else {
+      r.cSpeedDeviation = 0;
+      size_class = ZoomLensControlOne(static_cast<BYTE>(camera), text, kind, bw, bh, 1);
+      r.cVehicleKind = static_cast<BYTE>(size_class);
+      r.cTruckFlag = size_class >= 3 && size_class <= 5 ? 1 : 0;
+    }
+    int test_car = 0;
+    if constexpr (!loop) {
+      if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) test_car = FindRegisteredTestCar(text);
+      platform::DebugTraceF("P1-4");
+      ClassifyViolationCodeAnpr(static_cast<BYTE>(camera), &r, test_car);
+    } else {
+      ClassifyViolationCode(static_cast<BYTE>(camera), &r);
+    }
+    DECISION_LOG(1, "camNo[%d]_1Cut Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate1[%d]",
+                 camera, r.cCode, r.cEnforceKind, r.cLampState, r.cSpeed, r.cIndex, r.cVehicleKind, r.cTruckFlag,
+                 plate->nFound);
+    plate::PixelRect proof{};
+    auto proof_image = [&](char letter, const char* proof_text) {
+      if (set.QMWB_TEST_MODE != 1) return;
+      if constexpr (loop) {
+        m_pFileManage->SaveProofJpgImageOne_Loop(m_szProofPath[camera], letter, &r, proof.x0, proof.y0, proof.x1,
+                                                 proof.y1, plate->ppSource, proof_text, st.w, st.h);
+      } else {
+        m_pFileManage->SaveProofJpgImageOne(m_szProofPath[camera], letter, &r, proof.x0, proof.y0, proof.x1, proof.y1,
+                                            plate->ppSource, proof_text, kind, st.w, st.h);
+      }
+    };
+    auto plate_bmps = [&](char letter) {
+      if (set.nFileSaveFlag != 1) return;
+      if (lm.BMP_SAVE == 4) {
+        const char l = letter != 0 ? letter : (m_bPlateMiss[camera] == 0 ? 'A' : 'N');
+        m_pFileManage->SavePlateRegionBmpImageOne(l, plate->ppSource, st.t, text, kind, st.w, st.h, 2);
+      } else if (lm.BMP_SAVE == 5) {
+        if constexpr (loop) {
+          m_pFileManage->SavePlateRecogBmpImage_Loop(&r, 1, text, plate->ppSource, st.w, st.h);
+        } else {
+          m_pFileManage->SavePlateRecogBmpImage(&r, 1, text, plate->ppSource, st.w, st.h);
+        }
+      }
+    };
+    auto rate = [&](int w, int h) { view.DisplayCaptureRateStatus(camera, w, h, 1); };
+    auto insert_list = [&] {
+      if (m_pDtuInOutDlg == nullptr) return;
+      if constexpr (loop) {
+        m_pDtuInOutDlg->InsertVehicleListOne(camera, &r, text);
+      } else {
+        m_pDtuInOutDlg->InsertDtuDataListOne(camera, &r, text);
+      }
+    };
+    auto not_found = [&](int away) {
+      if constexpr (loop) {
+        NotFoundPlateImage_Loop(st.t, static_cast<BYTE>(camera), away, &r, plate, st.w, st.h, 2);
+      } else {
+        NotFoundPlateImage(st.t, static_cast<BYTE>(camera), away, &r, plate, st.w, st.h, 2);
+      }
+    };
+    auto filing_test = [&] {
+      return set.OPERATION_MODE == 0 && (r.cCode == 's' || r.cCode == 'S') && r.cSpeed - set.CAR_SPEED_LIMIT > 0 &&
+             (!loop || LoopDeviation(r) < set.SPEED_DIVIATION) && ImageDeviation(r) < set.SPEED_DIVIATION_IMAGE[0];
+    };
+
+    // Passing vehicle.
+    if (r.cCode == 'I') {
+      platform::DebugTraceF("camNo[%d]_1Cut Code: %c, Spd: %d idx:%d return ", camera, r.cCode, r.cSpeed, r.cIndex);
+      if (counters.nCaptureCount > 0) --counters.nCaptureCount;
+      ++counters.nPassCount;
+      if (plate->nFound != 0) {
+        BlankNationwide(text);
+        if constexpr (!loop) {
+          ++counters.nPassPlateCount;
+          if (complete) ++counters.nPassCompletePlateCount;
+        }
+        if (complete) {
+          view.DisplayPlateNumberOne(camera, plate, r.cVehicleKind, r.cCode, 0);
+        } else if (set.SINULATION_MODE == 0) {
+          view.DisplayPlateState(camera, "part Plate");
+        }
+      }
+      if (NoPlate(*plate)) not_found(0);
+      rate(bw, bh);
+      insert_list();
+      proof_image('O', text);
+      IrisRequestOne(camera, plate, loop ? "1Cut IRIS_CTRL_PLATE One - 1" : "1Cut IRIS_CTRL_PLATE One - 3");
+      if constexpr (!loop) {
+        if (test_car != 0 && set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) {
+          r.cCode = 'Y';
+          r.cFileMade = 1;
+          r.cFindPlate = complete ? 1 : 0;
+          m_bPlateMiss[camera] = complete ? 0 : 1;
+          m_rcPlate[camera] = plate->rcPlate;
+          if (FileOne(camera, &r, st.w, st.h, st.t, 9)) view.DisplayCaptureTitle(camera, 3, CodeTitle('Y'));
+          DECISION_LOG(0, " [save mode %d]_1Cut reason:%c/%s ", set.nFileSaveFlag, r.cCode, text);
+          rate(bw, bh);
+          view.DisplayPlateNumberOne(camera, plate, r.cVehicleKind, r.cCode, 0);
+        }
+      }
+      return;
+    }
+
+    // Other codes.
+    if (m_bPlateRectLock[camera] == 0) m_rcPlate[camera] = plate->rcPlate;
+    if (NoPlate(*plate)) {
+      not_found(0);
+      m_bPlateRectLock[camera] = 0;
+      proof = {500, 300, 800, 370};
+      proof_image('P', "xxxxxxxxxxxx");
+      if (filing_test()) {
+        r.cFileMade = 1;
+        r.cVehicleKind = 1;
+        plate->rcPlate = proof;
+        if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
+          DECISION_LOG(1, loop ? "Not Plate_1Cut_Loop[번호판]... %s[spd:%d]" : "Not Plate_1Cut[번호판]... %s[spd:%d]",
+                       "not_plate", r.cSpeed);
+        }
+        insert_list();
+        return;
+      }
+      m_bPlateMiss[camera] = 1;
+    } else {
+      ++counters.nPlateCount;
+      r.cFindPlate = 1;
+      proof = {plate->rcPlate.x0, plate->rcPlate.y0, plate->rcPlate.x0 + bw, plate->rcPlate.y0 + bh};
+      if (kind < 0) {
+        // A plate the recogniser found without a kind: its result cannot be trusted.
+        DECISION_LOG(1, "Plate ENF ANPR proc.[tesk prof.]_1Cut [%d]_%c/%d find_plate[%d] pl_attr[%d]", camera,
+                     r.cCode, r.cIndex, plate->nFound, kind);
+        if (set.OPERATION_MODE == 0) RequestRecogniserRestart();
+        DECISION_LOG(1, "Cam[%d] idx:%d plate kind %d: vehicle not filed", camera, r.cIndex, kind);
+        MarkRecordFailed(camera, r.cIndex);
+        return;
+      }
+      bool to_tail = true;
+      if (!complete) {
+        BlankNationwide(text);
+        int part = 0;
+        if constexpr (loop) {
+          part = PlateNumberPartRecognize_Loop(st.t, static_cast<BYTE>(camera), &r, plate, st.w, st.h, 0);
+        } else {
+          part = PlateNumberPartRecognize(st.t, static_cast<BYTE>(camera), &r, plate, st.w, st.h, 0);
+        }
+        if (part == 0) {
+          rate(bw, bh);
+          proof_image('N', text);
+          if (filing_test()) {
+            r.cFileMade = 1;
+            r.cVehicleKind = 1;
+            if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
+              DECISION_LOG(1, loop ? "Not Plate_1Cut_Loop[Part]... %s[spd:%d]" : "Not Plate_1Cut[Part]... %s[spd:%d]",
+                           text, r.cSpeed);
+            }
+            insert_list();
+            return;
+          }
+        }
+        m_bPlateMiss[camera] = 1;
+      } else {
+        BlankNationwide(text);
+        int ok = 0;
+        if constexpr (loop) {
+          ok = CheckBusPlateMisread_Loop(st.t, static_cast<BYTE>(camera), &r, plate, st.w, st.h);
+        } else {
+          ok = CheckBusPlateMisread(st.t, static_cast<BYTE>(camera), &r, plate, st.w, st.h);
+        }
+        if (ok == 0) {
+          plate_bmps(0);
+          rate(bw, bh);
+          proof_image('E', text);
+          if (filing_test()) {
+            r.cFileMade = 1;
+            r.cVehicleKind = 1;
+            if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
+              DECISION_LOG(1, "1Cut camNo[%d] Not Plate[Miss]... %s[spd:%d]", camera, text, r.cSpeed);
+            }
+            insert_list();
+            return;
+          }
+          m_bPlateMiss[camera] = 1;
+        }
+        platform::DebugTraceF("번호인식_1Cut camNo[%d] : %c/%s, idx:%d", camera, r.cCode, text, r.cIndex);
+      }
+      (void)to_tail;
+    }
+
+    // Common tail.
+    m_bPlateRectLock[camera] = 0;
+    IrisRequestOne(camera, plate, loop ? "1Cut IRIS_CTRL_PLATE One - 2" : "1Cut IRIS_CTRL_PLATE One - 4");
+    VolInfo* vol = CurrentViolationRecord(camera);
+    const bool pending = vol != nullptr && vol->cPlateState == 'Z';
+    if (pending && m_bPlateMiss[camera] == 0) ++counters.nPendingCount;
+    insert_list();
+    if (r.cFindPlate == 1) {
+      if (complete) {
+        view.DisplayPlateNumberOne(camera, plate, r.cVehicleKind, r.cCode, 0);
+      } else if (set.SINULATION_MODE == 0) {
+        view.DisplayPlateState(camera, "part Plate");
+      }
+    }
+    const bool deviation = loop ? (LoopDeviation(r) >= set.SPEED_DIVIATION || ImageDeviation(r) >= set.SPEED_DIVIATION_IMAGE[0])
+                                : ImageDeviation(r) >= set.SPEED_DIVIATION_IMAGE[0];
+    if (deviation) {
+      ++set.m_nSpeedDevCount[camera];
+      ++set.m_nSpeedDevRun[camera];
+      r.cFileMade = 1;
+      plate_bmps(0);
+      DECISION_LOG(1, "통과정보(dv) [0] !![%c/%d]_%d/%d idx:%d [%s]", r.cCode, r.cSpeed, set.m_nSpeedDevCount[camera],
+                   set.m_nSpeedDevRun[camera], r.cIndex, text);
+      ++counters.nDeviationCount;
+      if (vol != nullptr) {
+        vol->cReason = 'X';
+        vol->cSpeedOver = 'X';
+      }
+      proof_image('D', "xxxxxxxxxxxx");
+      if (pending && m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
+      rate(0, 0);
+      return;
+    }
+    if (lm.USED_VALIDITY_PLATE == 1) {
+      view.DisplayLaneLRB(camera);
+      if (plate->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || plate->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
+          plate->rcPlate.y1 > lm.VALIDITY_PLATE_BTN) {
+        ++counters.nPositionDeleteCount;
+        not_found(1);
+        plate_bmps(0);
+        proof_image('R', text);
+        DECISION_LOG(1, "좌표[DEL]_1Cut = %s[%d/%d/%d] idx:%d", text, lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT,
+                     lm.VALIDITY_PLATE_BTN, r.cIndex);
+        if (pending && m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
+        rate(0, 0);
+        return;
+      }
+    }
+    set.m_nSpeedDevRun[camera] = 0;
+    if (r.cCode == 'V') {
+      r.cFileMade = 1;
+      if (!FileOne(camera, &r, st.w, st.h, st.t, 0)) return;
+      rate(bw, bh);
+      proof_image('O', text);
+      const bool system = loop ? set.nNightMode[camera] == 1
+                               : (r.cLampState == 1 || r.cLampState == 4 || r.cLampState == 5);
+      DECISION_LOG(system ? 1 : 0, "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", text, camera, r.cIndex, r.cCode,
+                   r.cLampState);
+      SendMain(WM_DECISION_TRACK_41A, 264, n_message);
+      plate_bmps(0);
+      return;
+    }
+    char new_code = r.cCode;
+    int target = 0;
+    if constexpr (loop) {
+      target = CheckVehicleLengthClassOne_Loop(static_cast<BYTE>(camera), st.t, &r, &new_code, plate);
+    } else {
+      target = CheckVehicleClassTargetOne(static_cast<BYTE>(camera), st.t, &r, &new_code, plate);
+    }
+    if (target == 0) {
+      r.cCode = new_code;
+      if (counters.nCaptureCount > 0) --counters.nCaptureCount;
+      if (counters.nPlateCount > 0) --counters.nPlateCount;
+      if (counters.nPendingCount > 0) --counters.nPendingCount;
+      rate(bw, bh);
+      plate_bmps('A');
+      return;
+    }
+    if (new_code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) new_code = 's';
+    platform::DebugTraceF("Reason : %c -> %c, idx:%d[%s]", r.cCode, new_code, r.cIndex, text);
+    r.cCode = new_code;
+    r.cFileMade = 1;
+    if (FileOne(camera, &r, st.w, st.h, st.t, 2)) view.DisplayCaptureTitle(camera, 3, CodeTitle(r.cCode));
+    proof_image('O', text);
+    plate_bmps('A');
+    platform::DebugTraceF(" [save mode %d]_1Cut reason:%c/%s ", set.nFileSaveFlag, r.cCode, text);
+    rate(bw, bh);
+  } catch (const std::exception&) {
+    DECISION_LOG(1, "Try catch %s [%d]", name, camera);
+  }
+}
+
+template <typename R>
+void CViolationVehicle::DecideTwoCut(int slot, int camera) {
+  constexpr bool loop = kLoop<R>;
+  const char* name = loop ? "EnforcementByPassingVehicleOne_2Cut_Loop" : "EnforcementByPassingVehicleOne_2Cut";
+  CLocalInfoSet& set = *m_pEnforceSet;
+  CLocalMemorySet& lm = *set.m_pLocalMemorySet;
+  CDecisionView& view = *m_pVehicleView;
+  DecisionViewCounters& counters = view.Counters(camera);
+  Stage st{slot, camera, m_nImageWidth[camera], m_nImageHeight[camera], 0, false, {}};
+  VehicleImageSlot* s = QueueSlot(camera, slot);
+  if (s == nullptr) return;
+  st.t = s->tmImage.time;
+  try {
+    if constexpr (!loop) {
+      if (settings::LoadShared(set.m_bAnprStarted[camera]) == 0) {
+        settings::StoreShared(set.m_bAnprStarted[camera], 1);
+        DECISION_LOG(1, "[ANPR]EnforcementByPassingVehicleOne_2Cut Init!! [%d] [Trig: %d] nPass_3M[%d]", camera,
+                     s->byTriggerIndex, 1);
+        return;
+      }
+    }
+    const size_t frame = static_cast<size_t>(st.w) * st.h;
+    if (s->pImageOne == nullptr || s->pImageTwo == nullptr || s->nWidth != static_cast<DWORD>(st.w) ||
+        s->nHeight != static_cast<DWORD>(st.h) || frame == 0 || frame > m_nFrameBytes) {
+      DECISION_LOG(1, "%s [%d]: images %u x %u do not fit the camera's cut %d x %d", name, camera, s->nWidth,
+                   s->nHeight, st.w, st.h);
+      return;
+    }
+    if (set.QMWB_TEST_MODE == 1 && m_pMakeViolationFile != nullptr) m_pMakeViolationFile->InitLaneVehicleInfo();
+    R r{};
+    FillVehicleRecord(camera, *s, &r, &st.t, &st.over);
+    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->AddSpeedStatistics(camera, r.cSpeed);
+    int k = 0;
+    if constexpr (loop) {
+      k = std::clamp(r.cLane - 1, 0, 2);
+    } else {
+      for (int i = 0; i < 3; ++i) {
+        if (set.nChasunLoop[camera][i] == r.cLane) {
+          k = i;
+          break;
+        }
+      }
+    }
+    float angle = lm.ROTATE_RATE[camera][k];
+    if (lm.ROTATE_DIRECT[camera][k] == 1) angle = -angle;
+    if (!std::isfinite(angle)) angle = 0;
+    std::memset(m_pWorkImage1[camera], 0, frame);
+    std::memset(m_pWorkImage2[camera], 0, frame);
+    if (angle != 0.0f) {
+      TxRotate(s->pImageOne, st.w, st.h, 8, m_pWorkImage1[camera], angle);
+      TxRotate(s->pImageTwo, st.w, st.h, 8, m_pWorkImage2[camera], angle);
+    } else {
+      std::memcpy(m_pWorkImage1[camera], s->pImageOne, frame);
+      std::memcpy(m_pWorkImage2[camera], s->pImageTwo, frame);
+    }
+    PlateWorkRecord* p1 = PlateRecord(camera, 0);
+    PlateWorkRecord* p2 = PlateRecord(camera, 1);
+    if (p1 == nullptr || p2 == nullptr) return;
+
+    if (lm.VEHICLE_CAPTURE[1] >= 1 && r.cHour == lm.VEHICLE_CAPTURE[0]) {
+      if (lm.VEHICLE_CAPTURE[1] != 9 && (lm.nNightVolCount >= 1 || lm.NIGHT_VOL_VEHICLE >= 1)) {
+        lm.VEHICLE_CAPTURE[1] = 0;
+        lm.SaveVehicleCapture();
+        return;
+      }
+      PostMain(WM_DECISION_MAIN_410, 207, camera);
+      Sleep(50);  // the main window takes the night capture notice first
+      StageCutRows(camera, p1);
+      if constexpr (loop) {
+        SaveNightVehicleImage_Loop(static_cast<BYTE>(camera), st.t, &r, p1, st.w, st.h);
+      } else {
+        SaveNightVehicleImage(static_cast<BYTE>(camera), st.t, &r, p1, st.w, st.h);
+      }
+    }
+    if (set.OPERATION_MODE == 0 && set.nNightMode[camera] == 1 && r.cDayNight == 0) {
+      DECISION_LOG(1, "통과차량 [%d] 주야간 모드[%d]", camera, r.cDayNight);
+      PostMain(WM_DECISION_MAIN_410, 248, r.cDayNight);
+    }
+    if (set.OPERATION_MODE == 0 && set.QMWB_TEST_MODE == 0 && set.SINULATION_MODE == 0 && set.AUTO_TIME_CHECK == 1 &&
+        settings::LoadShared(set.m_bTimeChecked) == 0) {
+      view.DisplayText(5, 100, " 현재시간 수신상태 확인[단속 안함?] !!! ", 2, 12);
+      return;
+    }
+    if (e_TrackVolTimeMMF != nullptr && camera < std::clamp(set.ENF_CAMERA_CNT, 1, kDecisionCameras) &&
+        r.cTriggerIndex < kTrackVolTimeRecords) {
+      e_TrackVolTimeMMF[camera].record[r.cTriggerIndex].tmVehicle = s->tmImage;
+    }
+    if (!OpenViolationRecord(camera, s->byTriggerIndex)) return;
+    m_bPlateMiss[camera] = 0;
+    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetMessageText(camera, "");
+    if constexpr (loop) {
+      view.DisplayPassVehicleInfo_Loop(camera, &r);
+    } else {
+      view.DisplayPassVehicleInfo(camera, &r);
+    }
+    char line[128];
+    std::snprintf(line, sizeof(line), "%d/%02d/%02d %02d:%02d:%02d", r.Year, r.cMonth, r.cDay, r.cHour, r.cMinute,
+                  r.cSecond);
+    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetTimeTextOne(line);
+    std::snprintf(line, sizeof(line), "L%d", r.cRoadLane);
+    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetLaneText(camera, line);
+    view.Lane1Clear();
+    view.CaptureImageShowOne(camera, m_pWorkImage1[camera], st.w, st.h);
+    if (lm.ANAYSIS_VIEW == 1) view.CaptureImageSmallDisplayOne(camera, m_pWorkImage2[camera], st.w, st.h);
+    const int lane_mode = LaneModeOf(camera);
+    if (lane_mode == 3 || lane_mode == 5) {
+      view.DisplaySignalLampState(camera, 1, r.cLampState);
+      const int lamp = m_pMakeViolationFile != nullptr ? m_pMakeViolationFile->GetLaneFileKind(r.cLampState) : 0;
+      std::snprintf(line, sizeof(line), "L%d [%s] ", r.cRoadLane, LampName(lamp));
+      if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetLaneText(camera, line);
+    }
+    const int n_message = camera * 100 + r.cIndex;
+    if (set.THIS_PROGRAM_KIND == 1 && MainWindow() != nullptr) SendMain(WM_DECISION_TRACK_41A, 265, n_message);
+    ++counters.nCaptureCount;
+    if constexpr (!loop) {
+      if (set.SINULATION_MODE == 0) {
+        const int before = r.cSpeed;
+        if (!RadarSpeedDetermination(camera, &r, &st.over, "[ANPR]_2Cut", st.t)) {
+          DECISION_LOG(st.over ? 1 : 0, "[ANPR]_2Cut tidx[%d] enf_speed[%d/%d] check", r.cTriggerIndex, before,
+                       set.nLimitEnforceSpeed);
+          return;
+        }
+        view.DisplayPassVehicleInfo(camera, &r);
+      }
+    }
+    FirstPlateEnfAnprProc(slot, static_cast<BYTE>(camera), 1);
+    SecondPlateEnfAnprProc(slot, static_cast<BYTE>(camera), 1);
+    char* t1 = p1->szPlateText;
+    char* t2 = p2->szPlateText;
+    // The two cuts one above the other, as the speed pictures take them.
+    auto stacked_rows = [&] {
+      std::vector<BYTE*> rows(static_cast<size_t>(st.h) * 2);
+      for (int y = 0; y < st.h; ++y) {
+        rows[y] = m_pWorkImage1[camera] + static_cast<size_t>(y) * st.w;
+        rows[st.h + y] = m_pWorkImage2[camera] + static_cast<size_t>(y) * st.w;
+      }
+      return rows;
+    };
+    auto speed_bmp = [&](float speed) {
+      std::vector<BYTE*> rows = stacked_rows();
+      m_pFileManage->SaveImageSpdBmpOne(rows.data(), st.t, t1, p1->pl_attr, r.cSpeed,
+                                        static_cast<int>(r.nOccupancy1), static_cast<int>(r.nOccupancy1), speed);
+    };
+    if (loop && lm.BMP_SAVE == 8) speed_bmp(0.0f);
+
+    // Agreement of the two reads.
+    const bool long2 = !loop && p2->pl_attr == 19;
+    const bool complete2 = TextComplete(t2, long2 ? 13 : 12);
+    platform::DebugTraceF("pRecogImage2 nPart_recog %d", complete2 ? 1 : 0);
+    const int cw = BoxWidth(p2->rcChars);
+    const int ch = BoxHeight(p2->rcChars);
+    const float ratio = ch != 0 ? static_cast<float>(cw) / static_cast<float>(ch) : 0.0f;
+    const bool long1 = !loop && p1->pl_attr == 19;
+    const int digits1 = long1 ? 9 : 8;
+    const int digits2 = long2 ? 9 : 8;
+    bool agree = TextComplete(t1 + digits1, 4) && TextComplete(t2, long2 ? 13 : 12) &&
+                 std::memcmp(t1 + digits1, t2 + digits2, 4) == 0;
+    if (agree && ratio > 4.75f) {
+      const int c1 = 4;
+      const int n_class = long1 || long2 ? 3 : 2;
+      agree = TextComplete(t1 + c1, n_class) && std::memcmp(t1 + c1, t2 + c1, static_cast<size_t>(n_class)) == 0;
+    }
+    if (agree && !loop && set.OPERATION_MODE == 0) {
+      agree = TextComplete(t1, 12) && TextComplete(t2, 12) && std::memcmp(t1, t2, 12) == 0;
+    }
+    if (!agree && lm.BMP_SAVE == 7) {
+      if constexpr (loop) {
+        m_pFileManage->SaveJpgImageOne_Loop(&r, p1->ppSource, 0, st.w, st.h);
+      } else {
+        m_pFileManage->SaveJpgImageOne(&r, p1->ppSource, 0, st.w, st.h);
+      }
+    }
+    auto insert_list = [&] {
+      if (m_pDtuInOutDlg == nullptr) return;
+      if constexpr (loop) {
+        m_pDtuInOutDlg->InsertVehicleListOne(camera, &r, t1);
+      } else {
+        m_pDtuInOutDlg->InsertDtuDataListOne(camera, &r, t1);
+      }
+    };
+    plate::PixelRect proof = p1->rcPlate;
+    auto proof_image = [&](char letter, const char* proof_text) {
+      if (set.QMWB_TEST_MODE != 1) return;
+      if constexpr (loop) {
+        m_pFileManage->SaveProofJpgImageOne_Loop(m_szProofPath[camera], letter, &r, proof.x0, proof.y0, proof.x1,
+                                                 proof.y1, p1->ppSource, proof_text, st.w, st.h);
+      } else {
+        m_pFileManage->SaveProofJpgImageOne(m_szProofPath[camera], letter, &r, proof.x0, proof.y0, proof.x1, proof.y1,
+                                            p1->ppSource, proof_text, p1->pl_attr, st.w, st.h);
+      }
+    };
+    auto not_found = [&](int away) {
+      if constexpr (loop) {
+        NotFoundPlateImage_Loop(st.t, static_cast<BYTE>(camera), away, &r, p1, st.w, st.h, 2);
+      } else {
+        NotFoundPlateImage(st.t, static_cast<BYTE>(camera), away, &r, p1, st.w, st.h, 2);
+      }
+    };
+    if constexpr (!loop) {
+      // The evidence pictures of a vehicle at or over the limit.
+      if (set.EVIDENCE_IMAGE_SAVE == 1 && set.OPERATION_MODE == 0 && r.cSpeed >= set.CAR_SPEED_LIMIT) {
+        if (set.THIS_PROGRAM_KIND == 1) MakeEvidenceFileNameDateOne(camera, &r, r.cRoadLane, t1);
+        std::vector<BYTE*> rows = stacked_rows();
+        m_pFileManage->SaveEvidenceJpgImageOne(rows.data(), st.t, t1, p1->pl_attr, &r);
+      }
+    }
+    if (!agree) {
+      // Plate 2's text, with the size of the field it goes into.
+      static_assert(sizeof(p1->szPlateText) == sizeof(p2->szPlateText));
+      std::memcpy(p1->szPlateText, p2->szPlateText, sizeof(p1->szPlateText));
+      p1->szPlateText[sizeof(p1->szPlateText) - 1] = '\0';
+      platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage1 %s - pRecogImage2 %s", camera, t1, t2);
+      insert_list();
+      view.Display2CutSpeedInfoOne(camera, TwoCutSpeedInfo{}, p1, p2);
+      if constexpr (!loop) {
+        if (set.QMWB_TEST_MODE == 1) {
+          // Test mode files the vehicle on the reads it has.
+          ClassifyViolationCodeAnpr(static_cast<BYTE>(camera), &r, 0);
+          r.cFileMade = 1;
+          m_bPlateMiss[camera] = 1;
+          const PlateWorkRecord* chosen = p1->nFound != 0 ? p1 : p2;
+          const int size_class =
+              ZoomLensControlOne(static_cast<BYTE>(camera), chosen->szPlateText, chosen->pl_attr,
+                                 std::max(BoxWidth(chosen->rcPlate), 0), std::max(BoxHeight(chosen->rcPlate), 0), 2);
+          r.cVehicleKind = static_cast<BYTE>(size_class);
+          r.cTruckFlag = size_class >= 3 && size_class <= 5 ? 1 : 0;
+          if (set.ENFORCE_IMAGE == 1 || set.ENFORCE_IMAGE == 2) {
+            proof = set.ENFORCE_IMAGE == 2 ? p2->rcPlate : p1->rcPlate;
+            m_rcPlate[camera] = proof;
+          }
+          proof_image('P', "xxxxxxxxxxxx");
+          if (r.cSpeed >= set.CAR_SPEED_LIMIT && (r.cCode == 's' || r.cCode == 'S')) {
+            if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
+              platform::DebugTraceF("Not Plate[번호판]... %s[spd:%d]", "not_plate", r.cSpeed);
+            }
+          } else if (r.cCode == 'v' || r.cCode == 'V') {
+            if (FileOne(camera, &r, st.w, st.h, st.t, 0)) {
+              platform::DebugTraceF("1차 ");
+              SendMain(WM_DECISION_TRACK_41A, 264, n_message);
+            }
+            return;
+          }
+        }
+      }
+      if (set.QMWB_TEST_MODE == 1) {
+        if (p1->nFound == 0) {
+          proof_image('P', "xxxxxxxxxxxx");
+        } else {
+          proof_image('O', t1);
+        }
+      }
+      IrisRequestOne(camera, p1, "IRIS_CTRL_PLATE One - 5");
+      if (p1->nFound == 0) not_found(0);
+      if (lm.DTU_JPG_SAVE != 1) return;
+      BlankNationwide(t1);
+      if constexpr (loop) {
+        m_pFileManage->SaveSpeedJpgImageOne_Loop(&r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
+      } else {
+        MakeEvidenceFileNameOne(camera, &r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
+      }
+      return;
+    }
+
+    // Image speed.
+    const double seconds = r.nOccupancy1 * 0.001;
+    int kind2 = p2->pl_attr;
+    if (kind2 >= 0 && kind2 < 20) ReclassifyPlateKindByWidthOne(p2, plate::PixelRect{}, &kind2);
+    p2->pl_attr = kind2;
+    p1->pl_attr = kind2;
+    platform::DebugTraceF("Cam[%d] 최종 번호판 Type : %d", camera, kind2);
+    if (kind2 < 0 || kind2 >= 20) {
+      DECISION_LOG(1, "Cam[%d] idx:%d plate kind %d has no geometry: vehicle not filed", camera, r.cIndex, kind2);
+      MarkRecordFailed(camera, r.cIndex);
+      return;
+    }
+    TwoCutTravel travel;
+    if (!CalcTwoCutTravelOf(camera, 0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[kind2], *p1, *p2, &travel)) {
+      MarkRecordFailed(camera, r.cIndex);
+      return;
+    }
+    const int w1 = travel.boxFirst[2] - travel.boxFirst[0];
+    const int w2 = travel.boxSecond[2] - travel.boxSecond[0];
+    const float size_ratio = w1 != 0 ? static_cast<float>(w2) / static_cast<float>(w1) : 0.0f;
+    platform::DebugTraceF("Type:%d 번호판폭: %5.3f 번호판높이: %5.3f 배율 : %5.3f", kind2, travel.plateWidth,
+                          travel.plateHeight, size_ratio);
+    platform::DebugTraceF("이동거리:%4.1fm -> 보정거리:%4.1fm", travel.travel, travel.travelCorrected);
+    float v = 0;
+    if (!ImageSpeedOf(camera, lm.SPD_RATIO_1, travel.travelCorrected, seconds, &v)) {
+      MarkRecordFailed(camera, r.cIndex);
+      return;
+    }
+    if (r.cSpeed == 0) {
+      DECISION_LOG(1, "Cam[%d] idx:%d measured speed 0: image speed rate cannot be made, vehicle not filed", camera,
+                   r.cIndex);
+      MarkRecordFailed(camera, r.cIndex);
+      return;
+    }
+    const float rate = (v - static_cast<float>(r.cSpeed)) / static_cast<float>(r.cSpeed) * 100.0f;
+    platform::DebugTraceF("실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f", static_cast<double>(r.cSpeed), v, rate);
+    r.fImageSpeed = v;
+    r.fImageSpeedRate = rate;
+    if constexpr (!loop) {
+      AppendAanlysisEnf1Csv(camera, &r, r.cRoadLane, t1);
+      std::snprintf(st.text, sizeof(st.text), "%d, %5.1f, %5.1f, %3.1f, %s", camera + 1,
+                    static_cast<double>(r.cSpeed), v, rate, t1);
+      WriteIpCsvLog(1, r.cSpeed, static_cast<int>(st.t), st.text);
+    }
+    TwoCutSpeedInfo info;
+    info.nPlateKind = kind2;
+    info.fPlateWidth = travel.plateWidth;
+    info.fPlateHeight = travel.plateHeight;
+    info.fSizeRatio = size_ratio;
+    info.fTravel = travel.travel;
+    info.fTravelCorrected = travel.travelCorrected;
+    info.fSeconds = static_cast<float>(seconds);
+    info.fMeasuredSpeed = r.cSpeed;
+    info.fImageSpeed = v;
+    info.fImageSpeedRate = rate;
+    view.Display2CutSpeedInfoOne(camera, info, p1, p2);
+    std::memcpy(p1->szPlateText, p2->szPlateText, sizeof(p1->szPlateText));
+    if (lm.DTU_JPG_SAVE == 1) {
+      BlankNationwide(t1);
+      if constexpr (loop) {
+        m_pFileManage->SaveSpeedJpgImageOne_Loop(&r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
+      } else {
+        MakeEvidenceFileNameOne(camera, &r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
+      }
+    }
+    if constexpr (!loop) {
+      std::snprintf(st.text, sizeof(st.text),
+                    "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %6.2f, %6.2f, %6.2f, %d, %s",
+                    r.Year, r.cMonth, r.cDay, r.cHour, r.cMinute, r.cSecond, r.nMilliSec, r.Object_ID, r.fRadarSpeed0,
+                    r.fRadarPos0, r.fRadarSpeedLast, r.fRadarPosLast, r.cSpeed, r.fRadarSpeedRatio, v, rate,
+                    r.cRoadLane, t1);
+      AppendAanlysisSpd1Csv(1, st.text);
+      if (lm.BMP_SAVE == 11) speed_bmp(v);
+    }
+    int tolerance = set.SPEED_DIVIATION_IMAGE[0];
+    if constexpr (!loop) {
+      set.LoadFileDeviationImage();
+      tolerance = decision::ImageToleranceBand(r.cSpeed, set.SPEED_DIVIATION_IMAGE[0], set.FILE_DIVIATION_IMAGE);
+      SetImageDeviation(r, decision::DeviationByte(RoundValue(rate)));
+      DECISION_LOG(0, "cam[0] 평균속도[%d] 영상속도[%5.3f] ( div[%d] - [%d] )", r.cSpeed, v, ImageDeviation(r),
+                   tolerance);
+    } else {
+      SetImageDeviation(r, decision::DeviationByte(rate));
+    }
+    int bw = BoxWidth(p2->rcPlate);
+    const int bh = BoxHeight(p2->rcPlate);
+    if (bw < 50) bw = 158;
+    r.cVehicleKind = 1;
+    if constexpr (loop) {
+      if (p2->nFound != 0) {
+        r.cVehicleKind = static_cast<BYTE>(
+            ZoomLensControlOne_Loop(static_cast<BYTE>(camera), t2, kind2, bw, bh, 2, r.cTruckFlag));
+      }
+    } else {
+      const int size_class = ZoomLensControlOne(static_cast<BYTE>(camera), t2, kind2, bw, bh, 2);
+      r.cVehicleKind = static_cast<BYTE>(size_class);
+      r.cTruckFlag = size_class >= 3 && size_class <= 5 ? 1 : 0;
+    }
+    // Direction: the plate moves down the image between the cuts.
+    if (!loop && set.OPERATION_MODE == 0) {
+      const int d = p1->rcPlate.y0 - p2->rcPlate.y0;
+      if (d >= 0) {
+        DECISION_LOG(1, "Cam[%d] X1[%d] X2[%d] Direct[%d] check", camera, p1->rcPlate.y0, p2->rcPlate.y0, d);
+        if (set.SINULATION_MODE == 0) {
+          MarkRecordFailed(camera, r.cIndex);
+          return;
+        }
+      } else {
+        DECISION_LOG(1, "Cam[%d] X1[%d] X2[%d] Direct[%d]", camera, p1->rcPlate.y0, p2->rcPlate.y0, d);
+      }
+    }
+    int test_car = 0;
+    if constexpr (!loop) {
+      if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) test_car = FindRegisteredTestCar(t1);
+      ClassifyViolationCodeAnpr(static_cast<BYTE>(camera), &r, test_car);
+    } else {
+      ClassifyViolationCode(static_cast<BYTE>(camera), &r);
+    }
+    platform::DebugTraceF("camNo[%d] Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate2[%d]",
+                          camera, r.cCode, r.cEnforceKind, r.cLampState, r.cSpeed, r.cIndex, r.cVehicleKind,
+                          r.cTruckFlag, p2->nFound);
+    auto rate_display = [&](int w, int h) { view.DisplayCaptureRateStatus(camera, w, h, 1); };
+    auto plate_bmps = [&](char letter) {
+      if (set.nFileSaveFlag != 1) return;
+      if (lm.BMP_SAVE == 4) {
+        const char l = letter != 0 ? letter : (m_bPlateMiss[camera] == 0 ? 'A' : 'N');
+        m_pFileManage->SavePlateRegionBmpImageOne(l, p1->ppSource, st.t, t1, p1->pl_attr, st.w, st.h, 2);
+      } else if (lm.BMP_SAVE == 5) {
+        if constexpr (loop) {
+          m_pFileManage->SavePlateRecogBmpImage_Loop(&r, 1, t1, p1->ppSource, st.w, st.h);
+        } else {
+          m_pFileManage->SavePlateRecogBmpImage(&r, 1, t1, p1->ppSource, st.w, st.h);
+        }
+      }
+    };
+    const int dev_tolerance = loop ? set.SPEED_DIVIATION_IMAGE[0] : tolerance;
+    auto filing_test = [&] {
+      return (r.cCode == 's' || r.cCode == 'S') && r.cSpeed > set.CAR_SPEED_LIMIT &&
+             (!loop || LoopDeviation(r) < set.SPEED_DIVIATION) && ImageDeviation(r) < dev_tolerance;
+    };
+
+    if (r.cCode == 'I') {
+      if (counters.nCaptureCount > 0) --counters.nCaptureCount;
+      ++counters.nPassCount;
+      BlankNationwide(t1);
+      ++counters.nPassPlateCount;
+      if (complete2) {
+        view.DisplayPlateNumberOne(camera, p1, r.cVehicleKind, r.cCode, 0);
+      } else if (set.SINULATION_MODE == 0) {
+        view.DisplayPlateState(camera, "part Plate");
+      }
+      rate_display(bw, bh);
+      insert_list();
+      proof_image('O', t1);
+      IrisRequestOne(camera, p1, loop ? "IRIS_CTRL_PLATE One - 6" : "IRIS_CTRL_PLATE One - 9");
+      if constexpr (!loop) {
+        if (test_car != 0 && set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) {
+          r.cCode = 'Y';
+          r.cFileMade = 1;
+          if (FileOne(camera, &r, st.w, st.h, st.t, 9)) view.DisplayCaptureTitle(camera, 3, CodeTitle('Y'));
+        }
+      }
+      return;
+    }
+    if (m_bPlateRectLock[camera] == 0) m_rcPlate[camera] = p1->rcPlate;
+    if (!loop && (set.ENFORCE_IMAGE == 1 || set.ENFORCE_IMAGE == 2)) {
+      proof = set.ENFORCE_IMAGE == 2 ? p2->rcPlate : p1->rcPlate;
+    }
+    if (NoPlate(*p1)) {
+      not_found(0);
+      m_bPlateRectLock[camera] = 0;
+      proof = {500, 300, 800, 370};
+      proof_image('P', "xxxxxxxxxxxx");
+      if (set.OPERATION_MODE == 0 && filing_test()) {
+        r.cFileMade = 1;
+        r.cVehicleKind = 1;
+        p1->rcPlate = proof;
+        if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
+          DECISION_LOG(1, "Not Plate[번호판]... %s[spd:%d]", "not_plate", r.cSpeed);
+        }
+        insert_list();
+        return;
+      }
+      m_bPlateMiss[camera] = 1;
+    } else {
+      ++counters.nPlateCount;
+      r.cFindPlate = 1;
+      if (p1->pl_attr < 0 || p2->pl_attr < 0) {
+        DECISION_LOG(1, "Plate ENF ANPR proc.[tesk prof.] [%d]_%c/%d find_plate[%d] pl_attr[%d]", camera, r.cCode,
+                     r.cIndex, p1->nFound, p1->pl_attr);
+        if (set.OPERATION_MODE == 0) RequestRecogniserRestart();
+        MarkRecordFailed(camera, r.cIndex);
+        return;
+      }
+      if (complete2) {
+        BlankNationwide(t1);
+        int ok = 0;
+        if constexpr (loop) {
+          ok = CheckBusPlateMisread_Loop(st.t, static_cast<BYTE>(camera), &r, p1, st.w, st.h);
+        } else {
+          ok = CheckBusPlateMisread(st.t, static_cast<BYTE>(camera), &r, p1, st.w, st.h);
+        }
+        if (ok == 0) {
+          plate_bmps(0);
+          rate_display(bw, bh);
+          proof_image('E', t1);
+          if (set.OPERATION_MODE == 0 && filing_test()) {
+            r.cFileMade = 1;
+            r.cVehicleKind = 1;
+            if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
+              DECISION_LOG(1, "camNo[%d] Not Plate[오인식]... %s[spd:%d]", camera, t1, r.cSpeed);
+            }
+            insert_list();
+            return;
+          }
+          m_bPlateMiss[camera] = 1;
+        }
+        platform::DebugTraceF("번호인식 camNo[%d] : %c/%s, idx:%d", camera, r.cCode, t1, r.cIndex);
+      } else {
+        BlankNationwide(t1);
+        int part = 0;
+        if constexpr (loop) {
+          part = PlateNumberPartRecognize_Loop(st.t, static_cast<BYTE>(camera), &r, p1, st.w, st.h, 0);
+        } else {
+          part = PlateNumberPartRecognize(st.t, static_cast<BYTE>(camera), &r, p1, st.w, st.h, 0);
+        }
+        if (part == 0) {
+          rate_display(bw, bh);
+          proof_image('N', t1);
+          if (set.OPERATION_MODE == 0 && filing_test()) {
+            r.cFileMade = 1;
+            r.cVehicleKind = 1;
+            if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
+              DECISION_LOG(1, "Not Plate[부분인식]... %s[spd:%d]", t1, r.cSpeed);
+            }
+            insert_list();
+            return;
+          }
+        }
+        m_bPlateMiss[camera] = 1;
+      }
+    }
+
+    // Common tail.
+    m_bPlateRectLock[camera] = 0;
+    IrisRequestOne(camera, p1, loop ? "IRIS_CTRL_PLATE One - 7" : "IRIS_CTRL_PLATE One - 10");
+    VolInfo* vol = CurrentViolationRecord(camera);
+    const bool pending = vol != nullptr && vol->cPlateState == 'Z';
+    if (pending && m_bPlateMiss[camera] == 0) ++counters.nPendingCount;
+    insert_list();
+    if (r.cFindPlate == 1) view.DisplayPlateNumberOne(camera, p1, r.cVehicleKind, r.cCode, 0);
+    const bool deviation = loop ? (LoopDeviation(r) >= set.SPEED_DIVIATION || ImageDeviation(r) >= dev_tolerance)
+                                : ImageDeviation(r) >= dev_tolerance;
+    if (deviation) {
+      ++set.m_nSpeedDevCount[camera];
+      ++set.m_nSpeedDevRun[camera];
+      r.cFileMade = 1;
+      plate_bmps(0);
+      if (loop && lm.BMP_SAVE == 9) speed_bmp(v);
+      DECISION_LOG(1, "통과정보(dv) [0] !![%c/%d]_%d/%d = %d -> [%d/%d] idx:%d [%s]", r.cCode, r.cSpeed,
+                   set.m_nSpeedDevCount[camera], set.m_nSpeedDevRun[camera], static_cast<int>(SecondLoopSpeed(r)),
+                   LoopDeviation(r), set.SPEED_DIVIATION, r.cIndex, t1);
+      DECISION_LOG(1, "통과정보(dv) [0] !![%5.1f/%d] idx:%d [%s]", v, ImageDeviation(r), r.cIndex, t1);
+      ++counters.nDeviationCount;
+      if (vol != nullptr) {
+        vol->cReason = 'X';
+        vol->cSpeedOver = 'X';
+      }
+      proof_image('D', "xxxxxxxxxxxx");
+      if (pending && m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
+      rate_display(0, 0);
+      return;
+    }
+    if (lm.USED_VALIDITY_PLATE == 1) {
+      view.DisplayLaneLRB(camera);
+      if (p1->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || p1->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
+          p1->rcPlate.y1 > lm.VALIDITY_PLATE_BTN) {
+        ++counters.nPositionDeleteCount;
+        not_found(1);
+        plate_bmps(0);
+        proof_image('R', t1);
+        DECISION_LOG(1, "좌표[DEL] = %s[%d/%d/%d] idx:%d", t1, lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT,
+                     lm.VALIDITY_PLATE_BTN, r.cIndex);
+        if (pending && m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
+        rate_display(0, 0);
+        return;
+      }
+    }
+    set.m_nSpeedDevRun[camera] = 0;
+    if (r.cCode == 'V') {
+      r.cFileMade = 1;
+      if (!FileOne(camera, &r, st.w, st.h, st.t, 0)) return;
+      rate_display(bw, bh);
+      proof_image('O', t1);
+      DECISION_LOG(set.nNightMode[camera] == 1 ? 1 : 0, "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", t1, camera,
+                   r.cIndex, r.cCode, r.cLampState);
+      SendMain(WM_DECISION_TRACK_41A, 264, n_message);
+      plate_bmps(0);
+      return;
+    }
+    char new_code = r.cCode;
+    int target = 0;
+    if constexpr (loop) {
+      target = CheckVehicleLengthClassOne_Loop(static_cast<BYTE>(camera), st.t, &r, &new_code, p1);
+    } else {
+      target = CheckVehicleClassTargetOne(static_cast<BYTE>(camera), st.t, &r, &new_code, p1);
+    }
+    if (target == 0) {
+      r.cCode = new_code;
+      if (counters.nCaptureCount > 0) --counters.nCaptureCount;
+      if (counters.nPlateCount > 0) --counters.nPlateCount;
+      if (counters.nPendingCount > 0) --counters.nPendingCount;
+      rate_display(bw, bh);
+      plate_bmps('A');
+      return;
+    }
+    if (new_code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) new_code = 's';
+    DECISION_LOG(0, "Reason : %c -> %c, idx:%d[%s]", r.cCode, new_code, r.cIndex, t1);
+    r.cCode = new_code;
+    r.cFileMade = 1;
+    if (FileOne(camera, &r, st.w, st.h, st.t, 2)) view.DisplayCaptureTitle(camera, 3, CodeTitle(r.cCode));
+    proof_image('O', t1);
+    plate_bmps('A');
+    rate_display(bw, bh);
+  } catch (const std::exception&) {
+    DECISION_LOG(1, "Try catch %s [%d]", name, camera);
+  }
+}
+
+#undef DECISION_LOG

@@ -1,0 +1,220 @@
+// The red-light chain on the simulated capture board: fields of the junction go through
+// the capture thread and the capture input to the tracking view, a red-lamp trigger
+// starts a track, the finished track reaches the signal-violation object through the
+// main window, and with the vehicle's plate record the object queues its signal job.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "links/dtu/dtu_control.h"
+#include "sdk/sim_capture_board.h"
+#include "signal/cls_lattice.h"
+#include "signal/signal_violation.h"
+#include "signal/track_view.h"
+#include "signal_station.h"
+#include "track_fixture.h"
+
+namespace {
+
+using signaltest::SignalStation;
+
+// The main window as the main dialog routes 0x41A to the signal-violation object.
+class MainWindow : public platform::MessageHandler {
+ public:
+  MainWindow(platform::MessageLoop& loop, const char* title) { hwnd_ = platform::RegisterWindow(loop, this, title); }
+  ~MainWindow() override { platform::UnregisterWindow(hwnd_); }
+  LRESULT OnMessage(HWND, UINT msg, WPARAM w, LPARAM l) override {
+    if (msg != WM_TRACK_PROCESSING || !sv) return 0;
+    if (w == kTrackingStart) ++starts;
+    if (w == kTrackingStart) sv->TrackingStartIndex(static_cast<int>(l / 10000) - 1, static_cast<int>(l / 100 % 100),
+                                                    static_cast<int>(l % 100));
+    if (w == kTrackResult) {
+      ++results;
+      sv->TrackingResultRecv(static_cast<int>(l));
+    }
+    if (w == kTrackDroppedNotice) sv->TrackingDropped(static_cast<int>(l / 1000), static_cast<int>(l % 1000));
+    if (w == 264) sv->MakeSignalViolationResult(static_cast<int>(l / 100), static_cast<int>(l % 100));
+    return 0;
+  }
+  HWND hwnd() const { return hwnd_; }
+  CSignalViolation* sv = nullptr;
+  std::atomic<int> results{0};
+  std::atomic<int> starts{0};
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
+class RedLightChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    st_ = std::make_unique<SignalStation>();
+    CLocalInfoSet& s = st_->set;
+    s.nCamLoopChasun[0] = 1;
+    s.nCamTargetLane[0] = 1;
+    s.ENFORCE_MODE[0] = 3;
+    s.m_LaneLoopRecord[0] = {1, 2, 1};
+    s.m_pLocalMemorySet->STREET_TYPE = 3;
+    s.m_pLocalMemorySet->SIGNAL_DELAY_TIME = 500;
+    s.m_pLocalMemorySet->TRACK_DELAY = 5;
+    s.m_pLocalMemorySet->SIGNAL_ALARM_TIME = 255;  // lamp verdicts good
+    st_->station.Write("D:/M3QT2/Data/TrackSetup.ini", TrackSetupText());
+    clsboard::SimCaptureBoardConfig c;
+    c.free_run = false;
+    c.source[0] = scene_;
+    board_ = std::make_shared<clsboard::SimCaptureBoard>(c);
+    clsboard::SetCaptureBoard(board_);
+
+    main_ = std::make_unique<MainWindow>(main_loop_.loop(), s.edition().window_title);
+    view_ = std::make_unique<CTrackView>(&s);
+    ASSERT_TRUE(view_->Create(main_loop_.loop()));
+    view_->SetMainWindow(main_->hwnd());
+    sv_ = std::make_unique<CSignalViolation>(0, &s, &st_->display, &st_->display);
+    main_->sv = sv_.get();
+    view_->SetTrackingLane(0, 1, 1);
+
+    lattice_ = std::make_unique<CClsLattice>(&s);
+    dlg_ = std::make_unique<CNClsLatticeDlg>(&s, lattice_.get());
+    lattice_->SetFrameSink([this](const BYTE* grey) { view_->FeedFrame(grey); });
+    lattice_->InitCaptureBuffers();
+    ASSERT_EQ(lattice_->DeviceInit(), 1);
+    lattice_->GetVideoSync();
+    lattice_->InitVideoChannels();
+    dlg_->StartCaptureThread();
+    lattice_->SetProcessing(1);
+  }
+  void TearDown() override {
+    dtu_.reset();
+    dlg_->StopCaptureThread();
+    view_->OnClose();
+    main_->sv = nullptr;
+    dlg_.reset();
+    lattice_.reset();
+    clsboard::SetCaptureBoard(nullptr);
+  }
+  // TrackSetup.ini with the junction's values; the straight-on line at row 150.
+  static std::string TrackSetupText() {
+    CTrackAnalysis t;
+    tracktest::ConfigureForJunction(t, 0);
+    char text[4096];
+    std::snprintf(text, sizeof(text),
+                  "[TrackingArea]\r\nSBW=40\r\nSBH=30\r\nTH_DEG=60\r\nTH_DIST=0.5\r\nTH_STOPMOVE=1.0\r\nTH_IMGDIFF=60\r\n"
+                  "TH_STOP_IMG_DIFF=40\r\nTH_STOP_STATE=10\r\nDELETE_CORNER=0\r\nSTOP_TIME_DELETE=90\r\n"
+                  "BLK_PROJECTION=0.005\r\nSEARCH_PROJECTION=0.005\r\nTH_ABNORMAL_SPEED=15\r\nTH_OVER_SPEED=30\r\n"
+                  "SEARCH_SX=-6\r\nSEARCH_EX=6\r\nSEARCH_SY=-3\r\nSEARCH_EY=10\r\nTH_FRAME_DIFF=10\r\nNTR_MODE=0\r\n"
+                  "START_DELAY=0\r\nL1_LEFT_X=%d\r\nL1_LEFT_Y=100\r\nL1_RIGHT_X=%d\r\nL1_RIGHT_Y=100\r\n"
+                  "ptEND0_X=4\r\nptEND0_Y=70\r\nptEND1_X=316\r\nptEND1_Y=70\r\nptEND2_X=316\r\nptEND2_Y=236\r\n"
+                  "ptEND3_X=4\r\nptEND3_Y=236\r\nptEND4_X=4\r\nptEND4_Y=236\r\nptEND5_X=4\r\nptEND5_Y=236\r\n"
+                  "ptEND6_X=4\r\nptEND6_Y=236\r\nptEND7_X=4\r\nptEND7_Y=236\r\nptEND8_X=4\r\nptEND8_Y=236\r\n"
+                  "ptEND9_X=4\r\nptEND9_Y=236\r\n[ViolationArea]\r\nStLine00_X=0\r\nStLine00_Y=150\r\n"
+                  "StLine01_X=320\r\nStLine01_Y=150\r\nMdLine00_X=300\r\nMdLine00_Y=100\r\nMdLine01_X=310\r\n"
+                  "MdLine01_Y=240\r\n",
+                  t.m_Lanes[0].left_x, t.m_Lanes[0].right_x);
+    return text;
+  }
+  // One field of the board, processed through to the trackers.
+  void Field() {
+    ASSERT_TRUE(board_->DeliverField(0));
+    ASSERT_TRUE(board_->WaitHandedBack(0, 5000));
+    ++frame_;
+  }
+  // A vehicle of lane 1 through the junction; the DTU trigger with `lamp` at the loop.
+  void Vehicle(int trigger, BYTE lamp) {
+    clsboard::SimVehicleSpec v;
+    v.lane = 1;
+    v.start_frame = frame_;
+    v.start_y = 60;
+    const int id = scene_->AddVehicle(v);
+    while (scene_->VehicleAt(id, frame_).y < 112) Field();
+    if (dtu_) {
+      // The DTU object's red-lamp entry: it stores the trigger for the tracker and posts
+      // the tracking start to the tracking view and to the main window.
+      const int starts = main_->starts.load();
+      const DWORD view_starts = st_->Share(0).nTrackStartCount;
+      BYTE data[16] = {};
+      data[1] = 1;
+      data[2] = static_cast<BYTE>(trigger);
+      data[3] = 1;  // loop lane
+      data[10] = lamp;
+      data[14] = 120;  // 1.20 s of red
+      dtu_->CheckRedLampTrackingStart(0, trigger % 10, data);
+      ASSERT_TRUE(tvtest::WaitFor([&] { return main_->starts.load() > starts; }));
+      ASSERT_TRUE(tvtest::WaitFor([&] { return DWORD{st_->Share(0).nTrackStartCount} > view_starts; }));
+    } else {
+      // What the DTU link does for a trigger during red (and, here, for the green one too).
+      st_->DtuTrackingStart(0, trigger, lamp, 120);
+      SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + trigger * 100 + 11);
+      SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + trigger * 100 + 1);
+    }
+    const int before = main_->results.load();
+    for (int k = 0; k < 150 && main_->results.load() == before; ++k) Field();
+    ASSERT_TRUE(tvtest::WaitFor([&] { return main_->results.load() > before; }));
+    // The camera decision's plate result of the vehicle.
+    st_->DecidedRecord(0, trigger, "34나5678", 55, '1', lamp);
+    SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, 264, trigger % 10);
+  }
+  // The DTU object of the station, opening no port, with the two windows of the chain.
+  void UseDtu() {
+    st_->set.SINULATION_MODE = 1;
+    dtu_ = std::make_unique<CDtuControl>(&st_->set, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, main_->hwnd(),
+                                         view_->GetSafeHwnd());
+  }
+
+  std::unique_ptr<SignalStation> st_;
+  std::shared_ptr<clsboard::JunctionScene> scene_ = std::make_shared<clsboard::JunctionScene>();
+  std::shared_ptr<clsboard::SimCaptureBoard> board_;
+  platform::MessageThread main_loop_;
+  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<CTrackView> view_;
+  std::unique_ptr<CSignalViolation> sv_;
+  std::unique_ptr<CClsLattice> lattice_;
+  std::unique_ptr<CNClsLatticeDlg> dlg_;
+  std::unique_ptr<CDtuControl> dtu_;
+  int64_t frame_ = 0;
+};
+
+TEST_F(RedLightChainTest, ARedLampVehicleBecomesOneSignalJobWithEightTrackImages) {
+  Vehicle(7, 1);
+  ASSERT_EQ(st_->WaitingJobs(), 1);
+  const MakeFileJob& job = st_->Job(0);
+  EXPECT_EQ(+job.byMakeKind, 1);
+  EXPECT_EQ(+job.nVolIndex, 7);
+  EXPECT_EQ(+job.dwJobParam1, 12531u);
+  const auto& block = *reinterpret_cast<const TRACKIMAGEINFO*>(job.byJobImage);
+  EXPECT_EQ(+block.nImageCount, 8u);
+  for (int k = 0; k < 8; ++k) EXPECT_GT(+block.anJpegSize[k], 1000u) << k;
+  EXPECT_EQ(+st_->Share(0).nTrackStartCount, 1u);
+  EXPECT_EQ(+st_->Share(0).nTrackTaken, 1u);
+}
+
+TEST_F(RedLightChainTest, AGreenLampVehicleMakesNoJob) {
+  Vehicle(8, 8);
+  EXPECT_EQ(st_->WaitingJobs(), 0);
+  EXPECT_EQ(+st_->Record(0, 8).cReason, 'X');
+}
+
+TEST_F(RedLightChainTest, TheDtuObjectsRedLampStartLeadsToOneSignalJob) {
+  UseDtu();
+  Vehicle(7, 1);
+  ASSERT_EQ(st_->WaitingJobs(), 1);
+  const MakeFileJob& job = st_->Job(0);
+  EXPECT_EQ(+job.byMakeKind, 1);
+  EXPECT_EQ(+job.nVolIndex, 7);
+  EXPECT_EQ(+job.dwJobParam1, 12531u);
+  const auto& block = *reinterpret_cast<const TRACKIMAGEINFO*>(job.byJobImage);
+  EXPECT_EQ(+block.nImageCount, 8u);
+  EXPECT_EQ(+block.nRedTime, 120u);
+  EXPECT_EQ(+st_->Share(0).byTriggerLamp, 1);
+
+  // A yellow-lamp vehicle is only counted by the DTU object: no track, no job.
+  BYTE data[16] = {};
+  data[2] = 8;
+  data[3] = 1;
+  data[10] = 2;
+  dtu_->CheckRedLampTrackingStart(0, 8, data);
+  EXPECT_EQ(st_->set.nYellowLampCnt[0], 1);
+  EXPECT_EQ(+st_->Share(0).nTrackStartCount, 1u);
+  EXPECT_EQ(st_->WaitingJobs(), 1);
+}
+
+}  // namespace
