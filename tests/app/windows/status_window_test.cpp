@@ -131,8 +131,10 @@ TEST(StatusWindow, TimerAppendsTheRecordToTheDailyLogAndResets) {
     const std::string log = tvtest::ReadFileBytes(platform::MapPath("d:/Traffic_Log/20250304.S5678"));
     ASSERT_EQ(log.size(), 2 * kTrafficSendSize);
     EXPECT_EQ(log.substr(0, kTrafficSendSize), log.substr(kTrafficSendSize));
-    EXPECT_EQ(ws.blocks.c_LocalTrafficMMF->nSpeedCount[0], 0);
-    EXPECT_EQ(ws.blocks.c_LocalTrafficMMF->nSpeedMin[0], 999);
+    const int count = ws.blocks.c_LocalTrafficMMF->nSpeedCount[0];  // packed fields: copied
+    const int smallest = ws.blocks.c_LocalTrafficMMF->nSpeedMin[0];
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(smallest, 999);
     EXPECT_EQ(sts.TrafficLogPath(), "d:/Traffic_Log/20250304.S5678");
 
     // A station code that would name another folder writes nothing.
