@@ -49,9 +49,9 @@ class CPresetCtrlPort : public CPresetPort {
   CPresetCtrl& m_preset;
 };
 
-class CIrisCtrlPort : public CIrisPort {
+class CIrisLinkPort : public CIrisPort {
  public:
-  explicit CIrisCtrlPort(CIrisCtrl& iris) : m_iris(iris) {}
+  explicit CIrisLinkPort(CIrisCtrl& iris) : m_iris(iris) {}
   void IrisControlByPlate(int camera, int brightness) override { m_iris.IrisControlByPlate(camera, brightness); }
   void CtrlForIrisClose4NotPlate(int camera) override { m_iris.CtrlForIrisClose4NotPlate(camera); }
   // The iris control keeps no user-control flag of its own: the day and night buttons act

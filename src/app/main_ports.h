@@ -26,6 +26,19 @@ class CDecisionPort {
   virtual ~CDecisionPort() = default;
   // The window the decision reports to (the main window).
   virtual void SetMainWindow(HWND hwnd) = 0;
+  // Starts the queue threads with the main window; false when they already run or the
+  // window is missing.
+  virtual bool Start(HWND hwnd) {
+    SetMainWindow(hwnd);
+    return hwnd != nullptr;
+  }
+  // Stops and joins the queue threads.
+  virtual void Stop() {}
+  // Whether the camera's queue thread runs.
+  virtual bool Running(int camera) const {
+    (void)camera;
+    return false;
+  }
   // The text to the debugger output and, with flag not 0, to the daily system log.
   virtual void WriteEnforceLog(int flag, time_t t, const char* text) = 0;
   virtual void DisplayLaneTypeStatus(int variant) = 0;

@@ -188,6 +188,12 @@ void CTarveloDlg::ShutdownStation() {
   // The plate readers' logs write with this dialog's log writer.
   plate::SetPlateRecogALog(nullptr);
   plate::SetRecogBLog(nullptr);
+  // The decision's queue threads use the cameras' queues, the evidence file maker and the
+  // iris controls: they end before any of them.
+  if (m_pViolationVehicle) {
+    m_pViolationVehicle->Stop();
+    WriteMainLog(1, "[MainCCU] violation decision stopped\n");
+  }
   // The radar links feed the DTU object: they end before it.
   if (m_radarWindows) m_radarWindows->Stop();
   // The pan-tilt-lens link's worker runs the iris and preset sequences: its threads stop
@@ -195,6 +201,7 @@ void CTarveloDlg::ShutdownStation() {
   if (m_pPtlcControl) m_pPtlcControl->StopThreads();
   // The parts kept by their start-up steps, the latest first (iris controls before the
   // preset control).
+  m_pViolationVehicle = nullptr;  // its log writer goes with the kept parts
   while (!m_kept.empty()) m_kept.pop_back();
   m_pPtlcControl = nullptr;
   for (CRadarPort** radar : {&m_pBydaCtrlDlg, &m_pBydaCtrlDlg2, &m_pRadarViewerDlg, &m_pUtelRadarDlg,
@@ -206,6 +213,8 @@ void CTarveloDlg::ShutdownStation() {
   m_pPresetCtrl = nullptr;
   m_pPresetObject = nullptr;
   for (auto*& iris : m_pIrisCtrl) iris = nullptr;
+  for (auto*& iris : m_pIrisObject) iris = nullptr;
+  m_pMakerObject = nullptr;
   // The serial poller feeds the DTU object: it stops first; then the DTU links, which use
   // the camera driver; then the cameras.
   if (m_commLinkOwned) m_commLinkOwned->StopCommThread();

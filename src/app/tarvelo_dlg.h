@@ -36,6 +36,8 @@
 class CBusLaneSchedule;
 class CCommThreadLink;
 class CDtuControl;
+class CIrisCtrl;
+class CMakeViolationFile;
 class CDtuInOutList;
 class CDtuMainView;
 class CFileManage;
@@ -329,6 +331,10 @@ class CTarveloDlg : public CCreateMMF {
   CEvidencePort* m_pMakeViolationFile = nullptr;
   CDecisionPort* m_pViolationVehicle = nullptr;
   CIrisPort* m_pIrisCtrl[4] = {};
+  // The objects behind the iris ports and the evidence port, as the start-up made them
+  // (null when they were handed in from outside): the decision engine is given them.
+  CIrisCtrl* m_pIrisObject[4] = {};
+  CMakeViolationFile* m_pMakerObject = nullptr;
   CTrackViewPort* m_pTrackView = nullptr;
   CSignalViolationPort* m_pSignalViolation[4] = {};
   CEmuPort* m_pEmuControl = nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/tarvelo_dlg.h"
+#include "app/decision_engine_port.h"
 #include "app/field_ports.h"
 #include "camera/point_grey_class.h"
 #include "links/dtu/dtu_control.h"
@@ -241,6 +242,9 @@ void CTarveloDlg::CreateSharedBlocks() {
   CreateProcessQueueInfo(q);
   CreateVehicleQueueInfo(q);
   CreateVolQueueInfo(q);
+  // The make-file queue between the decisions and the evidence file maker: without it no
+  // decision could reach the maker.
+  CreatePrepareQueueInfo();
   CreateTrackShareInfo(cameras);
   CreateIrisControlInfo(cameras);
   CreateCameraDtuInfo(cameras);
@@ -369,7 +373,8 @@ void CTarveloDlg::CreateIrisControls() {
   for (int i = 0; i < 4; ++i) {
     if (m_pIrisCtrl[i] != nullptr || i >= (count < 1 ? 1 : count)) continue;
     CIrisCtrl* iris = Keep(new CIrisCtrl(i, m_pEnforceSet, m_pPresetObject, cameras, dtu));
-    m_pIrisCtrl[i] = Keep(new CIrisCtrlPort(*iris));
+    m_pIrisObject[i] = iris;
+    m_pIrisCtrl[i] = Keep(new CIrisLinkPort(*iris));
   }
 }
 
@@ -379,6 +384,7 @@ void CTarveloDlg::CreateEvidenceMaker() {
   if (m_pMakeViolationFile != nullptr) return;
   // The status window and the main view come with the main window.
   CMakeViolationFile* maker = Keep(new CMakeViolationFile(m_pEnforceSet, nullptr, nullptr));
+  m_pMakerObject = maker;
   m_pMakeViolationFile = Keep(new CEvidenceMakerPort(*maker));
 }
 
@@ -400,10 +406,17 @@ void CTarveloDlg::SetUpPlateReaders() {
                         plate::RecogBRejectedPlate().c_str());
 }
 
-// The violation decision (m_pViolationVehicle) is made here; the main window is its
-// report window and the DTU object's.
+// The violation decision (m_pViolationVehicle) is made here, after the cameras, the DTU
+// links, the iris controls and the evidence file maker, and started with the main window:
+// its queue threads decide the vehicles of the cameras' queues from here on. A decision
+// handed in from outside is started the same way. The main window is also the DTU
+// object's report window.
 void CTarveloDlg::CreateViolationDecision() {
-  if (m_pViolationVehicle) m_pViolationVehicle->SetMainWindow(m_hWnd);
+  if (m_pViolationVehicle == nullptr) {
+    m_pViolationVehicle = Keep(new CViolationVehiclePort(m_pEnforceSet, m_pMakerObject, m_pIrisObject[0],
+                                                         m_pIrisObject[1], m_pDtuInOutDlg, m_pFileManage));
+  }
+  if (!m_pViolationVehicle->Start(m_hWnd)) WriteMainLog(1, "[MainCCU] violation decision: queue threads not started\n");
   if (m_pDtuControl) m_pDtuControl->m_hMainWnd = m_hWnd;
 }
 

@@ -9,6 +9,7 @@
 #include "plate/plate_params.h"
 #include "plate/recog_a_debug.h"
 #include "plate/recog_a_digit_reader.h"
+#include "plate/glyph_tap.h"
 #include "plate/rect_helpers.h"
 
 namespace plate {
@@ -255,6 +256,7 @@ void CPlateDigitReader::ClassifyBox(int pass, int i, CMeshModel* gray_model, CMe
     std::memcpy(a[y], n[c.y0 + y] + c.x0, static_cast<size_t>(cw));
     std::memcpy(b[y], bp[c.y0 + y] + c.x0, static_cast<size_t>(cw));
   }
+  TapGlyph({'A', kind, i, std::min(m_boxCount, kDigitSlots), a, b, cw, ch});
   uint8_t label = '?';
   uint8_t second = '?';
   float score = 1.0f;

@@ -11,6 +11,7 @@
 #include "plate/plate_params.h"
 #include "plate/recog_b_params.h"
 #include "plate/recog_b_rules.h"
+#include "plate/glyph_tap.h"
 #include "plate/recog_b_stages.h"
 #include "plate/rect_helpers.h"
 #include "plate/similar_digits.h"
@@ -432,6 +433,7 @@ int CCandStage8_11::Locate(CMeshModel* pnGrayModel, CMeshModel* pn0Model, int pa
       uint8_t best = '?';
       uint8_t second = '?';
       float conf = 1.0f;
+      TapGlyph({'B', m_kind, i, kDigits, m_work.rows(), m_work2.rows(), gw, gh});
       m_glyph.SetGlyph(gw, gh, 20, 32, m_work.rows(), m_work2.rows(), 1);
       m_glyph.ComputeFeatures();
       std::memcpy(m_features, m_glyph.m_vector, sizeof(m_features));
@@ -707,6 +709,7 @@ int CCandStage12::Locate(CMeshModel* pnGrayModel, int pass) {
       uint8_t best = '?';
       uint8_t second = '?';
       float conf = 1.0f;
+      TapGlyph({'B', 12, i, kDigits, m_work.rows(), m_work2.rows(), gw, gh});
       m_glyph.SetGlyph(gw, gh, 20, 32, m_work.rows(), m_work2.rows(), 1);
       m_glyph.ComputeFeatures();
       std::memcpy(m_features, m_glyph.m_vector, sizeof(m_features));

@@ -11,6 +11,7 @@
 #include "plate/plate_debug.h"
 #include "plate/plate_params.h"
 #include "plate/recog_b_params.h"
+#include "plate/glyph_tap.h"
 #include "plate/recog_b_stages.h"
 #include "plate/rect_helpers.h"
 
@@ -169,6 +170,7 @@ void CTwoRowCandStage::ReadDigit(int p, int level, CMeshModel* first, CMeshModel
   uint8_t label = '?';
   uint8_t second_label = '?';
   float conf = 1.0f;
+  TapGlyph({'B', -1, p, 4, m_work.rows(), m_work2.rows(), w, h});
   m_glyph.SetGlyph(w, h, 20, 32, m_work.rows(), m_work2.rows(), 1);
   m_glyph.ComputeFeatures();
   std::memcpy(m_features, m_glyph.m_vector, sizeof(m_features));

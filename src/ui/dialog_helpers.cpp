@@ -37,3 +37,30 @@ int ReadNumber(const CWnd* dlg, int id, int chars) {
 }
 
 }  // namespace ui
+
+namespace ui {
+
+bool ParseNumberInRange(const std::string& text, int low, int high, int* value) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+') && low < 0) negative = text[i++] == '-';
+  long long v = 0;
+  bool digits = false;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && v <= 100000000) {
+    v = v * 10 + (text[i++] - '0');
+    digits = true;
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (!digits || i != text.size()) return false;
+  if (negative) v = -v;
+  if (v < low || v > high) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+bool ReadNumberInRange(const CWnd* dlg, int id, int low, int high, int* value) {
+  return dlg != nullptr && ParseNumberInRange(dlg->GetDlgItemText(id), low, high, value);
+}
+
+}  // namespace ui

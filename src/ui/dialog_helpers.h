@@ -30,3 +30,14 @@ int GetSel(const CWnd* dlg, int id);
 int ReadNumber(const CWnd* dlg, int id, int chars);
 
 }  // namespace ui
+
+namespace ui {
+
+// The whole text of the control as a whole number (blanks around it allowed, a sign
+// allowed when low is below 0) from low to high. False, with *value unchanged, for an
+// empty text, a text that is not a number or a number out of range.
+bool ReadNumberInRange(const CWnd* dlg, int id, int low, int high, int* value);
+// The same check on a text.
+bool ParseNumberInRange(const std::string& text, int low, int high, int* value);
+
+}  // namespace ui

@@ -198,6 +198,9 @@ class AppStation {
       }
       station.Write(kCcu, ccu);
     }
+    // The camera calibrations the decision engine loads at its start.
+    for (const char* file : {"D:/M3QT2/Data/PanTilt_1.set", "D:/M3QT2/Data/PanTilt_2.set"})
+      station.Write(file, kCalibration);
     if (edit) edit(station);
     platform::SetCurrentClock(&clock);
     if (!make_dialog) return;
@@ -258,6 +261,11 @@ class AppStation {
   std::string ConfigIni() const { return station.Read(kConfig); }
   CLocalInfoSet& Settings() { return *dlg->m_pEnforceSet; }
 
+  // A camera on a 6.3 m pole, tilted down and panned a little.
+  static constexpr const char* kCalibration =
+      "Ccdxlen = 6.400000\nCcdylen = 4.800000\nXc = 1.200000\nYc = -2.000000\nZc = 6.300000\n"
+      "PAN = 0.050000\nTILT = 0.350000\nFOCUS = 16.000000\n\nREAL_X = 0\nREAL_Y = 0\n\n"
+      "LEFT_X = 40\nLEFT_Y = 200\n\n\n";
   static constexpr const char* kCcu = "D:/M3QT2/Data/CcuConfig.ini";
   static constexpr const char* kConfig = "D:/M3QT2/Data/ConfigInfoSetup.ini";
   static constexpr const char* kMemory = "D:/M3QT2/Data/LocalMemorySet.ini";

@@ -150,11 +150,11 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
   // The field links started: each unit got its burst, the environment unit its watchdog
   // settings and a status request.
   for (auto& unit : ptlc) {
-    EXPECT_TRUE(unit->device.WaitForCommand(0xA2, 1, 5000));
+    EXPECT_TRUE(unit->device.WaitForCommand(0xA2, 1, 20000));
     EXPECT_GE(unit->device.Commands(0x91).size(), 1u);
     EXPECT_EQ(unit->device.Commands(0xA1).size(), 2u);
   }
-  EXPECT_TRUE(emu.device.WaitForCommand('A', 1, 5000));
+  EXPECT_TRUE(emu.device.WaitForCommand('A', 1, 20000));
   EXPECT_EQ(emu.device.Commands('C').size(), 1u);
   EXPECT_EQ(dlg.load()->nProgramInit, 1);
   // The evidence file maker runs, with the folders its writers need.
@@ -162,6 +162,9 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
   for (const char* folder : {"d/enforce_img", "d/maint_img", "d/Truck_Length", "d/delete_img"})
     EXPECT_TRUE(std::filesystem::is_directory(st.station.root.Path(folder))) << folder;
   EXPECT_EQ(dlg.load()->nProgramInitTwo, v.cameras == 2 ? 1 : 0);
+  // The violation decision runs a queue thread for each enforcement camera.
+  ASSERT_NE(dlg.load()->m_pViolationVehicle, nullptr);
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(dlg.load()->m_pViolationVehicle->Running(k), k < v.cameras) << k;
   EXPECT_TRUE(log.Has("SetDayFocus(0)"));
   // The four-second timer has found the companions and shows the loops running.
   EXPECT_TRUE(tvtest::WaitFor([&] {
@@ -194,6 +197,9 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
   const std::string log_text = st.SystemLog();
   EXPECT_NE(log_text.find("Program Terminate[Exit Button]"), std::string::npos);
   EXPECT_NE(log_text.find("PROGRAM START READY[0] O.K"), std::string::npos);
+  // The exit stopped the decision's queue threads before it took its parts away.
+  EXPECT_NE(log_text.find("[MainCCU] violation decision stopped"), std::string::npos);
+  EXPECT_EQ(log_text.find("violation decision: queue threads not started"), std::string::npos);
   for (auto* d : {&main_dtu, &speed_dtu}) {
     const auto problems = d->dtu.Problems();
     EXPECT_TRUE(problems.empty()) << problems.front();

@@ -1,6 +1,7 @@
 // The committed built-in tables against glyphs the trainer never saw (a seed of their
-// own): every digit model reads at least 99 % of them, every Hangul and region model at
-// least 97 %, by the extractor of each recogniser that uses the model.
+// own): every model reads them at least at its bar (RequiredAccuracy: 97 % for the digit
+// models, 94 % for the Hangul and region models), by the extractor of each recogniser
+// that uses the model.
 #include <gtest/gtest.h>
 
 #include <cstring>

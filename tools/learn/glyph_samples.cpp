@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "alphabet.h"
 #include "fonts.h"
@@ -19,10 +20,25 @@ using plategen::Rng;
 
 namespace {
 
-int PickFace(Rng& rng, bool digits) {
+// Half of the glyphs come from a plate-style stroke face that draws every character of
+// the label (the lettering the station reads); the others from a bold face three times
+// in four. Digits only from faces whose digits are plate-like (no slashed or dotted zero).
+int PickFace(Rng& rng, bool digits, const std::vector<char32_t>& chars) {
   const FontLibrary& fonts = FontLibrary::Instance();
-  const auto& bold = fonts.bold_faces();
+  if (rng.Chance(0.5)) {
+    std::vector<int> stroke;
+    for (int f : fonts.all_faces()) {
+      if (!fonts.face(f).stroke_face) continue;
+      bool draws_all = true;
+      for (char32_t ch : chars) draws_all = draws_all && !fonts.InkBounds(f, ch).isEmpty();
+      if (draws_all) stroke.push_back(f);
+    }
+    if (!stroke.empty()) return stroke[static_cast<size_t>(rng.Below(static_cast<int>(stroke.size())))];
+  }
   const auto& other = digits ? fonts.digit_faces() : fonts.all_faces();
+  std::vector<int> bold;
+  for (int f : fonts.bold_faces())
+    if (!digits || fonts.face(f).digits) bold.push_back(f);
   const auto& set = !bold.empty() && rng.Chance(0.75) ? bold : other;
   return set[static_cast<size_t>(rng.Below(static_cast<int>(set.size())))];
 }
@@ -111,10 +127,13 @@ bool MakeGlyphSample(const ModelSpec& spec, char label, Rng& rng, GlyphSample* o
 
   // Size and style.
   plategen::GlyphStyle style;
-  style.face = PickFace(rng, digits);
+  style.face = PickFace(rng, digits, chars);
   const bool bold = FontLibrary::Instance().face(style.face).bold;
   const double h = rng.Uniform(shape.min_height, shape.max_height);
   style.stroke = (bold ? rng.Uniform(-0.03, 0.05) : rng.Uniform(0.01, 0.06)) * h;
+  // Thinning stops at a tenth of the face's own stroke, so that the thin strokes of a
+  // high-contrast face stay.
+  style.stroke = std::max(style.stroke, -0.1 * FontLibrary::Instance().face(style.face).weight * h);
   style.slant = rng.Uniform(-0.1, 0.1);
   style.rotation = rng.Uniform(-3.0, 3.0);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fonts.h"
+#include "harvest_run.h"
 #include "model_specs.h"
 #include "report.h"
 #include "table_writer.h"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
   learn::TrainerOptions options;
   options.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::string> names;
-  std::string sources, mesh, report, samples;
+  std::string sources, mesh, report, samples, exclude_family;
+  int harvest_frames = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -79,6 +81,11 @@ int main(int argc, char** argv) {
       mesh = argv[++i];
     } else if (a == "--harvest" && has_value) {
       options.harvest_dir = argv[++i];
+    } else if (a == "--harvest-frames" && has_value && ParseU64(argv[i + 1], &v)) {
+      harvest_frames = static_cast<int>(std::min(v, 100000ULL));
+      ++i;
+    } else if (a == "--exclude-family" && has_value) {
+      exclude_family = argv[++i];
     } else if (a == "--samples" && has_value) {
       samples = argv[++i];
     } else if (a == "--report" && has_value) {
@@ -106,6 +113,20 @@ int main(int argc, char** argv) {
 
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
+  if (harvest_frames > 0) {
+    if (options.harvest_dir.empty()) {
+      std::fputs("--harvest-frames needs --harvest DIR\n", stderr);
+      return 2;
+    }
+    learn::HarvestOptions h;
+    h.dir = options.harvest_dir;
+    h.frames_per_kind = harvest_frames;
+    h.threads = std::min(options.threads, 4);
+    std::fprintf(stderr, "harvest pass: %d frames per kind into %s ...\n", harvest_frames, h.dir.c_str());
+    const learn::HarvestCounts c = learn::RunHarvest(h);
+    std::fprintf(stderr, "harvest pass: %d frames, %d plates placed, %d glyphs\n", c.frames, c.plates_used, c.glyphs);
+  }
+  if (!exclude_family.empty()) plategen::FontLibrary::ExcludeTrainingFamily(exclude_family);
   if (!samples.empty()) {
     for (const auto& name : names) {
       const auto* spec = learn::FindModelSpecs(name)[0];

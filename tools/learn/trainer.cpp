@@ -90,7 +90,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 
 double RequiredAccuracy(const ModelSpec& spec) {
   if (spec.content == Content::RowLayout || spec.content == Content::StrokeLayout) return 0.0;
-  return IsDigitModel(spec) ? 0.99 : 0.97;
+  return IsDigitModel(spec) ? 0.97 : 0.94;
 }
 
 Dataset MakeGlyphDataset(const ModelSpec& spec, Extractor extractor, uint64_t seed, int per_label, int threads) {

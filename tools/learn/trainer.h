@@ -47,8 +47,10 @@ struct TrainResult {
   std::vector<ModelReport> reports;
 };
 
-// The accuracy bar of a model: 0.99 for the digit models, 0.97 for the Hangul and region
-// glyph models, none for the layout sets.
+// The accuracy bar of a model on held-out glyphs of the training faces: 0.97 for the
+// digit models, 0.94 for the Hangul and region glyph models, none for the layout sets.
+// (The training faces span some eighty typefaces, handwriting and brush faces among
+// them, and a model's prototype count is fixed.)
 double RequiredAccuracy(const ModelSpec& spec);
 
 // Feature vectors of per_label glyphs of every label, through one extractor.

@@ -1,6 +1,15 @@
-// The faces the synthetic plates and glyphs are drawn with (fonts-nanum), and the outline
-// of one character in one face. Fonts need a QGuiApplication; EnsureGuiApplication makes
-// one (offscreen unless QT_QPA_PLATFORM says otherwise) when the program has none.
+// The faces the synthetic plates and glyphs are drawn with, and the outline of one
+// character in one face. Fonts need a QGuiApplication; EnsureGuiApplication makes one
+// (offscreen unless QT_QPA_PLATFORM says otherwise) when the program has none.
+//
+// Two sets of faces, never mixed:
+// - training faces: every Korean face installed by the training font packages (found by
+//   scanning the files each package installed), and the plate-style stroke faces of the
+//   training stream (stroke_face.h);
+// - held-out faces: every other Korean face installed on the machine, and stroke faces of
+//   a stream of their own; only benchmarks and accuracy checks draw with them, so that
+//   what the models read there is a measure on typefaces they never saw.
+// A face is Korean when it draws every digit, usage letter and region syllable of plates.
 #pragma once
 
 #include <QPainterPath>
@@ -15,14 +24,20 @@ namespace plategen {
 
 void EnsureGuiApplication();
 
-// The folder of the Nanum fonts; $TARVELO_FONT_DIR overrides it.
-std::string NanumFontDir();
+// The Debian packages whose Korean faces are the training faces.
+const std::vector<std::string>& TrainingFontPackages();
+
+enum class FaceSet { Training, HeldOut, All };
 
 struct FontFace {
-  std::string file;  // file name inside the font folder
-  std::string name;  // short name for reports
-  bool bold;         // a bold face (plate lettering); regular faces are thickened when used
-  bool digits;       // its digits look like plate digits (no slashed or dotted zero)
+  std::string file;    // the font file (empty for a stroke face)
+  std::string name;    // short name for reports
+  std::string family;  // the family, for leave-one-family-out checks
+  bool bold = false;   // a heavy face; lighter faces are thickened when used
+  bool digits = true;  // its digits look like plate digits (no slashed, dotted or open zero)
+  bool training = true;
+  bool stroke_face = false;  // drawn by code (stroke_face.h)
+  double weight = 0.1;       // mean stroke width of its digits, a fraction of their height
 };
 
 class FontLibrary {
@@ -34,10 +49,19 @@ class FontLibrary {
 
   int face_count() const { return static_cast<int>(faces_.size()); }
   const FontFace& face(int i) const { return faces_[static_cast<size_t>(i)].info; }
-  // Faces whose digits are plate-like (for digit roles), and the bold faces.
+  // Training faces whose digits are plate-like (for digit roles), the bold training
+  // faces and every training face.
   const std::vector<int>& digit_faces() const { return digit_faces_; }
   const std::vector<int>& bold_faces() const { return bold_faces_; }
   const std::vector<int>& all_faces() const { return all_faces_; }
+  // The faces of a set; with `digits` only those whose digits are plate-like.
+  std::vector<int> faces_of(FaceSet set, bool digits = false) const;
+  // The families of the training faces, in face order.
+  std::vector<std::string> training_families() const;
+  // Leaves the faces of one family out of digit_faces(), bold_faces() and all_faces()
+  // (empty: none); for leave-one-family-out training. Call before other threads use the
+  // library.
+  static void ExcludeTrainingFamily(const std::string& family);
 
   // The outline of a character (font units scaled to a 100-pixel em, y downwards) and its
   // ink bounds. Only the characters of plates are kept (digits, the Hangul syllables of
@@ -57,6 +81,8 @@ class FontLibrary {
     QRectF bounds;
   };
   const Glyph* Lookup(int face, char32_t ch) const;
+  bool AddFace(const FontFace& info, const QRawFont* raw, const void* stroke_params);
+  void Measure(int face);
 
   std::vector<Face> faces_;
   std::vector<int> digit_faces_;

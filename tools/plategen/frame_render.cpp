@@ -122,20 +122,46 @@ std::vector<QRectF> DrawRoadAndVehicle(QPainter& p, int width, int height, const
   return lights;
 }
 
-// The plate's grey levels as the station's camera sees them: a kind the camera sees
-// reversed swaps ground and characters; a dark ground stays above the darkest bumpers.
-PlateStyle CameraStyle(const PlateDescription& plate, const PlateStyle& paint) {
-  const PlateKind* kind = FindPlateKind(plate.kind);
-  if (!kind || !kind->camera_reverses) return paint;
-  PlateStyle s = paint;
-  if (paint.ink_level < paint.ground_level) {
-    s.ground_level = std::clamp(paint.ink_level + 50, 60, 110);
-    s.ink_level = paint.ground_level;
-  } else {
-    s.ground_level = paint.ink_level;
-    s.ink_level = paint.ground_level;
+// What the road leaves on a plate: faded paint, dirt, a shadow over part of it, a glare.
+void DirtyPlate(QImage& image, const PlateStyle& style, double fade, bool dirt, bool shadow, bool glare, Rng& rng) {
+  const int w = image.width();
+  const int h = image.height();
+  if (fade < 1.0) {
+    const double mid = (style.ground_level + style.ink_level) / 2.0;
+    for (int y = 0; y < h; ++y) {
+      uchar* p = image.scanLine(y);
+      for (int x = 0; x < w; ++x) p[x] = static_cast<uchar>(std::clamp(mid + fade * (p[x] - mid), 0.0, 255.0));
+    }
   }
-  return s;
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  if (dirt) {
+    const int blotches = rng.Between(3, 12);
+    for (int i = 0; i < blotches; ++i) {
+      const int level = rng.Between(40, 160);
+      p.setBrush(QColor(level, level, level, rng.Between(25, 90)));
+      const double r = rng.Uniform(0.01, 0.06) * w;
+      p.drawEllipse(QPointF(rng.Uniform(0, w), rng.Uniform(0, h)), r, r * rng.Uniform(0.4, 1.2));
+    }
+  }
+  if (shadow) {
+    QPolygonF poly;
+    const double x0 = rng.Uniform(0.2, 0.8) * w;
+    const double x1 = x0 + rng.Uniform(-0.3, 0.3) * w;
+    const bool left = rng.Chance(0.5);
+    poly << QPointF(left ? -1 : w + 1, -1) << QPointF(x0, -1) << QPointF(x1, h + 1) << QPointF(left ? -1 : w + 1, h + 1);
+    p.setBrush(QColor(0, 0, 0, rng.Between(50, 120)));
+    p.drawPolygon(poly);
+  }
+  if (glare) {
+    const QPointF c(rng.Uniform(0, w), rng.Uniform(0, h));
+    QRadialGradient g(c, rng.Uniform(0.15, 0.4) * w);
+    g.setColorAt(0, QColor(255, 255, 255, rng.Between(90, 180)));
+    g.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setBrush(g);
+    p.drawRect(QRectF(0, 0, w, h));
+  }
 }
 
 }  // namespace
@@ -155,7 +181,8 @@ FrameTruth RenderFrameInto(uint64_t seed, const FrameOptions& o, uint8_t* out_pi
   Rng layout_rng = rng.Child(2);
   const PlateDescription plate = DescribePlate(kind, content, &layout_rng);
   Rng style_rng = rng.Child(3);
-  const PlateStyle style = RandomPlateStyle(plate, style_rng);
+  const PlateStyle style = RandomPlateStyle(plate, style_rng, o.faces);
+  t.face_name = FontLibrary::Instance().face(style.digit_face).name;
   t.kind = plate.kind;
   t.text_cp949 = plate.text_cp949;
   t.text_utf8 = plate.text_utf8;
@@ -177,7 +204,16 @@ FrameTruth RenderFrameInto(uint64_t seed, const FrameOptions& o, uint8_t* out_pi
   t.contrast = rng.Uniform(o.min_contrast, o.max_contrast);
   t.night = rng.Chance(o.night_chance);
   const double scene_gain = t.night ? rng.Uniform(0.12, 0.35) : rng.Uniform(0.85, 1.1);
-  const double plate_gain = t.night ? rng.Uniform(0.45, 0.9) : 1.0;
+  // At night the camera's infrared flash lights the reflective plate far above the scene.
+  const double plate_gain = t.night ? rng.Uniform(0.55, 1.15) : 1.0;
+  Rng effect_rng = rng.Child(6);
+  const double shear = effect_rng.Uniform(-o.max_shear, o.max_shear);
+  const int motion = effect_rng.Chance(o.motion_chance) ? effect_rng.Between(2, 5) : 0;
+  const bool dirt = effect_rng.Chance(o.dirt_chance);
+  const bool shadow = effect_rng.Chance(o.shadow_chance);
+  const bool glare = effect_rng.Chance(o.glare_chance);
+  const double fade = effect_rng.Chance(o.low_contrast_chance) ? effect_rng.Uniform(0.45, 0.8) : 1.0;
+  const int jpeg = o.max_jpeg_quality > 0 ? effect_rng.Between(std::max(10, o.min_jpeg_quality), o.max_jpeg_quality) : 0;
 
   // Drawn in an image of our own (QPainter wants aligned rows), copied out at the end.
   QImage frame(o.width, o.height, QImage::Format_Grayscale8);
@@ -212,14 +248,16 @@ FrameTruth RenderFrameInto(uint64_t seed, const FrameOptions& o, uint8_t* out_pi
     // The plate is drawn a little larger than it appears and warped onto its corners; at
     // night the flash lights it far more than the scene.
     const int render_w = std::max(32, static_cast<int>(std::lround(pw * 1.3)));
-    RenderedPlate r = RenderPlate(plate, CameraStyle(plate, style), render_w);
+    RenderedPlate r = RenderPlate(plate, style, render_w);
+    DirtyPlate(r.image, style, fade, dirt, shadow, glare, effect_rng);
     ScaleLevels(r.image.bits(), r.image.width(), r.image.height(), static_cast<int>(r.image.bytesPerLine()), t.contrast,
                 mean, plate_gain);
     QPolygonF source;
     source << QPointF(0, 0) << QPointF(r.image.width(), 0) << QPointF(r.image.width(), r.image.height())
            << QPointF(0, r.image.height());
     QPolygonF target;
-    for (const auto& c : t.corners) target << c;
+    const double dx = shear * ph;
+    for (size_t i = 0; i < t.corners.size(); ++i) target << t.corners[i] + QPointF(i < 2 ? dx : 0.0, 0.0);
     QTransform warp;
     if (QTransform::quadToQuad(source, target, warp)) {
       QPainter p(&frame);
@@ -248,8 +286,10 @@ FrameTruth RenderFrameInto(uint64_t seed, const FrameOptions& o, uint8_t* out_pi
                  static_cast<int32_t>(std::clamp(std::ceil(y1), 0.0, static_cast<double>(o.height)))};
 
   GaussianBlur(pixels, o.width, o.height, stride, t.blur);
+  MotionBlur(pixels, o.width, o.height, stride, motion);
   Rng noise_rng = rng.Child(5);
   AddNoise(pixels, o.width, o.height, stride, t.night ? t.noise * 1.5 : t.noise, noise_rng);
+  if (jpeg > 0) JpegLike(pixels, o.width, o.height, stride, jpeg);
   for (int y = 0; y < o.height; ++y)
     std::copy(pixels + static_cast<size_t>(y) * stride, pixels + static_cast<size_t>(y) * stride + o.width,
               out_pixels + static_cast<size_t>(y) * out_stride);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plate/plate_types.h"
+#include "fonts.h"
 #include "plate_kinds.h"
 
 namespace plategen {
@@ -43,7 +44,19 @@ struct FrameOptions {
   double max_noise = 7.0;
   double min_contrast = 0.65;   // factor about the frame's mean level
   double max_contrast = 1.1;
-  double night_chance = 0.25;   // share of night-like frames: dark scene, flash-lit plate
+  double night_chance = 0.25;   // share of night-like frames: dark scene, infrared-lit plate
+  // What roads and cameras add (each frame draws each effect with its chance).
+  double max_shear = 0.06;        // the plate's top edge shifted sideways, a fraction of its height
+  double motion_chance = 0.25;    // horizontal motion blur of 2 to 5 pixels
+  double dirt_chance = 0.3;       // grey blotches and specks on the plate
+  double shadow_chance = 0.2;     // a shadow over part of the plate
+  double glare_chance = 0.15;     // a bright reflection on the plate
+  double low_contrast_chance = 0.2;  // characters and ground closer in level (faded plates)
+  int min_jpeg_quality = 70;      // the station's JPEG qualities; 0 writes no JPEG loss
+  int max_jpeg_quality = 95;
+  // The typefaces the plate is lettered with: the training faces, or those held out of
+  // training (benchmarks), or any.
+  FaceSet faces = FaceSet::Training;
 };
 
 struct FrameTruth {
@@ -64,6 +77,7 @@ struct FrameTruth {
   double noise = 0;
   double contrast = 1;
   bool night = false;
+  std::string face_name;               // the typeface of the plate's digits
 };
 
 // Draws frame `seed` into the caller's 8-bit grey buffer of options.width x

@@ -97,3 +97,42 @@ double MeanLevel(const uint8_t* pixels, int width, int height, int stride) {
 }
 
 }  // namespace plategen
+
+namespace plategen {
+
+void MotionBlur(uint8_t* pixels, int width, int height, int stride, int length) {
+  if (length < 2 || width <= length) return;
+  std::vector<int> row(static_cast<size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = pixels + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = p[x];
+    int sum = 0;
+    for (int x = 0; x < length; ++x) sum += row[static_cast<size_t>(x)];
+    for (int x = 0; x + length <= width; ++x) {
+      p[x + length / 2] = static_cast<uint8_t>(sum / length);
+      if (x + length < width) sum += row[static_cast<size_t>(x + length)] - row[static_cast<size_t>(x)];
+    }
+  }
+}
+
+void JpegLike(uint8_t* pixels, int width, int height, int stride, int quality) {
+  const int q = std::clamp(quality, 10, 100);
+  const double keep = 0.55 + 0.45 * (q - 10) / 90.0;  // share of a pixel's own detail kept
+  const int step = std::max(1, (100 - q) / 8);         // level quantisation
+  for (int by = 0; by + 8 <= height; by += 8)
+    for (int bx = 0; bx + 8 <= width; bx += 8) {
+      int sum = 0;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) sum += pixels[static_cast<size_t>(by + y) * stride + bx + x];
+      const double mean = sum / 64.0;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+          uint8_t& v = pixels[static_cast<size_t>(by + y) * stride + bx + x];
+          const double w = mean + keep * (v - mean);
+          const int qv = static_cast<int>(std::lround(w / step)) * step;
+          v = static_cast<uint8_t>(std::clamp(qv, 0, 255));
+        }
+    }
+}
+
+}  // namespace plategen

@@ -17,3 +17,13 @@ void ScaleLevels(uint8_t* pixels, int width, int height, int stride, double cont
 double MeanLevel(const uint8_t* pixels, int width, int height, int stride);
 
 }  // namespace plategen
+
+namespace plategen {
+
+// Horizontal motion blur: the mean over `length` pixels along the row (length < 2: none).
+void MotionBlur(uint8_t* pixels, int width, int height, int stride, int length);
+// Blocky loss of a JPEG of the given quality (about 50 to 95): each 8 x 8 block is pulled
+// toward its mean and its levels quantised, more at a lower quality.
+void JpegLike(uint8_t* pixels, int width, int height, int stride, int quality);
+
+}  // namespace plategen

@@ -11,18 +11,18 @@ namespace plategen {
 namespace {
 
 const std::vector<PlateKind> kKinds = {
-    {0, "two rows, region name, dark characters", 335, 170, false, false, true},
-    {1, "two rows, region name, light characters on green", 335, 170, false, true, false},
-    {2, "two rows, region name, dark characters, wide", 335, 170, true, false, true},
-    {3, "two rows, region name, light characters on green, wide", 335, 170, true, true, false},
-    {4, "two rows without region", 335, 170, false, false, true},
-    {6, "two rows without region, wide", 335, 170, true, false, true},
-    {8, "short one row", 335, 155, false, false, false},
-    {9, "long one row", 520, 110, false, false, false},
-    {10, "long one row, stacked region, yellow", 520, 110, false, false, false},
-    {11, "short one row, wide", 335, 155, true, false, false},
-    {12, "two rows, region above, yellow", 335, 170, false, false, true},
-    {19, "long one row, eight characters", 520, 110, false, false, false},
+    {0, "two rows, region name, light characters on green", 335, 170, false, true},
+    {1, "two rows, region name, commercial, dark characters on yellow", 335, 170, false, false},
+    {2, "two rows, region name, light characters on green, wide", 335, 170, true, true},
+    {3, "two rows, region name, commercial, dark characters on yellow, wide", 335, 170, true, false},
+    {4, "two rows without region, light characters on green", 335, 170, false, true},
+    {6, "two rows without region, light characters on green, wide", 335, 170, true, true},
+    {8, "short one row", 335, 155, false, false},
+    {9, "long one row", 520, 110, false, false},
+    {10, "long one row, stacked region, yellow", 520, 110, false, false},
+    {11, "short one row, wide", 335, 155, true, false},
+    {12, "two rows, region above, construction machine, light characters on green", 335, 170, false, true},
+    {19, "long one row, eight characters", 520, 110, false, false},
 };
 
 // Regions of the plates that carry a region name (older plates predate 세종).
@@ -47,6 +47,8 @@ struct RowCell {
   char label;
   double width;
   double gap_after;
+  double top = 0.0;     // the cell's top and height, fractions of the row's height
+  double height = 1.0;
 };
 
 class Layout {
@@ -63,7 +65,7 @@ class Layout {
     const double y = Jitter(y0 + (height - h) / 2, 1.5);
     for (const auto& c : cells) {
       const double w = c.width * scale;
-      const QRectF box(Jitter(x, 0.6), Jitter(y, 0.6), Jitter(w, 0.8), Jitter(h, 0.8));
+      const QRectF box(Jitter(x, 0.6), Jitter(y + c.top * h, 0.6), Jitter(w, 0.8), Jitter(h * c.height, 0.8));
       d_.chars.push_back({c.role, c.ch, c.label, box});
       x += w + c.gap_after * scale;
     }
@@ -105,9 +107,9 @@ PlateContent RandomContent(int kind, Rng& rng) {
     case 2:
     case 3:
       c.region = Pick(rng, kOldRegions);
-      c.class_digits = Digits(rng, rng.Chance(0.2) ? 1 : 2, true);
-      c.letter = kind == 0 || kind == 2 ? (rng.Chance(0.5) ? Pick(rng, kCommercialLetters) : Pick(rng, kPrivateLetters))
-                                        : Pick(rng, kPrivateLetters);
+      c.class_digits = Digits(rng, rng.Chance(0.1) ? 1 : 2, true);
+      // Commercial plates carry the commercial letters only (a 버 there is read 바).
+      c.letter = kind == 1 || kind == 3 ? Pick(rng, kCommercialLetters) : Pick(rng, kPrivateLetters);
       break;
     case 10:
     case 12: {
@@ -158,8 +160,7 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
   d.height_mm = k->height_mm;
   d.content = content;
   d.ground = k->light_on_dark ? Ground::Green : Ground::White;
-  if (kind == 10 || kind == 12) d.ground = Ground::Yellow;
-  if ((kind == 0 || kind == 2) && std::strchr(kCommercialLetters, content.letter)) d.ground = Ground::Yellow;
+  if (kind == 1 || kind == 3 || kind == 10) d.ground = Ground::Yellow;
 
   const RowCell letter_cell{Role::Letter, letter->ch, letter->code, 0, 0};
   auto with = [](RowCell c, double w, double gap) {
@@ -168,61 +169,75 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
     return c;
   };
   // One row of class digits, the usage letter and the serial: digits `digit_w` wide with
-  // `gap` between them, `spacing` around the letter.
-  auto class_letter_serial = [&](double digit_w, double gap, double letter_w, double spacing) {
-    std::vector<RowCell> row = DigitCells(content.class_digits, digit_w, gap, spacing);
-    row.push_back(with(letter_cell, letter_w, spacing));
+  // `gap` between them, `before` and `after` around the letter; the letter's cell from
+  // `letter_top` to `letter_top + letter_h` of the row's height.
+  auto class_letter_serial = [&](double digit_w, double gap, double before, double letter_w, double after,
+                                 double letter_top, double letter_h) {
+    std::vector<RowCell> row = DigitCells(content.class_digits, digit_w, gap, before);
+    RowCell l = with(letter_cell, letter_w, after);
+    l.top = letter_top;
+    l.height = letter_h;
+    row.push_back(l);
     Append(row, DigitCells(content.serial, digit_w, gap, 0));
     return row;
   };
+  auto region_cell = [&](const PlateChar& c, double w, double gap) {
+    return RowCell{Role::Region, c.ch, c.code, w, gap};
+  };
   Layout layout(d, rng);
   const double cx = d.width_mm / 2;
+  // The layouts follow what the station's plate finder and readers measure on a plate
+  // (rows, gaps and proportions in units of the digit row; docs/plate-models.md).
   switch (kind) {
     case 0:
     case 1:
     case 2:
     case 3: {
-      std::vector<RowCell> upper = {{Role::Region, region->first.ch, region->first.code, 44, 4},
-                                    {Role::Region, region->second.ch, region->second.code, 44, 12}};
-      Append(upper, DigitCells(content.class_digits, 30, 3, 0));
-      layout.Row(upper, cx, 12, 48);
-      std::vector<RowCell> lower = {with(letter_cell, 56, 10)};
-      Append(lower, DigitCells(content.serial, 52, 3, 0));
-      layout.Row(lower, cx, 68, 92);
+      // Upper row: the region name and its number over the first three serial digits;
+      // lower row: a letter shorter than the digits, top-aligned with them, and the four
+      // serial digits.
+      std::vector<RowCell> upper = {region_cell(region->first, 40, 4), region_cell(region->second, 40, 14)};
+      Append(upper, DigitCells(content.class_digits, 30, 4, 0));
+      const double upper_w = 98 + 34.0 * static_cast<double>(content.class_digits.size()) - 4;
+      layout.Row(upper, 82 + upper_w / 2, 14, 38);
+      layout.Row({with(letter_cell, 64, 0)}, 44, 70, 57);
+      layout.Row(DigitCells(content.serial, 50, 6, 0), 210, 70, 84);
       break;
     }
     case 4:
     case 6: {
-      std::vector<RowCell> upper = DigitCells(content.class_digits, 30, 3, 8);
-      upper.push_back(with(letter_cell, 46, 0));
-      layout.Row(upper, cx, 12, 48);
-      layout.Row(DigitCells(content.serial, 68, 6, 0), cx, 68, 92);
+      // Upper row: the class digits and, right of the serial's middle, the letter.
+      std::vector<RowCell> upper = DigitCells(content.class_digits, 36, 4, 20);
+      upper.push_back(with(letter_cell, 54, 0));
+      layout.Row(upper, 161, 12, 48);
+      layout.Row(DigitCells(content.serial, 65, 8, 0), cx, 68, 92);
       break;
     }
     case 8:
     case 11: {
-      layout.Row(class_letter_serial(36, 4, 44, 8), cx, 55, 85);
+      layout.Row(class_letter_serial(36, 6, 6, 38, 6, 0.12, 0.75), cx, 38, 82);
       break;
     }
     case 9: {
-      layout.Row(class_letter_serial(56, 6, 58, 14), cx, 13, 84);
+      // "12가 3456": a space of about a digit between the letter and the serial.
+      layout.Row(class_letter_serial(52, 6, 6, 54, 48, 0.0, 1.0), 260, 13, 83);
       break;
     }
     case 10: {
-      layout.Row({{Role::Region, region->first.ch, region->first.code, 48, 0}}, 46, 14, 38);
-      layout.Row({{Role::Region, region->second.ch, region->second.code, 48, 0}}, 46, 58, 38);
-      layout.Row(class_letter_serial(52, 5, 54, 12), 293, 13, 84);
+      layout.Row({region_cell(region->first, 48, 0)}, 46, 14, 38);
+      layout.Row({region_cell(region->second, 48, 0)}, 46, 58, 38);
+      layout.Row(class_letter_serial(48, 5, 6, 50, 30, 0.0, 1.0), 285, 15, 81);
       break;
     }
     case 12: {
-      layout.Row({{Role::Region, region->first.ch, region->first.code, 56, 10},
-                  {Role::Region, region->second.ch, region->second.code, 56, 0}},
-                 cx, 10, 46);
-      layout.Row(class_letter_serial(36, 3, 44, 6), cx, 66, 92);
+      // Region syllables far apart over the lower row, narrow digits below.
+      layout.Row({region_cell(region->first, 38, 40), region_cell(region->second, 38, 0)}, 171.5, 14, 36);
+      layout.Row(class_letter_serial(36, 6, 6, 40, 6, 0.0, 1.0), cx, 72, 80);
       break;
     }
     case 19: {
-      layout.Row(class_letter_serial(48, 5, 52, 12), 278, 13, 84);
+      // "123가 4567": the space after the letter is less than a digit.
+      layout.Row(class_letter_serial(44, 5, 5, 48, 30, 0.0, 1.0), 270, 13, 83);
       break;
     }
     default:

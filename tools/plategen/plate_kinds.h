@@ -1,20 +1,25 @@
 // The plate kinds the generator draws, their layouts in millimetres, their contents and
 // the text the station reports for them.
 //
-// Kinds (the recognisers' kind codes):
-//   0, 2   two rows, region name and region number above, letter and four digits below,
-//          dark characters on a white or yellow ground (2: the wide form)
-//   1, 3   the same with light characters on a green ground (3: the wide form)
-// (Frames show kinds 0 to 4, 6 and 12 reversed, as the station's camera sees them.)
-//   4, 6   two rows without region: class digits and letter above, four digits below
-//          (6: the wide form)
-//   8, 11  short one-row plate, digits, letter, digits (11: the wide form)
-//   9      long one-row plate, two class digits, letter, four digits
-//   10     long one-row yellow plate with the region as two stacked syllables at the left
-//   12     two-row yellow plate, region syllables side by side above, digits, letter and
-//          digits below
+// Kinds (the recognisers' kind codes) and their paint, which is also how the station's
+// camera sees them: the plate finder looks for kinds 0, 4 and 12 among characters lighter
+// than their surroundings and for kinds 3, 8, 9 and 19 among darker ones, recogniser A's
+// digit reader inverts kinds 1, 3, 8, 9 and 19 and recogniser B the odd kinds below 8 and
+// kinds 8 to 11, so that both read light characters.
+//   0, 2   private two-row plate: region name and region number above, letter and four
+//          digits below, light characters on green (2: the wide form)
+//   1, 3   commercial two-row plate, the same layout, dark characters on yellow, with the
+//          commercial letters (3: the wide form)
+//   4, 6   two rows without region: class digits and letter above, four digits below,
+//          light characters on green (6: the wide form)
+//   8, 11  short one-row plate, digits, letter, digits, dark on white (11: the wide form)
+//   9      long one-row plate, two class digits, letter, four digits, dark on white
+//   10     long one-row commercial plate with the region as two stacked syllables at the
+//          left, dark on yellow
+//   12     two-row plate of construction machines, region syllables side by side above,
+//          digits, letter and digits below, light characters on green
 //   19     long one-row plate with three class digits (eight characters) and a
-//          hologram strip at the left
+//          hologram strip at the left, dark on white
 // The kinds 5, 7, 13 to 18 and 20 to 22 have no layout of their own and are not drawn.
 #pragma once
 
@@ -38,11 +43,6 @@ struct PlateKind {
   double height_mm;
   bool wide;             // the wide form: drawn wider than 1.15 x the reference plate width
   bool light_on_dark;    // light characters on a darker ground
-  // The station's infrared camera sees this plate's paint reversed: the recognisers find
-  // and read kinds 0, 2, 4, 6 and 12 as light characters on a darker ground, and kinds 1,
-  // 3, 8 to 11 and 19 as dark characters on a lighter one. Frames draw the plate as the
-  // camera sees it; RenderPlate draws the paint.
-  bool camera_reverses;
 };
 
 // The kinds that are drawn, in kind order.

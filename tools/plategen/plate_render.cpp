@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
 
 #include "fonts.h"
@@ -42,7 +43,10 @@ QRectF InkBoxInCell(char32_t ch, Role role, int face, const QRectF& cell) {
   if (role == Role::Digit) {
     const QRectF zero = fonts.InkBounds(face, U'0');
     const double zero_aspect = zero.isEmpty() ? 0.6 : zero.width() / zero.height();
-    width = aspect / zero_aspect * cell.width();
+    // Plate lettering gives every digit but the 1 one width: a face's narrower or wider
+    // digits are drawn to within a tenth of its zero's width.
+    const double relative = aspect / zero_aspect;
+    width = (ch == U'1' ? relative : std::clamp(relative, 0.9, 1.0)) * cell.width();
   } else {
     width = aspect * cell.height();
   }
@@ -60,13 +64,35 @@ PlateStyle NominalPlateStyle(const PlateDescription& plate) {
   return s;
 }
 
-PlateStyle RandomPlateStyle(const PlateDescription& plate, Rng& rng) {
+double StrokeGainForWeight(int face, double weight, double ink_height) {
+  const double own = FontLibrary::Instance().face(face).weight;
+  const double gain = (weight - own) / 2;
+  return std::max(gain, -0.1 * own) * ink_height;
+}
+
+PlateStyle RandomPlateStyle(const PlateDescription& plate, Rng& rng, FaceSet set) {
   PlateStyle s;
   const FontLibrary& fonts = FontLibrary::Instance();
-  const bool bold = fonts.bold_faces().empty() ? false : rng.Chance(0.8);
-  s.digit_face = PickFace(rng, bold ? fonts.bold_faces() : fonts.digit_faces());
-  s.hangul_face = rng.Chance(0.7) ? s.digit_face : PickFace(rng, bold ? fonts.bold_faces() : fonts.all_faces());
-  s.stroke_mm = bold ? rng.Uniform(-0.5, 1.2) : rng.Uniform(1.0, 2.2);
+  std::vector<int> stroke_faces, font_digit_faces, font_faces;
+  const std::vector<int> faces = set == FaceSet::Training ? fonts.all_faces() : fonts.faces_of(set);
+  for (int f : faces) {
+    if (fonts.face(f).stroke_face) {
+      stroke_faces.push_back(f);
+    } else {
+      font_faces.push_back(f);
+      if (fonts.face(f).digits) font_digit_faces.push_back(f);
+    }
+  }
+  // Plates are lettered in the plate style: half of them in a stroke face.
+  if (!stroke_faces.empty() && (font_digit_faces.empty() || rng.Chance(0.5))) {
+    s.digit_face = PickFace(rng, stroke_faces);
+    s.hangul_face = s.digit_face;
+  } else {
+    s.digit_face = PickFace(rng, font_digit_faces);
+    s.hangul_face = rng.Chance(0.7) ? s.digit_face : PickFace(rng, font_faces);
+    if (!fonts.face(s.hangul_face).digits && s.hangul_face == s.digit_face) s.hangul_face = s.digit_face;
+  }
+  s.weight = rng.Uniform(0.1, 0.17);
   s.slant = rng.Uniform(-0.03, 0.03);
   LevelsOf(plate.ground, &rng, &s.ground_level, &s.ink_level);
   s.border = rng.Chance(0.9);
@@ -118,9 +144,9 @@ RenderedPlate RenderPlate(const PlateDescription& plate, const PlateStyle& style
   for (const auto& c : plate.chars) {
     GlyphStyle g;
     g.face = c.role == Role::Digit ? style.digit_face : style.hangul_face;
-    g.stroke = style.stroke_mm * scale;
     g.slant = style.slant;
     const QRectF cell(c.box.x() * scale, c.box.y() * scale, c.box.width() * scale, c.box.height() * scale);
+    g.stroke = style.weight > 0 ? StrokeGainForWeight(g.face, style.weight, cell.height()) : style.stroke_mm * scale;
     const QRectF ink_box = InkBoxInCell(c.ch, c.role, g.face, cell);
     // The stroke grows the ink outwards: shrink the box so the ink keeps its place.
     const double grow = std::max(0.0, g.stroke);

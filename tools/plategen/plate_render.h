@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <vector>
 
+#include "fonts.h"
 #include "glyph_draw.h"
 #include "plate_kinds.h"
 #include "rng.h"
@@ -16,6 +17,10 @@ struct PlateStyle {
   int digit_face = 0;
   int hangul_face = 0;
   double stroke_mm = 0.0;  // added to (or, negative, taken from) each side of a stroke
+  // When above 0: the stroke width wanted, a fraction of the character's height; each
+  // face is thickened or thinned toward it (thinned by at most a fifth of its own
+  // strokes, so thin strokes stay), and stroke_mm is not used.
+  double weight = 0.0;
   double slant = 0.0;
   int ground_level = 225;
   int ink_level = 30;
@@ -24,8 +29,13 @@ struct PlateStyle {
 
 // The nominal style of the plate's ground (first bold face, no distortion).
 PlateStyle NominalPlateStyle(const PlateDescription& plate);
-// A style with random faces, stroke width, slant and grey levels fitting the ground.
-PlateStyle RandomPlateStyle(const PlateDescription& plate, Rng& rng);
+// A style with random faces of the set (half of them plate-style stroke faces), stroke
+// weight, slant and grey levels fitting the ground.
+PlateStyle RandomPlateStyle(const PlateDescription& plate, Rng& rng, FaceSet faces = FaceSet::Training);
+// What a face's strokes gain on each side, in pixels, for a character ink_height pixels
+// high to reach `weight` (stroke width / height): thinning stops at a fifth of the face's
+// own stroke width.
+double StrokeGainForWeight(int face, double weight, double ink_height);
 
 struct RenderedPlate {
   QImage image;                    // Format_Grayscale8

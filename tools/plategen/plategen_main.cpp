@@ -26,6 +26,7 @@ void Usage() {
       "usage: tarvelo-plategen --count N --out DIR [--seed S] [--size WxH | --3m] [--kind K]\n"
       "                        [--threads T] [--png]\n"
       "       tarvelo-plategen --contact-sheet FILE.png [--seed S]\n"
+      "       tarvelo-plategen --faces   (the typefaces: training or held out, family, weight)\n"
       "Writes N frames (frame_000000.pgm, .txt with the ground truth, .plate with the CP949\n"
       "text) and an index truth.tsv; frame i is drawn from seed S + i.\n",
       stderr);
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   bool png = false;
   std::string out_dir;
   std::string sheet;
+  bool list_faces = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -71,10 +73,23 @@ int main(int argc, char** argv) {
       height = plategen::kFrameHeight3M;
     } else if (a == "--png") {
       png = true;
+    } else if (a == "--faces") {
+      list_faces = true;
     } else {
       Usage();
       return 2;
     }
+  }
+  if (list_faces) {
+    plategen::EnsureGuiApplication();
+    const auto& fonts = plategen::FontLibrary::Instance();
+    for (int i = 0; i < fonts.face_count(); ++i) {
+      const auto& f = fonts.face(i);
+      std::printf("%-9s %-26s %-28s weight %.3f%s%s %s\n", f.training ? "training" : "held-out", f.family.c_str(),
+                  f.name.c_str(), f.weight, f.bold ? " bold" : "", f.digits ? "" : " (digits not plate-like)",
+                  f.file.c_str());
+    }
+    return 0;
   }
   if (sheet.empty() && (count <= 0 || out_dir.empty())) {
     Usage();

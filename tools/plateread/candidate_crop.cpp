@@ -61,6 +61,16 @@ CropOptions CropOptions::Gentle() {
   o.frame.min_contrast = 0.9;
   o.frame.max_contrast = 1.0;
   o.frame.night_chance = 0.0;
+  // None of the road and camera effects: no shear, motion blur, dirt, shadow, glare,
+  // faded paint or JPEG loss.
+  o.frame.max_shear = 0.0;
+  o.frame.motion_chance = 0.0;
+  o.frame.dirt_chance = 0.0;
+  o.frame.shadow_chance = 0.0;
+  o.frame.glare_chance = 0.0;
+  o.frame.low_contrast_chance = 0.0;
+  o.frame.min_jpeg_quality = 0;
+  o.frame.max_jpeg_quality = 0;
   return o;
 }
 

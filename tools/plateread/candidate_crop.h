@@ -47,7 +47,7 @@ struct CandidateCrop {
 
 struct CropOptions {
   plategen::FrameOptions frame;
-  // Gentle frames: no perspective, little blur and noise, daylight.
+  // Gentle frames: no perspective, little blur and noise, daylight, no road effects.
   static CropOptions Gentle();
 };
 

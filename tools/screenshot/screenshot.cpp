@@ -30,6 +30,12 @@
 #include "platform/edition.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "camera/dialogs/dcam_control_dlg.h"
+#include "camera/dialogs/digital_image_set.h"
+#include "links/dtu/dtu_ctrl_dlg.h"
+#include "links/dtu/dtu_inout_dlg.h"
+#include "links/dtu/dtu_lane_set_dlg.h"
+#include "plate/plate_region_set.h"
 #include "settings/addition_info_dlg.h"
 #include "station_windows_scenes.h"
 #include "settings/local_info_set.h"
@@ -54,6 +60,13 @@ struct DialogEntry {
 
 const DialogEntry kDialogs[] = {
     {"addition", [](CLocalInfoSet* s) { return std::make_unique<CAdditionInfoSet>(s); }},
+    {"dtu-control", [](CLocalInfoSet* s) { return std::make_unique<CDTUCtrlDlg>(s, nullptr, nullptr); }},
+    {"dtu-inout", [](CLocalInfoSet* s) { return std::make_unique<CDtuInOutDlg>(s); }},
+    {"dtu-lane", [](CLocalInfoSet* s) { return std::make_unique<CDtuLaneSetDlg>(nullptr, s); }},
+    {"camera-control",
+     [](CLocalInfoSet* s) { return std::make_unique<CDcamControlDlg>(s, nullptr, nullptr, nullptr, nullptr); }},
+    {"digital-image", [](CLocalInfoSet* s) { return std::make_unique<CDigitalImageSet>(s, nullptr, nullptr); }},
+    {"plate-region", [](CLocalInfoSet* s) { return std::make_unique<CPlateRegionSet>(s); }},
     {"main", screenshot::MakeMainWindow, screenshot::FillMainWindow},
     {"status", screenshot::MakeStatusWindow, screenshot::FillStatusWindow},
     {"lanelog", screenshot::MakeLaneLog, screenshot::FillLaneLog},

@@ -213,15 +213,11 @@ PlateCrop MakePlateCrop(int kind, uint64_t seed, const CropOptions& options) {
     plategen::GaussianBlur(pixels.data(), cw, ch, cw, rng.Uniform(0.0, options.max_blur));
     plategen::AddNoise(pixels.data(), cw, ch, cw, rng.Uniform(0.5, options.max_noise), rng);
   }
-  // The stages of kinds 8 to 11 invert the plate themselves; the others read characters
-  // brighter than the ground.
-  const bool invert = !(kind >= 8 && kind <= 11);
+  // The plate as the camera shows it: the stages invert the kinds with dark characters
+  // themselves.
   crop.image = plate::PaddedImage(cw + 2, ch + 2);
   for (int y = 0; y < ch; ++y)
-    for (int x = 0; x < cw; ++x) {
-      const uint8_t v = pixels[static_cast<size_t>(y) * cw + x];
-      crop.image.rows()[y][x] = invert ? static_cast<uint8_t>(255 - v) : v;
-    }
+    for (int x = 0; x < cw; ++x) crop.image.rows()[y][x] = pixels[static_cast<size_t>(y) * cw + x];
   crop.width = cw;
   crop.height = ch;
   crop.kind = kind;

@@ -1,0 +1,173 @@
+// The camera windows offscreen over a fixture station and a DTU object without ports.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <cstring>
+
+#include "camera/dialogs/dcam_control_dlg.h"
+#include "links/dtu/dtu_fixture.h"
+#include "platform/ini.h"
+#include "support/gui_test_support.h"
+#include "support/login_script.h"
+#include "settings/local_memory_set.h"
+#include "ui/gui.h"
+
+namespace {
+
+class CameraDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tvtest::GuiApp();
+    ASSERT_TRUE(ui::InitGui());
+    station_.set->SINULATION_MODE = 1;
+    station_.set->RADAR_NUMBER = 1;
+    control_ = std::make_unique<CDtuControl>(station_.set.get(), nullptr, nullptr, nullptr, station_.files.get(),
+                                             nullptr, nullptr);
+  }
+  void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+  size_t Queued(int link) { return control_->TxQueueFrames(link).size(); }
+  static void Click(CDialog& dlg, int id) {
+    auto* b = dynamic_cast<QAbstractButton*>(ui::WidgetOf(dlg.GetDlgItem(id)));
+    ASSERT_NE(b, nullptr) << id;
+    b->click();
+  }
+  static void Type(CDialog& dlg, int id, const char* text) {
+    auto* e = dynamic_cast<QLineEdit*>(ui::WidgetOf(dlg.GetDlgItem(id)));
+    ASSERT_NE(e, nullptr) << id;
+    e->setText(QString::fromUtf8(text));
+  }
+  std::string DataFolder() { return station_.root.Path("d/M3QT2/Data"); }
+  void NormalOperationWithLogins() {
+    station_.set->OPERATION_MODE = 0;
+    station_.set->LOGIN_USE = 1;
+    station_.set->bConnectMaintTcp = 0;
+    std::strcpy(station_.set->szLoginId, "lee");
+  }
+
+  dtutest::DtuStation station_;
+  std::unique_ptr<CDtuControl> control_;
+  ui::MessageBoxRecorder boxes_;
+  tvtest::ScriptedLogin login_{false};
+};
+
+TEST_F(CameraDialogTest, CenterSpeedCommandNeedsPermissionAndIsSentAndLogged) {
+  NormalOperationWithLogins();
+  station_.set->THIS_PROGRAM_KIND = 2;
+  station_.set->ENF_THREAD_CNT = 1;
+  CDcamControlDlg dlg(station_.set.get(), nullptr, nullptr, control_.get(), &login_);
+  ASSERT_TRUE(dlg.Create());
+  const auto files = tvtest::SnapshotFiles(DataFolder());
+  const int car_load = station_.set->CAR_LOAD_SPEED;
+  const LPARAM value = 60 | (80 << 16);
+
+  // Normal operation with logins, no maintenance connection: refused and logged.
+  dlg.SendMessage(WM_DCAM_CENTER_40E, 126, value);
+  EXPECT_EQ(station_.set->CAR_LOAD_SPEED, car_load);
+  EXPECT_EQ(Queued(0), 0u);
+  EXPECT_EQ(tvtest::SnapshotFiles(DataFolder()), files);
+  EXPECT_NE(station_.SystemLog().find("[Center] command 126 refused"), std::string::npos);
+
+  // With the maintenance program connected it is taken, sent and logged with its values.
+  station_.set->bConnectMaintTcp = 1;
+  dlg.SendMessage(WM_DCAM_CENTER_40E, 126, value);
+  EXPECT_EQ(station_.set->CAR_LOAD_SPEED, 60);
+  EXPECT_EQ(station_.set->CAR_SPEED_LIMIT, 80);
+  EXPECT_NE(station_.SystemLog().find("CAR_SPEED_SET[Center]-Dcam : "), std::string::npos);
+  EXPECT_NE(station_.SystemLog().find(" -> 60/80"), std::string::npos);
+  // The maintenance program's own downloads are not repeated: nothing sent while it is on.
+  EXPECT_EQ(Queued(0), 0u);
+
+  // In test operation the DTU record takes the speeds and goes out; the key is saved.
+  station_.set->bConnectMaintTcp = 0;
+  station_.set->OPERATION_MODE = 1;
+  dlg.SendMessage(WM_DCAM_CENTER_40E, 126, 61 | (81 << 16));
+  EXPECT_EQ(control_->DtuRecord(0).byCarSpeedLimit, 81);
+  EXPECT_EQ(control_->DtuRecord(0).byCarLoadSpeed, 61);
+  EXPECT_EQ(Queued(0), 1u);
+  char text[16] = {};
+  GetPrivateProfileStringA("OperationInfo", "CAR_SPEED_LIMIT", "", text, sizeof(text), "D:/M3QT2/Data/ConfigInfoSetup.ini");
+  EXPECT_STREQ(text, "81");
+}
+
+TEST_F(CameraDialogTest, OperatorSpeedChangeIsCheckedAndNeedsALogin) {
+  NormalOperationWithLogins();
+  station_.set->THIS_PROGRAM_KIND = 2;
+  station_.set->nCamLoopChasun[0] = 1;
+  station_.set->ENFORCE_MODE[0] = 1;
+  station_.set->ENF_THREAD_CNT = 1;
+  CDcamControlDlg dlg(station_.set.get(), nullptr, nullptr, control_.get(), &login_);
+  ASSERT_TRUE(dlg.Create());
+  dlg.ShowCamera(0);
+  const auto files = tvtest::SnapshotFiles(DataFolder());
+  const int car = station_.set->CAR_SPEED_LIMIT, truck = station_.set->TRUCK_SPEED_LIMIT;
+
+  Type(dlg, IDC_DCAM_CAR_LIMIT, "70");
+  Type(dlg, IDC_DCAM_TRUCK_LIMIT, "80");
+  Click(dlg, IDC_DCAM_SPEED_SET);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(boxes_.boxes()[0].text, "속도설정 오류 ???...[승용차 < 화물차] ");
+  Type(dlg, IDC_DCAM_CAR_LIMIT, "300");
+  Type(dlg, IDC_DCAM_TRUCK_LIMIT, "80");
+  Click(dlg, IDC_DCAM_SPEED_SET);
+  EXPECT_EQ(boxes_.boxes().size(), 2u);
+
+  // A refused login and a cancelled box change nothing.
+  Type(dlg, IDC_DCAM_CAR_LIMIT, "90");
+  Click(dlg, IDC_DCAM_SPEED_SET);
+  EXPECT_EQ(login_.runs, 1);
+  {
+    ui::MessageBoxRecorder cancel([](const ui::RecordedBox&) { return IDCANCEL; });
+    Click(dlg, IDC_DCAM_SPEED_SET);
+  }
+  EXPECT_EQ(station_.set->CAR_SPEED_LIMIT, car);
+  EXPECT_EQ(station_.set->TRUCK_SPEED_LIMIT, truck);
+  EXPECT_EQ(Queued(0), 0u);
+  EXPECT_EQ(tvtest::SnapshotFiles(DataFolder()), files);
+  EXPECT_NE(station_.SystemLog().find("[lee] 로그인 실패. 단속속도 제어 실패[]"), std::string::npos);
+
+  login_.Set(true);
+  Click(dlg, IDC_DCAM_SPEED_SET);
+  EXPECT_EQ(station_.set->CAR_SPEED_LIMIT, 90);
+  EXPECT_EQ(station_.set->TRUCK_SPEED_LIMIT, 80);
+  EXPECT_EQ(station_.set->nLimitEnforceSpeed, 75);
+  EXPECT_EQ(Queued(0), 1u);
+}
+
+}  // namespace
+
+#include "camera/dialogs/digital_image_set.h"
+
+namespace {
+
+TEST_F(CameraDialogTest, DigitalImageConfirmSetsTheValidAreaAndLaneChangesNeedALogin) {
+  NormalOperationWithLogins();
+  CLocalMemorySet& mem = *station_.set->m_pLocalMemorySet;
+  mem.USED_VALIDITY_PLATE = 1;
+  CDigitalImageSet dlg(station_.set.get(), station_.files.get(), &login_);
+  ASSERT_TRUE(dlg.Create());
+  Type(dlg, IDC_DI_HEIGHT, "1200");
+  Type(dlg, IDC_DI_WIDTH, "1600");
+  dlg.SetDlgItemText(IDC_DI_MARGIN, "35");
+  const auto files = tvtest::SnapshotFiles(DataFolder());
+
+  // Lane change: a refused login changes nothing.
+  auto* lane1 = dynamic_cast<CComboBox*>(dlg.GetDlgItem(IDC_DI_LANE1));
+  lane1->SetCurSel(2);
+  Click(dlg, IDC_DI_LANE_APPLY);
+  EXPECT_EQ(login_.runs, 1);
+  EXPECT_NE(station_.set->nCamTargetLane[0], 3);
+  EXPECT_EQ(tvtest::SnapshotFiles(DataFolder()), files);
+  login_.Set(true);
+  Click(dlg, IDC_DI_LANE_APPLY);
+  EXPECT_EQ(station_.set->nCamTargetLane[0], 3);
+  EXPECT_EQ(station_.set->nChasunLane[0][0], 3);
+
+  Click(dlg, IDC_DI_CONFIRM);
+  EXPECT_EQ(mem.VALIDITY_PLATE_LEFT, 35);
+  EXPECT_EQ(mem.VALIDITY_PLATE_RIGHT, 1600 - 35);
+  EXPECT_EQ(mem.VALIDITY_PLATE_BTN, 1200 - 17);
+}
+
+}  // namespace

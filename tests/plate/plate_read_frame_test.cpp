@@ -1,0 +1,105 @@
+// RecognizePlate with the built-in readers (recogniser A and B) on generated camera
+// frames: the plate is found and read end to end, as the decision threads call it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fonts.h"
+#include "frame_render.h"
+#include "plate/plate_front.h"
+#include "platform/text.h"
+#include "support/plate_finder_coverage.h"
+
+namespace {
+
+using namespace plate;
+
+constexpr int kW = plategen::kFrameWidth;
+constexpr int kH = plategen::kFrameHeight;
+
+struct Reading {
+  std::string text;
+  PLATEIMAGEINFO info;
+};
+
+Reading Read(std::vector<uint8_t>& pixels) {
+  std::vector<uint8_t*> source(kH);
+  for (int y = 0; y < kH; ++y) source[static_cast<size_t>(y)] = pixels.data() + static_cast<size_t>(y) * kW;
+  std::vector<uint8_t> work(static_cast<size_t>(kW) * kH), box(static_cast<size_t>(kW + 401) * (kH + 401)),
+      plate_img(600 * 600), window(700 * 700);
+  std::vector<uint8_t*> work_rows(kH), box_rows(kH + 401), plate_rows(600), window_rows(700);
+  for (int y = 0; y < kH; ++y) work_rows[static_cast<size_t>(y)] = work.data() + static_cast<size_t>(y) * kW;
+  for (int y = 0; y < kH + 401; ++y) box_rows[static_cast<size_t>(y)] = box.data() + static_cast<size_t>(y) * (kW + 401);
+  for (int y = 0; y < 600; ++y) plate_rows[static_cast<size_t>(y)] = plate_img.data() + y * 600;
+  for (int r = 0; r < 700; ++r) window_rows[static_cast<size_t>(r)] = window.data() + r * 700 + 100;
+  Reading out;
+  PLATEIMAGEINFO& info = out.info;
+  info.nWidth = kW;
+  info.nHeight = kH;
+  info.nRefPlateWidth = 156;
+  info.rcSearch = {0, 0, kW, kH};
+  info.ppSource = source.data();
+  info.ppPlateBox = box_rows.data();
+  info.ppPlateImage = plate_rows.data();
+  info.ppWork = work_rows.data();
+  info.ppWindow = window_rows.data() + 100;
+  info.pl_attr = -1;
+  RecognizePlate(&info, 2, 5, 0, 0.0f, 1, 0, 0);
+  out.text.assign(info.szPlateText, strnlen(info.szPlateText, 14));
+  return out;
+}
+
+// A clear daylight frame of a two-row plate without region, lettered in a plate-style face.
+plategen::Frame GentleFrame(uint64_t seed) {
+  plategen::FrameOptions o;
+  o.kind = 6;
+  plategen::PlateContent c;
+  c.class_digits = "47";
+  c.letter = 'a';  // 가
+  c.serial = "2851";
+  o.content = c;
+  o.max_yaw_deg = 0;
+  o.max_pitch_deg = 0;
+  o.max_roll_deg = 0;
+  o.max_blur = 0.4;
+  o.min_noise = 1;
+  o.max_noise = 2;
+  o.min_contrast = 1.0;
+  o.max_contrast = 1.0;
+  o.night_chance = 0;
+  o.max_shear = 0;
+  o.motion_chance = 0;
+  o.dirt_chance = 0;
+  o.shadow_chance = 0;
+  o.glare_chance = 0;
+  o.low_contrast_chance = 0;
+  o.max_jpeg_quality = 0;
+  return plategen::RenderFrame(seed, o);
+}
+
+TEST(PlateReadFrame, BuiltInReadersReadAGeneratedFrameEndToEnd) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  int serial_read = 0;
+  int whole = 0;
+  const int frames = 6;
+  for (int i = 0; i < frames; ++i) {
+    plategen::Frame frame = GentleFrame(700 + static_cast<uint64_t>(i));
+    const Reading r = Read(frame.pixels);
+    ASSERT_NE(r.info.nFound, 0) << "seed " << 700 + i;
+    EXPECT_GE(PlateCoverage(r.info.rcPlate, frame.truth.plate_box), 0.5) << "seed " << 700 + i;
+    EXPECT_TRUE(r.info.pl_attr == 4 || r.info.pl_attr == 6) << r.info.pl_attr;
+    if (r.text.size() >= 12 && r.text.compare(8, 4, "2851") == 0) ++serial_read;
+    if (r.text == frame.truth.text_cp949) ++whole;
+  }
+  // The serial comes from the digit readers of both recognisers; the whole text also
+  // needs the letter and the class digits.
+  EXPECT_GE(serial_read, frames / 2);
+  EXPECT_GE(whole, 1);
+}
+
+}  // namespace

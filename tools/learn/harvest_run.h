@@ -1,0 +1,27 @@
+// The harvest pass: generated vehicle frames (training typefaces and a seed stream of
+// their own) read by the station's recogniser (plate finder, recogniser A and B), with
+// every digit glyph its readers cut and hand to their feature extractors written out,
+// labelled from the frame's truth, in the folder layout of harvest.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace learn {
+
+struct HarvestOptions {
+  std::string dir;          // the harvest folder (its model folders are emptied first)
+  int frames_per_kind = 120;
+  uint64_t seed = 9000000;  // frame seeds: seed + 10,000 x kind + i
+  int threads = 4;          // at most 4 (the recogniser's instances)
+};
+
+struct HarvestCounts {
+  int frames = 0;
+  int plates_used = 0;  // frames whose plate was found and whose serial was placed
+  int glyphs = 0;
+};
+
+HarvestCounts RunHarvest(const HarvestOptions& options);
+
+}  // namespace learn
