@@ -248,8 +248,9 @@ class CLoginPort {
   virtual ~CLoginPort() = default;
   // Runs the operator login modally: IDOK, IDCANCEL or another result.
   virtual int RunLogin() = 0;
-  // Runs the local login modally (it ends the program itself when closed without a login).
-  virtual void RunLocalLogin() = 0;
+  // Runs the local login modally: false when it was closed without a login (the start
+  // then ends with exit code 1).
+  virtual bool RunLocalLogin() = 0;
   // Empties the login-change window's fields and shows it.
   virtual void ShowLoginChange() = 0;
 };

@@ -1,6 +1,8 @@
 // The main dialog: its window, its message dispatch, its run and its ordered shutdown.
 #include "app/tarvelo_dlg.h"
 
+#include "app/tarvelo_window.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -229,5 +231,7 @@ void CTarveloDlg::ShutdownStation() {
   m_pPtlcLink = nullptr;
   m_busLaneOwned.reset();
   m_pBusLaneSchedule = nullptr;
+  // The windows go last: every thread that drew into them has stopped.
+  DestroyStationWindows();
   platform::FlushTrace();
 }

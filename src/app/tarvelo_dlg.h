@@ -47,6 +47,7 @@ class CPointGreyClass;
 class CPresetCtrl;
 class CPtlcControl;
 class CRadarWindows;
+struct CStationWindows;
 
 // User messages of the main window and of the programs it talks to.
 inline constexpr UINT WM_REMOTE_CONTROL = 0x40E;     // commands of the companion programs
@@ -174,6 +175,8 @@ class CTarveloDlg : public CCreateMMF {
   void CreateTimeDisplay();
   void CreateSharedBlocks();
   void CreateModelessWindows();
+  // Destroys the windows of the steps above (the shutdown's last step).
+  void DestroyStationWindows();
   // --- Start-up, second half.
   void CreatePtlcLinks();
   void CreateCaptureProcesses();
@@ -347,6 +350,11 @@ class CTarveloDlg : public CCreateMMF {
   CRadarPort* m_pUtelRadar2Dlg = nullptr;
   CRadarPort* m_pUtelRadarNewDlg = nullptr;
   CLoginPort* m_pLogInDlg = nullptr;
+  // The station's windows (main window, logins, status window, main view, lists), made on
+  // the GUI thread by their start-up steps; null in a station without a screen.
+  std::unique_ptr<CStationWindows> m_windows;
+  // The radar windows (null unless DETECTOR_KIND is 2), for the radar menu commands.
+  CRadarWindows* RadarWindows() { return m_radarWindows.get(); }
   // Keeps an object of a part alive until the shutdown, which destroys the kept objects in
   // the reverse order of keeping. Returns the pointer.
   template <typename T>

@@ -113,7 +113,6 @@ void CTarveloDlg::CreateFileManage() {
 
 // The operator login dialog (m_pLogInDlg) is made here; the camera control and settings
 // dialogs run it again before protected changes.
-void CTarveloDlg::CreateLoginDialog() {}
 
 bool CTarveloDlg::RunStartLogin() {
   CLocalInfoSet& s = *m_pEnforceSet;
@@ -174,8 +173,6 @@ void CTarveloDlg::AppendAddressMenuItem() {
   m_controls.AppendMenuItem(ID_MENU_LOCAL_ADDRESS, m_pEnforceSet->LOCAL_ADDRESS);
 }
 
-// The login-change window is made here, hidden.
-void CTarveloDlg::CreateLoginChangeWindow() {}
 
 bool CTarveloDlg::RunLocalLogin() {
   if (m_pEnforceSet->AUTO_LOGIN != 0) {
@@ -187,7 +184,10 @@ bool CTarveloDlg::RunLocalLogin() {
     m_nExitCode = 1;
     return false;
   }
-  m_pLogInDlg->RunLocalLogin();
+  if (!m_pLogInDlg->RunLocalLogin()) {
+    m_nExitCode = 1;
+    return false;
+  }
   return true;
 }
 
@@ -234,7 +234,6 @@ void CTarveloDlg::ShowLaneModeButton() {
 }
 
 // The date and time window of the main dialog is made here.
-void CTarveloDlg::CreateTimeDisplay() {}
 
 void CTarveloDlg::CreateSharedBlocks() {
   const CLocalInfoSet& s = *m_pEnforceSet;
@@ -265,11 +264,8 @@ void CTarveloDlg::CreateSharedBlocks() {
   }
 }
 
-// The modeless windows are made here, each a child of the main window: the DTU in/out
-// monitor (m_pDtuInOutDlg, hidden), the status window (m_pEnforceStsDlg), the main view
-// (m_pVehicleView with its DTU displays m_pDtuMainView), the vehicle list (hidden) and the
-// lane log window (m_pLaneLogDlg).
-void CTarveloDlg::CreateModelessWindows() {}
+// The login dialogs, the date/time display and the modeless windows are made in
+// station_windows.cpp.
 
 // ---------------------------------------------------------------------------------------
 // Second half.
@@ -357,7 +353,7 @@ void CTarveloDlg::CreateRadarDialogs() {
     WriteMainLog(1, "[MainCCU] radar windows need the GUI thread: the radar links do not run\n");
   m_radarWindows = std::make_unique<CRadarWindows>();
   // The main view's radar texts come with the main view.
-  m_radarWindows->Create(m_pEnforceSet, m_pDtuControl, m_pFileManage, nullptr);
+  m_radarWindows->Create(m_pEnforceSet, m_pDtuControl, m_pFileManage, dynamic_cast<CRadarMainView*>(m_pVehicleView));
   CRadarPort* port = Keep(new CRadarWindowPort(*m_radarWindows));
   if (m_radarWindows->Byda1()) m_pBydaCtrlDlg = port;
   if (m_radarWindows->Byda2()) m_pBydaCtrlDlg2 = port;

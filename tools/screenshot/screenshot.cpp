@@ -37,6 +37,7 @@
 #include "links/dtu/dtu_lane_set_dlg.h"
 #include "plate/plate_region_set.h"
 #include "settings/addition_info_dlg.h"
+#include "station_windows_scenes.h"
 #include "settings/local_info_set.h"
 #include "ui/dialog.h"
 #include "ui/gui.h"
@@ -53,6 +54,8 @@ namespace fs = std::filesystem;
 struct DialogEntry {
   const char* name;
   std::function<std::unique_ptr<CDialog>(CLocalInfoSet*)> make;
+  // Fills the shown window as the running station would (may be empty).
+  std::function<void(CDialog*)> fill = {};
 };
 
 const DialogEntry kDialogs[] = {
@@ -64,6 +67,12 @@ const DialogEntry kDialogs[] = {
      [](CLocalInfoSet* s) { return std::make_unique<CDcamControlDlg>(s, nullptr, nullptr, nullptr, nullptr); }},
     {"digital-image", [](CLocalInfoSet* s) { return std::make_unique<CDigitalImageSet>(s, nullptr, nullptr); }},
     {"plate-region", [](CLocalInfoSet* s) { return std::make_unique<CPlateRegionSet>(s); }},
+    {"main", screenshot::MakeMainWindow, screenshot::FillMainWindow},
+    {"status", screenshot::MakeStatusWindow, screenshot::FillStatusWindow},
+    {"lanelog", screenshot::MakeLaneLog, screenshot::FillLaneLog},
+    {"login", screenshot::MakeOperatorLogin, screenshot::FillOperatorLogin},
+    {"security", screenshot::MakeLocalLogin},
+    {"loginset", screenshot::MakeLoginChange, screenshot::FillLoginChange},
 };
 
 // True when the picture holds more than one colour (a failed capture is uniform).
@@ -133,8 +142,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<CDialog> dialog = entry->make(settings.get());
   if (!dialog->Create()) return 1;
   dialog->ShowWindow(SW_SHOW);
+  if (entry->fill) entry->fill(dialog.get());
   QWidget* w = ui::WidgetOf(dialog.get());
   ui::PumpUntil([&] { return w->windowHandle() && w->windowHandle()->isExposed(); });
+  // Changes handed to the GUI thread (texts of the scenes) are applied first.
+  ui::PumpUntil([] { return false; }, 300);
   w->repaint();
   QCoreApplication::processEvents();
 
