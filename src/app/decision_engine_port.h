@@ -50,6 +50,7 @@ class CViolationVehiclePort : public CDecisionPort {
     m_engine->DisplayLaneModeInit(camera, loop_lane, target_lane);
   }
   void ResetNightCaptureCounters() override { m_engine->ResetNightCaptureCounters(); }
+  bool ReloadPanTiltCalibration() override { return m_engine->ReloadPanTiltCalibration(); }
 
  private:
   CMakerDecisionEvidence m_evidence;
