@@ -117,6 +117,8 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
     WriteEnforceLog(1, t, text);
     return;
   }
+  ClearQmwbFileTexts(cam);
+  m_pVehicleView->DisplayTriggerId(cam, e->byTriggerIndex, e->bySecondDtuData[2]);
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
   const int lane_mode = LaneModeOf(cam);
   R D{};
@@ -143,21 +145,23 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
 
   m_pEnforceStsDlg->AddSpeedStatistics(cam, D.cSpeed);
   RotateByLaneOf(cam, D.cLane, e->pImageOne, nullptr, w, h);
-  if (!NightAndClockGates(cam, D.cHour, D.cDayNight, t)) return;
+  if (!NightAndClockGates(cam, &D, t, w, h)) return;
   StoreTrackVolTime(cam, D.cTriggerIndex, *e);
   if (!OpenViolationRecord(cam, e->byTriggerIndex)) return;
   m_bNoPlate[cam] = 0;
-  ShowVehicleStart(cam, D.cRoadLane, D.cLampState, lane_mode, D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute, D.cSecond,
-                   D.cIndex);
+  ShowVehicleStart(cam, D, lane_mode);
+  PlateWorkRecord* P = PlateRecord(cam, 0);
+  if (loop && lm.BMP_SAVE == 4) StageCutRows(cam, P);
   settings::AddShared(v.nCaptureCount, 1);
   if constexpr (!loop) {
     if (set.SINULATION_MODE == 0 && !ApplyRadarSpeed(cam, &D, &over, false, "_1Cut")) return;
+    m_pVehicleView->DisplayPassVehicleInfo(cam, &D);
   }
   if (set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) {
     FirstPlateEnfAnprProcTwo(slot, camera, set.THIS_PROGRAM_KIND == 1 ? 1 : 0);
   }
-  PlateWorkRecord* P = PlateRecord(cam, 0);
   if constexpr (!loop) {
+    FirstCutBitmapTwo(cam, P, t, w, h, false);
     if (over) {
       std::snprintf(text, sizeof(text),
                     "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %6.2f, %6.2f, %6.2f, %d, %s",
@@ -245,6 +249,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
       not_found(0);
     }
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    ListVehicleTwo(cam, D, P->szPlateText);
     proof('O', TextOf(P));
     PlateIrisNotice(cam, P, loop ? "1Cut IRIS_CTRL_PLATE Two - 1" : "1Cut IRIS_CTRL_PLATE Two - 3");
     if constexpr (!loop) {
@@ -287,6 +292,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
       }
       WriteEnforceLog(1, t, text);
     }
+    ListVehicleTwo(cam, D, P->szPlateText);
   };
   if (P->nFound == 0 && P->pl_attr < 0) {
     not_found(0);
@@ -353,6 +359,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
   VolInfo* rec = CurrentViolationRecord(cam);
   const bool counted = rec != nullptr && rec->cPlateState == 'Z' && m_bNoPlate[cam] == 0;
   if (counted) settings::AddShared(v.nPendingCount, 1);
+  ListVehicleTwo(cam, D, P->szPlateText);
   if (D.cFindPlate == 1) {
     if (part_read == 1) {
       m_pVehicleView->DisplayPlateNumberTwo(cam, P, size_class, D.cCode, 0);

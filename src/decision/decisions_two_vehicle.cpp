@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
+#include <vector>
 
 #include "decision/decision_measures.h"
 #include "decision/violation_vehicle.h"
+#include "links/dtu/dtu_interfaces.h"
 #include "services/file_manage.h"
+#include "platform/clock.h"
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "plate/plate_text.h"
@@ -153,6 +157,8 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     WriteEnforceLog(1, 0, text);
     return;
   }
+  ClearQmwbFileTexts(cam);
+  m_pVehicleView->DisplayTriggerId(cam, e->byTriggerIndex, e->bySecondDtuData[2]);
   const time_t t = e->tmImage.time;
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
 
@@ -173,19 +179,20 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
   RotateByLaneOf(cam, D.cLane, e->pImageOne, e->pImageTwo, w, h);
 
   // Night test capture, day/night notice and the clock check.
-  if (!NightAndClockGates(cam, D.cHour, D.cDayNight, t)) return;
+  if (!NightAndClockGates(cam, &D, t, w, h)) return;
 
   StoreTrackVolTime(cam, D.cTriggerIndex, *e);
   if (!OpenViolationRecord(cam, e->byTriggerIndex)) return;
   m_bNoPlate[cam] = 0;
-  ShowVehicleStart(cam, D.cRoadLane, D.cLampState, lane_mode, D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute, D.cSecond,
-                   D.cIndex);
+  ShowVehicleStart(cam, D, lane_mode);
+  PlateWorkRecord* P3 = PlateRecord(cam, 0);
+  PlateWorkRecord* P4 = PlateRecord(cam, 1);
+  FirstCutBitmapTwo(cam, P3, t, w, h, true);
   settings::AddShared(v.nCaptureCount, 1);
 
   FirstPlateEnfAnprProcTwo(slot, static_cast<BYTE>(cam), 1);
   SecondPlateEnfAnprProcTwo(slot, static_cast<BYTE>(cam), 1);
-  PlateWorkRecord* P3 = PlateRecord(cam, 0);
-  PlateWorkRecord* P4 = PlateRecord(cam, 1);
+  if (lm.BMP_SAVE == 8) SpeedBitmapTwo(cam, t, P4, D.cSpeed, D.nOccupancy1, 0.0f, w, h);
   const int part_read = PlateTextRead(P4->szPlateText, 12) ? 1 : 0;
   platform::DebugTraceF("pRecogImage4 nPart_recog %d", part_read);
   const int ch = Height(P4->rcChars);
@@ -195,10 +202,14 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage3 %s - pRecogImage4 %s", cam, TextOf(P3).c_str(),
                           TextOf(P4).c_str());
     if (lm.BMP_SAVE == 7 && m_pFileManage != nullptr) m_pFileManage->SaveJpgImageTwo_Loop(&D, P3->ppSource, 0, w, h);
+    ListVehicleTwo(cam, D, P3->szPlateText);
+    m_pVehicleView->Display2CutSpeedInfoTwo(cam, TwoCutSpeedInfo{}, P3, P4);
     const std::string shown = P3->nFound == 0 ? std::string("xxxxxxxxxxxx") : TextOf(P3);
     ProofPictureTwo(cam, P3->nFound == 0 ? 'P' : 'O', &D, P3->rcPlate, P3, shown.c_str(), w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 5");
+    DisagreeingPlateBitmapsTwo(cam, P3, P4, t, w, h);
     if (P3->nFound == 0) NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
+    SpeedPictureTwo(cam, &D, P3, w, h);
     return;
   }
 
@@ -215,6 +226,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
   D.cSpeedDeviation[1] = static_cast<BYTE>(std::min(std::fabs(error), 255.0f));
   std::memcpy(P3->szPlateText, P4->szPlateText, sizeof(P3->szPlateText));
   P3->pl_attr = P4->pl_attr;
+  SpeedPictureTwo(cam, &D, P3, w, h);
 
   int pw = Width(P4->rcPlate);
   const int ph = Height(P4->rcPlate);
@@ -235,6 +247,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     BlankNation(P3->szPlateText);
     m_pVehicleView->DisplayPlateNumberTwo(cam, P3, D.cVehicleKind, D.cCode, 0);
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    ListVehicleTwo(cam, D, P3->szPlateText);
     ProofPictureTwo(cam, 'O', &D, P3->rcPlate, P3, TextOf(P3).c_str(), w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 6");
     return;
@@ -255,6 +268,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
       std::snprintf(text, sizeof(text), "camNo[%d] Not Plate[%s]... %s[spd:%d]", cam, what, shown, D.cSpeed);
       WriteEnforceLog(1, t, text);
     }
+    ListVehicleTwo(cam, D, P3->szPlateText);
   };
   if (P3->nFound == 0 && P3->pl_attr < 0) {
     NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
@@ -302,6 +316,7 @@ void CViolationVehicle::FileAgreedVehicleLoop(int cam, DtuInfoLoop* Dp, int w, i
   PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 7");
   const bool counted = rec != nullptr && rec->cPlateState == 'Z' && m_bNoPlate[cam] == 0;
   if (counted) settings::AddShared(v.nPendingCount, 1);
+  ListVehicleTwo(cam, D, P3->szPlateText);
   if (D.cFindPlate == 1) m_pVehicleView->DisplayPlateNumberTwo(cam, P3, D.cVehicleKind, D.cCode, 0);
   const std::string plate = TextOf(P3);
   if (D.cSpeedDeviation[0] >= set.SPEED_DIVIATION || D.cSpeedDeviation[1] >= set.SPEED_DIVIATION_IMAGE[0]) {
@@ -324,6 +339,7 @@ void CViolationVehicle::FileAgreedVehicleLoop(int cam, DtuInfoLoop* Dp, int w, i
                   D.cSpeedDeviation[1], D.cIndex, plate.c_str());
     WriteEnforceLog(1, t, text);
     PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
+    if (lm.BMP_SAVE == 9) SpeedBitmapTwo(cam, t, PlateRecord(cam, 1), D.cSpeed, D.nOccupancy1, D.fImageSpeed, w, h);
     ProofPictureTwo(cam, 'D', &D, P3->rcPlate, P3, "xxxxxxxxxxxx", w, h);
     settings::AddShared(v.nDeviationCount, 1);
     if (rec != nullptr) {
@@ -403,22 +419,33 @@ void CViolationVehicle::RotateByLaneOf(int cam, int dtu_lane, const BYTE* first,
   }
 }
 
-bool CViolationVehicle::NightAndClockGates(int cam, int hour, int day_night, time_t t) {
+template <typename R>
+bool CViolationVehicle::NightAndClockGates(int cam, R* D, time_t t, int w, int h) {
   CLocalInfoSet& set = *m_pEnforceSet;
   CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   char text[160];
-  if (lm.VEHICLE_CAPTURE[1] > 0 && hour == lm.VEHICLE_CAPTURE[0]) {
+  if (lm.VEHICLE_CAPTURE[1] > 0 && D->cHour == lm.VEHICLE_CAPTURE[0]) {
     if (lm.VEHICLE_CAPTURE[1] != 9 && (lm.nNightVolCount > 0 || lm.NIGHT_VOL_VEHICLE > 0)) {
       lm.VEHICLE_CAPTURE[1] = 0;
       lm.SaveVehicleCapture();
       return false;
     }
     PostMain(WM_DECISION_MAIN_410, 207, cam);
+    Sleep(50);  // the main window takes the night capture notice first
+    PlateWorkRecord* P3 = PlateRecord(cam, 0);
+    if (P3 != nullptr) {
+      StageCutRows(cam, P3);
+      if constexpr (std::is_same_v<R, DtuInfoLoop>) {
+        SaveNightVehicleImage_Loop(static_cast<BYTE>(cam), t, D, P3, w, h);
+      } else {
+        SaveNightVehicleImage(static_cast<BYTE>(cam), t, D, P3, w, h);
+      }
+    }
   }
-  if (set.OPERATION_MODE == 0 && settings::LoadShared(set.nNightMode[cam]) == 1 && day_night == 0) {
-    std::snprintf(text, sizeof(text), "통과차량 [%d] 주야간 모드[%d]", cam, day_night);
+  if (set.OPERATION_MODE == 0 && settings::LoadShared(set.nNightMode[cam]) == 1 && D->cDayNight == 0) {
+    std::snprintf(text, sizeof(text), "통과차량 [%d] 주야간 모드[%d]", cam, D->cDayNight);
     WriteEnforceLog(1, t, text);
-    PostMain(WM_DECISION_MAIN_410, 248, day_night);
+    PostMain(WM_DECISION_MAIN_410, 248, D->cDayNight);
   }
   if (set.OPERATION_MODE == 0 && set.QMWB_TEST_MODE == 0 && set.SINULATION_MODE == 0 && set.AUTO_TIME_CHECK == 1 &&
       settings::LoadShared(set.m_bTimeChecked) == 0) {
@@ -428,24 +455,57 @@ bool CViolationVehicle::NightAndClockGates(int cam, int hour, int day_night, tim
   return true;
 }
 
-void CViolationVehicle::ShowVehicleStart(int cam, int road_lane, int lamp, int lane_mode, int year, int month, int day,
-                                         int hour, int minute, int second, int slot) {
+template <typename R>
+void CViolationVehicle::ShowVehicleStart(int cam, const R& D, int lane_mode) {
   char text[128];
   m_pEnforceStsDlg->SetMessageText(cam, "");
-  std::snprintf(text, sizeof(text), "%d/%02d/%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+  if constexpr (std::is_same_v<R, DtuInfoLoop>) {
+    m_pVehicleView->DisplayPassVehicleInfo_Loop(cam, &D);
+  } else {
+    m_pVehicleView->DisplayPassVehicleInfo(cam, &D);
+  }
+  std::snprintf(text, sizeof(text), "%d/%02d/%02d %02d:%02d:%02d", D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute,
+                D.cSecond);
   m_pEnforceStsDlg->SetTimeTextOne(text);
-  std::snprintf(text, sizeof(text), "L%d", road_lane);
+  std::snprintf(text, sizeof(text), "L%d", D.cRoadLane);
   m_pEnforceStsDlg->SetLaneText(cam, text);
   if (lane_mode == 3 || lane_mode == 5) {
     static const char* const kLamps[] = {"직진신호", "황색신호", "좌회전신호", "우회전신호", "적색신호", "동시신호(직/좌)"};
-    const int k = m_pMakeViolationFile != nullptr ? m_pMakeViolationFile->GetLaneFileKind(static_cast<BYTE>(lamp)) : 0;
-    std::snprintf(text, sizeof(text), "L%d [%s] ", road_lane, k >= 1 && k <= 6 ? kLamps[k - 1] : "Lamp Error");
+    m_pVehicleView->DisplaySignalLampState(cam, 1, D.cLampState);
+    const int k = m_pMakeViolationFile != nullptr ? m_pMakeViolationFile->GetLaneFileKind(D.cLampState) : 0;
+    std::snprintf(text, sizeof(text), "L%d [%s] ", D.cRoadLane, k >= 1 && k <= 6 ? kLamps[k - 1] : "Lamp Error");
     m_pEnforceStsDlg->SetLaneText(cam, text);
   }
   if (m_pEnforceSet->THIS_PROGRAM_KIND == 1 && MainWindow() != nullptr) {
-    SendNotice(MainWindow(), WM_DECISION_TRACK_41A, kRedLightVehicle, cam * 100 + slot);
+    SendNotice(MainWindow(), WM_DECISION_TRACK_41A, kRedLightVehicle, cam * 100 + D.cIndex);
   }
 }
+
+template <typename R>
+void CViolationVehicle::ListVehicleTwo(int cam, const R& D, const char* plate_text) {
+  if (m_pDtuInOutDlg == nullptr) return;
+  if constexpr (std::is_same_v<R, DtuInfoLoop>) {
+    m_pDtuInOutDlg->InsertVehicleListTwo(cam, &D, plate_text);
+  } else {
+    m_pDtuInOutDlg->InsertDtuDataListTwo(cam, &D, plate_text);
+  }
+}
+
+void CViolationVehicle::ClearQmwbFileTexts(int cam) {
+  CLocalInfoSet& set = *m_pEnforceSet;
+  if (set.QMWB_TEST_MODE != 1) return;
+  std::memset(set.PassFilePath(cam), 0, sizeof(set.szLaneCarText[0][0]));
+  std::memset(set.PassFileName(cam), 0, sizeof(set.szLaneCarText[1][0]));
+  std::memset(set.QmwbVolFile(cam), 0, sizeof(set.szLanePassFile[0][0]));
+  std::memset(set.QmwbImgFile(cam), 0, sizeof(set.szLanePassFile[1][0]));
+}
+
+template bool CViolationVehicle::NightAndClockGates<DtuInfoLoop>(int, DtuInfoLoop*, time_t, int, int);
+template bool CViolationVehicle::NightAndClockGates<DtuInfo>(int, DtuInfo*, time_t, int, int);
+template void CViolationVehicle::ShowVehicleStart<DtuInfoLoop>(int, const DtuInfoLoop&, int);
+template void CViolationVehicle::ShowVehicleStart<DtuInfo>(int, const DtuInfo&, int);
+template void CViolationVehicle::ListVehicleTwo<DtuInfoLoop>(int, const DtuInfoLoop&, const char*);
+template void CViolationVehicle::ListVehicleTwo<DtuInfo>(int, const DtuInfo&, const char*);
 
 bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second,
                                       DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed,
@@ -472,7 +532,78 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
                         static_cast<double>(tr.travelCorrected));
   platform::DebugTraceF("Second 실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f", static_cast<double>(speed),
                         static_cast<double>(v), static_cast<double>(*error));
+  const int w1 = tr.boxFirst[2] - tr.boxFirst[0];
+  TwoCutSpeedInfo info;
+  info.nPlateKind = kind;
+  info.fPlateWidth = tr.plateWidth;
+  info.fPlateHeight = tr.plateHeight;
+  info.fSizeRatio = w1 != 0 ? static_cast<float>(tr.boxSecond[2] - tr.boxSecond[0]) / static_cast<float>(w1) : 0.0f;
+  info.fTravel = tr.travel;
+  info.fTravelCorrected = tr.travelCorrected;
+  info.fSeconds = static_cast<float>(occupancy_ms * 0.001);
+  info.fMeasuredSpeed = static_cast<float>(speed);
+  info.fImageSpeed = v;
+  info.fImageSpeedRate = *error;
+  m_pVehicleView->Display2CutSpeedInfoTwo(cam, info, &first, &second);
   return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Pictures of the two-image forms
+
+void CViolationVehicle::SpeedBitmapTwo(int cam, time_t t, const PlateWorkRecord* second, int speed, DWORD occupancy,
+                                       float image_speed, int w, int h) {
+  if (m_pFileManage == nullptr || second == nullptr) return;
+  std::vector<BYTE*> rows = StackedCutRows(cam, w, h);
+  const std::string text = TextOf(second);
+  m_pFileManage->SaveImageSpdBmpTwo(rows.data(), t, text.c_str(), second->pl_attr, speed, static_cast<int>(occupancy),
+                                    static_cast<int>(occupancy), image_speed);
+}
+
+template <typename R>
+void CViolationVehicle::SpeedPictureTwo(int cam, R* D, PlateWorkRecord* P, int w, int h) {
+  if (m_pEnforceSet->m_pLocalMemorySet->DTU_JPG_SAVE != 1 || m_pFileManage == nullptr) return;
+  BlankNation(P->szPlateText);
+  const std::string text = TextOf(P);
+  if constexpr (std::is_same_v<R, DtuInfoLoop>) {
+    m_pFileManage->SaveSpeedJpgImageTwo_Loop(D, P->ppSource, D->cRoadLane, text.c_str(), w, h);
+  } else {
+    MakeEvidenceFileNameTwo(cam, D, P->ppSource, D->cRoadLane, text.c_str(), w, h);
+  }
+}
+
+template void CViolationVehicle::SpeedPictureTwo<DtuInfoLoop>(int, DtuInfoLoop*, PlateWorkRecord*, int, int);
+template void CViolationVehicle::SpeedPictureTwo<DtuInfo>(int, DtuInfo*, PlateWorkRecord*, int, int);
+
+// The first cut as the plate record holds it ('E'); `stage` first puts this vehicle's
+// rotated cut into the record (before the plate is read it still holds the last one).
+void CViolationVehicle::FirstCutBitmapTwo(int cam, PlateWorkRecord* P, time_t t, int w, int h, bool stage) {
+  if (m_pEnforceSet->m_pLocalMemorySet->BMP_SAVE != 4 || m_pFileManage == nullptr || P == nullptr) return;
+  if (stage) StageCutRows(cam, P);
+  m_pFileManage->SavePlateRegionBmpImageTwo('E', P->ppSource, t, TextOf(P).c_str(), P->pl_attr, w, h, 2);
+}
+
+void CViolationVehicle::DisagreeingPlateBitmapsTwo(int cam, PlateWorkRecord* P3, PlateWorkRecord* P4, time_t t, int w,
+                                                   int h) {
+  const int mode = m_pEnforceSet->m_pLocalMemorySet->BMP_SAVE;
+  if ((mode != 1 && mode != 4) || m_pFileManage == nullptr) return;
+  if (P3->nFound != 0) {
+    if (!PlateTextRead(P3->szPlateText, 12)) {
+      BlankNation(P3->szPlateText);
+      m_bNoPlate[cam] = 1;
+    }
+    platform::DebugTraceF("====== bPartRecog [%d] [%.4s] =======", m_bNoPlate[cam], P3->szPlateText);
+    m_pFileManage->SavePlateRegionBmpImageTwo(m_bNoPlate[cam] == 0 ? 'A' : 'N', P3->ppSource, t,
+                                              TextOf(P3).c_str(), P3->pl_attr, w, h, 1);
+  } else {
+    m_pFileManage->SavePlateRegionBmpImageTwo('P', P3->ppSource, t, "not found", 0, w, h, 1);
+  }
+  if (P4->nFound != 0) {
+    const bool complete = PlateTextRead(P4->szPlateText, 12);
+    if (!complete) BlankNation(P4->szPlateText);
+    m_pFileManage->SavePlateRegionBmpImageTwo(complete ? 'A' : 'N', P4->ppSource, t, TextOf(P4).c_str(),
+                                              P4->pl_attr, w, h, 2);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -526,6 +657,8 @@ bool CViolationVehicle::ApplyRadarSpeed(int cam, DtuInfo* D, bool* over_limit, b
       return false;
   }
   D->cSpeed = static_cast<BYTE>(r.speed);
+  m_pVehicleView->DisplayMeasureValuesTwo(cam, r.start_dist, r.end_dist, r.start_speed, r.end_speed, r.speed, r.count,
+                                          1);
   const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
   if ((set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && r.speed + 1 >= limit) *over_limit = true;
   D->fRadarPos0 = r.start_dist;
@@ -566,6 +699,8 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     WriteEnforceLog(1, t, text);
     return;
   }
+  ClearQmwbFileTexts(cam);
+  m_pVehicleView->DisplayTriggerId(cam, e->byTriggerIndex, e->bySecondDtuData[2]);
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
   DtuInfo D = AnprRecordOf(cam, *e, false, false);
   const int lane_mode = LaneModeOf(cam);
@@ -585,12 +720,11 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
 
   m_pEnforceStsDlg->AddSpeedStatistics(cam, D.cSpeed);
   RotateByLaneOf(cam, D.cLane, e->pImageOne, e->pImageTwo, w, h);
-  if (!NightAndClockGates(cam, D.cHour, D.cDayNight, t)) return;
+  if (!NightAndClockGates(cam, &D, t, w, h)) return;
   StoreTrackVolTime(cam, D.cTriggerIndex, *e);
   if (!OpenViolationRecord(cam, e->byTriggerIndex)) return;
   m_bNoPlate[cam] = 0;
-  ShowVehicleStart(cam, D.cRoadLane, D.cLampState, lane_mode, D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute, D.cSecond,
-                   D.cIndex);
+  ShowVehicleStart(cam, D, lane_mode);
   settings::AddShared(v.nCaptureCount, 1);
   if (set.SINULATION_MODE == 0 &&
       !ApplyRadarSpeed(cam, &D, &over, set.OPERATION_MODE == 0 && lm.DEBUG_LOG_CHECK == 1, "_2Cut")) {
@@ -598,10 +732,14 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   }
 
   // Plates, agreement and direction.
+  m_pVehicleView->DisplayPassVehicleInfo(cam, &D);
   FirstPlateEnfAnprProcTwo(slot, static_cast<BYTE>(cam), 1);
   SecondPlateEnfAnprProcTwo(slot, static_cast<BYTE>(cam), 1);
   PlateWorkRecord* P3 = PlateRecord(cam, 0);
   PlateWorkRecord* P4 = PlateRecord(cam, 1);
+  FirstCutBitmapTwo(cam, P3, t, w, h, false);
+  SaveEvidencePair(cam, &D, P3->szPlateText, TextOf(P4).c_str(), P4->pl_attr, t, w, h);
+  if (lm.BMP_SAVE == 8) SpeedBitmapTwo(cam, t, P4, D.cSpeed, D.nOccupancy1, 0.0f, w, h);
   const int part_read = PlateTextRead(P4->szPlateText, P4->pl_attr == 19 ? 13 : 12) ? 1 : 0;
   const int ch = Height(P4->rcChars);
   const double ratio = ch != 0 ? static_cast<double>(Width(P4->rcChars)) / ch : 0.0;
@@ -617,10 +755,14 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   if (!same) {
     platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage3 %s - pRecogImage4 %s", cam, TextOf(P3).c_str(),
                           TextOf(P4).c_str());
-    if (set.QMWB_TEST_MODE == 1 && !FileDisagreeingReadings(cam, &D, find_test_car, w, h, t)) return;
     if (lm.BMP_SAVE == 7 && m_pFileManage != nullptr) m_pFileManage->SaveJpgImageTwo(&D, P3->ppSource, 0, w, h);
+    ListVehicleTwo(cam, D, P3->szPlateText);
+    m_pVehicleView->Display2CutSpeedInfoTwo(cam, TwoCutSpeedInfo{}, P3, P4);
+    if (set.QMWB_TEST_MODE == 1 && !FileDisagreeingReadings(cam, &D, find_test_car, w, h, t)) return;
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 8");
+    DisagreeingPlateBitmapsTwo(cam, P3, P4, t, w, h);
     if (P3->nFound == 0) NotFoundPlateImage(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
+    SpeedPictureTwo(cam, &D, P3, w, h);
     return;
   }
   int kind = P4->pl_attr;
@@ -632,8 +774,21 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   D.fImageSpeed = image_speed;
   D.fImageSpeedRate = error;
   AppendAanlysisEnf2Csv(cam, D, D.cRoadLane, TextOf(P3).c_str());
+  std::snprintf(text, sizeof(text), "%d, %5.1f, %5.1f, %3.1f, %s", cam + 1, static_cast<double>(D.cSpeed),
+                static_cast<double>(image_speed), static_cast<double>(error), TextOf(P3).c_str());
+  WriteIpCsvLog(1, D.cSpeed, static_cast<int>(t), text);
   std::memcpy(P3->szPlateText, P4->szPlateText, sizeof(P3->szPlateText));
   P3->pl_attr = P4->pl_attr;
+  SpeedPictureTwo(cam, &D, P3, w, h);
+  std::snprintf(text, sizeof(text),
+                "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %6.2f, %6.2f, %6.2f, %d, %s",
+                D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute, D.cSecond, D.nMilliSec, D.Object_ID,
+                static_cast<double>(D.fRadarSpeed0), static_cast<double>(D.fRadarPos0),
+                static_cast<double>(D.fRadarSpeedLast), static_cast<double>(D.fRadarPosLast), D.cSpeed,
+                static_cast<double>(D.fRadarSpeedRatio), static_cast<double>(image_speed), static_cast<double>(error),
+                D.cRoadLane, TextOf(P3).c_str());
+  AppendAanlysisSpd2Csv(1, text);
+  if (lm.BMP_SAVE == 11) SpeedBitmapTwo(cam, t, P4, D.cSpeed, D.nOccupancy1, image_speed, w, h);
 
   // Filing.
   const int div = decision::ImageToleranceBand(D.cSpeed, set.SPEED_DIVIATION_IMAGE[0], set.FILE_DIVIATION_IMAGE);
@@ -661,6 +816,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
       m_pVehicleView->DisplayPlateNumberTwo(cam, P3, zr, D.cCode, 0);
     }
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    ListVehicleTwo(cam, D, P3->szPlateText);
     ProofPictureTwo(cam, 'O', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, TextOf(P3).c_str(), w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 9");
     if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) {
@@ -688,6 +844,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
       std::snprintf(text, sizeof(text), "camNo[%d] Not Plate[%s]... %s[spd:%d]", cam, what, shown.c_str(), D.cSpeed);
       WriteEnforceLog(1, t, text);
     }
+    ListVehicleTwo(cam, D, P3->szPlateText);
   };
   if (P3->nFound == 0 && P3->pl_attr < 0) {
     NotFoundPlateImage(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
@@ -735,6 +892,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   VolInfo* rec = CurrentViolationRecord(cam);
   const bool counted = rec != nullptr && rec->cPlateState == 'Z' && m_bNoPlate[cam] == 0;
   if (counted) settings::AddShared(v.nPendingCount, 1);
+  ListVehicleTwo(cam, D, P3->szPlateText);
   if (D.cFindPlate == 1) m_pVehicleView->DisplayPlateNumberTwo(cam, P3, zr, D.cCode, 0);
   const std::string plate = TextOf(P3);
   if (D.cSpeedDeviation >= div) {
@@ -748,6 +906,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
                   settings::LoadShared(set.m_nSpeedDevRun[cam]), D.cIndex, zr, D.cTruckFlag, plate.c_str());
     WriteEnforceLog(1, t, text);
     PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
+    if (lm.BMP_SAVE == 9) SpeedBitmapTwo(cam, t, P4, D.cSpeed, D.nOccupancy1, D.fImageSpeed, w, h);
     ProofPictureTwo(cam, 'D', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, "xxxxxxxxxxxx", w, h);
     settings::AddShared(v.nDeviationCount, 1);
     if (rec != nullptr) {

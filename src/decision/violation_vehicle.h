@@ -296,9 +296,25 @@ class CViolationVehicle : public CCreateMMF {
   void AppendAanlysisEnf1Csv(int camera, const DtuInfo* record, int lane, const char* plate_text);
   // The evidence picture name "<folder>/MMDD-hhmmssmmm-lane-speed-F1-(F2)-plate-E.jpg".
   static std::string EvidencePictureName(const char* folder, const DtuInfo& record, int lane, const char* plate_text);
+  // The speed picture of the vehicle (its name also in the camera's evidence slot on a
+  // red-light station); the writer's result.
   int MakeEvidenceFileNameOne(int camera, DtuInfo* record, BYTE** rows, int lane, const char* plate_text, int width,
                               int height);
-  void MakeEvidenceFileNameDateOne(int camera, DtuInfo* record, int lane, const char* plate_text);
+  int MakeEvidenceFileNameTwo(int camera, DtuInfo* record, BYTE** rows, int lane, const char* plate_text, int width,
+                              int height);
+  bool SpeedEvidenceName(int camera, const DtuInfo* record, int lane, const char* plate_text);
+  // The dated evidence name in the camera's slot (red-light station only).
+  void MakeEvidenceFileNameDate(int camera, DtuInfo* record, int lane, const char* plate_text);
+  void MakeEvidenceFileNameDateOne(int camera, DtuInfo* record, int lane, const char* plate_text) {
+    MakeEvidenceFileNameDate(camera, record, lane, plate_text);
+  }
+  void MakeEvidenceFileNameDateTwo(int camera, DtuInfo* record, int lane, const char* plate_text) {
+    MakeEvidenceFileNameDate(camera, record, lane, plate_text);
+  }
+  void SaveEvidencePair(int camera, DtuInfo* record, const char* name_text, const char* plate_text, int kind,
+                        time_t t, int width, int height);
+  // The camera's two rotated cuts one above the other (rows into the work images).
+  std::vector<BYTE*> StackedCutRows(int camera, int width, int height);
   // The evidence pictures the capture board takes from the tracking camera: the path is
   // whole before its request word is set; the capture side clears the word after use.
   struct EvidencePictureRequest {
@@ -500,14 +516,33 @@ class CViolationVehicle : public CCreateMMF {
   bool FileDisagreeingReadings(int cam, DtuInfo* record, int find_test_car, int width, int height, time_t t);
   void FileAgreedVehicleLoop(int cam, DtuInfoLoop* record, int width, int height, time_t t, int plate_w, int plate_h);
   void RotateByLaneOf(int cam, int dtu_lane, const BYTE* first, const BYTE* second, int width, int height);
-  // The night test capture, the day/night notice and the clock check; false ends the vehicle.
-  bool NightAndClockGates(int cam, int hour, int day_night, time_t t);
-  void ShowVehicleStart(int cam, int road_lane, int lamp, int lane_mode, int year, int month, int day, int hour,
-                        int minute, int second, int slot);
-  // The image speed of two agreeing readings and its error against `speed` (percent);
-  // false (logged) when it cannot be measured.
+  // The night test capture (with its night picture of the vehicle), the day/night notice
+  // and the clock check; false ends the vehicle.
+  template <typename R>
+  bool NightAndClockGates(int cam, R* record, time_t t, int width, int height);
+  // The status texts and the record of the vehicle on the view (with the red-light notice).
+  template <typename R>
+  void ShowVehicleStart(int cam, const R& record, int lane_mode);
+  // The camera's DTU in/out list gets the vehicle (loop or plain record form).
+  template <typename R>
+  void ListVehicleTwo(int cam, const R& record, const char* plate_text);
+  // In the test mode, the camera's last evidence file texts are cleared before each vehicle.
+  void ClearQmwbFileTexts(int cam);
+  // The image speed of two agreeing readings and its error against `speed` (percent),
+  // shown on the view; false (logged) when it cannot be measured.
   bool TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second,
                      DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed, float* error);
+  // Pictures of camera two's decisions: the stacked speed bitmap of both cuts (with the
+  // second reading's text), the speed picture of a read vehicle (DTU_JPG_SAVE), the
+  // first cut before reading ('E', BMP_SAVE 4) and the plate bitmaps of two readings that
+  // do not agree (BMP_SAVE 1 or 4).
+  void SpeedBitmapTwo(int cam, time_t t, const PlateWorkRecord* second, int speed, DWORD occupancy, float image_speed,
+                      int width, int height);
+  template <typename R>
+  void SpeedPictureTwo(int cam, R* record, PlateWorkRecord* plate, int width, int height);
+  void FirstCutBitmapTwo(int cam, PlateWorkRecord* plate, time_t t, int width, int height, bool stage);
+  void DisagreeingPlateBitmapsTwo(int cam, PlateWorkRecord* first, PlateWorkRecord* second, time_t t, int width,
+                                  int height);
   // Deviation rejects by speed band (10-19, 20-29, 30-39 km/h).
   int m_nDeviationBandCount[kDecisionCameras][3] = {};
   void DecideReason(int camera, VehicleFields& f, bool anpr, int find_test_car);
