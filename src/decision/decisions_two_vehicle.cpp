@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decision/decision_measures.h"
+#include "decision/decisions_two_steps.h"
 #include "decision/violation_vehicle.h"
 #include "links/dtu/dtu_interfaces.h"
 #include "services/file_manage.h"
@@ -19,26 +20,11 @@
 #include "sdk/tx_image.h"
 #include "settings/local_info_set.h"
 
+using namespace camera_two;
+
 namespace {
 
-constexpr UINT kSignalResult = 264;
 constexpr UINT kRedLightVehicle = 265;
-constexpr plate::PixelRect kNoPlateBox{500, 300, 800, 370};
-
-void BlankNation(char* text) {
-  if (std::memcmp(text, "전국", 4) == 0) std::memset(text, ' ', 4);
-}
-
-std::string TextOf(const PlateWorkRecord* r) {
-  return std::string(r->szPlateText, strnlen(r->szPlateText, sizeof(r->szPlateText)));
-}
-
-int Width(const plate::PixelRect& r) { return r.x1 - r.x0; }
-int Height(const plate::PixelRect& r) { return r.y1 - r.y0; }
-
-void DecrementIfPositive(int& word) {
-  if (settings::LoadShared(word) > 0) settings::AddShared(word, -1);
-}
 
 }  // namespace
 
@@ -253,76 +239,27 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     return;
   }
 
-  m_rcPlateBox[cam] = P3->rcPlate;
-  const int dev_limit = set.SPEED_DIVIATION;
-  const int image_limit = set.SPEED_DIVIATION_IMAGE[0];
-  auto speeding = [&]() {
+  TwoFiling f;
+  f.cam = cam;
+  f.w = w;
+  f.h = h;
+  f.t = t;
+  f.pw = pw;
+  f.ph = ph;
+  f.plate = P3;
+  f.second = P4;
+  f.proof_plate = P3;
+  f.plate_box = P3->rcPlate;
+  f.found_box = P3->rcPlate;
+  f.size_class = D.cVehicleKind;
+  f.speeding = [&]() {
     return set.OPERATION_MODE == 0 && (D.cCode == 's' || D.cCode == 'S') && D.cSpeed > set.CAR_SPEED_LIMIT &&
-           D.cSpeedDeviation[0] < dev_limit && D.cSpeedDeviation[1] < image_limit;
+           D.cSpeedDeviation[0] < set.SPEED_DIVIATION && D.cSpeedDeviation[1] < set.SPEED_DIVIATION_IMAGE[0];
   };
-  auto file_without_plate = [&](const char* what, const char* shown) {
-    D.cFileMade = 1;
-    D.cVehicleKind = 1;
-    if (FillViolationInfoDataTwo_Loop(static_cast<BYTE>(cam), &D, w, h, t) == 1 &&
-        QueueMakeFileJob(cam, 3, D.cCode)) {
-      std::snprintf(text, sizeof(text), "camNo[%d] Not Plate[%s]... %s[spd:%d]", cam, what, shown, D.cSpeed);
-      WriteEnforceLog(1, t, text);
-    }
-    ListVehicleTwo(cam, D, P3->szPlateText);
+  f.deviates = [&]() {
+    return D.cSpeedDeviation[0] >= set.SPEED_DIVIATION || D.cSpeedDeviation[1] >= set.SPEED_DIVIATION_IMAGE[0];
   };
-  if (P3->nFound == 0 && P3->pl_attr < 0) {
-    NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
-    ProofPictureTwo(cam, 'P', &D, kNoPlateBox, P3, "xxxxxxxxxxxx", w, h);
-    if (speeding()) {
-      P3->rcPlate = kNoPlateBox;
-      m_rcPlateBox[cam] = kNoPlateBox;
-      file_without_plate("번호판", "not_plate");
-      return;
-    }
-    m_bNoPlate[cam] = 1;
-  } else {
-    settings::AddShared(v.nPlateCount, 1);
-    D.cFindPlate = 1;
-    if (P3->nFound != 0 && P3->pl_attr < 0) {
-      std::snprintf(text, sizeof(text), "Plate ENF ANPR proc.[tesk prof.] camNo[%d]_%c/%d find_plate[%d] pl_attr[%d]",
-                    cam, D.cCode, D.cIndex, P3->nFound, P3->pl_attr);
-      WriteEnforceLog(1, t, text);
-    }
-    BlankNation(P3->szPlateText);
-    if (CheckBusPlateMisread_Loop(t, static_cast<BYTE>(cam), &D, P3, w, h) == 0) {
-      PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-      ProofPictureTwo(cam, 'E', &D, P3->rcPlate, P3, TextOf(P3).c_str(), w, h);
-      m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-      if (speeding()) {
-        file_without_plate("오인식", TextOf(P3).c_str());
-        return;
-      }
-      m_bNoPlate[cam] = 1;
-    }
-    platform::DebugTraceF("번호인식 camNo[%d] : %c/%s, idx:%d", cam, D.cCode, TextOf(P3).c_str(), D.cIndex);
-  }
-  FileAgreedVehicleLoop(cam, &D, w, h, t, pw, ph);
-}
-
-// The common checks and the filing of a two-image loop vehicle (its plates agree).
-void CViolationVehicle::FileAgreedVehicleLoop(int cam, DtuInfoLoop* Dp, int w, int h, time_t t, int pw, int ph) {
-  CLocalInfoSet& set = *m_pEnforceSet;
-  const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
-  DtuInfoLoop& D = *Dp;
-  DecisionViewCounters& v = m_pVehicleView->Counters(cam);
-  PlateWorkRecord* P3 = PlateRecord(cam, 0);
-  VolInfo* rec = CurrentViolationRecord(cam);
-  char text[512];
-  PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 7");
-  const bool counted = rec != nullptr && rec->cPlateState == 'Z' && m_bNoPlate[cam] == 0;
-  if (counted) settings::AddShared(v.nPendingCount, 1);
-  ListVehicleTwo(cam, D, P3->szPlateText);
-  if (D.cFindPlate == 1) m_pVehicleView->DisplayPlateNumberTwo(cam, P3, D.cVehicleKind, D.cCode, 0);
-  const std::string plate = TextOf(P3);
-  if (D.cSpeedDeviation[0] >= set.SPEED_DIVIATION || D.cSpeedDeviation[1] >= set.SPEED_DIVIATION_IMAGE[0]) {
-    settings::AddShared(set.m_nSpeedDevCount[cam], 1);
-    settings::AddShared(set.m_nSpeedDevRun[cam], 1);
-    D.cFileMade = 1;
+  f.log_deviation = [&](const std::string& plate) {
     std::snprintf(text, sizeof(text),
                   "통과정보(dv) [1] !! %03d %03d %03d %03d %03d %03d.%03d %03d.%03d %03d %03d %03d %03d 0x%02x 0x%02x "
                   "%03d %03d %03d %03d %s",
@@ -338,68 +275,9 @@ void CViolationVehicle::FileAgreedVehicleLoop(int cam, DtuInfoLoop* Dp, int w, i
     std::snprintf(text, sizeof(text), "통과정보(dv) [1] !![%5.1f/%d] idx:%d [%s]", static_cast<double>(D.fImageSpeed),
                   D.cSpeedDeviation[1], D.cIndex, plate.c_str());
     WriteEnforceLog(1, t, text);
-    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-    if (lm.BMP_SAVE == 9) SpeedBitmapTwo(cam, t, PlateRecord(cam, 1), D.cSpeed, D.nOccupancy1, D.fImageSpeed, w, h);
-    ProofPictureTwo(cam, 'D', &D, P3->rcPlate, P3, "xxxxxxxxxxxx", w, h);
-    settings::AddShared(v.nDeviationCount, 1);
-    if (rec != nullptr) {
-      rec->cReason = 'X';
-      rec->cSpeedOver = 'X';
-    }
-    if (counted) settings::AddShared(v.nPendingCount, -1);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
-    return;
-  }
-  if (lm.USED_VALIDITY_PLATE == 1 && (P3->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || P3->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
-                                      P3->rcPlate.y1 > lm.VALIDITY_PLATE_BTN)) {
-    settings::AddShared(v.nPositionDeleteCount, 1);
-    NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 1, &D, P3, w, h, 2);
-    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-    ProofPictureTwo(cam, 'R', &D, P3->rcPlate, P3, plate.c_str(), w, h);
-    std::snprintf(text, sizeof(text), "camNo[%d] 좌표[DEL] = %s[%d/%d/%d] idx:%d", cam, plate.c_str(),
-                  lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex);
-    WriteEnforceLog(1, t, text);
-    if (counted) settings::AddShared(v.nPendingCount, -1);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
-    return;
-  }
-  settings::StoreShared(set.m_nSpeedDevRun[cam], 0);
-  if (D.cCode == 'V') {
-    D.cFileMade = 1;
-    if (FillViolationInfoDataTwo_Loop(static_cast<BYTE>(cam), &D, w, h, t) != 1) return;
-    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-    std::snprintf(text, sizeof(text), "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", plate.c_str(),
-                  rec->LocalAddress[1], rec->LocalAddress[4], rec->cReason, D.cLampState);
-    WriteEnforceLog(settings::LoadShared(set.nNightMode[cam]) == 1 ? 1 : 0, t, text);
-    SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
-    ProofPictureTwo(cam, 'O', &D, P3->rcPlate, P3, plate.c_str(), w, h);
-    if (!(P3->nFound == 0 && P3->pl_attr < 0)) PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-    return;
-  }
-  char code = D.cCode;
-  const int verdict = CheckVehicleLengthClassTwo_Loop(static_cast<BYTE>(cam), t, &D, &code, P3);
-  if (verdict == 0) {
-    D.cCode = code;
-    DecrementIfPositive(v.nCaptureCount);
-    DecrementIfPositive(v.nPlateCount);
-    DecrementIfPositive(v.nPendingCount);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-    PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-    return;
-  }
-  if (code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) code = 's';
-  if (lm.bDebugView == 1) {
-    std::snprintf(text, sizeof(text), "Reason : %c -> %c, idx:%d[%s]", D.cCode, code, D.cIndex, plate.c_str());
-    WriteEnforceLog(0, t, text);
-  }
-  D.cCode = code;
-  D.cFileMade = 1;
-  if (FillViolationInfoDataTwo_Loop(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 2, code)) {
-    m_pVehicleView->DisplayCaptureTitle(cam, 3, FilingTitle(code));
-  }
-  ProofPictureTwo(cam, 'O', &D, P3->rcPlate, P3, plate.c_str(), w, h);
-  PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-  m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+  };
+  f.iris_label = "IRIS_CTRL_PLATE Two - 7";
+  FileVehicleTwo(D, f);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -832,137 +710,38 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     }
     return;
   }
-  m_rcPlateBox[cam] = chosen;
-  auto filing = [&]() {
+  TwoFiling f;
+  f.cam = cam;
+  f.w = w;
+  f.h = h;
+  f.t = t;
+  f.pw = pw;
+  f.ph = ph;
+  f.plate = P3;
+  f.second = P4;
+  f.proof_plate = set.ENFORCE_IMAGE == 2 ? P4 : P3;
+  f.plate_box = chosen;
+  f.found_box = chosen;
+  f.size_class = zr;
+  f.part_read = part_read;
+  f.part_check = true;
+  f.speeding = [&]() {
     return set.OPERATION_MODE == 0 && (D.cCode == 's' || D.cCode == 'S') && D.cSpeed > set.CAR_SPEED_LIMIT &&
            D.cSpeedDeviation < div;
   };
-  auto file_without_plate = [&](const char* what, const std::string& shown) {
-    D.cFileMade = 1;
-    D.cVehicleKind = 1;
-    if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 3, D.cCode)) {
-      std::snprintf(text, sizeof(text), "camNo[%d] Not Plate[%s]... %s[spd:%d]", cam, what, shown.c_str(), D.cSpeed);
-      WriteEnforceLog(1, t, text);
-    }
-    ListVehicleTwo(cam, D, P3->szPlateText);
-  };
-  if (P3->nFound == 0 && P3->pl_attr < 0) {
-    NotFoundPlateImage(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
-    ProofPictureTwo(cam, 'P', &D, kNoPlateBox, set.ENFORCE_IMAGE == 2 ? P4 : P3, "xxxxxxxxxxxx", w, h);
-    if (filing()) {
-      P3->rcPlate = kNoPlateBox;
-      m_rcPlateBox[cam] = kNoPlateBox;
-      file_without_plate("번호판", "not_plate");
-      return;
-    }
-    m_bNoPlate[cam] = 1;
-  } else {
-    settings::AddShared(v.nPlateCount, 1);
-    D.cFindPlate = 1;
-    if (P3->nFound != 0 && P3->pl_attr < 0) {
-      std::snprintf(text, sizeof(text), "Plate ENF ANPR proc.[tesk prof.] camNo[%d]_%c/%d find_plate[%d] pl_attr[%d]",
-                    cam, D.cCode, D.cIndex, P3->nFound, P3->pl_attr);
-      WriteEnforceLog(1, t, text);
-    }
-    BlankNation(P3->szPlateText);
-    if (part_read == 0) {
-      if (PlateNumberPartRecognize(t, static_cast<BYTE>(cam), &D, P3, w, h, 0) == 0) {
-        ProofPictureTwo(cam, 'N', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, TextOf(P3).c_str(), w, h);
-        m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-        if (filing()) {
-          file_without_plate("부분인식", TextOf(P3));
-          return;
-        }
-      }
-      m_bNoPlate[cam] = 1;
-    } else if (CheckBusPlateMisread(t, static_cast<BYTE>(cam), &D, P3, w, h) == 0) {
-      PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-      ProofPictureTwo(cam, 'E', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, TextOf(P3).c_str(), w, h);
-      m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-      if (filing()) {
-        file_without_plate("오인식", TextOf(P3));
-        return;
-      }
-      m_bNoPlate[cam] = 1;
-    }
-  }
-
-  // Common checks.
-  PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 10");
-  VolInfo* rec = CurrentViolationRecord(cam);
-  const bool counted = rec != nullptr && rec->cPlateState == 'Z' && m_bNoPlate[cam] == 0;
-  if (counted) settings::AddShared(v.nPendingCount, 1);
-  ListVehicleTwo(cam, D, P3->szPlateText);
-  if (D.cFindPlate == 1) m_pVehicleView->DisplayPlateNumberTwo(cam, P3, zr, D.cCode, 0);
-  const std::string plate = TextOf(P3);
-  if (D.cSpeedDeviation >= div) {
+  f.deviates = [&]() { return D.cSpeedDeviation >= div; };
+  f.log_deviation = [&](const std::string& plate) {
     if (D.cSpeed >= 10 && D.cSpeed < 40) settings::AddShared(m_nDeviationBandCount[cam][(D.cSpeed - 10) / 10], 1);
-    settings::AddShared(set.m_nSpeedDevCount[cam], 1);
-    settings::AddShared(set.m_nSpeedDevRun[cam], 1);
-    D.cFileMade = 1;
     std::snprintf(text, sizeof(text), "통과정보(dv) [1] !![%c/%d/%5.1f/%3.1f/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%s]",
                   D.cCode, D.cSpeed, static_cast<double>(D.fImageSpeed), static_cast<double>(D.fImageSpeedRate),
                   D.cSpeedDeviation, settings::LoadShared(set.m_nSpeedDevCount[cam]),
                   settings::LoadShared(set.m_nSpeedDevRun[cam]), D.cIndex, zr, D.cTruckFlag, plate.c_str());
     WriteEnforceLog(1, t, text);
-    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-    if (lm.BMP_SAVE == 9) SpeedBitmapTwo(cam, t, P4, D.cSpeed, D.nOccupancy1, D.fImageSpeed, w, h);
-    ProofPictureTwo(cam, 'D', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, "xxxxxxxxxxxx", w, h);
-    settings::AddShared(v.nDeviationCount, 1);
-    if (rec != nullptr) {
-      rec->cReason = 'X';
-      rec->cSpeedOver = 'X';
-    }
-    if (counted) settings::AddShared(v.nPendingCount, -1);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
-    return;
-  }
-  if (lm.USED_VALIDITY_PLATE == 1 && (P3->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || P3->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
-                                      P3->rcPlate.y1 > lm.VALIDITY_PLATE_BTN)) {
-    settings::AddShared(v.nPositionDeleteCount, 1);
-    NotFoundPlateImage(t, static_cast<BYTE>(cam), 1, &D, P3, w, h, 2);
-    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-    ProofPictureTwo(cam, 'R', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, plate.c_str(), w, h);
-    std::snprintf(text, sizeof(text), "camNo[%d] 좌표[DEL] = %s[%d/%d/%d] idx:%d", cam, plate.c_str(),
-                  lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex);
-    WriteEnforceLog(1, t, text);
-    if (counted) settings::AddShared(v.nPendingCount, -1);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
-    return;
-  }
-  settings::StoreShared(set.m_nSpeedDevRun[cam], 0);
-  if (D.cCode == 'V') {
-    D.cFileMade = 1;
-    if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) != 1) return;
-    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-    std::snprintf(text, sizeof(text), "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", plate.c_str(),
-                  rec->LocalAddress[1], rec->LocalAddress[4], rec->cReason, D.cLampState);
-    WriteEnforceLog(D.cLampState == 1 || D.cLampState == 4 || D.cLampState == 5 ? 1 : 0, t, text);
-    SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
-    ProofPictureTwo(cam, 'O', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, plate.c_str(), w, h);
-    if (!(P3->nFound == 0 && P3->pl_attr < 0)) PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-    return;
-  }
-  char code = D.cCode;
-  if (CheckVehicleClassTargetTwo(static_cast<BYTE>(cam), t, &D, &code, P3) == 0) {
-    D.cCode = code;
-    DecrementIfPositive(v.nCaptureCount);
-    DecrementIfPositive(v.nPlateCount);
-    DecrementIfPositive(v.nPendingCount);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-    PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-    return;
-  }
-  if (code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) code = 's';
-  D.cCode = code;
-  D.cFileMade = 1;
-  if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 2, code)) {
-    m_pVehicleView->DisplayCaptureTitle(cam, 3, FilingTitle(code));
-  }
-  ProofPictureTwo(cam, 'O', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, plate.c_str(), w, h);
-  PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-  m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+  };
+  f.iris_label = "IRIS_CTRL_PLATE Two - 10";
+  FileVehicleTwo(D, f);
 }
+
 
 // In the test mode a vehicle whose two readings disagree is still filed: a speeding car
 // as one without a plate (kind 3), a signal violation through the main window. False when

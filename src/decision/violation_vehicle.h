@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -514,7 +515,30 @@ class CViolationVehicle : public CCreateMMF {
   void PlatePicturesTwo(int cam, char letter, R* record, const PlateWorkRecord* plate, time_t t, int width,
                         int height);
   bool FileDisagreeingReadings(int cam, DtuInfo* record, int find_test_car, int width, int height, time_t t);
-  void FileAgreedVehicleLoop(int cam, DtuInfoLoop* record, int width, int height, time_t t, int plate_w, int plate_h);
+  // What the filing of a camera-two vehicle takes from its decision.
+  struct TwoFiling {
+    int cam = 0;
+    int w = 0;
+    int h = 0;
+    time_t t = 0;
+    int pw = 0;  // plate box size as displayed (width at least 158)
+    int ph = 0;
+    PlateWorkRecord* plate = nullptr;               // the reading the vehicle is filed with
+    const PlateWorkRecord* second = nullptr;        // two images: the second reading (speed bitmap)
+    const PlateWorkRecord* proof_plate = nullptr;   // the reading whose cut the proof pictures show
+    plate::PixelRect plate_box{};                   // the camera's plate box of the record
+    plate::PixelRect found_box{};                   // the proof box of a found plate
+    int size_class = 1;
+    int part_read = 1;                              // the plate text is whole
+    bool one_image = false;
+    bool part_check = false;                        // an incomplete text goes to the part-plate check
+    std::function<bool()> speeding;                 // a plate that cannot be used is filed without one
+    std::function<bool()> deviates;                 // the speeds disagree: not filed
+    std::function<void(const std::string&)> log_deviation;
+    const char* iris_label = "";
+  };
+  template <typename R>
+  void FileVehicleTwo(R& record, const TwoFiling& filing);
   void RotateByLaneOf(int cam, int dtu_lane, const BYTE* first, const BYTE* second, int width, int height);
   // The night test capture (with its night picture of the vehicle), the day/night notice
   // and the clock check; false ends the vehicle.
