@@ -19,44 +19,14 @@
 
 using namespace camera_two;
 
-namespace {
-
-// The capture time of the record from a time_t and its milliseconds.
-template <typename R>
-void SetClockTime(R* D, time_t t, WORD millis) {
-  struct tm tmv = {};
-  localtime_r(&t, &tmv);
-  D->Year = static_cast<WORD>(tmv.tm_year + 1900);
-  D->cMonth = static_cast<BYTE>(tmv.tm_mon + 1);
-  D->cDay = static_cast<BYTE>(tmv.tm_mday);
-  D->cHour = static_cast<BYTE>(tmv.tm_hour);
-  D->cMinute = static_cast<BYTE>(tmv.tm_min);
-  D->cSecond = static_cast<BYTE>(tmv.tm_sec);
-  D->nMilliSec = millis;
-}
-
-}  // namespace
 
 void CViolationVehicle::EnforcementByPassingVehicleTwo_1Cut_Loop(int slot, BYTE camera) {
-  try {
-    DecideOneImageTwo<DtuInfoLoop>(slot, camera);
-  } catch (...) {
-    char text[96];
-    std::snprintf(text, sizeof(text), "Try catch EnforcementByPassingVehicleTwo_1Cut_Loop [%d]", camera);
-    WriteEnforceLog(1, 0, text);
-    throw;  // the queue thread counts it, frees the entry and goes on
-  }
+  LoggedDecision("EnforcementByPassingVehicleTwo_1Cut_Loop", camera,
+                 [&] { DecideOneImageTwo<DtuInfoLoop>(slot, camera); });
 }
 
 void CViolationVehicle::EnforcementByPassingVehicleTwo_1Cut(int slot, BYTE camera) {
-  try {
-    DecideOneImageTwo<DtuInfo>(slot, camera);
-  } catch (...) {
-    char text[96];
-    std::snprintf(text, sizeof(text), "Try catch EnforcementByPassingVehicleTwo_1Cut [%d]", camera);
-    WriteEnforceLog(1, 0, text);
-    throw;
-  }
+  LoggedDecision("EnforcementByPassingVehicleTwo_1Cut", camera, [&] { DecideOneImageTwo<DtuInfo>(slot, camera); });
 }
 
 void CViolationVehicle::TestCaptureImage2IrisControlTwo_Loop(int slot, BYTE camera) {
@@ -78,27 +48,11 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
   const BYTE camera = static_cast<BYTE>(cam);
   char text[512];
   const time_t t = e->tmImage.time;
-  if constexpr (!loop) {
-    if (settings::LoadShared(set.m_bAnprStarted[cam]) == 0) {
-      settings::StoreShared(set.m_bAnprStarted[cam], 1);
-      std::snprintf(text, sizeof(text), "[ANPR]EnforcementByPassingVehicleTwo_1Cut Init!! [%d] [Trig: %d] nPass_3M[%d]",
-                    cam, e->byTriggerIndex, 1);
-      WriteEnforceLog(1, t, text);
-      return;
-    }
-  }
+  if (!loop && FirstAnprEntryTwo(cam, *e, "EnforcementByPassingVehicleTwo_1Cut")) return;
+  if (!TakeEntryTwo(cam, slot, *e, false)) return;
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
-  if (w < 1 || h < 1 || w > m_nPlateRecordWidth[cam] || h > m_nPlateRecordHeight[cam] ||
-      static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr) {
-    std::snprintf(text, sizeof(text), "Cam[%d] entry %d of %d x %d cannot be decided", cam, slot, w, h);
-    WriteEnforceLog(1, t, text);
-    return;
-  }
-  ClearQmwbFileTexts(cam);
-  m_pVehicleView->DisplayTriggerId(cam, e->byTriggerIndex, e->bySecondDtuData[2]);
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
-  const int lane_mode = LaneModeOf(cam);
   R D{};
   bool over = false;
   if constexpr (loop) {
@@ -106,28 +60,10 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
     SetClockTime(&D, t, e->tmImage.millitm);
   } else {
     D = AnprRecordOf(cam, *e, false, false);
-    SetClockTime(&D, t, e->tmImage.millitm);
-    {
-    const RecordTime rt = RecordTimeFromText(e->szDtuTime);
-    D.Year = static_cast<WORD>(rt.year);
-    D.cMonth = static_cast<BYTE>(rt.month);
-    D.cDay = static_cast<BYTE>(rt.day);
-    D.cHour = static_cast<BYTE>(rt.hour);
-    D.cMinute = static_cast<BYTE>(rt.minute);
-    D.cSecond = static_cast<BYTE>(rt.second);
-    D.nMilliSec = static_cast<WORD>(rt.millis);
+    SetDtuTime(&D, e->szDtuTime);
+    over = OverLimit(set, D.cSpeed);
   }
-    const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
-    if ((set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && D.cSpeed + 1 >= limit) over = true;
-  }
-
-  m_pEnforceStsDlg->AddSpeedStatistics(cam, D.cSpeed);
-  RotateByLaneOf(cam, D.cLane, e->pImageOne, nullptr, w, h);
-  if (!NightAndClockGates(cam, &D, t, w, h)) return;
-  StoreTrackVolTime(cam, D.cTriggerIndex, *e);
-  if (!OpenViolationRecord(cam, e->byTriggerIndex)) return;
-  m_bNoPlate[cam] = 0;
-  ShowVehicleStart(cam, D, lane_mode);
+  if (!BeginVehicleTwo(cam, *e, D, false, t)) return;
   PlateWorkRecord* P = PlateRecord(cam, 0);
   if (loop && lm.BMP_SAVE == 4) StageCutRows(cam, P);
   settings::AddShared(v.nCaptureCount, 1);
@@ -215,31 +151,14 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
     PlateIrisNotice(cam, P, loop ? "1Cut IRIS_CTRL_PLATE Two - 1" : "1Cut IRIS_CTRL_PLATE Two - 3");
     if constexpr (!loop) {
       if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) {
-        D.cCode = 'Y';
-        D.cFileMade = 1;
-        D.cFindPlate = static_cast<BYTE>(part_read);
-        m_bNoPlate[cam] = part_read == 1 ? 0 : 1;
-        m_rcPlateBox[cam] = P->rcPlate;
-        if (FillViolationInfoDataTwo(camera, &D, w, h, t) == 1 && QueueMakeFileJob(cam, 9, 'Y')) {
-          m_pVehicleView->DisplayCaptureTitle(cam, 3, " [ 정밀점검 차량 ]");
-        }
-        BlankNation(P->szPlateText);
-        m_pVehicleView->DisplayPlateNumberTwo(cam, P, size_class, 'Y', 0);
+        FileTestCarTwo(cam, D, part_read, P->rcPlate, P, size_class, w, h, t);
       }
     }
     return;
   }
 
   // A violation code.
-  TwoFiling f;
-  f.cam = cam;
-  f.w = w;
-  f.h = h;
-  f.t = t;
-  f.pw = pw;
-  f.ph = ph;
-  f.plate = P;
-  f.proof_plate = P;
+  TwoFiling f(cam, w, h, t, pw, ph, P);
   f.plate_box = P->rcPlate;
   f.found_box = {P->rcPlate.x0, P->rcPlate.y0, P->rcPlate.x0 + pw, P->rcPlate.y0 + ph};
   f.size_class = size_class;
@@ -340,15 +259,7 @@ void CViolationVehicle::TestCaptureTwo(int slot, int cam) {
   if (e == nullptr || cam < 0 || cam >= kDecisionCameras) return;
   const BYTE camera = static_cast<BYTE>(cam);
   char text[256];
-  if constexpr (!loop) {
-    if (settings::LoadShared(set.m_bAnprStarted[cam]) == 0) {
-      settings::StoreShared(set.m_bAnprStarted[cam], 1);
-      std::snprintf(text, sizeof(text), "[ANPR]TestCaptureImage2IrisControlTwo Init!! [%d] [Trig: %d] nPass_3M[%d]",
-                    cam, e->byTriggerIndex, 1);
-      WriteEnforceLog(1, e->tmImage.time, text);
-      return;
-    }
-  }
+  if (!loop && FirstAnprEntryTwo(cam, *e, "TestCaptureImage2IrisControlTwo")) return;
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
   if (w < 1 || h < 1 || static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr) {

@@ -28,32 +28,22 @@ constexpr UINT kRedLightVehicle = 265;
 
 }  // namespace
 
-// Everything the two-image decisions take from the entry before they read plates.
-struct CViolationVehicle::TwoImageVehicle {
-  const VehicleImageSlot* entry = nullptr;
-  int width = 0;
-  int height = 0;
-  time_t t = 0;
-  const BYTE* dtu = nullptr;
-};
-
 void CViolationVehicle::EnforcementByPassingVehicleTwo_2Cut_Loop(int slot, BYTE camera) {
-  try {
-    DecideTwoImageLoop(slot, camera);
-  } catch (...) {
-    char text[96];
-    std::snprintf(text, sizeof(text), "Try catch EnforcementByPassingVehicleTwo_2Cut_Loop [%d]", camera);
-    WriteEnforceLog(1, 0, text);
-    throw;  // the queue thread counts it, frees the entry and goes on
-  }
+  LoggedDecision("EnforcementByPassingVehicleTwo_2Cut_Loop", camera, [&] { DecideTwoImageLoop(slot, camera); });
 }
 
 void CViolationVehicle::EnforcementByPassingVehicleTwo_2Cut(int slot, BYTE camera) {
+  LoggedDecision("EnforcementByPassingVehicleTwo_2Cut", camera, [&] { DecideTwoImageAnpr(slot, camera); });
+}
+
+// A decision that throws is logged by name; the queue thread counts it, frees the entry
+// and goes on.
+void CViolationVehicle::LoggedDecision(const char* name, int camera, const std::function<void()>& decide) {
   try {
-    DecideTwoImageAnpr(slot, camera);
+    decide();
   } catch (...) {
-    char text[96];
-    std::snprintf(text, sizeof(text), "Try catch EnforcementByPassingVehicleTwo_2Cut [%d]", camera);
+    char text[128];
+    std::snprintf(text, sizeof(text), "Try catch %s [%d]", name, camera);
     WriteEnforceLog(1, 0, text);
     throw;
   }
@@ -134,43 +124,15 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
   const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   const VehicleImageSlot* e = QueueSlot(cam, slot);
   if (e == nullptr || cam < 0 || cam >= kDecisionCameras) return;
+  if (!TakeEntryTwo(cam, slot, *e, true)) return;
   char text[512];
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
-  if (w < 1 || h < 1 || w > m_nPlateRecordWidth[cam] || h > m_nPlateRecordHeight[cam] ||
-      static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr || e->pImageTwo == nullptr) {
-    std::snprintf(text, sizeof(text), "Cam[%d] entry %d of %d x %d cannot be decided", cam, slot, w, h);
-    WriteEnforceLog(1, 0, text);
-    return;
-  }
-  ClearQmwbFileTexts(cam);
-  m_pVehicleView->DisplayTriggerId(cam, e->byTriggerIndex, e->bySecondDtuData[2]);
   const time_t t = e->tmImage.time;
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
-
   DtuInfoLoop D = LoopRecordOf(cam, *e, false);
-  const int lane_mode = LaneModeOf(cam);
-  struct tm tmv = {};
-  const time_t tt = t;
-  localtime_r(&tt, &tmv);
-  D.Year = static_cast<WORD>(tmv.tm_year + 1900);
-  D.cMonth = static_cast<BYTE>(tmv.tm_mon + 1);
-  D.cDay = static_cast<BYTE>(tmv.tm_mday);
-  D.cHour = static_cast<BYTE>(tmv.tm_hour);
-  D.cMinute = static_cast<BYTE>(tmv.tm_min);
-  D.cSecond = static_cast<BYTE>(tmv.tm_sec);
-  D.nMilliSec = e->tmImage.millitm;
-
-  m_pEnforceStsDlg->AddSpeedStatistics(cam, D.cSpeed);
-  RotateByLaneOf(cam, D.cLane, e->pImageOne, e->pImageTwo, w, h);
-
-  // Night test capture, day/night notice and the clock check.
-  if (!NightAndClockGates(cam, &D, t, w, h)) return;
-
-  StoreTrackVolTime(cam, D.cTriggerIndex, *e);
-  if (!OpenViolationRecord(cam, e->byTriggerIndex)) return;
-  m_bNoPlate[cam] = 0;
-  ShowVehicleStart(cam, D, lane_mode);
+  SetClockTime(&D, t, e->tmImage.millitm);
+  if (!BeginVehicleTwo(cam, *e, D, true, t)) return;
   PlateWorkRecord* P3 = PlateRecord(cam, 0);
   PlateWorkRecord* P4 = PlateRecord(cam, 1);
   FirstCutBitmapTwo(cam, P3, t, w, h, true);
@@ -239,16 +201,8 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     return;
   }
 
-  TwoFiling f;
-  f.cam = cam;
-  f.w = w;
-  f.h = h;
-  f.t = t;
-  f.pw = pw;
-  f.ph = ph;
-  f.plate = P3;
+  TwoFiling f(cam, w, h, t, pw, ph, P3);
   f.second = P4;
-  f.proof_plate = P3;
   f.plate_box = P3->rcPlate;
   f.found_box = P3->rcPlate;
   f.size_class = D.cVehicleKind;
@@ -378,6 +332,62 @@ void CViolationVehicle::ClearQmwbFileTexts(int cam) {
   std::memset(set.QmwbImgFile(cam), 0, sizeof(set.szLanePassFile[1][0]));
 }
 
+bool CViolationVehicle::FirstAnprEntryTwo(int cam, const VehicleImageSlot& e, const char* handler) {
+  CLocalInfoSet& set = *m_pEnforceSet;
+  if (settings::LoadShared(set.m_bAnprStarted[cam]) != 0) return false;
+  settings::StoreShared(set.m_bAnprStarted[cam], 1);
+  char text[160];
+  std::snprintf(text, sizeof(text), "[ANPR]%s Init!! [%d] [Trig: %d] nPass_3M[%d]", handler, cam, e.byTriggerIndex, 1);
+  WriteEnforceLog(1, e.tmImage.time, text);
+  return true;
+}
+
+bool CViolationVehicle::TakeEntryTwo(int cam, int slot, const VehicleImageSlot& e, bool two_images) {
+  const int w = static_cast<int>(e.nWidth);
+  const int h = static_cast<int>(e.nHeight);
+  if (w < 1 || h < 1 || w > m_nPlateRecordWidth[cam] || h > m_nPlateRecordHeight[cam] ||
+      static_cast<size_t>(w) * h > m_nFrameBytes || e.pImageOne == nullptr || (two_images && e.pImageTwo == nullptr)) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "Cam[%d] entry %d of %d x %d cannot be decided", cam, slot, w, h);
+    WriteEnforceLog(1, e.tmImage.time, text);
+    return false;
+  }
+  ClearQmwbFileTexts(cam);
+  m_pVehicleView->DisplayTriggerId(cam, e.byTriggerIndex, e.bySecondDtuData[2]);
+  return true;
+}
+
+template <typename R>
+bool CViolationVehicle::BeginVehicleTwo(int cam, const VehicleImageSlot& e, R& D, bool two_images, time_t t) {
+  const int w = static_cast<int>(e.nWidth);
+  const int h = static_cast<int>(e.nHeight);
+  m_pEnforceStsDlg->AddSpeedStatistics(cam, D.cSpeed);
+  RotateByLaneOf(cam, D.cLane, e.pImageOne, two_images ? e.pImageTwo : nullptr, w, h);
+  if (!NightAndClockGates(cam, &D, t, w, h)) return false;
+  StoreTrackVolTime(cam, D.cTriggerIndex, e);
+  if (!OpenViolationRecord(cam, e.byTriggerIndex)) return false;
+  m_bNoPlate[cam] = 0;
+  ShowVehicleStart(cam, D, LaneModeOf(cam));
+  return true;
+}
+
+void CViolationVehicle::FileTestCarTwo(int cam, DtuInfo& D, int part_read, const plate::PixelRect& box,
+                                       PlateWorkRecord* P, int size_class, int w, int h, time_t t) {
+  D.cCode = 'Y';
+  D.cFileMade = 1;
+  D.cFindPlate = static_cast<BYTE>(part_read);
+  m_bNoPlate[cam] = part_read == 1 ? 0 : 1;
+  m_rcPlateBox[cam] = box;
+  if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 9, 'Y')) {
+    m_pVehicleView->DisplayCaptureTitle(cam, 3, " [ 정밀점검 차량 ]");
+  }
+  BlankNation(P->szPlateText);
+  m_pVehicleView->DisplayPlateNumberTwo(cam, P, size_class, 'Y', 0);
+}
+
+template bool CViolationVehicle::BeginVehicleTwo<DtuInfoLoop>(int, const VehicleImageSlot&, DtuInfoLoop&, bool,
+                                                              time_t);
+template bool CViolationVehicle::BeginVehicleTwo<DtuInfo>(int, const VehicleImageSlot&, DtuInfo&, bool, time_t);
 template bool CViolationVehicle::NightAndClockGates<DtuInfoLoop>(int, DtuInfoLoop*, time_t, int, int);
 template bool CViolationVehicle::NightAndClockGates<DtuInfo>(int, DtuInfo*, time_t, int, int);
 template void CViolationVehicle::ShowVehicleStart<DtuInfoLoop>(int, const DtuInfoLoop&, int);
@@ -560,49 +570,17 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   const VehicleImageSlot* e = QueueSlot(cam, slot);
   if (e == nullptr || cam < 0 || cam >= kDecisionCameras) return;
+  if (FirstAnprEntryTwo(cam, *e, "EnforcementByPassingVehicleTwo_2Cut")) return;
+  if (!TakeEntryTwo(cam, slot, *e, true)) return;
   char text[512];
   const time_t t = e->tmImage.time;
-  if (settings::LoadShared(set.m_bAnprStarted[cam]) == 0) {
-    settings::StoreShared(set.m_bAnprStarted[cam], 1);
-    std::snprintf(text, sizeof(text), "[ANPR]EnforcementByPassingVehicleTwo_2Cut Init!! [%d] [Trig: %d] nPass_3M[%d]",
-                  cam, e->byTriggerIndex, 1);
-    WriteEnforceLog(1, t, text);
-    return;
-  }
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
-  if (w < 1 || h < 1 || w > m_nPlateRecordWidth[cam] || h > m_nPlateRecordHeight[cam] ||
-      static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr || e->pImageTwo == nullptr) {
-    std::snprintf(text, sizeof(text), "Cam[%d] entry %d of %d x %d cannot be decided", cam, slot, w, h);
-    WriteEnforceLog(1, t, text);
-    return;
-  }
-  ClearQmwbFileTexts(cam);
-  m_pVehicleView->DisplayTriggerId(cam, e->byTriggerIndex, e->bySecondDtuData[2]);
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
   DtuInfo D = AnprRecordOf(cam, *e, false, false);
-  const int lane_mode = LaneModeOf(cam);
-  {
-    const RecordTime rt = RecordTimeFromText(e->szDtuTime);
-    D.Year = static_cast<WORD>(rt.year);
-    D.cMonth = static_cast<BYTE>(rt.month);
-    D.cDay = static_cast<BYTE>(rt.day);
-    D.cHour = static_cast<BYTE>(rt.hour);
-    D.cMinute = static_cast<BYTE>(rt.minute);
-    D.cSecond = static_cast<BYTE>(rt.second);
-    D.nMilliSec = static_cast<WORD>(rt.millis);
-  }
-  bool over = false;
-  const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
-  if ((set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && D.cSpeed + 1 >= limit) over = true;
-
-  m_pEnforceStsDlg->AddSpeedStatistics(cam, D.cSpeed);
-  RotateByLaneOf(cam, D.cLane, e->pImageOne, e->pImageTwo, w, h);
-  if (!NightAndClockGates(cam, &D, t, w, h)) return;
-  StoreTrackVolTime(cam, D.cTriggerIndex, *e);
-  if (!OpenViolationRecord(cam, e->byTriggerIndex)) return;
-  m_bNoPlate[cam] = 0;
-  ShowVehicleStart(cam, D, lane_mode);
+  SetDtuTime(&D, e->szDtuTime);
+  bool over = OverLimit(set, D.cSpeed);
+  if (!BeginVehicleTwo(cam, *e, D, true, t)) return;
   settings::AddShared(v.nCaptureCount, 1);
   if (set.SINULATION_MODE == 0 &&
       !ApplyRadarSpeed(cam, &D, &over, set.OPERATION_MODE == 0 && lm.DEBUG_LOG_CHECK == 1, "_2Cut")) {
@@ -698,26 +676,11 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     ProofPictureTwo(cam, 'O', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, TextOf(P3).c_str(), w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 9");
     if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) {
-      D.cCode = 'Y';
-      D.cFileMade = 1;
-      D.cFindPlate = static_cast<BYTE>(part_read);
-      m_bNoPlate[cam] = part_read == 1 ? 0 : 1;
-      m_rcPlateBox[cam] = chosen;
-      if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 9, 'Y')) {
-        m_pVehicleView->DisplayCaptureTitle(cam, 3, " [ 정밀점검 차량 ]");
-      }
-      m_pVehicleView->DisplayPlateNumberTwo(cam, P3, zr, 'Y', 0);
+      FileTestCarTwo(cam, D, part_read, chosen, P3, zr, w, h, t);
     }
     return;
   }
-  TwoFiling f;
-  f.cam = cam;
-  f.w = w;
-  f.h = h;
-  f.t = t;
-  f.pw = pw;
-  f.ph = ph;
-  f.plate = P3;
+  TwoFiling f(cam, w, h, t, pw, ph, P3);
   f.second = P4;
   f.proof_plate = set.ENFORCE_IMAGE == 2 ? P4 : P3;
   f.plate_box = chosen;
@@ -800,13 +763,7 @@ void CViolationVehicle::DecideStopLine(int slot, int cam) {
   if (e == nullptr || cam < 0 || cam >= kDecisionCameras) return;
   char text[256];
   const time_t t = e->tmImage.time;
-  if (settings::LoadShared(set.m_bAnprStarted[cam]) == 0) {
-    settings::StoreShared(set.m_bAnprStarted[cam], 1);
-    std::snprintf(text, sizeof(text), "[ANPR]StopLineCaptureImageTwo Init!! [%d] [Trig: %d] nPass_3M[%d]", cam,
-                  e->byTriggerIndex, 1);
-    WriteEnforceLog(1, t, text);
-    return;
-  }
+  if (FirstAnprEntryTwo(cam, *e, "StopLineCaptureImageTwo")) return;
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
   if (w < 1 || h < 1 || static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr) return;

@@ -480,7 +480,7 @@ class CViolationVehicle : public CCreateMMF {
 
   int BuildRecord(const BuildForm& form, int camera, void* record, int width, int height, time_t t);
   // Camera two's decisions (the steps shared by the loop and ANPR forms).
-  struct TwoImageVehicle;
+  void LoggedDecision(const char* name, int camera, const std::function<void()>& decide);
   void DecideTwoImageLoop(int slot, int camera);
   void DecideTwoImageAnpr(int slot, int camera);
   void DecideStopLine(int slot, int camera);
@@ -517,6 +517,8 @@ class CViolationVehicle : public CCreateMMF {
   bool FileDisagreeingReadings(int cam, DtuInfo* record, int find_test_car, int width, int height, time_t t);
   // What the filing of a camera-two vehicle takes from its decision.
   struct TwoFiling {
+    TwoFiling(int cam_, int w_, int h_, time_t t_, int pw_, int ph_, PlateWorkRecord* plate_)
+        : cam(cam_), w(w_), h(h_), t(t_), pw(pw_), ph(ph_), plate(plate_), proof_plate(plate_) {}
     int cam = 0;
     int w = 0;
     int h = 0;
@@ -539,6 +541,19 @@ class CViolationVehicle : public CCreateMMF {
   };
   template <typename R>
   void FileVehicleTwo(R& record, const TwoFiling& filing);
+  // A registered test car among the passing vehicles is filed as one ('Y', job 9).
+  void FileTestCarTwo(int cam, DtuInfo& record, int part_read, const plate::PixelRect& box, PlateWorkRecord* plate,
+                      int size_class, int width, int height, time_t t);
+  // The first entry a radar-mode handler of the camera sees only starts it ("Init!!"):
+  // true for that entry.
+  bool FirstAnprEntryTwo(int cam, const VehicleImageSlot& entry, const char* handler);
+  // The entry's cuts fit the camera's buffers (logged when not); then the test mode's file
+  // texts are cleared and the trigger is shown.
+  bool TakeEntryTwo(int cam, int slot, const VehicleImageSlot& entry, bool two_images);
+  // The steps of every camera-two decision before its plates are read: statistics,
+  // rotation, gates, the record's reservation and the displays; false ends the vehicle.
+  template <typename R>
+  bool BeginVehicleTwo(int cam, const VehicleImageSlot& entry, R& record, bool two_images, time_t t);
   void RotateByLaneOf(int cam, int dtu_lane, const BYTE* first, const BYTE* second, int width, int height);
   // The night test capture (with its night picture of the vehicle), the day/night notice
   // and the clock check; false ends the vehicle.
