@@ -84,6 +84,7 @@ void CViolationVehicle::FileVehicleTwo(R& D, const TwoFiling& f) {
       std::snprintf(text, sizeof(text), "Plate ENF ANPR proc.[tesk prof.]%s camNo[%d]_%c/%d find_plate[%d] pl_attr[%d]",
                     tag, cam, D.cCode, D.cIndex, P->nFound, P->pl_attr);
       WriteEnforceLog(1, t, text);
+      if (set.OPERATION_MODE == 0) RequestRecogniserRestart();  // the watchdog restarts the recogniser
     }
     BlankNation(P->szPlateText);
     if (f.part_check && f.part_read == 0) {

@@ -645,3 +645,20 @@ TEST_F(CameraTwo, TheNightCaptureHourLeavesTheVehiclesNightPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CameraTwo, APlateFoundWithoutAKindAsksTheWatchdogOnceAMinute) {
+  Build(1);
+  st.set.THIS_PROGRAM_KIND = 2;
+  for (int slot : {4, 5}) {
+    OneReading("서울12가3456", 1, -1);
+    Entry(slot, static_cast<BYTE>(20 + slot), {{2, static_cast<BYTE>(20 + slot)}, {3, 2}, {4, 100}, {5, 100},
+                                               {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+    e->EnforcementByPassingVehicleTwo_1Cut_Loop(slot, 1);
+  }
+  EXPECT_NE(st.SystemLog().find("[tesk prof.]_1Cut camNo[1]"), std::string::npos);
+  EXPECT_EQ(e->RecogniserRestartsHeld(), 1);  // the second request within the minute is held back
+}
+
+}  // namespace
