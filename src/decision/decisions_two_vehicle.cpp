@@ -280,7 +280,7 @@ bool CViolationVehicle::NightAndClockGates(int cam, R* D, time_t t, int w, int h
     PostMain(WM_DECISION_MAIN_410, 248, D->cDayNight);
   }
   if (set.OPERATION_MODE == 0 && set.QMWB_TEST_MODE == 0 && set.SINULATION_MODE == 0 && set.AUTO_TIME_CHECK == 1 &&
-      settings::LoadShared(set.m_bTimeChecked) == 0) {
+      settings::LoadShared(set.nOperationAllowed) == 0) {
     m_pVehicleView->DisplayText(5, 100, " 현재시간 수신상태 확인[단속 안함?] !!! ", 12, 2);
     return false;
   }
