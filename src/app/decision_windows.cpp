@@ -118,6 +118,14 @@ void CDecisionViewPort::DisplayMeasureValuesOne(int camera, float first_pos, flo
                                                 float last_speed, int speed, int count, int flag) {
   if (m_view) m_view->DisplayMeasureValuesOne(camera, first_pos, last_pos, first_speed, last_speed, speed, count, flag);
 }
+void CDecisionViewPort::Display2CutSpeedInfoTwo(int camera, const TwoCutSpeedInfo& info,
+                                                const PlateWorkRecord* first, const PlateWorkRecord* second) {
+  if (m_view) m_view->Display2CutSpeedInfoTwo(camera, ViewSpeedOf(info), ViewPlateOf(first), ViewPlateOf(second));
+}
+void CDecisionViewPort::DisplayMeasureValuesTwo(int camera, float first_pos, float last_pos, float first_speed,
+                                                float last_speed, int speed, int count, int flag) {
+  if (m_view) m_view->DisplayMeasureValuesTwo(camera, first_pos, last_pos, first_speed, last_speed, speed, count, flag);
+}
 
 // ---------------------------------------------------------------------------------------
 

@@ -47,6 +47,10 @@ class CDecisionViewPort : public CDecisionView {
                                const PlateWorkRecord* second) override;
   void DisplayMeasureValuesOne(int camera, float first_pos, float last_pos, float first_speed, float last_speed,
                                int speed, int count, int flag) override;
+  void Display2CutSpeedInfoTwo(int camera, const TwoCutSpeedInfo& info, const PlateWorkRecord* first,
+                               const PlateWorkRecord* second) override;
+  void DisplayMeasureValuesTwo(int camera, float first_pos, float last_pos, float first_speed, float last_speed,
+                               int speed, int count, int flag) override;
 
  private:
   CVehicleView* m_view;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "decision/decision_texts.h"
 #include "decision/violation_vehicle.h"
@@ -107,7 +108,23 @@ std::string CViolationVehicle::EvidencePictureName(const char* folder, const Dtu
 
 int CViolationVehicle::MakeEvidenceFileNameOne(int camera, DtuInfo* r, BYTE** rows, int lane, const char* plate_text,
                                                int width, int height) {
-  if (r == nullptr || camera < 0 || camera >= kDecisionCameras) return 0;
+  (void)width, (void)height;
+  if (!SpeedEvidenceName(camera, r, lane, plate_text)) return 0;
+  return m_pFileManage->SaveSpeedJpgImageOne(r, rows, lane, plate_text, m_nImageWidth[camera], m_nImageHeight[camera]);
+}
+
+int CViolationVehicle::MakeEvidenceFileNameTwo(int camera, DtuInfo* r, BYTE** rows, int lane, const char* plate_text,
+                                               int width, int height) {
+  (void)width, (void)height;
+  if (!SpeedEvidenceName(camera, r, lane, plate_text)) return 0;
+  return m_pFileManage->SaveSpeedJpgImageTwo(r, rows, lane, plate_text, m_nImageWidth[camera], m_nImageHeight[camera]);
+}
+
+// On a red-light station the capture board takes the speed evidence picture of the vehicle
+// from the tracking camera: its name goes into the camera's slot before the request word
+// is raised. False for a record or camera that cannot be used.
+bool CViolationVehicle::SpeedEvidenceName(int camera, const DtuInfo* r, int lane, const char* plate_text) {
+  if (r == nullptr || camera < 0 || camera >= kDecisionCameras) return false;
   CLocalInfoSet& set = *m_pEnforceSet;
   if (set.THIS_PROGRAM_KIND == 1) {
     char folder[64];
@@ -119,11 +136,10 @@ int CViolationVehicle::MakeEvidenceFileNameOne(int camera, DtuInfo* r, BYTE** ro
     std::snprintf(q.szSpeedPath, sizeof(q.szSpeedPath), "%s", name.c_str());
     q.bSpeedRequest.store(1);
   }
-  (void)width, (void)height;
-  return m_pFileManage->SaveSpeedJpgImageOne(r, rows, lane, plate_text, m_nImageWidth[camera], m_nImageHeight[camera]);
+  return true;
 }
 
-void CViolationVehicle::MakeEvidenceFileNameDateOne(int camera, DtuInfo* r, int lane, const char* plate_text) {
+void CViolationVehicle::MakeEvidenceFileNameDate(int camera, DtuInfo* r, int lane, const char* plate_text) {
   if (r == nullptr || camera < 0 || camera >= kDecisionCameras) return;
   if (m_pEnforceSet->THIS_PROGRAM_KIND != 1) return;
   char folder[128];
@@ -135,4 +151,21 @@ void CViolationVehicle::MakeEvidenceFileNameDateOne(int camera, DtuInfo* r, int 
   std::memset(q.szPath, 0, sizeof(q.szPath));
   std::snprintf(q.szPath, sizeof(q.szPath), "%s", name.c_str());
   q.bRequest.store(1);
+}
+
+// The evidence pair of a vehicle at or over the limit (not in test operation): the dated
+// evidence name for the capture board (red-light station) and the two cuts one above the
+// other as one JPEG.
+void CViolationVehicle::SaveEvidencePair(int camera, DtuInfo* r, const char* name_text, const char* plate_text,
+                                         int kind, time_t t, int width, int height) {
+  CLocalInfoSet& set = *m_pEnforceSet;
+  if (r == nullptr || camera < 0 || camera >= kDecisionCameras) return;
+  if (set.EVIDENCE_IMAGE_SAVE != 1 || set.OPERATION_MODE != 0 || r->cSpeed < set.CAR_SPEED_LIMIT) return;
+  if (set.THIS_PROGRAM_KIND == 1) MakeEvidenceFileNameDate(camera, r, r->cRoadLane, name_text);
+  std::vector<BYTE*> rows = StackedCutRows(camera, width, height);
+  if (camera == 0) {
+    m_pFileManage->SaveEvidenceJpgImageOne(rows.data(), t, plate_text, kind, r);
+  } else {
+    m_pFileManage->SaveEvidenceJpgImageTwo(rows.data(), t, plate_text, kind, r);
+  }
 }

@@ -399,6 +399,16 @@ void CViolationVehicle::StageCutRows(int camera, PlateWorkRecord* plate) {
   }
 }
 
+// The two cuts one above the other, as the speed and evidence pictures take them.
+std::vector<BYTE*> CViolationVehicle::StackedCutRows(int camera, int width, int height) {
+  std::vector<BYTE*> rows(static_cast<size_t>(std::max(height, 0)) * 2);
+  for (int y = 0; y < height; ++y) {
+    rows[y] = m_pWorkImage1[camera] + static_cast<size_t>(y) * width;
+    rows[height + y] = m_pWorkImage2[camera] + static_cast<size_t>(y) * width;
+  }
+  return rows;
+}
+
 // ---------------------------------------------------------------------------------------
 // The gates and the display every decision runs before its plate work. Returns false
 // when the vehicle is dropped.
@@ -989,17 +999,8 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     SecondPlateEnfAnprProc(slot, static_cast<BYTE>(camera), 1);
     char* t1 = p1->szPlateText;
     char* t2 = p2->szPlateText;
-    // The two cuts one above the other, as the speed pictures take them.
-    auto stacked_rows = [&] {
-      std::vector<BYTE*> rows(static_cast<size_t>(st.h) * 2);
-      for (int y = 0; y < st.h; ++y) {
-        rows[y] = m_pWorkImage1[camera] + static_cast<size_t>(y) * st.w;
-        rows[st.h + y] = m_pWorkImage2[camera] + static_cast<size_t>(y) * st.w;
-      }
-      return rows;
-    };
     auto speed_bmp = [&](float speed) {
-      std::vector<BYTE*> rows = stacked_rows();
+      std::vector<BYTE*> rows = StackedCutRows(camera, st.w, st.h);
       m_pFileManage->SaveImageSpdBmpOne(rows.data(), st.t, t1, p1->pl_attr, r.cSpeed,
                                         static_cast<int>(r.nOccupancy1), static_cast<int>(r.nOccupancy1), speed);
     };
@@ -1060,11 +1061,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     };
     if constexpr (!loop) {
       // The evidence pictures of a vehicle at or over the limit.
-      if (set.EVIDENCE_IMAGE_SAVE == 1 && set.OPERATION_MODE == 0 && r.cSpeed >= set.CAR_SPEED_LIMIT) {
-        if (set.THIS_PROGRAM_KIND == 1) MakeEvidenceFileNameDateOne(camera, &r, r.cRoadLane, t1);
-        std::vector<BYTE*> rows = stacked_rows();
-        m_pFileManage->SaveEvidenceJpgImageOne(rows.data(), st.t, t1, p1->pl_attr, &r);
-      }
+      SaveEvidencePair(camera, &r, t1, t1, p1->pl_attr, st.t, st.w, st.h);
     }
     if (!agree) {
       // Plate 2's text, with the size of the field it goes into.

@@ -114,9 +114,18 @@ class CDecisionView {
                                        const PlateWorkRecord* second) {
     (void)camera, (void)info, (void)first, (void)second;
   }
+  virtual void Display2CutSpeedInfoTwo(int camera, const TwoCutSpeedInfo& info, const PlateWorkRecord* first,
+                                       const PlateWorkRecord* second) {
+    (void)camera, (void)info, (void)first, (void)second;
+  }
   // The radar track of a vehicle: first and last position and speed, the speed taken and
   // the sample count.
   virtual void DisplayMeasureValuesOne(int camera, float first_pos, float last_pos, float first_speed,
+                                       float last_speed, int speed, int count, int flag) {
+    (void)camera, (void)first_pos, (void)last_pos, (void)first_speed, (void)last_speed, (void)speed, (void)count,
+        (void)flag;
+  }
+  virtual void DisplayMeasureValuesTwo(int camera, float first_pos, float last_pos, float first_speed,
                                        float last_speed, int speed, int count, int flag) {
     (void)camera, (void)first_pos, (void)last_pos, (void)first_speed, (void)last_speed, (void)speed, (void)count,
         (void)flag;

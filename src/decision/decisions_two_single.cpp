@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "decision/decision_measures.h"
+#include "decision/decisions_two_steps.h"
 #include "decision/violation_vehicle.h"
 #include "services/file_manage.h"
 #include "platform/trace.h"
@@ -16,69 +17,16 @@
 #include "plate/plate_text.h"
 #include "settings/local_info_set.h"
 
-namespace {
+using namespace camera_two;
 
-constexpr UINT kSignalResult = 264;
-constexpr plate::PixelRect kNoPlateBox{500, 300, 800, 370};
-
-template <typename R>
-constexpr bool kLoopForm = std::is_same_v<R, DtuInfoLoop>;
-
-void BlankNation(char* text) {
-  if (std::memcmp(text, "전국", 4) == 0) std::memset(text, ' ', 4);
-}
-
-std::string TextOf(const PlateWorkRecord* r) {
-  return std::string(r->szPlateText, strnlen(r->szPlateText, sizeof(r->szPlateText)));
-}
-
-void DecrementIfPositive(int& word) {
-  if (settings::LoadShared(word) > 0) settings::AddShared(word, -1);
-}
-
-// The capture time of the record from a time_t and its milliseconds.
-template <typename R>
-void SetClockTime(R* D, time_t t, WORD millis) {
-  struct tm tmv = {};
-  localtime_r(&t, &tmv);
-  D->Year = static_cast<WORD>(tmv.tm_year + 1900);
-  D->cMonth = static_cast<BYTE>(tmv.tm_mon + 1);
-  D->cDay = static_cast<BYTE>(tmv.tm_mday);
-  D->cHour = static_cast<BYTE>(tmv.tm_hour);
-  D->cMinute = static_cast<BYTE>(tmv.tm_min);
-  D->cSecond = static_cast<BYTE>(tmv.tm_sec);
-  D->nMilliSec = millis;
-}
-
-// The loop deviation and the image deviation of a record (the ANPR form has only the
-// second, in its one byte).
-int LoopDeviation(const DtuInfoLoop& D) { return D.cSpeedDeviation[0]; }
-int LoopDeviation(const DtuInfo&) { return 0; }
-int ImageDeviation(const DtuInfoLoop& D) { return D.cSpeedDeviation[1]; }
-int ImageDeviation(const DtuInfo& D) { return D.cSpeedDeviation; }
-
-}  // namespace
 
 void CViolationVehicle::EnforcementByPassingVehicleTwo_1Cut_Loop(int slot, BYTE camera) {
-  try {
-    DecideOneImageTwo<DtuInfoLoop>(slot, camera);
-  } catch (...) {
-    char text[96];
-    std::snprintf(text, sizeof(text), "Try catch EnforcementByPassingVehicleTwo_1Cut_Loop [%d]", camera);
-    WriteEnforceLog(1, 0, text);
-    throw;  // the queue thread counts it, frees the entry and goes on
-  }
+  LoggedDecision("EnforcementByPassingVehicleTwo_1Cut_Loop", camera,
+                 [&] { DecideOneImageTwo<DtuInfoLoop>(slot, camera); });
 }
 
 void CViolationVehicle::EnforcementByPassingVehicleTwo_1Cut(int slot, BYTE camera) {
-  try {
-    DecideOneImageTwo<DtuInfo>(slot, camera);
-  } catch (...) {
-    char text[96];
-    std::snprintf(text, sizeof(text), "Try catch EnforcementByPassingVehicleTwo_1Cut [%d]", camera);
-    WriteEnforceLog(1, 0, text);
-    throw;
-  }
+  LoggedDecision("EnforcementByPassingVehicleTwo_1Cut", camera, [&] { DecideOneImageTwo<DtuInfo>(slot, camera); });
 }
 
 void CViolationVehicle::TestCaptureImage2IrisControlTwo_Loop(int slot, BYTE camera) {
@@ -100,25 +48,11 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
   const BYTE camera = static_cast<BYTE>(cam);
   char text[512];
   const time_t t = e->tmImage.time;
-  if constexpr (!loop) {
-    if (settings::LoadShared(set.m_bAnprStarted[cam]) == 0) {
-      settings::StoreShared(set.m_bAnprStarted[cam], 1);
-      std::snprintf(text, sizeof(text), "[ANPR]EnforcementByPassingVehicleTwo_1Cut Init!! [%d] [Trig: %d] nPass_3M[%d]",
-                    cam, e->byTriggerIndex, 1);
-      WriteEnforceLog(1, t, text);
-      return;
-    }
-  }
+  if (!loop && FirstAnprEntryTwo(cam, *e, "EnforcementByPassingVehicleTwo_1Cut")) return;
+  if (!TakeEntryTwo(cam, slot, *e, false)) return;
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
-  if (w < 1 || h < 1 || w > m_nPlateRecordWidth[cam] || h > m_nPlateRecordHeight[cam] ||
-      static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr) {
-    std::snprintf(text, sizeof(text), "Cam[%d] entry %d of %d x %d cannot be decided", cam, slot, w, h);
-    WriteEnforceLog(1, t, text);
-    return;
-  }
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
-  const int lane_mode = LaneModeOf(cam);
   R D{};
   bool over = false;
   if constexpr (loop) {
@@ -126,38 +60,22 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
     SetClockTime(&D, t, e->tmImage.millitm);
   } else {
     D = AnprRecordOf(cam, *e, false, false);
-    SetClockTime(&D, t, e->tmImage.millitm);
-    {
-    const RecordTime rt = RecordTimeFromText(e->szDtuTime);
-    D.Year = static_cast<WORD>(rt.year);
-    D.cMonth = static_cast<BYTE>(rt.month);
-    D.cDay = static_cast<BYTE>(rt.day);
-    D.cHour = static_cast<BYTE>(rt.hour);
-    D.cMinute = static_cast<BYTE>(rt.minute);
-    D.cSecond = static_cast<BYTE>(rt.second);
-    D.nMilliSec = static_cast<WORD>(rt.millis);
+    SetDtuTime(&D, e->szDtuTime);
+    over = OverLimit(set, D.cSpeed);
   }
-    const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
-    if ((set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && D.cSpeed + 1 >= limit) over = true;
-  }
-
-  m_pEnforceStsDlg->AddSpeedStatistics(cam, D.cSpeed);
-  RotateByLaneOf(cam, D.cLane, e->pImageOne, nullptr, w, h);
-  if (!NightAndClockGates(cam, D.cHour, D.cDayNight, t)) return;
-  StoreTrackVolTime(cam, D.cTriggerIndex, *e);
-  if (!OpenViolationRecord(cam, e->byTriggerIndex)) return;
-  m_bNoPlate[cam] = 0;
-  ShowVehicleStart(cam, D.cRoadLane, D.cLampState, lane_mode, D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute, D.cSecond,
-                   D.cIndex);
+  if (!BeginVehicleTwo(cam, *e, D, false, t)) return;
+  PlateWorkRecord* P = PlateRecord(cam, 0);
+  if (loop && lm.BMP_SAVE == 4) StageCutRows(cam, P);
   settings::AddShared(v.nCaptureCount, 1);
   if constexpr (!loop) {
     if (set.SINULATION_MODE == 0 && !ApplyRadarSpeed(cam, &D, &over, false, "_1Cut")) return;
+    m_pVehicleView->DisplayPassVehicleInfo(cam, &D);
   }
   if (set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) {
     FirstPlateEnfAnprProcTwo(slot, camera, set.THIS_PROGRAM_KIND == 1 ? 1 : 0);
   }
-  PlateWorkRecord* P = PlateRecord(cam, 0);
   if constexpr (!loop) {
+    FirstCutBitmapTwo(cam, P, t, w, h, false);
     if (over) {
       std::snprintf(text, sizeof(text),
                     "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %6.2f, %6.2f, %6.2f, %d, %s",
@@ -199,27 +117,6 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
                 D.cTriggerIndex, find_test_car);
   WriteEnforceLog(1, t, text);
 
-  auto fill = [&]() {
-    if constexpr (loop) {
-      return FillViolationInfoDataTwo_Loop(camera, &D, w, h, t);
-    } else {
-      return FillViolationInfoDataTwo(camera, &D, w, h, t);
-    }
-  };
-  auto not_found = [&](int away) {
-    if constexpr (loop) {
-      NotFoundPlateImage_Loop(t, camera, away, &D, P, w, h, 2);
-    } else {
-      NotFoundPlateImage(t, camera, away, &D, P, w, h, 2);
-    }
-  };
-
-  // Proof pictures (test mode) and the plate pictures of the save mode.
-  plate::PixelRect proof_box{};
-  auto proof = [&](char letter, const std::string& shown) {
-    ProofPictureTwo(cam, letter, &D, proof_box, P, shown.c_str(), w, h);
-  };
-  auto plate_images = [&](char letter) { PlatePicturesTwo(cam, letter, &D, P, t, w, h); };
   if (part_read == 0 && lm.BMP_SAVE == 7 && m_pFileManage != nullptr) {
     if constexpr (loop) {
       m_pFileManage->SaveJpgImageTwo_Loop(&D, P->ppSource, 0, w, h);
@@ -242,132 +139,40 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
         m_pVehicleView->DisplayPlateState(cam, "part Plate");
       }
     } else if (P->pl_attr < 0) {
-      not_found(0);
+      if constexpr (loop) {
+        NotFoundPlateImage_Loop(t, camera, 0, &D, P, w, h, 2);
+      } else {
+        NotFoundPlateImage(t, camera, 0, &D, P, w, h, 2);
+      }
     }
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-    proof('O', TextOf(P));
+    ListVehicleTwo(cam, D, P->szPlateText);
+    ProofPictureTwo(cam, 'O', &D, plate::PixelRect{}, P, TextOf(P).c_str(), w, h);
     PlateIrisNotice(cam, P, loop ? "1Cut IRIS_CTRL_PLATE Two - 1" : "1Cut IRIS_CTRL_PLATE Two - 3");
     if constexpr (!loop) {
       if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) {
-        D.cCode = 'Y';
-        D.cFileMade = 1;
-        D.cFindPlate = static_cast<BYTE>(part_read);
-        m_bNoPlate[cam] = part_read == 1 ? 0 : 1;
-        m_rcPlateBox[cam] = P->rcPlate;
-        if (fill() == 1 && QueueMakeFileJob(cam, 9, 'Y')) {
-          m_pVehicleView->DisplayCaptureTitle(cam, 3, " [ 정밀점검 차량 ]");
-        }
-        BlankNation(P->szPlateText);
-        m_pVehicleView->DisplayPlateNumberTwo(cam, P, size_class, 'Y', 0);
+        FileTestCarTwo(cam, D, part_read, P->rcPlate, P, size_class, w, h, t);
       }
     }
     return;
   }
 
-  // A violation code: a plate that cannot be used is filed as no plate when speeding.
-  m_rcPlateBox[cam] = P->rcPlate;
-  auto speeding = [&]() {
+  // A violation code.
+  TwoFiling f(cam, w, h, t, pw, ph, P);
+  f.plate_box = P->rcPlate;
+  f.found_box = {P->rcPlate.x0, P->rcPlate.y0, P->rcPlate.x0 + pw, P->rcPlate.y0 + ph};
+  f.size_class = size_class;
+  f.part_read = part_read;
+  f.one_image = true;
+  f.part_check = true;
+  f.speeding = [&]() {
     if (set.OPERATION_MODE != 0 || (D.cCode != 's' && D.cCode != 'S') || D.cSpeed <= set.CAR_SPEED_LIMIT) return false;
-    if constexpr (loop) {
-      return LoopDeviation(D) < set.SPEED_DIVIATION && ImageDeviation(D) < set.SPEED_DIVIATION_IMAGE[0];
-    } else {
-      return ImageDeviation(D) < set.SPEED_DIVIATION_IMAGE[0];
-    }
+    return (!loop || LoopDeviation(D) < set.SPEED_DIVIATION) && ImageDeviation(D) < set.SPEED_DIVIATION_IMAGE[0];
   };
-  auto file_without_plate = [&](const char* what, const std::string& shown) {
-    D.cFileMade = 1;
-    D.cVehicleKind = 1;
-    if (fill() == 1 && QueueMakeFileJob(cam, 3, D.cCode)) {
-      if constexpr (loop) {
-        std::snprintf(text, sizeof(text), "camNo[%d]_1Cut Not Plate[%s]... %s[spd:%d]", cam, what, shown.c_str(),
-                      D.cSpeed);
-      } else {
-        std::snprintf(text, sizeof(text), "camNo[%d]_1Cut Not Plate[%s]... %s[spd:%d] T-index[%d]", cam, what,
-                      shown.c_str(), D.cSpeed, D.cTriggerIndex);
-      }
-      WriteEnforceLog(1, t, text);
-    }
+  f.deviates = [&]() {
+    return (loop && LoopDeviation(D) >= set.SPEED_DIVIATION) || ImageDeviation(D) >= set.SPEED_DIVIATION_IMAGE[0];
   };
-  if (P->nFound == 0 && P->pl_attr < 0) {
-    not_found(0);
-    proof_box = kNoPlateBox;
-    proof('P', "xxxxxxxxxxxx");
-    if (speeding()) {
-      P->rcPlate = kNoPlateBox;
-      m_rcPlateBox[cam] = kNoPlateBox;
-      file_without_plate("번호판", "not_plate");
-      return;
-    }
-    m_bNoPlate[cam] = 1;
-  } else {
-    settings::AddShared(v.nPlateCount, 1);
-    D.cFindPlate = 1;
-    proof_box = {P->rcPlate.x0, P->rcPlate.y0, P->rcPlate.x0 + pw, P->rcPlate.y0 + ph};
-    if (P->nFound != 0 && P->pl_attr < 0) {
-      std::snprintf(text, sizeof(text),
-                    "Plate ENF ANPR proc.[tesk prof.]_1Cut camNo[%d]_%c/%d find_plate[%d] pl_attr[%d]", cam, D.cCode,
-                    D.cIndex, P->nFound, P->pl_attr);
-      WriteEnforceLog(1, t, text);
-    }
-    BlankNation(P->szPlateText);
-    if (part_read == 0) {
-      int kept = 0;
-      if constexpr (loop) {
-        kept = PlateNumberPartRecognize_Loop(t, camera, &D, P, w, h, 0);
-      } else {
-        kept = PlateNumberPartRecognize(t, camera, &D, P, w, h, 0);
-      }
-      if (kept == 0) {
-        m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-        proof('N', TextOf(P));
-        if (speeding()) {
-          file_without_plate("부분인식", TextOf(P));
-          return;
-        }
-      }
-      m_bNoPlate[cam] = 1;
-    } else {
-      int read = 0;
-      if constexpr (loop) {
-        read = CheckBusPlateMisread_Loop(t, camera, &D, P, w, h);
-      } else {
-        read = CheckBusPlateMisread(t, camera, &D, P, w, h);
-      }
-      if (read == 0) {
-        plate_images(0);
-        m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-        proof('E', TextOf(P));
-        if (speeding()) {
-          file_without_plate("오인식", TextOf(P));
-          return;
-        }
-        m_bNoPlate[cam] = 1;
-      }
-      platform::DebugTraceF("번호인식_1Cut camNo[%d] : %c/%s, idx:%d, T-index[%d]", cam, D.cCode, TextOf(P).c_str(),
-                            D.cIndex, D.cTriggerIndex);
-    }
-  }
-
-  // Common checks.
-  PlateIrisNotice(cam, P, loop ? "1Cut IRIS_CTRL_PLATE Two - 2" : "1Cut IRIS_CTRL_PLATE Two - 4");
-  VolInfo* rec = CurrentViolationRecord(cam);
-  const bool counted = rec != nullptr && rec->cPlateState == 'Z' && m_bNoPlate[cam] == 0;
-  if (counted) settings::AddShared(v.nPendingCount, 1);
-  if (D.cFindPlate == 1) {
-    if (part_read == 1) {
-      m_pVehicleView->DisplayPlateNumberTwo(cam, P, size_class, D.cCode, 0);
-    } else {
-      if (set.SINULATION_MODE == 0) m_pVehicleView->DisplayPlateState(cam, "part Plate");
-      platform::DebugTraceF("DtuInfo.cFindPlate two part Plate");
-    }
-  }
-  const std::string plate = TextOf(P);
-  const bool deviates = (loop && LoopDeviation(D) >= set.SPEED_DIVIATION) ||
-                        ImageDeviation(D) >= set.SPEED_DIVIATION_IMAGE[0];
-  if (deviates) {
-    settings::AddShared(set.m_nSpeedDevCount[cam], 1);
-    settings::AddShared(set.m_nSpeedDevRun[cam], 1);
-    D.cFileMade = 1;
+  f.log_deviation = [&](const std::string& plate) {
     if constexpr (loop) {
       std::snprintf(text, sizeof(text),
                     "통과정보(dv) [1] !! %03d %03d %03d %03d %03d %03d.%03d %03d.%03d %03d %03d %03d %03d 0x%02x "
@@ -394,77 +199,9 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
                     settings::LoadShared(set.m_nSpeedDevRun[cam]), D.cIndex, size_class, D.cTruckFlag, plate.c_str());
       WriteEnforceLog(1, t, text);
     }
-    plate_images(0);
-    proof('D', "xxxxxxxxxxxx");
-    settings::AddShared(v.nDeviationCount, 1);
-    if (rec != nullptr) {
-      rec->cReason = 'X';
-      rec->cSpeedOver = 'X';
-    }
-    if (counted) settings::AddShared(v.nPendingCount, -1);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
-    return;
-  }
-  if (lm.USED_VALIDITY_PLATE == 1 && (P->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || P->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
-                                      P->rcPlate.y1 > lm.VALIDITY_PLATE_BTN)) {
-    settings::AddShared(v.nPositionDeleteCount, 1);
-    not_found(1);
-    plate_images(0);
-    proof('R', plate);
-    std::snprintf(text, sizeof(text), loop ? "camNo[%d]_1Cut_Loop 좌표[DEL] = %s[%d/%d/%d] idx:%d"
-                                           : "camNo[%d]_1Cut 좌표[DEL] = %s[%d/%d/%d] idx:%d",
-                  cam, plate.c_str(), lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex);
-    WriteEnforceLog(1, t, text);
-    if (counted) settings::AddShared(v.nPendingCount, -1);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
-    return;
-  }
-  settings::StoreShared(set.m_nSpeedDevRun[cam], 0);
-  if (D.cCode == 'V') {
-    D.cFileMade = 1;
-    if (fill() != 1) return;
-    rec = CurrentViolationRecord(cam);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-    proof('O', plate);
-    const int record_camera = rec != nullptr ? rec->LocalAddress[1] : cam;
-    const int record_slot = rec != nullptr ? rec->LocalAddress[4] : D.cIndex;
-    const char record_code = rec != nullptr ? rec->cReason : D.cCode;
-    std::snprintf(text, sizeof(text), "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", plate.c_str(), record_camera,
-                  record_slot, record_code, D.cLampState);
-    const bool log = loop ? settings::LoadShared(set.nNightMode[cam]) == 1
-                          : D.cLampState == 1 || D.cLampState == 4 || D.cLampState == 5;
-    WriteEnforceLog(log ? 1 : 0, t, text);
-    SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
-    plate_images(m_bNoPlate[cam] == 0 ? 'A' : 'N');
-    return;
-  }
-  char code = D.cCode;
-  int verdict = 0;
-  if constexpr (loop) {
-    verdict = CheckVehicleLengthClassTwo_Loop(camera, t, &D, &code, P);
-  } else {
-    verdict = CheckVehicleClassTargetTwo(camera, t, &D, &code, P);
-  }
-  if (verdict == 0) {
-    D.cCode = code;
-    DecrementIfPositive(v.nCaptureCount);
-    DecrementIfPositive(v.nPlateCount);
-    DecrementIfPositive(v.nPendingCount);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-    plate_images('A');
-    return;
-  }
-  if (code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) code = 's';
-  if (lm.bDebugView == 1) {
-    std::snprintf(text, sizeof(text), "Reason : %c -> %c, idx:%d[%s]", D.cCode, code, D.cIndex, plate.c_str());
-    WriteEnforceLog(0, t, text);
-  }
-  D.cCode = code;
-  D.cFileMade = 1;
-  if (fill() == 1 && QueueMakeFileJob(cam, 2, code)) m_pVehicleView->DisplayCaptureTitle(cam, 3, FilingTitle(code));
-  proof('O', plate);
-  plate_images('A');
-  m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+  };
+  f.iris_label = loop ? "1Cut IRIS_CTRL_PLATE Two - 2" : "1Cut IRIS_CTRL_PLATE Two - 4";
+  FileVehicleTwo(D, f);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -522,15 +259,7 @@ void CViolationVehicle::TestCaptureTwo(int slot, int cam) {
   if (e == nullptr || cam < 0 || cam >= kDecisionCameras) return;
   const BYTE camera = static_cast<BYTE>(cam);
   char text[256];
-  if constexpr (!loop) {
-    if (settings::LoadShared(set.m_bAnprStarted[cam]) == 0) {
-      settings::StoreShared(set.m_bAnprStarted[cam], 1);
-      std::snprintf(text, sizeof(text), "[ANPR]TestCaptureImage2IrisControlTwo Init!! [%d] [Trig: %d] nPass_3M[%d]",
-                    cam, e->byTriggerIndex, 1);
-      WriteEnforceLog(1, e->tmImage.time, text);
-      return;
-    }
-  }
+  if (!loop && FirstAnprEntryTwo(cam, *e, "TestCaptureImage2IrisControlTwo")) return;
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
   if (w < 1 || h < 1 || static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr) {

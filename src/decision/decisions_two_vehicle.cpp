@@ -5,65 +5,45 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
+#include <vector>
 
 #include "decision/decision_measures.h"
+#include "decision/decisions_two_steps.h"
 #include "decision/violation_vehicle.h"
+#include "links/dtu/dtu_interfaces.h"
 #include "services/file_manage.h"
+#include "platform/clock.h"
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "plate/plate_text.h"
 #include "sdk/tx_image.h"
 #include "settings/local_info_set.h"
 
+using namespace camera_two;
+
 namespace {
 
-constexpr UINT kSignalResult = 264;
 constexpr UINT kRedLightVehicle = 265;
-constexpr plate::PixelRect kNoPlateBox{500, 300, 800, 370};
-
-void BlankNation(char* text) {
-  if (std::memcmp(text, "전국", 4) == 0) std::memset(text, ' ', 4);
-}
-
-std::string TextOf(const PlateWorkRecord* r) {
-  return std::string(r->szPlateText, strnlen(r->szPlateText, sizeof(r->szPlateText)));
-}
-
-int Width(const plate::PixelRect& r) { return r.x1 - r.x0; }
-int Height(const plate::PixelRect& r) { return r.y1 - r.y0; }
-
-void DecrementIfPositive(int& word) {
-  if (settings::LoadShared(word) > 0) settings::AddShared(word, -1);
-}
 
 }  // namespace
 
-// Everything the two-image decisions take from the entry before they read plates.
-struct CViolationVehicle::TwoImageVehicle {
-  const VehicleImageSlot* entry = nullptr;
-  int width = 0;
-  int height = 0;
-  time_t t = 0;
-  const BYTE* dtu = nullptr;
-};
-
 void CViolationVehicle::EnforcementByPassingVehicleTwo_2Cut_Loop(int slot, BYTE camera) {
-  try {
-    DecideTwoImageLoop(slot, camera);
-  } catch (...) {
-    char text[96];
-    std::snprintf(text, sizeof(text), "Try catch EnforcementByPassingVehicleTwo_2Cut_Loop [%d]", camera);
-    WriteEnforceLog(1, 0, text);
-    throw;  // the queue thread counts it, frees the entry and goes on
-  }
+  LoggedDecision("EnforcementByPassingVehicleTwo_2Cut_Loop", camera, [&] { DecideTwoImageLoop(slot, camera); });
 }
 
 void CViolationVehicle::EnforcementByPassingVehicleTwo_2Cut(int slot, BYTE camera) {
+  LoggedDecision("EnforcementByPassingVehicleTwo_2Cut", camera, [&] { DecideTwoImageAnpr(slot, camera); });
+}
+
+// A decision that throws is logged by name; the queue thread counts it, frees the entry
+// and goes on.
+void CViolationVehicle::LoggedDecision(const char* name, int camera, const std::function<void()>& decide) {
   try {
-    DecideTwoImageAnpr(slot, camera);
+    decide();
   } catch (...) {
-    char text[96];
-    std::snprintf(text, sizeof(text), "Try catch EnforcementByPassingVehicleTwo_2Cut [%d]", camera);
+    char text[128];
+    std::snprintf(text, sizeof(text), "Try catch %s [%d]", name, camera);
     WriteEnforceLog(1, 0, text);
     throw;
   }
@@ -144,48 +124,23 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
   const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   const VehicleImageSlot* e = QueueSlot(cam, slot);
   if (e == nullptr || cam < 0 || cam >= kDecisionCameras) return;
+  if (!TakeEntryTwo(cam, slot, *e, true)) return;
   char text[512];
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
-  if (w < 1 || h < 1 || w > m_nPlateRecordWidth[cam] || h > m_nPlateRecordHeight[cam] ||
-      static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr || e->pImageTwo == nullptr) {
-    std::snprintf(text, sizeof(text), "Cam[%d] entry %d of %d x %d cannot be decided", cam, slot, w, h);
-    WriteEnforceLog(1, 0, text);
-    return;
-  }
   const time_t t = e->tmImage.time;
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
-
   DtuInfoLoop D = LoopRecordOf(cam, *e, false);
-  const int lane_mode = LaneModeOf(cam);
-  struct tm tmv = {};
-  const time_t tt = t;
-  localtime_r(&tt, &tmv);
-  D.Year = static_cast<WORD>(tmv.tm_year + 1900);
-  D.cMonth = static_cast<BYTE>(tmv.tm_mon + 1);
-  D.cDay = static_cast<BYTE>(tmv.tm_mday);
-  D.cHour = static_cast<BYTE>(tmv.tm_hour);
-  D.cMinute = static_cast<BYTE>(tmv.tm_min);
-  D.cSecond = static_cast<BYTE>(tmv.tm_sec);
-  D.nMilliSec = e->tmImage.millitm;
-
-  m_pEnforceStsDlg->AddSpeedStatistics(cam, D.cSpeed);
-  RotateByLaneOf(cam, D.cLane, e->pImageOne, e->pImageTwo, w, h);
-
-  // Night test capture, day/night notice and the clock check.
-  if (!NightAndClockGates(cam, D.cHour, D.cDayNight, t)) return;
-
-  StoreTrackVolTime(cam, D.cTriggerIndex, *e);
-  if (!OpenViolationRecord(cam, e->byTriggerIndex)) return;
-  m_bNoPlate[cam] = 0;
-  ShowVehicleStart(cam, D.cRoadLane, D.cLampState, lane_mode, D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute, D.cSecond,
-                   D.cIndex);
+  SetClockTime(&D, t, e->tmImage.millitm);
+  if (!BeginVehicleTwo(cam, *e, D, true, t)) return;
+  PlateWorkRecord* P3 = PlateRecord(cam, 0);
+  PlateWorkRecord* P4 = PlateRecord(cam, 1);
+  FirstCutBitmapTwo(cam, P3, t, w, h, true);
   settings::AddShared(v.nCaptureCount, 1);
 
   FirstPlateEnfAnprProcTwo(slot, static_cast<BYTE>(cam), 1);
   SecondPlateEnfAnprProcTwo(slot, static_cast<BYTE>(cam), 1);
-  PlateWorkRecord* P3 = PlateRecord(cam, 0);
-  PlateWorkRecord* P4 = PlateRecord(cam, 1);
+  if (lm.BMP_SAVE == 8) SpeedBitmapTwo(cam, t, P4, D.cSpeed, D.nOccupancy1, 0.0f, w, h);
   const int part_read = PlateTextRead(P4->szPlateText, 12) ? 1 : 0;
   platform::DebugTraceF("pRecogImage4 nPart_recog %d", part_read);
   const int ch = Height(P4->rcChars);
@@ -195,10 +150,14 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage3 %s - pRecogImage4 %s", cam, TextOf(P3).c_str(),
                           TextOf(P4).c_str());
     if (lm.BMP_SAVE == 7 && m_pFileManage != nullptr) m_pFileManage->SaveJpgImageTwo_Loop(&D, P3->ppSource, 0, w, h);
+    ListVehicleTwo(cam, D, P3->szPlateText);
+    m_pVehicleView->Display2CutSpeedInfoTwo(cam, TwoCutSpeedInfo{}, P3, P4);
     const std::string shown = P3->nFound == 0 ? std::string("xxxxxxxxxxxx") : TextOf(P3);
     ProofPictureTwo(cam, P3->nFound == 0 ? 'P' : 'O', &D, P3->rcPlate, P3, shown.c_str(), w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 5");
+    DisagreeingPlateBitmapsTwo(cam, P3, P4, t, w, h);
     if (P3->nFound == 0) NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
+    SpeedPictureTwo(cam, &D, P3, w, h);
     return;
   }
 
@@ -215,6 +174,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
   D.cSpeedDeviation[1] = static_cast<BYTE>(std::min(std::fabs(error), 255.0f));
   std::memcpy(P3->szPlateText, P4->szPlateText, sizeof(P3->szPlateText));
   P3->pl_attr = P4->pl_attr;
+  SpeedPictureTwo(cam, &D, P3, w, h);
 
   int pw = Width(P4->rcPlate);
   const int ph = Height(P4->rcPlate);
@@ -235,79 +195,25 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     BlankNation(P3->szPlateText);
     m_pVehicleView->DisplayPlateNumberTwo(cam, P3, D.cVehicleKind, D.cCode, 0);
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    ListVehicleTwo(cam, D, P3->szPlateText);
     ProofPictureTwo(cam, 'O', &D, P3->rcPlate, P3, TextOf(P3).c_str(), w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 6");
     return;
   }
 
-  m_rcPlateBox[cam] = P3->rcPlate;
-  const int dev_limit = set.SPEED_DIVIATION;
-  const int image_limit = set.SPEED_DIVIATION_IMAGE[0];
-  auto speeding = [&]() {
+  TwoFiling f(cam, w, h, t, pw, ph, P3);
+  f.second = P4;
+  f.plate_box = P3->rcPlate;
+  f.found_box = P3->rcPlate;
+  f.size_class = D.cVehicleKind;
+  f.speeding = [&]() {
     return set.OPERATION_MODE == 0 && (D.cCode == 's' || D.cCode == 'S') && D.cSpeed > set.CAR_SPEED_LIMIT &&
-           D.cSpeedDeviation[0] < dev_limit && D.cSpeedDeviation[1] < image_limit;
+           D.cSpeedDeviation[0] < set.SPEED_DIVIATION && D.cSpeedDeviation[1] < set.SPEED_DIVIATION_IMAGE[0];
   };
-  auto file_without_plate = [&](const char* what, const char* shown) {
-    D.cFileMade = 1;
-    D.cVehicleKind = 1;
-    if (FillViolationInfoDataTwo_Loop(static_cast<BYTE>(cam), &D, w, h, t) == 1 &&
-        QueueMakeFileJob(cam, 3, D.cCode)) {
-      std::snprintf(text, sizeof(text), "camNo[%d] Not Plate[%s]... %s[spd:%d]", cam, what, shown, D.cSpeed);
-      WriteEnforceLog(1, t, text);
-    }
+  f.deviates = [&]() {
+    return D.cSpeedDeviation[0] >= set.SPEED_DIVIATION || D.cSpeedDeviation[1] >= set.SPEED_DIVIATION_IMAGE[0];
   };
-  if (P3->nFound == 0 && P3->pl_attr < 0) {
-    NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
-    ProofPictureTwo(cam, 'P', &D, kNoPlateBox, P3, "xxxxxxxxxxxx", w, h);
-    if (speeding()) {
-      P3->rcPlate = kNoPlateBox;
-      m_rcPlateBox[cam] = kNoPlateBox;
-      file_without_plate("번호판", "not_plate");
-      return;
-    }
-    m_bNoPlate[cam] = 1;
-  } else {
-    settings::AddShared(v.nPlateCount, 1);
-    D.cFindPlate = 1;
-    if (P3->nFound != 0 && P3->pl_attr < 0) {
-      std::snprintf(text, sizeof(text), "Plate ENF ANPR proc.[tesk prof.] camNo[%d]_%c/%d find_plate[%d] pl_attr[%d]",
-                    cam, D.cCode, D.cIndex, P3->nFound, P3->pl_attr);
-      WriteEnforceLog(1, t, text);
-    }
-    BlankNation(P3->szPlateText);
-    if (CheckBusPlateMisread_Loop(t, static_cast<BYTE>(cam), &D, P3, w, h) == 0) {
-      PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-      ProofPictureTwo(cam, 'E', &D, P3->rcPlate, P3, TextOf(P3).c_str(), w, h);
-      m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-      if (speeding()) {
-        file_without_plate("오인식", TextOf(P3).c_str());
-        return;
-      }
-      m_bNoPlate[cam] = 1;
-    }
-    platform::DebugTraceF("번호인식 camNo[%d] : %c/%s, idx:%d", cam, D.cCode, TextOf(P3).c_str(), D.cIndex);
-  }
-  FileAgreedVehicleLoop(cam, &D, w, h, t, pw, ph);
-}
-
-// The common checks and the filing of a two-image loop vehicle (its plates agree).
-void CViolationVehicle::FileAgreedVehicleLoop(int cam, DtuInfoLoop* Dp, int w, int h, time_t t, int pw, int ph) {
-  CLocalInfoSet& set = *m_pEnforceSet;
-  const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
-  DtuInfoLoop& D = *Dp;
-  DecisionViewCounters& v = m_pVehicleView->Counters(cam);
-  PlateWorkRecord* P3 = PlateRecord(cam, 0);
-  VolInfo* rec = CurrentViolationRecord(cam);
-  char text[512];
-  PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 7");
-  const bool counted = rec != nullptr && rec->cPlateState == 'Z' && m_bNoPlate[cam] == 0;
-  if (counted) settings::AddShared(v.nPendingCount, 1);
-  if (D.cFindPlate == 1) m_pVehicleView->DisplayPlateNumberTwo(cam, P3, D.cVehicleKind, D.cCode, 0);
-  const std::string plate = TextOf(P3);
-  if (D.cSpeedDeviation[0] >= set.SPEED_DIVIATION || D.cSpeedDeviation[1] >= set.SPEED_DIVIATION_IMAGE[0]) {
-    settings::AddShared(set.m_nSpeedDevCount[cam], 1);
-    settings::AddShared(set.m_nSpeedDevRun[cam], 1);
-    D.cFileMade = 1;
+  f.log_deviation = [&](const std::string& plate) {
     std::snprintf(text, sizeof(text),
                   "통과정보(dv) [1] !! %03d %03d %03d %03d %03d %03d.%03d %03d.%03d %03d %03d %03d %03d 0x%02x 0x%02x "
                   "%03d %03d %03d %03d %s",
@@ -323,67 +229,9 @@ void CViolationVehicle::FileAgreedVehicleLoop(int cam, DtuInfoLoop* Dp, int w, i
     std::snprintf(text, sizeof(text), "통과정보(dv) [1] !![%5.1f/%d] idx:%d [%s]", static_cast<double>(D.fImageSpeed),
                   D.cSpeedDeviation[1], D.cIndex, plate.c_str());
     WriteEnforceLog(1, t, text);
-    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-    ProofPictureTwo(cam, 'D', &D, P3->rcPlate, P3, "xxxxxxxxxxxx", w, h);
-    settings::AddShared(v.nDeviationCount, 1);
-    if (rec != nullptr) {
-      rec->cReason = 'X';
-      rec->cSpeedOver = 'X';
-    }
-    if (counted) settings::AddShared(v.nPendingCount, -1);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
-    return;
-  }
-  if (lm.USED_VALIDITY_PLATE == 1 && (P3->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || P3->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
-                                      P3->rcPlate.y1 > lm.VALIDITY_PLATE_BTN)) {
-    settings::AddShared(v.nPositionDeleteCount, 1);
-    NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 1, &D, P3, w, h, 2);
-    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-    ProofPictureTwo(cam, 'R', &D, P3->rcPlate, P3, plate.c_str(), w, h);
-    std::snprintf(text, sizeof(text), "camNo[%d] 좌표[DEL] = %s[%d/%d/%d] idx:%d", cam, plate.c_str(),
-                  lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex);
-    WriteEnforceLog(1, t, text);
-    if (counted) settings::AddShared(v.nPendingCount, -1);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
-    return;
-  }
-  settings::StoreShared(set.m_nSpeedDevRun[cam], 0);
-  if (D.cCode == 'V') {
-    D.cFileMade = 1;
-    if (FillViolationInfoDataTwo_Loop(static_cast<BYTE>(cam), &D, w, h, t) != 1) return;
-    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-    std::snprintf(text, sizeof(text), "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", plate.c_str(),
-                  rec->LocalAddress[1], rec->LocalAddress[4], rec->cReason, D.cLampState);
-    WriteEnforceLog(settings::LoadShared(set.nNightMode[cam]) == 1 ? 1 : 0, t, text);
-    SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
-    ProofPictureTwo(cam, 'O', &D, P3->rcPlate, P3, plate.c_str(), w, h);
-    if (!(P3->nFound == 0 && P3->pl_attr < 0)) PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-    return;
-  }
-  char code = D.cCode;
-  const int verdict = CheckVehicleLengthClassTwo_Loop(static_cast<BYTE>(cam), t, &D, &code, P3);
-  if (verdict == 0) {
-    D.cCode = code;
-    DecrementIfPositive(v.nCaptureCount);
-    DecrementIfPositive(v.nPlateCount);
-    DecrementIfPositive(v.nPendingCount);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-    PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-    return;
-  }
-  if (code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) code = 's';
-  if (lm.bDebugView == 1) {
-    std::snprintf(text, sizeof(text), "Reason : %c -> %c, idx:%d[%s]", D.cCode, code, D.cIndex, plate.c_str());
-    WriteEnforceLog(0, t, text);
-  }
-  D.cCode = code;
-  D.cFileMade = 1;
-  if (FillViolationInfoDataTwo_Loop(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 2, code)) {
-    m_pVehicleView->DisplayCaptureTitle(cam, 3, FilingTitle(code));
-  }
-  ProofPictureTwo(cam, 'O', &D, P3->rcPlate, P3, plate.c_str(), w, h);
-  PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-  m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+  };
+  f.iris_label = "IRIS_CTRL_PLATE Two - 7";
+  FileVehicleTwo(D, f);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -403,22 +251,33 @@ void CViolationVehicle::RotateByLaneOf(int cam, int dtu_lane, const BYTE* first,
   }
 }
 
-bool CViolationVehicle::NightAndClockGates(int cam, int hour, int day_night, time_t t) {
+template <typename R>
+bool CViolationVehicle::NightAndClockGates(int cam, R* D, time_t t, int w, int h) {
   CLocalInfoSet& set = *m_pEnforceSet;
   CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   char text[160];
-  if (lm.VEHICLE_CAPTURE[1] > 0 && hour == lm.VEHICLE_CAPTURE[0]) {
+  if (lm.VEHICLE_CAPTURE[1] > 0 && D->cHour == lm.VEHICLE_CAPTURE[0]) {
     if (lm.VEHICLE_CAPTURE[1] != 9 && (lm.nNightVolCount > 0 || lm.NIGHT_VOL_VEHICLE > 0)) {
       lm.VEHICLE_CAPTURE[1] = 0;
       lm.SaveVehicleCapture();
       return false;
     }
     PostMain(WM_DECISION_MAIN_410, 207, cam);
+    Sleep(50);  // the main window takes the night capture notice first
+    PlateWorkRecord* P3 = PlateRecord(cam, 0);
+    if (P3 != nullptr) {
+      StageCutRows(cam, P3);
+      if constexpr (std::is_same_v<R, DtuInfoLoop>) {
+        SaveNightVehicleImage_Loop(static_cast<BYTE>(cam), t, D, P3, w, h);
+      } else {
+        SaveNightVehicleImage(static_cast<BYTE>(cam), t, D, P3, w, h);
+      }
+    }
   }
-  if (set.OPERATION_MODE == 0 && settings::LoadShared(set.nNightMode[cam]) == 1 && day_night == 0) {
-    std::snprintf(text, sizeof(text), "통과차량 [%d] 주야간 모드[%d]", cam, day_night);
+  if (set.OPERATION_MODE == 0 && settings::LoadShared(set.nNightMode[cam]) == 1 && D->cDayNight == 0) {
+    std::snprintf(text, sizeof(text), "통과차량 [%d] 주야간 모드[%d]", cam, D->cDayNight);
     WriteEnforceLog(1, t, text);
-    PostMain(WM_DECISION_MAIN_410, 248, day_night);
+    PostMain(WM_DECISION_MAIN_410, 248, D->cDayNight);
   }
   if (set.OPERATION_MODE == 0 && set.QMWB_TEST_MODE == 0 && set.SINULATION_MODE == 0 && set.AUTO_TIME_CHECK == 1 &&
       settings::LoadShared(set.nOperationAllowed) == 0) {
@@ -428,24 +287,113 @@ bool CViolationVehicle::NightAndClockGates(int cam, int hour, int day_night, tim
   return true;
 }
 
-void CViolationVehicle::ShowVehicleStart(int cam, int road_lane, int lamp, int lane_mode, int year, int month, int day,
-                                         int hour, int minute, int second, int slot) {
+template <typename R>
+void CViolationVehicle::ShowVehicleStart(int cam, const R& D, int lane_mode) {
   char text[128];
   m_pEnforceStsDlg->SetMessageText(cam, "");
-  std::snprintf(text, sizeof(text), "%d/%02d/%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+  if constexpr (std::is_same_v<R, DtuInfoLoop>) {
+    m_pVehicleView->DisplayPassVehicleInfo_Loop(cam, &D);
+  } else {
+    m_pVehicleView->DisplayPassVehicleInfo(cam, &D);
+  }
+  std::snprintf(text, sizeof(text), "%d/%02d/%02d %02d:%02d:%02d", D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute,
+                D.cSecond);
   m_pEnforceStsDlg->SetTimeTextOne(text);
-  std::snprintf(text, sizeof(text), "L%d", road_lane);
+  std::snprintf(text, sizeof(text), "L%d", D.cRoadLane);
   m_pEnforceStsDlg->SetLaneText(cam, text);
   if (lane_mode == 3 || lane_mode == 5) {
     static const char* const kLamps[] = {"직진신호", "황색신호", "좌회전신호", "우회전신호", "적색신호", "동시신호(직/좌)"};
-    const int k = m_pMakeViolationFile != nullptr ? m_pMakeViolationFile->GetLaneFileKind(static_cast<BYTE>(lamp)) : 0;
-    std::snprintf(text, sizeof(text), "L%d [%s] ", road_lane, k >= 1 && k <= 6 ? kLamps[k - 1] : "Lamp Error");
+    m_pVehicleView->DisplaySignalLampState(cam, 1, D.cLampState);
+    const int k = m_pMakeViolationFile != nullptr ? m_pMakeViolationFile->GetLaneFileKind(D.cLampState) : 0;
+    std::snprintf(text, sizeof(text), "L%d [%s] ", D.cRoadLane, k >= 1 && k <= 6 ? kLamps[k - 1] : "Lamp Error");
     m_pEnforceStsDlg->SetLaneText(cam, text);
   }
   if (m_pEnforceSet->THIS_PROGRAM_KIND == 1 && MainWindow() != nullptr) {
-    SendNotice(MainWindow(), WM_DECISION_TRACK_41A, kRedLightVehicle, cam * 100 + slot);
+    SendNotice(MainWindow(), WM_DECISION_TRACK_41A, kRedLightVehicle, cam * 100 + D.cIndex);
   }
 }
+
+template <typename R>
+void CViolationVehicle::ListVehicleTwo(int cam, const R& D, const char* plate_text) {
+  if (m_pDtuInOutDlg == nullptr) return;
+  if constexpr (std::is_same_v<R, DtuInfoLoop>) {
+    m_pDtuInOutDlg->InsertVehicleListTwo(cam, &D, plate_text);
+  } else {
+    m_pDtuInOutDlg->InsertDtuDataListTwo(cam, &D, plate_text);
+  }
+}
+
+void CViolationVehicle::ClearQmwbFileTexts(int cam) {
+  CLocalInfoSet& set = *m_pEnforceSet;
+  if (set.QMWB_TEST_MODE != 1) return;
+  std::memset(set.PassFilePath(cam), 0, sizeof(set.szLaneCarText[0][0]));
+  std::memset(set.PassFileName(cam), 0, sizeof(set.szLaneCarText[1][0]));
+  std::memset(set.QmwbVolFile(cam), 0, sizeof(set.szLanePassFile[0][0]));
+  std::memset(set.QmwbImgFile(cam), 0, sizeof(set.szLanePassFile[1][0]));
+}
+
+bool CViolationVehicle::FirstAnprEntryTwo(int cam, const VehicleImageSlot& e, const char* handler) {
+  CLocalInfoSet& set = *m_pEnforceSet;
+  if (settings::LoadShared(set.m_bAnprStarted[cam]) != 0) return false;
+  settings::StoreShared(set.m_bAnprStarted[cam], 1);
+  char text[160];
+  std::snprintf(text, sizeof(text), "[ANPR]%s Init!! [%d] [Trig: %d] nPass_3M[%d]", handler, cam, e.byTriggerIndex, 1);
+  WriteEnforceLog(1, e.tmImage.time, text);
+  return true;
+}
+
+bool CViolationVehicle::TakeEntryTwo(int cam, int slot, const VehicleImageSlot& e, bool two_images) {
+  const int w = static_cast<int>(e.nWidth);
+  const int h = static_cast<int>(e.nHeight);
+  if (w < 1 || h < 1 || w > m_nPlateRecordWidth[cam] || h > m_nPlateRecordHeight[cam] ||
+      static_cast<size_t>(w) * h > m_nFrameBytes || e.pImageOne == nullptr || (two_images && e.pImageTwo == nullptr)) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "Cam[%d] entry %d of %d x %d cannot be decided", cam, slot, w, h);
+    WriteEnforceLog(1, e.tmImage.time, text);
+    return false;
+  }
+  ClearQmwbFileTexts(cam);
+  m_pVehicleView->DisplayTriggerId(cam, e.byTriggerIndex, e.bySecondDtuData[2]);
+  return true;
+}
+
+template <typename R>
+bool CViolationVehicle::BeginVehicleTwo(int cam, const VehicleImageSlot& e, R& D, bool two_images, time_t t) {
+  const int w = static_cast<int>(e.nWidth);
+  const int h = static_cast<int>(e.nHeight);
+  m_pEnforceStsDlg->AddSpeedStatistics(cam, D.cSpeed);
+  RotateByLaneOf(cam, D.cLane, e.pImageOne, two_images ? e.pImageTwo : nullptr, w, h);
+  if (!NightAndClockGates(cam, &D, t, w, h)) return false;
+  StoreTrackVolTime(cam, D.cTriggerIndex, e);
+  if (!OpenViolationRecord(cam, e.byTriggerIndex)) return false;
+  m_bNoPlate[cam] = 0;
+  ShowVehicleStart(cam, D, LaneModeOf(cam));
+  return true;
+}
+
+void CViolationVehicle::FileTestCarTwo(int cam, DtuInfo& D, int part_read, const plate::PixelRect& box,
+                                       PlateWorkRecord* P, int size_class, int w, int h, time_t t) {
+  D.cCode = 'Y';
+  D.cFileMade = 1;
+  D.cFindPlate = static_cast<BYTE>(part_read);
+  m_bNoPlate[cam] = part_read == 1 ? 0 : 1;
+  m_rcPlateBox[cam] = box;
+  if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 9, 'Y')) {
+    m_pVehicleView->DisplayCaptureTitle(cam, 3, " [ 정밀점검 차량 ]");
+  }
+  BlankNation(P->szPlateText);
+  m_pVehicleView->DisplayPlateNumberTwo(cam, P, size_class, 'Y', 0);
+}
+
+template bool CViolationVehicle::BeginVehicleTwo<DtuInfoLoop>(int, const VehicleImageSlot&, DtuInfoLoop&, bool,
+                                                              time_t);
+template bool CViolationVehicle::BeginVehicleTwo<DtuInfo>(int, const VehicleImageSlot&, DtuInfo&, bool, time_t);
+template bool CViolationVehicle::NightAndClockGates<DtuInfoLoop>(int, DtuInfoLoop*, time_t, int, int);
+template bool CViolationVehicle::NightAndClockGates<DtuInfo>(int, DtuInfo*, time_t, int, int);
+template void CViolationVehicle::ShowVehicleStart<DtuInfoLoop>(int, const DtuInfoLoop&, int);
+template void CViolationVehicle::ShowVehicleStart<DtuInfo>(int, const DtuInfo&, int);
+template void CViolationVehicle::ListVehicleTwo<DtuInfoLoop>(int, const DtuInfoLoop&, const char*);
+template void CViolationVehicle::ListVehicleTwo<DtuInfo>(int, const DtuInfo&, const char*);
 
 bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second,
                                       DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed,
@@ -472,7 +420,78 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
                         static_cast<double>(tr.travelCorrected));
   platform::DebugTraceF("Second 실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f", static_cast<double>(speed),
                         static_cast<double>(v), static_cast<double>(*error));
+  const int w1 = tr.boxFirst[2] - tr.boxFirst[0];
+  TwoCutSpeedInfo info;
+  info.nPlateKind = kind;
+  info.fPlateWidth = tr.plateWidth;
+  info.fPlateHeight = tr.plateHeight;
+  info.fSizeRatio = w1 != 0 ? static_cast<float>(tr.boxSecond[2] - tr.boxSecond[0]) / static_cast<float>(w1) : 0.0f;
+  info.fTravel = tr.travel;
+  info.fTravelCorrected = tr.travelCorrected;
+  info.fSeconds = static_cast<float>(occupancy_ms * 0.001);
+  info.fMeasuredSpeed = static_cast<float>(speed);
+  info.fImageSpeed = v;
+  info.fImageSpeedRate = *error;
+  m_pVehicleView->Display2CutSpeedInfoTwo(cam, info, &first, &second);
   return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Pictures of the two-image forms
+
+void CViolationVehicle::SpeedBitmapTwo(int cam, time_t t, const PlateWorkRecord* second, int speed, DWORD occupancy,
+                                       float image_speed, int w, int h) {
+  if (m_pFileManage == nullptr || second == nullptr) return;
+  std::vector<BYTE*> rows = StackedCutRows(cam, w, h);
+  const std::string text = TextOf(second);
+  m_pFileManage->SaveImageSpdBmpTwo(rows.data(), t, text.c_str(), second->pl_attr, speed, static_cast<int>(occupancy),
+                                    static_cast<int>(occupancy), image_speed);
+}
+
+template <typename R>
+void CViolationVehicle::SpeedPictureTwo(int cam, R* D, PlateWorkRecord* P, int w, int h) {
+  if (m_pEnforceSet->m_pLocalMemorySet->DTU_JPG_SAVE != 1 || m_pFileManage == nullptr) return;
+  BlankNation(P->szPlateText);
+  const std::string text = TextOf(P);
+  if constexpr (std::is_same_v<R, DtuInfoLoop>) {
+    m_pFileManage->SaveSpeedJpgImageTwo_Loop(D, P->ppSource, D->cRoadLane, text.c_str(), w, h);
+  } else {
+    MakeEvidenceFileNameTwo(cam, D, P->ppSource, D->cRoadLane, text.c_str(), w, h);
+  }
+}
+
+template void CViolationVehicle::SpeedPictureTwo<DtuInfoLoop>(int, DtuInfoLoop*, PlateWorkRecord*, int, int);
+template void CViolationVehicle::SpeedPictureTwo<DtuInfo>(int, DtuInfo*, PlateWorkRecord*, int, int);
+
+// The first cut as the plate record holds it ('E'); `stage` first puts this vehicle's
+// rotated cut into the record (before the plate is read it still holds the last one).
+void CViolationVehicle::FirstCutBitmapTwo(int cam, PlateWorkRecord* P, time_t t, int w, int h, bool stage) {
+  if (m_pEnforceSet->m_pLocalMemorySet->BMP_SAVE != 4 || m_pFileManage == nullptr || P == nullptr) return;
+  if (stage) StageCutRows(cam, P);
+  m_pFileManage->SavePlateRegionBmpImageTwo('E', P->ppSource, t, TextOf(P).c_str(), P->pl_attr, w, h, 2);
+}
+
+void CViolationVehicle::DisagreeingPlateBitmapsTwo(int cam, PlateWorkRecord* P3, PlateWorkRecord* P4, time_t t, int w,
+                                                   int h) {
+  const int mode = m_pEnforceSet->m_pLocalMemorySet->BMP_SAVE;
+  if ((mode != 1 && mode != 4) || m_pFileManage == nullptr) return;
+  if (P3->nFound != 0) {
+    if (!PlateTextRead(P3->szPlateText, 12)) {
+      BlankNation(P3->szPlateText);
+      m_bNoPlate[cam] = 1;
+    }
+    platform::DebugTraceF("====== bPartRecog [%d] [%.4s] =======", m_bNoPlate[cam], P3->szPlateText);
+    m_pFileManage->SavePlateRegionBmpImageTwo(m_bNoPlate[cam] == 0 ? 'A' : 'N', P3->ppSource, t,
+                                              TextOf(P3).c_str(), P3->pl_attr, w, h, 1);
+  } else {
+    m_pFileManage->SavePlateRegionBmpImageTwo('P', P3->ppSource, t, "not found", 0, w, h, 1);
+  }
+  if (P4->nFound != 0) {
+    const bool complete = PlateTextRead(P4->szPlateText, 12);
+    if (!complete) BlankNation(P4->szPlateText);
+    m_pFileManage->SavePlateRegionBmpImageTwo(complete ? 'A' : 'N', P4->ppSource, t, TextOf(P4).c_str(),
+                                              P4->pl_attr, w, h, 2);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -526,6 +545,8 @@ bool CViolationVehicle::ApplyRadarSpeed(int cam, DtuInfo* D, bool* over_limit, b
       return false;
   }
   D->cSpeed = static_cast<BYTE>(r.speed);
+  m_pVehicleView->DisplayMeasureValuesTwo(cam, r.start_dist, r.end_dist, r.start_speed, r.end_speed, r.speed, r.count,
+                                          1);
   const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
   if ((set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && r.speed + 1 >= limit) *over_limit = true;
   D->fRadarPos0 = r.start_dist;
@@ -549,48 +570,17 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   const VehicleImageSlot* e = QueueSlot(cam, slot);
   if (e == nullptr || cam < 0 || cam >= kDecisionCameras) return;
+  if (FirstAnprEntryTwo(cam, *e, "EnforcementByPassingVehicleTwo_2Cut")) return;
+  if (!TakeEntryTwo(cam, slot, *e, true)) return;
   char text[512];
   const time_t t = e->tmImage.time;
-  if (settings::LoadShared(set.m_bAnprStarted[cam]) == 0) {
-    settings::StoreShared(set.m_bAnprStarted[cam], 1);
-    std::snprintf(text, sizeof(text), "[ANPR]EnforcementByPassingVehicleTwo_2Cut Init!! [%d] [Trig: %d] nPass_3M[%d]",
-                  cam, e->byTriggerIndex, 1);
-    WriteEnforceLog(1, t, text);
-    return;
-  }
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
-  if (w < 1 || h < 1 || w > m_nPlateRecordWidth[cam] || h > m_nPlateRecordHeight[cam] ||
-      static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr || e->pImageTwo == nullptr) {
-    std::snprintf(text, sizeof(text), "Cam[%d] entry %d of %d x %d cannot be decided", cam, slot, w, h);
-    WriteEnforceLog(1, t, text);
-    return;
-  }
   DecisionViewCounters& v = m_pVehicleView->Counters(cam);
   DtuInfo D = AnprRecordOf(cam, *e, false, false);
-  const int lane_mode = LaneModeOf(cam);
-  {
-    const RecordTime rt = RecordTimeFromText(e->szDtuTime);
-    D.Year = static_cast<WORD>(rt.year);
-    D.cMonth = static_cast<BYTE>(rt.month);
-    D.cDay = static_cast<BYTE>(rt.day);
-    D.cHour = static_cast<BYTE>(rt.hour);
-    D.cMinute = static_cast<BYTE>(rt.minute);
-    D.cSecond = static_cast<BYTE>(rt.second);
-    D.nMilliSec = static_cast<WORD>(rt.millis);
-  }
-  bool over = false;
-  const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
-  if ((set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && D.cSpeed + 1 >= limit) over = true;
-
-  m_pEnforceStsDlg->AddSpeedStatistics(cam, D.cSpeed);
-  RotateByLaneOf(cam, D.cLane, e->pImageOne, e->pImageTwo, w, h);
-  if (!NightAndClockGates(cam, D.cHour, D.cDayNight, t)) return;
-  StoreTrackVolTime(cam, D.cTriggerIndex, *e);
-  if (!OpenViolationRecord(cam, e->byTriggerIndex)) return;
-  m_bNoPlate[cam] = 0;
-  ShowVehicleStart(cam, D.cRoadLane, D.cLampState, lane_mode, D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute, D.cSecond,
-                   D.cIndex);
+  SetDtuTime(&D, e->szDtuTime);
+  bool over = OverLimit(set, D.cSpeed);
+  if (!BeginVehicleTwo(cam, *e, D, true, t)) return;
   settings::AddShared(v.nCaptureCount, 1);
   if (set.SINULATION_MODE == 0 &&
       !ApplyRadarSpeed(cam, &D, &over, set.OPERATION_MODE == 0 && lm.DEBUG_LOG_CHECK == 1, "_2Cut")) {
@@ -598,10 +588,14 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   }
 
   // Plates, agreement and direction.
+  m_pVehicleView->DisplayPassVehicleInfo(cam, &D);
   FirstPlateEnfAnprProcTwo(slot, static_cast<BYTE>(cam), 1);
   SecondPlateEnfAnprProcTwo(slot, static_cast<BYTE>(cam), 1);
   PlateWorkRecord* P3 = PlateRecord(cam, 0);
   PlateWorkRecord* P4 = PlateRecord(cam, 1);
+  FirstCutBitmapTwo(cam, P3, t, w, h, false);
+  SaveEvidencePair(cam, &D, P3->szPlateText, TextOf(P4).c_str(), P4->pl_attr, t, w, h);
+  if (lm.BMP_SAVE == 8) SpeedBitmapTwo(cam, t, P4, D.cSpeed, D.nOccupancy1, 0.0f, w, h);
   const int part_read = PlateTextRead(P4->szPlateText, P4->pl_attr == 19 ? 13 : 12) ? 1 : 0;
   const int ch = Height(P4->rcChars);
   const double ratio = ch != 0 ? static_cast<double>(Width(P4->rcChars)) / ch : 0.0;
@@ -617,10 +611,14 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   if (!same) {
     platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage3 %s - pRecogImage4 %s", cam, TextOf(P3).c_str(),
                           TextOf(P4).c_str());
-    if (set.QMWB_TEST_MODE == 1 && !FileDisagreeingReadings(cam, &D, find_test_car, w, h, t)) return;
     if (lm.BMP_SAVE == 7 && m_pFileManage != nullptr) m_pFileManage->SaveJpgImageTwo(&D, P3->ppSource, 0, w, h);
+    ListVehicleTwo(cam, D, P3->szPlateText);
+    m_pVehicleView->Display2CutSpeedInfoTwo(cam, TwoCutSpeedInfo{}, P3, P4);
+    if (set.QMWB_TEST_MODE == 1 && !FileDisagreeingReadings(cam, &D, find_test_car, w, h, t)) return;
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 8");
+    DisagreeingPlateBitmapsTwo(cam, P3, P4, t, w, h);
     if (P3->nFound == 0) NotFoundPlateImage(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
+    SpeedPictureTwo(cam, &D, P3, w, h);
     return;
   }
   int kind = P4->pl_attr;
@@ -632,8 +630,21 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   D.fImageSpeed = image_speed;
   D.fImageSpeedRate = error;
   AppendAanlysisEnf2Csv(cam, D, D.cRoadLane, TextOf(P3).c_str());
+  std::snprintf(text, sizeof(text), "%d, %5.1f, %5.1f, %3.1f, %s", cam + 1, static_cast<double>(D.cSpeed),
+                static_cast<double>(image_speed), static_cast<double>(error), TextOf(P3).c_str());
+  WriteIpCsvLog(1, D.cSpeed, static_cast<int>(t), text);
   std::memcpy(P3->szPlateText, P4->szPlateText, sizeof(P3->szPlateText));
   P3->pl_attr = P4->pl_attr;
+  SpeedPictureTwo(cam, &D, P3, w, h);
+  std::snprintf(text, sizeof(text),
+                "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %6.2f, %6.2f, %6.2f, %d, %s",
+                D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute, D.cSecond, D.nMilliSec, D.Object_ID,
+                static_cast<double>(D.fRadarSpeed0), static_cast<double>(D.fRadarPos0),
+                static_cast<double>(D.fRadarSpeedLast), static_cast<double>(D.fRadarPosLast), D.cSpeed,
+                static_cast<double>(D.fRadarSpeedRatio), static_cast<double>(image_speed), static_cast<double>(error),
+                D.cRoadLane, TextOf(P3).c_str());
+  AppendAanlysisSpd2Csv(1, text);
+  if (lm.BMP_SAVE == 11) SpeedBitmapTwo(cam, t, P4, D.cSpeed, D.nOccupancy1, image_speed, w, h);
 
   // Filing.
   const int div = decision::ImageToleranceBand(D.cSpeed, set.SPEED_DIVIATION_IMAGE[0], set.FILE_DIVIATION_IMAGE);
@@ -661,149 +672,39 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
       m_pVehicleView->DisplayPlateNumberTwo(cam, P3, zr, D.cCode, 0);
     }
     m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+    ListVehicleTwo(cam, D, P3->szPlateText);
     ProofPictureTwo(cam, 'O', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, TextOf(P3).c_str(), w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 9");
     if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) {
-      D.cCode = 'Y';
-      D.cFileMade = 1;
-      D.cFindPlate = static_cast<BYTE>(part_read);
-      m_bNoPlate[cam] = part_read == 1 ? 0 : 1;
-      m_rcPlateBox[cam] = chosen;
-      if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 9, 'Y')) {
-        m_pVehicleView->DisplayCaptureTitle(cam, 3, " [ 정밀점검 차량 ]");
-      }
-      m_pVehicleView->DisplayPlateNumberTwo(cam, P3, zr, 'Y', 0);
+      FileTestCarTwo(cam, D, part_read, chosen, P3, zr, w, h, t);
     }
     return;
   }
-  m_rcPlateBox[cam] = chosen;
-  auto filing = [&]() {
+  TwoFiling f(cam, w, h, t, pw, ph, P3);
+  f.second = P4;
+  f.proof_plate = set.ENFORCE_IMAGE == 2 ? P4 : P3;
+  f.plate_box = chosen;
+  f.found_box = chosen;
+  f.size_class = zr;
+  f.part_read = part_read;
+  f.part_check = true;
+  f.speeding = [&]() {
     return set.OPERATION_MODE == 0 && (D.cCode == 's' || D.cCode == 'S') && D.cSpeed > set.CAR_SPEED_LIMIT &&
            D.cSpeedDeviation < div;
   };
-  auto file_without_plate = [&](const char* what, const std::string& shown) {
-    D.cFileMade = 1;
-    D.cVehicleKind = 1;
-    if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 3, D.cCode)) {
-      std::snprintf(text, sizeof(text), "camNo[%d] Not Plate[%s]... %s[spd:%d]", cam, what, shown.c_str(), D.cSpeed);
-      WriteEnforceLog(1, t, text);
-    }
-  };
-  if (P3->nFound == 0 && P3->pl_attr < 0) {
-    NotFoundPlateImage(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
-    ProofPictureTwo(cam, 'P', &D, kNoPlateBox, set.ENFORCE_IMAGE == 2 ? P4 : P3, "xxxxxxxxxxxx", w, h);
-    if (filing()) {
-      P3->rcPlate = kNoPlateBox;
-      m_rcPlateBox[cam] = kNoPlateBox;
-      file_without_plate("번호판", "not_plate");
-      return;
-    }
-    m_bNoPlate[cam] = 1;
-  } else {
-    settings::AddShared(v.nPlateCount, 1);
-    D.cFindPlate = 1;
-    if (P3->nFound != 0 && P3->pl_attr < 0) {
-      std::snprintf(text, sizeof(text), "Plate ENF ANPR proc.[tesk prof.] camNo[%d]_%c/%d find_plate[%d] pl_attr[%d]",
-                    cam, D.cCode, D.cIndex, P3->nFound, P3->pl_attr);
-      WriteEnforceLog(1, t, text);
-    }
-    BlankNation(P3->szPlateText);
-    if (part_read == 0) {
-      if (PlateNumberPartRecognize(t, static_cast<BYTE>(cam), &D, P3, w, h, 0) == 0) {
-        ProofPictureTwo(cam, 'N', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, TextOf(P3).c_str(), w, h);
-        m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-        if (filing()) {
-          file_without_plate("부분인식", TextOf(P3));
-          return;
-        }
-      }
-      m_bNoPlate[cam] = 1;
-    } else if (CheckBusPlateMisread(t, static_cast<BYTE>(cam), &D, P3, w, h) == 0) {
-      PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-      ProofPictureTwo(cam, 'E', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, TextOf(P3).c_str(), w, h);
-      m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-      if (filing()) {
-        file_without_plate("오인식", TextOf(P3));
-        return;
-      }
-      m_bNoPlate[cam] = 1;
-    }
-  }
-
-  // Common checks.
-  PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 10");
-  VolInfo* rec = CurrentViolationRecord(cam);
-  const bool counted = rec != nullptr && rec->cPlateState == 'Z' && m_bNoPlate[cam] == 0;
-  if (counted) settings::AddShared(v.nPendingCount, 1);
-  if (D.cFindPlate == 1) m_pVehicleView->DisplayPlateNumberTwo(cam, P3, zr, D.cCode, 0);
-  const std::string plate = TextOf(P3);
-  if (D.cSpeedDeviation >= div) {
+  f.deviates = [&]() { return D.cSpeedDeviation >= div; };
+  f.log_deviation = [&](const std::string& plate) {
     if (D.cSpeed >= 10 && D.cSpeed < 40) settings::AddShared(m_nDeviationBandCount[cam][(D.cSpeed - 10) / 10], 1);
-    settings::AddShared(set.m_nSpeedDevCount[cam], 1);
-    settings::AddShared(set.m_nSpeedDevRun[cam], 1);
-    D.cFileMade = 1;
     std::snprintf(text, sizeof(text), "통과정보(dv) [1] !![%c/%d/%5.1f/%3.1f/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%s]",
                   D.cCode, D.cSpeed, static_cast<double>(D.fImageSpeed), static_cast<double>(D.fImageSpeedRate),
                   D.cSpeedDeviation, settings::LoadShared(set.m_nSpeedDevCount[cam]),
                   settings::LoadShared(set.m_nSpeedDevRun[cam]), D.cIndex, zr, D.cTruckFlag, plate.c_str());
     WriteEnforceLog(1, t, text);
-    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-    ProofPictureTwo(cam, 'D', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, "xxxxxxxxxxxx", w, h);
-    settings::AddShared(v.nDeviationCount, 1);
-    if (rec != nullptr) {
-      rec->cReason = 'X';
-      rec->cSpeedOver = 'X';
-    }
-    if (counted) settings::AddShared(v.nPendingCount, -1);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
-    return;
-  }
-  if (lm.USED_VALIDITY_PLATE == 1 && (P3->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || P3->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
-                                      P3->rcPlate.y1 > lm.VALIDITY_PLATE_BTN)) {
-    settings::AddShared(v.nPositionDeleteCount, 1);
-    NotFoundPlateImage(t, static_cast<BYTE>(cam), 1, &D, P3, w, h, 2);
-    PlatePicturesTwo(cam, 0, &D, P3, t, w, h);
-    ProofPictureTwo(cam, 'R', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, plate.c_str(), w, h);
-    std::snprintf(text, sizeof(text), "camNo[%d] 좌표[DEL] = %s[%d/%d/%d] idx:%d", cam, plate.c_str(),
-                  lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex);
-    WriteEnforceLog(1, t, text);
-    if (counted) settings::AddShared(v.nPendingCount, -1);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, 0, 0, 1);
-    return;
-  }
-  settings::StoreShared(set.m_nSpeedDevRun[cam], 0);
-  if (D.cCode == 'V') {
-    D.cFileMade = 1;
-    if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) != 1) return;
-    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-    std::snprintf(text, sizeof(text), "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", plate.c_str(),
-                  rec->LocalAddress[1], rec->LocalAddress[4], rec->cReason, D.cLampState);
-    WriteEnforceLog(D.cLampState == 1 || D.cLampState == 4 || D.cLampState == 5 ? 1 : 0, t, text);
-    SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
-    ProofPictureTwo(cam, 'O', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, plate.c_str(), w, h);
-    if (!(P3->nFound == 0 && P3->pl_attr < 0)) PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-    return;
-  }
-  char code = D.cCode;
-  if (CheckVehicleClassTargetTwo(static_cast<BYTE>(cam), t, &D, &code, P3) == 0) {
-    D.cCode = code;
-    DecrementIfPositive(v.nCaptureCount);
-    DecrementIfPositive(v.nPlateCount);
-    DecrementIfPositive(v.nPendingCount);
-    m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
-    PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-    return;
-  }
-  if (code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) code = 's';
-  D.cCode = code;
-  D.cFileMade = 1;
-  if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 2, code)) {
-    m_pVehicleView->DisplayCaptureTitle(cam, 3, FilingTitle(code));
-  }
-  ProofPictureTwo(cam, 'O', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, plate.c_str(), w, h);
-  PlatePicturesTwo(cam, 'A', &D, P3, t, w, h);
-  m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
+  };
+  f.iris_label = "IRIS_CTRL_PLATE Two - 10";
+  FileVehicleTwo(D, f);
 }
+
 
 // In the test mode a vehicle whose two readings disagree is still filed: a speeding car
 // as one without a plate (kind 3), a signal violation through the main window. False when
@@ -862,13 +763,7 @@ void CViolationVehicle::DecideStopLine(int slot, int cam) {
   if (e == nullptr || cam < 0 || cam >= kDecisionCameras) return;
   char text[256];
   const time_t t = e->tmImage.time;
-  if (settings::LoadShared(set.m_bAnprStarted[cam]) == 0) {
-    settings::StoreShared(set.m_bAnprStarted[cam], 1);
-    std::snprintf(text, sizeof(text), "[ANPR]StopLineCaptureImageTwo Init!! [%d] [Trig: %d] nPass_3M[%d]", cam,
-                  e->byTriggerIndex, 1);
-    WriteEnforceLog(1, t, text);
-    return;
-  }
+  if (FirstAnprEntryTwo(cam, *e, "StopLineCaptureImageTwo")) return;
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
   if (w < 1 || h < 1 || static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr) return;

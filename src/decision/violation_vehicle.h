@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -296,9 +297,25 @@ class CViolationVehicle : public CCreateMMF {
   void AppendAanlysisEnf1Csv(int camera, const DtuInfo* record, int lane, const char* plate_text);
   // The evidence picture name "<folder>/MMDD-hhmmssmmm-lane-speed-F1-(F2)-plate-E.jpg".
   static std::string EvidencePictureName(const char* folder, const DtuInfo& record, int lane, const char* plate_text);
+  // The speed picture of the vehicle (its name also in the camera's evidence slot on a
+  // red-light station); the writer's result.
   int MakeEvidenceFileNameOne(int camera, DtuInfo* record, BYTE** rows, int lane, const char* plate_text, int width,
                               int height);
-  void MakeEvidenceFileNameDateOne(int camera, DtuInfo* record, int lane, const char* plate_text);
+  int MakeEvidenceFileNameTwo(int camera, DtuInfo* record, BYTE** rows, int lane, const char* plate_text, int width,
+                              int height);
+  bool SpeedEvidenceName(int camera, const DtuInfo* record, int lane, const char* plate_text);
+  // The dated evidence name in the camera's slot (red-light station only).
+  void MakeEvidenceFileNameDate(int camera, DtuInfo* record, int lane, const char* plate_text);
+  void MakeEvidenceFileNameDateOne(int camera, DtuInfo* record, int lane, const char* plate_text) {
+    MakeEvidenceFileNameDate(camera, record, lane, plate_text);
+  }
+  void MakeEvidenceFileNameDateTwo(int camera, DtuInfo* record, int lane, const char* plate_text) {
+    MakeEvidenceFileNameDate(camera, record, lane, plate_text);
+  }
+  void SaveEvidencePair(int camera, DtuInfo* record, const char* name_text, const char* plate_text, int kind,
+                        time_t t, int width, int height);
+  // The camera's two rotated cuts one above the other (rows into the work images).
+  std::vector<BYTE*> StackedCutRows(int camera, int width, int height);
   // The evidence pictures the capture board takes from the tracking camera: the path is
   // whole before its request word is set; the capture side clears the word after use.
   struct EvidencePictureRequest {
@@ -462,7 +479,7 @@ class CViolationVehicle : public CCreateMMF {
 
   int BuildRecord(const BuildForm& form, int camera, void* record, int width, int height, time_t t);
   // Camera two's decisions (the steps shared by the loop and ANPR forms).
-  struct TwoImageVehicle;
+  void LoggedDecision(const char* name, int camera, const std::function<void()>& decide);
   void DecideTwoImageLoop(int slot, int camera);
   void DecideTwoImageAnpr(int slot, int camera);
   void DecideStopLine(int slot, int camera);
@@ -497,16 +514,73 @@ class CViolationVehicle : public CCreateMMF {
   void PlatePicturesTwo(int cam, char letter, R* record, const PlateWorkRecord* plate, time_t t, int width,
                         int height);
   bool FileDisagreeingReadings(int cam, DtuInfo* record, int find_test_car, int width, int height, time_t t);
-  void FileAgreedVehicleLoop(int cam, DtuInfoLoop* record, int width, int height, time_t t, int plate_w, int plate_h);
+  // What the filing of a camera-two vehicle takes from its decision.
+  struct TwoFiling {
+    TwoFiling(int cam_, int w_, int h_, time_t t_, int pw_, int ph_, PlateWorkRecord* plate_)
+        : cam(cam_), w(w_), h(h_), t(t_), pw(pw_), ph(ph_), plate(plate_), proof_plate(plate_) {}
+    int cam = 0;
+    int w = 0;
+    int h = 0;
+    time_t t = 0;
+    int pw = 0;  // plate box size as displayed (width at least 158)
+    int ph = 0;
+    PlateWorkRecord* plate = nullptr;               // the reading the vehicle is filed with
+    const PlateWorkRecord* second = nullptr;        // two images: the second reading (speed bitmap)
+    const PlateWorkRecord* proof_plate = nullptr;   // the reading whose cut the proof pictures show
+    plate::PixelRect plate_box{};                   // the camera's plate box of the record
+    plate::PixelRect found_box{};                   // the proof box of a found plate
+    int size_class = 1;
+    int part_read = 1;                              // the plate text is whole
+    bool one_image = false;
+    bool part_check = false;                        // an incomplete text goes to the part-plate check
+    std::function<bool()> speeding;                 // a plate that cannot be used is filed without one
+    std::function<bool()> deviates;                 // the speeds disagree: not filed
+    std::function<void(const std::string&)> log_deviation;
+    const char* iris_label = "";
+  };
+  template <typename R>
+  void FileVehicleTwo(R& record, const TwoFiling& filing);
+  // A registered test car among the passing vehicles is filed as one ('Y', job 9).
+  void FileTestCarTwo(int cam, DtuInfo& record, int part_read, const plate::PixelRect& box, PlateWorkRecord* plate,
+                      int size_class, int width, int height, time_t t);
+  // The first entry a radar-mode handler of the camera sees only starts it ("Init!!"):
+  // true for that entry.
+  bool FirstAnprEntryTwo(int cam, const VehicleImageSlot& entry, const char* handler);
+  // The entry's cuts fit the camera's buffers (logged when not); then the test mode's file
+  // texts are cleared and the trigger is shown.
+  bool TakeEntryTwo(int cam, int slot, const VehicleImageSlot& entry, bool two_images);
+  // The steps of every camera-two decision before its plates are read: statistics,
+  // rotation, gates, the record's reservation and the displays; false ends the vehicle.
+  template <typename R>
+  bool BeginVehicleTwo(int cam, const VehicleImageSlot& entry, R& record, bool two_images, time_t t);
   void RotateByLaneOf(int cam, int dtu_lane, const BYTE* first, const BYTE* second, int width, int height);
-  // The night test capture, the day/night notice and the clock check; false ends the vehicle.
-  bool NightAndClockGates(int cam, int hour, int day_night, time_t t);
-  void ShowVehicleStart(int cam, int road_lane, int lamp, int lane_mode, int year, int month, int day, int hour,
-                        int minute, int second, int slot);
-  // The image speed of two agreeing readings and its error against `speed` (percent);
-  // false (logged) when it cannot be measured.
+  // The night test capture (with its night picture of the vehicle), the day/night notice
+  // and the clock check; false ends the vehicle.
+  template <typename R>
+  bool NightAndClockGates(int cam, R* record, time_t t, int width, int height);
+  // The status texts and the record of the vehicle on the view (with the red-light notice).
+  template <typename R>
+  void ShowVehicleStart(int cam, const R& record, int lane_mode);
+  // The camera's DTU in/out list gets the vehicle (loop or plain record form).
+  template <typename R>
+  void ListVehicleTwo(int cam, const R& record, const char* plate_text);
+  // In the test mode, the camera's last evidence file texts are cleared before each vehicle.
+  void ClearQmwbFileTexts(int cam);
+  // The image speed of two agreeing readings and its error against `speed` (percent),
+  // shown on the view; false (logged) when it cannot be measured.
   bool TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second,
                      DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed, float* error);
+  // Pictures of camera two's decisions: the stacked speed bitmap of both cuts (with the
+  // second reading's text), the speed picture of a read vehicle (DTU_JPG_SAVE), the
+  // first cut before reading ('E', BMP_SAVE 4) and the plate bitmaps of two readings that
+  // do not agree (BMP_SAVE 1 or 4).
+  void SpeedBitmapTwo(int cam, time_t t, const PlateWorkRecord* second, int speed, DWORD occupancy, float image_speed,
+                      int width, int height);
+  template <typename R>
+  void SpeedPictureTwo(int cam, R* record, PlateWorkRecord* plate, int width, int height);
+  void FirstCutBitmapTwo(int cam, PlateWorkRecord* plate, time_t t, int width, int height, bool stage);
+  void DisagreeingPlateBitmapsTwo(int cam, PlateWorkRecord* first, PlateWorkRecord* second, time_t t, int width,
+                                  int height);
   // Deviation rejects by speed band (10-19, 20-29, 30-39 km/h).
   int m_nDeviationBandCount[kDecisionCameras][3] = {};
   void DecideReason(int camera, VehicleFields& f, bool anpr, int find_test_car);

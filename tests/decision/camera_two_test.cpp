@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "decision/decision_station.h"
 #include "platform/paths.h"
@@ -16,13 +18,13 @@ namespace {
 
 class CameraTwo : public ::testing::Test {
  protected:
-  void Build(int detector) {
+  void Build(int detector, int width = 640, int height = 480, bool test_mode = false) {
     CLocalInfoSet& s = st.set;
     CLocalMemorySet& lm = *s.m_pLocalMemorySet;
     s.ENF_CAMERA_CNT = 2;
     s.DETECTOR_KIND = detector;
     s.OPERATION_MODE = 0;
-    s.QMWB_TEST_MODE = 0;
+    s.QMWB_TEST_MODE = test_mode ? 1 : 0;
     s.SINULATION_MODE = 0;
     s.AUTO_TIME_CHECK = 0;
     s.CAR_SPEED_LIMIT = 80;
@@ -47,7 +49,7 @@ class CameraTwo : public ::testing::Test {
     lm.IRIS_CONTROL_NUM = 0;
     // 0.3 m of travel, corrected to 0.3 / 1.0941 m, gives 100 km/h over 0.18 s.
     lm.SPD_RATIO_2 = static_cast<float>(100.0 / (0.3 / (1.0 + 1.2 / 5.1 * 0.4) * 3.6 / 0.18));
-    st.UseSizes(640, 480, 640, 480);
+    st.UseSizes(width, height, width, height);
     e = &st.Make();
   }
   // Two agreeing readings 300 pixels apart.
@@ -74,6 +76,11 @@ class CameraTwo : public ::testing::Test {
       s.nImageSize = s.nWidth * s.nHeight;
       std::memset(s.pImageOne, 0x40, s.nImageSize);
       std::memset(s.pImageTwo, 0x50, s.nImageSize);
+      if (entry_time != 0) s.tmImage.time = entry_time;
+      // The first cut's columns numbered from column_base in its first 200 pixels of each row.
+      for (DWORD y = 0; column_base >= 0 && y < s.nHeight; ++y) {
+        for (DWORD x = 0; x < 200; ++x) s.pImageOne[y * s.nWidth + x] = static_cast<BYTE>(column_base + x);
+      }
       std::memset(s.bySecondDtuData, 0, sizeof(s.bySecondDtuData));
       for (auto [i, v] : dtu) s.bySecondDtuData[i] = v;
       std::memcpy(s.szDtuTime, "20240506070809010", 17);
@@ -106,8 +113,34 @@ class CameraTwo : public ::testing::Test {
     }
     return false;
   }
+  // The files below a station folder (all levels) whose names hold `part`.
+  static std::vector<std::string> FilesBelow(const std::string& folder, const std::string& part) {
+    std::vector<std::string> found;
+    const std::string root = platform::MapPath(folder);
+    if (!std::filesystem::exists(root)) return found;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(root)) {
+      if (f.is_regular_file() && f.path().filename().string().find(part) != std::string::npos) {
+        found.push_back(f.path().string());
+      }
+    }
+    return found;
+  }
   DecisionStation st;
   CViolationVehicle* e = nullptr;
+  // The entries' capture time becomes their DTU time, 2024-05-06 07:08:09.
+  void CaptureAtDtuTime() {
+    struct tm when = {};
+    when.tm_year = 2024 - 1900;
+    when.tm_mon = 4;
+    when.tm_mday = 6;
+    when.tm_hour = 7;
+    when.tm_min = 8;
+    when.tm_sec = 9;
+    when.tm_isdst = -1;
+    entry_time = std::mktime(&when);
+  }
+  int column_base = -1;
+  time_t entry_time = 0;  // the capture time of the entries (0: left as the queue made it)
 };
 
 TEST_F(CameraTwo, ALoopVehicleWithAgreeingReadingsIsFiledAsASpeedCase) {
@@ -466,6 +499,166 @@ TEST_F(CameraTwo, InTheSaveModeAFiledVehicleLeavesItsPlatePicture) {
   e->EnforcementByPassingVehicleTwo_2Cut_Loop(5, 1);
   ASSERT_EQ(st.jobs.Jobs().size(), 2u);
   EXPECT_EQ(pictures(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The grey value at (x, y) of a picture in an 8-bit BMP file (rows stored last first).
+int BmpPixel(const std::string& path, int x, int y) {
+  const std::string bytes = tvtest::ReadFileBytes(path);
+  if (bytes.size() < 1078) return -1;
+  int32_t width = 0, height = 0;
+  std::memcpy(&width, bytes.data() + 18, 4);
+  std::memcpy(&height, bytes.data() + 22, 4);
+  const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
+  const size_t at = 1078 + static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x);
+  return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : -1;
+}
+
+// Frames as large as the proof crop, so that every picture of the decision is written.
+TEST_F(CameraTwo, ALoopVehicleLeavesItsSpeedPicturesWithTheCutsAsTheyAre) {
+  Build(1, 1024, 960, true);
+  CLocalMemorySet& lm = *st.set.m_pLocalMemorySet;
+  st.set.nFileSaveFlag = 1;
+  std::strcpy(lm.BMP_DIRECTORY, "d:/plate_bmp");
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/plate_bmp"));
+  column_base = 0;
+  CaptureAtDtuTime();
+  std::strcpy(st.set.PassFilePath(1), "d:/old/last.jpg");
+  std::strcpy(st.set.QmwbImgFile(1), "d:/old/last_img.jpg");
+  auto vehicle = [&](int slot, BYTE trigger) {
+    Readings();
+    st.recognizer.next = 0;
+    Entry(slot, trigger, {{2, trigger}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+    e->EnforcementByPassingVehicleTwo_2Cut_Loop(slot, 1);
+  };
+
+  // The stacked speed bitmap: the first cut above the second, column x from column x.
+  lm.BMP_SAVE = 8;
+  lm.DTU_JPG_SAVE = 1;
+  vehicle(4, 23);
+  ASSERT_EQ(st.jobs.Jobs().size(), 1u) << st.SystemLog();
+  EXPECT_EQ(st.set.PassFilePath(1)[0], '\0');
+  EXPECT_EQ(st.set.QmwbImgFile(1)[0], '\0');
+  const auto speed_bmps = FilesBelow("D:/ImageSpd", ".bmp");
+  ASSERT_EQ(speed_bmps.size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(speed_bmps[0]), 1078u + 1024u * 960u * 2u);
+  for (int x : {0, 1, 2, 199}) EXPECT_EQ(BmpPixel(speed_bmps[0], x, 0), x);
+  EXPECT_EQ(BmpPixel(speed_bmps[0], 200, 0), 0x40);
+  EXPECT_EQ(BmpPixel(speed_bmps[0], 0, 960), 0x50);
+  EXPECT_NE(speed_bmps[0].find("- 0.0-1.bmp"), std::string::npos) << speed_bmps[0];
+  // The speed picture of the read vehicle, in its lane folder; the proof picture of the test mode.
+  EXPECT_EQ(FilesBelow("d:/plate_bmp", ".jpg").size(), 1u);
+  EXPECT_EQ(FilesBelow(e->m_szProofPath[1], ".jpg").size(), 1u);
+
+  // The first cut of this vehicle (not the one before), before reading ('E'), unshifted.
+  lm.BMP_SAVE = 4;
+  lm.DTU_JPG_SAVE = 0;
+  column_base = 50;
+  vehicle(5, 24);
+  const auto first_cuts = FilesBelow("d:/plate_bmp", "E-");
+  ASSERT_EQ(first_cuts.size(), 1u);
+  for (int x : {0, 1, 199}) EXPECT_EQ(BmpPixel(first_cuts[0], x, 0), 50 + x);
+  EXPECT_EQ(BmpPixel(first_cuts[0], 1023, 959), 0x40);
+
+  // Readings that do not agree: the plate bitmap of each reading.
+  lm.BMP_SAVE = 1;
+  Readings();
+  st.recognizer.script[1].text = "서울12가3457";
+  st.recognizer.next = 0;
+  Entry(6, 25, {{2, 25}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut_Loop(6, 1);
+  EXPECT_EQ(st.jobs.Jobs().size(), 2u);
+  EXPECT_EQ(FilesBelow("d:/plate_bmp", "]-1.bmp").size(), 1u);
+  // Besides the 'E' and 'A' bitmaps of the vehicle before.
+  EXPECT_EQ(FilesBelow("d:/plate_bmp", "]-2.bmp").size(), 3u);
+
+  // A speed deviation leaves the stacked bitmap with the image speed.
+  lm.BMP_SAVE = 9;
+  st.set.SPEED_DIVIATION = 11;
+  vehicle(7, 26);
+  EXPECT_EQ(st.jobs.Jobs().size(), 2u);
+  const auto deviation_bmps = FilesBelow("D:/ImageSpd", ".bmp");
+  ASSERT_EQ(deviation_bmps.size(), 2u);
+}
+
+TEST_F(CameraTwo, AnAnprVehicleOverTheLimitLeavesItsEvidencePairAndSpeedPictures) {
+  Build(2, 1024, 960);
+  CLocalMemorySet& lm = *st.set.m_pLocalMemorySet;
+  st.set.SINULATION_MODE = 1;  // the trigger speed stands
+  st.set.m_bAnprStarted[1] = 1;
+  st.set.THIS_PROGRAM_KIND = 1;
+  st.set.EVIDENCE_IMAGE_SAVE = 1;
+  lm.BMP_SAVE = 11;
+  lm.DTU_JPG_SAVE = 1;
+  std::strcpy(lm.BMP_DIRECTORY, "d:/plate_bmp");
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/plate_bmp"));
+  CaptureAtDtuTime();
+  Readings();
+  Entry(2, 12, {{2, 12}, {3, 2}, {4, 90}, {7, 0}, {8, 180}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut(2, 1);
+  // The stacked pair as evidence JPEG, its dated name for the capture board.
+  EXPECT_EQ(FilesBelow("d:/Evidence/2024/20240506/2", ".jpg").size(), 1u);
+  CViolationVehicle::EvidencePictureRequest& q = e->m_EvidencePicture[1];
+  EXPECT_EQ(q.bRequest.load(), 1);
+  EXPECT_EQ(std::string(q.szPath).rfind("d:/Evidence/2024/20240506/", 0), 0u) << q.szPath;
+  // The speed picture and its name for the capture board.
+  EXPECT_EQ(q.bSpeedRequest.load(), 1);
+  EXPECT_EQ(std::string(q.szSpeedPath).rfind("d:/plate_bmp/0506/", 0), 0u) << q.szSpeedPath;
+  EXPECT_EQ(FilesBelow("d:/plate_bmp/0506", ".jpg").size(), 1u);
+  // The stacked speed bitmap carries the image speed.
+  const auto bmps = FilesBelow("D:/ImageSpd", ".bmp");
+  ASSERT_EQ(bmps.size(), 1u);
+  EXPECT_EQ(bmps[0].find("- 0.0-1.bmp"), std::string::npos) << bmps[0];
+  // Below the limit there is no evidence pair.
+  Readings();
+  Entry(3, 13, {{2, 13}, {3, 2}, {4, 60}, {7, 0}, {8, 180}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut(3, 1);
+  EXPECT_EQ(FilesBelow("d:/Evidence", ".jpg").size(), 1u);
+}
+
+TEST_F(CameraTwo, TheNightCaptureHourLeavesTheVehiclesNightPicture) {
+  Build(2, 1024, 960);
+  CLocalMemorySet& lm = *st.set.m_pLocalMemorySet;
+  st.set.SINULATION_MODE = 1;
+  st.set.m_bAnprStarted[1] = 1;
+  lm.VEHICLE_CAPTURE[0] = 7;  // the entries' DTU time is 07:08:09
+  lm.VEHICLE_CAPTURE[1] = 9;
+  lm.nNightVolCount = 0;
+  lm.NIGHT_VOL_VEHICLE = 0;
+  column_base = 0;
+  OneReading();
+  Entry(2, 12, {{2, 12}, {3, 2}, {4, 90}, {7, 0}, {8, 180}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_1Cut(2, 1);
+  const auto night = FilesBelow("d:/enforce_img", "2024050607080999.");
+  ASSERT_EQ(night.size(), 1u);
+  EXPECT_GT(std::filesystem::file_size(night[0]), 1000u);
+  EXPECT_EQ(e->m_nNightCaptureCnt[1], 1);
+  // Another hour: none.
+  lm.VEHICLE_CAPTURE[0] = 8;
+  OneReading();
+  Entry(3, 13, {{2, 13}, {3, 2}, {4, 90}, {7, 0}, {8, 180}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_1Cut(3, 1);
+  EXPECT_EQ(FilesBelow("d:/enforce_img", "99.").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CameraTwo, APlateFoundWithoutAKindAsksTheWatchdogOnceAMinute) {
+  Build(1);
+  st.set.THIS_PROGRAM_KIND = 2;
+  for (int slot : {4, 5}) {
+    OneReading("서울12가3456", 1, -1);
+    Entry(slot, static_cast<BYTE>(20 + slot), {{2, static_cast<BYTE>(20 + slot)}, {3, 2}, {4, 100}, {5, 100},
+                                               {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+    e->EnforcementByPassingVehicleTwo_1Cut_Loop(slot, 1);
+  }
+  EXPECT_NE(st.SystemLog().find("[tesk prof.]_1Cut camNo[1]"), std::string::npos);
+  EXPECT_EQ(e->RecogniserRestartsHeld(), 1);  // the second request within the minute is held back
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class CDtuInOutDlg : public CDialog, public CDtuInOutList {
 
   // Any thread.
   void InsertVehicleListOne(int camera, const DtuInfoLoop* record, const char* text) override;
-  void InsertVehicleListTwo(int camera, const DtuInfoLoop* record, const char* text);
+  void InsertVehicleListTwo(int camera, const DtuInfoLoop* record, const char* text) override;
   void InsertDtuDataListOne(int camera, const DtuInfo* record, const char* text) override;
   void InsertDtuDataListTwo(int camera, const DtuInfo* record, const char* text) override;
 

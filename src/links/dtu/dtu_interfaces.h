@@ -64,4 +64,7 @@ class CDtuInOutList {
   virtual void InsertVehicleListOne(int camera, const DtuInfoLoop* record, const char* text) {
     (void)camera, (void)record, (void)text;
   }
+  virtual void InsertVehicleListTwo(int camera, const DtuInfoLoop* record, const char* text) {
+    (void)camera, (void)record, (void)text;
+  }
 };
