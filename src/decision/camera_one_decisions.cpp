@@ -520,7 +520,7 @@ class CViolationVehicle::Decision {
       e.PostMain(WM_DECISION_MAIN_410, 248, r.cDayNight);
     }
     if (set.OPERATION_MODE == 0 && set.QMWB_TEST_MODE == 0 && set.SINULATION_MODE == 0 && set.AUTO_TIME_CHECK == 1 &&
-        settings::LoadShared(set.m_bTimeChecked) == 0) {
+        settings::LoadShared(set.nOperationAllowed) == 0) {
       view.DisplayText(5, 100, " 현재시간 수신상태 확인[단속 안함?] !!! ", 2, 12);
       return false;
     }
@@ -1006,7 +1006,7 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
           r.cFileMade = 1;
           r.cFindPlate = complete ? 1 : 0;
           m_bPlateMiss[camera] = complete ? 0 : 1;
-          m_rcPlate[camera] = plate->rcPlate;
+          m_rcPlateBox[camera] = plate->rcPlate;
           if (FileOne(camera, &r, d.w, d.h, d.t, 9)) view.DisplayCaptureTitle(camera, 3, CodeTitle('Y'));
           d.Log(0, " [save mode %d]_1Cut reason:%c/%s ", set.nFileSaveFlag, r.cCode, text);
           d.Rate(bw, bh);
@@ -1018,7 +1018,7 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
 
     // Other codes.
     verdict_trace("OK ");
-    if (m_bPlateRectLock[camera] == 0) m_rcPlate[camera] = plate->rcPlate;
+    if (m_bPlateRectLock[camera] == 0) m_rcPlateBox[camera] = plate->rcPlate;
     if (NoPlate(*plate)) {
       d.NotFound(0);
       m_bPlateRectLock[camera] = 0;
@@ -1168,7 +1168,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
           r.cTruckFlag = size_class >= 3 && size_class <= 5 ? 1 : 0;
           if (set.ENFORCE_IMAGE == 1 || set.ENFORCE_IMAGE == 2) {
             d.proof = set.ENFORCE_IMAGE == 2 ? p2->rcPlate : p1->rcPlate;
-            m_rcPlate[camera] = d.proof;
+            m_rcPlateBox[camera] = d.proof;
           }
           d.ProofImage('P', "xxxxxxxxxxxx");
           if (r.cSpeed >= set.CAR_SPEED_LIMIT && (r.cCode == 's' || r.cCode == 'S')) {
@@ -1367,7 +1367,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       return;
     }
     verdict_trace("OK ");
-    if (m_bPlateRectLock[camera] == 0) m_rcPlate[camera] = p1->rcPlate;
+    if (m_bPlateRectLock[camera] == 0) m_rcPlateBox[camera] = p1->rcPlate;
     if (!loop && (set.ENFORCE_IMAGE == 1 || set.ENFORCE_IMAGE == 2)) {
       d.proof = set.ENFORCE_IMAGE == 2 ? p2->rcPlate : p1->rcPlate;
     }
