@@ -26,19 +26,8 @@
 
 namespace {
 
-bool CharRead(char c) { return c != ' ' && c != '?' && c != '\0'; }
-
-bool TextComplete(const char* text, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (!CharRead(text[i])) return false;
-  }
-  return true;
-}
-
-void BlankNationwide(char* text) {
-  static const char kNation[] = "전국";
-  if (std::memcmp(text, kNation, 4) == 0) std::memset(text, ' ', 4);
-}
+using decision::BlankNationwide;
+using decision::TextComplete;
 
 template <typename R>
 void SetTimeFields(R* r, time_t tt, int millis) {
@@ -133,6 +122,9 @@ void CViolationVehicle::TestCapture(int slot, int camera, bool loop) {
       L.cRoadLane = static_cast<BYTE>(road_lane);
       platform::DebugTraceF("1- %d, %d, %d, %d, %d, %d, %d, %d, %d", L.cIndex, L.cKind, L.cTriggerIndex, L.cLane,
                             L.cSpeed, L.cSpeed1, L.cSpeed1Dec, L.cSpeed2, L.cSpeed2Dec);
+      platform::DebugTraceF("2- %d, %d, %d, %d, %d, %d, %d, %d, %d, %d", static_cast<int>(L.nOccupancy1),
+                            static_cast<int>(L.nOccupancy2), L.cTriggerIndex, L.cTruckFlag, L.cPayload14,
+                            L.cEnforceKind, L.cDayNight, L.cCamera, L.cTruckFlag, static_cast<int>(L.nRedTime));
       view.DisplayAlterRom(camera, P[11], P[12]);
       L.cLength = decision::LoopVehicleLength(L.cSpeed, L.nOccupancy1, L.nOccupancy2,
                                               decision::LoopLengthDiscount(lm.LOOP_INSTALL_RECT, lm.LOOP_DET_VERSION));
@@ -165,6 +157,8 @@ void CViolationVehicle::TestCapture(int slot, int camera, bool loop) {
       A.cCamera = static_cast<BYTE>(camera);
       A.cRoadLane = static_cast<BYTE>(road_lane);
       platform::DebugTraceF("1- %d, %d, %d, %d, %d", A.cIndex, A.cKind, A.cTriggerIndex, A.cLane, A.cSpeed);
+      platform::DebugTraceF("2- %d, %d, %d, %d, %d, %d, %d", static_cast<int>(A.nOccupancy1), A.cTriggerIndex,
+                            A.cPayload9, A.cEnforceKind, A.cDayNight, A.cCamera, static_cast<int>(A.nRedTime));
       view.DisplayAlterRom(camera, P[7], P[8]);
       SetTimeFields(&A, t, millis);
       for (int k = 0; k < 3; ++k) {

@@ -10,9 +10,11 @@
 // fit its arrays and a speed that does not fit its byte drop the vehicle with a log line.
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -34,19 +36,8 @@ namespace {
 template <typename R>
 constexpr bool kLoop = std::is_same_v<R, DtuInfoLoop>;
 
-bool CharRead(char c) { return c != ' ' && c != '?' && c != '\0'; }
-
-bool TextComplete(const char* text, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (!CharRead(text[i])) return false;
-  }
-  return true;
-}
-
-void BlankNationwide(char* text) {
-  static const char kNation[] = "전국";
-  if (std::memcmp(text, kNation, 4) == 0) std::memset(text, ' ', 4);
-}
+using decision::BlankNationwide;
+using decision::TextComplete;
 
 bool NoPlate(const PlateWorkRecord& p) { return p.nFound == 0 && p.pl_attr < 0; }
 
@@ -77,8 +68,6 @@ int ImageDeviation(const DtuInfoLoop& r) { return r.cSpeedDeviation[1]; }
 int ImageDeviation(const DtuInfo& r) { return r.cSpeedDeviation; }
 void SetImageDeviation(DtuInfoLoop& r, uint8_t v) { r.cSpeedDeviation[1] = v; }
 void SetImageDeviation(DtuInfo& r, uint8_t v) { r.cSpeedDeviation = v; }
-int SecondLoopSpeed(const DtuInfoLoop& r) { return r.cSpeed2; }
-int SecondLoopSpeed(const DtuInfo&) { return 0; }
 
 }  // namespace
 
@@ -410,63 +399,86 @@ std::vector<BYTE*> CViolationVehicle::StackedCutRows(int camera, int width, int 
 }
 
 // ---------------------------------------------------------------------------------------
-// The gates and the display every decision runs before its plate work. Returns false
-// when the vehicle is dropped.
-
-namespace {
-
-struct Stage {
-  int slot;
-  int camera;
-  int w;
-  int h;
-  time_t t;
-  bool over;
-  char text[512];
-};
-
-}  // namespace
-
-#define DECISION_LOG(flag, ...)                                      \
-  do {                                                              \
-    std::snprintf(st.text, sizeof(st.text), __VA_ARGS__);           \
-    WriteEnforceLog((flag), st.t, st.text);                         \
-  } while (0)
+// One vehicle's decision: what the one- and two-image forms share. The gates and the
+// display run before the plate work (Prepare), the common tail after it (Tail).
 
 template <typename R>
-void CViolationVehicle::DecideOneCut(int slot, int camera) {
-  constexpr bool loop = kLoop<R>;
-  const char* name = loop ? "EnforcementByPassingVehicleOne_1Cut_Loop" : "EnforcementByPassingVehicleOne_1Cut";
-  CLocalInfoSet& set = *m_pEnforceSet;
-  const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
-  CDecisionView& view = *m_pVehicleView;
-  DecisionViewCounters& counters = view.Counters(camera);
-  Stage st{slot, camera, m_nImageWidth[camera], m_nImageHeight[camera], 0, false, {}};
-  VehicleImageSlot* s = QueueSlot(camera, slot);
-  if (s == nullptr) return;
-  st.t = s->tmImage.time;
-  try {
-    platform::DebugTraceF("%s", name);
+class CViolationVehicle::Decision {
+ public:
+  static constexpr bool loop = kLoop<R>;
+
+  Decision(CViolationVehicle& owner, int slot_number, int camera_index, bool two_images)
+      : e(owner),
+        set(*owner.m_pEnforceSet),
+        lm(*owner.m_pEnforceSet->m_pLocalMemorySet),
+        view(*owner.m_pVehicleView),
+        counters(owner.m_pVehicleView->Counters(camera_index)),
+        slot(slot_number),
+        camera(camera_index),
+        two(two_images),
+        w(owner.m_nImageWidth[camera_index]),
+        h(owner.m_nImageHeight[camera_index]) {}
+
+  const char* Name() const {
+    if (two) return loop ? "EnforcementByPassingVehicleOne_2Cut_Loop" : "EnforcementByPassingVehicleOne_2Cut";
+    return loop ? "EnforcementByPassingVehicleOne_1Cut_Loop" : "EnforcementByPassingVehicleOne_1Cut";
+  }
+  BYTE Cam() const { return static_cast<BYTE>(camera); }
+
+  __attribute__((format(printf, 3, 4))) void Log(int flag, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    e.WriteEnforceLog(flag, t, text);
+  }
+  // The plain two-image form copies its image-speed traces to the image-send log for a
+  // vehicle over the limit or at a red or yellow lamp.
+  __attribute__((format(printf, 2, 3))) void ImageLog(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    if constexpr (loop) {
+      platform::DebugTrace(text);
+    } else {
+      e.WriteImageSendLog(ImageLogged() ? 1 : 0, t, text);
+    }
+  }
+  bool ImageLogged() const { return over || r.cLampState == 1 || r.cLampState == 4; }
+
+  // The queue entry; false when the slot does not exist.
+  bool Open() {
+    s = e.QueueSlot(camera, slot);
+    if (s == nullptr) return false;
+    t = s->tmImage.time;
+    return true;
+  }
+
+  // The record, the rotated cuts, the gates and the display. False when the vehicle is
+  // dropped.
+  bool Prepare() {
+    if (!two) platform::DebugTraceF("%s", Name());
     if constexpr (!loop) {
       if (settings::LoadShared(set.m_bAnprStarted[camera]) == 0) {
         settings::StoreShared(set.m_bAnprStarted[camera], 1);
-        DECISION_LOG(1, "[ANPR]EnforcementByPassingVehicleOne_1Cut Init!! [%d] [Trig: %d] nPass_3M[%d]", camera,
-                     s->byTriggerIndex, 1);
-        return;
+        Log(1, "[ANPR]EnforcementByPassingVehicleOne_%s Init!! [%d] [Trig: %d] nPass_3M[%d]", two ? "2Cut" : "1Cut",
+            camera, s->byTriggerIndex, 1);
+        return false;
       }
     }
-    const size_t frame = static_cast<size_t>(st.w) * st.h;
-    if (s->pImageOne == nullptr || s->nWidth != static_cast<DWORD>(st.w) || s->nHeight != static_cast<DWORD>(st.h) ||
-        frame == 0 || frame > m_nFrameBytes) {
-      DECISION_LOG(1, "%s [%d]: image %u x %u does not fit the camera's cut %d x %d", name, camera, s->nWidth,
-                   s->nHeight, st.w, st.h);
-      return;
+    const size_t frame = static_cast<size_t>(w) * h;
+    if (s->pImageOne == nullptr || (two && s->pImageTwo == nullptr) || s->nWidth != static_cast<DWORD>(w) ||
+        s->nHeight != static_cast<DWORD>(h) || frame == 0 || frame > e.m_nFrameBytes) {
+      Log(1, two ? "%s [%d]: images %u x %u do not fit the camera's cut %d x %d"
+                 : "%s [%d]: image %u x %u does not fit the camera's cut %d x %d",
+          Name(), camera, s->nWidth, s->nHeight, w, h);
+      return false;
     }
-    if (set.QMWB_TEST_MODE == 1 && m_pMakeViolationFile != nullptr) m_pMakeViolationFile->InitLaneVehicleInfo();
-    R r{};
-    FillVehicleRecord(camera, *s, &r, &st.t, &st.over);
-    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->AddSpeedStatistics(camera, r.cSpeed);
-    // Rotation of the car image by the lane's angle.
+    if (set.QMWB_TEST_MODE == 1 && e.m_pMakeViolationFile != nullptr) e.m_pMakeViolationFile->InitLaneVehicleInfo();
+    e.FillVehicleRecord(camera, *s, &r, &t, &over);
+    if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->AddSpeedStatistics(camera, r.cSpeed);
+    // Rotation of the cuts by the lane's angle.
     int k = 0;
     if constexpr (loop) {
       k = std::clamp(r.cLane - 1, 0, 2);
@@ -481,52 +493,55 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
     float angle = lm.ROTATE_RATE[camera][k];
     if (lm.ROTATE_DIRECT[camera][k] == 1) angle = -angle;
     if (!std::isfinite(angle)) angle = 0;
-    std::memset(m_pWorkImage1[camera], 0, frame);
-    std::memset(m_pWorkImage2[camera], 0, frame);
+    std::memset(e.m_pWorkImage1[camera], 0, frame);
+    std::memset(e.m_pWorkImage2[camera], 0, frame);
     if (angle != 0.0f) {
-      TxRotate(s->pImageOne, st.w, st.h, 8, m_pWorkImage1[camera], angle);
+      TxRotate(s->pImageOne, w, h, 8, e.m_pWorkImage1[camera], angle);
+      if (two) TxRotate(s->pImageTwo, w, h, 8, e.m_pWorkImage2[camera], angle);
     } else {
-      std::memcpy(m_pWorkImage1[camera], s->pImageOne, frame);
+      std::memcpy(e.m_pWorkImage1[camera], s->pImageOne, frame);
+      if (two) std::memcpy(e.m_pWorkImage2[camera], s->pImageTwo, frame);
     }
-    PlateWorkRecord* plate = PlateRecord(camera, 0);
-    if (plate == nullptr) return;
+    p1 = e.PlateRecord(camera, 0);
+    if (p1 == nullptr) return false;
+    if (two) {
+      p2 = e.PlateRecord(camera, 1);
+      if (p2 == nullptr) return false;
+    }
 
     // Night vehicle capture.
     if (lm.VEHICLE_CAPTURE[1] > 0 && r.cHour == lm.VEHICLE_CAPTURE[0]) {
       if (lm.VEHICLE_CAPTURE[1] != 9 && (lm.nNightVolCount > 0 || lm.NIGHT_VOL_VEHICLE > 0)) {
-        set.m_pLocalMemorySet->VEHICLE_CAPTURE[1] = 0;
-        set.m_pLocalMemorySet->SaveVehicleCapture();
-        return;
+        lm.VEHICLE_CAPTURE[1] = 0;
+        lm.SaveVehicleCapture();
+        return false;
       }
-      PostMain(WM_DECISION_MAIN_410, 207, camera);
+      e.PostMain(WM_DECISION_MAIN_410, 207, camera);
       Sleep(50);  // the main window takes the night capture notice first
-      StageCutRows(camera, plate);
+      e.StageCutRows(camera, p1);
       if constexpr (loop) {
-        SaveNightVehicleImage_Loop(static_cast<BYTE>(camera), st.t, &r, plate, st.w, st.h);
+        e.SaveNightVehicleImage_Loop(Cam(), t, &r, p1, w, h);
       } else {
-        SaveNightVehicleImage(static_cast<BYTE>(camera), st.t, &r, plate, st.w, st.h);
+        e.SaveNightVehicleImage(Cam(), t, &r, p1, w, h);
       }
     }
     if (set.OPERATION_MODE == 0 && set.nNightMode[camera] == 1 && r.cDayNight == 0) {
-      DECISION_LOG(1, "통과차량 [%d] 주야간 모드[%d]", camera, r.cDayNight);
-      PostMain(WM_DECISION_MAIN_410, 248, r.cDayNight);
+      Log(1, "통과차량 [%d] 주야간 모드[%d]", camera, r.cDayNight);
+      e.PostMain(WM_DECISION_MAIN_410, 248, r.cDayNight);
     }
     if (set.OPERATION_MODE == 0 && set.QMWB_TEST_MODE == 0 && set.SINULATION_MODE == 0 && set.AUTO_TIME_CHECK == 1 &&
         settings::LoadShared(set.nOperationAllowed) == 0) {
       view.DisplayText(5, 100, " 현재시간 수신상태 확인[단속 안함?] !!! ", 2, 12);
-      return;
+      return false;
     }
     // The vehicle's time for the tracking view.
-    if (e_TrackVolTimeMMF != nullptr && camera < std::clamp(set.ENF_CAMERA_CNT, 1, kDecisionCameras)) {
-      if (r.cTriggerIndex < kTrackVolTimeRecords) {
-        e_TrackVolTimeMMF[camera].record[r.cTriggerIndex].tmVehicle = s->tmImage;
-      }
+    if (e.e_TrackVolTimeMMF != nullptr && camera < std::clamp(set.ENF_CAMERA_CNT, 1, kDecisionCameras) &&
+        r.cTriggerIndex < kTrackVolTimeRecords) {
+      e.e_TrackVolTimeMMF[camera].record[r.cTriggerIndex].tmVehicle = s->tmImage;
     }
-    if (!OpenViolationRecord(camera, s->byTriggerIndex)) return;
-    m_bPlateMiss[camera] = 0;
-    int plate_state = 1;
-    (void)plate_state;
-    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetMessageText(camera, "");
+    if (!e.OpenViolationRecord(camera, s->byTriggerIndex)) return false;
+    e.m_bPlateMiss[camera] = 0;
+    if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->SetMessageText(camera, "");
     if constexpr (loop) {
       view.DisplayPassVehicleInfo_Loop(camera, &r);
     } else {
@@ -535,120 +550,437 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
     char line[128];
     std::snprintf(line, sizeof(line), "%d/%02d/%02d %02d:%02d:%02d", r.Year, r.cMonth, r.cDay, r.cHour, r.cMinute,
                   r.cSecond);
-    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetTimeTextOne(line);
+    if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->SetTimeTextOne(line);
     std::snprintf(line, sizeof(line), "L%d", r.cRoadLane);
-    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetLaneText(camera, line);
+    if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->SetLaneText(camera, line);
     view.Lane1Clear();
-    view.CaptureImageShowOne(camera, m_pWorkImage1[camera], st.w, st.h);
-    const int lane_mode = LaneModeOf(camera);
+    view.CaptureImageShowOne(camera, e.m_pWorkImage1[camera], w, h);
+    if (two && lm.ANAYSIS_VIEW == 1) view.CaptureImageSmallDisplayOne(camera, e.m_pWorkImage2[camera], w, h);
+    const int lane_mode = e.LaneModeOf(camera);
     if (lane_mode == 3 || lane_mode == 5) {
       view.DisplaySignalLampState(camera, 1, r.cLampState);
-      const int lamp = m_pMakeViolationFile != nullptr ? m_pMakeViolationFile->GetLaneFileKind(r.cLampState) : 0;
+      const int lamp = e.m_pMakeViolationFile != nullptr ? e.m_pMakeViolationFile->GetLaneFileKind(r.cLampState) : 0;
       std::snprintf(line, sizeof(line), "L%d [%s] ", r.cRoadLane, LampName(lamp));
-      if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetLaneText(camera, line);
+      if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->SetLaneText(camera, line);
     }
-    const int n_message = camera * 100 + r.cIndex;
-    if (set.THIS_PROGRAM_KIND == 1 && MainWindow() != nullptr) SendMain(WM_DECISION_TRACK_41A, 265, n_message);
+    n_message = camera * 100 + r.cIndex;
+    if (set.THIS_PROGRAM_KIND == 1 && e.MainWindow() != nullptr) e.SendMain(WM_DECISION_TRACK_41A, 265, n_message);
     ++counters.nCaptureCount;
     if constexpr (!loop) {
       if (set.SINULATION_MODE == 0) {
-        if (!RadarSpeedDetermination(camera, &r, &st.over, "[ANPR]_1Cut", st.t)) return;
+        const int before = r.cSpeed;
+        if (!e.RadarSpeedDetermination(camera, &r, &over, two ? "[ANPR]_2Cut" : "[ANPR]_1Cut", t)) {
+          if (two) {
+            Log(over ? 1 : 0, "[ANPR]_2Cut tidx[%d] enf_speed[%d/%d] check", r.cTriggerIndex, before,
+                set.nLimitEnforceSpeed);
+          }
+          return false;
+        }
         view.DisplayPassVehicleInfo(camera, &r);
       }
     }
+    return true;
+  }
+
+  // Plate one's text as the decision reads it, and its kind: the kind read by the
+  // one-image decision, or plate one's current kind in the two-image decision.
+  char* Text() const { return p1->szPlateText; }
+  int Kind() const { return kind_of != nullptr ? *kind_of : p1->pl_attr; }
+
+  void ProofImage(char letter, const char* proof_text) {
+    if (set.QMWB_TEST_MODE != 1) return;
+    if constexpr (loop) {
+      e.m_pFileManage->SaveProofJpgImageOne_Loop(e.m_szProofPath[camera], letter, &r, proof.x0, proof.y0, proof.x1,
+                                                 proof.y1, p1->ppSource, proof_text, w, h);
+    } else {
+      e.m_pFileManage->SaveProofJpgImageOne(e.m_szProofPath[camera], letter, &r, proof.x0, proof.y0, proof.x1,
+                                            proof.y1, p1->ppSource, proof_text, Kind(), w, h);
+    }
+  }
+  // The diagnostic plate pictures of plate one; letter 0 takes 'A', or 'N' for a missed plate.
+  void PlateBmps(char letter) {
+    if (set.nFileSaveFlag != 1) return;
+    if (lm.BMP_SAVE == 4) {
+      const char l = letter != 0 ? letter : (e.m_bPlateMiss[camera] == 0 ? 'A' : 'N');
+      e.m_pFileManage->SavePlateRegionBmpImageOne(l, p1->ppSource, t, Text(), Kind(), w, h, 2);
+    } else if (lm.BMP_SAVE == 5) {
+      if constexpr (loop) {
+        e.m_pFileManage->SavePlateRecogBmpImage_Loop(&r, 1, Text(), p1->ppSource, w, h);
+      } else {
+        e.m_pFileManage->SavePlateRecogBmpImage(&r, 1, Text(), p1->ppSource, w, h);
+      }
+    }
+  }
+  // The plate-region picture of a long (kind 19) plate, plain form, BMP_SAVE 10.
+  void LongPlateBmp(const PlateWorkRecord* plate) {
+    if constexpr (!loop) {
+      if (plate->pl_attr != 19 || lm.BMP_SAVE != 10) return;
+      char name[17];
+      PlateNameText(plate->szPlateText, name);
+      e.m_pFileManage->SavePlateRegionBmpImageOne('H', plate->ppSource, t, name, plate->pl_attr, w, h, 1);
+    }
+  }
+  // The plate's display size (a box narrower than 50 is shown 158 wide) and the vehicle's
+  // size class from the plate of the given image.
+  void ClassifySize(PlateWorkRecord* plate, int kind, int image) {
+    bw = BoxWidth(plate->rcPlate);
+    bh = BoxHeight(plate->rcPlate);
+    if (bw < 50) bw = 158;
+    r.cVehicleKind = 1;
+    if constexpr (loop) {
+      if (plate->nFound != 0) {
+        r.cVehicleKind = static_cast<BYTE>(
+            e.ZoomLensControlOne_Loop(Cam(), plate->szPlateText, kind, bw, bh, image, r.cTruckFlag));
+      }
+    } else {
+      size_class = e.ZoomLensControlOne(Cam(), plate->szPlateText, kind, bw, bh, image);
+      r.cVehicleKind = static_cast<BYTE>(size_class);
+      r.cTruckFlag = size_class >= 3 && size_class <= 5 ? 1 : 0;
+    }
+  }
+  void Rate(int width, int height) { view.DisplayCaptureRateStatus(camera, width, height, 1); }
+  void InsertList() {
+    if (e.m_pDtuInOutDlg == nullptr) return;
+    if constexpr (loop) {
+      e.m_pDtuInOutDlg->InsertVehicleListOne(camera, &r, Text());
+    } else {
+      e.m_pDtuInOutDlg->InsertDtuDataListOne(camera, &r, Text());
+    }
+  }
+  void NotFound(int away) {
+    if constexpr (loop) {
+      e.NotFoundPlateImage_Loop(t, Cam(), away, &r, p1, w, h, 2);
+    } else {
+      e.NotFoundPlateImage(t, Cam(), away, &r, p1, w, h, 2);
+    }
+  }
+  int PartRecognize() {
+    if constexpr (loop) {
+      return e.PlateNumberPartRecognize_Loop(t, Cam(), &r, p1, w, h, 0);
+    } else {
+      return e.PlateNumberPartRecognize(t, Cam(), &r, p1, w, h, 0);
+    }
+  }
+  int CheckMisread() {
+    if constexpr (loop) {
+      return e.CheckBusPlateMisread_Loop(t, Cam(), &r, p1, w, h);
+    } else {
+      return e.CheckBusPlateMisread(t, Cam(), &r, p1, w, h);
+    }
+  }
+  // Files an unread, part-read or misread plate as a kind 3 job; `logged` writes its log
+  // line once the record is filled. The vehicle's list entry follows in any case.
+  template <typename F>
+  void FileUnread(F&& logged) {
+    r.cFileMade = 1;
+    r.cVehicleKind = 1;
+    if (e.FileOne(camera, &r, w, h, t, 3)) logged();
+    InsertList();
+  }
+
+  // A complete plate that the misread check refuses, or a part-read plate that the part
+  // rule does not take, is filed as unread when `filing_test` holds: true then, and the
+  // decision ends. Otherwise the plate counts as missed.
+  template <typename T, typename F>
+  bool MisreadFiled(T&& filing_test, F&& logged) {
+    if (CheckMisread() != 0) return false;
+    PlateBmps(0);
+    Rate(bw, bh);
+    ProofImage('E', Text());
+    if (filing_test()) {
+      FileUnread(logged);
+      return true;
+    }
+    e.m_bPlateMiss[camera] = 1;
+    return false;
+  }
+  template <typename T, typename F>
+  bool PartReadFiled(T&& filing_test, F&& logged) {
+    if (PartRecognize() == 0) {
+      Rate(bw, bh);
+      ProofImage('N', Text());
+      if (filing_test()) {
+        FileUnread(logged);
+        return true;
+      }
+    }
+    e.m_bPlateMiss[camera] = 1;
+    return false;
+  }
+
+  // The deviation case's log lines of each form.
+  void DeviationLogs() {
+    const char* x = Text();
+    const int dev_count = set.m_nSpeedDevCount[camera];
+    const int dev_run = set.m_nSpeedDevRun[camera];
+    if constexpr (loop) {
+      // The one-image line carries the image deviation byte after the loop deviation.
+      char devs[16];
+      if (two) {
+        std::snprintf(devs, sizeof(devs), "%03d", r.cSpeedDeviation[0]);
+      } else {
+        std::snprintf(devs, sizeof(devs), "%03d %03d", r.cSpeedDeviation[0], r.cSpeedDeviation[1]);
+      }
+      Log(1,
+          "통과정보(dv) [0] !! %03d %03d %03d %03d %03d %03d.%03d %03d.%03d %03d %03d %03d %03d 0x%02x 0x%02x %03d "
+          "%03d %03d %s %.16s",
+          r.cKind, r.cInOut, r.cTriggerIndex, r.cLane, r.cSpeed, r.cSpeed1, r.cSpeed1Dec, r.cSpeed2, r.cSpeed2Dec,
+          static_cast<int>(r.nOccupancy1), static_cast<int>(r.nOccupancy2), r.cTruckFlag, r.cPayload14, r.cLampState,
+          r.cEnforceKind, r.cDayNight, static_cast<int>(r.nRedTime), r.cLength, devs, x);
+      if (two) {
+        Log(1, "통과정보(dv) [0] !![%c/%d]_%d/%d = %d -> [%d/%d] idx:%d [%.16s]", r.cCode, r.cSpeed, dev_count,
+            dev_run, r.cSpeed2, r.cSpeedDeviation[0], set.SPEED_DIVIATION, r.cIndex, x);
+        Log(1, "통과정보(dv) [0] !![%5.1f/%d] idx:%d [%.16s]", static_cast<double>(v), r.cSpeedDeviation[1],
+            r.cIndex, x);
+      } else {
+        Log(1, "통과정보(dv) [0] !![%c/%d]_%d/%d = %d -> [%d/%d-%d/%d] idx:%d [%.16s]", r.cCode, r.cSpeed, dev_count,
+            dev_run, r.cSpeed2, r.cSpeedDeviation[0], r.cSpeedDeviation[1], set.SPEED_DIVIATION,
+            set.SPEED_DIVIATION_IMAGE[0], r.cIndex, x);
+      }
+    } else {
+      if (two) {
+        platform::DebugTraceF("통과정보(dv) [0] !! %03d %03d %03d %03d %03d/%5.1f %03d %03d %03d 0x%02x 0x%02x %03d "
+                              "%03d %03d %.16s",
+                              r.cKind, r.cInOut, r.cTriggerIndex, r.cLane, r.cSpeed, static_cast<double>(v),
+                              static_cast<int>(r.nOccupancy1), r.cTruckFlag, r.cPayload9, r.cLampState, r.cEnforceKind,
+                              r.cDayNight, static_cast<int>(r.nRedTime), r.cSpeedDeviation, x);
+        platform::DebugTraceF("통과정보(dv) [0] !![%c/%d/%5.1f/%3.1f/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%.16s]",
+                              r.cCode, r.cSpeed, static_cast<double>(v), static_cast<double>(rate), r.cSpeedDeviation,
+                              dev_count, dev_run, r.cIndex, size_class, r.cTruckFlag, x);
+      } else {
+        Log(1, "통과정보(dv)_1Cut [0] !! %03d %03d %03d %03d %03d %03d %03d %03d 0x%02x 0x%02x %03d %03d %03d %.16s",
+            r.cKind, r.cInOut, r.cTriggerIndex, r.cLane, r.cSpeed, static_cast<int>(r.nOccupancy1), r.cTruckFlag,
+            r.cPayload9, r.cLampState, r.cEnforceKind, r.cDayNight, static_cast<int>(r.nRedTime), r.cSpeedDeviation,
+            x);
+        Log(1, "통과정보(dv)_1Cut [0] !![%c/%d/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%.16s]", r.cCode, r.cSpeed,
+            r.cSpeedDeviation, dev_count, dev_run, r.cIndex, size_class, r.cTruckFlag, x);
+      }
+    }
+  }
+
+  // The common tail of every code but 'I': the pending count and the list, the deviation
+  // and position checks, then the signal case or the lane's class rule.
+  void Tail(const char* iris_trace, bool complete, int tolerance) {
+    const char* x = Text();
+    e.m_bPlateRectLock[camera] = 0;
+    e.IrisRequestOne(camera, p1, iris_trace);
+    VolInfo* vol = e.CurrentViolationRecord(camera);
+    const bool pending = vol != nullptr && vol->cPlateState == 'Z';
+    if (pending && e.m_bPlateMiss[camera] == 0) ++counters.nPendingCount;
+    InsertList();
+    if (r.cFindPlate == 1) {
+      if (complete) {
+        view.DisplayPlateNumberOne(camera, p1, r.cVehicleKind, r.cCode, 0);
+      } else if (set.SINULATION_MODE == 0) {
+        view.DisplayPlateState(camera, "part Plate");
+        platform::DebugTrace("DtuInfo.cFindPlate one part Plate");
+      }
+    }
+    if (two) {
+      if constexpr (loop) {
+        platform::DebugTraceF("번호인식 camNo[%d] : DtuInfo.cSpeedDeviation[%d/%d] nSpeedDeviation[%d/%d]", camera,
+                              r.cSpeedDeviation[0], r.cSpeedDeviation[1], set.SPEED_DIVIATION, tolerance);
+      } else {
+        platform::DebugTraceF("번호인식 camNo[%d] : DtuInfo.cSpeedDeviation[%d] nSpeedDeviation_image[%d] T-index[%d]",
+                              camera, r.cSpeedDeviation, tolerance, r.cTriggerIndex);
+      }
+    }
+    const bool deviation =
+        (loop && LoopDeviation(r) >= set.SPEED_DIVIATION) || ImageDeviation(r) >= tolerance;
+    if (deviation) {
+      ++set.m_nSpeedDevCount[camera];
+      ++set.m_nSpeedDevRun[camera];
+      r.cFileMade = 1;
+      PlateBmps(0);
+      if (on_deviation) on_deviation();
+      DeviationLogs();
+      ++counters.nDeviationCount;
+      if (vol != nullptr) {
+        vol->cReason = 'X';
+        vol->cSpeedOver = 'X';
+      }
+      ProofImage('D', "xxxxxxxxxxxx");
+      if (pending && e.m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
+      Rate(0, 0);
+      return;
+    }
+    if constexpr (!loop) {
+      if (two && ImageLogged()) {
+        Log(1, "[0] !! %03d %03d %03d %03d %03d/%5.1f %03d %03d %03d 0x%02x 0x%02x %03d %03d %03d %.16s i:%d", r.cKind,
+            r.cInOut, r.cTriggerIndex, r.cLane, r.cSpeed, static_cast<double>(v), static_cast<int>(r.nOccupancy1),
+            r.cTruckFlag, r.cPayload9, r.cLampState, r.cEnforceKind, r.cDayNight, static_cast<int>(r.nRedTime),
+            r.cSpeedDeviation, x, r.cIndex);
+      }
+    }
+    if (lm.USED_VALIDITY_PLATE == 1) {
+      view.DisplayLaneLRB(camera);
+      if (p1->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || p1->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
+          p1->rcPlate.y1 > lm.VALIDITY_PLATE_BTN) {
+        ++counters.nPositionDeleteCount;
+        NotFound(1);
+        PlateBmps(0);
+        ProofImage('R', x);
+        Log(1, two ? "좌표[DEL] = %s[%d/%d/%d] idx:%d" : "좌표[DEL]_1Cut = %s[%d/%d/%d] idx:%d", x,
+            lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, r.cIndex);
+        if (pending && e.m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
+        Rate(0, 0);
+        return;
+      }
+    }
+    set.m_nSpeedDevRun[camera] = 0;
+    if (r.cCode == 'V') {
+      r.cFileMade = 1;
+      if (!e.FileOne(camera, &r, w, h, t, 0)) return;
+      Rate(bw, bh);
+      ProofImage('O', x);
+      const bool system = loop || two ? set.nNightMode[camera] == 1
+                                      : (r.cLampState == 1 || r.cLampState == 4 || r.cLampState == 5);
+      Log(system ? 1 : 0, "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", x, camera, r.cIndex, r.cCode,
+          r.cLampState);
+      e.SendMain(WM_DECISION_TRACK_41A, 264, n_message);
+      PlateBmps(0);
+      return;
+    }
+    char new_code = r.cCode;
+    int target = 0;
+    if constexpr (loop) {
+      target = e.CheckVehicleLengthClassOne_Loop(Cam(), t, &r, &new_code, p1);
+    } else {
+      target = e.CheckVehicleClassTargetOne(Cam(), t, &r, &new_code, p1);
+    }
+    if (target == 0) {
+      r.cCode = new_code;
+      if (counters.nCaptureCount > 0) --counters.nCaptureCount;
+      if (counters.nPlateCount > 0) --counters.nPlateCount;
+      if (counters.nPendingCount > 0) --counters.nPendingCount;
+      Rate(bw, bh);
+      PlateBmps('A');
+      return;
+    }
+    if (new_code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) new_code = 's';
+    platform::DebugTraceF("Reason : %c -> %c, idx:%d[%s]", r.cCode, new_code, r.cIndex, x);
+    r.cCode = new_code;
+    r.cFileMade = 1;
+    if (e.FileOne(camera, &r, w, h, t, 2)) view.DisplayCaptureTitle(camera, 3, CodeTitle(r.cCode));
+    ProofImage('O', x);
+    PlateBmps('A');
+    platform::DebugTraceF(two ? " [save mode %d] reason:%c/%s " : " [save mode %d]_1Cut reason:%c/%s ",
+                          set.nFileSaveFlag, r.cCode, x);
+    Rate(bw, bh);
+  }
+
+  CViolationVehicle& e;
+  CLocalInfoSet& set;
+  CLocalMemorySet& lm;
+  CDecisionView& view;
+  DecisionViewCounters& counters;
+  const int slot;
+  const int camera;
+  const bool two;
+  const int w;
+  const int h;
+  time_t t = 0;
+  bool over = false;
+  char text[512] = {};
+  VehicleImageSlot* s = nullptr;
+  R r{};
+  PlateWorkRecord* p1 = nullptr;
+  PlateWorkRecord* p2 = nullptr;
+  const int* kind_of = nullptr;
+  plate::PixelRect proof{};
+  int bw = 0;
+  int bh = 0;
+  int n_message = 0;
+  float v = 0;
+  float rate = 0;
+  int size_class = 0;
+  std::function<void()> on_deviation;
+};
+
+template <typename R>
+void CViolationVehicle::DecideOneCut(int slot, int camera) {
+  constexpr bool loop = kLoop<R>;
+  Decision<R> d(*this, slot, camera, false);
+  if (!d.Open()) return;
+  CLocalInfoSet& set = d.set;
+  const CLocalMemorySet& lm = d.lm;
+  CDecisionView& view = d.view;
+  DecisionViewCounters& counters = d.counters;
+  R& r = d.r;
+  try {
+    if (!d.Prepare()) return;
+    PlateWorkRecord* plate = d.p1;
 
     // Plate.
-    FirstPlateEnfAnprProc(slot, static_cast<BYTE>(camera), set.THIS_PROGRAM_KIND == 1 ? 1 : 0);
+    FirstPlateEnfAnprProc(slot, d.Cam(), set.THIS_PROGRAM_KIND == 1 ? 1 : 0);
     char* text = plate->szPlateText;
     const int kind = plate->pl_attr;
+    d.kind_of = &kind;
     if constexpr (!loop) {
       if (lm.BMP_SAVE == 4) {
-        m_pFileManage->SavePlateRegionBmpImageOne('E', plate->ppSource, st.t, text, kind, st.w, st.h, 1);
+        char name[17];
+        PlateNameText(text, name);
+        m_pFileManage->SavePlateRegionBmpImageOne('E', plate->ppSource, d.t, name, kind, d.w, d.h, 1);
       }
-      if (st.over) {
-        std::snprintf(st.text, sizeof(st.text),
+      if (d.over) {
+        std::snprintf(d.text, sizeof(d.text),
                       "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %6.2f, %6.2f, %6.2f, "
                       "%d, %s",
                       r.Year, r.cMonth, r.cDay, r.cHour, r.cMinute, r.cSecond, r.nMilliSec, r.Object_ID, r.fRadarSpeed0,
                       r.fRadarPos0, r.fRadarSpeedLast, r.fRadarPosLast, r.cSpeed, r.fRadarSpeedRatio, 0.0, 0.0,
                       r.cRoadLane, text);
-        AppendAanlysisSpd1Csv(1, st.text);
+        AppendAanlysisSpd1Csv(1, d.text);
       }
     }
     const bool complete = TextComplete(text, !loop && kind == 19 ? 13 : 12);
     if (!complete && lm.BMP_SAVE == 7) {
       if constexpr (loop) {
-        m_pFileManage->SaveJpgImageOne_Loop(&r, plate->ppSource, 0, st.w, st.h);
+        m_pFileManage->SaveJpgImageOne_Loop(&r, plate->ppSource, 0, d.w, d.h);
       } else {
-        m_pFileManage->SaveJpgImageOne(&r, plate->ppSource, 0, st.w, st.h);
+        m_pFileManage->SaveJpgImageOne(&r, plate->ppSource, 0, d.w, d.h);
       }
     }
-    platform::DebugTraceF("pRecogImage1_1Cut nPart_recog %d", complete ? 1 : 0);
-    int bw = BoxWidth(plate->rcPlate);
-    const int bh = BoxHeight(plate->rcPlate);
-    if (bw < 50) bw = 158;
-    int size_class = 0;
-    r.cVehicleKind = 1;
     if constexpr (loop) {
-      if (plate->nFound != 0) {
-        r.cVehicleKind = static_cast<BYTE>(
-            ZoomLensControlOne_Loop(static_cast<BYTE>(camera), text, kind, bw, bh, 1, r.cTruckFlag));
-      }
+      platform::DebugTraceF("pRecogImage1_1Cut nPart_recog %d", complete ? 1 : 0);
     } else {
-      r.cSpeedDeviation = 0;
-      size_class = ZoomLensControlOne(static_cast<BYTE>(camera), text, kind, bw, bh, 1);
-      r.cVehicleKind = static_cast<BYTE>(size_class);
-      r.cTruckFlag = size_class >= 3 && size_class <= 5 ? 1 : 0;
+      d.LongPlateBmp(plate);
+      platform::DebugTraceF("pRecogImage1_1Cut nPart_recog %d pl_attr %d", complete ? 1 : 0, kind);
+      platform::DebugTraceF("pRecogImage1_1Cut %.16s, %d-%d-%d-%d", text, plate->rcPlate.x0, plate->rcPlate.y0,
+                            plate->rcPlate.x1, plate->rcPlate.y1);
     }
+    if constexpr (!loop) r.cSpeedDeviation = 0;
+    d.ClassifySize(plate, kind, 1);
+    const int bw = d.bw;
+    const int bh = d.bh;
     int test_car = 0;
     if constexpr (!loop) {
       if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) test_car = FindRegisteredTestCar(text);
       platform::DebugTraceF("P1-4");
-      ClassifyViolationCodeAnpr(static_cast<BYTE>(camera), &r, test_car);
+      ClassifyViolationCodeAnpr(d.Cam(), &r, test_car);
+      d.Log(1,
+            "camNo[%d]_1Cut Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate[%d] T-index[%d] "
+            "nfindTestCar[%d]",
+            camera, r.cCode, r.cEnforceKind, r.cLampState, r.cSpeed, r.cIndex, r.cVehicleKind, r.cTruckFlag,
+            plate->nFound, r.cTriggerIndex, test_car);
     } else {
-      ClassifyViolationCode(static_cast<BYTE>(camera), &r);
+      ClassifyViolationCode(d.Cam(), &r);
+      d.Log(1, "camNo[%d]_1Cut Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate1[%d]", camera,
+            r.cCode, r.cEnforceKind, r.cLampState, r.cSpeed, r.cIndex, r.cVehicleKind, r.cTruckFlag, plate->nFound);
     }
-    DECISION_LOG(1, "camNo[%d]_1Cut Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate1[%d]",
-                 camera, r.cCode, r.cEnforceKind, r.cLampState, r.cSpeed, r.cIndex, r.cVehicleKind, r.cTruckFlag,
-                 plate->nFound);
-    plate::PixelRect proof{};
-    auto proof_image = [&](char letter, const char* proof_text) {
-      if (set.QMWB_TEST_MODE != 1) return;
+    // The verdict trace: the code line with the image speed and its rate.
+    auto verdict_trace = [&](const char* end) {
       if constexpr (loop) {
-        m_pFileManage->SaveProofJpgImageOne_Loop(m_szProofPath[camera], letter, &r, proof.x0, proof.y0, proof.x1,
-                                                 proof.y1, plate->ppSource, proof_text, st.w, st.h);
+        platform::DebugTraceF("camNo[%d]_1Cut Code: %c/%d(%d), Spd: %d %5.1f %3.1f idx:%d cVehicleKind[%d] "
+                              "truck_flag[%d] %s",
+                              camera, r.cCode, r.cEnforceKind, r.cLampState, r.cSpeed,
+                              static_cast<double>(r.fImageSpeed), static_cast<double>(r.fImageSpeedRate), r.cIndex,
+                              r.cVehicleKind, r.cTruckFlag, end);
       } else {
-        m_pFileManage->SaveProofJpgImageOne(m_szProofPath[camera], letter, &r, proof.x0, proof.y0, proof.x1, proof.y1,
-                                            plate->ppSource, proof_text, kind, st.w, st.h);
-      }
-    };
-    auto plate_bmps = [&](char letter) {
-      if (set.nFileSaveFlag != 1) return;
-      if (lm.BMP_SAVE == 4) {
-        const char l = letter != 0 ? letter : (m_bPlateMiss[camera] == 0 ? 'A' : 'N');
-        m_pFileManage->SavePlateRegionBmpImageOne(l, plate->ppSource, st.t, text, kind, st.w, st.h, 2);
-      } else if (lm.BMP_SAVE == 5) {
-        if constexpr (loop) {
-          m_pFileManage->SavePlateRecogBmpImage_Loop(&r, 1, text, plate->ppSource, st.w, st.h);
-        } else {
-          m_pFileManage->SavePlateRecogBmpImage(&r, 1, text, plate->ppSource, st.w, st.h);
-        }
-      }
-    };
-    auto rate = [&](int w, int h) { view.DisplayCaptureRateStatus(camera, w, h, 1); };
-    auto insert_list = [&] {
-      if (m_pDtuInOutDlg == nullptr) return;
-      if constexpr (loop) {
-        m_pDtuInOutDlg->InsertVehicleListOne(camera, &r, text);
-      } else {
-        m_pDtuInOutDlg->InsertDtuDataListOne(camera, &r, text);
-      }
-    };
-    auto not_found = [&](int away) {
-      if constexpr (loop) {
-        NotFoundPlateImage_Loop(st.t, static_cast<BYTE>(camera), away, &r, plate, st.w, st.h, 2);
-      } else {
-        NotFoundPlateImage(st.t, static_cast<BYTE>(camera), away, &r, plate, st.w, st.h, 2);
+        platform::DebugTraceF("camNo[%d]_1Cut Code: %c/%d(%d), Spd: %d %5.1f %3.1f idx:%d cVehicleKind[%d] "
+                              "truck_flag[%d] T-index[%d] %s",
+                              camera, r.cCode, r.cEnforceKind, r.cLampState, r.cSpeed,
+                              static_cast<double>(r.fImageSpeed), static_cast<double>(r.fImageSpeedRate), r.cIndex,
+                              r.cVehicleKind, r.cTruckFlag, r.cTriggerIndex, end);
       }
     };
     auto filing_test = [&] {
@@ -658,7 +990,7 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
 
     // Passing vehicle.
     if (r.cCode == 'I') {
-      platform::DebugTraceF("camNo[%d]_1Cut Code: %c, Spd: %d idx:%d return ", camera, r.cCode, r.cSpeed, r.cIndex);
+      verdict_trace("return ");
       if (counters.nCaptureCount > 0) --counters.nCaptureCount;
       ++counters.nPassCount;
       if (plate->nFound != 0) {
@@ -673,10 +1005,10 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
           view.DisplayPlateState(camera, "part Plate");
         }
       }
-      if (NoPlate(*plate)) not_found(0);
-      rate(bw, bh);
-      insert_list();
-      proof_image('O', text);
+      if (NoPlate(*plate)) d.NotFound(0);
+      d.Rate(bw, bh);
+      d.InsertList();
+      d.ProofImage('O', text);
       IrisRequestOne(camera, plate, loop ? "1Cut IRIS_CTRL_PLATE One - 1" : "1Cut IRIS_CTRL_PLATE One - 3");
       if constexpr (!loop) {
         if (test_car != 0 && set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) {
@@ -685,9 +1017,9 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
           r.cFindPlate = complete ? 1 : 0;
           m_bPlateMiss[camera] = complete ? 0 : 1;
           m_rcPlateBox[camera] = plate->rcPlate;
-          if (FileOne(camera, &r, st.w, st.h, st.t, 9)) view.DisplayCaptureTitle(camera, 3, CodeTitle('Y'));
-          DECISION_LOG(0, " [save mode %d]_1Cut reason:%c/%s ", set.nFileSaveFlag, r.cCode, text);
-          rate(bw, bh);
+          if (FileOne(camera, &r, d.w, d.h, d.t, 9)) view.DisplayCaptureTitle(camera, 3, CodeTitle('Y'));
+          d.Log(0, " [save mode %d]_1Cut reason:%c/%s ", set.nFileSaveFlag, r.cCode, text);
+          d.Rate(bw, bh);
           view.DisplayPlateNumberOne(camera, plate, r.cVehicleKind, r.cCode, 0);
         }
       }
@@ -695,314 +1027,86 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
     }
 
     // Other codes.
+    verdict_trace("OK ");
     if (m_bPlateRectLock[camera] == 0) m_rcPlateBox[camera] = plate->rcPlate;
     if (NoPlate(*plate)) {
-      not_found(0);
+      d.NotFound(0);
       m_bPlateRectLock[camera] = 0;
-      proof = {500, 300, 800, 370};
-      proof_image('P', "xxxxxxxxxxxx");
+      d.proof = {500, 300, 800, 370};
+      d.ProofImage('P', "xxxxxxxxxxxx");
       if (filing_test()) {
-        r.cFileMade = 1;
-        r.cVehicleKind = 1;
-        plate->rcPlate = proof;
-        if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
-          DECISION_LOG(1, loop ? "Not Plate_1Cut_Loop[번호판]... %s[spd:%d]" : "Not Plate_1Cut[번호판]... %s[spd:%d]",
-                       "not_plate", r.cSpeed);
-        }
-        insert_list();
+        plate->rcPlate = d.proof;
+        d.FileUnread([&] {
+          d.Log(1, loop ? "Not Plate_1Cut_Loop[번호판]... %s[spd:%d]" : "Not Plate_1Cut[번호판]... %s[spd:%d]",
+                "not_plate", r.cSpeed);
+        });
         return;
       }
       m_bPlateMiss[camera] = 1;
     } else {
       ++counters.nPlateCount;
       r.cFindPlate = 1;
-      proof = {plate->rcPlate.x0, plate->rcPlate.y0, plate->rcPlate.x0 + bw, plate->rcPlate.y0 + bh};
+      d.proof = {plate->rcPlate.x0, plate->rcPlate.y0, plate->rcPlate.x0 + bw, plate->rcPlate.y0 + bh};
       if (kind < 0) {
         // A plate the recogniser found without a kind: its result cannot be trusted.
-        DECISION_LOG(1, "Plate ENF ANPR proc.[tesk prof.]_1Cut [%d]_%c/%d find_plate[%d] pl_attr[%d]", camera,
-                     r.cCode, r.cIndex, plate->nFound, kind);
+        d.Log(1, "Plate ENF ANPR proc.[tesk prof.]_1Cut [%d]_%c/%d find_plate[%d] pl_attr[%d]", camera, r.cCode,
+              r.cIndex, plate->nFound, kind);
         if (set.OPERATION_MODE == 0) RequestRecogniserRestart();
-        DECISION_LOG(1, "Cam[%d] idx:%d plate kind %d: vehicle not filed", camera, r.cIndex, kind);
+        d.Log(1, "Cam[%d] idx:%d plate kind %d: vehicle not filed", camera, r.cIndex, kind);
         MarkRecordFailed(camera, r.cIndex);
         return;
       }
-      bool to_tail = true;
+      BlankNationwide(text);
       if (!complete) {
-        BlankNationwide(text);
-        int part = 0;
-        if constexpr (loop) {
-          part = PlateNumberPartRecognize_Loop(st.t, static_cast<BYTE>(camera), &r, plate, st.w, st.h, 0);
-        } else {
-          part = PlateNumberPartRecognize(st.t, static_cast<BYTE>(camera), &r, plate, st.w, st.h, 0);
+        if (d.PartReadFiled(filing_test, [&] {
+              d.Log(1, loop ? "Not Plate_1Cut_Loop[Part]... %s[spd:%d]" : "Not Plate_1Cut[Part]... %s[spd:%d]", text,
+                    r.cSpeed);
+            })) {
+          return;
         }
-        if (part == 0) {
-          rate(bw, bh);
-          proof_image('N', text);
-          if (filing_test()) {
-            r.cFileMade = 1;
-            r.cVehicleKind = 1;
-            if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
-              DECISION_LOG(1, loop ? "Not Plate_1Cut_Loop[Part]... %s[spd:%d]" : "Not Plate_1Cut[Part]... %s[spd:%d]",
-                           text, r.cSpeed);
-            }
-            insert_list();
-            return;
-          }
-        }
-        m_bPlateMiss[camera] = 1;
       } else {
-        BlankNationwide(text);
-        int ok = 0;
+        if (d.MisreadFiled(filing_test, [&] {
+              d.Log(1, "1Cut camNo[%d] Not Plate[Miss]... %s[spd:%d]", camera, text, r.cSpeed);
+            })) {
+          return;
+        }
         if constexpr (loop) {
-          ok = CheckBusPlateMisread_Loop(st.t, static_cast<BYTE>(camera), &r, plate, st.w, st.h);
+          platform::DebugTraceF("번호인식_1Cut camNo[%d] : %c/%s, idx:%d", camera, r.cCode, text, r.cIndex);
         } else {
-          ok = CheckBusPlateMisread(st.t, static_cast<BYTE>(camera), &r, plate, st.w, st.h);
+          platform::DebugTraceF("번호인식_1Cut camNo[%d] : %c/%s, idx:%d, T-index[%d]", camera, r.cCode, text, r.cIndex,
+                                r.cTriggerIndex);
         }
-        if (ok == 0) {
-          plate_bmps(0);
-          rate(bw, bh);
-          proof_image('E', text);
-          if (filing_test()) {
-            r.cFileMade = 1;
-            r.cVehicleKind = 1;
-            if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
-              DECISION_LOG(1, "1Cut camNo[%d] Not Plate[Miss]... %s[spd:%d]", camera, text, r.cSpeed);
-            }
-            insert_list();
-            return;
-          }
-          m_bPlateMiss[camera] = 1;
-        }
-        platform::DebugTraceF("번호인식_1Cut camNo[%d] : %c/%s, idx:%d", camera, r.cCode, text, r.cIndex);
-      }
-      (void)to_tail;
-    }
-
-    // Common tail.
-    m_bPlateRectLock[camera] = 0;
-    IrisRequestOne(camera, plate, loop ? "1Cut IRIS_CTRL_PLATE One - 2" : "1Cut IRIS_CTRL_PLATE One - 4");
-    VolInfo* vol = CurrentViolationRecord(camera);
-    const bool pending = vol != nullptr && vol->cPlateState == 'Z';
-    if (pending && m_bPlateMiss[camera] == 0) ++counters.nPendingCount;
-    insert_list();
-    if (r.cFindPlate == 1) {
-      if (complete) {
-        view.DisplayPlateNumberOne(camera, plate, r.cVehicleKind, r.cCode, 0);
-      } else if (set.SINULATION_MODE == 0) {
-        view.DisplayPlateState(camera, "part Plate");
       }
     }
-    const bool deviation = loop ? (LoopDeviation(r) >= set.SPEED_DIVIATION || ImageDeviation(r) >= set.SPEED_DIVIATION_IMAGE[0])
-                                : ImageDeviation(r) >= set.SPEED_DIVIATION_IMAGE[0];
-    if (deviation) {
-      ++set.m_nSpeedDevCount[camera];
-      ++set.m_nSpeedDevRun[camera];
-      r.cFileMade = 1;
-      plate_bmps(0);
-      DECISION_LOG(1, "통과정보(dv) [0] !![%c/%d]_%d/%d idx:%d [%s]", r.cCode, r.cSpeed, set.m_nSpeedDevCount[camera],
-                   set.m_nSpeedDevRun[camera], r.cIndex, text);
-      ++counters.nDeviationCount;
-      if (vol != nullptr) {
-        vol->cReason = 'X';
-        vol->cSpeedOver = 'X';
-      }
-      proof_image('D', "xxxxxxxxxxxx");
-      if (pending && m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
-      rate(0, 0);
-      return;
-    }
-    if (lm.USED_VALIDITY_PLATE == 1) {
-      view.DisplayLaneLRB(camera);
-      if (plate->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || plate->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
-          plate->rcPlate.y1 > lm.VALIDITY_PLATE_BTN) {
-        ++counters.nPositionDeleteCount;
-        not_found(1);
-        plate_bmps(0);
-        proof_image('R', text);
-        DECISION_LOG(1, "좌표[DEL]_1Cut = %s[%d/%d/%d] idx:%d", text, lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT,
-                     lm.VALIDITY_PLATE_BTN, r.cIndex);
-        if (pending && m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
-        rate(0, 0);
-        return;
-      }
-    }
-    set.m_nSpeedDevRun[camera] = 0;
-    if (r.cCode == 'V') {
-      r.cFileMade = 1;
-      if (!FileOne(camera, &r, st.w, st.h, st.t, 0)) return;
-      rate(bw, bh);
-      proof_image('O', text);
-      const bool system = loop ? set.nNightMode[camera] == 1
-                               : (r.cLampState == 1 || r.cLampState == 4 || r.cLampState == 5);
-      DECISION_LOG(system ? 1 : 0, "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", text, camera, r.cIndex, r.cCode,
-                   r.cLampState);
-      SendMain(WM_DECISION_TRACK_41A, 264, n_message);
-      plate_bmps(0);
-      return;
-    }
-    char new_code = r.cCode;
-    int target = 0;
-    if constexpr (loop) {
-      target = CheckVehicleLengthClassOne_Loop(static_cast<BYTE>(camera), st.t, &r, &new_code, plate);
-    } else {
-      target = CheckVehicleClassTargetOne(static_cast<BYTE>(camera), st.t, &r, &new_code, plate);
-    }
-    if (target == 0) {
-      r.cCode = new_code;
-      if (counters.nCaptureCount > 0) --counters.nCaptureCount;
-      if (counters.nPlateCount > 0) --counters.nPlateCount;
-      if (counters.nPendingCount > 0) --counters.nPendingCount;
-      rate(bw, bh);
-      plate_bmps('A');
-      return;
-    }
-    if (new_code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) new_code = 's';
-    platform::DebugTraceF("Reason : %c -> %c, idx:%d[%s]", r.cCode, new_code, r.cIndex, text);
-    r.cCode = new_code;
-    r.cFileMade = 1;
-    if (FileOne(camera, &r, st.w, st.h, st.t, 2)) view.DisplayCaptureTitle(camera, 3, CodeTitle(r.cCode));
-    proof_image('O', text);
-    plate_bmps('A');
-    platform::DebugTraceF(" [save mode %d]_1Cut reason:%c/%s ", set.nFileSaveFlag, r.cCode, text);
-    rate(bw, bh);
+    d.Tail(loop ? "1Cut IRIS_CTRL_PLATE One - 2" : "1Cut IRIS_CTRL_PLATE One - 4", complete,
+           set.SPEED_DIVIATION_IMAGE[0]);
   } catch (const std::exception&) {
-    DECISION_LOG(1, "Try catch %s [%d]", name, camera);
+    d.Log(1, "Try catch %s [%d]", d.Name(), camera);
   }
 }
 
 template <typename R>
 void CViolationVehicle::DecideTwoCut(int slot, int camera) {
   constexpr bool loop = kLoop<R>;
-  const char* name = loop ? "EnforcementByPassingVehicleOne_2Cut_Loop" : "EnforcementByPassingVehicleOne_2Cut";
-  CLocalInfoSet& set = *m_pEnforceSet;
-  CLocalMemorySet& lm = *set.m_pLocalMemorySet;
-  CDecisionView& view = *m_pVehicleView;
-  DecisionViewCounters& counters = view.Counters(camera);
-  Stage st{slot, camera, m_nImageWidth[camera], m_nImageHeight[camera], 0, false, {}};
-  VehicleImageSlot* s = QueueSlot(camera, slot);
-  if (s == nullptr) return;
-  st.t = s->tmImage.time;
+  Decision<R> d(*this, slot, camera, true);
+  if (!d.Open()) return;
+  CLocalInfoSet& set = d.set;
+  CLocalMemorySet& lm = d.lm;
+  CDecisionView& view = d.view;
+  DecisionViewCounters& counters = d.counters;
+  R& r = d.r;
   try {
-    if constexpr (!loop) {
-      if (settings::LoadShared(set.m_bAnprStarted[camera]) == 0) {
-        settings::StoreShared(set.m_bAnprStarted[camera], 1);
-        DECISION_LOG(1, "[ANPR]EnforcementByPassingVehicleOne_2Cut Init!! [%d] [Trig: %d] nPass_3M[%d]", camera,
-                     s->byTriggerIndex, 1);
-        return;
-      }
-    }
-    const size_t frame = static_cast<size_t>(st.w) * st.h;
-    if (s->pImageOne == nullptr || s->pImageTwo == nullptr || s->nWidth != static_cast<DWORD>(st.w) ||
-        s->nHeight != static_cast<DWORD>(st.h) || frame == 0 || frame > m_nFrameBytes) {
-      DECISION_LOG(1, "%s [%d]: images %u x %u do not fit the camera's cut %d x %d", name, camera, s->nWidth,
-                   s->nHeight, st.w, st.h);
-      return;
-    }
-    if (set.QMWB_TEST_MODE == 1 && m_pMakeViolationFile != nullptr) m_pMakeViolationFile->InitLaneVehicleInfo();
-    R r{};
-    FillVehicleRecord(camera, *s, &r, &st.t, &st.over);
-    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->AddSpeedStatistics(camera, r.cSpeed);
-    int k = 0;
-    if constexpr (loop) {
-      k = std::clamp(r.cLane - 1, 0, 2);
-    } else {
-      for (int i = 0; i < 3; ++i) {
-        if (set.nChasunLoop[camera][i] == r.cLane) {
-          k = i;
-          break;
-        }
-      }
-    }
-    float angle = lm.ROTATE_RATE[camera][k];
-    if (lm.ROTATE_DIRECT[camera][k] == 1) angle = -angle;
-    if (!std::isfinite(angle)) angle = 0;
-    std::memset(m_pWorkImage1[camera], 0, frame);
-    std::memset(m_pWorkImage2[camera], 0, frame);
-    if (angle != 0.0f) {
-      TxRotate(s->pImageOne, st.w, st.h, 8, m_pWorkImage1[camera], angle);
-      TxRotate(s->pImageTwo, st.w, st.h, 8, m_pWorkImage2[camera], angle);
-    } else {
-      std::memcpy(m_pWorkImage1[camera], s->pImageOne, frame);
-      std::memcpy(m_pWorkImage2[camera], s->pImageTwo, frame);
-    }
-    PlateWorkRecord* p1 = PlateRecord(camera, 0);
-    PlateWorkRecord* p2 = PlateRecord(camera, 1);
-    if (p1 == nullptr || p2 == nullptr) return;
-
-    if (lm.VEHICLE_CAPTURE[1] >= 1 && r.cHour == lm.VEHICLE_CAPTURE[0]) {
-      if (lm.VEHICLE_CAPTURE[1] != 9 && (lm.nNightVolCount >= 1 || lm.NIGHT_VOL_VEHICLE >= 1)) {
-        lm.VEHICLE_CAPTURE[1] = 0;
-        lm.SaveVehicleCapture();
-        return;
-      }
-      PostMain(WM_DECISION_MAIN_410, 207, camera);
-      Sleep(50);  // the main window takes the night capture notice first
-      StageCutRows(camera, p1);
-      if constexpr (loop) {
-        SaveNightVehicleImage_Loop(static_cast<BYTE>(camera), st.t, &r, p1, st.w, st.h);
-      } else {
-        SaveNightVehicleImage(static_cast<BYTE>(camera), st.t, &r, p1, st.w, st.h);
-      }
-    }
-    if (set.OPERATION_MODE == 0 && set.nNightMode[camera] == 1 && r.cDayNight == 0) {
-      DECISION_LOG(1, "통과차량 [%d] 주야간 모드[%d]", camera, r.cDayNight);
-      PostMain(WM_DECISION_MAIN_410, 248, r.cDayNight);
-    }
-    if (set.OPERATION_MODE == 0 && set.QMWB_TEST_MODE == 0 && set.SINULATION_MODE == 0 && set.AUTO_TIME_CHECK == 1 &&
-        settings::LoadShared(set.nOperationAllowed) == 0) {
-      view.DisplayText(5, 100, " 현재시간 수신상태 확인[단속 안함?] !!! ", 2, 12);
-      return;
-    }
-    if (e_TrackVolTimeMMF != nullptr && camera < std::clamp(set.ENF_CAMERA_CNT, 1, kDecisionCameras) &&
-        r.cTriggerIndex < kTrackVolTimeRecords) {
-      e_TrackVolTimeMMF[camera].record[r.cTriggerIndex].tmVehicle = s->tmImage;
-    }
-    if (!OpenViolationRecord(camera, s->byTriggerIndex)) return;
-    m_bPlateMiss[camera] = 0;
-    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetMessageText(camera, "");
-    if constexpr (loop) {
-      view.DisplayPassVehicleInfo_Loop(camera, &r);
-    } else {
-      view.DisplayPassVehicleInfo(camera, &r);
-    }
-    char line[128];
-    std::snprintf(line, sizeof(line), "%d/%02d/%02d %02d:%02d:%02d", r.Year, r.cMonth, r.cDay, r.cHour, r.cMinute,
-                  r.cSecond);
-    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetTimeTextOne(line);
-    std::snprintf(line, sizeof(line), "L%d", r.cRoadLane);
-    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetLaneText(camera, line);
-    view.Lane1Clear();
-    view.CaptureImageShowOne(camera, m_pWorkImage1[camera], st.w, st.h);
-    if (lm.ANAYSIS_VIEW == 1) view.CaptureImageSmallDisplayOne(camera, m_pWorkImage2[camera], st.w, st.h);
-    const int lane_mode = LaneModeOf(camera);
-    if (lane_mode == 3 || lane_mode == 5) {
-      view.DisplaySignalLampState(camera, 1, r.cLampState);
-      const int lamp = m_pMakeViolationFile != nullptr ? m_pMakeViolationFile->GetLaneFileKind(r.cLampState) : 0;
-      std::snprintf(line, sizeof(line), "L%d [%s] ", r.cRoadLane, LampName(lamp));
-      if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetLaneText(camera, line);
-    }
-    const int n_message = camera * 100 + r.cIndex;
-    if (set.THIS_PROGRAM_KIND == 1 && MainWindow() != nullptr) SendMain(WM_DECISION_TRACK_41A, 265, n_message);
-    ++counters.nCaptureCount;
-    if constexpr (!loop) {
-      if (set.SINULATION_MODE == 0) {
-        const int before = r.cSpeed;
-        if (!RadarSpeedDetermination(camera, &r, &st.over, "[ANPR]_2Cut", st.t)) {
-          DECISION_LOG(st.over ? 1 : 0, "[ANPR]_2Cut tidx[%d] enf_speed[%d/%d] check", r.cTriggerIndex, before,
-                       set.nLimitEnforceSpeed);
-          return;
-        }
-        view.DisplayPassVehicleInfo(camera, &r);
-      }
-    }
-    FirstPlateEnfAnprProc(slot, static_cast<BYTE>(camera), 1);
-    SecondPlateEnfAnprProc(slot, static_cast<BYTE>(camera), 1);
+    if (!d.Prepare()) return;
+    PlateWorkRecord* p1 = d.p1;
+    PlateWorkRecord* p2 = d.p2;
+    FirstPlateEnfAnprProc(slot, d.Cam(), 1);
+    SecondPlateEnfAnprProc(slot, d.Cam(), 1);
     char* t1 = p1->szPlateText;
     char* t2 = p2->szPlateText;
     auto speed_bmp = [&](float speed) {
-      std::vector<BYTE*> rows = StackedCutRows(camera, st.w, st.h);
-      m_pFileManage->SaveImageSpdBmpOne(rows.data(), st.t, t1, p1->pl_attr, r.cSpeed,
-                                        static_cast<int>(r.nOccupancy1), static_cast<int>(r.nOccupancy1), speed);
+      std::vector<BYTE*> rows = StackedCutRows(camera, d.w, d.h);
+      m_pFileManage->SaveImageSpdBmpOne(rows.data(), d.t, t1, p1->pl_attr, r.cSpeed, static_cast<int>(r.nOccupancy1),
+                                        static_cast<int>(r.nOccupancy1), speed);
     };
     if (loop && lm.BMP_SAVE == 8) speed_bmp(0.0f);
 
@@ -1028,40 +1132,16 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     }
     if (!agree && lm.BMP_SAVE == 7) {
       if constexpr (loop) {
-        m_pFileManage->SaveJpgImageOne_Loop(&r, p1->ppSource, 0, st.w, st.h);
+        m_pFileManage->SaveJpgImageOne_Loop(&r, p1->ppSource, 0, d.w, d.h);
       } else {
-        m_pFileManage->SaveJpgImageOne(&r, p1->ppSource, 0, st.w, st.h);
+        m_pFileManage->SaveJpgImageOne(&r, p1->ppSource, 0, d.w, d.h);
       }
     }
-    auto insert_list = [&] {
-      if (m_pDtuInOutDlg == nullptr) return;
-      if constexpr (loop) {
-        m_pDtuInOutDlg->InsertVehicleListOne(camera, &r, t1);
-      } else {
-        m_pDtuInOutDlg->InsertDtuDataListOne(camera, &r, t1);
-      }
-    };
-    plate::PixelRect proof = p1->rcPlate;
-    auto proof_image = [&](char letter, const char* proof_text) {
-      if (set.QMWB_TEST_MODE != 1) return;
-      if constexpr (loop) {
-        m_pFileManage->SaveProofJpgImageOne_Loop(m_szProofPath[camera], letter, &r, proof.x0, proof.y0, proof.x1,
-                                                 proof.y1, p1->ppSource, proof_text, st.w, st.h);
-      } else {
-        m_pFileManage->SaveProofJpgImageOne(m_szProofPath[camera], letter, &r, proof.x0, proof.y0, proof.x1, proof.y1,
-                                            p1->ppSource, proof_text, p1->pl_attr, st.w, st.h);
-      }
-    };
-    auto not_found = [&](int away) {
-      if constexpr (loop) {
-        NotFoundPlateImage_Loop(st.t, static_cast<BYTE>(camera), away, &r, p1, st.w, st.h, 2);
-      } else {
-        NotFoundPlateImage(st.t, static_cast<BYTE>(camera), away, &r, p1, st.w, st.h, 2);
-      }
-    };
+    d.LongPlateBmp(p1);
+    d.proof = p1->rcPlate;
     if constexpr (!loop) {
       // The evidence pictures of a vehicle at or over the limit.
-      SaveEvidencePair(camera, &r, t1, t1, p1->pl_attr, st.t, st.w, st.h);
+      SaveEvidencePair(camera, &r, t1, t1, p1->pl_attr, d.t, d.w, d.h);
     }
     if (!agree) {
       // Plate 2's text, with the size of the field it goes into.
@@ -1069,33 +1149,33 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       std::memcpy(p1->szPlateText, p2->szPlateText, sizeof(p1->szPlateText));
       p1->szPlateText[sizeof(p1->szPlateText) - 1] = '\0';
       platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage1 %s - pRecogImage2 %s", camera, t1, t2);
-      insert_list();
+      d.InsertList();
       view.Display2CutSpeedInfoOne(camera, TwoCutSpeedInfo{}, p1, p2);
       if constexpr (!loop) {
         if (set.QMWB_TEST_MODE == 1) {
           // Test mode files the vehicle on the reads it has.
-          ClassifyViolationCodeAnpr(static_cast<BYTE>(camera), &r, 0);
+          ClassifyViolationCodeAnpr(d.Cam(), &r, 0);
           r.cFileMade = 1;
           m_bPlateMiss[camera] = 1;
           const PlateWorkRecord* chosen = p1->nFound != 0 ? p1 : p2;
           const int size_class =
-              ZoomLensControlOne(static_cast<BYTE>(camera), chosen->szPlateText, chosen->pl_attr,
-                                 std::max(BoxWidth(chosen->rcPlate), 0), std::max(BoxHeight(chosen->rcPlate), 0), 2);
+              ZoomLensControlOne(d.Cam(), chosen->szPlateText, chosen->pl_attr, std::max(BoxWidth(chosen->rcPlate), 0),
+                                 std::max(BoxHeight(chosen->rcPlate), 0), 2);
           r.cVehicleKind = static_cast<BYTE>(size_class);
           r.cTruckFlag = size_class >= 3 && size_class <= 5 ? 1 : 0;
           if (set.ENFORCE_IMAGE == 1 || set.ENFORCE_IMAGE == 2) {
-            proof = set.ENFORCE_IMAGE == 2 ? p2->rcPlate : p1->rcPlate;
-            m_rcPlateBox[camera] = proof;
+            d.proof = set.ENFORCE_IMAGE == 2 ? p2->rcPlate : p1->rcPlate;
+            m_rcPlateBox[camera] = d.proof;
           }
-          proof_image('P', "xxxxxxxxxxxx");
+          d.ProofImage('P', "xxxxxxxxxxxx");
           if (r.cSpeed >= set.CAR_SPEED_LIMIT && (r.cCode == 's' || r.cCode == 'S')) {
-            if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
+            if (FileOne(camera, &r, d.w, d.h, d.t, 3)) {
               platform::DebugTraceF("Not Plate[번호판]... %s[spd:%d]", "not_plate", r.cSpeed);
             }
           } else if (r.cCode == 'v' || r.cCode == 'V') {
-            if (FileOne(camera, &r, st.w, st.h, st.t, 0)) {
+            if (FileOne(camera, &r, d.w, d.h, d.t, 0)) {
               platform::DebugTraceF("1차 ");
-              SendMain(WM_DECISION_TRACK_41A, 264, n_message);
+              SendMain(WM_DECISION_TRACK_41A, 264, d.n_message);
             }
             return;
           }
@@ -1103,19 +1183,19 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       }
       if (set.QMWB_TEST_MODE == 1) {
         if (p1->nFound == 0) {
-          proof_image('P', "xxxxxxxxxxxx");
+          d.ProofImage('P', "xxxxxxxxxxxx");
         } else {
-          proof_image('O', t1);
+          d.ProofImage('O', t1);
         }
       }
       IrisRequestOne(camera, p1, "IRIS_CTRL_PLATE One - 5");
-      if (p1->nFound == 0) not_found(0);
+      if (p1->nFound == 0) d.NotFound(0);
       if (lm.DTU_JPG_SAVE != 1) return;
       BlankNationwide(t1);
       if constexpr (loop) {
-        m_pFileManage->SaveSpeedJpgImageOne_Loop(&r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
+        m_pFileManage->SaveSpeedJpgImageOne_Loop(&r, p1->ppSource, r.cRoadLane, t1, d.w, d.h);
       } else {
-        MakeEvidenceFileNameOne(camera, &r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
+        MakeEvidenceFileNameOne(camera, &r, p1->ppSource, r.cRoadLane, t1, d.w, d.h);
       }
       return;
     }
@@ -1128,7 +1208,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     p1->pl_attr = kind2;
     platform::DebugTraceF("Cam[%d] 최종 번호판 Type : %d", camera, kind2);
     if (kind2 < 0 || kind2 >= 20) {
-      DECISION_LOG(1, "Cam[%d] idx:%d plate kind %d has no geometry: vehicle not filed", camera, r.cIndex, kind2);
+      d.Log(1, "Cam[%d] idx:%d plate kind %d has no geometry: vehicle not filed", camera, r.cIndex, kind2);
       MarkRecordFailed(camera, r.cIndex);
       return;
     }
@@ -1140,29 +1220,43 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     const int w1 = travel.boxFirst[2] - travel.boxFirst[0];
     const int w2 = travel.boxSecond[2] - travel.boxSecond[0];
     const float size_ratio = w1 != 0 ? static_cast<float>(w2) / static_cast<float>(w1) : 0.0f;
-    platform::DebugTraceF("Type:%d 번호판폭: %5.3f 번호판높이: %5.3f 배율 : %5.3f", kind2, travel.plateWidth,
-                          travel.plateHeight, size_ratio);
-    platform::DebugTraceF("이동거리:%4.1fm -> 보정거리:%4.1fm", travel.travel, travel.travelCorrected);
+    if constexpr (loop) {
+      d.ImageLog("Type:%d 번호판폭: %5.3f 번호판높이: %5.3f 배율 : %5.3f", kind2, travel.plateWidth, travel.plateHeight,
+                 size_ratio);
+      d.ImageLog("이동거리:%4.1fm -> 보정거리:%4.1fm", travel.travel, travel.travelCorrected);
+      d.ImageLog("점유시간:%4.3f", seconds);
+    } else {
+      d.ImageLog("Type:%d PWC: %5.3f P_height: %5.3f ratio : %5.3f", kind2, travel.plateWidth, travel.plateHeight,
+                 size_ratio);
+      d.ImageLog("Dp:%4.1fm -> Dc:%4.1fm", travel.travel, travel.travelCorrected);
+      d.ImageLog("foccupy:%4.3f", seconds);
+      if (seconds > 0) d.ImageLog("ori_image %5.1f K", travel.travelCorrected * 3.6 / seconds);
+    }
     float v = 0;
     if (!ImageSpeedOf(camera, lm.SPD_RATIO_1, travel.travelCorrected, seconds, &v)) {
       MarkRecordFailed(camera, r.cIndex);
       return;
     }
     if (r.cSpeed == 0) {
-      DECISION_LOG(1, "Cam[%d] idx:%d measured speed 0: image speed rate cannot be made, vehicle not filed", camera,
-                   r.cIndex);
+      d.Log(1, "Cam[%d] idx:%d measured speed 0: image speed rate cannot be made, vehicle not filed", camera, r.cIndex);
       MarkRecordFailed(camera, r.cIndex);
       return;
     }
     const float rate = (v - static_cast<float>(r.cSpeed)) / static_cast<float>(r.cSpeed) * 100.0f;
-    platform::DebugTraceF("실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f", static_cast<double>(r.cSpeed), v, rate);
+    if constexpr (loop) {
+      d.ImageLog("실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f", static_cast<double>(r.cSpeed), v, rate);
+    } else {
+      d.ImageLog("실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f [%.16s]", static_cast<double>(r.cSpeed), v, rate, t1);
+    }
+    d.v = v;
+    d.rate = rate;
     r.fImageSpeed = v;
     r.fImageSpeedRate = rate;
     if constexpr (!loop) {
       AppendAanlysisEnf1Csv(camera, &r, r.cRoadLane, t1);
-      std::snprintf(st.text, sizeof(st.text), "%d, %5.1f, %5.1f, %3.1f, %s", camera + 1,
-                    static_cast<double>(r.cSpeed), v, rate, t1);
-      WriteIpCsvLog(1, r.cSpeed, static_cast<int>(st.t), st.text);
+      std::snprintf(d.text, sizeof(d.text), "%d, %5.1f, %5.1f, %3.1f, %s", camera + 1, static_cast<double>(r.cSpeed), v,
+                    rate, t1);
+      WriteIpCsvLog(1, r.cSpeed, static_cast<int>(d.t), d.text);
     }
     TwoCutSpeedInfo info;
     info.nPlateKind = kind2;
@@ -1180,18 +1274,18 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     if (lm.DTU_JPG_SAVE == 1) {
       BlankNationwide(t1);
       if constexpr (loop) {
-        m_pFileManage->SaveSpeedJpgImageOne_Loop(&r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
+        m_pFileManage->SaveSpeedJpgImageOne_Loop(&r, p1->ppSource, r.cRoadLane, t1, d.w, d.h);
       } else {
-        MakeEvidenceFileNameOne(camera, &r, p1->ppSource, r.cRoadLane, t1, st.w, st.h);
+        MakeEvidenceFileNameOne(camera, &r, p1->ppSource, r.cRoadLane, t1, d.w, d.h);
       }
     }
     if constexpr (!loop) {
-      std::snprintf(st.text, sizeof(st.text),
+      std::snprintf(d.text, sizeof(d.text),
                     "%04d/%02d/%02d,%02d:%02d:%02d:%03d, %d, %6.2f, %6.2f, %6.2f, %6.2f, %03d, %6.2f, %6.2f, %6.2f, %d, %s",
                     r.Year, r.cMonth, r.cDay, r.cHour, r.cMinute, r.cSecond, r.nMilliSec, r.Object_ID, r.fRadarSpeed0,
                     r.fRadarPos0, r.fRadarSpeedLast, r.fRadarPosLast, r.cSpeed, r.fRadarSpeedRatio, v, rate,
                     r.cRoadLane, t1);
-      AppendAanlysisSpd1Csv(1, st.text);
+      AppendAanlysisSpd1Csv(1, d.text);
       if (lm.BMP_SAVE == 11) speed_bmp(v);
     }
     int tolerance = set.SPEED_DIVIATION_IMAGE[0];
@@ -1199,69 +1293,54 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       set.LoadFileDeviationImage();
       tolerance = decision::ImageToleranceBand(r.cSpeed, set.SPEED_DIVIATION_IMAGE[0], set.FILE_DIVIATION_IMAGE);
       SetImageDeviation(r, decision::DeviationByte(RoundValue(rate)));
-      DECISION_LOG(0, "cam[0] 평균속도[%d] 영상속도[%5.3f] ( div[%d] - [%d] )", r.cSpeed, v, ImageDeviation(r),
-                   tolerance);
+      d.Log(0, "cam[0] 평균속도[%d] 영상속도[%5.3f] ( div[%d] - [%d] )", r.cSpeed, v, ImageDeviation(r), tolerance);
     } else {
       SetImageDeviation(r, decision::DeviationByte(rate));
     }
-    int bw = BoxWidth(p2->rcPlate);
-    const int bh = BoxHeight(p2->rcPlate);
-    if (bw < 50) bw = 158;
-    r.cVehicleKind = 1;
-    if constexpr (loop) {
-      if (p2->nFound != 0) {
-        r.cVehicleKind = static_cast<BYTE>(
-            ZoomLensControlOne_Loop(static_cast<BYTE>(camera), t2, kind2, bw, bh, 2, r.cTruckFlag));
-      }
-    } else {
-      const int size_class = ZoomLensControlOne(static_cast<BYTE>(camera), t2, kind2, bw, bh, 2);
-      r.cVehicleKind = static_cast<BYTE>(size_class);
-      r.cTruckFlag = size_class >= 3 && size_class <= 5 ? 1 : 0;
-    }
+    d.ClassifySize(p2, kind2, 2);
+    const int bw = d.bw;
+    const int bh = d.bh;
     // Direction: the plate moves down the image between the cuts.
     if (!loop && set.OPERATION_MODE == 0) {
-      const int d = p1->rcPlate.y0 - p2->rcPlate.y0;
-      if (d >= 0) {
-        DECISION_LOG(1, "Cam[%d] X1[%d] X2[%d] Direct[%d] check", camera, p1->rcPlate.y0, p2->rcPlate.y0, d);
+      const int dy = p1->rcPlate.y0 - p2->rcPlate.y0;
+      if (dy >= 0) {
+        d.Log(1, "Cam[%d] X1[%d] X2[%d] Direct[%d] check", camera, p1->rcPlate.y0, p2->rcPlate.y0, dy);
         if (set.SINULATION_MODE == 0) {
           MarkRecordFailed(camera, r.cIndex);
           return;
         }
       } else {
-        DECISION_LOG(1, "Cam[%d] X1[%d] X2[%d] Direct[%d]", camera, p1->rcPlate.y0, p2->rcPlate.y0, d);
+        d.Log(1, "Cam[%d] X1[%d] X2[%d] Direct[%d]", camera, p1->rcPlate.y0, p2->rcPlate.y0, dy);
       }
     }
     int test_car = 0;
     if constexpr (!loop) {
       if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) test_car = FindRegisteredTestCar(t1);
-      ClassifyViolationCodeAnpr(static_cast<BYTE>(camera), &r, test_car);
+      ClassifyViolationCodeAnpr(d.Cam(), &r, test_car);
+      platform::DebugTraceF(
+          "camNo[%d] Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate[%d] T-index[%d] "
+          "nfindTestCar[%d]",
+          camera, r.cCode, r.cEnforceKind, r.cLampState, r.cSpeed, r.cIndex, r.cVehicleKind, r.cTruckFlag, p2->nFound,
+          r.cTriggerIndex, test_car);
     } else {
-      ClassifyViolationCode(static_cast<BYTE>(camera), &r);
+      ClassifyViolationCode(d.Cam(), &r);
+      platform::DebugTraceF("camNo[%d] Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate2[%d]",
+                            camera, r.cCode, r.cEnforceKind, r.cLampState, r.cSpeed, r.cIndex, r.cVehicleKind,
+                            r.cTruckFlag, p2->nFound);
     }
-    platform::DebugTraceF("camNo[%d] Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate2[%d]",
-                          camera, r.cCode, r.cEnforceKind, r.cLampState, r.cSpeed, r.cIndex, r.cVehicleKind,
-                          r.cTruckFlag, p2->nFound);
-    auto rate_display = [&](int w, int h) { view.DisplayCaptureRateStatus(camera, w, h, 1); };
-    auto plate_bmps = [&](char letter) {
-      if (set.nFileSaveFlag != 1) return;
-      if (lm.BMP_SAVE == 4) {
-        const char l = letter != 0 ? letter : (m_bPlateMiss[camera] == 0 ? 'A' : 'N');
-        m_pFileManage->SavePlateRegionBmpImageOne(l, p1->ppSource, st.t, t1, p1->pl_attr, st.w, st.h, 2);
-      } else if (lm.BMP_SAVE == 5) {
-        if constexpr (loop) {
-          m_pFileManage->SavePlateRecogBmpImage_Loop(&r, 1, t1, p1->ppSource, st.w, st.h);
-        } else {
-          m_pFileManage->SavePlateRecogBmpImage(&r, 1, t1, p1->ppSource, st.w, st.h);
-        }
-      }
+    auto verdict_trace = [&](const char* end) {
+      platform::DebugTraceF("camNo[%d] Code: %c/%d(%d), Spd: %d %5.1f %3.1f idx:%d cVehicleKind[%d] truck_flag[%d] %s",
+                            camera, r.cCode, r.cEnforceKind, r.cLampState, r.cSpeed, static_cast<double>(v),
+                            static_cast<double>(rate), r.cIndex, r.cVehicleKind, r.cTruckFlag, end);
     };
     const int dev_tolerance = loop ? set.SPEED_DIVIATION_IMAGE[0] : tolerance;
     auto filing_test = [&] {
-      return (r.cCode == 's' || r.cCode == 'S') && r.cSpeed > set.CAR_SPEED_LIMIT &&
+      return set.OPERATION_MODE == 0 && (r.cCode == 's' || r.cCode == 'S') && r.cSpeed > set.CAR_SPEED_LIMIT &&
              (!loop || LoopDeviation(r) < set.SPEED_DIVIATION) && ImageDeviation(r) < dev_tolerance;
     };
 
     if (r.cCode == 'I') {
+      verdict_trace("return ");
       if (counters.nCaptureCount > 0) --counters.nCaptureCount;
       ++counters.nPassCount;
       BlankNationwide(t1);
@@ -1271,36 +1350,32 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       } else if (set.SINULATION_MODE == 0) {
         view.DisplayPlateState(camera, "part Plate");
       }
-      rate_display(bw, bh);
-      insert_list();
-      proof_image('O', t1);
+      d.Rate(bw, bh);
+      d.InsertList();
+      d.ProofImage('O', t1);
       IrisRequestOne(camera, p1, loop ? "IRIS_CTRL_PLATE One - 6" : "IRIS_CTRL_PLATE One - 9");
       if constexpr (!loop) {
         if (test_car != 0 && set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) {
           r.cCode = 'Y';
           r.cFileMade = 1;
-          if (FileOne(camera, &r, st.w, st.h, st.t, 9)) view.DisplayCaptureTitle(camera, 3, CodeTitle('Y'));
+          if (FileOne(camera, &r, d.w, d.h, d.t, 9)) view.DisplayCaptureTitle(camera, 3, CodeTitle('Y'));
         }
       }
       return;
     }
+    verdict_trace("OK ");
     if (m_bPlateRectLock[camera] == 0) m_rcPlateBox[camera] = p1->rcPlate;
     if (!loop && (set.ENFORCE_IMAGE == 1 || set.ENFORCE_IMAGE == 2)) {
-      proof = set.ENFORCE_IMAGE == 2 ? p2->rcPlate : p1->rcPlate;
+      d.proof = set.ENFORCE_IMAGE == 2 ? p2->rcPlate : p1->rcPlate;
     }
     if (NoPlate(*p1)) {
-      not_found(0);
+      d.NotFound(0);
       m_bPlateRectLock[camera] = 0;
-      proof = {500, 300, 800, 370};
-      proof_image('P', "xxxxxxxxxxxx");
-      if (set.OPERATION_MODE == 0 && filing_test()) {
-        r.cFileMade = 1;
-        r.cVehicleKind = 1;
-        p1->rcPlate = proof;
-        if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
-          DECISION_LOG(1, "Not Plate[번호판]... %s[spd:%d]", "not_plate", r.cSpeed);
-        }
-        insert_list();
+      d.proof = {500, 300, 800, 370};
+      d.ProofImage('P', "xxxxxxxxxxxx");
+      if (filing_test()) {
+        p1->rcPlate = d.proof;
+        d.FileUnread([&] { d.Log(1, "Not Plate[번호판]... %s[spd:%d]", "not_plate", r.cSpeed); });
         return;
       }
       m_bPlateMiss[camera] = 1;
@@ -1308,145 +1383,27 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       ++counters.nPlateCount;
       r.cFindPlate = 1;
       if (p1->pl_attr < 0 || p2->pl_attr < 0) {
-        DECISION_LOG(1, "Plate ENF ANPR proc.[tesk prof.] [%d]_%c/%d find_plate[%d] pl_attr[%d]", camera, r.cCode,
-                     r.cIndex, p1->nFound, p1->pl_attr);
+        d.Log(1, "Plate ENF ANPR proc.[tesk prof.] [%d]_%c/%d find_plate[%d] pl_attr[%d]", camera, r.cCode, r.cIndex,
+              p1->nFound, p1->pl_attr);
         if (set.OPERATION_MODE == 0) RequestRecogniserRestart();
         MarkRecordFailed(camera, r.cIndex);
         return;
       }
+      BlankNationwide(t1);
       if (complete2) {
-        BlankNationwide(t1);
-        int ok = 0;
-        if constexpr (loop) {
-          ok = CheckBusPlateMisread_Loop(st.t, static_cast<BYTE>(camera), &r, p1, st.w, st.h);
-        } else {
-          ok = CheckBusPlateMisread(st.t, static_cast<BYTE>(camera), &r, p1, st.w, st.h);
-        }
-        if (ok == 0) {
-          plate_bmps(0);
-          rate_display(bw, bh);
-          proof_image('E', t1);
-          if (set.OPERATION_MODE == 0 && filing_test()) {
-            r.cFileMade = 1;
-            r.cVehicleKind = 1;
-            if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
-              DECISION_LOG(1, "camNo[%d] Not Plate[오인식]... %s[spd:%d]", camera, t1, r.cSpeed);
-            }
-            insert_list();
-            return;
-          }
-          m_bPlateMiss[camera] = 1;
+        if (d.MisreadFiled(filing_test, [&] {
+              d.Log(1, "camNo[%d] Not Plate[오인식]... %s[spd:%d]", camera, t1, r.cSpeed);
+            })) {
+          return;
         }
         platform::DebugTraceF("번호인식 camNo[%d] : %c/%s, idx:%d", camera, r.cCode, t1, r.cIndex);
-      } else {
-        BlankNationwide(t1);
-        int part = 0;
-        if constexpr (loop) {
-          part = PlateNumberPartRecognize_Loop(st.t, static_cast<BYTE>(camera), &r, p1, st.w, st.h, 0);
-        } else {
-          part = PlateNumberPartRecognize(st.t, static_cast<BYTE>(camera), &r, p1, st.w, st.h, 0);
-        }
-        if (part == 0) {
-          rate_display(bw, bh);
-          proof_image('N', t1);
-          if (set.OPERATION_MODE == 0 && filing_test()) {
-            r.cFileMade = 1;
-            r.cVehicleKind = 1;
-            if (FileOne(camera, &r, st.w, st.h, st.t, 3)) {
-              DECISION_LOG(1, "Not Plate[부분인식]... %s[spd:%d]", t1, r.cSpeed);
-            }
-            insert_list();
-            return;
-          }
-        }
-        m_bPlateMiss[camera] = 1;
-      }
-    }
-
-    // Common tail.
-    m_bPlateRectLock[camera] = 0;
-    IrisRequestOne(camera, p1, loop ? "IRIS_CTRL_PLATE One - 7" : "IRIS_CTRL_PLATE One - 10");
-    VolInfo* vol = CurrentViolationRecord(camera);
-    const bool pending = vol != nullptr && vol->cPlateState == 'Z';
-    if (pending && m_bPlateMiss[camera] == 0) ++counters.nPendingCount;
-    insert_list();
-    if (r.cFindPlate == 1) view.DisplayPlateNumberOne(camera, p1, r.cVehicleKind, r.cCode, 0);
-    const bool deviation = loop ? (LoopDeviation(r) >= set.SPEED_DIVIATION || ImageDeviation(r) >= dev_tolerance)
-                                : ImageDeviation(r) >= dev_tolerance;
-    if (deviation) {
-      ++set.m_nSpeedDevCount[camera];
-      ++set.m_nSpeedDevRun[camera];
-      r.cFileMade = 1;
-      plate_bmps(0);
-      if (loop && lm.BMP_SAVE == 9) speed_bmp(v);
-      DECISION_LOG(1, "통과정보(dv) [0] !![%c/%d]_%d/%d = %d -> [%d/%d] idx:%d [%s]", r.cCode, r.cSpeed,
-                   set.m_nSpeedDevCount[camera], set.m_nSpeedDevRun[camera], static_cast<int>(SecondLoopSpeed(r)),
-                   LoopDeviation(r), set.SPEED_DIVIATION, r.cIndex, t1);
-      DECISION_LOG(1, "통과정보(dv) [0] !![%5.1f/%d] idx:%d [%s]", v, ImageDeviation(r), r.cIndex, t1);
-      ++counters.nDeviationCount;
-      if (vol != nullptr) {
-        vol->cReason = 'X';
-        vol->cSpeedOver = 'X';
-      }
-      proof_image('D', "xxxxxxxxxxxx");
-      if (pending && m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
-      rate_display(0, 0);
-      return;
-    }
-    if (lm.USED_VALIDITY_PLATE == 1) {
-      view.DisplayLaneLRB(camera);
-      if (p1->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || p1->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
-          p1->rcPlate.y1 > lm.VALIDITY_PLATE_BTN) {
-        ++counters.nPositionDeleteCount;
-        not_found(1);
-        plate_bmps(0);
-        proof_image('R', t1);
-        DECISION_LOG(1, "좌표[DEL] = %s[%d/%d/%d] idx:%d", t1, lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT,
-                     lm.VALIDITY_PLATE_BTN, r.cIndex);
-        if (pending && m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
-        rate_display(0, 0);
+      } else if (d.PartReadFiled(filing_test, [&] { d.Log(1, "Not Plate[부분인식]... %s[spd:%d]", t1, r.cSpeed); })) {
         return;
       }
     }
-    set.m_nSpeedDevRun[camera] = 0;
-    if (r.cCode == 'V') {
-      r.cFileMade = 1;
-      if (!FileOne(camera, &r, st.w, st.h, st.t, 0)) return;
-      rate_display(bw, bh);
-      proof_image('O', t1);
-      DECISION_LOG(set.nNightMode[camera] == 1 ? 1 : 0, "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", t1, camera,
-                   r.cIndex, r.cCode, r.cLampState);
-      SendMain(WM_DECISION_TRACK_41A, 264, n_message);
-      plate_bmps(0);
-      return;
-    }
-    char new_code = r.cCode;
-    int target = 0;
-    if constexpr (loop) {
-      target = CheckVehicleLengthClassOne_Loop(static_cast<BYTE>(camera), st.t, &r, &new_code, p1);
-    } else {
-      target = CheckVehicleClassTargetOne(static_cast<BYTE>(camera), st.t, &r, &new_code, p1);
-    }
-    if (target == 0) {
-      r.cCode = new_code;
-      if (counters.nCaptureCount > 0) --counters.nCaptureCount;
-      if (counters.nPlateCount > 0) --counters.nPlateCount;
-      if (counters.nPendingCount > 0) --counters.nPendingCount;
-      rate_display(bw, bh);
-      plate_bmps('A');
-      return;
-    }
-    if (new_code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) new_code = 's';
-    DECISION_LOG(0, "Reason : %c -> %c, idx:%d[%s]", r.cCode, new_code, r.cIndex, t1);
-    r.cCode = new_code;
-    r.cFileMade = 1;
-    if (FileOne(camera, &r, st.w, st.h, st.t, 2)) view.DisplayCaptureTitle(camera, 3, CodeTitle(r.cCode));
-    proof_image('O', t1);
-    plate_bmps('A');
-    rate_display(bw, bh);
+    if (loop && lm.BMP_SAVE == 9) d.on_deviation = [&] { speed_bmp(v); };
+    d.Tail(loop ? "IRIS_CTRL_PLATE One - 7" : "IRIS_CTRL_PLATE One - 10", true, dev_tolerance);
   } catch (const std::exception&) {
-    DECISION_LOG(1, "Try catch %s [%d]", name, camera);
+    d.Log(1, "Try catch %s [%d]", d.Name(), camera);
   }
 }
-
-#undef DECISION_LOG

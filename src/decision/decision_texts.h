@@ -16,3 +16,21 @@ inline void PlateNameText(const char* text16, char out[17]) {
     if (c < 0x20 || c == 0x7F || std::strchr("?/\\:*\"<>|", c) != nullptr) out[i] = 'X';
   }
 }
+
+namespace decision {
+
+// The first n characters of a plate text are all read (no blank, '?' or end).
+inline bool TextComplete(const char* text, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (text[i] == ' ' || text[i] == '?' || text[i] == '\0') return false;
+  }
+  return true;
+}
+
+// A leading "전국" (nationwide) of a plate text becomes four blanks.
+inline void BlankNationwide(char* text) {
+  static const char kNation[] = "전국";
+  if (std::memcmp(text, kNation, 4) == 0) std::memset(text, ' ', 4);
+}
+
+}  // namespace decision

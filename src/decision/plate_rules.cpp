@@ -628,13 +628,17 @@ int CViolationVehicle::FindRegisteredTestCar(const char* plate_text) const {
   static const char kNation[] = "전국";
   if (std::strncmp(p, kNation, 4) == 0) p += 4;
   const size_t len = std::strlen(p);
+  platform::DebugTraceF("cam1 platecheck1[%d] [%s]", static_cast<int>(len), text);
   if (len == 0) return 0;
   const int cars = std::clamp(set.CAR_LIST, 0, 20);
   for (int i = 0; i < cars; ++i) {
     const char* entry = set.CAR_NUMBER[i];
     const size_t n = strnlen(entry, sizeof(set.CAR_NUMBER[i]));
     if (n == 0) continue;
-    if (n == len && std::memcmp(entry, p, len) == 0) return 1;
+    const int found = n == len && std::memcmp(entry, p, len) == 0 ? 1 : 0;
+    platform::DebugTraceF("cam1 %s[%d] - file[%.*s][%d] = nfindTestCar[%d]", p, static_cast<int>(len),
+                          static_cast<int>(n), entry, static_cast<int>(n), found);
+    if (found != 0) return 1;
   }
   return 0;
 }

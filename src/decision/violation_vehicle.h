@@ -609,6 +609,8 @@ class CViolationVehicle : public CCreateMMF {
 
   // Camera one's decisions, in their two record forms.
   template <typename R>
+  class Decision;
+  template <typename R>
   void DecideOneCut(int slot, int camera);
   template <typename R>
   void DecideTwoCut(int slot, int camera);

@@ -250,6 +250,9 @@ class CMakeViolationFile : public CCreateMMF {
   // The repeat checks with their text word ("체크1" or "체크2"); the memory is the camera's.
   int RepeatCheck(const char* word, int camera, int slot, int queue);
   int RepeatCheckSet1(const char* word, int camera, int slot, int queue);
+  // The speed bounds and the lane's car and truck limits of both record forms: 1 files,
+  // 0 refuses, -1 goes on with the form's own checks.
+  int SpeedLimitBounds(int camera, char reason, int slot, int queue, int class_byte, bool loop);
   // The result message of a speed or test-car file.
   std::string SpeedResultText(char reason, const VolInfo& rec);
 

@@ -362,17 +362,19 @@ int CMakeViolationFile::MakeSpeedFile_Loop(char reason, int slot, int queue, DWO
 // ---------------------------------------------------------------------------------------
 // Speed-limit checks
 
-int CMakeViolationFile::CheckSpeedLimitError(int camera, char reason, int slot, int queue, int class_byte,
-                                             int length_byte, time_t) {
+int CMakeViolationFile::SpeedLimitBounds(int camera, char reason, int slot, int queue, int class_byte, bool loop) {
   const CLocalInfoSet& set = *m_pEnforceSet;
   if (settings::LoadShared(set.bConnectMaintTcp) || reason == 'e' || reason == 'd') return 1;
   VolInfo* r = JobRecord(queue, slot);
   if (!r || !set.m_pLocalMemorySet) return 0;
   const CLocalMemorySet& mem = *set.m_pLocalMemorySet;
   const int speed = Speed(*r);
-  const std::string plate = Plate(*r);
   if (speed > mem.MAX_SPEED || speed <= mem.MIN_SPEED) {
-    MakeTruckLengthFile(slot, queue);
+    if (loop) {
+      MakeTruckLengthFile_Loop(slot, queue);
+    } else {
+      MakeTruckLengthFile(slot, queue);
+    }
     LogShow(queue, Fmt("SpeedLimitError[%d/%d] Current Speed [%d]", mem.MIN_SPEED, mem.MAX_SPEED, speed));
     return 0;
   }
@@ -386,6 +388,17 @@ int CMakeViolationFile::CheckSpeedLimitError(int camera, char reason, int slot, 
       return 0;
     }
   }
+  return -1;
+}
+
+int CMakeViolationFile::CheckSpeedLimitError(int camera, char reason, int slot, int queue, int class_byte,
+                                             int length_byte, time_t) {
+  const int bounds = SpeedLimitBounds(camera, reason, slot, queue, class_byte, false);
+  if (bounds >= 0) return bounds;
+  VolInfo* r = JobRecord(queue, slot);
+  const CLocalMemorySet& mem = *m_pEnforceSet->m_pLocalMemorySet;
+  const int speed = Speed(*r);
+  const std::string plate = Plate(*r);
   const int n = PlateType(*r, true);
   const int w = PlateW(*r);
   if (((n >= 80 && n <= 99) || (n >= 800 && n <= 997)) && speed > mem.TRUCK_MAX_SPEED) {
@@ -406,28 +419,13 @@ int CMakeViolationFile::CheckSpeedLimitError(int camera, char reason, int slot, 
 
 int CMakeViolationFile::CheckSpeedLimitErrorLength(int camera, char reason, int slot, int queue, int class_byte,
                                                    int length_byte, time_t) {
+  const int bounds = SpeedLimitBounds(camera, reason, slot, queue, class_byte, true);
+  if (bounds >= 0) return bounds;
   const CLocalInfoSet& set = *m_pEnforceSet;
-  if (settings::LoadShared(set.bConnectMaintTcp) || reason == 'e' || reason == 'd') return 1;
   VolInfo* r = JobRecord(queue, slot);
-  if (!r || !set.m_pLocalMemorySet) return 0;
   const CLocalMemorySet& mem = *set.m_pLocalMemorySet;
   const int speed = Speed(*r);
   const std::string plate = Plate(*r);
-  if (speed > mem.MAX_SPEED || speed <= mem.MIN_SPEED) {
-    MakeTruckLengthFile_Loop(slot, queue);
-    LogShow(queue, Fmt("SpeedLimitError[%d/%d] Current Speed [%d]", mem.MIN_SPEED, mem.MAX_SPEED, speed));
-    return 0;
-  }
-  if (LaneModeOfCamera(camera) == 1) {
-    if (class_byte == 0 && speed < set.CAR_SPEED_LIMIT) {
-      LogShow(queue, Fmt("승용차 : 현재속도 [%d] < 제한속도 [%d]", speed, set.CAR_SPEED_LIMIT));
-      return 0;
-    }
-    if (class_byte == 1 && speed < set.TRUCK_SPEED_LIMIT) {
-      LogShow(queue, Fmt("화물차 : 현재속도 [%d] < 제한속도 [%d]", speed, set.TRUCK_SPEED_LIMIT));
-      return 0;
-    }
-  }
   const int n = PlateType(*r, false);
   const int w = PlateW(*r);
   const int h = PlateH(*r);
@@ -481,6 +479,25 @@ RecordTexts TextsOf(const VolInfo& r) {
 
 int Compare(const std::string& a, const char* b) { return std::strcmp(a.c_str(), b); }
 
+// The record's texts beside the camera's last filed vehicle.
+struct RepeatCompare {
+  RepeatCompare(const VolInfo& r, const CMakeViolationFile::LastVehicle& last)
+      : t(TextsOf(r)),
+        c_time(Compare(t.time, last.szTime)),
+        c_lane(Compare(t.lane, last.cLane)),
+        c_speed(Compare(t.speed, last.szSpeed)),
+        c_plate(Compare(t.plate, last.szPlate)) {}
+  bool Same() const { return c_time == 0 && c_lane == 0 && c_speed == 0 && c_plate == 0; }
+  // "차량파일 <word> : 날짜[...], ... <verdict>[c/c/c/c]"
+  std::string Line(const char* word, const char* verdict) const {
+    return Fmt("차량파일 %s : 날짜[%s], 시간[%s], 차선[%s], 속도[%s], 차량번호[%s] %s[%d/%d/%d/%d]", word, t.date.c_str(),
+               t.time.c_str(), t.lane.c_str(), t.speed.c_str(), t.plate.c_str(), verdict, c_time, c_lane, c_speed,
+               c_plate);
+  }
+  RecordTexts t;
+  int c_time, c_lane, c_speed, c_plate;
+};
+
 void Remember(CMakeViolationFile::LastVehicle& last, const RecordTexts& t) {
   std::snprintf(last.szTime, sizeof(last.szTime), "%s", t.time.c_str());
   std::snprintf(last.cLane, sizeof(last.cLane), "%s", t.lane.c_str());
@@ -512,34 +529,20 @@ int CMakeViolationFile::RepeatCheck(const char* word, int camera, int slot, int 
   VolInfo* r = JobRecord(queue, slot);
   if (!r) return 1;
   LastVehicle& last = m_LastVehicle[camera];
-  const RecordTexts t = TextsOf(*r);
-  const int c_time = Compare(t.time, last.szTime);
-  const int c_lane = Compare(t.lane, last.cLane);
-  const int c_speed = Compare(t.speed, last.szSpeed);
-  const int c_plate = Compare(t.plate, last.szPlate);
+  const RepeatCompare c(*r, last);
+  const RecordTexts& t = c.t;
   const int compare_time = std::abs(r->tmBuild.time - last.tmStored.time);
   Log(Fmt("시간[%s], 차선[%s], 속도[%s], 차량번호[%s]", last.szTime, last.cLane, last.szSpeed, last.szPlate));
   Log(Fmt("시간[%s], 차선[%s], 속도[%s], 차량번호[%s]", t.time.c_str(), t.lane.c_str(), t.speed.c_str(), t.plate.c_str()));
-  Log(Fmt("Check[%d/%d/%d/%d] nCompareTime[%d]", c_time, c_lane, c_speed, c_plate, compare_time));
-  bool repeat;
-  if (c_time == 0 && c_lane == 0 && c_speed == 0 && c_plate == 0) {
-    repeat = true;
-  } else if (c_lane != 0 || c_plate != 0 || compare_time > 10) {
-    repeat = false;
-  } else {
-    repeat = true;
-  }
+  Log(Fmt("Check[%d/%d/%d/%d] nCompareTime[%d]", c.c_time, c.c_lane, c.c_speed, c.c_plate, compare_time));
+  const bool repeat = c.Same() || (c.c_lane == 0 && c.c_plate == 0 && compare_time <= 10);
   if (repeat) {
-    Log(Fmt("차량파일 %s : 날짜[%s], 시간[%s], 차선[%s], 속도[%s], 차량번호[%s] Check[%d/%d/%d/%d] nCompareTime[%d] check",
-            word, t.date.c_str(), t.time.c_str(), t.lane.c_str(), t.speed.c_str(), t.plate.c_str(), c_time, c_lane,
-            c_speed, c_plate, compare_time));
+    Log(c.Line(word, "Check") + Fmt(" nCompareTime[%d] check", compare_time));
     return 1;
   }
   Remember(last, t);
   last.tmStored = ClockTimeb();
-  Log(Fmt("차량파일 %s : 날짜[%s], 시간[%s], 차선[%s], 속도[%s], 차량번호[%s] Pass[%d/%d/%d/%d] nCompareTime[%d] ok", word,
-          t.date.c_str(), t.time.c_str(), t.lane.c_str(), t.speed.c_str(), t.plate.c_str(), c_time, c_lane, c_speed,
-          c_plate, compare_time));
+  Log(c.Line(word, "Pass") + Fmt(" nCompareTime[%d] ok", compare_time));
   return 0;
 }
 
@@ -556,19 +559,13 @@ int CMakeViolationFile::RepeatCheckSet1(const char* word, int camera, int slot, 
   VolInfo* r = JobRecord(queue, slot);
   if (!r) return 1;
   LastVehicle& last = m_LastVehicle[camera];
-  const RecordTexts t = TextsOf(*r);
-  const int c_time = Compare(t.time, last.szTime);
-  const int c_lane = Compare(t.lane, last.cLane);
-  const int c_speed = Compare(t.speed, last.szSpeed);
-  const int c_plate = Compare(t.plate, last.szPlate);
-  if (c_time == 0 && c_lane == 0 && c_speed == 0 && c_plate == 0) {
-    Log(Fmt("차량파일 %s : 날짜[%s], 시간[%s], 차선[%s], 속도[%s], 차량번호[%s] Check[%d/%d/%d/%d]", word, t.date.c_str(),
-            t.time.c_str(), t.lane.c_str(), t.speed.c_str(), t.plate.c_str(), c_time, c_lane, c_speed, c_plate));
+  const RepeatCompare c(*r, last);
+  if (c.Same()) {
+    Log(c.Line(word, "Check"));
     return 1;
   }
-  Remember(last, t);
-  Trace(Fmt("차량파일 %s : 날짜[%s], 시간[%s], 차선[%s], 속도[%s], 차량번호[%s] Pass[%d/%d/%d/%d]", word, t.date.c_str(),
-            t.time.c_str(), t.lane.c_str(), t.speed.c_str(), t.plate.c_str(), c_time, c_lane, c_speed, c_plate));
+  Remember(last, c.t);
+  Trace(c.Line(word, "Pass"));
   return 0;
 }
 

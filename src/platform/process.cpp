@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -250,6 +253,109 @@ int TerminateProcessesByName(std::string_view exe_name, int grace_ms) {
   return ended;
 }
 
+namespace {
+
+// Collects the exit status of the programs this process started. One thread for all of
+// them: it runs while one of them is left, and at exit it is stopped and joined (a
+// program still running then is left to the system).
+class ChildReaper {
+ public:
+  static ChildReaper& Get() {
+    static ChildReaper* reaper = new ChildReaper();  // lives until the process ends
+    return *reaper;
+  }
+
+  void Add(pid_t pid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    children_.push_back(Child{pid, PidfdOpen(pid)});
+    if (running_) {
+      Wake();
+      return;
+    }
+    // A thread that ended with its last child is joined before the next one starts.
+    if (thread_.joinable()) thread_.join();
+    if (stopped_) return;  // at exit: left to the system
+    running_ = true;
+    thread_ = std::thread([this] { Run(); });
+    if (!at_exit_) {
+      at_exit_ = true;
+      std::atexit([] { ChildReaper::Get().Stop(); });
+    }
+  }
+
+  void Stop() {
+    std::thread thread;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+      Wake();
+      thread = std::move(thread_);
+    }
+    if (thread.joinable()) thread.join();
+  }
+
+ private:
+  struct Child {
+    pid_t pid;
+    int pidfd;  // -1 where the kernel has no process descriptors: polled once a second
+  };
+
+  ChildReaper() : wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+  void Wake() {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof(one));
+  }
+
+  void Run() {
+    pthread_setname_np(pthread_self(), "ChildReaper");
+    for (;;) {
+      std::vector<pollfd> fds{{wake_fd_, POLLIN, 0}};
+      bool unwatched = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Collects the children that ended; the thread ends with the last of them.
+        for (auto it = children_.begin(); it != children_.end();) {
+          int status;
+          pid_t r;
+          do {
+            r = ::waitpid(it->pid, &status, WNOHANG);
+          } while (r < 0 && errno == EINTR);
+          if (r == it->pid || (r < 0 && errno == ECHILD)) {
+            if (it->pidfd >= 0) ::close(it->pidfd);
+            it = children_.erase(it);
+          } else {
+            if (it->pidfd >= 0) {
+              fds.push_back({it->pidfd, POLLIN, 0});
+            } else {
+              unwatched = true;
+            }
+            ++it;
+          }
+        }
+        if (stopped_ || children_.empty()) {
+          running_ = false;
+          return;
+        }
+      }
+      if (::poll(fds.data(), fds.size(), unwatched ? 1000 : -1) > 0 && (fds[0].revents & POLLIN)) {
+        uint64_t count;
+        [[maybe_unused]] ssize_t n = ::read(wake_fd_, &count, sizeof(count));
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<Child> children_;
+  const int wake_fd_;
+  bool running_ = false;
+  bool stopped_ = false;
+  bool at_exit_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
 pid_t StartProgram(std::string_view station_path, const std::vector<std::string>& args) {
   std::string path = MapPath(station_path);
   struct stat st;
@@ -291,13 +397,9 @@ pid_t StartProgram(std::string_view station_path, const std::vector<std::string>
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return -1;
 
-  // The program runs on its own; this thread only collects its exit status so that no
+  // The program runs on its own; the reaper only collects its exit status so that no
   // zombie stays behind.
-  std::thread([pid] {
-    int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  ChildReaper::Get().Add(pid);
   return pid;
 }
 

@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/trace.h"
@@ -64,9 +66,87 @@ bool StopToken::SleepOrStop(DWORD ms) {
   return !stop_;
 }
 
+// ---- Kept threads ----
+
+namespace {
+
+class ThreadKeeper {
+ public:
+  static ThreadKeeper& Get() {
+    static ThreadKeeper* keeper = new ThreadKeeper();  // lives until the process ends
+    return *keeper;
+  }
+
+  void Keep(std::thread thread, std::function<bool()> ended) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      kept_.push_back(Kept{std::move(thread), std::move(ended)});
+      if (!at_exit_) {
+        at_exit_ = true;
+        std::atexit([] { ThreadKeeper::Get().JoinEnded(kStopJoinTimeoutMs); });
+      }
+    }
+    JoinEnded(0);
+  }
+
+  // Joins the threads that have ended (waiting up to timeout_ms for the others); a
+  // thread never joins itself. Returns how many are still kept.
+  size_t JoinEnded(DWORD timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      std::vector<Kept> ended;
+      size_t left = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = kept_.begin(); it != kept_.end();) {
+          if (it->thread.get_id() != std::this_thread::get_id() && it->ended()) {
+            ended.push_back(std::move(*it));
+            it = kept_.erase(it);
+          } else {
+            ++it;
+          }
+        }
+        left = kept_.size();
+      }
+      for (Kept& k : ended) k.thread.join();
+      if (left == 0 || std::chrono::steady_clock::now() >= deadline) return left;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polls the bodies' end
+    }
+  }
+
+ private:
+  struct Kept {
+    std::thread thread;
+    std::function<bool()> ended;
+  };
+  std::mutex mutex_;
+  std::vector<Kept> kept_;
+  bool at_exit_ = false;
+};
+
+}  // namespace
+
+void KeepUntilEnded(std::thread thread, std::function<bool()> ended) {
+  if (!thread.joinable()) return;
+  ThreadKeeper::Get().Keep(std::move(thread), std::move(ended));
+}
+
+size_t JoinKeptThreads(DWORD timeout_ms) { return ThreadKeeper::Get().JoinEnded(timeout_ms); }
+
 // ---- StoppableThread ----
 
 StoppableThread::~StoppableThread() {
+  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) {
+    // The body destroys its own thread object: it cannot wait for itself.
+    DebugTraceF("thread %s destroyed by its own body: kept until it ends", name_.c_str());
+    RequestStop();
+    auto token = token_;
+    KeepUntilEnded(std::move(thread_), [token] {
+      std::lock_guard<std::mutex> lock(token->mutex_);
+      return token->done_;
+    });
+    return;
+  }
   if (Stop(kStopJoinTimeoutMs)) return;
   DebugTraceF("thread %s did not stop within %u ms: waiting for it", name_.c_str(), kStopJoinTimeoutMs);
   Join();
@@ -166,9 +246,8 @@ void StoppableThread::Join() {
   RequestStop();
   if (!thread_.joinable()) return;
   if (thread_.get_id() == std::this_thread::get_id()) {
-    // Only a body that destroys its own thread object gets here: it cannot wait for
-    // itself, and nothing else will join it.
-    thread_.detach();
+    // A body cannot wait for itself: the thread stays joinable for its owner.
+    DebugTraceF("thread %s: Join called by its own body refused", name_.c_str());
     return;
   }
   WaitForEnd(*token, std::nullopt);

@@ -60,11 +60,23 @@ class StopToken {
   std::function<void()> on_done_;  // wakes a stop that serves its message loop
 };
 
+// Threads whose owner was destroyed on the thread itself (a body or handler that deletes
+// the object owning its thread): such a thread cannot join itself and is never detached.
+// The process-wide keeper owns it; it ends on its own once its body returns, and the keeper
+// joins it once `ended` says so: at the next hand-over, at JoinKeptThreads, or at program
+// exit (waiting at most kStopJoinTimeoutMs for the ones still running).
+void KeepUntilEnded(std::thread thread, std::function<bool()> ended);
+// Joins the kept threads that have ended, waiting up to timeout_ms for the others; returns
+// how many are still kept.
+size_t JoinKeptThreads(DWORD timeout_ms = 0);
+
 // A worker thread with a run flag. The body runs once; a loop inside it checks
 // token.stop_requested() and sleeps with token.SleepOrStop, which wakes at once on a stop.
 // An exception that leaves the body is caught and traced ("Try catch <name>").
 //
-// A thread is never detached. A stop called on a thread with a message loop serves the
+// A thread is never detached. Join() called by the body on its own thread is refused
+// (traced; the thread stays joinable for its owner); a body that destroys its own thread
+// object hands the thread to the keeper above. A stop called on a thread with a message loop serves the
 // messages sent to that loop's windows while it waits, so a body that sends to them
 // (a worker telling its dialog) can end. A stop that times out leaves the thread
 // joinable; its owner must not free what the body still reaches before Join() (or the

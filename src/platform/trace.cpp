@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -21,72 +22,16 @@ namespace {
 
 constexpr size_t kMaxQueuedLines = 4096;
 
-// Lines for standard error wait here for the writer thread; a full buffer drops lines
-// rather than block the caller (a device thread must never stall on a slow terminal).
-class TraceWriter {
- public:
-  static TraceWriter& Get() {
-    static TraceWriter* writer = new TraceWriter();  // lives until the process ends
-    return *writer;
-  }
-
-  void Push(std::string line) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (lines_.size() >= kMaxQueuedLines) {
-      ++dropped_;
-      return;
-    }
-    lines_.push_back(std::move(line));
-    if (!started_) {
-      started_ = true;
-      std::thread([this] { Run(); }).detach();
-      std::atexit([] { TraceWriter::Get().Flush(500); });
-    }
-    cv_.notify_all();
-  }
-
-  // Waits (bounded) until every queued line is written.
-  void Flush(int timeout_ms) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return lines_.empty() && !writing_; });
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      cv_.wait(lock, [&] { return !lines_.empty(); });
-      std::deque<std::string> batch;
-      batch.swap(lines_);
-      writing_ = true;
-      size_t dropped = dropped_;
-      dropped_ = 0;
-      lock.unlock();
-      std::string out;
-      if (dropped) out += "[trace] " + std::to_string(dropped) + " lines dropped\n";
-      for (auto& l : batch) {
-        out += Cp949ToUtf8(l);
-        out += '\n';
-      }
-      size_t off = 0;
-      while (off < out.size()) {
-        ssize_t n = ::write(STDERR_FILENO, out.data() + off, out.size() - off);
-        if (n <= 0) break;
-        off += static_cast<size_t>(n);
-      }
-      lock.lock();
-      writing_ = false;
-      cv_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::string> lines_;
-  size_t dropped_ = 0;
-  bool started_ = false;
-  bool writing_ = false;
-};
+// The process's writer on standard error; stopped (its queue written, its thread joined)
+// at exit, after which lines are written by their callers.
+TraceLineWriter& ProcessWriter() {
+  static TraceLineWriter* writer = [] {
+    auto* w = new TraceLineWriter(STDERR_FILENO, kMaxQueuedLines);  // lives until the process ends
+    std::atexit([] { ProcessWriter().Stop(); });
+    return w;
+  }();
+  return *writer;
+}
 
 struct Captures {
   std::mutex mutex;
@@ -109,8 +54,90 @@ bool ReadTraceSetting() {
 
 }  // namespace
 
+// ---- TraceLineWriter ----
+
+TraceLineWriter::TraceLineWriter(int fd, size_t max_lines) : fd_(fd), max_lines_(max_lines) {}
+
+TraceLineWriter::~TraceLineWriter() { Stop(); }
+
+void TraceLineWriter::Push(std::string line) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stopped_) {
+    // After the stop the caller writes its own line, in order with the others.
+    std::string out = Cp949ToUtf8(line);
+    out += '\n';
+    WriteAll(out);
+    return;
+  }
+  if (lines_.size() >= max_lines_) {
+    ++dropped_;
+    return;
+  }
+  lines_.push_back(std::move(line));
+  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  cv_.notify_all();
+}
+
+void TraceLineWriter::Flush(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return lines_.empty() && !writing_; });
+}
+
+void TraceLineWriter::Stop() {
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopped_) return;
+    stopped_ = true;
+    cv_.notify_all();
+    thread = std::move(thread_);
+  }
+  // The thread writes what is queued before it ends; a line written by the writer itself
+  // cannot reach here (it never traces).
+  if (thread.joinable()) thread.join();
+}
+
+bool TraceLineWriter::running() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return thread_.joinable();
+}
+
+void TraceLineWriter::WriteAll(const std::string& out) {
+  size_t off = 0;
+  while (off < out.size()) {
+    ssize_t n = ::write(fd_, out.data() + off, out.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    off += static_cast<size_t>(n);
+  }
+}
+
+void TraceLineWriter::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    cv_.wait(lock, [&] { return !lines_.empty() || stopped_; });
+    if (lines_.empty() && dropped_ == 0) return;  // stopped with nothing left
+    std::deque<std::string> batch;
+    batch.swap(lines_);
+    writing_ = true;
+    size_t dropped = dropped_;
+    dropped_ = 0;
+    lock.unlock();
+    std::string out;
+    if (dropped) out += "[trace] " + std::to_string(dropped) + " lines dropped\n";
+    for (auto& l : batch) {
+      out += Cp949ToUtf8(l);
+      out += '\n';
+    }
+    WriteAll(out);
+    lock.lock();
+    writing_ = false;
+    cv_.notify_all();
+  }
+}
+
 void FlushTrace(int timeout_ms) {
-  if (TraceEnabled()) TraceWriter::Get().Flush(timeout_ms);
+  if (TraceEnabled()) ProcessWriter().Flush(timeout_ms);
 }
 
 bool TraceEnabled() {
@@ -130,7 +157,7 @@ void DebugTrace(std::string_view cp949_text) {
       c.cv.notify_all();
     }
   }
-  if (TraceEnabled()) TraceWriter::Get().Push(std::string(cp949_text));
+  if (TraceEnabled()) ProcessWriter().Push(std::string(cp949_text));
 }
 
 void DebugTraceF(const char* format, ...) {

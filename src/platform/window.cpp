@@ -251,7 +251,8 @@ ssize_t ReceiveWithCredentials(int fd, uint8_t* buf, size_t cap, ucred* cred, bo
 bool FromOwnUser(const ucred& cred, bool have_cred) { return have_cred && cred.uid == ::geteuid(); }
 
 // Listens on the sockets of this process's exported windows and hands what arrives to
-// the windows' loops. One thread for all windows.
+// the windows' loops. One thread for all windows, running while a window is exported and
+// stopped and joined when the last one goes (or at exit).
 class WindowServer {
  public:
   static WindowServer& Get() {
@@ -290,8 +291,11 @@ class WindowServer {
   bound:
     ::chmod(path.c_str(), 0600);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      sockets_[fd] = Listener{hwnd, path};
+      std::lock_guard<std::mutex> run(run_mutex_);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sockets_[fd] = Listener{hwnd, path};
+      }
       StartLocked();
     }
     Wake();
@@ -300,6 +304,8 @@ class WindowServer {
 
   void Unexport(int fd) {
     std::string path;
+    std::lock_guard<std::mutex> run(run_mutex_);
+    bool last = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = sockets_.find(fd);
@@ -307,9 +313,26 @@ class WindowServer {
       path = it->second.path;
       sockets_.erase(it);
       closing_.push_back(fd);  // closed by the server thread, which may be polling it
+      last = sockets_.empty();
     }
     ::unlink(path.c_str());
-    Wake();
+    // With no window left to serve the thread ends; the next export starts it again.
+    if (last) {
+      StopLocked();
+    } else {
+      Wake();
+    }
+  }
+
+  // Stops and joins the server thread (at exit; the last unexport does it as well).
+  void Stop() {
+    std::lock_guard<std::mutex> run(run_mutex_);
+    StopLocked();
+  }
+
+  bool running() {
+    std::lock_guard<std::mutex> run(run_mutex_);
+    return thread_.joinable();
   }
 
   // A socket for posts and answers to other processes.
@@ -329,10 +352,41 @@ class WindowServer {
     if (::pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
   }
 
+  // Under run_mutex_.
   void StartLocked() {
-    if (started_) return;
-    started_ = true;
-    std::thread([this] { Run(); }).detach();
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!stop_) return;
+      }
+      thread_.join();  // stopped by its own thread earlier
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = false;
+    }
+    thread_ = std::thread([this] { Run(); });
+    if (!at_exit_) {
+      at_exit_ = true;
+      std::atexit([] { WindowServer::Get().Stop(); });
+    }
+  }
+
+  // Under run_mutex_. The thread closes the sockets left to it, then ends.
+  void StopLocked() {
+    if (!thread_.joinable()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (int fd : closing_) ::close(fd);
+      closing_.clear();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    Wake();
+    if (thread_.get_id() == std::this_thread::get_id()) return;  // a later start or stop joins it
+    thread_.join();
   }
 
   void Wake() {
@@ -343,6 +397,7 @@ class WindowServer {
   }
 
   void Run() {
+    pthread_setname_np(pthread_self(), "WindowServer");
     std::vector<uint8_t> buf(sizeof(WireMessage) + kMaxWireData + 1);
     for (;;) {
       std::vector<pollfd> fds;
@@ -351,6 +406,7 @@ class WindowServer {
         std::lock_guard<std::mutex> lock(mutex_);
         for (int fd : closing_) ::close(fd);
         closing_.clear();
+        if (stop_) return;
         for (auto& [fd, l] : sockets_) fds.push_back({fd, POLLIN, 0});
       }
       if (::poll(fds.data(), fds.size(), -1) < 0) {
@@ -400,12 +456,15 @@ class WindowServer {
 
   void Deliver(HWND hwnd, const WireMessage& w, const uint8_t* data, const sockaddr_un& from, socklen_t from_len);
 
+  std::mutex run_mutex_;  // starts and stops of the thread; taken before mutex_
   std::mutex mutex_;
   std::map<int, Listener> sockets_;
   std::vector<int> closing_;
   int wake_pipe_[2] = {-1, -1};
   int client_fd_ = -1;
-  bool started_ = false;
+  bool stop_ = false;
+  bool at_exit_ = false;
+  std::thread thread_;
 };
 
 // The loop of a local window, held so that it is not destroyed while this thread queues a

@@ -11,6 +11,9 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/sync.h"
+#include "platform/trace.h"
+
 namespace {
 
 constexpr UINT kSocketNotifyMsg = WM_USER + 0x373;
@@ -143,6 +146,7 @@ struct CSocket::WatchState {
   }
   std::atomic<bool> stop{false};
   std::atomic<bool> armed{true};
+  std::atomic<bool> ended{false};  // the watcher has returned
   int wake_fd;
 };
 
@@ -153,7 +157,10 @@ void CSocket::StartWatching() {
     m_notifier = std::make_unique<Notifier>(this);
     m_notifyWindow = platform::RegisterWindow(*loop, m_notifier.get(), {}, {.reachable_from_other_processes = false});
   }
-  m_watcher = std::thread(&CSocket::Watch, this, m_watch, m_hSocket, m_type);
+  m_watcher = std::thread([this, state = m_watch, fd = m_hSocket, type = m_type] {
+    Watch(this, state, fd, type);
+    state->ended = true;
+  });
 }
 
 void CSocket::StopWatching() {
@@ -162,10 +169,13 @@ void CSocket::StopWatching() {
     m_watch->Wake();
   }
   if (m_watcher.joinable()) {
-    // A notification handler that closes its own socket runs on the watcher thread when
-    // there is no loop: that thread ends by itself once the handler returns.
+    // A notification handler that closes (or deletes) its own socket runs on the watcher
+    // thread when there is no loop: that thread ends once the handler returns, and the
+    // thread keeper joins it then.
     if (m_watcher.get_id() == std::this_thread::get_id()) {
-      m_watcher.detach();
+      platform::DebugTrace("[Socket] closed by its own handler: watcher kept until it ends");
+      std::shared_ptr<WatchState> state = m_watch;
+      platform::KeepUntilEnded(std::move(m_watcher), [state] { return state->ended.load(); });
     } else {
       m_watcher.join();
     }

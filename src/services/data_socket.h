@@ -53,7 +53,7 @@ class CSocket {
 
   int m_type = 0;
   // Shared with the watcher thread, which may outlive this object when a handler on
-  // that thread deletes it.
+  // that thread deletes it (the thread keeper of platform/sync.h then joins it).
   std::shared_ptr<WatchState> m_watch;
   std::thread m_watcher;
   std::unique_ptr<platform::MessageHandler> m_notifier;

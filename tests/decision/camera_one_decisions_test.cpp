@@ -14,6 +14,7 @@
 #include "decision/decision_station.h"
 #include "evidence/make_file_queue.h"
 #include "links/dtu/dtu_interfaces.h"
+#include "platform/paths.h"
 #include "services/jpeg_codec.h"
 #include "settings/local_memory_set.h"
 
@@ -373,6 +374,68 @@ TEST_F(Decisions, AMeasuredSpeedOrAnOccupancyOfZeroIsNotDividedBy) {
   }
   EXPECT_TRUE(st.view.speed_infos.empty());
   EXPECT_TRUE(Jobs().empty());
+}
+
+// The plain forms leave a plate-region picture 'H' of a long (kind 19) plate with
+// BMP_SAVE 10; a vehicle over the limit copies its image-speed lines to the image-send log.
+TEST_F(Decisions, ALongPlateLeavesItsRegionPictureAndTheImageSpeedGoesToTheImageSendLog) {
+  Build(2, [](DecisionStation& s) {
+    s.set.SINULATION_MODE = 1;  // no radar track needed
+    s.set.m_pLocalMemorySet->BMP_SAVE = 10;
+    std::strcpy(s.set.m_pLocalMemorySet->BMP_DIRECTORY, "d:/plate_bmp");
+  });
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/plate_bmp"));  // made by the station at start
+  auto pictures = [] {
+    std::vector<std::string> paths;
+    for (const auto& day : platform::ListDirectory("d:/plate_bmp", platform::ListKind::kFolders)) {
+      for (const auto& f : platform::ListDirectory("d:/plate_bmp/" + day, platform::ListKind::kFiles)) {
+        paths.push_back("d:/plate_bmp/" + day + "/" + f);
+      }
+    }
+    return paths;
+  };
+  auto expect_long_plate_picture = [&](size_t count) {
+    const std::vector<std::string> paths = pictures();
+    ASSERT_EQ(paths.size(), count);
+    const std::string& path = paths.back();
+    const std::string name = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(name.rfind("H-", 0), 0u) << name;
+    EXPECT_NE(name.find("[19]-1.bmp"), std::string::npos) << name;
+    const std::string bytes = tvtest::ReadFileBytes(platform::MapPath(path));
+    ASSERT_GT(bytes.size(), 54u + 640u * 480u);  // the grey cut behind its header and palette
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+  };
+  int slot = 3;
+  auto one_image = [&](const char* text, int kind) {
+    st.recognizer.script = {Plate(text, kind, {300, 300, 420, 330})};
+    st.recognizer.next = 0;
+    Queue(slot, 'C', PlainData(50, 7, slot), static_cast<BYTE>(slot));
+    e->EnforcementByPassingVehicleOne_1Cut(slot, 0);
+    ++slot;
+  };
+  one_image("서울12가3456", 5);
+  EXPECT_TRUE(pictures().empty());
+  one_image("서울123가4567", 19);
+  expect_long_plate_picture(1);
+  st.set.m_pLocalMemorySet->BMP_SAVE = 4;  // the every-vehicle picture 'E' instead
+  one_image("서울123가4567", 19);
+  int every_vehicle = 0;
+  for (const std::string& path : pictures()) every_vehicle += path.find("/E-") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(pictures().size(), 2u);
+  EXPECT_EQ(every_vehicle, 1);
+
+  // Two images: plate one of kind 19; the vehicle is over the limit.
+  st.set.m_pLocalMemorySet->BMP_SAVE = 10;
+  st.recognizer.script = {Plate("부산456나7890", 19, {300, 200, 420, 230}),
+                          Plate("부산456나7890", 19, {310, 330, 440, 365})};
+  st.recognizer.next = 0;
+  Queue(slot, 'V', PlainData(120, 7, slot), static_cast<BYTE>(slot));
+  e->EnforcementByPassingVehicleOne_2Cut(slot, 0);
+  expect_long_plate_picture(3);
+  const std::string logs = st.SystemLog();
+  EXPECT_NE(logs.find("foccupy:0.300"), std::string::npos);
+  EXPECT_NE(logs.find("Dp:"), std::string::npos);
+  EXPECT_NE(logs.find("ori_image"), std::string::npos);
 }
 
 TEST_F(Decisions, APlateThatDoesNotMoveDownIsDroppedInThePlainForm) {

@@ -43,6 +43,31 @@ TEST(Process, StartFindAndTerminateAProgram) {
   EXPECT_TRUE(tvtest::WaitFor([&] { return kill(pid, 0) != 0; }));
 }
 
+// One reaper thread collects the started programs; it ends, joined, with the last of
+// them and starts again with the next program.
+TEST(Process, TheReaperRunsWhileAStartedProgramIsLeft) {
+  tvtest::TempStationRoot root;
+  const std::string name = "TarveloReaped" + std::to_string(getpid());
+  ASSERT_TRUE(platform::CreateDirectoryTree("D:/M3QT2/Bin"));
+  fs::copy_file("/bin/sleep", root.Path("d/M3QT2/Bin/" + name));
+  auto reaper = [] { return tvtest::ThreadsNamed("ChildReaper"); };
+  EXPECT_EQ(reaper(), 0);
+  const pid_t long_one = platform::StartProgram("D:/M3QT2/Bin/" + name + ".exe", {"30"});
+  const pid_t short_one = platform::StartProgram("D:/M3QT2/Bin/" + name + ".exe", {"0"});
+  ASSERT_GT(long_one, 0);
+  ASSERT_GT(short_one, 0);
+  EXPECT_TRUE(tvtest::WaitFor([&] { return reaper() == 1; }));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return kill(short_one, 0) != 0; }));  // collected: no zombie
+  EXPECT_EQ(reaper(), 1);  // the long one is still watched
+  ASSERT_TRUE(platform::TerminateProcessById(long_one, 5000));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return kill(long_one, 0) != 0; }));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return reaper() == 0; }));
+  const pid_t again = platform::StartProgram("D:/M3QT2/Bin/" + name + ".exe", {"0"});
+  ASSERT_GT(again, 0);
+  EXPECT_TRUE(tvtest::WaitFor([&] { return kill(again, 0) != 0; }));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return reaper() == 0; }));
+}
+
 TEST(Process, TerminateKillsAProgramThatIgnoresTheRequest) {
   tvtest::TempStationRoot root;
   // A script is known by its file name only through the process name, which holds 15

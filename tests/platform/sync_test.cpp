@@ -152,4 +152,54 @@ TEST(StoppableThread, AnExceptionInTheBodyIsTraced) {
   EXPECT_TRUE(trace.Contains("Try catch thrower"));
 }
 
+// A body cannot wait for itself: its Join is refused with a trace line and the thread
+// stays joinable, so its owner joins it.
+TEST(StoppableThread, AJoinByTheBodyItselfIsRefusedAndTheOwnerJoins) {
+  platform::TraceCapture trace;
+  platform::StoppableThread thread;
+  platform::Event started(true, false);
+  platform::Event release(true, false);
+  std::atomic<bool> joined_itself{false};
+  thread.Start(
+      [&](platform::StopToken&) {
+        started.Wait(5000);
+        thread.Join();
+        joined_itself = true;
+        release.Wait(5000);
+      },
+      "self joiner");
+  started.Set();
+  ASSERT_TRUE(tvtest::WaitFor([&] { return joined_itself.load(); }));
+  EXPECT_TRUE(trace.Contains("thread self joiner: Join called by its own body refused"));
+  EXPECT_TRUE(thread.running());
+  release.Set();
+  EXPECT_TRUE(thread.Stop(5000));
+  EXPECT_FALSE(thread.running());
+}
+
+// A body that destroys its own thread object leaves the thread to the keeper, which joins
+// it once the body has returned.
+TEST(StoppableThread, ABodyThatDestroysItsOwnThreadIsKeptAndJoined) {
+  platform::TraceCapture trace;
+  auto* thread = new platform::StoppableThread();
+  platform::Event started(true, false);
+  platform::Event release(true, false);
+  std::atomic<bool> deleted{false};
+  thread->Start(
+      [&, thread](platform::StopToken& token) {
+        started.Wait(5000);
+        delete thread;
+        deleted = true;
+        EXPECT_TRUE(token.stop_requested());
+        release.Wait(5000);
+      },
+      "self deleter");
+  started.Set();
+  ASSERT_TRUE(tvtest::WaitFor([&] { return deleted.load(); }));
+  EXPECT_TRUE(trace.Contains("thread self deleter destroyed by its own body: kept until it ends"));
+  EXPECT_EQ(platform::JoinKeptThreads(0), 1u);  // still running
+  release.Set();
+  EXPECT_EQ(platform::JoinKeptThreads(5000), 0u);
+}
+
 }  // namespace

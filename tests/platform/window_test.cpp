@@ -191,6 +191,35 @@ TEST_F(WindowTest, AnotherProcessPostsAndSendsToATitledWindow) {
   EXPECT_EQ(copied, "전국 data");
 }
 
+// The thread that serves other processes runs while a window is reachable from them; the
+// last window's end stops and joins it, and the next window starts it again.
+TEST_F(WindowTest, TheServerThreadRunsWhileAWindowIsReachable) {
+  MessageThread thread;
+  Received got;
+  FunctionHandler handler([&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    got.Add(m, w, l);
+    return 0;
+  });
+  EXPECT_EQ(tvtest::ThreadsNamed("WindowServer"), 0);
+  HWND hidden = RegisterWindow(thread.loop(), &handler, {});
+  EXPECT_EQ(tvtest::ThreadsNamed("WindowServer"), 0);  // nothing to serve yet
+  HWND first = RegisterWindow(thread.loop(), &handler, "Quorrel");
+  HWND second = RegisterWindow(thread.loop(), &handler, "Kestrav");
+  auto serving = [] { return tvtest::ThreadsNamed("WindowServer") == 1; };  // the thread names itself
+  EXPECT_TRUE(tvtest::WaitFor(serving));
+  platform::UnregisterWindow(first);
+  EXPECT_TRUE(serving());
+  platform::UnregisterWindow(second);
+  EXPECT_TRUE(tvtest::WaitFor([] { return tvtest::ThreadsNamed("WindowServer") == 0; }));
+  first = RegisterWindow(thread.loop(), &handler, "Quorrel");
+  EXPECT_TRUE(tvtest::WaitFor(serving));
+  ASSERT_TRUE(tvtest::SendWireDatagram("Quorrel", 1, 0x413, 0, 165, 1));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return got.count() == 1; }));
+  platform::UnregisterWindow(first);
+  platform::UnregisterWindow(hidden);
+  EXPECT_TRUE(tvtest::WaitFor([] { return tvtest::ThreadsNamed("WindowServer") == 0; }));
+}
+
 TEST_F(WindowTest, StationSendsToAWindowOfAnotherProcess) {
   FILE* peer = popen((std::string(TARVELO_WINDOW_PEER) + " server Pellund").c_str(), "r");
   ASSERT_NE(peer, nullptr);

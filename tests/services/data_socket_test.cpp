@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sync.h"
+#include "platform/trace.h"
 #include "platform/window.h"
 #include "support/test_support.h"
 
@@ -167,6 +169,45 @@ TEST(DataSocket, WithoutAnOwnerNothingIsSent) {
   socket.Close();
   EXPECT_EQ(messages, 0);
   platform::UnregisterWindow(window);
+}
+
+// A socket without a loop whose handler closes, or deletes, it on the watcher thread:
+// the watcher ends after the handler and is joined, never left running unowned.
+class SelfClosingSocket : public CDataSocket {
+ public:
+  explicit SelfClosingSocket(bool delete_itself) : delete_itself_(delete_itself) {}
+  void OnClose(int error) override {
+    CDataSocket::OnClose(error);
+    std::shared_ptr<std::atomic<int>> count = closes;  // this object may be gone below
+    if (delete_itself_) {
+      delete this;
+    } else {
+      Close();
+    }
+    ++(*count);
+  }
+  std::shared_ptr<std::atomic<int>> closes = std::make_shared<std::atomic<int>>(0);
+
+ private:
+  bool delete_itself_;
+};
+
+TEST(DataSocket, AHandlerThatClosesOrDeletesItsSocketLeavesItsWatcherToBeJoined) {
+  for (bool delete_itself : {false, true}) {
+    SCOPED_TRACE(delete_itself ? "deletes" : "closes");
+    platform::TraceCapture trace;
+    LoopbackServer server;
+    auto* socket = new SelfClosingSocket(delete_itself);
+    std::shared_ptr<std::atomic<int>> closes = socket->closes;
+    ASSERT_TRUE(socket->Create());
+    ASSERT_TRUE(socket->Connect("127.0.0.1", static_cast<UINT>(server.port())));
+    ASSERT_TRUE(server.Accept());
+    server.CloseConnection();
+    ASSERT_TRUE(tvtest::WaitFor([&] { return *closes == 1; }));
+    EXPECT_TRUE(trace.Contains("[Socket] closed by its own handler: watcher kept until it ends"));
+    EXPECT_EQ(platform::JoinKeptThreads(5000), 0u);
+    if (!delete_itself) delete socket;
+  }
 }
 
 TEST(DataSocket, ConnectFailures) {

@@ -39,6 +39,9 @@ bool WriteFileBytes(const std::string& path, std::string_view bytes);
 bool SendWireDatagram(std::string_view title, uint16_t kind, uint32_t msg, uint32_t flags, uint64_t wparam,
                       int64_t lparam, std::string_view data = {}, int64_t data_len = -1);
 
+// How many threads of this process carry the name (as pthread_setname_np set it).
+int ThreadsNamed(std::string_view name);
+
 // The folder of the test fixtures (tests/data in the source tree).
 std::string TestDataDir();
 

@@ -398,6 +398,21 @@ void CIrisCtrl::Brighter(int camera, char source, int hold, int level, field::CM
     return;
   }
   // Too dark even with the night parameters: night, with lights and night focus.
+  SwitchToNight("IrisNightSwitch", 20, n);
+  for (int i = 0; i < cameras; ++i) {
+    n.Show(Fmt(text, "IRIS_Brighter[%d] (Light_ON, Night Focus)  ~~ \n", i));
+    nCamParamState[i] = 2;
+    nNightBrightCnt[i] = 0;
+  }
+}
+
+// Every camera to night: detection restarts, the night notices and the night focus are
+// prepared; the worker then applies each unit's night parameters, closes its iris by
+// `close_steps` and runs the night focus.
+void CIrisCtrl::SwitchToNight(const char* job_name, int close_steps, field::CMainNotices& n) {
+  CLocalInfoSet& s = *m_pEnforceSet;
+  const int cameras = CameraCount();
+  const int units = UnitCount();
   for (int i = 0; i < cameras; ++i) {
     StoreShared(s.m_nDetectStart[i], DETECTOR_END);
     StoreShared(s.nNightMode[i], 1);
@@ -406,10 +421,10 @@ void CIrisCtrl::Brighter(int camera, char source, int hold, int level, field::CM
   for (int i = 0; i < units; ++i) {
     if (m_pPresetCtrl) m_pPresetCtrl->PrepareNightFocus(i, n);
   }
-  Post("IrisNightSwitch", [this, units](platform::StopToken& token) {
+  Post(job_name, [this, units, close_steps](platform::StopToken& token) {
     for (int i = 0; i < units; ++i) {
       ApplyNightParams(i, token);
-      for (int k = 0; k < 20; ++k) {
+      for (int k = 0; k < close_steps; ++k) {
         Step(i, 0);
         if (!token.SleepOrStop(60)) return;
       }
@@ -417,11 +432,6 @@ void CIrisCtrl::Brighter(int camera, char source, int hold, int level, field::CM
       if (!token.SleepOrStop(100)) return;
     }
   });
-  for (int i = 0; i < cameras; ++i) {
-    n.Show(Fmt(text, "IRIS_Brighter[%d] (Light_ON, Night Focus)  ~~ \n", i));
-    nCamParamState[i] = 2;
-    nNightBrightCnt[i] = 0;
-  }
 }
 
 void CIrisCtrl::IrisDarker(int camera, char source, int level) {
@@ -596,25 +606,7 @@ int CIrisCtrl::Compulsion(int camera, int* hour, field::CMainNotices& n) {
     if (LoadShared(s.nNightMode[camera]) != 1) {
       n.Show(Fmt(text, "IRIS_Compulsion[Night] = CamNo[%d]/Night[%d] T:%d/%d", camera, LoadShared(s.nNightMode[camera]),
                  h, night_start));
-      for (int i = 0; i < cameras; ++i) {
-        StoreShared(s.m_nDetectStart[i], DETECTOR_END);
-        StoreShared(s.nNightMode[i], 1);
-        Notify(n, 1, i, 0);
-      }
-      for (int i = 0; i < units; ++i) {
-        if (m_pPresetCtrl) m_pPresetCtrl->PrepareNightFocus(i, n);
-      }
-      Post("IrisCompulsionNight", [this, units](platform::StopToken& token) {
-        for (int i = 0; i < units; ++i) {
-          ApplyNightParams(i, token);
-          for (int k = 0; k < 15; ++k) {
-            Step(i, 0);
-            if (!token.SleepOrStop(60)) return;
-          }
-          if (m_pPresetCtrl) m_pPresetCtrl->RunNightFocusDevice(i, token);
-          if (!token.SleepOrStop(100)) return;
-        }
-      });
+      SwitchToNight("IrisCompulsionNight", 15, n);
     }
     return 1;
   }

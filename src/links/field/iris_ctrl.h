@@ -139,6 +139,7 @@ class CIrisCtrl : public CCreateMMF {
   void ApplyDayParams(int device, platform::StopToken& token);
   void ApplyNightParams(int device, platform::StopToken& token);
   void Post(const char* name, field::CFieldActionThread::Job job);
+  void SwitchToNight(const char* job_name, int close_steps, field::CMainNotices& n);
   int CameraCount() const;
   int UnitCount() const;
   int Hour() const;

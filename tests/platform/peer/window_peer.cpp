@@ -25,6 +25,12 @@ int main(int argc, char** argv) {
     platform::DebugTrace("전국 trace");
     return 0;
   }
+  if (mode == "trace-lines" && argc >= 3) {
+    // Lines queued just before the program ends.
+    const int count = std::atoi(argv[2]);
+    for (int i = 0; i < count; ++i) platform::DebugTraceF("line %d", i);
+    return 0;
+  }
   if (argc < 3) return 2;
   if (mode == "ini" && argc >= 5) {
     int count = std::atoi(argv[4]);
