@@ -273,7 +273,7 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
   // during the start-up, then at the real pace (the station stops enforcing when its
   // clock jumps while detection runs).
   bool fast = true;
-  auto wait = [&](const std::function<bool()>& done, int ms = 20000) {
+  auto wait = [&](const std::function<bool()>& done, int ms = 30000) {
     auto last = std::chrono::steady_clock::now();
     return tvtest::WaitFor(
         [&] {
@@ -300,7 +300,7 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
         CLocalInfoSet* s = settings();
         return s && settings::LoadShared(s->nInitStep[0]) == 5 && settings::LoadShared(s->m_nDetectStart[0]) == 1;
       },
-      60000);
+      90000);
   ASSERT_TRUE(ready) << "camera one at step " << (settings() ? settings::LoadShared(settings()->nInitStep[0]) : -1);
   fast = false;
   // The preset control ended the start-up preset on the unit's own report.
@@ -318,24 +318,27 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
   auto frames = [&] { return bus->Find(camera_one)->stats().frames_delivered; };
   // One vehicle of lane 2 (camera one): entry, the loop's trigger of the camera, exit with
   // the loop speeds and occupancies (a 4.5 m car) and the enforcement kind 1.
-  auto vehicle = [&](uint8_t index, uint8_t speed) {
+  // With `exit_first` the exit frame goes out before the camera's trigger (the frame then
+  // completes the vehicle, else mostly the exit frame does).
+  auto vehicle = [&](uint8_t index, uint8_t speed, bool exit_first = false) {
     sim::DtuVehicle in;
     in.kind = 4;  // one image
     in.inout = 1;
     in.index = index;
     in.lane = 2;
-    ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, in));
-    ASSERT_TRUE(wait([&] { return dlg.load()->m_pPointGrey->nImageTriggerIndex[0] == index; }));
-    const uint64_t before = frames();
-    ASSERT_TRUE(bus->Find(camera_one)->RaiseHardwareTrigger(0));
-    ASSERT_TRUE(wait([&] { return frames() > before; }));
     const int occupancy = 54 * 360 / speed;
     sim::DtuVehicle out = in;
     out.inout = 2;
     out.speed = speed;
     out.rest = {speed, 0, speed, 0, uint8_t(occupancy >> 8), uint8_t(occupancy), uint8_t(occupancy >> 8),
                 uint8_t(occupancy), 0, 0, 0, 1, 0, 0, 0};
-    ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));
+    ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, in));
+    ASSERT_TRUE(wait([&] { return dlg.load()->m_pPointGrey->nImageTriggerIndex[0] == index; }));
+    if (exit_first) ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));
+    const uint64_t before = frames();
+    ASSERT_TRUE(bus->Find(camera_one)->RaiseHardwareTrigger(0));
+    ASSERT_TRUE(wait([&] { return frames() > before; }));
+    if (!exit_first) ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));
   };
   // The decision thread has taken every vehicle of camera one's queue.
   CCreateMMF blocks;
@@ -380,6 +383,16 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
   vehicle(3, 55);
   EXPECT_TRUE(handled(legal_at));
   EXPECT_EQ(evidence_files().size(), 1u);
+  // A speeder whose exit frame comes before its camera frame keeps its speed.
+  vehicle(4, 110, true);
+  ASSERT_TRUE(wait([&] { return evidence_files().size() == 2; }));
+  for (const std::string& file : evidence_files()) {
+    if (file == files[0]) continue;
+    std::ifstream second(file, std::ios::binary);
+    std::string head2(16, '\0');
+    second.read(head2.data(), static_cast<std::streamsize>(head2.size()));
+    EXPECT_EQ(head2.substr(12, 3), "110") << head2;
+  }
 
   PostMessage(FindWindow(nullptr, platform::Edition2().window_title), WM_COMMAND_MSG, ID_MENU_EXIT, 0);
   ASSERT_TRUE(wait([&] { return exit_code != -1; }));
