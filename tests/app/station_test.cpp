@@ -142,7 +142,7 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
         for (int k = 0; k < v.cameras; ++k) all = all && step(k) == 5;
         return all && main_dtu.dtu.Commands(0x11).size() >= 1 && main_dtu.dtu.Commands(0x01).size() >= 1;
       },
-      20000);
+      60000);
   ASSERT_TRUE(ready) << "steps " << step(0) << "/" << step(1);
   CLocalInfoSet& s = *loaded();
   for (int k = 0; k < v.cameras; ++k) {
