@@ -566,6 +566,11 @@ void CCaptureProcesses::Capture(Member member, BYTE camera, BYTE* pixels) {
         if (record.byImageKind == 'V') {
           std::memcpy(q.byFirstDtuData, record.by2ndDtuData, sizeof(q.byFirstDtuData));
           std::memcpy(q.bySecondDtuData, record.by3rdDtuData, sizeof(q.bySecondDtuData));
+        } else if (form.one_needs_exit) {
+          // A loop station's one-image vehicle waited for its exit frame, which carries its
+          // speeds: the same data as when the trigger loop completes it.
+          std::memcpy(q.byFirstDtuData, record.by2ndDtuData, sizeof(q.byFirstDtuData));
+          std::memcpy(q.bySecondDtuData, record.by3rdDtuData, sizeof(q.bySecondDtuData));
         } else {
           std::memcpy(q.bySecondDtuData, record.by2ndDtuData, sizeof(q.bySecondDtuData));
         }

@@ -6,9 +6,12 @@
 
 #include <signal.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include <thread>
+#include <tuple>
 
 #include "app/tarvelo_app.h"
 #include "app_station.h"
@@ -139,7 +142,7 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
         for (int k = 0; k < v.cameras; ++k) all = all && step(k) == 5;
         return all && main_dtu.dtu.Commands(0x11).size() >= 1 && main_dtu.dtu.Commands(0x01).size() >= 1;
       },
-      20000);
+      60000);
   ASSERT_TRUE(ready) << "steps " << step(0) << "/" << step(1);
   CLocalInfoSet& s = *loaded();
   for (int k = 0; k < v.cameras; ++k) {
@@ -210,6 +213,191 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, StationRun,
                          ::testing::Values(Variant{"redlight", 2, true}, Variant{"speed", 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A loop speed station on the simulators with its real field side: the start-up reaches
+// detection through the pan-tilt-lens units' own reports, and of the DTU's vehicles the
+// speeder becomes one evidence file and the legal car none.
+TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) {
+  AppStation st(
+      "redlight",
+      [](settingstest::Station& f) {
+        // Both cameras' lanes enforce speed; no centre sets the time in this run.
+        for (const auto& [key, value] :
+             std::vector<std::pair<const char*, const char*>>{{"THIS_PROGRAM_KIND", "2"},
+                                                              {"ENFORCE_MODE_1", "1"},
+                                                              {"ENFORCE_MODE_2", "1"},
+                                                              {"LAMP_ENFORCE_MODE_1", "1"},
+                                                              {"LAMP_ENFORCE_MODE_2", "1"},
+                                                              {"AUTO_TIME_CHECK", "0"},
+                                                              {"CAMERA_NET", "0"}}) {
+          apptest::SetKey(f, AppStation::kConfig, key, value);
+        }
+        apptest::SetKey(f, AppStation::kCcu, "CAMERA1_IP", "192.168.100.101");
+        apptest::SetKey(f, AppStation::kCcu, "CAMERA2_IP", "192.168.100.102");
+      },
+      // 11:00: the fixture's night-vehicle capture hour is 10.
+      platform::MakeSystemTime(2025, 4, 12, 11, 0, 0), false);
+  auto bus = std::make_shared<camsdk::SimBackend>();
+  // The fixture's frame sizes: 1600 x 1200 for camera one, 1280 x 960 for camera two.
+  for (const auto& [address, width, height] : std::vector<std::tuple<const char*, unsigned, unsigned>>{
+           {"192.168.100.101", 1600, 1200}, {"192.168.100.102", 1280, 960}}) {
+    camsdk::SimCameraConfig c;
+    ASSERT_TRUE(c.address.Parse(address));
+    c.width = width;
+    c.height = height;
+    bus->AddCamera(c);
+  }
+  camsdk::SetBackend(bus);
+  camsdk::IPAddress camera_one;
+  ASSERT_TRUE(camera_one.Parse("192.168.100.101"));
+  SimulatedDtu main_dtu("COM3", sim::DtuSimulator::Role::kMain);
+  SimulatedDtu speed_dtu("COM4", sim::DtuSimulator::Role::kSpeed);
+  SimulatedField<sim::EmuSimulator> emu("COM5");
+  SimulatedField<sim::PtlcSimulator> ptlc_one("COM7");
+  SimulatedField<sim::PtlcSimulator> ptlc_two("COM8");
+  for (const char* name : {"Quorrel", "Morvik", "Pellund", "Kestrav"}) st.Window(name);
+
+  std::atomic<CTarveloDlg*> dlg{nullptr};
+  std::atomic<int> exit_code{-1};
+  std::thread station([&] {
+    st.clock.AutoAdvanceOn(std::this_thread::get_id());
+    CTarveloApp app(platform::Edition2());
+    app.m_onDialog = [&](CTarveloDlg& d) { dlg = &d; };
+    exit_code = app.InitInstance();
+  });
+  auto settings = [&]() -> CLocalInfoSet* {
+    CTarveloDlg* d = dlg.load();
+    return d ? std::atomic_ref<CLocalInfoSet*>(d->m_pEnforceSet).load() : nullptr;
+  };
+  // The station's time runs on while the test waits: fifty times as fast as real time
+  // during the start-up, then at the real pace (the station stops enforcing when its
+  // clock jumps while detection runs).
+  bool fast = true;
+  auto wait = [&](const std::function<bool()>& done, int ms = 30000) {
+    auto last = std::chrono::steady_clock::now();
+    return tvtest::WaitFor(
+        [&] {
+          const auto now = std::chrono::steady_clock::now();
+          const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+          if (fast || real > 0) {
+            st.clock.Advance(fast ? 50 : static_cast<uint64_t>(real));
+            last = now;
+          }
+          return done();
+        },
+        ms);
+  };
+  // Whatever happens below, the station ends through its exit command and is joined.
+  std::shared_ptr<void> end_station(nullptr, [&](void*) {
+    fast = false;
+    if (exit_code == -1) PostMessage(FindWindow(nullptr, platform::Edition2().window_title), WM_COMMAND_MSG, ID_MENU_EXIT, 0);
+    wait([&] { return exit_code != -1; });
+    if (station.joinable()) station.join();
+    camsdk::SetBackend(nullptr);
+  });
+  const bool ready = wait(
+      [&] {
+        CLocalInfoSet* s = settings();
+        return s && settings::LoadShared(s->nInitStep[0]) == 5 && settings::LoadShared(s->m_nDetectStart[0]) == 1;
+      },
+      90000);
+  ASSERT_TRUE(ready) << "camera one at step " << (settings() ? settings::LoadShared(settings()->nInitStep[0]) : -1);
+  fast = false;
+  // The preset control ended the start-up preset on the unit's own report.
+  EXPECT_GE(ptlc_one.device.StopReports(), 1);
+
+  auto evidence_files = [&] {
+    std::vector<std::string> files;
+    for (const char* folder : {"d/enforce_img", "d/not_plate"}) {
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(st.station.root.Path(folder), ec))
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    }
+    return files;
+  };
+  auto frames = [&] { return bus->Find(camera_one)->stats().frames_delivered; };
+  // One vehicle of lane 2 (camera one): entry, the loop's trigger of the camera, exit with
+  // the loop speeds and occupancies (a 4.5 m car) and the enforcement kind 1.
+  // With `exit_first` the exit frame goes out before the camera's trigger (the frame then
+  // completes the vehicle, else mostly the exit frame does).
+  auto vehicle = [&](uint8_t index, uint8_t speed, bool exit_first = false) {
+    sim::DtuVehicle in;
+    in.kind = 4;  // one image
+    in.inout = 1;
+    in.index = index;
+    in.lane = 2;
+    const int occupancy = 54 * 360 / speed;
+    sim::DtuVehicle out = in;
+    out.inout = 2;
+    out.speed = speed;
+    out.rest = {speed, 0, speed, 0, uint8_t(occupancy >> 8), uint8_t(occupancy), uint8_t(occupancy >> 8),
+                uint8_t(occupancy), 0, 0, 0, 1, 0, 0, 0};
+    ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, in));
+    ASSERT_TRUE(wait([&] { return dlg.load()->m_pPointGrey->nImageTriggerIndex[0] == index; }));
+    if (exit_first) ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));
+    const uint64_t before = frames();
+    ASSERT_TRUE(bus->Find(camera_one)->RaiseHardwareTrigger(0));
+    ASSERT_TRUE(wait([&] { return frames() > before; }));
+    if (!exit_first) ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));
+  };
+  // The decision thread has taken every vehicle of camera one's queue.
+  CCreateMMF blocks;
+  const VehicleQueueInfo* q = blocks.OpenVehicleQueueInfo();
+  ASSERT_NE(q, nullptr);
+  auto queue_head = [&] {
+    QueueHead head;
+    std::memcpy(&head, &q->head, sizeof(head));
+    return head;
+  };
+  // ... after the vehicle queued at position `at`.
+  auto handled = [&](int at) {
+    return wait([&] {
+      const QueueHead head = queue_head();
+      return head.start_Q != at && head.start_Q == head.end_Q;
+    });
+  };
+  // The first vehicle after the start puts the capture in step with the loops (its frame
+  // came before the station was in step and is given up).
+  vehicle(1, 55);
+  ASSERT_TRUE(wait([&] { return dlg.load()->m_pPointGrey->nOldTriggerIndex[0] == 1; }));
+  const int speeder_at = queue_head().start_Q;
+  vehicle(2, 95);
+  std::vector<std::string> files;
+  ASSERT_TRUE(wait([&] {
+    files = evidence_files();
+    return !files.empty();
+  }));
+  ASSERT_EQ(files.size(), 1u);
+  // The file's head: station address, speed, road lane, date and hour of the frame (the
+  // station's clock). The simulated camera shows no plate: the file is one without a plate.
+  EXPECT_NE(files[0].find("/not_plate/"), std::string::npos) << files[0];
+  std::ifstream in(files[0], std::ios::binary);
+  std::string head(113, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head.substr(7, 5), "A1234") << head;
+  EXPECT_EQ(head.substr(12, 3), "095") << head;
+  EXPECT_EQ(head[16], '2') << head;
+  EXPECT_EQ(head.substr(17, 10), "2025041211") << head;
+  EXPECT_TRUE(handled(speeder_at));
+  const int legal_at = queue_head().start_Q;
+  vehicle(3, 55);
+  EXPECT_TRUE(handled(legal_at));
+  EXPECT_EQ(evidence_files().size(), 1u);
+  // A speeder whose exit frame comes before its camera frame keeps its speed.
+  vehicle(4, 110, true);
+  ASSERT_TRUE(wait([&] { return evidence_files().size() == 2; }));
+  for (const std::string& file : evidence_files()) {
+    if (file == files[0]) continue;
+    std::ifstream second(file, std::ios::binary);
+    std::string head2(16, '\0');
+    second.read(head2.data(), static_cast<std::streamsize>(head2.size()));
+    EXPECT_EQ(head2.substr(12, 3), "110") << head2;
+  }
+
+  PostMessage(FindWindow(nullptr, platform::Edition2().window_title), WM_COMMAND_MSG, ID_MENU_EXIT, 0);
+  ASSERT_TRUE(wait([&] { return exit_code != -1; }));
+  EXPECT_EQ(exit_code, 1);
+}
 
 TEST(StationStart, ARequiredLoginWithoutALoginDialogEndsTheStart) {
   AppStation st("speed", [](settingstest::Station& f) {

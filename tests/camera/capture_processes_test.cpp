@@ -240,6 +240,21 @@ TEST(CaptureProcess, AOneImageVehicleWhoseExitCameFirstIsQueuedWithItsImage) {
   }
 }
 
+TEST(CaptureProcess, ALoopOneImageVehicleCompletedByItsFrameCarriesItsExitData) {
+  // Entry and exit stored before the frame: the loop form queues the vehicle with the exit
+  // frame's data (speeds, occupancies), as its trigger loop would.
+  CaptureStation c;
+  c.Entry(0, 17, 'C', true);
+  c.OneLoop(0, 44);
+  ASSERT_EQ(c.StartQ(0), 1);
+  const VehicleImageSlot& s = c.Slot(0, 7);
+  EXPECT_EQ(s.byImageKind, 'C');
+  EXPECT_EQ(s.pImageOne[0], 44);
+  EXPECT_EQ(s.bySecondDtuData[0], 200);
+  EXPECT_EQ(s.bySecondDtuData[19], 219);
+  EXPECT_EQ(s.byFirstDtuData[0], 100);
+}
+
 TEST(CaptureProcess, AFrameOfAnotherTriggerIsLoggedAndItsSlotCleared) {
   CaptureStation c;
   c.Entry(0, 13, 'F');

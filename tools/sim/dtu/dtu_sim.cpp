@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <istream>
 #include <sstream>
@@ -356,6 +359,28 @@ bool RunDtuScriptLine(DtuSimulator& dtu, const std::string& raw_line, std::strin
   if (w.empty()) return true;
   const std::string& cmd = w[0];
   Bytes b;
+  if (cmd == "waitlog") {
+    // waitlog MS DIR TEXT...: until a file under DIR (relative to the station root) holds TEXT.
+    long ms = 0;
+    if (w.size() < 4 || !Number(w[1], &ms) || ms < 0) return Fail(error, "waitlog takes MS DIR TEXT");
+    std::string text = w[3];  // the words of TEXT, one space apart
+    for (size_t i = 4; i < w.size(); ++i) text += " " + w[i];
+    const char* env = std::getenv("TARVELO_ROOT");
+    const std::filesystem::path dir = std::filesystem::path((env && *env) ? env : "/var/lib/tarvelo") / w[2];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (true) {
+      std::error_code ec;
+      for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+           !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (body.find(text) != std::string::npos) return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return Fail(error, "timed out: " + line);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
   if (cmd == "camera") {
     long line_no = 0;
     if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && (!Number(w[2], &line_no) || line_no < 0)))

@@ -149,6 +149,7 @@ class DtuSimulator {
 //   loop STATE
 //   passcar LANE SPEED
 //   camera ADDRESS [LINE]       a hardware trigger pulse to the simulated camera ADDRESS
+//   waitlog MS DIR TEXT...      until a file under DIR (relative to $TARVELO_ROOT) holds TEXT
 //   status BYTE VALUE [TIMES]   status answers carry VALUE at BYTE
 //   traffic BYTES...            data of the traffic answer
 //   levels R Y L G
