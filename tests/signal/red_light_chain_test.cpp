@@ -322,6 +322,9 @@ TEST_F(RedLightChainTest, ARedLampVehicleBecomesOneSignalEvidenceFileWithEightTr
   }();
   const std::string file = tvtest::ReadFileBytes(st_->station.root.Path("d/enforce_img/" + files[0]));
   ASSERT_GT(file.size(), 127u + car_.size() + plate_.size());
+  const std::string station(st_->set.LOCAL_ADDRESS, strnlen(st_->set.LOCAL_ADDRESS, 5));
+  EXPECT_EQ(files[0].substr(files[0].size() - station.size() - 1), "." + station);
+  EXPECT_EQ(file.substr(7, 5), station);
   EXPECT_EQ(file[60], '3');                                  // a signal violation
   EXPECT_EQ(file[61], static_cast<char>('0' + code % 10));   // its kind
   EXPECT_EQ(file.substr(108, 2), "08");                      // eight track images
