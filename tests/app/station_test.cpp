@@ -79,12 +79,15 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
     bus->AddCamera(c);
   }
   camsdk::SetBackend(bus);
-  // A red-light station's capture board plays the junction at the board's rate.
+  // A red-light station's capture board plays the junction; the test hands it its fields.
   const bool red_light = v.exit_progress;
+  std::shared_ptr<clsboard::SimCaptureBoard> board;
   if (red_light) {
-    clsboard::SimCaptureBoardConfig board;
-    board.source[0] = std::make_shared<clsboard::JunctionScene>();
-    clsboard::SetCaptureBoard(std::make_shared<clsboard::SimCaptureBoard>(board));
+    clsboard::SimCaptureBoardConfig config;
+    config.free_run = false;
+    config.source[0] = std::make_shared<clsboard::JunctionScene>();
+    board = std::make_shared<clsboard::SimCaptureBoard>(config);
+    clsboard::SetCaptureBoard(board);
   }
   platform::TraceCapture trace;
   SimulatedDtu main_dtu("COM3", sim::DtuSimulator::Role::kMain);
@@ -149,7 +152,7 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
         for (int k = 0; k < v.cameras; ++k) all = all && step(k) == 5;
         return all && main_dtu.dtu.Commands(0x11).size() >= 1 && main_dtu.dtu.Commands(0x01).size() >= 1;
       },
-      20000);
+      60000);  // a red-light start makes the trackers' tables: seconds on a loaded sanitizer run
   ASSERT_TRUE(ready) << "steps " << step(0) << "/" << step(1);
   CLocalInfoSet& s = *loaded();
   for (int k = 0; k < v.cameras; ++k) {
@@ -186,8 +189,15 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
     EXPECT_NE(FindWindow(nullptr, "VehicleTracking"), nullptr);
     EXPECT_TRUE(tvtest::WaitFor([&] {
       st.clock.Advance(100);
-      return d.m_pClsLattice->FrameCount() > 10;
+      return board->capturing();
     }));
+    // (No ASSERT while the station's thread runs: the exit below must still happen.)
+    for (int k = 0; k < 12; ++k) {
+      const bool taken = board->DeliverField(0) && board->WaitHandedBack(0, 5000);
+      EXPECT_TRUE(taken) << k;
+      if (!taken) break;
+    }
+    EXPECT_EQ(d.m_pClsLattice->FrameCount(), 12);
   }
   // The four-second timer has found the companions and shows the loops running.
   EXPECT_TRUE(tvtest::WaitFor([&] {
@@ -202,7 +212,7 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
         st.clock.Advance(100);
         return exit_code != -1;
       },
-      20000));
+      60000));
   station.join();
   EXPECT_EQ(exit_code, 1);
   std::vector<LPARAM> codes;

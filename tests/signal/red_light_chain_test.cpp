@@ -309,7 +309,7 @@ TEST_F(RedLightChainTest, ARedLampVehicleBecomesOneSignalEvidenceFileWithEightTr
   ASSERT_EQ(+block.nImageCount, 8u);
   std::vector<std::string> jpegs;
   for (int k = 0; k < 8; ++k)
-    jpegs.emplace_back(reinterpret_cast<const char*>(block.byJpeg[k]), block.anJpegSize[k]);
+    jpegs.emplace_back(reinterpret_cast<const char*>(block.byJpeg[k]), size_t{block.anJpegSize[k]});
   ASSERT_TRUE(maker.HandleNextJob());
 
   std::vector<std::string> files;
