@@ -251,7 +251,9 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
                          at("capture board released")};
     for (size_t i = 0; i < std::size(order); ++i) {
       EXPECT_GE(order[i], 0) << i;
-      if (i > 0) EXPECT_LT(order[i - 1], order[i]) << i;
+      if (i > 0) {
+        EXPECT_LT(order[i - 1], order[i]) << i;
+      }
     }
     EXPECT_EQ(FindWindow(nullptr, "VehicleTracking"), nullptr);
     clsboard::SetCaptureBoard(nullptr);

@@ -359,7 +359,9 @@ TEST_F(MjpgTest, AFilePastItsFrameOrByteLimitRollsOverToANewFile) {
     EXPECT_EQ(lattice_->RecordedFrames(), c.rolls ? 1 : c.frames + 1);
     lattice_->StopMjpgRecording();
     EXPECT_EQ(records(first), c.rolls ? 1u : 2u);
-    if (c.rolls) EXPECT_EQ(records(now), 1u);
+    if (c.rolls) {
+      EXPECT_EQ(records(now), 1u);
+    }
     clock.Advance(1000);
   }
   // The replay thread waits on the station clock: it ends before the clock goes.
