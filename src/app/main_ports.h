@@ -68,6 +68,12 @@ class CSignalViolationPort {
   virtual ~CSignalViolationPort() = default;
   virtual void TrackingStartIndex(int camera, int trigger_index, int loop_lane) = 0;
   virtual void TrackingResultRecv(int camera) = 0;
+  // A finished track that the tracking view did not hand over: the plate record waiting
+  // for it is freed.
+  virtual void TrackingDropped(int camera, int trigger_index) {
+    (void)camera;
+    (void)trigger_index;
+  }
   // Joins the plate result in slot 0 to 9 of the camera's violation queue with its track.
   virtual void MakeSignalViolationResult(int camera, int slot) = 0;
   virtual void CheckSignalLampKind(int camera, BYTE lamp_state) = 0;

@@ -218,6 +218,9 @@ void CTarveloDlg::ShutdownStation() {
   for (auto*& iris : m_pIrisCtrl) iris = nullptr;
   for (auto*& iris : m_pIrisObject) iris = nullptr;
   m_pMakerObject = nullptr;
+  for (auto*& object : m_pSignalViolation) object = nullptr;
+  m_pTrackView = nullptr;
+  m_pClsLattice = nullptr;
   // The serial poller feeds the DTU object: it stops first; then the DTU links, which use
   // the camera driver; then the cameras.
   if (m_commLinkOwned) m_commLinkOwned->StopCommThread();

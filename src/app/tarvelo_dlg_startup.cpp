@@ -9,6 +9,7 @@
 #include "app/tarvelo_dlg.h"
 #include "app/decision_engine_port.h"
 #include "app/field_ports.h"
+#include "app/red_light_ports.h"
 #include "app/tarvelo_window.h"
 #include "camera/dialogs/dcam_control_dlg.h"
 #include "camera/point_grey_class.h"
@@ -206,11 +207,9 @@ void CTarveloDlg::CreateTrackingInput() {
   if (s.THIS_PROGRAM_KIND != 1) return;
   const int kind = s.ANALOG_CHIP_START_KIND;
   if (kind != 1 && kind != 2) return;
-  // The capture object and the capture-board dialog are made here (m_pClsLattice).
-  if (m_pClsLattice == nullptr) {
-    platform::DebugTrace("[MainCCU] capture board: no capture object in this station");
-    return;
-  }
+  // The capture object and its control object; the board starts here (kind 1) or from
+  // timer 96 (kind 2). A capture object handed in from outside is used as it is.
+  if (m_pClsLattice == nullptr) m_pClsLattice = Keep(NewCaptureBoardLink(m_pEnforceSet));
   if (kind == 1 && s.SINULATION_MODE == 0) {
     CLSBoardCreate();
     m_pClsLattice->StartCaptureThread();
@@ -431,11 +430,24 @@ void CTarveloDlg::CreateViolationDecision() {
   if (m_pDtuControl) m_pDtuControl->m_hMainWnd = m_hWnd;
 }
 
-// Red-light systems: the tracking view (m_pTrackView) and one signal-violation object per
-// configured camera (m_pSignalViolation[]) are made here.
+// Red-light systems: the tracking view (m_pTrackView), fed by the capture board, and one
+// signal-violation object per configured camera (m_pSignalViolation[]) with the evidence
+// file maker's lamp-file kinds. Parts handed in from outside are used as they are. They are
+// kept after the capture board, so the shutdown releases the signal-violation objects, then
+// the view (detached from the board first), then the board.
 void CTarveloDlg::CreateRedLightObjects() {
   const CLocalInfoSet& s = *m_pEnforceSet;
   if (s.THIS_PROGRAM_KIND != 1) return;
+  if (m_pTrackView == nullptr) {
+    CTrackViewPort* view = Keep(NewTrackViewLink(m_pEnforceSet, m_loop, m_pClsLattice));
+    if (view->Window() == nullptr) WriteMainLog(1, "[MainCCU] tracking view: window not created\n");
+    m_pTrackView = view;
+  }
+  const int cameras = s.ENF_CAMERA_CNT < 1 ? 1 : (s.ENF_CAMERA_CNT > 4 ? 4 : s.ENF_CAMERA_CNT);
+  for (int k = 0; k < cameras; ++k) {
+    if (m_pSignalViolation[k] != nullptr) continue;
+    m_pSignalViolation[k] = Keep(NewSignalViolationLink(k, m_pEnforceSet, m_pMakerObject, m_hWnd));
+  }
   if (m_pTrackView) {
     if (m_pDtuControl) m_pDtuControl->m_hTrackingWnd = m_pTrackView->Window();
     m_pTrackView->SetMainWindow(m_hWnd);

@@ -52,6 +52,18 @@ LRESULT CTarveloDlg::OnTrackProcessingData(WPARAM wparam, LPARAM lparam) {
       if (camera <= 3 && m_pSignalViolation[camera]) m_pSignalViolation[camera]->TrackingResultRecv(camera);
       break;
     }
+    case 263: {
+      // A track the tracking view did not hand over: lParam camera x 1000 + trigger index.
+      if (lparam < 0 || lparam >= 4000) {
+        WriteMainLogF(1, "Main-TRACKING_DROPPED 값 범위 밖 [%ld], 무시", static_cast<long>(lparam));
+        break;
+      }
+      const int camera = static_cast<int>(lparam / 1000);
+      const int trigger = static_cast<int>(lparam % 1000);
+      platform::DebugTraceF("Main-TRACKING_DROPPED camNo[%d], triggerIdx[%d]", camera, trigger);
+      if (m_pSignalViolation[camera]) m_pSignalViolation[camera]->TrackingDropped(camera, trigger);
+      break;
+    }
     case 264:
     case 265: {
       if (!PackedDigits(lparam, 3, text)) {

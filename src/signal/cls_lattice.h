@@ -125,6 +125,7 @@ class CClsLattice {
   static std::string IndexPathOf(const std::string& path);
 
  private:
+  friend class MjpgRecorderProbe;  // the tests' access to the recorder's counts
   void ProcessFrameFrom(bool live);
   void SaveTestPicture(int kind);
   int SaveEvidencePicture(int camera, bool speed);

@@ -22,6 +22,8 @@
 #include "plate/recog_b_entry.h"
 #include "pty_port.h"
 #include "sdk/sim_camera.h"
+#include "sdk/sim_capture_board.h"
+#include "platform/trace.h"
 #include "platform/process.h"
 #include "settings/shared_word.h"
 
@@ -80,6 +82,17 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
     bus->AddCamera(c);
   }
   camsdk::SetBackend(bus);
+  // A red-light station's capture board plays the junction; the test hands it its fields.
+  const bool red_light = v.exit_progress;
+  std::shared_ptr<clsboard::SimCaptureBoard> board;
+  if (red_light) {
+    clsboard::SimCaptureBoardConfig config;
+    config.free_run = false;
+    config.source[0] = std::make_shared<clsboard::JunctionScene>();
+    board = std::make_shared<clsboard::SimCaptureBoard>(config);
+    clsboard::SetCaptureBoard(board);
+  }
+  platform::TraceCapture trace;
   SimulatedDtu main_dtu("COM3", sim::DtuSimulator::Role::kMain);
   SimulatedDtu speed_dtu("COM4", sim::DtuSimulator::Role::kSpeed);
   // The field equipment: the environment unit and a pan-tilt-lens unit per camera.
@@ -142,7 +155,7 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
         for (int k = 0; k < v.cameras; ++k) all = all && step(k) == 5;
         return all && main_dtu.dtu.Commands(0x11).size() >= 1 && main_dtu.dtu.Commands(0x01).size() >= 1;
       },
-      60000);
+      60000);  // a red-light start makes the trackers' tables: seconds on a loaded sanitizer run
   ASSERT_TRUE(ready) << "steps " << step(0) << "/" << step(1);
   CLocalInfoSet& s = *loaded();
   for (int k = 0; k < v.cameras; ++k) {
@@ -169,6 +182,26 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
   ASSERT_NE(dlg.load()->m_pViolationVehicle, nullptr);
   for (int k = 0; k < 2; ++k) EXPECT_EQ(dlg.load()->m_pViolationVehicle->Running(k), k < v.cameras) << k;
   EXPECT_TRUE(log.Has("SetDayFocus(0)"));
+  // A red-light station made its capture board, its tracking view and a signal-violation
+  // object per camera; the board (started by the delayed start timer) feeds the view.
+  CTarveloDlg& d = *dlg.load();
+  EXPECT_EQ(d.m_pClsLattice != nullptr, red_light);
+  EXPECT_EQ(d.m_pTrackView != nullptr, red_light);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(d.m_pSignalViolation[k] != nullptr, red_light && k < v.cameras) << k;
+  if (red_light) {
+    EXPECT_NE(FindWindow(nullptr, "VehicleTracking"), nullptr);
+    EXPECT_TRUE(tvtest::WaitFor([&] {
+      st.clock.Advance(100);
+      return board->capturing();
+    }));
+    // (No ASSERT while the station's thread runs: the exit below must still happen.)
+    for (int k = 0; k < 12; ++k) {
+      const bool taken = board->DeliverField(0) && board->WaitHandedBack(0, 5000);
+      EXPECT_TRUE(taken) << k;
+      if (!taken) break;
+    }
+    EXPECT_EQ(d.m_pClsLattice->FrameCount(), 12);
+  }
   // The four-second timer has found the companions and shows the loops running.
   EXPECT_TRUE(tvtest::WaitFor([&] {
     st.clock.Advance(100);
@@ -182,7 +215,7 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
         st.clock.Advance(100);
         return exit_code != -1;
       },
-      20000));
+      60000));
   station.join();
   EXPECT_EQ(exit_code, 1);
   std::vector<LPARAM> codes;
@@ -206,6 +239,27 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
   for (auto* d : {&main_dtu, &speed_dtu}) {
     const auto problems = d->dtu.Problems();
     EXPECT_TRUE(problems.empty()) << problems.front();
+  }
+  if (red_light) {
+    // The exit stopped the capture and closed the board; the shutdown then released the
+    // signal-violation objects, the tracking view and the board, in that order.
+    const std::vector<std::string> lines = trace.Lines();
+    auto at = [&](const std::string& text) {
+      for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+      return -1;
+    };
+    const int order[] = {at("OnClsExit"), at("signal violation object 1 released"),
+                         at("signal violation object 0 released"), at("tracking view closed"),
+                         at("capture board released")};
+    for (size_t i = 0; i < std::size(order); ++i) {
+      EXPECT_GE(order[i], 0) << i;
+      if (i > 0) {
+        EXPECT_LT(order[i - 1], order[i]) << i;
+      }
+    }
+    EXPECT_EQ(FindWindow(nullptr, "VehicleTracking"), nullptr);
+    clsboard::SetCaptureBoard(nullptr);
   }
   camsdk::SetBackend(nullptr);
 }

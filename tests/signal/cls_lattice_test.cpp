@@ -16,6 +16,17 @@
 #include "signal_station.h"
 #include "ui/message_box.h"
 
+// Sets the counts of the file being recorded, as if that many frames and bytes had been
+// written to it, so that the roll-over limits are reached without an hour of frames.
+class MjpgRecorderProbe {
+ public:
+  static void SetWritten(CClsLattice& lattice, int frames, uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(lattice.m_csRecord);
+    lattice.m_nRecordFrames = frames;
+    lattice.m_nRecordBytes = bytes;
+  }
+};
+
 namespace {
 
 using signaltest::SignalStation;
@@ -308,6 +319,55 @@ TEST_F(MjpgTest, ARecordingPlaysForwardFromItsFirstFrameAndBackwardPastFrameZero
   EXPECT_EQ(shown(), 3);  // from 1 backward straight to the last frame
   // In simulation mode the replay feeds the trackers.
   EXPECT_EQ(FrameCount(), 9u);
+}
+
+// A file holds at most 108,000 frames and less than 2,000,000,001 bytes: the frame that
+// finds it past either limit starts a new file (named by the time of its start).
+TEST_F(MjpgTest, AFilePastItsFrameOrByteLimitRollsOverToANewFile) {
+  struct Case {
+    const char* what;
+    int frames;
+    uint64_t bytes;
+    bool rolls;
+  };
+  const Case cases[] = {
+      {"the 108,001st frame", 108000, 0, false},
+      {"the 108,002nd frame", 108001, 0, true},
+      {"after 2,000,000,000 bytes", 1, 2000000000ull, false},
+      {"after 2,000,000,001 bytes", 1, 2000000001ull, true},
+  };
+  platform::FakeClock clock(platform::MakeSystemTime(2025, 6, 1, 9, 0, 0));
+  platform::SetCurrentClock(&clock);
+  Make();
+  lattice_->InitCaptureBuffers();
+  std::vector<BYTE> frame(CClsLattice::kColourBytes, 90);
+  auto records = [&](const std::string& path) {
+    EXPECT_TRUE(lattice_->OpenMjpgFile(path.c_str()));
+    return lattice_->ReplayFrames();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lattice_->StartMjpgRecording();
+    const std::string first = lattice_->RecordingPath();
+    lattice_->RecordMjpgFrame(frame.data());
+    MjpgRecorderProbe::SetWritten(*lattice_, c.frames, c.bytes);
+    clock.Advance(1000);
+    lattice_->RecordMjpgFrame(frame.data());
+    const std::string now = lattice_->RecordingPath();
+    EXPECT_EQ(now != first, c.rolls);
+    EXPECT_TRUE(lattice_->Recording());
+    EXPECT_EQ(lattice_->RecordedFrames(), c.rolls ? 1 : c.frames + 1);
+    lattice_->StopMjpgRecording();
+    EXPECT_EQ(records(first), c.rolls ? 1u : 2u);
+    if (c.rolls) {
+      EXPECT_EQ(records(now), 1u);
+    }
+    clock.Advance(1000);
+  }
+  // The replay thread waits on the station clock: it ends before the clock goes.
+  dlg_.reset();
+  lattice_.reset();
+  platform::SetCurrentClock(nullptr);
 }
 
 TEST_F(MjpgTest, OutsideSimulationModeAReplayIsOnlyShown) {

@@ -4,9 +4,17 @@
 // main window, and with the vehicle's plate record the object queues its signal job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "evidence/make_file_queue.h"
+#include "evidence/make_violation_file.h"
 #include "links/dtu/dtu_control.h"
+#include "platform/clock.h"
+#include "platform/trace.h"
 #include "sdk/sim_capture_board.h"
 #include "signal/cls_lattice.h"
 #include "signal/signal_violation.h"
@@ -150,9 +158,69 @@ class RedLightChainTest : public ::testing::Test {
     for (int k = 0; k < 150 && main_->results.load() == before; ++k) Field();
     ASSERT_TRUE(tvtest::WaitFor([&] { return main_->results.load() > before; }));
     // The camera decision's plate result of the vehicle.
-    st_->DecidedRecord(0, trigger, "34나5678", 55, '1', lamp);
+    if (full_record_) {
+      FullRecord(trigger, lamp, 55, 120);
+    } else {
+      st_->DecidedRecord(0, trigger, "34나5678", 55, '1', lamp);
+    }
     SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, 264, trigger % 10);
   }
+  // The vehicle's plate record as the camera decision reserves and fills it: the time of
+  // the camera's frame, the loop DTU bytes (speed, lamp, red time in 10 ms), the plate and
+  // the car and plate JPEGs; and the camera's time of the vehicle for the track check.
+  void FullRecord(int trigger, BYTE lamp, int speed, int red_time) {
+    SignalStation& st = *st_;
+    const int queues = QueueCountForCameras(st.set.ENF_CAMERA_CNT);
+    VolRecordTicket ticket;
+    ASSERT_TRUE(ReserveVolRecord(st.blocks.c_pVolQueInfo, queues, 0, trigger, &ticket));
+    VolInfo* rec = VolRecordOf(st.blocks.c_pVolQueInfo, queues, ticket);
+    ASSERT_NE(rec, nullptr);
+    const SYSTEMTIME now = platform::CurrentClock().LocalTime();
+    char date[16];
+    char time[16];
+    std::snprintf(date, sizeof(date), "%04d%02d%02d", now.wYear % 10000, now.wMonth % 100, now.wDay % 100);
+    std::snprintf(time, sizeof(time), "%02d%02d%02d", now.wHour % 100, now.wMinute % 100, now.wSecond % 100);
+    std::memcpy(rec->szHeadSize, "0000106", 7);
+    rec->LocalAddress[0] = 0;
+    rec->LocalAddress[1] = 0;
+    rec->LocalAddress[2] = 0;
+    rec->LocalAddress[3] = 0;
+    rec->LocalAddress[4] = static_cast<BYTE>(ticket.nVolIndex);
+    char digits[8];
+    std::snprintf(digits, sizeof(digits), "%03d", speed);
+    std::memcpy(rec->szSpeed, digits, 3);
+    rec->cKindDigit = '1';
+    rec->cLaneDigit = '1';
+    std::memcpy(rec->szDate, date, 8);
+    std::memcpy(rec->szTime, time, 6);
+    std::memcpy(rec->szPlateNumber, "34나5678    ", 12);
+    std::memcpy(rec->szPlateBox, "0412030001560078", 16);
+    rec->cPlateState = '1';
+    rec->cReason = 'V';
+    rec->cSpeedOver = 'X';
+    std::memset(rec->szVehicleText, '0', 23);
+    std::memcpy(rec->szVehicleText, "V,55,1,2,3,4", 13);
+    BYTE dtu[23] = {1, 2, 3, 4, static_cast<BYTE>(speed)};
+    dtu[15] = lamp;
+    dtu[18] = static_cast<BYTE>(red_time >> 8);
+    dtu[19] = static_cast<BYTE>(red_time & 0xFF);
+    for (int i = 0; i < 23; ++i) rec->szDtuData[i] = static_cast<char>(dtu[i]);
+    std::memcpy(rec->szReserved108, "00", 2);
+    rec->cLampByte = '0';
+    std::memcpy(rec->szReserved111, "00", 2);
+    rec->byTriggerIndex = static_cast<BYTE>(trigger);
+    rec->fFirstMeasure = static_cast<float>(speed);
+    rec->fSecondMeasure = 1.0f;
+    car_ = std::string(20000, 'c');
+    plate_ = std::string(3000, 'p');
+    rec->nCarJpegSize = static_cast<DWORD>(car_.size());
+    rec->nPlateJpegSize = static_cast<DWORD>(plate_.size());
+    std::memcpy(VolCarJpeg(*rec), car_.data(), car_.size());
+    std::memcpy(VolPlateJpeg(*rec), plate_.data(), plate_.size());
+    TrackVolTime& times = st.blocks.c_TrackVolTimeMMF[0].record[trigger];
+    times.tmVehicle.time = static_cast<int32_t>(CMakeViolationFile::ParseRecordTime((std::string(date) + time).c_str()));
+  }
+
   // The DTU object of the station, opening no port, with the two windows of the chain.
   void UseDtu() {
     st_->set.SINULATION_MODE = 1;
@@ -171,6 +239,8 @@ class RedLightChainTest : public ::testing::Test {
   std::unique_ptr<CNClsLatticeDlg> dlg_;
   std::unique_ptr<CDtuControl> dtu_;
   int64_t frame_ = 0;
+  bool full_record_ = false;
+  std::string car_, plate_;
 };
 
 TEST_F(RedLightChainTest, ARedLampVehicleBecomesOneSignalJobWithEightTrackImages) {
@@ -215,6 +285,69 @@ TEST_F(RedLightChainTest, TheDtuObjectsRedLampStartLeadsToOneSignalJob) {
   EXPECT_EQ(st_->set.nYellowLampCnt[0], 1);
   EXPECT_EQ(+st_->Share(0).nTrackStartCount, 1u);
   EXPECT_EQ(st_->WaitingJobs(), 1);
+}
+
+// End to end: the signal job of a red-lamp vehicle becomes one signal evidence file,
+// whose head carries the violation code's digits and whose body the eight track JPEGs.
+TEST_F(RedLightChainTest, ARedLampVehicleBecomesOneSignalEvidenceFileWithEightTrackJpegs) {
+  namespace fs = std::filesystem;
+  for (const char* folder : {"d/enforce_img", "d/not_plate", "d/maint_img", "d/System_Log"})
+    fs::create_directories(st_->station.root.Path(folder));
+  st_->blocks.CreatePtlcStatusInfo(2);
+  CMakeViolationFile maker(&st_->set, nullptr, nullptr, false);
+  sv_->SetLaneFileKind([&maker](BYTE lamp) { return maker.GetLaneFileKind(lamp); });
+  full_record_ = true;
+  st_->set.nFileSaveFlag = 1;  // the station saves its evidence files
+  platform::TraceCapture trace;
+
+  Vehicle(7, 1);
+  ASSERT_EQ(st_->WaitingJobs(), 1);
+  const MakeFileJob& job = st_->Job(0);
+  const DWORD code = job.dwJobParam1;
+  EXPECT_EQ(code, 12531u);
+  const auto& block = *reinterpret_cast<const TRACKIMAGEINFO*>(job.byJobImage);
+  ASSERT_EQ(+block.nImageCount, 8u);
+  std::vector<std::string> jpegs;
+  for (int k = 0; k < 8; ++k)
+    jpegs.emplace_back(reinterpret_cast<const char*>(block.byJpeg[k]), size_t{block.anJpegSize[k]});
+  ASSERT_TRUE(maker.HandleNextJob());
+
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(st_->station.root.Path("d/enforce_img")))
+    files.push_back(e.path().filename().string());
+  ASSERT_EQ(files.size(), 1u) << [&] {
+    std::string all;
+    for (const auto& line : trace.Lines()) all += line + "\n";
+    return all;
+  }();
+  const std::string file = tvtest::ReadFileBytes(st_->station.root.Path("d/enforce_img/" + files[0]));
+  ASSERT_GT(file.size(), 127u + car_.size() + plate_.size());
+  const std::string station(st_->set.LOCAL_ADDRESS, strnlen(st_->set.LOCAL_ADDRESS, 5));
+  EXPECT_EQ(files[0].substr(files[0].size() - station.size() - 1), "." + station);
+  EXPECT_EQ(file.substr(7, 5), station);
+  EXPECT_EQ(file[60], '3');                                  // a signal violation
+  EXPECT_EQ(file[61], static_cast<char>('0' + code % 10));   // its kind
+  EXPECT_EQ(file.substr(108, 2), "08");                      // eight track images
+  EXPECT_EQ(file[110], static_cast<char>('0' + code / 100 % 10));  // the lamp's file kind
+  EXPECT_EQ(file[111], '1');                                 // straight on
+  // The car and plate JPEGs of the record, each after its length.
+  EXPECT_EQ(file.substr(113, 7), "0020000");
+  EXPECT_TRUE(file.compare(120, car_.size(), car_) == 0);
+  EXPECT_EQ(file.substr(120 + car_.size(), 7), "0003000");
+  EXPECT_TRUE(file.compare(127 + car_.size(), plate_.size(), plate_) == 0);
+  size_t at = 127 + car_.size() + plate_.size();
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_LE(at + 7, file.size());
+    char length[8];
+    std::snprintf(length, sizeof(length), "%07zu", jpegs[k].size());
+    EXPECT_EQ(file.substr(at, 7), length);
+    EXPECT_TRUE(file.compare(at + 7, jpegs[k].size(), jpegs[k]) == 0);
+    EXPECT_EQ(static_cast<BYTE>(file[at + 7]), 0xFF);
+    EXPECT_EQ(static_cast<BYTE>(file[at + 8]), 0xD8);
+    at += 7 + jpegs[k].size();
+  }
+  EXPECT_EQ(+st_->Record(0, 7).cReason, 'X');  // the record was freed once filed
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// The red-light side of the main dialog: the capture board with its control object, the
+// tracking view and the signal-violation objects behind the main dialog's interfaces.
+//
+// The capture board hands its grey frames to the tracking view through a sink that the
+// view's adapter detaches before the view closes, so no frame is inside a tracker while
+// the view releases it, whatever order the two are destroyed in.
+#pragma once
+
+#include "app/main_ports.h"
+#include "platform/window.h"
+
+class CLocalInfoSet;
+class CMakeViolationFile;
+
+// CClsLattice with its control object CNClsLatticeDlg.
+CCaptureBoardPort* NewCaptureBoardLink(CLocalInfoSet* settings);
+// The tracking view, registered on `loop`; fed by `board` when it is one that
+// NewCaptureBoardLink made.
+CTrackViewPort* NewTrackViewLink(CLocalInfoSet* settings, platform::MessageLoop& loop, CCaptureBoardPort* board);
+// One camera's signal-violation object, with the maker's lamp-file kinds (maker may be
+// null) and the main window that hears its 0x425 notices. The status window and the main
+// view come with the main window.
+CSignalViolationPort* NewSignalViolationLink(int camera, CLocalInfoSet* settings, CMakeViolationFile* maker,
+                                             HWND main_window);
