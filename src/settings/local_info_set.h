@@ -537,6 +537,9 @@ class CLocalInfoSet {
   void SaveEnforceModeOfLane(int camera);  // 0 to 2: the camera's lane; 3: cameras 4, 1, 2
   void SaveEnforceModeAll();         // ENFORCE_MODE_1..4
   void UpdateInputLampMask();        // rebuilds byInputLampMask, saves INTUT_LAMP_TYPE
+  // The lamp inputs in use for a lamp-head type (SIGNLAMP_TYPE) and input method
+  // (INTUT_LAMP_TYPE).
+  static BYTE InputLampMaskOf(int lamp_type, int input_type);
   void SaveEmptyItem();              // writes nothing
   void SaveEnforceLane(int lane);    // ENFORCE_LANE_n
   void SaveLaneConnect(int lane);    // LOOP_CONNECT_n, CAMERA_LANE_n, DT_LANE_IN_n, DT_LANE_OT_n, LANE_KIND_n
