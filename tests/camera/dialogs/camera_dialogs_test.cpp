@@ -171,3 +171,61 @@ TEST_F(CameraDialogTest, DigitalImageConfirmSetsTheValidAreaAndLaneChangesNeedAL
 }
 
 }  // namespace
+
+#include "camera/dialogs/net_cam_control_dlg.h"
+#include "sdk/camera_sdk.h"
+#include "settings/ccu_config_set.h"
+
+namespace {
+
+TEST_F(CameraDialogTest, NetworkCameraAddressIsSavedAsTheDriverReadsItAndStatusIsShown) {
+  CNetCamControlDlg dlg(station_.set.get());
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_NC_ADDRESS), "1");  // 127.0.1.1
+
+  const auto files = tvtest::SnapshotFiles(DataFolder());
+  Type(dlg, IDC_NC_ADDRESS, "150");
+  Click(dlg, IDC_NC_ADDRESS_SET);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(boxes_.boxes()[0].text, "Network Camera IP 120 ~ 149");
+  EXPECT_EQ(tvtest::SnapshotFiles(DataFolder()), files);
+
+  Type(dlg, IDC_NC_ADDRESS, "125");
+  Click(dlg, IDC_NC_ADDRESS_SET);
+  char key[32] = {};
+  GetPrivateProfileStringA("SOCKET_CONFIG", "CAMERA1_IP", "", key, sizeof(key), "D:/M3QT2/Data/CcuConfig.ini");
+  camsdk::IPAddress read_back;
+  ASSERT_TRUE(read_back.Parse(key)) << key;
+  EXPECT_EQ(read_back.ToString(), "192.168.0.125");
+  CCreateMMF blocks;
+  LocalStatusInfo* status = blocks.OpenLocalStatusInfo();
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->nCamAddress[0], 125u);
+
+  // Reported values and the state.
+  status->nCamMaxGain[1] = 48;
+  status->nCamState[1] = 1;
+  dlg.SendMessage(WM_NETCAM_STATUS, 97, 1);
+  dlg.SendMessage(WM_NETCAM_STATUS, 99, 1);
+  dlg.SendMessage(WM_NETCAM_STATUS, 99, 7);  // no such camera: nothing
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_NC_RANGE_MAX_GAIN), "48");
+  EXPECT_EQ(dlg.GetDlgItemText(IDC_NC_STATE), "1:에러");
+
+  // A copied text without an end is read within its size and cut to 255 characters.
+  std::string long_text(300, 'x');
+  COPYDATASTRUCT copy{kNetCamLogCopyId, 300, long_text.data()};
+  dlg.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
+  auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(IDC_NC_LOG));
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(list->GetText(0).size(), std::string("00:00:00 : ").size() + 255);
+
+  // Camera values: checked, then saved for the chosen camera.
+  Type(dlg, IDC_NC_PACKET, "abc");
+  Click(dlg, IDC_NC_CAMERA_SET);
+  EXPECT_EQ(boxes_.boxes().size(), 2u);
+  Type(dlg, IDC_NC_PACKET, "9000");
+  Click(dlg, IDC_NC_CAMERA_SET);
+  EXPECT_EQ(station_.set->m_pLocalMemorySet->CAM_PACKET_SIZE, 9000);
+}
+
+}  // namespace
