@@ -516,6 +516,11 @@ class CLocalInfoSet {
   int m_bFullImageSaveReq[4] = {};    // one-shot: save the next car image whole
   int m_bVideoSaveReq[4] = {};        // one-shot: save the next full frame
   int m_bTestImageSaveReq = 0;        // save each full frame as a test image while 1
+  // Switches of the camera control dialog, read by other threads.
+  int m_byPtlcPoll[4] = {};           // 1 lets the start-up thread poll the camera's pan-tilt unit
+  int m_bTrackImageSave = 0;          // "Save Image": save the tracking images
+  int m_bTrafficWatchOff[4] = {};     // 1 suspends the no-traffic watch of the camera
+  int m_nVirtualSignalUnit = 0;       // unit (0 or 1) of the operator's virtual red signal
   int m_nPlateGray[4] = {};           // the last plate grey sent to the iris control
   int m_bTimeChecked = 0;             // time reception works (AUTO_TIME_CHECK)
   int m_nSpeedDevCount[4] = {};       // speed-deviation cases since start
