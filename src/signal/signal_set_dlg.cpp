@@ -39,7 +39,7 @@ const ui::DlgItem kItems[] = {
     LROW("차로 형태", IDC_SS_STREET, Ctl::Edit, 14),
     LROW("신호등 형태", IDC_SS_LAMP_HEAD, Ctl::DropDown, 30),
     {IDC_SS_LAMP_HEAD_SET, Ctl::Button, "변경", 182, 29, 32, 14},
-    LROW("신호등 Delay Time(100~1000ms)", IDC_SS_DELAY, Ctl::Edit, 46),
+    LROW("신호등 Delay Time(ms)", IDC_SS_DELAY, Ctl::Edit, 46),
     {IDC_SS_DELAY_SET, Ctl::Button, "변경", 182, 45, 32, 14},
     LROW("신호등 경보시간(분, 20이하)", IDC_SS_ALARM, Ctl::Edit, 62),
     {-1, Ctl::Static, "255:미사용", 182, 64, 34, 8},
@@ -64,7 +64,7 @@ const ui::DlgItem kItems[] = {
     MROW("황색 점등 시간(초)", IDC_SS_YELLOW_TIME, Ctl::Edit, 144),
     {IDC_SS_YELLOW_SET, Ctl::Button, "황색 시간 설정", 300, 160, 80, 14},
 
-    {-1, Ctl::Group, "신호등 주기", 392, 2, 130, 246},
+    {-1, Ctl::Group, "신호등 주기", 392, 2, 130, 258},
     {-1, Ctl::Static, "신호등 주기 사용", 400, 16, 64, 8},
     {IDC_SS_CYCLE_CHECK, Ctl::DropList, "", 466, 14, 50, 80},
     {-1, Ctl::Static, "신호등 주기 개수", 400, 32, 64, 8},
@@ -75,11 +75,11 @@ const ui::DlgItem kItems[] = {
     {IDC_SS_ERROR_CNT, Ctl::DropList, "", 466, 206, 50, 80},
     {-1, Ctl::Static, "신호등 복구모드", 400, 224, 64, 8},
     {IDC_SS_RECOVER, Ctl::DropList, "", 466, 222, 50, 80},
-    {IDC_SS_CYCLE_SET, Ctl::Button, "신호등 주기 설정", 400, 234 + 0, 116, 12},
+    {IDC_SS_CYCLE_SET, Ctl::Button, "신호등 주기 설정", 400, 240, 116, 14},
 
-    {-1, Ctl::Group, "신호등 등록", 222, 180, 166, 68},
+    {-1, Ctl::Group, "신호등 등록", 222, 180, 166, 80},
     {IDC_SS_STATE, Ctl::DropList, "", 228, 192, 60, 120},
-    {IDC_SS_STATE_LIST, Ctl::ListBox, "", 292, 190, 90, 54},
+    {IDC_SS_STATE_LIST, Ctl::ListBox, "", 292, 190, 90, 66},
     {IDC_SS_STATE_ADD, Ctl::Button, "등록", 228, 208, 28, 14},
     {IDC_SS_STATE_RESET, Ctl::Button, "초기화", 260, 208, 28, 14},
     {IDC_SS_STATE_SAVE, Ctl::Button, "저장", 228, 226, 28, 14},
@@ -93,7 +93,7 @@ const ui::DlgItem kItems[] = {
 #undef MROW
 #undef CROW
 
-const ui::DlgTemplate kTemplate{150, "신호위반 설정", 526, 252, "굴림", 9, 0, kItems};
+const ui::DlgTemplate kTemplate{150, "신호위반 설정", 526, 264, "굴림", 9, 0, kItems};
 
 const char* LampHeadName(int type) { return type >= 1 && type <= 4 ? kLampHeads[type - 1] : kSetupError; }
 
