@@ -522,7 +522,6 @@ class CLocalInfoSet {
   int m_bTrafficWatchOff[4] = {};     // 1 suspends the no-traffic watch of the camera
   int m_nVirtualSignalUnit = 0;       // unit (0 or 1) of the operator's virtual red signal
   int m_nPlateGray[4] = {};           // the last plate grey sent to the iris control
-  int m_bTimeChecked = 0;             // time reception works (AUTO_TIME_CHECK)
   int m_nSpeedDevCount[4] = {};       // speed-deviation cases since start
   int m_nSpeedDevRun[4] = {};         // and since the last vehicle that passed the test
   int m_nRadarCheckCount[4] = {};     // vehicles dropped by the radar speed check
