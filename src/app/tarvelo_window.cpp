@@ -25,6 +25,7 @@
 #include "services/time_display.h"
 #include "settings/bus_lane_schedule.h"
 #include "settings/local_info_set.h"
+#include "signal/signal_set_dlg.h"
 #include "ui/gui.h"
 #include "ui/menu.h"
 
@@ -239,9 +240,9 @@ void CMainWindow::UpdateMenuStates() {
   ui::EnableMenuCommand(this, ID_MENU_RADAR2, radars != nullptr && s->RADAR_NUMBER == 2);
   ui::EnableMenuCommand(this, ID_MENU_PTLC, m_dlg.m_pPtlcLink != nullptr);
   ui::EnableMenuCommand(this, ID_MENU_EMU_MONITOR, dynamic_cast<CWnd*>(m_dlg.m_pPowerEquip) != nullptr);
-  // In a speed system the signal commands show their message; a red-light system has no
-  // signal settings window or trackers here yet.
-  ui::EnableMenuCommand(this, ID_MENU_SIGNAL_SETTING, speed && s->SINULATION_MODE == 0);
+  // In a speed system the signal commands show their message; a red-light system opens the
+  // signal settings window.
+  ui::EnableMenuCommand(this, ID_MENU_SIGNAL_SETTING, !speed || s->SINULATION_MODE == 0);
   ui::EnableMenuCommand(this, ID_MENU_TRACKING_LOAD, speed);
 }
 
@@ -335,7 +336,17 @@ void CMainWindow::OnMenuCommand(int id) {
       }
       m_pTrafficInfoDlg->ShowWindow(SW_SHOW);
       break;
-    case ID_MENU_SIGNAL_SETTING:
+    case ID_MENU_SIGNAL_SETTING: {
+      if (speed) {
+        AfxMessageBox(kSignalOnlyText, MB_OK | MB_ICONINFORMATION);
+        break;
+      }
+      auto dlg = std::make_unique<CSignalSetDlg>(s, &m_loginConfirm, m_dlg.m_pFileManage, this);
+      if (!dlg->Create(this)) break;
+      dlg->ShowWindow(SW_SHOW);
+      m_newWindows.push_back(std::move(dlg));
+      break;
+    }
     case ID_MENU_TRACKING_LOAD:
       if (speed) AfxMessageBox(kSignalOnlyText, MB_OK | MB_ICONINFORMATION);
       break;

@@ -159,20 +159,29 @@ int CPointGreyClass::CameraCount() const { return Clamp(m_pEnforceSet->ENF_CAMER
 // ---------------------------------------------------------------------------------------
 // Addresses.
 
+namespace {
+
+// The address key of a camera as dotted text: the plain form ("192.168.0.120") and the
+// padded form of older files ("192.168.000.120") both parse; blanks around it are
+// ignored. False for any other text.
+bool ParseAddressKey(const char* key, size_t capacity, camsdk::IPAddress* out) {
+  std::string text(key, strnlen(key, capacity));
+  const size_t first = text.find_first_not_of(" \t");
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  if (first == std::string::npos) return false;
+  return out->Parse(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
 void CPointGreyClass::ParseCameraAddresses() {
   const CCcuConfigSet* ccu = m_pEnforceSet->m_pCcuConfigSet;
   for (int i = 0; i < 4; ++i) ipAddress[i] = camsdk::IPAddress();
   if (ccu == nullptr) return;
   for (int i = 0; i < CameraCount(); ++i) {
-    const char* key = ccu->CAMERA_IP[i];
-    const size_t length = strnlen(key, sizeof(ccu->CAMERA_IP[i]));
-    for (int k = 0; k < 4; ++k) {
-      char part[4] = {};
-      for (int c = 0; c < 3; ++c) {
-        const size_t at = static_cast<size_t>(4 * k + c);
-        part[c] = at < length ? key[at] : '\0';
-      }
-      ipAddress[i].octets[k] = static_cast<uint8_t>(std::atoi(part));
+    if (!ParseAddressKey(ccu->CAMERA_IP[i], sizeof(ccu->CAMERA_IP[i]), &ipAddress[i])) {
+      DebugTraceF("CAMERA%d_IP is no address [%.*s]", i + 1, static_cast<int>(sizeof(ccu->CAMERA_IP[i])),
+                  ccu->CAMERA_IP[i]);
     }
   }
 }
@@ -189,7 +198,8 @@ void CPointGreyClass::MatchCameraAddress(int list_no, const camsdk::CameraInfo& 
     char key[33] = {};
     if (ccu != nullptr) std::memcpy(key, ccu->CAMERA_IP[i], sizeof(ccu->CAMERA_IP[i]));
     DebugTraceF("fileAddress[%s] [i = %d] ", key, i);
-    if (platform::EqualsNoCase(key, ip)) {
+    camsdk::IPAddress configured;
+    if (ParseAddressKey(key, sizeof(key), &configured) && configured == info.ipAddress) {
       nListNo[i] = list_no;
       camNo[list_no] = i;
       bCamMatched[i] = 1;

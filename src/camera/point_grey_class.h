@@ -88,10 +88,10 @@ class CPointGreyClass : public CCreateMMF {
   // --- Connection and grabbing.
   // Connects the physical cameras and starts their grab threads; always 1. Called once.
   int ConnectCamerasAndStartGrab();
-  // ipAddress[i] from the address key of camera index i, read at fixed positions: octet
-  // k is the number of the three characters that begin at character 4k.
+  // ipAddress[i] from the address key of camera index i as dotted text (with or without
+  // leading zeros); a key that is no address leaves 0.0.0.0.
   void ParseCameraAddresses();
-  // Gives list number p the camera index whose address key equals the camera's address.
+  // Gives list number p the camera index whose address key is the camera's address.
   void MatchCameraAddress(int list_no, const camsdk::CameraInfo& info);
   static int ThreadGrabImageOne(CPointGreyClass* self);
   static int ThreadGrabImageTwo(CPointGreyClass* self);

@@ -147,13 +147,7 @@ void CLocalInfoSet::Load() {
   if (CENTER_COMM_KIND == 1 && bNoCdmaWait == 0) mem.COMM_SYSTEM_RESET = 300;
 
   // 12. Signal-lamp inputs in use.
-  BYTE mask = 0;
-  if (mem.SIGNLAMP_TYPE == 1) mask = 0x0D;
-  if (mem.SIGNLAMP_TYPE == 2) mask = 0x07;
-  if (mem.SIGNLAMP_TYPE == 3) mask = 0x0F;
-  if (mem.INTUT_LAMP_TYPE == 1) mask |= 0x10;
-  if (mem.INTUT_LAMP_TYPE == 2) mask |= 0x20;
-  byInputLampMask = mask;
+  byInputLampMask = InputLampMaskOf(mem.SIGNLAMP_TYPE, mem.INTUT_LAMP_TYPE);
 
   // 13. Per-camera run-time state.
   for (int cam = 0; cam < ENF_CAMERA_CNT; ++cam) {

@@ -516,6 +516,11 @@ class CLocalInfoSet {
   int m_bFullImageSaveReq[4] = {};    // one-shot: save the next car image whole
   int m_bVideoSaveReq[4] = {};        // one-shot: save the next full frame
   int m_bTestImageSaveReq = 0;        // save each full frame as a test image while 1
+  // Switches of the camera control dialog, read by other threads.
+  int m_byPtlcPoll[4] = {};           // 1 lets the start-up thread poll the camera's pan-tilt unit
+  int m_bTrackImageSave = 0;          // "Save Image": save the tracking images
+  int m_bTrafficWatchOff[4] = {};     // 1 suspends the no-traffic watch of the camera
+  int m_nVirtualSignalUnit = 0;       // unit (0 or 1) of the operator's virtual red signal
   int m_nPlateGray[4] = {};           // the last plate grey sent to the iris control
   int m_nSpeedDevCount[4] = {};       // speed-deviation cases since start
   int m_nSpeedDevRun[4] = {};         // and since the last vehicle that passed the test
@@ -536,6 +541,9 @@ class CLocalInfoSet {
   void SaveEnforceModeOfLane(int camera);  // 0 to 2: the camera's lane; 3: cameras 4, 1, 2
   void SaveEnforceModeAll();         // ENFORCE_MODE_1..4
   void UpdateInputLampMask();        // rebuilds byInputLampMask, saves INTUT_LAMP_TYPE
+  // The lamp inputs in use for a lamp-head type (SIGNLAMP_TYPE) and input method
+  // (INTUT_LAMP_TYPE).
+  static BYTE InputLampMaskOf(int lamp_type, int input_type);
   void SaveEmptyItem();              // writes nothing
   void SaveEnforceLane(int lane);    // ENFORCE_LANE_n
   void SaveLaneConnect(int lane);    // LOOP_CONNECT_n, CAMERA_LANE_n, DT_LANE_IN_n, DT_LANE_OT_n, LANE_KIND_n

@@ -106,16 +106,22 @@ void CLocalInfoSet::SaveEnforceModeAll() {
   }
 }
 
+BYTE CLocalInfoSet::InputLampMaskOf(int lamp_type, int input_type) {
+  // Lamp bits: 1 red, 2 yellow, 4 left arrow, 8 green. A four- or five-lamp head
+  // reports all four; the input method adds its own bit.
+  BYTE mask = 0;
+  if (lamp_type == 1) mask = 0x0D;
+  if (lamp_type == 2) mask = 0x07;
+  if (lamp_type == 3 || lamp_type == 4) mask = 0x0F;
+  if (input_type == 1) mask |= 0x10;
+  if (input_type == 2) mask |= 0x20;
+  return mask;
+}
+
 void CLocalInfoSet::UpdateInputLampMask() {
   if (m_pLocalMemorySet == nullptr) return;
   CLocalMemorySet& mem = *m_pLocalMemorySet;
-  BYTE mask = 0;
-  if (mem.SIGNLAMP_TYPE == 1) mask = 0x0D;
-  if (mem.SIGNLAMP_TYPE == 2) mask = 0x07;
-  if (mem.SIGNLAMP_TYPE == 3) mask = 0x0F;
-  if (mem.INTUT_LAMP_TYPE == 1) mask |= 0x10;
-  if (mem.INTUT_LAMP_TYPE == 2) mask |= 0x20;
-  byInputLampMask = mask;
+  byInputLampMask = InputLampMaskOf(mem.SIGNLAMP_TYPE, mem.INTUT_LAMP_TYPE);
   mem.SaveInputLampType();
 }
 

@@ -325,8 +325,6 @@ void CClsLattice::SendTrackingImageNotice() {
 
 // ---- CNClsLatticeDlg ----
 
-CNClsLatticeDlg::CNClsLatticeDlg(CLocalInfoSet* settings, CClsLattice* lattice)
-    : m_pEnforceSet(settings), m_pLattice(lattice) {}
 
 CNClsLatticeDlg::~CNClsLatticeDlg() { m_CaptureThread.Stop(); }
 
@@ -421,6 +419,7 @@ void CNClsLatticeDlg::SetDayNightDecoder(int mode) {
     for (ChannelValues& c : m_Values) c = v;
   }
   ProgramAll();
+  ShowValues();
 }
 
 void CNClsLatticeDlg::ApplyDecoderSettings() { SetDayNightDecoder(0); }
@@ -428,4 +427,5 @@ void CNClsLatticeDlg::ApplyDecoderSettings() { SetDayNightDecoder(0); }
 void CNClsLatticeDlg::DefaultSet() {
   for (ChannelValues& c : m_Values) c = ChannelValues{0, 100, 128, 128, 0, 7};
   ProgramAll();
+  ShowValues();
 }

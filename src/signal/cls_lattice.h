@@ -25,6 +25,7 @@
 #include "platform/win_types.h"
 #include "sdk/capture_board.h"
 #include "services/report_rate.h"
+#include "ui/dialog.h"
 #include "ui/gdi.h"
 
 class CLocalInfoSet;
@@ -199,13 +200,48 @@ class CClsLattice {
   platform::StoppableThread m_ReplayThread;
 };
 
-// The capture board's control object: the capture-done thread and the decoder values.
-class CNClsLatticeDlg {
+// The capture board's control window "CLS Control" (template 196): start, stop and reset
+// of the board, the decoder's picture values for the day and the night, a test picture,
+// and MJPG recording and replay. It owns the capture-done thread and loads the decoder
+// values at start and at every day/night change. Closing only hides it.
+enum ClsLatticeControl : int {
+  IDC_CLS_STOP = 1521,
+  IDC_CLS_START = 1522,
+  IDC_CLS_IMAGE_SAVE = 1523,
+  IDC_CLS_BRIGHTNESS = 1524,
+  IDC_CLS_CONTRAST = 1525,
+  IDC_CLS_COLOR_U = 1526,
+  IDC_CLS_COLOR_V = 1527,
+  IDC_CLS_HUE = 1528,
+  IDC_CLS_SHARPNESS = 1529,
+  IDC_CLS_CLOSE = 1530,
+  IDC_CLS_DEFAULT = 1531,
+  IDC_CLS_DAY_NIGHT = 1534,
+  IDC_CLS_SET_SAVE = 1536,
+  IDC_CLS_RESET = 1537,
+  IDC_CLS_FILE_OPEN = 1538,
+  IDC_CLS_RUN_STOP = 1539,
+  IDC_CLS_PLAY = 1540,
+  IDC_CLS_PLAY_BACK = 1541,
+  IDC_CLS_MJPG_START = 1542,
+  IDC_CLS_MJPG_STOP = 1543,
+  IDC_CLS_STEP5 = 1544,
+  IDC_CLS_BACK5 = 1545,
+  IDC_CLS_FAST = 1546,
+  IDC_CLS_EDIT_BRIGHTNESS = 1334,
+  IDC_CLS_EDIT_CONTRAST = 1335,
+  IDC_CLS_EDIT_HUE = 1337,
+  IDC_CLS_EDIT_COLOR_U = 1532,
+  IDC_CLS_EDIT_COLOR_V = 1533,
+  IDC_CLS_EDIT_SHARPNESS = 1535,
+};
+
+class CNClsLatticeDlg : public CDialog {
  public:
   static constexpr BYTE kDecoderBus = 'P';
 
-  CNClsLatticeDlg(CLocalInfoSet* settings, CClsLattice* lattice);
-  ~CNClsLatticeDlg();
+  CNClsLatticeDlg(CLocalInfoSet* settings, CClsLattice* lattice, CWnd* parent = nullptr);
+  ~CNClsLatticeDlg() override;
 
   void StartCaptureThread();
   void StopCaptureThread();
@@ -226,12 +262,28 @@ class CNClsLatticeDlg {
   };
   ChannelValues Values(int channel) const { return m_Values[channel & 3]; }
 
+  // --- The window.
+  BOOL OnInitDialog() override;
+  // A slider moved (scroll codes 0 to 5): the current channel takes its value.
+  void OnSliderMoved(int id, UINT code, int pos);
+  void OnSetSave();
+  void OnFileOpen();
+  // The sliders and edits show the current channel's values.
+  void ShowValues();
+
+ protected:
+  void OnClose() override;  // hides
+  void OnCancel() override;  // hides
+  // The recording to replay; the default runs the open-file dialog.
+  virtual bool ChooseRecording(std::string* path);
+
  private:
   void CaptureThread(platform::StopToken& token);
   void ProgramAll();
 
   CLocalInfoSet* m_pEnforceSet;
   CClsLattice* m_pLattice;
+  int m_nChannel = 0;  // the channel the sliders act on
   ChannelValues m_Values[4] = {};
   platform::StoppableThread m_CaptureThread;
   CReportRate m_NoEventsRate{60000};

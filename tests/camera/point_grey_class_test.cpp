@@ -50,23 +50,22 @@ TEST(CameraDriver, ConnectsMatchesAndDeliversOneGreyFramePerSoftwareTrigger) {
   EXPECT_EQ(d.nFrameSize, 1600 * 1200);
 
   ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
-  // The first camera is found and matched; the second is found and connected, but its
-  // address text 192.168.1.10 equals no key.
+  // Both cameras are found, connected and matched; the padded key 192.168.001.010 is
+  // the camera's address 192.168.1.10.
   EXPECT_EQ(d.nListNo[0], 0);
   EXPECT_EQ(d.camNo[0], 0);
   EXPECT_EQ(d.bCamMatched[0], 1);
-  EXPECT_EQ(d.bCamMatched[1], 0);
-  EXPECT_EQ(d.nListNo[1], 0);
+  EXPECT_EQ(d.bCamMatched[1], 1);
+  EXPECT_EQ(d.nListNo[1], 1);
   EXPECT_EQ(st.set.bCameraConnected[0], 1);
   EXPECT_EQ(st.set.bCameraConnected[1], 1);
   EXPECT_TRUE(trace.Contains("nCamIndex[0] nListNo[0] 192.168.100.101"));
   EXPECT_TRUE(trace.Contains("fileAddress[192.168.001.010] [i = 1] "));
-  EXPECT_FALSE(trace.Contains("nCamIndex[1]"));
+  EXPECT_TRUE(trace.Contains("nCamIndex[1] nListNo[1] 192.168.001.010"));
 
   d.CameraSWTrigger(0);
   EXPECT_TRUE(trace.Contains("CameraSWTrigger [0]/[0]"));
-  // The second camera has no camera index of its own to address it by: trigger it directly.
-  ASSERT_EQ(d.ppCameras[1]->FireSoftwareTrigger(), camsdk::ErrorType::kOk);
+  d.CameraSWTrigger(1);
   ASSERT_TRUE(st.capture->WaitForCount(2));
 
   auto frames = st.capture->Frames();
@@ -95,15 +94,19 @@ TEST(CameraDriver, ConnectsMatchesAndDeliversOneGreyFramePerSoftwareTrigger) {
   EXPECT_EQ(second->stats().frames_delivered, 1u);
 }
 
-TEST(CameraDriver, AddressKeysAreReadAtFixedPositions) {
+TEST(CameraDriver, AddressKeysAreReadAsDottedTextPaddedOrPlain) {
   struct Case {
     const char* key;
     uint8_t octets[4];
   };
   const Case cases[] = {
       {"192.168.100.101", {192, 168, 100, 101}},
-      {"192.168.001.010", {192, 168, 1, 10}},
-      {"10.1.1.1", {10, 0, 0, 0}},  // "10.", ".1.", "" and "": the digits miss their places
+      {"192.168.001.010", {192, 168, 1, 10}},  // padded, as older files hold it
+      {"192.168.0.120", {192, 168, 0, 120}},   // plain, as the network camera window saves it
+      {"10.1.1.1", {10, 1, 1, 1}},
+      {" 192.168.0.7 ", {192, 168, 0, 7}},
+      {"192.168.0.256", {0, 0, 0, 0}},  // no address: nothing is guessed
+      {"192.168.0", {0, 0, 0, 0}},
       {"", {0, 0, 0, 0}},
   };
   CameraStation st("redlight", {"x", "x"});
@@ -116,6 +119,20 @@ TEST(CameraDriver, AddressKeysAreReadAtFixedPositions) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(d.ipAddress[0].octets[k], c.octets[k]) << c.key << " " << k;
     // Entries from ENF_CAMERA_CNT (2) on stay 0.0.0.0.
     EXPECT_EQ(d.ipAddress[3].ToString(), "0.0.0.0");
+  }
+}
+
+TEST(CameraDriver, PaddedAndPlainKeysBothFindTheirCamera) {
+  for (const char* key : {"192.168.000.120", "192.168.0.120"}) {
+    SCOPED_TRACE(key);
+    CameraStation st("redlight", {key, "192.168.0.121"});
+    UseFrameSize(st, 32, 16);
+    st.AddCamera("192.168.0.120");
+    CPointGreyClass& d = st.MakeDriver();
+    ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+    EXPECT_EQ(d.bCamMatched[0], 1);
+    EXPECT_EQ(d.nListNo[0], 0);
+    EXPECT_EQ(st.set.bCameraConnected[0], 1);
   }
 }
 

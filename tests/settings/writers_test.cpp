@@ -408,6 +408,19 @@ TEST_F(WriterTest, InputLampMaskIsRebuiltAndItsTypeSaved) {
   set_->m_pLocalMemorySet->INTUT_LAMP_TYPE = 1;
   set_->UpdateInputLampMask();
   EXPECT_EQ(set_->byInputLampMask, 0x1F);
+  // A five-lamp head reports the same four lamps as a four-lamp head.
+  set_->m_pLocalMemorySet->SIGNLAMP_TYPE = 4;
+  set_->m_pLocalMemorySet->INTUT_LAMP_TYPE = 0;
+  set_->UpdateInputLampMask();
+  EXPECT_EQ(set_->byInputLampMask, 0x0F);
+  struct Case {
+    int lamp, input;
+    BYTE mask;
+  };
+  for (const Case& c : {Case{1, 0, 0x0D}, Case{2, 1, 0x17}, Case{3, 2, 0x2F}, Case{4, 2, 0x2F}, Case{0, 1, 0x10},
+                        Case{5, 0, 0x00}}) {
+    EXPECT_EQ(CLocalInfoSet::InputLampMaskOf(c.lamp, c.input), c.mask) << c.lamp << "/" << c.input;
+  }
 }
 
 TEST(Writers, TestDataModeWritesTheTestFolderButTheCopyFlagGoesToTheDataFolder) {

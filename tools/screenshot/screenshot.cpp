@@ -32,11 +32,14 @@
 #include "platform/text.h"
 #include "camera/dialogs/dcam_control_dlg.h"
 #include "camera/dialogs/digital_image_set.h"
+#include "camera/dialogs/net_cam_control_dlg.h"
 #include "links/dtu/dtu_ctrl_dlg.h"
 #include "links/dtu/dtu_inout_dlg.h"
 #include "links/dtu/dtu_lane_set_dlg.h"
 #include "plate/plate_region_set.h"
 #include "settings/addition_info_dlg.h"
+#include "signal/cls_lattice.h"
+#include "signal/signal_set_dlg.h"
 #include "station_windows_scenes.h"
 #include "settings/local_info_set.h"
 #include "ui/dialog.h"
@@ -67,6 +70,9 @@ const DialogEntry kDialogs[] = {
      [](CLocalInfoSet* s) { return std::make_unique<CDcamControlDlg>(s, nullptr, nullptr, nullptr, nullptr); }},
     {"digital-image", [](CLocalInfoSet* s) { return std::make_unique<CDigitalImageSet>(s, nullptr, nullptr); }},
     {"plate-region", [](CLocalInfoSet* s) { return std::make_unique<CPlateRegionSet>(s); }},
+    {"net-camera", [](CLocalInfoSet* s) { return std::make_unique<CNetCamControlDlg>(s); }},
+    {"signal-set", [](CLocalInfoSet* s) { return std::make_unique<CSignalSetDlg>(s, nullptr, nullptr); }},
+    {"cls-control", [](CLocalInfoSet* s) { return std::make_unique<CNClsLatticeDlg>(s, nullptr); }},
     {"main", screenshot::MakeMainWindow, screenshot::FillMainWindow},
     {"status", screenshot::MakeStatusWindow, screenshot::FillStatusWindow},
     {"lanelog", screenshot::MakeLaneLog, screenshot::FillLaneLog},

@@ -1,7 +1,11 @@
 #include "camera/dialogs/dcam_control_dlg.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "camera/point_grey_class.h"
 
 #include "links/dtu/dtu_control.h"
 #include "links/field/preset_ctrl.h"
@@ -9,6 +13,7 @@
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "services/file_manage.h"
+#include "settings/ccu_config_set.h"
 #include "settings/local_info_set.h"
 #include "settings/local_memory_set.h"
 #include "settings/shared_word.h"
@@ -26,51 +31,162 @@ const char* const kModeNames[6] = {"단속중지", "속도위반", "버스전용
 constexpr int kSpeedModes[4] = {0, 1, 2, 4};
 constexpr int kRedLightModes[4] = {0, 1, 3, 5};
 
+// Three columns: the pan-tilt-lens unit and the image switches; the camera, its
+// information, rotation, virtual signal and tests; speeds, mode, lamps and the bus lane.
+constexpr int A = 4, B = 152, C = 300;
+
 const ui::DlgItem kItems[] = {
-    {-1, Ctl::Group, "차선", 4, 2, 120, 30},
-    {IDC_DCAM_SLOT1, Ctl::Radio, "0", 10, 14, 30, 12, ui::kGroup},
-    {IDC_DCAM_SLOT2, Ctl::Radio, "0", 46, 14, 30, 12},
-    {IDC_DCAM_SLOT3, Ctl::Radio, "0", 82, 14, 30, 12},
-    {IDC_DCAM_OPERATION, Ctl::Static, "", 130, 6, 80, 8},
-    {IDC_DCAM_MODEL, Ctl::Static, "", 130, 18, 90, 8},
-    {-1, Ctl::Group, "속도", 4, 36, 216, 48},
-    {-1, Ctl::Static, "단속속도 승용/화물", 10, 50, 70, 8},
-    {IDC_DCAM_CAR_LIMIT, Ctl::Edit, "", 84, 48, 30, 12, ui::kCenter},
-    {IDC_DCAM_TRUCK_LIMIT, Ctl::Edit, "", 118, 48, 30, 12, ui::kCenter},
-    {IDC_DCAM_SPEED_SET, Ctl::Button, "속도 설정", 156, 47, 56, 14},
-    {-1, Ctl::Static, "도로속도 승용/화물", 10, 66, 70, 8},
-    {IDC_DCAM_CAR_LOAD, Ctl::Edit, "", 84, 64, 30, 12, ui::kCenter},
-    {IDC_DCAM_TRUCK_LOAD, Ctl::Edit, "", 118, 64, 30, 12, ui::kCenter},
-    {IDC_DCAM_ROAD_SET, Ctl::Button, "도로 설정", 156, 63, 56, 14},
-    {-1, Ctl::Group, "단속모드", 4, 88, 216, 30},
-    {IDC_DCAM_MODE, Ctl::DropList, "", 10, 100, 110, 80},
-    {IDC_DCAM_MODE_SET, Ctl::Button, "단속모드", 156, 99, 56, 14},
-    {-1, Ctl::Group, "조명", 4, 122, 100, 28},
-    {IDC_DCAM_LAMP_ON, Ctl::Radio, "ON", 10, 134, 36, 10, ui::kGroup},
-    {IDC_DCAM_LAMP_OFF, Ctl::Radio, "OFF", 50, 134, 36, 10},
-    {-1, Ctl::Group, "검지", 110, 122, 110, 28},
-    {IDC_DCAM_LOOP_ON, Ctl::Button, "Loop ON", 116, 133, 46, 13},
-    {IDC_DCAM_LOOP_OFF, Ctl::Button, "OFF", 166, 133, 46, 13},
-    {-1, Ctl::Group, "Camera", 4, 154, 216, 62},
-    {-1, Ctl::Static, "Shutter", 10, 166, 30, 8},
-    {IDC_DCAM_SHUTTER_TEXT, Ctl::Static, "", 44, 166, 30, 8, ui::kBorder},
-    {-1, Ctl::Static, "Gain", 80, 166, 20, 8},
-    {IDC_DCAM_GAIN_TEXT, Ctl::Static, "", 104, 166, 30, 8, ui::kBorder},
-    {-1, Ctl::Static, "Strobe", 140, 166, 26, 8},
-    {IDC_DCAM_STROBE, Ctl::Edit, "", 170, 164, 40, 12, ui::kCenter},
-    {IDC_DCAM_GAIN, Ctl::Slider, "", 10, 180, 200, 14},
-    {IDC_DCAM_CAMERA_SET, Ctl::Button, "Camera 설정", 10, 198, 60, 14},
-    {IDC_DCAM_TEST_CAPTURE, Ctl::Button, "Test Capture", 76, 198, 60, 14},
-    {IDC_DCAM_DTU_STATUS, Ctl::Button, "DTU Status", 142, 198, 60, 14},
-    {-1, Ctl::Static, "검지거리", 10, 222, 40, 8},
-    {IDC_DCAM_LOOP_DISTANCE, Ctl::Edit, "", 54, 220, 30, 12, ui::kReadOnly | ui::kCenter},
-    {IDC_DCAM_INFO, Ctl::ListBox, "", 4, 238, 216, 50},
-    {IDC_DCAM_CLOSE, Ctl::Button, "닫  기", 164, 292, 56, 14},
+    // Column A.
+    {-1, Ctl::Group, "차선", A, 2, 144, 28},
+    {IDC_DCAM_SLOT1, Ctl::Radio, "0", A + 6, 14, 40, 12, ui::kGroup},
+    {IDC_DCAM_SLOT2, Ctl::Radio, "0", A + 52, 14, 40, 12},
+    {IDC_DCAM_SLOT3, Ctl::Radio, "0", A + 98, 14, 40, 12},
+    {-1, Ctl::Group, "PAN / TILT", A, 32, 144, 100},
+    {IDC_DCAM_UP, Ctl::Button, "UP", A + 50, 42, 40, 13},
+    {IDC_DCAM_LEFT, Ctl::Button, "LEFT", A + 8, 56, 40, 13},
+    {IDC_DCAM_RIGHT, Ctl::Button, "RIGHT", A + 92, 56, 40, 13},
+    {IDC_DCAM_DOWN, Ctl::Button, "DOWN", A + 50, 70, 40, 13},
+    {-1, Ctl::Static, "Time", A + 6, 88, 22, 8},
+    {IDC_DCAM_PT_TIME, Ctl::Edit, "", A + 30, 86, 24, 12, ui::kCenter},
+    {IDC_DCAM_PT_MOVING, Ctl::Check, "Moving Check", A + 62, 87, 76, 10},
+    {-1, Ctl::Static, "PAN", A + 6, 102, 18, 8},
+    {IDC_DCAM_PAN_EDIT, Ctl::Edit, "", A + 26, 100, 34, 12, ui::kCenter | ui::kReadOnly},
+    {-1, Ctl::Static, "TILT", A + 66, 102, 18, 8},
+    {IDC_DCAM_TILT_EDIT, Ctl::Edit, "", A + 86, 100, 34, 12, ui::kCenter | ui::kReadOnly},
+    {IDC_DCAM_PT_SAVE, Ctl::Button, "Save", A + 6, 115, 40, 13},
+    {IDC_DCAM_PT_REQ, Ctl::Button, "REQ", A + 50, 115, 40, 13},
+    {-1, Ctl::Group, "LENS", A, 134, 144, 106},
+    {IDC_DCAM_ZOOM_WIDE, Ctl::Button, "W+", A + 6, 146, 30, 13},
+    {IDC_DCAM_ZOOM_TELE, Ctl::Button, "T-", A + 38, 146, 30, 13},
+    {IDC_DCAM_FOCUS_FAR, Ctl::Button, "F+", A + 76, 146, 30, 13},
+    {IDC_DCAM_FOCUS_NEAR, Ctl::Button, "N-", A + 108, 146, 30, 13},
+    {IDC_DCAM_IRIS_OPEN, Ctl::Button, "O-", A + 6, 162, 30, 13},
+    {IDC_DCAM_IRIS_CLOSE, Ctl::Button, "C+", A + 38, 162, 30, 13},
+    {IDC_DCAM_IRIS_LOCK, Ctl::Check, "IRIS Lock", A + 76, 163, 62, 10},
+    {-1, Ctl::Static, "Time", A + 6, 180, 22, 8},
+    {IDC_DCAM_LENS_TIME, Ctl::Edit, "", A + 30, 178, 24, 12, ui::kCenter},
+    {IDC_DCAM_LENS_MOVING, Ctl::Check, "Moving Check", A + 62, 179, 76, 10},
+    {IDC_DCAM_ZOOM_EDIT, Ctl::Edit, "", A + 6, 194, 40, 12, ui::kCenter},
+    {IDC_DCAM_FOCUS_EDIT, Ctl::Edit, "", A + 50, 194, 40, 12, ui::kCenter},
+    {IDC_DCAM_IRIS_EDIT, Ctl::Edit, "", A + 94, 194, 40, 12, ui::kCenter},
+    {IDC_DCAM_ZOOM_BTN, Ctl::Button, "ZOOM", A + 6, 208, 40, 13},
+    {IDC_DCAM_FOCUS_BTN, Ctl::Button, "FOCUS", A + 50, 208, 40, 13},
+    {IDC_DCAM_IRIS_BTN, Ctl::Button, "IRIS", A + 94, 208, 40, 13},
+    {IDC_DCAM_DCAM_SAVE, Ctl::Button, "Save DCam", A + 6, 224, 56, 13},
+    {IDC_DCAM_DISP_DCAM, Ctl::Check, "Disp DCam", A + 70, 225, 66, 10},
+    {-1, Ctl::Group, "영상", A, 242, 144, 74},
+    {IDC_DCAM_VIDEO_DISPLAY, Ctl::Check, "Video Display", A + 6, 254, 66, 10},
+    {IDC_DCAM_VIDEO_SIZE, Ctl::Check, "Video Size", A + 74, 254, 66, 10},
+    {IDC_DCAM_SAVE_IMAGE, Ctl::Check, "Save Image", A + 6, 266, 66, 10},
+    {IDC_DCAM_VIDEO_SAVE, Ctl::Check, "Video Save", A + 74, 266, 66, 10},
+    {IDC_DCAM_TEST_IMAGE, Ctl::Check, "B", A + 6, 278, 30, 10},
+    {IDC_DCAM_PLATE_SAVE, Ctl::Check, "Plate", A + 38, 278, 34, 10},
+    {IDC_DCAM_SAVE_NTSC, Ctl::Button, "Save NTSC", A + 74, 276, 64, 13},
+    {IDC_DCAM_DETECT_DISTANCE, Ctl::Button, "검지거리", A + 6, 296, 44, 13},
+    {IDC_DCAM_LOOP_DISTANCE, Ctl::Edit, "", A + 54, 296, 30, 12, ui::kReadOnly | ui::kCenter},
+
+    // Column B.
+    {-1, Ctl::Group, "Camera", B, 2, 144, 100},
+    {IDC_DCAM_SHUTTER_1, Ctl::Radio, "1(500)", B + 6, 14, 44, 10, ui::kGroup},
+    {IDC_DCAM_SHUTTER_1 + 1, Ctl::Radio, "2(1000)", B + 50, 14, 44, 10},
+    {IDC_DCAM_SHUTTER_1 + 2, Ctl::Radio, "3(1500)", B + 94, 14, 46, 10},
+    {IDC_DCAM_SHUTTER_1 + 3, Ctl::Radio, "4(2000)", B + 6, 26, 44, 10},
+    {IDC_DCAM_SHUTTER_1 + 4, Ctl::Radio, "5(2500)", B + 50, 26, 44, 10},
+    {IDC_DCAM_SHUTTER_1 + 5, Ctl::Radio, "6(3000)", B + 94, 26, 46, 10},
+    {-1, Ctl::Static, "Shutter", B + 6, 42, 30, 8},
+    {IDC_DCAM_SHUTTER_TEXT, Ctl::Static, "", B + 38, 41, 30, 10, ui::kBorder},
+    {-1, Ctl::Static, "Gain", B + 76, 42, 20, 8},
+    {IDC_DCAM_GAIN_TEXT, Ctl::Static, "", B + 98, 41, 30, 10, ui::kBorder},
+    {IDC_DCAM_GAIN, Ctl::Slider, "", B + 6, 54, 132, 14},
+    {-1, Ctl::Static, "Strobe", B + 6, 72, 30, 8},
+    {IDC_DCAM_STROBE, Ctl::Edit, "", B + 38, 70, 34, 12, ui::kCenter},
+    {IDC_DCAM_CAMERA_SET, Ctl::Button, "Camera 설정", B + 76, 69, 62, 13},
+    {IDC_DCAM_ALIVE, Ctl::Button, "Alive", B + 6, 85, 40, 13},
+    {IDC_DCAM_INFO, Ctl::ListBox, "", B, 104, 144, 56},
+    {-1, Ctl::Group, "영상 회전", B, 162, 144, 30},
+    {IDC_DCAM_ROTATE_DIRECT, Ctl::DropList, "＋\n－", B + 6, 174, 28, 60},
+    {IDC_DCAM_ROTATE_CAMERA, Ctl::DropList, "0\n1", B + 38, 174, 28, 60},
+    {IDC_DCAM_ROTATE_RATE, Ctl::Edit, "", B + 70, 174, 30, 12, ui::kCenter},
+    {IDC_DCAM_ROTATE, Ctl::Button, "Rotate", B + 104, 173, 34, 13},
+    {-1, Ctl::Group, "가상신호", B, 194, 144, 30},
+    {IDC_DCAM_VIRTUAL_UNIT, Ctl::DropList, "", B + 6, 206, 40, 60},
+    {IDC_DCAM_VIRTUAL_SIGNAL, Ctl::Button, "가상신호 위반", B + 52, 205, 86, 13},
+    {-1, Ctl::Group, "시험", B, 226, 144, 108},
+    {IDC_DCAM_TEST_CAPTURE, Ctl::Button, "Test Capture", B + 6, 238, 64, 13},
+    {IDC_DCAM_FULL_CAPTURE, Ctl::Button, "Full Capture", B + 74, 238, 64, 13},
+    {IDC_DCAM_FLASH_TEST, Ctl::Button, "L-Test", B + 6, 254, 36, 13},
+    {IDC_DCAM_FLASH_COUNT, Ctl::DropDown, "1\n2\n1\n2\n3\n4\n5", B + 44, 254, 26, 80},
+    {IDC_DCAM_PASS_VEHICLE, Ctl::Button, "Pass Vehicle", B + 74, 254, 64, 13},
+    {IDC_DCAM_DTU_STATUS, Ctl::Button, "DTU Status", B + 6, 270, 64, 13},
+    {IDC_DCAM_REQ_CONFIG, Ctl::Button, "Req Config", B + 74, 270, 64, 13},
+    {IDC_DCAM_LANE_TYPE, Ctl::Button, "Lane Type", B + 6, 286, 64, 13},
+    {IDC_DCAM_REQ_TRAFFIC, Ctl::Button, "Req Traffic", B + 74, 286, 64, 13},
+    {IDC_DCAM_DSU_RESET, Ctl::Button, "DSU Reset", B + 6, 302, 64, 13},
+    {IDC_DCAM_MPU_RESET, Ctl::Button, "MPU Reset", B + 74, 302, 64, 13},
+    {IDC_DCAM_LOOP_RESET, Ctl::Button, "Loop Reset", B + 6, 318, 64, 13},
+
+    // Column C.
+    {IDC_DCAM_OPERATION, Ctl::Static, "", C + 4, 6, 136, 8},
+    {IDC_DCAM_MODEL, Ctl::Static, "", C + 4, 18, 136, 8},
+    {-1, Ctl::Group, "속도", C, 30, 144, 48},
+    {-1, Ctl::Static, "단속속도", C + 6, 44, 36, 8},
+    {IDC_DCAM_CAR_LIMIT, Ctl::Edit, "", C + 42, 42, 24, 12, ui::kCenter},
+    {IDC_DCAM_TRUCK_LIMIT, Ctl::Edit, "", C + 68, 42, 24, 12, ui::kCenter},
+    {IDC_DCAM_SPEED_SET, Ctl::Button, "속도 설정", C + 96, 41, 44, 13},
+    {-1, Ctl::Static, "도로속도", C + 6, 60, 36, 8},
+    {IDC_DCAM_CAR_LOAD, Ctl::Edit, "", C + 42, 58, 24, 12, ui::kCenter},
+    {IDC_DCAM_TRUCK_LOAD, Ctl::Edit, "", C + 68, 58, 24, 12, ui::kCenter},
+    {IDC_DCAM_ROAD_SET, Ctl::Button, "도로 설정", C + 96, 57, 44, 13},
+    {-1, Ctl::Group, "단속모드", C, 80, 144, 46},
+    {IDC_DCAM_MODE, Ctl::DropList, "", C + 6, 92, 86, 80},
+    {IDC_DCAM_MODE_SET, Ctl::Button, "단속모드", C + 96, 91, 44, 13},
+    {IDC_DCAM_TRIGGER_KIND, Ctl::DropList, "위반차량만 검지\n통과차량 전체 검지", C + 6, 108, 134, 60},
+    {-1, Ctl::Group, "조명 / 검지", C, 128, 144, 96},
+    {IDC_DCAM_LAMP_ON, Ctl::Radio, "ON", C + 6, 140, 30, 10, ui::kGroup},
+    {IDC_DCAM_LAMP_OFF, Ctl::Radio, "OFF", C + 38, 140, 30, 10},
+    {IDC_DCAM_P_START, Ctl::Button, "P_Start", C + 70, 138, 34, 13},
+    {IDC_DCAM_P_STOP, Ctl::Button, "Stop", C + 106, 138, 34, 13},
+    {IDC_DCAM_LOOP_ON, Ctl::Button, "Loop ON", C + 6, 154, 64, 13},
+    {IDC_DCAM_LOOP_OFF, Ctl::Button, "OFF", C + 74, 154, 66, 13},
+    {-1, Ctl::Static, "야간 신호등", C + 6, 174, 50, 8},
+    {IDC_DCAM_NIGHT_LAMP, Ctl::DropList, "", C + 56, 172, 84, 60},
+    {IDC_DCAM_NIGHT_SET, Ctl::Button, "야간단속", C + 96, 187, 44, 13},
+    {-1, Ctl::Static, "신호등 입력", C + 6, 206, 50, 8},
+    {IDC_DCAM_LAMP_INPUT, Ctl::DropList, "", C + 56, 204, 84, 60},
+    {-1, Ctl::Group, "버스전용차로", C, 226, 144, 30},
+    {IDC_DCAM_BUS_START, Ctl::Radio, "버스전용차로 시작", C + 6, 240, 68, 10, ui::kGroup},
+    {IDC_DCAM_BUS_END, Ctl::Radio, "버스전용차로 종료", C + 74, 240, 68, 10},
+    {IDC_DCAM_CLOSE, Ctl::Button, "닫  기", C + 84, 318, 56, 14},
 };
 
-const ui::DlgTemplate kTemplate{138, kDcamControlTitle, 224, 310, "굴림", 9, 0, kItems};
+const ui::DlgTemplate kTemplate{138, kDcamControlTitle, 448, 336, "굴림", 9, 0, kItems};
 
 int LaneBit(int lane) { return lane >= 1 && lane <= 4 ? (1 << (lane - 1)) : 0; }
+
+const char* const kNightLamp[] = {"발생안함", "좌회전+적색"};
+const char* const kLampInput[] = {"Auto(CT)", "가상신호발생기"};
+const char* const kSignalUnits[] = {"1번", "2번"};
+
+// The timed move of each pan/tilt and lens button: item (0 pan, 1 tilt, 2 zoom, 3 focus,
+// 4 iris) and direction.
+struct Jog {
+  int id;
+  BYTE item, direction;
+  bool pan_tilt;
+};
+constexpr Jog kJogs[] = {
+    {IDC_DCAM_UP, 1, 0, true},          {IDC_DCAM_DOWN, 1, 1, true},        {IDC_DCAM_LEFT, 0, 0, true},
+    {IDC_DCAM_RIGHT, 0, 1, true},       {IDC_DCAM_ZOOM_WIDE, 2, 1, false},  {IDC_DCAM_ZOOM_TELE, 2, 0, false},
+    {IDC_DCAM_FOCUS_FAR, 3, 1, false},  {IDC_DCAM_FOCUS_NEAR, 3, 0, false}, {IDC_DCAM_IRIS_OPEN, 4, 0, false},
+    {IDC_DCAM_IRIS_CLOSE, 4, 1, false},
+};
+
+const Jog* JogOf(int id) {
+  for (const Jog& j : kJogs) {
+    if (j.id == id) return &j;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -106,15 +222,14 @@ CDcamControlDlg::CDcamControlDlg(CLocalInfoSet* settings, CPointGreyClass* camer
   MapClicked(IDC_DCAM_LOOP_OFF, [this] {
     StoreShared(m_pEnforceSet->m_nDetectStart[0], 0);
     StoreShared(m_pEnforceSet->m_nDetectStart[1], 0);
+    StoreShared(m_pEnforceSet->m_bTrafficWatchOff[m_byCamNo], 1);
     char t[96];
     std::snprintf(t, sizeof(t), "LOOP 검지 종료-Dcam[%d] : %d/%d", m_byCamNo, 0, 0);
     LogText(t);
   });
   MapClicked(IDC_DCAM_TEST_CAPTURE, [this] {
     OutputDebugString("SOFT Trigger - Dcam");
-    if (m_pDtuControl == nullptr) return;
-    const BYTE v = static_cast<BYTE>(m_byCamNo + 1);
-    m_byCamNo == 0 ? m_pDtuControl->ControlSoftwareTriggerData(0, v) : m_pDtuControl->ControlSoftwareTriggerData3(2, v);
+    SendSoftwareTrigger(static_cast<BYTE>(m_byCamNo + 1), false);
   });
   MapClicked(IDC_DCAM_DTU_STATUS, [this] {
     if (m_pDtuControl) m_pDtuControl->RequestDtuCurrentStatusData(0);
@@ -129,6 +244,138 @@ CDcamControlDlg::CDcamControlDlg(CLocalInfoSet* settings, CPointGreyClass* camer
     return 0;
   });
   MapMessage(0x41F, [](WPARAM, LPARAM) -> LRESULT { return 0; });
+
+  // Pan-tilt-lens unit: the jog buttons act while held.
+  for (const Jog& j : kJogs) {
+    const int id = j.id;
+    MapCommand(id, BN_PUSHED, [this, id] { OnJog(id, true); });
+    MapCommand(id, BN_UNPUSHED, [this, id] { OnJog(id, false); });
+  }
+  MapClicked(IDC_DCAM_PT_MOVING, [this] { m_bPanTiltMoving = Checked(IDC_DCAM_PT_MOVING) ? 1 : 0; });
+  MapClicked(IDC_DCAM_LENS_MOVING, [this] { m_bLensMoving = Checked(IDC_DCAM_LENS_MOVING) ? 1 : 0; });
+  MapClicked(IDC_DCAM_ZOOM_BTN, [this] { OnLensValue(IDC_DCAM_ZOOM_EDIT); });
+  MapClicked(IDC_DCAM_FOCUS_BTN, [this] { OnLensValue(IDC_DCAM_FOCUS_EDIT); });
+  MapClicked(IDC_DCAM_IRIS_BTN, [this] { OnLensValue(IDC_DCAM_IRIS_EDIT); });
+  MapClicked(IDC_DCAM_PT_SAVE, [this] {
+    // The store waits for the unit's status answer.
+    if (m_pPtlcControl) m_pPtlcControl->RequestPtlcStatusData(m_byCamNo);
+    SetTimer(kDcamSavePanTiltTimer, 500);
+  });
+  MapClicked(IDC_DCAM_DCAM_SAVE, [this] {
+    if (m_pPointGrey) m_pPointGrey->CameraGetGain(m_byCamNo);
+    SaveCurrentFocusAndCamera();
+    ShowCameraInfoList();
+  });
+  MapClicked(IDC_DCAM_PT_REQ, [this] {
+    if (m_pPtlcControl) m_pPtlcControl->RequestPtlcStatusData(m_byCamNo);
+  });
+  MapClicked(IDC_DCAM_IRIS_LOCK, [this] {
+    const int c = m_byCamNo;
+    const int hold = Checked(IDC_DCAM_IRIS_LOCK) ? 1 : 0;
+    StoreShared(m_pEnforceSet->m_bIrisLock[c], hold);
+    for (int id : {IDC_DCAM_IRIS_OPEN, IDC_DCAM_IRIS_CLOSE}) {
+      if (CWnd* w = GetDlgItem(id)) w->EnableWindow(hold == 0);
+    }
+    NotifyMain(WM_MAIN_NOTICE_410, 234, c | 0x50000);
+  });
+  MapClicked(IDC_DCAM_DISP_DCAM, [this] { m_bDispDCam = Checked(IDC_DCAM_DISP_DCAM) ? 1 : 0; });
+  MapClicked(IDC_DCAM_P_START, [this] { StoreShared(m_pEnforceSet->m_byPtlcPoll[m_byCamNo], 1); });
+  MapClicked(IDC_DCAM_P_STOP, [this] { StoreShared(m_pEnforceSet->m_byPtlcPoll[m_byCamNo], 0); });
+
+  // Camera.
+  MapMessage(WM_HSCROLL, [this](WPARAM w, LPARAM l) -> LRESULT {
+    CWnd* bar = GetDlgItem(IDC_DCAM_GAIN);
+    if (bar && bar->GetSafeHwnd() == reinterpret_cast<HWND>(l) && LOWORD(w) <= SB_THUMBTRACK) {
+      auto* slider = dynamic_cast<CSliderCtrl*>(bar);
+      OnGainMoved(slider ? slider->GetPos() : 0);
+    }
+    return 0;
+  });
+  for (int level = 1; level <= 6; ++level) {
+    MapClicked(IDC_DCAM_SHUTTER_1 + level - 1, [this, level] { OnShutterLevel(level); });
+  }
+  MapClicked(IDC_DCAM_CAMERA_SET, [this] { OnCameraSet(); });
+  MapClicked(IDC_DCAM_ALIVE, [this] {
+    if (m_pPointGrey) m_pPointGrey->CameraAlive(m_byCamNo);
+  });
+
+  // Lane, lamps and the bus lane.
+  MapSelChange(IDC_DCAM_TRIGGER_KIND, [this] { OnTriggerKind(); });
+  MapSelChange(IDC_DCAM_NIGHT_LAMP, [this] {
+    const int sel = ui::GetSel(this, IDC_DCAM_NIGHT_LAMP);
+    if (sel >= 0) m_nLampEnfSelect = sel;
+  });
+  MapClicked(IDC_DCAM_NIGHT_SET, [this] { OnNightLampSet(); });
+  MapSelChange(IDC_DCAM_LAMP_INPUT, [this] { OnLampInput(); });
+  MapClicked(IDC_DCAM_BUS_START, [this] { OnBusLane(true); });
+  MapClicked(IDC_DCAM_BUS_END, [this] { OnBusLane(false); });
+
+  // Images, tests, rotation and the virtual signal.
+  MapClicked(IDC_DCAM_VIDEO_DISPLAY, [this] {
+    const int c = m_byCamNo;
+    const int on = Checked(IDC_DCAM_VIDEO_DISPLAY) ? 1 : 0;
+    StoreShared(m_pEnforceSet->m_bContImage[c], on);
+    if (on) {
+      SetTimer(kDcamVideoTimer, 1000);
+    } else {
+      KillTimer(kDcamVideoTimer);
+      StoreShared(m_pEnforceSet->m_nReqImageKind[c], 0);
+    }
+  });
+  MapClicked(IDC_DCAM_VIDEO_SIZE, [this] {
+    StoreShared(m_pEnforceSet->bVideoSize, Checked(IDC_DCAM_VIDEO_SIZE) ? 1 : 0);
+    NotifyMain(WM_MAIN_NOTICE_410, 206, 0);
+  });
+  MapClicked(IDC_DCAM_SAVE_IMAGE, [this] { StoreShared(m_pEnforceSet->m_bTrackImageSave, Checked(IDC_DCAM_SAVE_IMAGE) ? 1 : 0); });
+  MapClicked(IDC_DCAM_VIDEO_SAVE, [this] {
+    StoreShared(m_pEnforceSet->m_bVideoSaveReq[m_byCamNo], Checked(IDC_DCAM_VIDEO_SAVE) ? 1 : 0);
+  });
+  MapClicked(IDC_DCAM_TEST_IMAGE, [this] { StoreShared(m_pEnforceSet->m_bTestImageSaveReq, Checked(IDC_DCAM_TEST_IMAGE) ? 1 : 0); });
+  MapClicked(IDC_DCAM_PLATE_SAVE, [this] {
+    StoreShared(m_pEnforceSet->m_bPlateRegionSaveReq[m_byCamNo], Checked(IDC_DCAM_PLATE_SAVE) ? 1 : 0);
+  });
+  MapClicked(IDC_DCAM_FULL_CAPTURE, [this] {
+    StoreShared(m_pEnforceSet->m_bFullImageSaveReq[m_byCamNo], 1);
+    OutputDebugString("Full Image - SOFT Trigger - Dcam");
+    SendSoftwareTrigger(static_cast<BYTE>(m_byCamNo + 1), false);
+  });
+  MapClicked(IDC_DCAM_FLASH_TEST, [this] { OnFlashTest(); });
+  MapClicked(IDC_DCAM_SAVE_NTSC, [] {
+    if (HWND w = FindWindow(nullptr, "CLS Control")) ::PostMessage(w, 0x427, 0, 0);
+  });
+  MapSelChange(IDC_DCAM_ROTATE_DIRECT, [this] {
+    const int sel = ui::GetSel(this, IDC_DCAM_ROTATE_DIRECT);
+    if (sel >= 0) m_nRotateDirect = sel;
+  });
+  MapSelChange(IDC_DCAM_ROTATE_CAMERA, [this] {
+    const int sel = ui::GetSel(this, IDC_DCAM_ROTATE_CAMERA);
+    if (sel >= 0) m_byRotateCam = static_cast<BYTE>(sel);
+  });
+  MapClicked(IDC_DCAM_ROTATE, [this] { OnRotate(); });
+  MapClicked(IDC_DCAM_VIRTUAL_SIGNAL, [this] { OnVirtualSignal(); });
+  MapClicked(IDC_DCAM_LOOP_RESET, [this] {
+    char t[64];
+    std::snprintf(t, sizeof(t), "DetectorSoftReset-Dcam[%d]", m_byCamNo);
+    LogText(t);
+  });
+  MapClicked(IDC_DCAM_REQ_CONFIG, [this] {
+    char t[64];
+    std::snprintf(t, sizeof(t), "RequestConfigUpload-Dcam[%d]", m_byCamNo);
+    LogText(t);
+  });
+  MapClicked(IDC_DCAM_LANE_TYPE, [this] {
+    const CLocalInfoSet& s = *m_pEnforceSet;
+    char t[96];
+    std::snprintf(t, sizeof(t), "SetLaneType-Dcam[%d]: %d/%d/%d", m_byCamNo, s.LANE_KIND[0] & 0xFF, s.LANE_KIND[1] & 0xFF,
+                  s.LANE_KIND[2] & 0xFF);
+    LogText(t);
+  });
+  MapClicked(IDC_DCAM_REQ_TRAFFIC, [this] {
+    char t[64];
+    std::snprintf(t, sizeof(t), "RequestTrafficInfo-Dcam[%d]", m_byCamNo);
+    LogText(t);
+  });
+  MapClicked(IDC_DCAM_PASS_VEHICLE, [] { OutputDebugString("ONE Trigger - Dcam"); });
 }
 
 CDcamControlDlg::~CDcamControlDlg() = default;
@@ -142,6 +389,19 @@ BOOL CDcamControlDlg::OnInitDialog() {
   const int* modes = m_pEnforceSet->THIS_PROGRAM_KIND == 2 ? kSpeedModes : kRedLightModes;
   for (int i = 0; combo && i < 4; ++i) combo->AddString(kModeNames[modes[i]]);
   if (auto* bar = dynamic_cast<CSliderCtrl*>(GetDlgItem(IDC_DCAM_GAIN))) bar->SetRange(0, 480);
+  m_pLocalStatus = m_Blocks.OpenLocalStatusInfo();
+  m_bPanTiltPresetSet = 1;
+  m_bPanTiltMoving = m_bLensMoving = 0;
+  const CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
+  m_nLampEnfSelect = mem ? mem->LAMP_ENF_SELECT : 0;
+  const int lane = m_pEnforceSet->nCamLoopChasun[0];
+  const int mode = lane >= 1 && lane <= 4 ? LoadShared(m_pEnforceSet->ENFORCE_MODE[lane - 1]) : -1;
+  if (mode == 3 || mode == 5) {
+    ui::AddTable(this, IDC_DCAM_NIGHT_LAMP, ui::TextTable{kNightLamp, 2}, 2);
+    ui::AddTable(this, IDC_DCAM_LAMP_INPUT, ui::TextTable{kLampInput, 2}, 2);
+  }
+  ui::AddTable(this, IDC_DCAM_VIRTUAL_UNIT, ui::TextTable{kSignalUnits, 2}, 2);
+  ui::SetSel(this, IDC_DCAM_VIRTUAL_UNIT, 0);
   StoreShared(m_pEnforceSet->m_nTriggerType, LoadShared(m_pEnforceSet->nNightMode[0]) == 0 ? 1 : 0);
   return TRUE;
 }
@@ -167,20 +427,31 @@ int CDcamControlDlg::SlotOfTarget() const {
 }
 
 void CDcamControlDlg::ShowCamera(int camera) {
+  CLocalInfoSet& s = *m_pEnforceSet;
   m_byCamNo = static_cast<BYTE>(camera == 1 ? 1 : 0);
   ShowWindow(SW_SHOW);
   Refresh();
+  ShowCameraInfoList();
+  StoreShared(s.m_bPlateRegionSaveReq[m_byCamNo], 0);
+  StoreShared(s.m_bFullImageSaveReq[m_byCamNo], 0);
+  StoreShared(s.m_bVideoSaveReq[m_byCamNo], 0);
+  StoreShared(s.m_bTestImageSaveReq, 0);
+  SetTimer(kDcamStatusTimer, 2000);
 }
 
 void CDcamControlDlg::Refresh() {
   const CLocalInfoSet& s = *m_pEnforceSet;
   const int c = m_byCamNo;
   const int slot_ids[3] = {IDC_DCAM_SLOT1, IDC_DCAM_SLOT2, IDC_DCAM_SLOT3};
+  const CLocalMemorySet* memory = s.m_pLocalMemorySet;
+  const int pt_save = memory ? memory->PT_SAVE_CHECK : 0;
   for (int k = 0; k < 3; ++k) {
     const bool used = s.nChasunLoop[c][k] >= 1;
-    const int road = s.nChasunLane[c][k];
-    SetDlgItemText(slot_ids[k], used ? std::to_string(road).c_str() : "0");
-    if (auto* w = GetDlgItem(slot_ids[k])) w->EnableWindow(used && road != 0);
+    const int road = used ? s.nChasunLane[c][k] : 0;
+    // With pan-tilt presets in use, an unused slot 2 still offers lane 2.
+    const bool preset_slot = k == 1 && !used && pt_save == 1;
+    SetDlgItemText(slot_ids[k], used ? std::to_string(road).c_str() : (preset_slot ? "2" : "0"));
+    if (auto* w = GetDlgItem(slot_ids[k])) w->EnableWindow(road != 0 || (k == 1 && pt_save != 0));
     CheckDlgButton(slot_ids[k], 0);
   }
   for (int k = 0; k < 3; ++k) {
@@ -211,16 +482,80 @@ void CDcamControlDlg::Refresh() {
     if (mem->CAMERA_SN == 1) std::snprintf(model, sizeof(model), "BFLY-PEG-31S4M #%d", c + 1);
     if (mem->CAMERA_SN == 2) std::snprintf(model, sizeof(model), "BFLY-PEG-50S4M #%d", c + 1);
     SetDlgItemText(IDC_DCAM_MODEL, model);
+    if (mode == 3 || mode == 5) {
+      ui::SetSel(this, IDC_DCAM_NIGHT_LAMP, mem->LAMP_ENF_SELECT);
+      ui::SetSel(this, IDC_DCAM_LAMP_INPUT, mem->INTUT_LAMP_TYPE);
+    }
+    if (CWnd* w = GetDlgItem(IDC_DCAM_PT_SAVE)) w->ShowWindow(mem->PT_SAVE_CHECK == 1 ? SW_SHOW : SW_HIDE);
   }
+  // Bus lane: only a speed system whose lane is a bus lane, outside normal operation.
+  const bool bus_buttons = s.THIS_PROGRAM_KIND != 1 && mode == 2 && LoadShared(s.OPERATION_MODE) != 0;
+  for (int id : {IDC_DCAM_BUS_START, IDC_DCAM_BUS_END}) GetDlgItem(id)->EnableWindow(bus_buttons);
+  if (s.THIS_PROGRAM_KIND != 1) {
+    GetDlgItem(IDC_DCAM_TRUCK_LIMIT)->EnableWindow(mode != 4);
+  }
+  if (bus_buttons) {
+    CheckRadioButton(IDC_DCAM_BUS_START, IDC_DCAM_BUS_END,
+                     LoadShared(s.nBusLaneState) == 2 ? IDC_DCAM_BUS_START : IDC_DCAM_BUS_END);
+  }
+  for (int id : {IDC_DCAM_PT_MOVING, IDC_DCAM_LENS_MOVING, IDC_DCAM_VIDEO_DISPLAY, IDC_DCAM_DISP_DCAM, IDC_DCAM_PLATE_SAVE,
+                 IDC_DCAM_VIDEO_SAVE, IDC_DCAM_TEST_IMAGE}) {
+    CheckDlgButton(id, 0);
+  }
+  m_bPanTiltMoving = m_bLensMoving = m_bDispDCam = 0;
+  if (m_pPointGrey) {
+    const int level = m_pPointGrey->nShutterLevel[c];
+    if (level >= 1 && level <= 6) CheckRadioButton(IDC_DCAM_SHUTTER_1, IDC_DCAM_SHUTTER_1 + 5, IDC_DCAM_SHUTTER_1 + level - 1);
+    const int gain = m_pPointGrey->nGainValue[c];
+    if (auto* bar = dynamic_cast<CSliderCtrl*>(GetDlgItem(IDC_DCAM_GAIN))) bar->SetPos(gain);
+    SetDlgItemInt(IDC_DCAM_GAIN_TEXT, gain);
+  }
+  ShowPtlcStatus();
+  for (int id : {IDC_DCAM_ZOOM_BTN, IDC_DCAM_ZOOM_EDIT, IDC_DCAM_FOCUS_BTN, IDC_DCAM_FOCUS_EDIT, IDC_DCAM_IRIS_BTN,
+                 IDC_DCAM_IRIS_EDIT}) {
+    GetDlgItem(id)->EnableWindow(TRUE);
+  }
+  SetDlgItemText(IDC_DCAM_PT_TIME, "20");
+  SetDlgItemText(IDC_DCAM_LENS_TIME, "3");
+  SetDlgItemText(IDC_DCAM_FLASH_COUNT, "3");
+  ui::SetSel(this, IDC_DCAM_TRIGGER_KIND, LoadShared(s.m_nTriggerType) == 1 ? 1 : 0);
+  ShowRotation(SlotOfTarget());
+  ui::SetSel(this, IDC_DCAM_ROTATE_CAMERA, 0);
+  m_byRotateCam = 0;
+}
+
+void CDcamControlDlg::ShowRotation(int slot) {
+  const CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
+  if (mem == nullptr || slot < 1 || slot > 3) return;
+  const int c = m_byCamNo;
+  m_nRotateDirect = mem->ROTATE_DIRECT[c][slot - 1] == 1 ? 1 : 0;
+  ui::SetSel(this, IDC_DCAM_ROTATE_DIRECT, m_nRotateDirect);
+  char rate[32];
+  std::snprintf(rate, sizeof(rate), "%2.1f", static_cast<double>(mem->ROTATE_RATE[c][slot - 1]));
+  SetDlgItemText(IDC_DCAM_ROTATE_RATE, rate);
 }
 
 void CDcamControlDlg::OnCancel() {
   CLocalInfoSet& s = *m_pEnforceSet;
   const int c = m_byCamNo;
   StoreShared(s.m_bContImage[c], 0);
+  StoreShared(s.m_bTrackImageSave, 0);
   StoreShared(s.m_bPlateRegionSaveReq[c], 0);
+  StoreShared(s.m_bFullImageSaveReq[c], 0);
   StoreShared(s.m_nReqImageKind[c], 0);
+  StoreShared(s.m_bVideoSaveReq[c], 0);
+  StoreShared(s.m_bTestImageSaveReq, 0);
+  m_bPanTiltMoving = m_bLensMoving = m_bDispDCam = 0;
+  m_nPanTiltButton = m_nLensButton = 0;
+  KillTimer(kDcamPanTiltTimer);
+  KillTimer(kDcamLensTimer);
+  if (LoadShared(s.bVideoSize) == 1) {
+    NotifyMain(WM_MAIN_NOTICE_410, 206, 0);
+    StoreShared(s.bVideoSize, 0);
+    KillTimer(kDcamVideoTimer);
+  }
   m_byCamNo = 0;
+  KillTimer(kDcamStatusTimer);
   ShowWindow(SW_HIDE);
 }
 
@@ -388,6 +723,7 @@ void CDcamControlDlg::TargetLaneChange(int slot, int reason) {
   LogText(t);
   if (m_pPresetCtrl) m_pPresetCtrl->PANTILT_Pan(c, reason);
   s.SaveTargetLane(c);
+  ShowRotation(slot);
 }
 
 void CDcamControlDlg::OnModeChange() {
@@ -416,6 +752,7 @@ void CDcamControlDlg::OnModeChange() {
 
 void CDcamControlDlg::OnLamp(int on) {
   const int c = m_byCamNo;
+  StoreShared(m_pEnforceSet->m_byPtlcPoll[c], 0);
   StoreShared(m_pEnforceSet->nNightMode[c], on);
   if (m_pPtlcControl) m_pPtlcControl->ControlPtlcSettingData(c, static_cast<BYTE>(on));
 }
@@ -518,7 +855,9 @@ void CDcamControlDlg::OnCenterCommand(int code, LPARAM value) {
     }
     case 155:
     case 160:
+      // The store follows once the unit's status answer has had time to arrive.
       if (m_pPtlcControl) m_pPtlcControl->RequestPtlcStatusData(c);
+      SetTimer(code == 155 ? kDcamSavePanTiltTimer : kDcamSaveFocusTimer, 500);
       return;
     case 156: case 157: case 158: case 159: case 161: case 162: {
       static const BYTE kItem[] = {2, 2, 3, 3, 0, 4, 4};
@@ -535,4 +874,388 @@ void CDcamControlDlg::OnCenterCommand(int code, LPARAM value) {
   }
   if (m_pFileManage && t[0] != '\0') m_pFileManage->WriteSystemLog(0, t);
   NotifyMain(WM_MAIN_NOTICE_410, 240, 0);
+}
+
+// ---- Pan-tilt-lens unit ----
+
+void CDcamControlDlg::OnJog(int id, bool down) {
+  const Jog* j = JogOf(id);
+  if (j == nullptr) return;
+  int& held = j->pan_tilt ? m_nPanTiltButton : m_nLensButton;
+  const uintptr_t timer = j->pan_tilt ? kDcamPanTiltTimer : kDcamLensTimer;
+  if (!down) {
+    held = 0;
+    KillTimer(timer);
+    if (m_pPtlcControl) m_pPtlcControl->RequestPtlcStatusData(m_byCamNo);
+    return;
+  }
+  held = id;
+  if ((j->pan_tilt ? m_bPanTiltMoving : m_bLensMoving) == 0) {
+    SendJog(id);
+    held = 0;
+  } else {
+    SetTimer(timer, 200);  // sent on every tick while the button is held
+  }
+}
+
+void CDcamControlDlg::SendJog(int id) {
+  const Jog* j = JogOf(id);
+  if (j == nullptr || m_pPtlcControl == nullptr) return;
+  int time = 0;
+  // A move time that is no number from 0 to 255 sends nothing.
+  if (!ui::ReadNumberInRange(this, j->pan_tilt ? IDC_DCAM_PT_TIME : IDC_DCAM_LENS_TIME, 0, 255, &time)) return;
+  m_pPtlcControl->ControlPtlcTimeData(m_byCamNo, j->item, j->direction, static_cast<BYTE>(time));
+}
+
+void CDcamControlDlg::OnLensValue(int id) {
+  int value = 0;
+  if (!ui::ReadNumberInRange(this, id, -100000, 100000, &value)) {
+    ui::ShowMessageBox(GetSafeHwnd(), "ZOOM 4 ~ 170, FOCUS / IRIS 1 ~ 1023", "", MB_OK | MB_ICONSTOP);
+    return;
+  }
+  const int low = id == IDC_DCAM_ZOOM_EDIT ? 4 : 1;
+  const int high = id == IDC_DCAM_ZOOM_EDIT ? 170 : 1023;
+  value = value < low ? low : (value > high ? high : value);
+  SetDlgItemInt(id, value);
+  if (id == IDC_DCAM_ZOOM_EDIT || m_pPtlcControl == nullptr) return;  // the zoom value is only shown
+  if (id == IDC_DCAM_FOCUS_EDIT) m_pPtlcControl->ControlPtlcPresetData(m_byCamNo, 0, 0, 0, value, 0);
+  if (id == IDC_DCAM_IRIS_EDIT) m_pPtlcControl->ControlPtlcPresetData(m_byCamNo, 0, 0, 0, 0, value);
+}
+
+void CDcamControlDlg::ShowPtlcStatus() {
+  PtlcStatusInfo st{};
+  if (m_pPtlcControl == nullptr || !m_pPtlcControl->StatusRecord(m_byCamNo, &st)) return;
+  SetDlgItemInt(IDC_DCAM_FOCUS_EDIT, st.wValue[3]);
+  SetDlgItemInt(IDC_DCAM_PAN_EDIT, st.wValue[0]);
+  SetDlgItemInt(IDC_DCAM_TILT_EDIT, st.wValue[1]);
+  SetDlgItemInt(IDC_DCAM_IRIS_EDIT, st.wValue[4]);
+}
+
+void CDcamControlDlg::ShowCameraInfoList() {
+  auto* list = dynamic_cast<CListBox*>(GetDlgItem(IDC_DCAM_INFO));
+  if (list == nullptr) return;
+  const int c = m_byCamNo;
+  for (int i = 0; i < 5; ++i) list->DeleteString(0);
+  const int shutter = m_pPointGrey ? m_pPointGrey->nShutterLevel[c] : 0;
+  const int gain = m_pPointGrey ? m_pPointGrey->nGainValue[c] : 0;
+  char line[64];
+  if (m_bDispDCam == 1) {
+    std::snprintf(line, sizeof(line), "Shut : %d", shutter);
+    list->InsertString(0, line);
+    std::snprintf(line, sizeof(line), "GAIN : %d", gain);
+    list->InsertString(1, line);
+    std::snprintf(line, sizeof(line), "FL3-GE-28S4M #%d", c + 1);
+    list->InsertString(2, line);
+  } else if (const CCcuConfigSet* ccu = m_pEnforceSet->m_pCcuConfigSet) {
+    const int slot = SlotOfTarget() - 1;
+    std::snprintf(line, sizeof(line), "PAN : %d", ccu->PAN_PRESET[c][slot]);
+    list->InsertString(0, line);
+    std::snprintf(line, sizeof(line), "TILT: %d", ccu->TILT_PRESET[c][slot]);
+    list->InsertString(1, line);
+    list->InsertString(2, "         ");
+    if (LoadShared(m_pEnforceSet->nNightMode[c]) != 0) {
+      std::snprintf(line, sizeof(line), "N_Focus: %d", ccu->FOCUS_NIGHT_PRESET[c][slot]);
+    } else {
+      std::snprintf(line, sizeof(line), "D_Focus: %d", ccu->FOCUS_DAY_PRESET[c][slot]);
+    }
+    list->InsertString(3, line);
+  }
+  SetDlgItemInt(IDC_DCAM_SHUTTER_TEXT, shutter);
+  SetDlgItemInt(IDC_DCAM_GAIN_TEXT, gain);
+  if (auto* bar = dynamic_cast<CSliderCtrl*>(GetDlgItem(IDC_DCAM_GAIN))) bar->SetPos(gain);
+}
+
+void CDcamControlDlg::SaveCurrentPanTilt() {
+  CCcuConfigSet* ccu = m_pEnforceSet->m_pCcuConfigSet;
+  PtlcStatusInfo st{};
+  if (ccu == nullptr || m_pPtlcControl == nullptr || !m_pPtlcControl->StatusRecord(m_byCamNo, &st)) return;
+  const int c = m_byCamNo;
+  const int slot = SlotOfTarget() - 1;
+  ccu->PAN_PRESET[c][slot] = st.wValue[0];
+  ccu->TILT_PRESET[c][slot] = st.wValue[1];
+  char t[96];
+  std::snprintf(t, sizeof(t), "[DCAM] Cam[%d]_Lane[%d] Save Pan[%d]-Tilt[%d] \n", c, slot, st.wValue[0], st.wValue[1]);
+  LogText(t);
+  ccu->SavePanTiltPreset(c, slot);
+  m_bPanTiltPresetSet = 1;
+}
+
+void CDcamControlDlg::SaveCurrentFocusAndCamera() {
+  CLocalInfoSet& s = *m_pEnforceSet;
+  CLocalMemorySet* mem = s.m_pLocalMemorySet;
+  CCcuConfigSet* ccu = s.m_pCcuConfigSet;
+  if (mem == nullptr || ccu == nullptr) return;
+  const int c = m_byCamNo;
+  const int night = LoadShared(s.nNightMode[c]) != 0 ? 1 : 0;
+  PtlcStatusInfo st{};
+  const bool have_focus = m_pPtlcControl != nullptr && m_pPtlcControl->StatusRecord(c, &st);
+  const int shutter = m_pPointGrey ? m_pPointGrey->nShutterLevel[c] : (night ? mem->NIGHT_SHUTTER[c] : mem->DAY_SHUTTER[c]);
+  const int gain = m_pPointGrey ? m_pPointGrey->nGainValue[c] : (night ? mem->NIGHT_GAIN[c] : mem->DAY_GAIN[c]);
+  for (int k = 0; k < 3 && have_focus; ++k) (night ? ccu->FOCUS_NIGHT_PRESET : ccu->FOCUS_DAY_PRESET)[c][k] = st.wValue[3];
+  (night ? mem->NIGHT_SHUTTER : mem->DAY_SHUTTER)[c] = shutter;
+  (night ? mem->NIGHT_GAIN : mem->DAY_GAIN)[c] = gain;
+  // The strobe delay the camera reported; a station whose cameras report none keeps its own.
+  const DWORD strobe = m_pLocalStatus ? static_cast<DWORD>(m_pLocalStatus->nCamStrobeDelay[c]) : 0;
+  if (strobe != 0 && strobe <= 100000) mem->LIGHT_DELAY_TIME[c] = static_cast<int>(strobe);
+  mem->SaveCameraDayNightSet(c, night);
+  mem->SaveCameraLight(c);
+  if (have_focus) ccu->SaveFocusPreset(c, night);
+}
+
+// ---- Camera ----
+
+void CDcamControlDlg::OnGainMoved(int pos) {
+  const int c = m_byCamNo;
+  SetDlgItemInt(IDC_DCAM_GAIN_TEXT, pos);
+  if (m_pPointGrey == nullptr) return;
+  m_pPointGrey->CameraGainControl(c, pos);
+  m_pPointGrey->CameraGetGain(c);
+}
+
+void CDcamControlDlg::OnShutterLevel(int level) {
+  if (m_pPointGrey == nullptr) return;
+  m_pPointGrey->CameraShutterControl(m_byCamNo, level);
+  m_pPointGrey->CameraGetShutter(m_byCamNo);
+}
+
+void CDcamControlDlg::OnCameraSet() {
+  CLocalInfoSet& s = *m_pEnforceSet;
+  CLocalMemorySet* mem = s.m_pLocalMemorySet;
+  const int c = m_byCamNo;
+  int shutter = 0, gain = 0, strobe = 0;
+  if (!ui::ReadNumberInRange(this, IDC_DCAM_SHUTTER_TEXT, 0, 100000, &shutter) ||
+      !ui::ReadNumberInRange(this, IDC_DCAM_GAIN_TEXT, 0, 480, &gain) ||
+      !ui::ReadNumberInRange(this, IDC_DCAM_STROBE, 0, 100000, &strobe)) {
+    ui::ShowMessageBox(GetSafeHwnd(), "Shutter / Gain / Strobe ?", "", MB_OK | MB_ICONSTOP);
+    return;
+  }
+  if (m_pPointGrey) {
+    m_pPointGrey->CameraShutterControl(c, shutter);
+    m_pPointGrey->CameraGainControl(c, gain);
+  }
+  if (mem == nullptr) return;
+  const int night = LoadShared(s.nNightMode[c]);
+  if (night == 1) {
+    mem->NIGHT_SHUTTER[c] = shutter;
+    mem->NIGHT_GAIN[c] = gain;
+  } else if (night == 0) {
+    mem->DAY_SHUTTER[c] = shutter;
+    mem->DAY_GAIN[c] = gain;
+  }
+  mem->LIGHT_DELAY_TIME[c] = strobe;
+}
+
+// ---- Lane, lamps, bus lane ----
+
+void CDcamControlDlg::OnTriggerKind() {
+  CLocalInfoSet& s = *m_pEnforceSet;
+  const int sel = ui::GetSel(this, IDC_DCAM_TRIGGER_KIND);
+  if (sel < 0) return;
+  StoreShared(s.m_nTriggerType, sel);
+  int byte5 = sel;
+  if (m_pDtuControl) {
+    DtuSetData& r = m_pDtuControl->DtuRecord(m_byCamNo);
+    r.byTriggerOccur = static_cast<BYTE>(sel);
+    byte5 = r.byTriggerOccur;
+  }
+  SendDtuSettings();
+  char t[96];
+  std::snprintf(t, sizeof(t), "m_nTriggerType 변경-Dcam : %d/%d", sel, byte5);
+  LogText(t);
+}
+
+void CDcamControlDlg::OnNightLampSet() {
+  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
+  if (mem == nullptr) return;
+  mem->LAMP_ENF_SELECT = m_nLampEnfSelect;
+  mem->SaveLampEnfSelect();
+  if (m_pDtuControl) m_pDtuControl->DtuRecord(m_byCamNo).byNightEnforce = static_cast<BYTE>(m_nLampEnfSelect);
+  SendDtuSettings();
+  char t[96];
+  std::snprintf(t, sizeof(t), "야간 신호등 입력(적/좌)변경-Dcam : %d", m_nLampEnfSelect);
+  LogText(t);
+}
+
+void CDcamControlDlg::OnLampInput() {
+  CLocalInfoSet& s = *m_pEnforceSet;
+  CLocalMemorySet* mem = s.m_pLocalMemorySet;
+  const int sel = ui::GetSel(this, IDC_DCAM_LAMP_INPUT);
+  if (mem == nullptr || sel < 0) return;
+  char t[96];
+  std::snprintf(t, sizeof(t), "신호등 입력방법 변경-Dcam[%d] : %d->%d", m_byCamNo, mem->INTUT_LAMP_TYPE, sel);
+  mem->INTUT_LAMP_TYPE = sel;
+  s.UpdateInputLampMask();
+  if (m_pDtuControl) m_pDtuControl->DtuRecord(m_byCamNo).byLampDetect = static_cast<BYTE>(sel);
+  SendDtuSettings();
+  LogText(t);
+}
+
+void CDcamControlDlg::OnBusLane(bool start) {
+  CLocalInfoSet& s = *m_pEnforceSet;
+  const int c = m_byCamNo;
+  if (LaneMode() == 2) {
+    StoreShared(s.nBusLaneState, start ? 2 : 3);
+    NotifyMain(WM_MAIN_NOTICE_410, 211, c);
+  }
+  if (start) NotifyMain(WM_MAIN_NOTICE_410, 238, 0);
+}
+
+// ---- Tests, images, rotation, virtual signal ----
+
+void CDcamControlDlg::SendSoftwareTrigger(BYTE value, bool by_radar) {
+  if (m_pDtuControl == nullptr) return;
+  const int radar = m_pEnforceSet->RADAR_NUMBER;
+  if (by_radar && radar != 1 && radar != 2) return;
+  const bool first = by_radar ? (radar == 1 || m_byCamNo == 0) : m_byCamNo == 0;
+  if (first) {
+    m_pDtuControl->ControlSoftwareTriggerData(0, value);
+  } else {
+    m_pDtuControl->ControlSoftwareTriggerData3(2, value);
+  }
+}
+
+void CDcamControlDlg::OnFlashTest() {
+  int count = 0;
+  if (!ui::ReadNumberInRange(this, IDC_DCAM_FLASH_COUNT, 1, 9999, &count)) {
+    ui::ShowMessageBox(GetSafeHwnd(), "최소한 1번 이상 설정 하시요 !!", "", MB_OK);
+    return;
+  }
+  m_nFlashTotal = count;
+  SetTimer(kDcamFlashTimer, 2000);
+}
+
+void CDcamControlDlg::FlashTick() {
+  CLocalInfoSet& s = *m_pEnforceSet;
+  const int c = m_byCamNo;
+  StoreShared(s.m_byPtlcPoll[c], 0);
+  if (m_pPtlcControl) m_pPtlcControl->ControlPtlcSettingData(c, 1);
+  const int slot = SlotOfTarget() - 1;
+  SendSoftwareTrigger(static_cast<BYTE>(s.nChasunLoop[c][slot]), true);
+  ++m_nFlashCount;
+  platform::DebugTraceF("[DCAM] Flash Test [%d_%d] ON !!", c, m_nFlashCount);
+  if (m_nFlashCount >= m_nFlashTotal) {
+    platform::DebugTraceF("[DCAM] Flash Test [%d_%d] OFF !!", c, m_nFlashCount);
+    KillTimer(kDcamFlashTimer);
+    StoreShared(s.m_byPtlcPoll[c], 0);
+    if (LoadShared(s.nNightMode[c]) == 0 && m_pPtlcControl) m_pPtlcControl->ControlPtlcSettingData(c, 0);
+    m_nFlashCount = 0;
+  }
+}
+
+void CDcamControlDlg::VideoTick() {
+  CLocalInfoSet& s = *m_pEnforceSet;
+  const int c = m_byCamNo;
+  if (LoadShared(s.m_bContImage[c]) != 1) return;
+  NotifyMain(WM_MAIN_NOTICE_410, 205, c);
+  StoreShared(s.m_nReqImageKind[c], 2);
+  if (m_pPointGrey == nullptr) return;
+  m_pPointGrey->CameraSWTrigger(c);
+  if (s.m_pLocalMemorySet && s.m_pLocalMemorySet->CAMERA_SN == 1) {
+    m_pPointGrey->CameraSetEvent(c);
+    OutputDebugString("m_bContImage CameraSetEvent");
+  }
+}
+
+void CDcamControlDlg::OnRotate() {
+  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
+  if (mem == nullptr) return;
+  const std::string text = GetDlgItemText(IDC_DCAM_ROTATE_RATE);
+  char* end = nullptr;
+  const double rate = std::strtod(text.c_str(), &end);
+  // A whole decimal fraction of at most six characters.
+  if (text.empty() || text.size() > 6 || end == text.c_str() || *end != '\0' || !(rate > -1000.0 && rate < 1000.0)) {
+    ui::ShowMessageBox(GetSafeHwnd(), "ROTATE_RATE ?", "", MB_OK | MB_ICONSTOP);
+    return;
+  }
+  const int r = m_byRotateCam & 1;
+  const CLocalInfoSet& s = *m_pEnforceSet;
+  int slot = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (s.nChasunLane[r][k] == s.TARGET_LANE[r]) slot = k;
+  }
+  mem->ROTATE_DIRECT[r][slot] = m_nRotateDirect;
+  mem->ROTATE_RATE[r][slot] = static_cast<float>(rate);
+  mem->SaveCameraRotate(r, slot);
+  char t[64];
+  std::snprintf(t, sizeof(t), "Request Altra Version-Dcam [%d]", r);
+  LogText(t);
+}
+
+void CDcamControlDlg::OnVirtualSignal() {
+  if (ui::ShowMessageBox(GetSafeHwnd(), "가상신호[적색] 발생할까요??? ", "", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  const int unit = ui::GetSel(this, IDC_DCAM_VIRTUAL_UNIT);
+  StoreShared(m_pEnforceSet->m_nVirtualSignalUnit, unit == 1 ? 1 : 0);
+  NotifyMain(WM_DCAM_CENTER_40E, 140, 0);
+}
+
+void CDcamControlDlg::ShowDtuControlSetting(int camera) {
+  CLocalInfoSet& s = *m_pEnforceSet;
+  const int n = camera & 3;
+  const int u = s.ENF_THREAD_CNT == 1 ? 0 : n;
+  const int night = LoadShared(s.nNightMode[n]);
+  if (s.THIS_PROGRAM_KIND == 1 && night == 1) StoreShared(s.m_nTriggerType, 0);
+  int flags = 4;
+  if (LoadShared(s.m_nTriggerType) == 1) flags += 1;
+  if (night == 1) flags += 2;
+  if (LoadShared(s.m_nDetectStart[u]) == 1) flags += 8;
+  const CLocalMemorySet* mem = s.m_pLocalMemorySet;
+  const int mode = LaneMode();
+  const bool signal = mode == 3 || mode == 5;
+  auto b = [](int v) { return static_cast<unsigned>(static_cast<BYTE>(v)); };
+  char t[128];
+  std::snprintf(t, sizeof(t), "C_1[%u]: %u,%u,%u,%u,%u,%u,%u", b(n), b(s.CAR_SPEED_LIMIT), b(s.TRUCK_SPEED_LIMIT), 0u, b(flags),
+                b(LoadShared(s.OPERATION_MODE)), b(signal && mem ? mem->LAMP_ENF_SELECT : 0), b(s.TARGET_LANE[n]));
+  LogText(t);
+  if (s.THIS_PROGRAM_KIND == 1) {
+    std::snprintf(t, sizeof(t), "C_2[%u]: %u,%u,%u,%u,%u,%u,%u", b(n), b(mode), b(s.LANE_KIND[0] + 16), b(s.LANE_KIND[1] + 16),
+                  b(s.LANE_KIND[2] + 16), b(mem ? mem->SIGNAL_DELAY_TIME / 10 : 0), b(s.byInputLampMask), 0u);
+  } else {
+    std::snprintf(t, sizeof(t), "C_2[%u]: %u,%u,%u,%u,%u,%u,%u", b(n), b(mode), 2u, 2u, 0u, 0u, 0u, 0u);
+  }
+  LogText(t);
+}
+
+// ---- Timers ----
+
+void CDcamControlDlg::OnTimer(uintptr_t id) {
+  const int c = m_byCamNo;
+  switch (id) {
+    case kDcamStatusTimer:
+      ShowPtlcStatus();
+      ShowCameraInfoList();
+      if (LoadShared(m_pEnforceSet->m_bIrisLock[c]) == 1) NotifyMain(WM_MAIN_NOTICE_410, 234, c | 0x50000);
+      break;
+    case kDcamVideoTimer:
+      VideoTick();
+      break;
+    case kDcamFlashTimer:
+      FlashTick();
+      break;
+    case kDcamPanTiltTimer:
+      if (m_nPanTiltButton == 0) {
+        KillTimer(id);
+      } else {
+        SendJog(m_nPanTiltButton);
+      }
+      break;
+    case kDcamLensTimer:
+      if (m_nLensButton == 0) {
+        KillTimer(id);
+      } else {
+        SendJog(m_nLensButton);
+      }
+      break;
+    case kDcamSavePanTiltTimer:
+      KillTimer(id);
+      SaveCurrentPanTilt();
+      break;
+    case kDcamSaveFocusTimer:
+      KillTimer(id);
+      SaveCurrentFocusAndCamera();
+      ShowCameraInfoList();
+      break;
+    default:
+      break;
+  }
+  CDialog::OnTimer(id);
 }

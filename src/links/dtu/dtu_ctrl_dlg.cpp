@@ -46,102 +46,105 @@ std::vector<ui::DlgItem> BuildItems() {
   auto edit = [&v](int id, int x, int y, int cx) { v.push_back({id, Ctl::Edit, "", x, y, cx, 12, ui::kCenter}); };
   auto button = [&v](int id, const char* text, int x, int y, int cx) { v.push_back({id, Ctl::Button, text, x, y, cx, 13}); };
 
+  // The option lists are wide enough for their longest entry ("0:OFF", "0:정상",
+  // "2:직/좌회전") and the labels for "단속차로별 신호체계".
   // Speeds and the loop.
-  v.push_back({-1, Ctl::Group, "운영 설정", 4, 2, 200, 118});
-  label("승용차 속도", 10, 16, 50);
-  edit(IDC_DTU_CAR_LOAD, 70, 14, 30);
-  edit(IDC_DTU_CAR_LIMIT, 104, 14, 30);
-  label("Km", 138, 16, 14);
-  label("화물차 속도", 10, 30, 50);
-  edit(IDC_DTU_TRUCK_LOAD, 70, 28, 30);
-  edit(IDC_DTU_TRUCK_LIMIT, 104, 28, 30);
-  label("Km", 138, 30, 14);
-  label("Loop 거리설정", 10, 44, 56);
-  edit(IDC_DTU_LOOP_DISTANCE, 70, 42, 30);
-  label("( 1~255M / 10 )", 104, 44, 70);
-  label("Trigger 발생조건", 10, 58, 58);
-  list(IDC_DTU_TRIGGER, 70, 56, 90);
-  label("교통정보 수집", 10, 72, 58);
-  list(IDC_DTU_TRAFFIC, 70, 70, 50);
-  label("루프매설 규격", 10, 86, 58);
-  list(IDC_DTU_LOOP_RECT, 70, 84, 40);
-  label("Trigger 발생모드", 10, 100, 58);
-  list(IDC_DTU_OPERATION, 70, 98, 60);
+  v.push_back({-1, Ctl::Group, "운영 설정", 4, 2, 322, 118});
+  label("승용차 속도", 10, 16, 66);
+  edit(IDC_DTU_CAR_LOAD, 86, 14, 30);
+  edit(IDC_DTU_CAR_LIMIT, 120, 14, 30);
+  label("Km", 154, 16, 14);
+  label("화물차 속도", 10, 30, 66);
+  edit(IDC_DTU_TRUCK_LOAD, 86, 28, 30);
+  edit(IDC_DTU_TRUCK_LIMIT, 120, 28, 30);
+  label("Km", 154, 30, 14);
+  label("Loop 거리설정", 10, 44, 66);
+  edit(IDC_DTU_LOOP_DISTANCE, 86, 42, 30);
+  label("( 1~255M / 10 )", 120, 44, 70);
+  label("Trigger 발생조건", 10, 58, 70);
+  list(IDC_DTU_TRIGGER, 86, 56, 100);
+  label("교통정보 수집", 10, 72, 70);
+  list(IDC_DTU_TRAFFIC, 86, 70, 50);
+  label("루프매설 규격", 10, 86, 70);
+  list(IDC_DTU_LOOP_RECT, 86, 84, 44);
+  label("Trigger 발생모드", 10, 100, 70);
+  list(IDC_DTU_OPERATION, 86, 98, 70);
 
   // Lanes: enforced, loop connected, camera, sensitivity, signal system, loop state.
-  v.push_back({-1, Ctl::Group, "차로 설정", 4, 122, 200, 122});
-  label("단속차로", 10, 136, 56);
-  label("Loop 연결 유무", 10, 150, 56);
-  label("차로별 단속카메라", 10, 164, 56);
-  label("차량 감지 감도 설정", 10, 178, 56);
-  label("단속차로별 신호체계", 10, 206, 56);
-  label("Loop 상태", 10, 220, 56);
+  v.push_back({-1, Ctl::Group, "차로 설정", 4, 122, 322, 122});
+  label("단속차로", 10, 136, 74);
+  label("Loop 연결 유무", 10, 150, 74);
+  label("차로별 단속카메라", 10, 164, 74);
+  label("차량 감지 감도 설정", 10, 178, 74);
+  label("단속차로별 신호체계", 10, 206, 74);
+  label("Loop 상태", 10, 220, 74);
   for (int n = 0; n < 4; ++n) {
-    const int x = 68 + n * 34;
-    list(kDtuEnforceLaneIds[n], x, 134, 32);
-    list(kDtuLoopConnectIds[n], x, 148, 32);
-    list(kDtuCameraIds[n], x, 162, 32);
-    list(kDtuSenseInIds[n], x, 176, 32);
-    list(kDtuSenseOutIds[n], x, 190, 32);
-    list(kDtuLaneKindIds[n], x, 204, 32);
-    list(kDtuLoopStateIds[n][0], x, 218, 32);
-    list(kDtuLoopStateIds[n][1], x, 230, 32);
+    const int x = 86 + n * 50;
+    list(kDtuEnforceLaneIds[n], x, 134, 48);
+    list(kDtuLoopConnectIds[n], x, 148, 48);
+    list(kDtuCameraIds[n], x, 162, 48);
+    list(kDtuSenseInIds[n], x, 176, 48);
+    list(kDtuSenseOutIds[n], x, 190, 48);
+    list(kDtuLaneKindIds[n], x, 204, 48);
+    list(kDtuLoopStateIds[n][0], x, 218, 48);
+    list(kDtuLoopStateIds[n][1], x, 230, 48);
   }
-  button(IDC_DTU_LANE_SET, "Setting", 206, 134, 34);
-  button(IDC_DTU_LOOP_SET, "Setting", 206, 148, 34);
-  button(IDC_DTU_SIGNAL_INFO_SET, "Setting", 206, 204, 34);
+  button(IDC_DTU_LANE_SET, "Setting", 288, 134, 34);
+  button(IDC_DTU_LOOP_SET, "Setting", 288, 148, 34);
+  button(IDC_DTU_SIGNAL_INFO_SET, "Setting", 288, 204, 34);
 
   // Enforcement modes of the lanes.
-  v.push_back({-1, Ctl::Group, "단속 모드", 244, 2, 200, 84});
-  for (int m = 0; m < 5; ++m) label(kModeNames[m], 282 + m * 32, 12, 30);
+  v.push_back({-1, Ctl::Group, "단속 모드", 330, 2, 248, 92});
+  for (int m = 0; m < 5; ++m) label(kModeNames[m], 366 + m * 42, 12, 40);
   for (int n = 0; n < 4; ++n) {
     static const char* const kLaneLabels[4] = {"1차로", "2차로", "3차로", "4차로"};
-    label(kLaneLabels[n], 250, 24 + n * 14, 28);
-    for (int m = 0; m < 5; ++m) list(kDtuModeIds[n][m], 280 + m * 32, 22 + n * 14, 30);
+    label(kLaneLabels[n], 336, 24 + n * 14, 28);
+    for (int m = 0; m < 5; ++m) list(kDtuModeIds[n][m], 364 + m * 42, 22 + n * 14, 40);
   }
-  button(IDC_DTU_MODE_SET, "단속모드 설정", 380, 80, 60);
+  button(IDC_DTU_MODE_SET, "단속모드 설정", 508, 78, 66);
 
   // Signal.
-  v.push_back({-1, Ctl::Group, "신호 설정", 244, 96, 200, 148});
-  label("주/야 모드", 250, 108, 58);
-  list(IDC_DTU_DAYNIGHT, 310, 106, 60);
-  label("야간 단속 운영", 250, 122, 58);
-  list(IDC_DTU_NIGHT_ENF, 310, 120, 90);
-  label("신호위반 시간", 250, 136, 58);
-  edit(IDC_DTU_SIGNAL_TIME, 310, 134, 34);
-  label("ms(500)", 348, 136, 34);
-  label("신호등 검지모드", 250, 150, 58);
-  list(IDC_DTU_LAMP_DETECT, 310, 148, 90);
-  button(IDC_DTU_LAMP_DETECT_SET, "Setting", 404, 148, 34);
-  label("신호등 형태정보", 250, 176, 58);
-  label("신호등 검지레벨", 250, 204, 58);
+  v.push_back({-1, Ctl::Group, "신호 설정", 330, 96, 248, 148});
+  label("주/야 모드", 336, 108, 70);
+  list(IDC_DTU_DAYNIGHT, 408, 106, 60);
+  label("야간 단속 운영", 336, 122, 70);
+  list(IDC_DTU_NIGHT_ENF, 408, 120, 100);
+  label("신호위반 시간", 336, 136, 70);
+  edit(IDC_DTU_SIGNAL_TIME, 408, 134, 34);
+  label("ms(500)", 446, 136, 34);
+  label("신호등 검지모드", 336, 150, 70);
+  list(IDC_DTU_LAMP_DETECT, 408, 148, 100);
+  button(IDC_DTU_LAMP_DETECT_SET, "Setting", 512, 148, 34);
+  label("신호등 형태정보", 336, 176, 70);
+  label("신호등 검지레벨", 336, 204, 70);
   for (int k = 0; k < 4; ++k) {
-    label(kLampNames[k], 310 + k * 33, 164, 30);
-    list(kDtuLampUseIds[k], 310 + k * 33, 174, 31);
-    label(kLampNames[k], 310 + k * 33, 192, 30);
-    v.push_back({kDtuLampLevelIds[k], Ctl::DropDown, "", 310 + k * 33, 202, 31, 120});
+    label(kLampNames[k], 408 + k * 42, 164, 40);
+    list(kDtuLampUseIds[k], 408 + k * 42, 174, 40);
+    label(kLampNames[k], 408 + k * 42, 192, 40);
+    v.push_back({kDtuLampLevelIds[k], Ctl::DropDown, "", 408 + k * 42, 202, 40, 120});
   }
-  label("AD변환레벨요청", 250, 224, 58);
-  list(IDC_DTU_AD_LEVEL, 310, 222, 50);
-  button(IDC_DTU_AD_SET, "Setting", 364, 222, 34);
+  label("AD변환레벨요청", 336, 224, 70);
+  list(IDC_DTU_AD_LEVEL, 408, 222, 56);
+  button(IDC_DTU_AD_SET, "Setting", 468, 222, 34);
 
   // Commands, the selector and the log.
-  label("DTU", 450, 6, 20);
-  list(IDC_DTU_SELECT, 472, 4, 60);
-  v.push_back({IDC_DTU_ICON, Ctl::Icon, "", 540, 3, 14, 14});
-  button(IDC_DTU_INFO_REQ, "설정정보 요청", 450, 22, 60);
-  button(IDC_DTU_SEND, "설정정보 전송", 514, 22, 60);
-  button(IDC_DTU_TRAFFIC_REQ, "교통정보 요청", 450, 38, 60);
+  constexpr int X = 584;
+  label("DTU", X, 6, 20);
+  list(IDC_DTU_SELECT, X + 22, 4, 60);
+  v.push_back({IDC_DTU_ICON, Ctl::Icon, "", X + 90, 3, 14, 14});
+  button(IDC_DTU_INFO_REQ, "설정정보 요청", X, 22, 60);
+  button(IDC_DTU_SEND, "설정정보 전송", X + 64, 22, 60);
+  button(IDC_DTU_TRAFFIC_REQ, "교통정보 요청", X, 38, 60);
   v.back().style = ui::kHidden;
-  button(IDC_DTU_RESET, "S/W Reset", 514, 38, 60);
-  label("트리거 발생 차선", 450, 56, 60);
-  list(IDC_DTU_TRIGGER_LANE, 514, 54, 60);
-  button(IDC_DTU_SW_TRIGGER, "S/W Trigger", 450, 70, 60);
-  button(IDC_DTU_ONE_TRIGGER, "One Trigger", 514, 70, 60);
-  button(IDC_DTU_TEST_RADAR, "Test-Radar", 450, 86, 60);
-  v.push_back({IDC_DTU_LOG, Ctl::ListBox, "", 450, 104, 124, 120, ui::kSort});
-  button(IDC_DTU_SAVE, "Save", 450, 230, 60);
-  button(IDC_DTU_CLOSE, "Close", 514, 230, 60);
+  button(IDC_DTU_RESET, "S/W Reset", X + 64, 38, 60);
+  label("트리거 발생 차선", X, 56, 62);
+  list(IDC_DTU_TRIGGER_LANE, X + 64, 54, 60);
+  button(IDC_DTU_SW_TRIGGER, "S/W Trigger", X, 70, 60);
+  button(IDC_DTU_ONE_TRIGGER, "One Trigger", X + 64, 70, 60);
+  button(IDC_DTU_TEST_RADAR, "Test-Radar", X, 86, 60);
+  v.push_back({IDC_DTU_LOG, Ctl::ListBox, "", X, 104, 124, 120, ui::kSort});
+  button(IDC_DTU_SAVE, "Save", X, 230, 60);
+  button(IDC_DTU_CLOSE, "Close", X + 64, 230, 60);
   return v;
 }
 
@@ -150,7 +153,7 @@ const std::vector<ui::DlgItem>& Items() {
   return items;
 }
 
-const ui::DlgTemplate kTemplate{157, "DTU Control", 580, 250, "굴림", 9, 0, Items()};
+const ui::DlgTemplate kTemplate{157, "DTU Control", 712, 250, "굴림", 9, 0, Items()};
 
 void Fill(CWnd* dlg, int id, const char* const* texts, int count) {
   ui::AddTable(dlg, id, ui::TextTable{texts, count}, count);

@@ -13,6 +13,7 @@
 #include "links/dtu/dtu_inout_dlg.h"
 #include "links/dtu/dtu_lane_set_dlg.h"
 #include "services/file_manage.h"
+#include "signal/signal_set_dlg.h"
 #include "support/login_script.h"
 #include "ui/menu.h"
 #include "windows_fixture.h"
@@ -146,9 +147,9 @@ TEST(MainWindow, DeviceCommandsOpenTheirWindowsOnce) {
   d.main->UpdateMenuStates();
   for (int id : {ID_MENU_DIGITAL_IMAGE, ID_MENU_PLATE_SETTING, ID_MENU_DTU, ID_MENU_LANE_SETTING, ID_MENU_DTU_MONITOR})
     EXPECT_EQ(ui::MenuCommandState(d.main, id), 1) << id;
-  // The signal settings and the capture board are not part of this station yet.
+  // The capture board is not part of this station yet; the signal settings are.
   EXPECT_EQ(ui::MenuCommandState(d.main, ID_MENU_CLS), 0);
-  EXPECT_EQ(ui::MenuCommandState(d.main, ID_MENU_SIGNAL_SETTING), 0);
+  EXPECT_EQ(ui::MenuCommandState(d.main, ID_MENU_SIGNAL_SETTING), 1);
 
   // Created once, then only shown again.
   d.Command(ID_MENU_DTU);
@@ -181,7 +182,9 @@ TEST(MainWindow, DeviceCommandsOpenTheirWindowsOnce) {
   d.Command(ID_MENU_DIGITAL_IMAGE);
   d.Command(ID_MENU_DIGITAL_IMAGE);
   d.Command(ID_MENU_PLATE_SETTING);
-  ASSERT_EQ(d.main->m_newWindows.size(), before + 3);
+  d.Command(ID_MENU_SIGNAL_SETTING);
+  ASSERT_EQ(d.main->m_newWindows.size(), before + 4);
+  EXPECT_NE(dynamic_cast<CSignalSetDlg*>(d.main->m_newWindows.back().get()), nullptr);
   for (size_t i = before; i < d.main->m_newWindows.size(); ++i)
     EXPECT_TRUE(d.main->m_newWindows[i]->IsWindowVisible());
 
