@@ -160,9 +160,13 @@ std::vector<LayoutVector> MakeStrokeLayouts(uint64_t seed) {
   plategen::GlyphStyle style;
   const auto& faces = !fonts.bold_faces().empty() && rng.Chance(0.75) ? fonts.bold_faces() : fonts.all_faces();
   style.face = faces[static_cast<size_t>(rng.Below(static_cast<int>(faces.size())))];
-  const double h = rng.Uniform(24, 58);
+  // Letter areas hold letters from about a fifth to over half the area's height (the
+  // one-row and newer plates' letters are as tall as their digits), often condensed
+  // into a cell narrower than the face draws them.
+  const double h = rng.Chance(0.5) ? rng.Uniform(24, 62) : rng.Uniform(44, 62);
   const QRectF ink = fonts.InkBounds(style.face, letter.ch);
-  const double w = std::clamp(ink.width() / ink.height() * h * rng.Uniform(0.85, 1.15), 0.55 * h, std::min(h, 46.0));
+  const double natural = ink.width() / ink.height() * h * rng.Uniform(0.85, 1.15);
+  const double w = std::clamp(rng.Chance(0.35) ? h * rng.Uniform(0.4, 0.7) : natural, 0.4 * h, std::min(h, 46.0));
   style.stroke = (fonts.face(style.face).bold ? rng.Uniform(-0.02, 0.05) : rng.Uniform(0.01, 0.06)) * h;
   style.slant = rng.Uniform(-0.08, 0.08);
   style.rotation = rng.Uniform(-3, 3);
@@ -208,7 +212,9 @@ std::vector<LayoutVector> MakeStrokeLayouts(uint64_t seed) {
   if (!parts.ok) return out;
 
   GlyphImage area = draw(true);
-  plategen::GaussianBlur(area.row(0), aw, ah, area.stride(), rng.Uniform(0.3, 1.1));
+  // Letters cut from a distant plate are enlarged several times: their blur grows with them.
+  const double blur = rng.Chance(0.5) ? rng.Uniform(0.3, 1.1) : h * rng.Uniform(0.02, 0.05);
+  plategen::GaussianBlur(area.row(0), aw, ah, area.stride(), blur);
   plategen::AddNoise(area.row(0), aw, ah, area.stride(), rng.Uniform(0, 7), rng);
 
   // The locator's levels.
