@@ -208,7 +208,7 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
     case 6: {
       // Upper row: the class digits and, right of the serial's middle, the letter.
       std::vector<RowCell> upper = DigitCells(content.class_digits, 36, 4, 20);
-      upper.push_back(with(letter_cell, 54, 0));
+      upper.push_back(with(letter_cell, 40, 0));
       layout.Row(upper, 161, 12, 48);
       layout.Row(DigitCells(content.serial, 65, 8, 0), cx, 68, 92);
       break;
