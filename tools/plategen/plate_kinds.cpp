@@ -200,7 +200,7 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
       Append(upper, DigitCells(content.class_digits, 30, 4, 0));
       const double upper_w = 98 + 34.0 * static_cast<double>(content.class_digits.size()) - 4;
       layout.Row(upper, 82 + upper_w / 2, 14, 38);
-      layout.Row({with(letter_cell, 64, 0)}, 44, 70, 57);
+      layout.Row({with(letter_cell, 46, 0)}, 53, 70, 57);
       layout.Row(DigitCells(content.serial, 50, 6, 0), 210, 70, 84);
       break;
     }
