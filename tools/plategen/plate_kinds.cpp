@@ -237,7 +237,7 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
     }
     case 19: {
       // "123가 4567": the space after the letter is less than a digit.
-      layout.Row(class_letter_serial(44, 5, 5, 48, 30, 0.0, 1.0), 270, 13, 83);
+      layout.Row(class_letter_serial(44, 8, 5, 48, 30, 0.0, 1.0), 270, 13, 83);
       break;
     }
     default:
