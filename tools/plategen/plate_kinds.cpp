@@ -232,7 +232,7 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
     case 12: {
       // Region syllables far apart over the lower row, narrow digits below.
       layout.Row({region_cell(region->first, 38, 55), region_cell(region->second, 38, 0)}, 167.5, 14, 36);
-      layout.Row(class_letter_serial(39, 6, 6, 40, 6, 0.0, 1.0), cx, 73, 78);
+      layout.Row(class_letter_serial(36, 6, 6, 40, 6, 0.0, 1.0), cx, 73, 76);
       break;
     }
     case 19: {
