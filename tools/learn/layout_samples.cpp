@@ -160,13 +160,17 @@ std::vector<LayoutVector> MakeStrokeLayouts(uint64_t seed) {
   plategen::GlyphStyle style;
   const auto& faces = !fonts.bold_faces().empty() && rng.Chance(0.75) ? fonts.bold_faces() : fonts.all_faces();
   style.face = faces[static_cast<size_t>(rng.Below(static_cast<int>(faces.size())))];
-  // Letter areas hold letters from about a fifth to over half the area's height (the
-  // one-row and newer plates' letters are as tall as their digits), often condensed
-  // into a cell narrower than the face draws them.
-  const double h = rng.Chance(0.5) ? rng.Uniform(24, 62) : rng.Uniform(44, 62);
+  // Letter areas hold letters of about a fifth to half the area's height, and, as the
+  // one-row and newer plates' letters are as tall as their digits, a share of letters
+  // over half of it, condensed into a cell narrower than the face draws them and blurred
+  // as a letter enlarged from a distant plate. A single stroke tells a whole letter from
+  // a lone consonant by its size only, so a large letter's lone consonant is left out.
+  const bool large = rng.Chance(0.4);
+  const double h = large ? rng.Uniform(44, 62) : rng.Uniform(24, 58);
   const QRectF ink = fonts.InkBounds(style.face, letter.ch);
   const double natural = ink.width() / ink.height() * h * rng.Uniform(0.85, 1.15);
-  const double w = std::clamp(rng.Chance(0.35) ? h * rng.Uniform(0.4, 0.7) : natural, 0.4 * h, std::min(h, 46.0));
+  const double w = large ? std::clamp(rng.Chance(0.5) ? h * rng.Uniform(0.4, 0.7) : natural, 0.4 * h, std::min(h, 46.0))
+                         : std::clamp(natural, 0.55 * h, std::min(h, 46.0));
   style.stroke = (fonts.face(style.face).bold ? rng.Uniform(-0.02, 0.05) : rng.Uniform(0.01, 0.06)) * h;
   style.slant = rng.Uniform(-0.08, 0.08);
   style.rotation = rng.Uniform(-3, 3);
@@ -212,8 +216,7 @@ std::vector<LayoutVector> MakeStrokeLayouts(uint64_t seed) {
   if (!parts.ok) return out;
 
   GlyphImage area = draw(true);
-  // Letters cut from a distant plate are enlarged several times: their blur grows with them.
-  const double blur = rng.Chance(0.5) ? rng.Uniform(0.3, 1.1) : h * rng.Uniform(0.02, 0.05);
+  const double blur = large && rng.Chance(0.7) ? h * rng.Uniform(0.02, 0.05) : rng.Uniform(0.3, 1.1);
   plategen::GaussianBlur(area.row(0), aw, ah, area.stride(), blur);
   plategen::AddNoise(area.row(0), aw, ah, area.stride(), rng.Uniform(0, 7), rng);
 
@@ -286,6 +289,7 @@ std::vector<LayoutVector> MakeStrokeLayouts(uint64_t seed) {
     if (vowel_boxes.size() == 2)
       overlap = std::min(vowel_boxes[0].x1, vowel_boxes[1].x1) > std::max(vowel_boxes[0].x0, vowel_boxes[1].x0);
     v.label = StrokeLayoutLabel(consonant, vowel, merged, consonant_letter, shape, vowel_letter, overlap);
+    if (large && total == 1 && v.label != 'r') continue;
     out.push_back(std::move(v));
   }
   return out;
