@@ -160,17 +160,9 @@ std::vector<LayoutVector> MakeStrokeLayouts(uint64_t seed) {
   plategen::GlyphStyle style;
   const auto& faces = !fonts.bold_faces().empty() && rng.Chance(0.75) ? fonts.bold_faces() : fonts.all_faces();
   style.face = faces[static_cast<size_t>(rng.Below(static_cast<int>(faces.size())))];
-  // Letter areas hold letters of about a fifth to half the area's height, and, as the
-  // one-row and newer plates' letters are as tall as their digits, a share of letters
-  // over half of it, condensed into a cell narrower than the face draws them and blurred
-  // as a letter enlarged from a distant plate. A single stroke tells a whole letter from
-  // a lone consonant by its size only, so a large letter's lone consonant is left out.
-  const bool large = rng.Chance(0.4);
-  const double h = large ? rng.Uniform(44, 62) : rng.Uniform(24, 58);
+  const double h = rng.Uniform(24, 58);
   const QRectF ink = fonts.InkBounds(style.face, letter.ch);
-  const double natural = ink.width() / ink.height() * h * rng.Uniform(0.85, 1.15);
-  const double w = large ? std::clamp(rng.Chance(0.5) ? h * rng.Uniform(0.4, 0.7) : natural, 0.4 * h, std::min(h, 46.0))
-                         : std::clamp(natural, 0.55 * h, std::min(h, 46.0));
+  const double w = std::clamp(ink.width() / ink.height() * h * rng.Uniform(0.85, 1.15), 0.55 * h, std::min(h, 46.0));
   style.stroke = (fonts.face(style.face).bold ? rng.Uniform(-0.02, 0.05) : rng.Uniform(0.01, 0.06)) * h;
   style.slant = rng.Uniform(-0.08, 0.08);
   style.rotation = rng.Uniform(-3, 3);
@@ -216,8 +208,7 @@ std::vector<LayoutVector> MakeStrokeLayouts(uint64_t seed) {
   if (!parts.ok) return out;
 
   GlyphImage area = draw(true);
-  const double blur = large && rng.Chance(0.7) ? h * rng.Uniform(0.02, 0.05) : rng.Uniform(0.3, 1.1);
-  plategen::GaussianBlur(area.row(0), aw, ah, area.stride(), blur);
+  plategen::GaussianBlur(area.row(0), aw, ah, area.stride(), rng.Uniform(0.3, 1.1));
   plategen::AddNoise(area.row(0), aw, ah, area.stride(), rng.Uniform(0, 7), rng);
 
   // The locator's levels.
@@ -289,7 +280,6 @@ std::vector<LayoutVector> MakeStrokeLayouts(uint64_t seed) {
     if (vowel_boxes.size() == 2)
       overlap = std::min(vowel_boxes[0].x1, vowel_boxes[1].x1) > std::max(vowel_boxes[0].x0, vowel_boxes[1].x0);
     v.label = StrokeLayoutLabel(consonant, vowel, merged, consonant_letter, shape, vowel_letter, overlap);
-    if (large && total == 1 && v.label != 'r') continue;
     out.push_back(std::move(v));
   }
   return out;
