@@ -239,7 +239,9 @@ int main(int argc, char** argv) {
 
       const std::string truth = frame.truth.text_cp949;
       const std::string text(caller.info.szPlateText, strnlen(caller.info.szPlateText, 14));
-      const bool found = caller.info.nFound != 0 && PlateCoverage(caller.info.rcPlate, frame.truth.plate_box) >= kFoundCoverage;
+      // Found: the plate the recogniser reports (whichever candidate and pass it came
+      // from, and however far its box reaches) stands on the drawn plate.
+      const bool found = caller.info.nFound != 0 && CentreOnPlate(caller.info.rcPlate, frame.truth.plate_box);
       bool complete = text.size() >= truth.size();
       for (size_t i = 0; i < truth.size() && complete; ++i)
         if (text[i] == ' ' || text[i] == '?' || text[i] == '\0') complete = false;

@@ -98,8 +98,8 @@ TEST(PlateReadFrame, BuiltInReadersReadAGeneratedFrameEndToEnd) {
   }
   // The serial comes from the digit readers of both recognisers; the whole text also
   // needs the letter and the class digits.
-  EXPECT_GE(serial_read, frames / 2);
-  EXPECT_GE(whole, 1);
+  EXPECT_GE(serial_read, frames - 1);
+  EXPECT_GE(whole, frames - 2);
 }
 
 }  // namespace

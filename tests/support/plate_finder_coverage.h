@@ -17,6 +17,13 @@ inline double PlateCoverage(const plate::PixelRect& cand, const plate::PixelRect
   return area > 0 ? static_cast<double>(iw * ih) / static_cast<double>(area) : 0.0;
 }
 
+// Whether a box's centre lies on the drawn plate.
+inline bool CentreOnPlate(const plate::PixelRect& b, const plate::PixelRect& truth) {
+  const int cx = (b.x0 + b.x1) / 2;
+  const int cy = (b.y0 + b.y1) / 2;
+  return cx >= truth.x0 && cx < truth.x1 && cy >= truth.y0 && cy < truth.y1;
+}
+
 struct FinderScore {
   bool found = false;
   int candidates = 0;
@@ -38,9 +45,7 @@ inline FinderScore ScoreCandidates(const plate::PLATECANDINFO* cands, int n, con
     const double cover = PlateCoverage(b, truth);
     s.best_coverage = std::max(s.best_coverage, cover);
     if (cover >= kFoundCoverage) s.found = true;
-    const int cx = (b.x0 + b.x1) / 2;
-    const int cy = (b.y0 + b.y1) / 2;
-    if (cx < truth.x0 || cx >= truth.x1 || cy < truth.y0 || cy >= truth.y1) ++s.false_candidates;
+    if (!CentreOnPlate(b, truth)) ++s.false_candidates;
   }
   return s;
 }

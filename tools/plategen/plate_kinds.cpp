@@ -200,7 +200,7 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
       Append(upper, DigitCells(content.class_digits, 30, 4, 0));
       const double upper_w = 98 + 34.0 * static_cast<double>(content.class_digits.size()) - 4;
       layout.Row(upper, 82 + upper_w / 2, 14, 38);
-      layout.Row({with(letter_cell, 64, 0)}, 44, 70, 57);
+      layout.Row({with(letter_cell, 46, 0)}, 53, 70, 57);
       layout.Row(DigitCells(content.serial, 50, 6, 0), 210, 70, 84);
       break;
     }
@@ -208,14 +208,14 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
     case 6: {
       // Upper row: the class digits and, right of the serial's middle, the letter.
       std::vector<RowCell> upper = DigitCells(content.class_digits, 36, 4, 20);
-      upper.push_back(with(letter_cell, 54, 0));
+      upper.push_back(with(letter_cell, 40, 0));
       layout.Row(upper, 161, 12, 48);
       layout.Row(DigitCells(content.serial, 65, 8, 0), cx, 68, 92);
       break;
     }
     case 8:
     case 11: {
-      layout.Row(class_letter_serial(36, 6, 6, 38, 6, 0.12, 0.75), cx, 38, 82);
+      layout.Row(class_letter_serial(39, 6, 6, 38, 6, 0.12, 0.75), cx, 40, 78);
       break;
     }
     case 9: {
@@ -231,13 +231,13 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
     }
     case 12: {
       // Region syllables far apart over the lower row, narrow digits below.
-      layout.Row({region_cell(region->first, 38, 40), region_cell(region->second, 38, 0)}, 171.5, 14, 36);
-      layout.Row(class_letter_serial(36, 6, 6, 40, 6, 0.0, 1.0), cx, 72, 80);
+      layout.Row({region_cell(region->first, 38, 55), region_cell(region->second, 38, 0)}, 167.5, 14, 36);
+      layout.Row(class_letter_serial(36, 6, 6, 40, 6, 0.0, 1.0), cx, 73, 76);
       break;
     }
     case 19: {
       // "123가 4567": the space after the letter is less than a digit.
-      layout.Row(class_letter_serial(44, 5, 5, 48, 30, 0.0, 1.0), 270, 13, 83);
+      layout.Row(class_letter_serial(44, 8, 5, 48, 30, 0.0, 1.0), 270, 13, 83);
       break;
     }
     default:

@@ -55,6 +55,9 @@ TEST_F(ReadByKind, TheDigitsOfGeneratedPlatesAreRead) {
     if (kind == 19) {
       EXPECT_GE(whole, 7) << "kind 19 whole texts";
     }
+    if (kind == 8) {
+      EXPECT_GE(whole, 4) << "kind 8 whole texts";
+    }
   }
 }
 

@@ -117,10 +117,10 @@ TEST_F(RecogBReading, GeneratedPlatesOfEveryKindAreRead) {
     int digits_at_least;  // of 12 plates
     int whole_at_least;
   };
-  // Kind 8: its letters are not read yet (docs/plate-models.md says why).
+  // Kind 8: its letters are read on few plates (docs/plate-models.md says why).
   // Kind 1: two of its twelve plates carry a one-digit region number, which is not read.
-  const Row rows[] = {{0, 6, 4}, {1, 8, 5}, {2, 11, 9}, {3, 6, 4}, {4, 9, 4}, {6, 11, 9},
-                      {8, 11, 0}, {9, 9, 8}, {10, 11, 5}, {11, 11, 5}, {12, 11, 2}};
+  const Row rows[] = {{0, 9, 5}, {1, 8, 5}, {2, 11, 9}, {3, 10, 8}, {4, 10, 8}, {6, 11, 9},
+                      {8, 11, 1}, {9, 9, 8}, {10, 11, 5}, {11, 11, 8}, {12, 11, 7}};
   for (const Row& r : rows) {
     int digits = 0;
     int whole = 0;
