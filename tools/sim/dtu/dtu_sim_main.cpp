@@ -5,6 +5,13 @@
 //   tarvelo-dtu-sim --port COMn [--root DIR] [--role main|speed] [--script FILE]
 //                   [--status BYTE=VALUE]... [--settings-nak CODE] [--silent OP]...
 //                   [--traffic "B0 B1 ..."] [--seconds N]
+//                   [--vehicles FILE [--camera LANE=ADDRESS]... [--opcode OP] [--start-after OP]]
+//
+// --vehicles plays a traffic script (tools/sim/traffic/traffic_script.h): each vehicle's
+// entry frame with a hardware trigger pulse, tagged with the vehicle's number, to the
+// simulated camera of its lane, then its exit frame. Each exit prints
+// "exit <vehicle> <lane> <speed> <unix time ms>". With --start-after the play waits
+// until the station has sent that command (0x11, its settings, by default 0: at once).
 //
 // Without a script it runs until SIGINT/SIGTERM or --seconds. The exit code is 1 when a
 // received frame broke the protocol or the script failed.
@@ -15,12 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dtu_sim.h"
+#include "traffic_script.h"
 
 namespace {
 
@@ -34,6 +43,7 @@ int Usage(const char* why) {
                "usage: tarvelo-dtu-sim --port COMn [--root DIR] [--role main|speed] [--script FILE]\n"
                "                       [--status BYTE=VALUE]... [--settings-nak CODE] [--silent OP]...\n"
                "                       [--traffic \"B0 B1 ...\"] [--seconds N]\n"
+               "                       [--vehicles FILE [--camera LANE=ADDRESS]... [--opcode OP] [--start-after OP]]\n"
                "  script commands: wait, waitanswer, sleep, frame, raw, vehicle, lamp, reset, loop,\n"
                "  passcar, status, traffic, levels, settingsnak, silent, answer, expectclean\n"
                "  (see tools/sim/dtu/dtu_sim.h); numbers are decimal or 0x hex\n");
@@ -46,6 +56,10 @@ int main(int argc, char** argv) {
   std::string port_name, root, script_path, role = "main";
   std::vector<std::string> setup;  // script lines run before anything else
   long seconds = 0;
+  std::string vehicles_path;
+  std::string cameras[5];  // by DTU lane
+  int vehicle_opcode = 0x31;
+  int start_after = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> std::string {
@@ -76,6 +90,18 @@ int main(int argc, char** argv) {
       setup.push_back("traffic " + value("--traffic"));
     } else if (a == "--seconds") {
       seconds = std::strtol(value("--seconds").c_str(), nullptr, 10);
+    } else if (a == "--vehicles") {
+      vehicles_path = value("--vehicles");
+    } else if (a == "--camera") {
+      const std::string v = value("--camera");
+      const size_t eq = v.find('=');
+      const int lane = eq == 1 ? v[0] - '0' : 0;
+      if (lane < 1 || lane > 4) return Usage("--camera takes LANE=ADDRESS, lane 1 to 4");
+      cameras[lane] = v.substr(eq + 1);
+    } else if (a == "--opcode") {
+      vehicle_opcode = static_cast<int>(std::strtol(value("--opcode").c_str(), nullptr, 0));
+    } else if (a == "--start-after") {
+      start_after = static_cast<int>(std::strtol(value("--start-after").c_str(), nullptr, 0));
     } else if (a == "--help" || a == "-h") {
       return Usage(nullptr);
     } else {
@@ -115,6 +141,42 @@ int main(int argc, char** argv) {
     } else if (!sim::RunDtuScript(dtu, in, &error, &g_stop)) {
       std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", error.c_str());
       ok = false;
+    }
+  }
+  if (ok && !vehicles_path.empty()) {
+    sim::TrafficScript traffic;
+    if (!sim::LoadTrafficScript(vehicles_path, &traffic, &error)) {
+      std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", error.c_str());
+      ok = false;
+    } else {
+      // Waits for the station's command that says it is ready for vehicles.
+      while (start_after != 0 && !g_stop &&
+             !dtu.WaitForCommand(static_cast<uint8_t>(start_after), 1, 200)) {
+      }
+      const std::string station_root = !root.empty() ? root : (std::getenv("TARVELO_ROOT") ? std::getenv("TARVELO_ROOT") : "");
+      int next_index[5] = {0, 0, 0, 0, 0};
+      std::map<int, uint8_t> index_of;  // vehicle -> trigger index
+      sim::TrafficEvents events;
+      events.on_entry = [&](const sim::TrafficVehicle& v) {
+        int& n = next_index[v.lane];
+        n = n % 199 + 1;  // trigger indexes 1 to 199
+        index_of[v.number] = static_cast<uint8_t>(n);
+        dtu.SendFrame(static_cast<uint8_t>(vehicle_opcode), sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
+        if (!cameras[v.lane].empty()) sim::SendCameraPulse(station_root, cameras[v.lane], 0, v.number);
+      };
+      events.on_exit = [&](const sim::TrafficVehicle& v) {
+        const uint8_t index = index_of[v.number];
+        index_of.erase(v.number);
+        dtu.SendFrame(static_cast<uint8_t>(vehicle_opcode), sim::LoopFrameData(v, 2, index));
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        std::printf("exit %d %d %d %lld\n", v.number, v.lane, v.speed, static_cast<long long>(now));
+        std::fflush(stdout);
+      };
+      const size_t played = sim::PlayTraffic(traffic, events, &g_stop);
+      std::printf("vehicles played %zu of %zu\n", played, traffic.vehicles.size());
+      std::fflush(stdout);
     }
   }
   if (script_path.empty() || seconds > 0) {
