@@ -132,3 +132,23 @@ TEST(TrafficScript, OutcomeFilesReadBackAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrafficScript, ASteadyStreamKeepsItsRateLanesAndShareOfSpeeders) {
+  const sim::TrafficScript s = sim::SteadyTraffic(10, 3, 2, 2, 70, 5);
+  ASSERT_EQ(s.vehicles.size(), 30u);
+  int speeders = 0;
+  for (const auto& v : s.vehicles) {
+    EXPECT_TRUE(v.lane == 2 || v.lane == 3);
+    EXPECT_EQ(v.at_ms, (v.number - 1) * 100);
+    const bool speeder = sim::IsSpeeder(v, {70, 60});
+    speeders += speeder;
+    // Clear of the limits either way, so the station's tolerances do not matter.
+    EXPECT_TRUE(speeder ? v.speed >= 95 : v.speed <= (v.truck ? 45 : 59)) << v.number;
+  }
+  EXPECT_EQ(speeders, 6);
+  EXPECT_TRUE(sim::SteadyTraffic(0, 3, 2, 2, 70, 5).vehicles.empty());
+}
+
+}  // namespace

@@ -90,19 +90,21 @@ bool LoadTrafficScript(const std::string& path, TrafficScript* script, std::stri
   return true;
 }
 
-TrafficScript SteadyTraffic(int per_second, int seconds, int lanes, int limit, int speeder_every) {
+TrafficScript SteadyTraffic(int per_second, int seconds, int first_lane, int lanes, int limit, int speeder_every) {
   TrafficScript s;
+  if (per_second <= 0 || seconds <= 0) return s;
   const int count = per_second * seconds;
-  lanes = std::clamp(lanes, 1, 4);
+  first_lane = std::clamp(first_lane, 1, 4);
+  lanes = std::clamp(lanes, 1, 5 - first_lane);
   for (int i = 0; i < count; ++i) {
     TrafficVehicle v;
     v.number = i + 1;
     v.at_ms = static_cast<int64_t>(i) * 1000 / per_second;
-    v.lane = 1 + i % lanes;
+    v.lane = first_lane + i % lanes;
     const bool speeder = speeder_every > 0 && i % speeder_every == 0;
     v.speed = speeder ? limit + 25 + i % 20 : limit - 30 + i % 20;
     v.truck = i % 7 == 3;
-    if (v.truck && !speeder) v.speed = std::min(v.speed, limit - 20);
+    if (v.truck && !speeder) v.speed = std::min(v.speed, limit - 25);  // trucks' limit is lower
     v.plate_seed = 500000 + static_cast<uint64_t>(i);
     s.vehicles.push_back(v);
   }

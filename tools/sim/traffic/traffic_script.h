@@ -42,8 +42,9 @@ bool ParseTrafficScript(std::istream& in, TrafficScript* script, std::string* er
 bool LoadTrafficScript(const std::string& path, TrafficScript* script, std::string* error);
 
 // A steady stream for load runs: `per_second` vehicles a second for `seconds`, spread
-// over `lanes` lanes (1, 2, 1, 2 ...), one in `speeder_every` above `limit`.
-TrafficScript SteadyTraffic(int per_second, int seconds, int lanes, int limit, int speeder_every);
+// over `lanes` lanes from `first_lane` on (2, 3, 2, 3 ...), one in `speeder_every` well
+// above the car `limit`, the others well below it; one in seven is a truck.
+TrafficScript SteadyTraffic(int per_second, int seconds, int first_lane, int lanes, int limit, int speeder_every);
 
 // The time from the entry loop to the exit frame: the vehicle covers the loop distance
 // plus its own length at its speed (at least 20 ms).
