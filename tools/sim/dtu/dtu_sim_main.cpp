@@ -5,13 +5,19 @@
 //   tarvelo-dtu-sim --port COMn [--root DIR] [--role main|speed] [--script FILE]
 //                   [--status BYTE=VALUE]... [--settings-nak CODE] [--silent OP]...
 //                   [--traffic "B0 B1 ..."] [--seconds N]
-//                   [--vehicles FILE [--camera LANE=ADDRESS]... [--opcode OP] [--start-after OP]]
+//                   [--vehicles FILE [--camera LANE=ADDRESS]... [--opcode OP] [--start-after OP]
+//                    [--start-after-log TEXT]]
 //
 // --vehicles plays a traffic script (tools/sim/traffic/traffic_script.h): each vehicle's
 // entry frame with a hardware trigger pulse, tagged with the vehicle's number, to the
 // simulated camera of its lane, then its exit frame. Each exit prints
 // "exit <vehicle> <lane> <speed> <unix time ms>". With --start-after the play waits
-// until the station has sent that command (0x11, its settings, by default 0: at once).
+// until the station has sent that command (0x11, its settings; by default 0: at once);
+// with --start-after-log until a file under <root>/d/System_Log holds TEXT (ASCII), such
+// as the station's "PROGRAM START READY" of detection. In the speed role the script does
+// not play: each speed trigger of the station (0x23) pulses the camera of its radar lane
+// (--camera LANE=ADDRESS), tagged with the script's vehicle of that radar track number
+// (the radar simulator's --vehicles numbering).
 //
 // Without a script it runs until SIGINT/SIGTERM or --seconds. The exit code is 1 when a
 // received frame broke the protocol or the script failed.
@@ -21,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -37,13 +44,28 @@ std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop = true; }
 
+// Whether a file under `folder` holds `text`.
+bool LogHolds(const std::string& folder, const std::string& text) {
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec)) return false;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    if (all.str().find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", why);
   std::fprintf(stderr,
                "usage: tarvelo-dtu-sim --port COMn [--root DIR] [--role main|speed] [--script FILE]\n"
                "                       [--status BYTE=VALUE]... [--settings-nak CODE] [--silent OP]...\n"
                "                       [--traffic \"B0 B1 ...\"] [--seconds N]\n"
-               "                       [--vehicles FILE [--camera LANE=ADDRESS]... [--opcode OP] [--start-after OP]]\n"
+               "                       [--vehicles FILE [--camera LANE=ADDRESS]... [--opcode OP] [--start-after OP]\n"
+               "                        [--start-after-log TEXT]]\n"
                "  script commands: wait, waitanswer, sleep, frame, raw, vehicle, lamp, reset, loop,\n"
                "  passcar, status, traffic, levels, settingsnak, silent, answer, expectclean\n"
                "  (see tools/sim/dtu/dtu_sim.h); numbers are decimal or 0x hex\n");
@@ -60,6 +82,7 @@ int main(int argc, char** argv) {
   std::string cameras[5];  // by DTU lane
   int vehicle_opcode = 0x31;
   int start_after = 0;
+  std::string start_after_log;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> std::string {
@@ -102,6 +125,8 @@ int main(int argc, char** argv) {
       vehicle_opcode = static_cast<int>(std::strtol(value("--opcode").c_str(), nullptr, 0));
     } else if (a == "--start-after") {
       start_after = static_cast<int>(std::strtol(value("--start-after").c_str(), nullptr, 0));
+    } else if (a == "--start-after-log") {
+      start_after_log = value("--start-after-log");
     } else if (a == "--help" || a == "-h") {
       return Usage(nullptr);
     } else {
@@ -124,9 +149,27 @@ int main(int argc, char** argv) {
   for (const std::string& line : setup) {
     if (!sim::RunDtuScriptLine(dtu, line, &error)) return Usage(error.c_str());
   }
-  dtu.SetObserver([](const sim::DtuSimulator::Received& r) {
+  // The speed role with a traffic script: each speed trigger (0x23: lane, speed, distance,
+  // centimetres, track number) pulses the camera of its radar lane, tagged with the first
+  // vehicle of that track number not yet triggered.
+  sim::TrafficScript speed_traffic;
+  std::map<int, bool> triggered;
+  const std::string env_root = std::getenv("TARVELO_ROOT") ? std::getenv("TARVELO_ROOT") : "";
+  if (role == "speed" && !vehicles_path.empty() && !sim::LoadTrafficScript(vehicles_path, &speed_traffic, &error))
+    return Usage(error.c_str());
+  dtu.SetObserver([&](const sim::DtuSimulator::Received& r) {
     std::printf("%s %s\n", r.answer ? "answer " : "command", sim::Hex(r.frame.raw).c_str());
     std::fflush(stdout);
+    if (r.answer || r.frame.opcode != 0x23 || r.frame.data.size() < 5 || speed_traffic.vehicles.empty()) return;
+    const int lane = r.frame.data[0];
+    const int track = r.frame.data[4];
+    for (const sim::TrafficVehicle& v : speed_traffic.vehicles) {
+      if ((v.number - 1) % 63 + 1 != track || triggered[v.number]) continue;
+      triggered[v.number] = true;
+      if (lane >= 1 && lane <= 4 && !cameras[lane].empty())
+        sim::SendCameraPulse(!root.empty() ? root : env_root, cameras[lane], 0, v.number);
+      break;
+    }
   });
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
@@ -143,7 +186,7 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
-  if (ok && !vehicles_path.empty()) {
+  if (ok && !vehicles_path.empty() && role == "main") {
     sim::TrafficScript traffic;
     if (!sim::LoadTrafficScript(vehicles_path, &traffic, &error)) {
       std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", error.c_str());
@@ -154,6 +197,9 @@ int main(int argc, char** argv) {
              !dtu.WaitForCommand(static_cast<uint8_t>(start_after), 1, 200)) {
       }
       const std::string station_root = !root.empty() ? root : (std::getenv("TARVELO_ROOT") ? std::getenv("TARVELO_ROOT") : "");
+      while (!start_after_log.empty() && !g_stop && !LogHolds(station_root + "/d/System_Log", start_after_log)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
       int next_index[5] = {0, 0, 0, 0, 0};
       std::map<int, uint8_t> index_of;  // vehicle -> trigger index
       sim::TrafficEvents events;
