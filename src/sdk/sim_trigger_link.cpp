@@ -98,6 +98,20 @@ bool SimBackend::ListenForTriggers(const std::string& socket_path) {
       unsigned line = 0;
       unsigned long long tag = 0;
       IPAddress address;
+      // "<address> fault retrieve|consistency|disconnect|reconnect <count>": a test's fault.
+      char fault[16] = {};
+      int count = 0;
+      if (std::sscanf(buf, "%31s fault %15s %d", address_text, fault, &count) == 3 && address.Parse(address_text) &&
+          count >= 0 && count <= 1000) {
+        if (auto camera = Find(address)) {
+          const std::string kind = fault;
+          if (kind == "retrieve") camera->InjectFault(SimFault::kRetrieveError, count);
+          if (kind == "consistency") camera->InjectFault(SimFault::kImageConsistency, count);
+          if (kind == "disconnect") camera->InjectFault(SimFault::kDisconnect);
+          if (kind == "reconnect") camera->Reconnect();
+        }
+        continue;
+      }
       const int fields = std::sscanf(buf, "%31s %u %llu", address_text, &line, &tag);
       if (fields < 2 || !address.Parse(address_text)) continue;
       if (auto camera = Find(address)) camera->RaiseHardwareTrigger(line, fields == 3 ? tag : 0);

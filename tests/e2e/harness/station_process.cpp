@@ -93,6 +93,10 @@ class StationProcess::Devices {
     dtu_speed->Start();
     emu->Start();
     for (auto& p : ptlc) p->Start();
+    return true;
+  }
+
+  bool StartWatchdog(std::string* error) {
     watchdog_thread = std::make_unique<platform::MessageThread>();
     watchdog_handler = std::make_unique<platform::FunctionHandler>([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
       std::lock_guard<std::mutex> lock(mutex);
@@ -193,6 +197,7 @@ bool StationProcess::SpawnStation(std::string* error) {
   }
   env_text.push_back("TARVELO_ROOT=" + options_.root);
   env_text.push_back("QT_QPA_PLATFORM=offscreen");
+  if (!std::getenv("TARVELO_TRACE")) env_text.push_back("TARVELO_TRACE=1");
   std::vector<char*> env;
   for (auto& v : env_text) env.push_back(v.data());
   env.push_back(nullptr);
@@ -211,6 +216,7 @@ bool StationProcess::SpawnStation(std::string* error) {
 bool StationProcess::Start(std::string* error) {
   if (!MakeRoot(error)) return false;
   if (!devices_->Start(error)) return false;
+  if (options_.watchdog && !devices_->StartWatchdog(error)) return false;
   // Evidence files appear in enforce_img by rename; the watcher keeps when each came.
   std::error_code ec;
   fs::create_directories(options_.root + "/d/enforce_img", ec);
@@ -278,6 +284,11 @@ void StationProcess::PlayTraffic(const sim::TrafficScript& script) {
   play_done_ = false;
   played_ = 0;
   player_ = std::thread([this, script] {
+    // A vehicle frame on the main DTU's line (lost while the line is unplugged).
+    auto SendMain = [this](const sim::Bytes& data) {
+      std::lock_guard<std::mutex> lock(devices_->mutex);
+      if (devices_->dtu_main) devices_->dtu_main->SendFrame(0x31, data);
+    };
     static const char* kCameraOfLane[5] = {nullptr, nullptr, "192.168.100.101", "192.168.100.102", nullptr};
     int next_index[5] = {0, 0, 0, 0, 0};
     std::map<int, uint8_t> index_of;
@@ -286,13 +297,13 @@ void StationProcess::PlayTraffic(const sim::TrafficScript& script) {
       int& n = next_index[v.lane];
       n = n % 199 + 1;
       index_of[v.number] = static_cast<uint8_t>(n);
-      devices_->dtu_main->SendFrame(0x31, sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
+      SendMain(sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
       if (kCameraOfLane[v.lane]) sim::SendCameraPulse(options_.root, kCameraOfLane[v.lane], 0, v.number);
     };
     events.on_exit = [&](const sim::TrafficVehicle& v) {
       const uint8_t index = index_of[v.number];
       index_of.erase(v.number);
-      devices_->dtu_main->SendFrame(0x31, sim::LoopFrameData(v, 2, index));
+      SendMain(sim::LoopFrameData(v, 2, index));
       {
         std::lock_guard<std::mutex> lock(mutex_);
         exit_times_[v.number] = NowMs();
@@ -363,6 +374,33 @@ std::vector<EvidenceFile> StationProcess::EvidenceFiles() const {
 size_t StationProcess::EvidenceCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return seen_.size();
+}
+
+bool StationProcess::UnplugMainDtu() {
+  std::lock_guard<std::mutex> lock(devices_->mutex);
+  if (!devices_->dtu_main) return false;
+  devices_->dtu_main->Stop();
+  devices_->dtu_main.reset();
+  devices_->dtu_main_port.Close();
+  return true;
+}
+
+bool StationProcess::ReplugMainDtu(std::string* error) {
+  std::lock_guard<std::mutex> lock(devices_->mutex);
+  if (devices_->dtu_main) return true;
+  if (!devices_->dtu_main_port.Open(error) || !devices_->dtu_main_port.LinkAs("COM3", error, options_.root)) return false;
+  devices_->dtu_main = std::make_unique<sim::DtuSimulator>(devices_->dtu_main_port, sim::DtuSimulator::Role::kMain);
+  devices_->dtu_main->Start();
+  return true;
+}
+
+size_t StationProcess::MainDtuFrames() const {
+  std::lock_guard<std::mutex> lock(devices_->mutex);
+  return devices_->dtu_main ? devices_->dtu_main->Count() : 0;
+}
+
+bool StationProcess::CameraFault(const std::string& address, const std::string& kind, int count) {
+  return sim::SendCameraFault(options_.root, address, kind, count);
 }
 
 std::vector<WatchdogMessage> StationProcess::WatchdogMessages() const {

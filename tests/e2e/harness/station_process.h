@@ -27,6 +27,7 @@ struct StationOptions {
   std::string source_dir;        // the source tree (demo/ is read from it)
   std::string program;           // the station program
   std::string root;              // the station root to make (emptied first)
+  bool watchdog = true;          // a fake watchdog window "Quorrel"
 };
 
 // One evidence file, read back from its head.
@@ -89,9 +90,16 @@ class StationProcess {
   // in time (it is then killed).
   int Stop(int timeout_ms);
 
-  // The DTU simulator of the main link (lane triggers) and its serial port, for fault runs.
+  // Faults: the main DTU's serial line goes away (its pty is closed and its link removed)
+  // and comes back as a new line under the same name; a simulated camera fails
+  // (sim::SendCameraFault kinds).
+  bool UnplugMainDtu();
+  bool ReplugMainDtu(std::string* error);
+  bool CameraFault(const std::string& address, const std::string& kind, int count);
+  // Commands the main DTU simulator received since it was (re)plugged.
+  size_t MainDtuFrames() const;
+
   class Devices;
-  Devices& devices() { return *devices_; }
 
   static int64_t NowMs();  // steady clock
 

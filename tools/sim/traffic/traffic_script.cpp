@@ -218,7 +218,9 @@ size_t PlayTraffic(const TrafficScript& script, const TrafficEvents& events, con
   return exits;
 }
 
-bool SendCameraPulse(const std::string& root, const std::string& address, unsigned line, int vehicle) {
+namespace {
+
+bool SendCameraDatagram(const std::string& root, const std::string& text) {
   const std::string path = root + "/run/sim-camera-triggers";
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -226,12 +228,22 @@ bool SendCameraPulse(const std::string& root, const std::string& address, unsign
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  std::string text = address + " " + std::to_string(line);
-  if (vehicle > 0) text += " " + std::to_string(vehicle);
   const bool sent = ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) ==
                     static_cast<ssize_t>(text.size());
   ::close(fd);
   return sent;
+}
+
+}  // namespace
+
+bool SendCameraPulse(const std::string& root, const std::string& address, unsigned line, int vehicle) {
+  std::string text = address + " " + std::to_string(line);
+  if (vehicle > 0) text += " " + std::to_string(vehicle);
+  return SendCameraDatagram(root, text);
+}
+
+bool SendCameraFault(const std::string& root, const std::string& address, const std::string& kind, int count) {
+  return SendCameraDatagram(root, address + " fault " + kind + " " + std::to_string(count));
 }
 
 }  // namespace sim

@@ -91,4 +91,8 @@ size_t PlayTraffic(const TrafficScript& script, const TrafficEvents& events, con
 // with a vehicle number (0: untagged). False when no station listens.
 bool SendCameraPulse(const std::string& root, const std::string& address, unsigned line, int vehicle);
 
+// A fault of a simulated camera of the station under `root`: kind retrieve, consistency
+// (`count` retrievals fail), disconnect or reconnect.
+bool SendCameraFault(const std::string& root, const std::string& address, const std::string& kind, int count);
+
 }  // namespace sim
