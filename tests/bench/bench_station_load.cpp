@@ -92,22 +92,23 @@ int main(int argc, char** argv) {
   std::printf("station %s, root %s, pid %d\n", station.c_str(), root.c_str(), static_cast<int>(st.pid()));
   std::fflush(stdout);
   const int64_t t0 = e2e::StationProcess::NowMs();
-  if (!st.WaitReady(2, 240000)) {
-    const auto f = st.Figures();
-    std::printf("the station did not reach detection in 240 s: no load run (RSS %ld kB, CPU %.2f s so far)\n", f.rss_kb,
-                f.cpu_seconds);
-    std::printf("exit code %d\n", st.Stop(30000));
-    return 1;
-  }
-  std::printf("ready after %.1f s\n", (e2e::StationProcess::NowMs() - t0) / 1000.0);
+  const bool ready = st.WaitReady(2, 240000);
+  if (ready) std::printf("ready after %.1f s\n", (e2e::StationProcess::NowMs() - t0) / 1000.0);
 
-  // Idle: no traffic.
+  // Idle: no traffic (after the start-up, whether or not it reached detection).
   const auto idle_a = st.Figures();
   const int64_t idle_t = e2e::StationProcess::NowMs();
   std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
   const auto idle_b = st.Figures();
   const double idle_wall = (e2e::StationProcess::NowMs() - idle_t) / 1000.0;
   const double idle_share = (idle_b.cpu_seconds - idle_a.cpu_seconds) / idle_wall;
+  if (!ready) {
+    std::printf("the station did not reach detection in 240 s: no load run\n");
+    std::printf("idle CPU:                      %.2f %% of a core\n", idle_share * 100.0);
+    std::printf("resident memory:               %ld kB (high-water mark %ld kB)\n", idle_b.rss_kb, idle_b.peak_rss_kb);
+    std::printf("exit code %d\n", st.Stop(30000));
+    return 1;
+  }
 
   // Load.
   const sim::TrafficScript script = sim::SteadyTraffic(rate, seconds, 2, 2, 70, speeder_every);

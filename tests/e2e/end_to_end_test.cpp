@@ -121,6 +121,12 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   EXPECT_EQ(files.size(), speeders);
   RecordProperty("unread_plates", static_cast<int>(unread));
 
+  // The station's own counters agree.
+  e2e::StationProcess::FileCounts counts;
+  ASSERT_TRUE(station.Counts(&counts));
+  EXPECT_EQ(counts.all, files.size());
+  if (std::string(c.station) != "red-light") EXPECT_EQ(counts.speed, files.size());
+
   // One watchdog notice per file written.
   size_t notices = 0;
   for (const auto& m : station.WatchdogMessages()) notices += m.msg == kWatchdogMessage && m.wparam == kFileWritten;

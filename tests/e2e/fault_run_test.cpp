@@ -39,8 +39,11 @@ TEST(FaultRun, TheStationSurvivesALostDtuLineAndFailingCameraRetrievals) {
   std::string error;
   ASSERT_TRUE(st.Start(&error)) << error;
   ASSERT_TRUE(tvtest::WaitFor([&] { return HasWatchdog(st, 165, 7); }, 30000));
-  // The station talks to its main DTU.
+  // The station talks to its main DTU, and its counters start at nought.
   ASSERT_TRUE(tvtest::WaitFor([&] { return st.MainDtuFrames() > 0; }, 30000));
+  e2e::StationProcess::FileCounts counts;
+  ASSERT_TRUE(tvtest::WaitFor([&] { return st.Counts(&counts); }, 10000));
+  EXPECT_EQ(counts.all, 0u);
 
   // The DTU's line goes away: a log line and the watchdog's lost-DTU notice.
   ASSERT_TRUE(st.UnplugMainDtu());

@@ -21,6 +21,8 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "pty_port.h"
+#include "services/shared_memory_blocks.h"
+#include "services/shared_records.h"
 
 extern char** environ;
 
@@ -401,6 +403,24 @@ size_t StationProcess::MainDtuFrames() const {
 
 bool StationProcess::CameraFault(const std::string& address, const std::string& kind, int count) {
   return sim::SendCameraFault(options_.root, address, kind, count);
+}
+
+bool StationProcess::Counts(FileCounts* out) const {
+  CShareMem mem;
+  ShareMemHandle* h = mem.OpenShareMem(kTrackShareInfoName);
+  if (h == nullptr) return false;
+  const auto* view = static_cast<const unsigned char*>(mem.GetShareMemView(h));
+  const size_t units = view ? mem.GetShareMemSize(h) / sizeof(TrackShareInfo) : 0;
+  *out = FileCounts{};
+  for (size_t k = 0; k < units; ++k) {
+    TrackShareInfo t;
+    std::memcpy(&t, view + k * sizeof(TrackShareInfo), sizeof(t));  // packed: read by copy
+    out->all += t.nAllFileCount;
+    out->speed += t.nCarSpeedCount + t.nTruckSpeedCount;
+    for (DWORD n : t.nSignalFileCount) out->signal += n;
+  }
+  mem.CloseShareMem(h, FALSE);
+  return true;
 }
 
 std::vector<WatchdogMessage> StationProcess::WatchdogMessages() const {

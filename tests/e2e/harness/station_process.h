@@ -82,6 +82,14 @@ class StationProcess {
   std::vector<EvidenceFile> EvidenceFiles() const;
   size_t EvidenceCount() const;
   std::vector<WatchdogMessage> WatchdogMessages() const;
+  // The evidence counters of the station's shared tracking block, summed over cameras
+  // (false while the block does not exist).
+  struct FileCounts {
+    uint32_t all = 0;          // evidence files counted
+    uint32_t speed = 0;        // car and truck speed files
+    uint32_t signal = 0;       // signal files of the three kinds
+  };
+  bool Counts(FileCounts* out) const;
   ProcessFigures Figures() const;
   pid_t pid() const { return pid_; }
   const std::string& root() const { return options_.root; }
