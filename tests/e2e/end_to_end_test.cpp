@@ -108,6 +108,7 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
     ASSERT_EQ(mine.size(), 1u) << "vehicle " << e.number << " at " << e.speed << " km/h";
     const e2e::EvidenceFile& f = *mine.front();
     used[f.name] = e.number;
+    EXPECT_EQ(f.lane, e.lane) << f.name;
     const time_t at = LocalTime(f.date_time);
     EXPECT_GE(at, started - 2) << f.name;
     EXPECT_LE(at, std::time(nullptr) + 2) << f.name;

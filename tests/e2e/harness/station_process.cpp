@@ -344,7 +344,9 @@ bool ReadEvidenceHead(const std::string& path, EvidenceFile* out) {
     return v;
   };
   out->speed = number(12, 3);
-  out->lane = number(16, 1);
+  // The lane: a digit, or (trigger-made records) the DTU's lane byte as it stands.
+  const unsigned char lane = static_cast<unsigned char>(head[16]);
+  out->lane = lane >= '0' && lane <= '9' ? lane - '0' : (lane >= 1 && lane <= 4 ? lane : -1);
   out->date_time.assign(head + 17, 14);
   out->plate_read = head[59] == '1';
   out->plate_utf8.clear();

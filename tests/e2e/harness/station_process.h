@@ -35,7 +35,7 @@ struct EvidenceFile {
   std::string name;
   int64_t seen_ms = 0;       // steady clock, when it appeared in its folder
   int speed = -1;
-  int lane = -1;             // the lane digit of the head
+  int lane = -1;             // the lane of the head (the DTU lane on the demo stations)
   std::string date_time;     // yyyymmddhhmmss
   std::string plate_utf8;    // without blanks; empty when the station read no plate
   bool plate_read = false;   // plate state '1'
