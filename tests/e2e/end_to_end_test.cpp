@@ -75,8 +75,16 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
       30000));
   // TARVELO_E2E_ALL=1 runs the vehicle checks of a station with a known gap too.
   const char* all = std::getenv("TARVELO_E2E_ALL");
+  // The run's end as the watchdog hears it: ended (5), then stopped (8).
+  auto ends_told = [&] {
+    std::vector<int64_t> codes;
+    for (const auto& m : station.WatchdogMessages())
+      if (m.msg == kWatchdogMessage && m.wparam == kRunStarts && m.lparam != 1 && m.lparam != 6) codes.push_back(m.lparam);
+    return codes;
+  };
   if (*c.known_gap != '\0' && !(all && std::string(all) == "1")) {
     EXPECT_EQ(station.Stop(30000), 1);
+    EXPECT_EQ(ends_told(), (std::vector<int64_t>{7, 5, 8}));
     GTEST_SKIP() << c.known_gap;
   }
   ASSERT_TRUE(station.WaitReady(c.cameras, 120000)) << "the station did not reach detection";
@@ -133,6 +141,7 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   for (const auto& m : station.WatchdogMessages()) notices += m.msg == kWatchdogMessage && m.wparam == kFileWritten;
   EXPECT_EQ(notices, files.size());
   EXPECT_EQ(station.Stop(30000), 1);
+  EXPECT_EQ(ends_told(), (std::vector<int64_t>{7, 5, 8}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
