@@ -62,6 +62,9 @@ void CTarveloDlg::InitSystemStep(int camera, platform::StopToken& token) {
     std::snprintf(text, sizeof(text), " --- Request Image [%d] INIT !!! -----", camera);
     log(text);
     settings::StoreShared(s.nInitStep[camera], 1);
+    // The start-up iris adjustment runs on the background images that follow.
+    settings::StoreShared(s.nInitIrisKind[camera], 'q');
+    settings::StoreShared(s.nInitIrisState[camera], 1);
     settings::StoreShared(s.m_nReqImageKind[camera], 1);
     settings::StoreShared(s.m_bBackImage[camera], 1);
     if (m_pPointGrey) {
@@ -77,7 +80,10 @@ void CTarveloDlg::InitSystemStep(int camera, platform::StopToken& token) {
     }
   }
   // 3. The light is set: the day or night focus preset.
-  const int iris_state = m_pIrisCtrl[0] ? m_pIrisCtrl[0]->IrisState(camera) : 0;
+  // The camera's background loop runs in the iris controller its decision thread uses:
+  // its own, or the first one in a one-controller station.
+  CIrisPort* iris = m_pIrisCtrl[camera] ? m_pIrisCtrl[camera] : m_pIrisCtrl[0];
+  const int iris_state = iris ? iris->IrisState(camera) : 0;
   if (iris_state == 3 && settings::LoadShared(s.nPresetState[camera]) == 112 && settings::LoadShared(s.nInitStep[camera]) == 2) {
     if (preset) {
       if (settings::LoadShared(s.nNightMode[camera]) != 0) {

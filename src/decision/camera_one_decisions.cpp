@@ -502,7 +502,7 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
       PostMain(WM_DECISION_MAIN_410, 248, r.cDayNight);
     }
     if (set.OPERATION_MODE == 0 && set.QMWB_TEST_MODE == 0 && set.SINULATION_MODE == 0 && set.AUTO_TIME_CHECK == 1 &&
-        settings::LoadShared(set.m_bTimeChecked) == 0) {
+        settings::LoadShared(set.nOperationAllowed) == 0) {
       view.DisplayText(5, 100, " 현재시간 수신상태 확인[단속 안함?] !!! ", 2, 12);
       return;
     }
@@ -674,7 +674,7 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
           r.cFileMade = 1;
           r.cFindPlate = complete ? 1 : 0;
           m_bPlateMiss[camera] = complete ? 0 : 1;
-          m_rcPlate[camera] = plate->rcPlate;
+          m_rcPlateBox[camera] = plate->rcPlate;
           if (FileOne(camera, &r, st.w, st.h, st.t, 9)) view.DisplayCaptureTitle(camera, 3, CodeTitle('Y'));
           DECISION_LOG(0, " [save mode %d]_1Cut reason:%c/%s ", set.nFileSaveFlag, r.cCode, text);
           rate(bw, bh);
@@ -685,7 +685,7 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
     }
 
     // Other codes.
-    if (m_bPlateRectLock[camera] == 0) m_rcPlate[camera] = plate->rcPlate;
+    if (m_bPlateRectLock[camera] == 0) m_rcPlateBox[camera] = plate->rcPlate;
     if (NoPlate(*plate)) {
       not_found(0);
       m_bPlateRectLock[camera] = 0;
@@ -939,7 +939,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       PostMain(WM_DECISION_MAIN_410, 248, r.cDayNight);
     }
     if (set.OPERATION_MODE == 0 && set.QMWB_TEST_MODE == 0 && set.SINULATION_MODE == 0 && set.AUTO_TIME_CHECK == 1 &&
-        settings::LoadShared(set.m_bTimeChecked) == 0) {
+        settings::LoadShared(set.nOperationAllowed) == 0) {
       view.DisplayText(5, 100, " 현재시간 수신상태 확인[단속 안함?] !!! ", 2, 12);
       return;
     }
@@ -1088,7 +1088,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
           r.cTruckFlag = size_class >= 3 && size_class <= 5 ? 1 : 0;
           if (set.ENFORCE_IMAGE == 1 || set.ENFORCE_IMAGE == 2) {
             proof = set.ENFORCE_IMAGE == 2 ? p2->rcPlate : p1->rcPlate;
-            m_rcPlate[camera] = proof;
+            m_rcPlateBox[camera] = proof;
           }
           proof_image('P', "xxxxxxxxxxxx");
           if (r.cSpeed >= set.CAR_SPEED_LIMIT && (r.cCode == 's' || r.cCode == 'S')) {
@@ -1287,7 +1287,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       }
       return;
     }
-    if (m_bPlateRectLock[camera] == 0) m_rcPlate[camera] = p1->rcPlate;
+    if (m_bPlateRectLock[camera] == 0) m_rcPlateBox[camera] = p1->rcPlate;
     if (!loop && (set.ENFORCE_IMAGE == 1 || set.ENFORCE_IMAGE == 2)) {
       proof = set.ENFORCE_IMAGE == 2 ? p2->rcPlate : p1->rcPlate;
     }

@@ -81,7 +81,6 @@ void CViolationVehicle::InitCameraLaneParam() {
     m_bPlateRectLock[c] = 0;
     m_bPlateMiss[c] = 0;
     m_bNoPlate[c] = 1;
-    m_rcPlate[c] = plate::PixelRect{};
     m_rcPlateBox[c] = plate::PixelRect{};
   }
 

@@ -421,7 +421,7 @@ bool CViolationVehicle::NightAndClockGates(int cam, int hour, int day_night, tim
     PostMain(WM_DECISION_MAIN_410, 248, day_night);
   }
   if (set.OPERATION_MODE == 0 && set.QMWB_TEST_MODE == 0 && set.SINULATION_MODE == 0 && set.AUTO_TIME_CHECK == 1 &&
-      settings::LoadShared(set.m_bTimeChecked) == 0) {
+      settings::LoadShared(set.nOperationAllowed) == 0) {
     m_pVehicleView->DisplayText(5, 100, " 현재시간 수신상태 확인[단속 안함?] !!! ", 12, 2);
     return false;
   }

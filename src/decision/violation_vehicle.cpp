@@ -473,6 +473,12 @@ void CViolationVehicle::ServeBackgroundEntry(int camera, int slot, char letter) 
   const int w = m_nImageWidth[camera];
   const int h = m_nImageHeight[camera];
   if (letter == 'R') {
+    // The start-up's background image has been processed: the start-up thread goes on
+    // with the camera's light and focus.
+    if (settings::LoadShared(set.nInitStep[camera]) == 1) {
+      settings::StoreShared(set.nInitStep[camera], 2);
+      settings::StoreShared(set.nPresetState[camera], 112);
+    }
     if (settings::LoadShared(set.nInitIrisState[camera]) == 1 && settings::LoadShared(set.nInitIrisKind[camera]) == 'q' &&
         settings::LoadShared(set.m_bContImage[camera]) == 0 && iris != nullptr) {
       if (iris->ControlForBackgroundBright(camera, background, w, h, 'q', 0) != 0) {

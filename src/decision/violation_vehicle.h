@@ -374,7 +374,6 @@ class CViolationVehicle : public CCreateMMF {
   BYTE* m_pWorkArea[kDecisionCameras] = {};    // 490,000 bytes: the plate window
   BYTE** m_pPlateRegionBuffer[kDecisionCameras] = {};  // region width x twice its height, when due
   int m_bPlateRectLock[4] = {};
-  plate::PixelRect m_rcPlate[4];
   plate::PixelRect m_rcPlateBox[4];
   std::atomic<int> m_bVolCheckRun[kDecisionCameras];
   int m_bPlateMiss[4] = {};

@@ -517,7 +517,6 @@ class CLocalInfoSet {
   int m_bVideoSaveReq[4] = {};        // one-shot: save the next full frame
   int m_bTestImageSaveReq = 0;        // save each full frame as a test image while 1
   int m_nPlateGray[4] = {};           // the last plate grey sent to the iris control
-  int m_bTimeChecked = 0;             // time reception works (AUTO_TIME_CHECK)
   int m_nSpeedDevCount[4] = {};       // speed-deviation cases since start
   int m_nSpeedDevRun[4] = {};         // and since the last vehicle that passed the test
   int m_nRadarCheckCount[4] = {};     // vehicles dropped by the radar speed check

@@ -9,7 +9,7 @@
 // Report: vehicles sent; evidence files expected (speeders) and written; vehicles refused
 // with a logged reason (system-log lines that refuse, drop or find a queue full); vehicles
 // lost without a reason (expected - written - refused); latency from each speeder's DTU
-// exit frame to its evidence file appearing in d/enforce_img (median, 99th percentile,
+// exit frame to its evidence file appearing in d/enforce_img or d/not_plate (median, 99th percentile,
 // maximum); station CPU per vehicle above idle; resident memory (last and peak); idle CPU
 // with no traffic.
 #include <algorithm>

@@ -82,9 +82,11 @@ TEST(TrafficScript, FramesCarryTheVehicleAsTheStationMeasuresIt) {
     v.truck = truck;
     const sim::Bytes d = sim::LoopFrameData(v, 2, 1);
     const long occupancy = d[9] * 256 + d[10];
-    const long length = v.speed * (occupancy / 2) * 100 / 36 / 1000 - 15;
+    EXPECT_EQ(d[11] * 256 + d[12], occupancy);
+    const long length = v.speed * occupancy * 100 / 36 / 1000 - 15;
     EXPECT_NEAR(length, sim::VehicleLengthDm(v), 2) << truck;
     EXPECT_EQ(d[13], truck ? 1 : 0);
+    EXPECT_EQ(d[16], 1);
   }
   sim::TrafficVehicle red = car;
   red.red = true;
@@ -148,6 +150,7 @@ TEST(TrafficScript, ASteadyStreamKeepsItsRateLanesAndShareOfSpeeders) {
     EXPECT_TRUE(speeder ? v.speed >= 95 : v.speed <= (v.truck ? 45 : 59)) << v.number;
   }
   EXPECT_EQ(speeders, 6);
+  EXPECT_FALSE(sim::IsSpeeder(s.vehicles[0], {70, 60}));
   EXPECT_TRUE(sim::SteadyTraffic(0, 3, 2, 2, 70, 5).vehicles.empty());
 }
 

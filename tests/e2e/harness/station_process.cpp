@@ -219,14 +219,21 @@ bool StationProcess::Start(std::string* error) {
   if (!MakeRoot(error)) return false;
   if (!devices_->Start(error)) return false;
   if (options_.watchdog && !devices_->StartWatchdog(error)) return false;
-  // Evidence files appear in enforce_img by rename; the watcher keeps when each came.
-  std::error_code ec;
-  fs::create_directories(options_.root + "/d/enforce_img", ec);
+  // Evidence files appear in their folders by rename; the watcher keeps when each came.
   watch_fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (watch_fd_ < 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0 ||
-      inotify_add_watch(watch_fd_, (options_.root + "/d/enforce_img").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
-    if (error) *error = "cannot watch the evidence folder";
+  if (watch_fd_ < 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+    if (error) *error = "cannot watch the evidence folders";
     return false;
+  }
+  for (const char* folder : kEvidenceFolders) {
+    std::error_code ec;
+    fs::create_directories(options_.root + "/d/" + folder, ec);
+    const int wd = inotify_add_watch(watch_fd_, (options_.root + "/d/" + folder).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    if (wd < 0) {
+      if (error) *error = std::string("cannot watch the evidence folder ") + folder;
+      return false;
+    }
+    folder_of_watch_[wd] = folder;
   }
   watcher_ = std::thread([this] { WatchEvidence(); });
   return SpawnStation(error);
@@ -248,7 +255,7 @@ void StationProcess::WatchEvidence() {
       const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
       if (ev->len > 0 && ev->name[0] != '.') {
         std::lock_guard<std::mutex> lock(mutex_);
-        seen_.emplace(ev->name, now);
+        seen_.emplace(folder_of_watch_[ev->wd] + "/" + ev->name, now);
       }
       at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
     }
@@ -366,7 +373,7 @@ std::vector<EvidenceFile> StationProcess::EvidenceFiles() const {
   std::vector<EvidenceFile> files;
   for (const auto& [name, at] : seen) {
     EvidenceFile f;
-    const std::string path = options_.root + "/d/enforce_img/" + name;
+    const std::string path = options_.root + "/d/" + name;
     if (!fs::exists(path) || !ReadEvidenceHead(path, &f)) continue;
     f.name = name;
     f.seen_ms = at;

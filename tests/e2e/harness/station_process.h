@@ -30,9 +30,12 @@ struct StationOptions {
   bool watchdog = true;          // a fake watchdog window "Quorrel"
 };
 
+// The folders evidence files go to: with a read plate, and without one.
+inline constexpr const char* kEvidenceFolders[] = {"enforce_img", "not_plate"};
+
 // One evidence file, read back from its head.
 struct EvidenceFile {
-  std::string name;
+  std::string name;          // folder/name under <root>/d
   int64_t seen_ms = 0;       // steady clock, when it appeared in its folder
   int speed = -1;
   int lane = -1;             // the lane of the head (the DTU lane on the demo stations)
@@ -127,7 +130,8 @@ class StationProcess {
   std::atomic<bool> play_done_{false};
   mutable std::mutex mutex_;
   std::map<int, int64_t> exit_times_;
-  std::map<std::string, int64_t> seen_;  // evidence file -> time it appeared
+  std::map<std::string, int64_t> seen_;  // evidence file (folder/name) -> time it appeared
+  std::map<int, std::string> folder_of_watch_;
   std::thread watcher_;
   int watch_fd_ = -1;
   int stop_pipe_[2] = {-1, -1};

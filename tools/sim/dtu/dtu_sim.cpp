@@ -1,6 +1,11 @@
 #include "dtu_sim.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <istream>
 #include <sstream>
@@ -313,6 +318,36 @@ bool Fail(std::string* error, const std::string& text) {
 
 }  // namespace
 
+void DtuSimulator::SetCameraTriggerSocket(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  trigger_socket_ = path;
+}
+
+bool DtuSimulator::PulseCamera(const std::string& address, unsigned line) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    path = trigger_socket_;
+  }
+  if (path.empty()) {
+    const char* env = std::getenv("TARVELO_ROOT");
+    std::string root = (env && *env) ? env : "/var/lib/tarvelo";
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    path = root + "/run/sim-camera-triggers";
+  }
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(addr.sun_path)) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const std::string text = address + " " + std::to_string(line);
+  const bool sent = ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&addr),
+                             sizeof(addr)) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return sent;
+}
+
 bool RunDtuScriptLine(DtuSimulator& dtu, const std::string& raw_line, std::string* error) {
   std::string line = raw_line.substr(0, raw_line.find('#'));
   std::istringstream in(line);
@@ -321,6 +356,12 @@ bool RunDtuScriptLine(DtuSimulator& dtu, const std::string& raw_line, std::strin
   if (w.empty()) return true;
   const std::string& cmd = w[0];
   Bytes b;
+  if (cmd == "camera") {
+    long line_no = 0;
+    if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && (!Number(w[2], &line_no) || line_no < 0)))
+      return Fail(error, "camera takes ADDRESS [LINE]");
+    return dtu.PulseCamera(w[1], static_cast<unsigned>(line_no)) ? true : Fail(error, "no camera listens: " + line);
+  }
   if (!ParseBytes(w, 1, &b) && cmd != "sleep" && cmd != "wait" && cmd != "waitanswer" && cmd != "status" &&
       cmd != "settingsnak") {
     return Fail(error, "bad number in '" + line + "'");

@@ -80,6 +80,11 @@ class DtuSimulator {
   bool SendLoopStatus(uint8_t state) { return SendFrame(0x34, {state}); }
   // A passing-car report of the day/night frame: kind 3, index 'd'.
   bool SendPassCar(uint8_t lane, uint8_t speed);
+  // The loop's trigger output: one pulse on a simulated camera's input line, sent as the
+  // datagram "<address> <line>" to the cameras' trigger socket (by default
+  // <station root>/run/sim-camera-triggers, the root of $TARVELO_ROOT).
+  void SetCameraTriggerSocket(const std::string& path);
+  bool PulseCamera(const std::string& address, unsigned line = 0);
 
   // --- What came.
   std::vector<Received> All() const;
@@ -127,6 +132,7 @@ class DtuSimulator {
   uint8_t settings_nak_code_ = 0;
   int settings_naks_ = 0;
   std::map<uint8_t, bool> silent_;
+  std::string trigger_socket_;
 };
 
 // The simulator's script: one command a line, '#' starts a comment. Numbers are
@@ -142,6 +148,7 @@ class DtuSimulator {
 //   reset A B C
 //   loop STATE
 //   passcar LANE SPEED
+//   camera ADDRESS [LINE]       a hardware trigger pulse to the simulated camera ADDRESS
 //   status BYTE VALUE [TIMES]   status answers carry VALUE at BYTE
 //   traffic BYTES...            data of the traffic answer
 //   levels R Y L G

@@ -183,6 +183,16 @@ void PtlcSimulator::SetStatusInfo(int value) {
   status_info_ = value;
 }
 
+void PtlcSimulator::SetReportStop(bool report) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  report_stop_ = report;
+}
+
+int PtlcSimulator::StopReports() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stop_reports_;
+}
+
 void PtlcSimulator::SetReset() {
   std::lock_guard<std::mutex> lock(mutex_);
   reset_ = true;
@@ -348,6 +358,7 @@ void PtlcSimulator::OnFrame(const Frame& f, bool answer) {
           const int v = (f.data[2 * a] << 8) | f.data[2 * a + 1];
           if (v != 0) target_[a] = v + preset_error_[a];  // 0 leaves the axis where it is
         }
+        preset_moving_ = true;
       }
       break;
     }
@@ -405,6 +416,7 @@ void PtlcSimulator::OnFrame(const Frame& f, bool answer) {
 
 void PtlcSimulator::Tick() {
   bool iris_moved = false;
+  bool stopped = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
@@ -412,14 +424,26 @@ void PtlcSimulator::Tick() {
     last_tick_ = now;
     if (stalled_) return;
     const double step = speed_ * seconds;
+    bool moving = false;
     for (int a = 0; a < kAxes; ++a) {
       const double d = target_[a] - pos_[a];
       if (d == 0) continue;
       pos_[a] = std::fabs(d) <= step ? target_[a] : pos_[a] + (d > 0 ? step : -step);
       iris_moved = iris_moved || a == kIris;
+      moving = moving || pos_[a] != target_[a];
+    }
+    // The unit tells the station by itself that a preset move has ended.
+    if (preset_moving_ && !moving) {
+      preset_moving_ = false;
+      stopped = report_stop_;
+      if (stopped) ++stop_reports_;
     }
   }
   if (iris_moved) NotifyAperture();
+  if (stopped && !silent()) {
+    Bytes s = StatusBytes();
+    SendRaw(EncodeFrame(0x82, s));
+  }
 }
 
 }  // namespace sim

@@ -6,7 +6,8 @@
 //
 //   PtlcSimulator   10 02 frames; pan, tilt, zoom, focus and iris move toward their
 //                   targets at a set speed; status byte 1 is 0 while a move runs and 2
-//                   when the unit stands; timed moves shift one axis; the iris position
+//                   when the unit stands; when a preset move ends the unit sends its
+//                   status unasked; timed moves shift one axis; the iris position
 //                   sets the lens aperture an observer gets (the simulated camera's).
 //   EmuSimulator    10 02 frames with letter opcodes; nine outputs, temperature, door,
 //                   fan, heater, watchdog; sends its event reset 'J' on command.
@@ -113,6 +114,10 @@ class PtlcSimulator : public FieldDeviceSim {
   void SetStalled(bool stalled);
   // Status byte 1 fixed to this value (-1: the model's 0 moving / 2 standing).
   void SetStatusInfo(int value);
+  // Whether the unit reports its status by itself when a preset move ends (on by default).
+  void SetReportStop(bool report);
+  // Status frames the unit sent unasked.
+  int StopReports() const;
   // The unit has reset: status byte 0 is 0 until the next settings frame (0x91).
   void SetReset();
   // Status answers carry this many bytes (27 normally).
@@ -150,6 +155,9 @@ class PtlcSimulator : public FieldDeviceSim {
   int preset_error_[kAxes] = {};
   double speed_ = 4000;  // units per second
   bool stalled_ = false;
+  bool preset_moving_ = false;  // a preset move runs; its end is reported
+  bool report_stop_ = true;
+  int stop_reports_ = 0;
   int status_info_ = -1;
   bool reset_ = false;
   int status_length_ = 27;

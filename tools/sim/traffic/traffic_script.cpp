@@ -101,7 +101,8 @@ TrafficScript SteadyTraffic(int per_second, int seconds, int first_lane, int lan
     v.number = i + 1;
     v.at_ms = static_cast<int64_t>(i) * 1000 / per_second;
     v.lane = first_lane + i % lanes;
-    const bool speeder = speeder_every > 0 && i % speeder_every == 0;
+    // The first vehicle is legal: the station may give up the first vehicle after its start.
+    const bool speeder = speeder_every > 0 && i % speeder_every == speeder_every - 1;
     v.speed = speeder ? limit + 25 + i % 20 : limit - 30 + i % 20;
     v.truck = i % 7 == 3;
     if (v.truck && !speeder) v.speed = std::min(v.speed, limit - 25);  // trucks' limit is lower
@@ -121,7 +122,7 @@ int64_t ExitDelayMs(const TrafficVehicle& v, double loop_distance_m) {
 
 Bytes LoopFrameData(const TrafficVehicle& v, uint8_t inout, uint8_t trigger_index) {
   Bytes d(20, 0);
-  d[0] = 0;  // two images
+  d[0] = 4;  // one image
   d[1] = inout;
   d[2] = trigger_index;
   d[3] = static_cast<uint8_t>(v.lane);
@@ -129,11 +130,15 @@ Bytes LoopFrameData(const TrafficVehicle& v, uint8_t inout, uint8_t trigger_inde
     d[4] = static_cast<uint8_t>(v.speed);
     d[5] = static_cast<uint8_t>(v.speed);  // first loop pair, whole km/h and hundredths
     d[7] = static_cast<uint8_t>(v.speed);  // second loop pair
-    // The station takes the length as speed x occupancy / 2 / 3.6 / 100 less 15 dm.
-    const int occupancy = (VehicleLengthDm(v) + 15) * 720 / v.speed;
-    d[9] = static_cast<uint8_t>((occupancy >> 8) & 0xFF);
-    d[10] = static_cast<uint8_t>(occupancy & 0xFF);
+    // Both loops' occupancy in ms: the station takes the length as speed x mean occupancy
+    // / 3.6 / 100 less the 15-dm discount.
+    const int occupancy = (VehicleLengthDm(v) + 15) * 360 / v.speed;
+    for (int at : {9, 11}) {
+      d[at] = static_cast<uint8_t>((occupancy >> 8) & 0xFF);
+      d[at + 1] = static_cast<uint8_t>(occupancy & 0xFF);
+    }
     d[13] = v.truck ? 1 : 0;
+    d[16] = 1;  // enforcement kind: speed
   }
   if (v.red) {
     d[15] = 1;  // red lamp

@@ -52,10 +52,11 @@ int64_t ExitDelayMs(const TrafficVehicle& v, double loop_distance_m = 5.0);
 // Vehicle length in decimetres as the DTU reports it through the loop occupancy.
 int VehicleLengthDm(const TrafficVehicle& v);
 
-// The 20 data bytes of the vehicle's loop frame (opcode 0x31): kind 0, in/out, trigger
-// index, lane, speed, both loop pairs' speeds, the exit loop's occupancy in ms for the
-// vehicle's length (at the loop length discount of 15 dm), the truck flag and, for a
-// red-lamp vehicle, lamp state 1 and a red time of 3 s.
+// The 20 data bytes of the vehicle's loop frame (opcode 0x31): kind 4 (one image), in/out,
+// trigger index, lane; on the exit the speed, both loop pairs' speeds, both loops'
+// occupancy in ms for the vehicle's length (at the loop length discount of 15 dm), the
+// truck flag and enforcement kind 1 (speed); for a red-lamp vehicle lamp state 1 and a red
+// time of 3 s.
 Bytes LoopFrameData(const TrafficVehicle& v, uint8_t inout, uint8_t trigger_index);
 
 // Whether the station should enforce the vehicle: above the car or truck limit.
