@@ -23,17 +23,18 @@ constexpr uint64_t kFileWritten = 101;
 struct Case {
   const char* station;
   int cameras;
+  int only_lane;          // only this DTU lane's vehicles of the mix (0: all)
   const char* known_gap;  // why the vehicle checks cannot pass yet (empty: they run)
 };
 
 // The first vehicles of the station's demo mix (before its repeats).
-sim::TrafficScript FirstVehicles(const std::string& station, int64_t until_ms) {
+sim::TrafficScript FirstVehicles(const std::string& station, int64_t until_ms, int only_lane) {
   sim::TrafficScript all, first;
   std::string error;
   EXPECT_TRUE(sim::LoadTrafficScript(std::string(TARVELO_SOURCE_DIR) + "/demo/traffic/" + station + ".txt", &all, &error))
       << error;
   for (const sim::TrafficVehicle& v : all.vehicles)
-    if (v.at_ms < until_ms) first.vehicles.push_back(v);
+    if (v.at_ms < until_ms && (only_lane == 0 || v.lane == only_lane)) first.vehicles.push_back(v);
   return first;
 }
 
@@ -89,7 +90,9 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   }
   ASSERT_TRUE(station.WaitReady(c.cameras, 120000)) << "the station did not reach detection";
 
-  const sim::TrafficScript script = FirstVehicles(c.station, 20000);
+  // The station switches to normal operation just after it reports ready.
+  ASSERT_TRUE(station.WaitForLog("PROGRAM START READY[" + std::to_string(c.cameras - 1) + "]", 30000));
+  const sim::TrafficScript script = FirstVehicles(c.station, 20000, c.only_lane);
   const auto expected = plategen::ExpectedOutcomeOf(script, sim::TrafficLimits{70, 60});
   size_t speeders = 0;
   for (const auto& e : expected) speeders += e.evidence ? 1 : 0;
@@ -147,15 +150,16 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
 INSTANTIATE_TEST_SUITE_P(
     Stations, EndToEnd,
     ::testing::Values(
-        Case{"loop", 2,
-             "the start-up does not reach detection yet: nothing asks the pan-tilt-lens unit for its status after the "
-             "start-up preset move, so the preset control waits 60 s and no DTU vehicle becomes a decision"},
-        Case{"red-light", 2,
-             "the start-up does not reach detection yet (see the loop station), and the red-light objects are not "
-             "created at start-up"},
-        Case{"radar", 1,
-             "the start-up does not reach detection yet (see the loop station), and the radar simulator does not play "
-             "the scripted mix"}),
+        // Camera two's loop vehicles get no speed yet (its decision reads 0 km/h): camera
+        // one's lane only.
+        Case{"loop", 2, 2,
+             "the loop station reaches detection, but not every speeder of camera one's lane becomes an evidence "
+             "file yet (the 102 km/h car 4 s into the mix gives none; in a 45-s demo run one of four speeders gave a "
+             "file), and camera two's vehicles get no speed (its decision reads 0 km/h)"},
+        Case{"red-light", 2, 0, "the red-light objects are not created at start-up yet, so no signal decision is made"},
+        Case{"radar", 1, 0,
+             "the radar station's chain from the radar's track to the speed trigger and the camera's image is not "
+             "followed yet"}),
     [](const auto& info) {
       std::string name = info.param.station;
       for (char& ch : name)
