@@ -122,7 +122,9 @@ int main(int argc, char** argv) {
   const auto load_a = st.Figures();
   const int64_t load_t = e2e::StationProcess::NowMs();
   long peak_rss = load_a.rss_kb;
-  st.PlayTraffic(script);
+  // Each lane sees a vehicle every 200 ms: its exit comes at most 150 ms after its entry,
+  // so that the loops' entry and exit frames stay in pairs.
+  st.PlayTraffic(script, 150);
   while (!st.WaitPlayed(1000)) peak_rss = std::max(peak_rss, st.Figures().rss_kb);
   // Files still on their way: until the count is reached or nothing new came for 10 s.
   size_t last = st.EvidenceCount();

@@ -108,6 +108,10 @@ TEST(TrafficScript, APlaySendsEachExitAfterItsEntryInTimeOrder) {
   e.on_exit = [&](const sim::TrafficVehicle& v) { events.push_back("out " + std::to_string(v.number)); };
   EXPECT_EQ(sim::PlayTraffic(s, e), 2u);
   EXPECT_EQ(events, (std::vector<std::string>{"in 1", "in 2", "out 2", "out 1"}));
+  // A capped exit delay keeps each vehicle's entry and exit together.
+  events.clear();
+  EXPECT_EQ(sim::PlayTraffic(s, e, nullptr, 5.0, 5), 2u);
+  EXPECT_EQ(events, (std::vector<std::string>{"in 1", "out 1", "in 2", "out 2"}));
   // A stop ends the play before its first event.
   std::atomic<bool> stop{true};
   events.clear();

@@ -287,12 +287,12 @@ bool StationProcess::WaitForLog(const std::string& text, int timeout_ms) const {
   return Bounded([&] { return SystemLog().find(text) != std::string::npos; }, timeout_ms);
 }
 
-void StationProcess::PlayTraffic(const sim::TrafficScript& script) {
+void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_exit_delay_ms) {
   StopTraffic();
   stop_play_ = false;
   play_done_ = false;
   played_ = 0;
-  player_ = std::thread([this, script] {
+  player_ = std::thread([this, script, max_exit_delay_ms] {
     // A vehicle frame on the main DTU's line (lost while the line is unplugged).
     auto SendMain = [this](const sim::Bytes& data) {
       std::lock_guard<std::mutex> lock(devices_->mutex);
@@ -319,7 +319,7 @@ void StationProcess::PlayTraffic(const sim::TrafficScript& script) {
       }
       ++played_;
     };
-    sim::PlayTraffic(script, events, &stop_play_);
+    sim::PlayTraffic(script, events, &stop_play_, 5.0, max_exit_delay_ms);
     play_done_ = true;
   });
 }

@@ -75,7 +75,8 @@ class StationProcess {
 
   // Plays the mix in real time on a thread of its own (entry frame and tagged pulse to
   // the lane's camera, exit frame); the exit times are kept per vehicle.
-  void PlayTraffic(const sim::TrafficScript& script);
+  // max_exit_delay_ms caps the time from a vehicle's entry to its exit (a dense load).
+  void PlayTraffic(const sim::TrafficScript& script, int64_t max_exit_delay_ms = 0);
   bool WaitPlayed(int timeout_ms);
   void StopTraffic();
   // Steady-clock time of each vehicle's exit frame, by vehicle number.

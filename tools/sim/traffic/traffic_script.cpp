@@ -187,7 +187,7 @@ std::string FormatExpectedOutcome(const std::vector<ExpectedOutcome>& outcome) {
 }
 
 size_t PlayTraffic(const TrafficScript& script, const TrafficEvents& events, const std::atomic<bool>* stop,
-                   double loop_distance_m) {
+                   double loop_distance_m, int64_t max_exit_delay_ms) {
   struct Event {
     int64_t at_ms;
     bool exit;
@@ -197,7 +197,9 @@ size_t PlayTraffic(const TrafficScript& script, const TrafficEvents& events, con
   timeline.reserve(script.vehicles.size() * 2);
   for (const TrafficVehicle& v : script.vehicles) {
     timeline.push_back({v.at_ms, false, &v});
-    timeline.push_back({v.at_ms + ExitDelayMs(v, loop_distance_m), true, &v});
+    int64_t delay = ExitDelayMs(v, loop_distance_m);
+    if (max_exit_delay_ms > 0) delay = std::min(delay, max_exit_delay_ms);
+    timeline.push_back({v.at_ms + delay, true, &v});
   }
   std::stable_sort(timeline.begin(), timeline.end(), [](const Event& a, const Event& b) {
     return a.at_ms != b.at_ms ? a.at_ms < b.at_ms : (!a.exit && b.exit);

@@ -85,8 +85,11 @@ struct TrafficEvents {
   std::function<void(const TrafficVehicle&)> on_entry;
   std::function<void(const TrafficVehicle&)> on_exit;
 };
+// A loop takes one vehicle at a time: `max_exit_delay_ms` (0: none) caps the time from
+// entry to exit, so that a dense load stream (closer than real headways) keeps each
+// lane's entry and exit in pairs.
 size_t PlayTraffic(const TrafficScript& script, const TrafficEvents& events, const std::atomic<bool>* stop = nullptr,
-                   double loop_distance_m = 5.0);
+                   double loop_distance_m = 5.0, int64_t max_exit_delay_ms = 0);
 
 // One hardware trigger pulse for a simulated camera of the station under `root`, tagged
 // with a vehicle number (0: untagged). False when no station listens.
