@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/decision_windows.h"
 #include "app/main_ports.h"
 #include "decision/iris_port.h"
 #include "decision/violation_vehicle.h"
@@ -26,11 +27,13 @@ class CMakerDecisionEvidence : public CDecisionEvidence {
 
 class CViolationVehiclePort : public CDecisionPort {
  public:
-  // iris_one / iris_two: the cameras' iris controls (null: the iris calls do nothing).
+  // iris_one / iris_two: the cameras' iris controls (null: the iris calls do nothing);
+  // view / status: the main view and the status window (null: nothing is shown).
   CViolationVehiclePort(CLocalInfoSet* settings, CMakeViolationFile* maker, CIrisCtrl* iris_one, CIrisCtrl* iris_two,
-                        CDtuInOutList* in_out, CFileManage* file_manage)
-      : m_evidence(maker), m_irisOne(iris_one), m_irisTwo(iris_two) {
-    m_engine = std::make_unique<CViolationVehicle>(settings, nullptr, nullptr, &m_evidence, &m_irisOne, &m_irisTwo,
+                        CDtuInOutList* in_out, CFileManage* file_manage, CVehicleView* view = nullptr,
+                        CEnforceStsDlg* status = nullptr)
+      : m_evidence(maker), m_irisOne(iris_one), m_irisTwo(iris_two), m_view(view), m_status(status) {
+    m_engine = std::make_unique<CViolationVehicle>(settings, &m_status, &m_view, &m_evidence, &m_irisOne, &m_irisTwo,
                                                    nullptr, in_out, file_manage, nullptr);
   }
   ~CViolationVehiclePort() override { CViolationVehiclePort::Stop(); }
@@ -50,10 +53,13 @@ class CViolationVehiclePort : public CDecisionPort {
     m_engine->DisplayLaneModeInit(camera, loop_lane, target_lane);
   }
   void ResetNightCaptureCounters() override { m_engine->ResetNightCaptureCounters(); }
+  bool ReloadPanTiltCalibration() override { return m_engine->ReloadPanTiltCalibration(); }
 
  private:
   CMakerDecisionEvidence m_evidence;
   CIrisCtrlPort m_irisOne;
   CIrisCtrlPort m_irisTwo;
+  CDecisionViewPort m_view;
+  CDecisionStatusPort m_status;
   std::unique_ptr<CViolationVehicle> m_engine;  // last: it goes before the parts it uses
 };

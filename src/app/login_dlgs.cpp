@@ -354,3 +354,12 @@ void CStationLogins::ShowLoginChange() {
   m_pLogInChangeDlg->ClearFields();
   m_pLogInChangeDlg->ShowWindow(SW_SHOW);
 }
+
+bool CLoginDlgConfirm::LoginSucceeded() {
+  CLoginPort* port = m_port ? *m_port : nullptr;
+  if (port == nullptr) {
+    platform::DebugTrace("[LogIn] no login dialog: the change is refused");
+    return false;
+  }
+  return port->RunLogin() == IDOK;
+}

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/main_ports.h"
+#include "services/login_confirm.h"
 #include "ui/dialog.h"
 
 class CLocalInfoSet;
@@ -102,6 +103,19 @@ class CSecurityDlg : public CDialog {
  private:
   CLocalInfoSet* m_pEnforceSet;
   CLogInChangeDlg* m_pLogInChangeDlg;
+};
+
+// The login confirmation of the settings and device dialogs over the station's operator
+// login: a change goes through only when the login dialog ended with IDOK. No login port
+// (a station without its windows) refuses every change.
+class CLoginDlgConfirm : public CLoginConfirm {
+ public:
+  // `port` is read at each login (the main dialog's m_pLogInDlg).
+  explicit CLoginDlgConfirm(CLoginPort* const* port) : m_port(port) {}
+  bool LoginSucceeded() override;
+
+ private:
+  CLoginPort* const* m_port;
 };
 
 // The main dialog's login port over the three dialogs: the operator login object, the

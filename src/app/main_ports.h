@@ -46,6 +46,8 @@ class CDecisionPort {
   virtual void DisplayLaneModeInit(int camera, int loop_lane, int target_lane) = 0;
   // Sets the night-capture counters of cameras one and two to 0.
   virtual void ResetNightCaptureCounters() = 0;
+  // Loads the cameras' calibration files again; false when one was not reloaded.
+  virtual bool ReloadPanTiltCalibration() { return false; }
 };
 
 // The evidence file maker.

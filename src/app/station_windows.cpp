@@ -5,12 +5,15 @@
 #include <memory>
 
 #include "app/enforce_sts_dlg.h"
+#include "app/field_ports.h"
 #include "app/info_windows.h"
 #include "app/lane_log_dlg.h"
 #include "app/login_dlgs.h"
 #include "app/tarvelo_window.h"
 #include "app/tarvelo_dlg.h"
 #include "app/vehicle_view.h"
+#include "camera/dialogs/dcam_control_dlg.h"
+#include "links/dtu/dtu_inout_dlg.h"
 #include "platform/trace.h"
 #include "services/time_display.h"
 #include "settings/local_info_set.h"
@@ -19,6 +22,24 @@
 namespace {
 
 bool HaveScreen() { return ui::IsGuiThread() && ui::InitGui(); }
+
+// The main dialog's calls into the camera control window.
+class CDcamControlPort : public CCameraControlPort {
+ public:
+  explicit CDcamControlPort(CDcamControlDlg& dlg) : m_dlg(dlg) {
+    if (CPresetCtrl* preset = dlg.PresetControl()) m_preset = std::make_unique<CPresetCtrlPort>(*preset);
+  }
+  void SetCurrentCamera(BYTE camera) override { m_dlg.SetCurrentCamera(camera); }
+  void TargetLaneChange(int entry, char letter) override { m_dlg.TargetLaneChange(entry, letter); }
+  // The window has no DTU setting lines yet.
+  void ShowDtuControlSetting(int camera) override { (void)camera; }
+  void ChangeEnforceSpeed(int kind) override { m_dlg.ChangeEnforceSpeed(kind); }
+  CPresetPort* PresetControl() override { return m_preset.get(); }
+
+ private:
+  CDcamControlDlg& m_dlg;
+  std::unique_ptr<CPresetCtrlPort> m_preset;
+};
 
 }  // namespace
 
@@ -65,6 +86,8 @@ void CTarveloDlg::CreateModelessWindows() {
   CMainWindow* main = m_windows->main.get();
   const int top = main->m_nMenuHeight;
   (void)top;
+  // The DTU in/out monitor first: the DTU links and the decisions are given its lists.
+  main->DtuInOutWindow();
   auto status = std::make_unique<CEnforceStsDlg>(m_pEnforceSet, main);
   if (status->Create(main)) {
     m_windows->status = std::move(status);
@@ -88,8 +111,30 @@ void CTarveloDlg::CreateModelessWindows() {
   main->UpdateMenuStates();
 }
 
+bool CTarveloDlg::CreateCameraControlWindow() {
+  if (!m_windows || !m_windows->main) return false;
+  CMainWindow* main = m_windows->main.get();
+  auto dlg = std::make_unique<CDcamControlDlg>(m_pEnforceSet, m_pPointGrey, m_pPtlcLink, m_pDtuControl,
+                                               &main->m_loginConfirm, main);
+  if (!dlg->Create(main)) {
+    platform::DebugTrace("[MainCCU] the camera control window could not be made");
+    return false;
+  }
+  dlg->ShowWindow(SW_HIDE);
+  m_windows->dcam = std::move(dlg);
+  m_pDcamControlDlg = Keep(new CDcamControlPort(*m_windows->dcam));
+  return true;
+}
+
+void CTarveloDlg::DestroyDeviceWindows() {
+  m_pDcamControlDlg = nullptr;
+  if (m_windows) m_windows->DestroyDeviceWindows();
+}
+
 void CTarveloDlg::DestroyStationWindows() {
   if (!m_windows) return;
+  m_pDcamControlDlg = nullptr;
+  if (m_pDtuInOutDlg == m_windows->dtu_inout.get()) m_pDtuInOutDlg = nullptr;
   m_pEnforceStsDlg = nullptr;
   m_pVehicleView = nullptr;
   m_pLaneLogDlg = nullptr;

@@ -203,6 +203,9 @@ void CTarveloDlg::ShutdownStation() {
   // preset control).
   m_pViolationVehicle = nullptr;  // its log writer goes with the kept parts
   while (!m_kept.empty()) m_kept.pop_back();
+  // The windows that act on the devices (the camera control window owns the preset
+  // control) go before the devices.
+  DestroyDeviceWindows();
   m_pPtlcControl = nullptr;
   for (CRadarPort** radar : {&m_pBydaCtrlDlg, &m_pBydaCtrlDlg2, &m_pRadarViewerDlg, &m_pUtelRadarDlg,
                              &m_pUtelRadar2Dlg, &m_pUtelRadarNewDlg})

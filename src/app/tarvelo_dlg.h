@@ -185,6 +185,10 @@ class CTarveloDlg : public CCreateMMF {
   void CreateDtuLinks();
   void CreateTriggerLoops();
   void CreateCameraControlDialog();
+  // The camera control window, hidden, with the main window as parent; false without it.
+  bool CreateCameraControlWindow();
+  // Destroys the windows that act on the devices, before the devices go.
+  void DestroyDeviceWindows();
   void CreateRadarDialogs();
   void CreateIrisControls();
   void CreateDirectoryTree();

@@ -9,6 +9,8 @@
 #include "app/tarvelo_dlg.h"
 #include "app/decision_engine_port.h"
 #include "app/field_ports.h"
+#include "app/tarvelo_window.h"
+#include "camera/dialogs/dcam_control_dlg.h"
 #include "camera/point_grey_class.h"
 #include "links/dtu/dtu_control.h"
 #include "links/field/dtu_iris_link.h"
@@ -329,11 +331,18 @@ void CTarveloDlg::CreateDtuLinks() {
 void CTarveloDlg::CreateTriggerLoops() {}
 
 // The camera control dialog (window "DCamControl", m_pDcamControlDlg) is made here and
-// hidden; its initialisation makes the preset control. While that dialog is not part of
-// the station, the start-up makes the preset control itself and starts it (detection off,
-// the start-up presets, the stop watch).
+// hidden; its initialisation makes the preset control, which is started here (detection
+// off, the start-up presets, the stop watch). A station without its windows makes the
+// preset control itself.
 void CTarveloDlg::CreateCameraControlDialog() {
-  if (m_pDcamControlDlg && m_pPresetCtrl == nullptr) m_pPresetCtrl = m_pDcamControlDlg->PresetControl();
+  if (m_pDcamControlDlg == nullptr) CreateCameraControlWindow();
+  if (m_pDcamControlDlg && m_pPresetCtrl == nullptr) {
+    m_pPresetCtrl = m_pDcamControlDlg->PresetControl();
+    if (m_pPresetCtrl != nullptr && m_windows && m_windows->dcam) {
+      m_pPresetObject = m_windows->dcam->PresetControl();
+      if (m_pPresetObject) m_pPresetObject->Start();
+    }
+  }
   if (m_pPresetCtrl != nullptr || m_pPtlcLink == nullptr) return;
   m_pPresetObject = Keep(new CPresetCtrl(m_pEnforceSet, m_pPtlcLink, this));
   m_pPresetObject->Start();
@@ -413,8 +422,10 @@ void CTarveloDlg::SetUpPlateReaders() {
 // object's report window.
 void CTarveloDlg::CreateViolationDecision() {
   if (m_pViolationVehicle == nullptr) {
-    m_pViolationVehicle = Keep(new CViolationVehiclePort(m_pEnforceSet, m_pMakerObject, m_pIrisObject[0],
-                                                         m_pIrisObject[1], m_pDtuInOutDlg, m_pFileManage));
+    // The windows are the main window's; they stay until the decision's threads end.
+    m_pViolationVehicle = Keep(new CViolationVehiclePort(
+        m_pEnforceSet, m_pMakerObject, m_pIrisObject[0], m_pIrisObject[1], m_pDtuInOutDlg, m_pFileManage,
+        m_windows ? m_windows->view.get() : nullptr, m_windows ? m_windows->status.get() : nullptr));
   }
   if (!m_pViolationVehicle->Start(m_hWnd)) WriteMainLog(1, "[MainCCU] violation decision: queue threads not started\n");
   if (m_pDtuControl) m_pDtuControl->m_hMainWnd = m_hWnd;
@@ -508,5 +519,7 @@ void CTarveloDlg::FinishStartup() {
   }
   m_bTimeSpeed1Applied = 0;
   m_bTimeSpeed2Applied = 0;
+  // The commands whose parts the second half made.
+  if (m_windows && m_windows->main) m_windows->main->UpdateMenuStates();
   platform::DebugTraceF("[MainCCU] %s start-up done", m_edition.program_name);
 }

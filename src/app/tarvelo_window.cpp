@@ -11,11 +11,17 @@
 #include "app/menu_dialogs.h"
 #include "app/tarvelo_dlg.h"
 #include "app/vehicle_view.h"
+#include "camera/dialogs/dcam_control_dlg.h"
+#include "camera/dialogs/digital_image_set.h"
 #include "camera/point_grey_class.h"
 #include "links/dtu/dtu_control.h"
+#include "links/dtu/dtu_ctrl_dlg.h"
+#include "links/dtu/dtu_inout_dlg.h"
+#include "links/dtu/dtu_lane_set_dlg.h"
 #include "links/radar/radar_windows.h"
 #include "platform/process.h"
 #include "platform/trace.h"
+#include "plate/plate_region_set.h"
 #include "services/time_display.h"
 #include "settings/bus_lane_schedule.h"
 #include "settings/local_info_set.h"
@@ -116,7 +122,8 @@ const char* LaneModeLabel(int bitmap) {
 
 }  // namespace
 
-CMainWindow::CMainWindow(CTarveloDlg& dlg) : CDialog(kTemplate, nullptr), m_dlg(dlg) {}
+CMainWindow::CMainWindow(CTarveloDlg& dlg)
+    : CDialog(kTemplate, nullptr), m_dlg(dlg), m_loginConfirm(&dlg.m_pLogInDlg) {}
 
 CMainWindow::~CMainWindow() { m_dlg.m_controls.SetObserver(nullptr); }
 
@@ -221,20 +228,36 @@ void CMainWindow::UpdateMenuStates() {
   const CLocalInfoSet* s = m_dlg.m_pEnforceSet;
   if (s == nullptr) return;
   const bool speed = s->THIS_PROGRAM_KIND == 2;
-  // Windows that are not part of this station.
-  for (int id : {ID_MENU_DIGITAL_IMAGE, ID_MENU_PLATE_SETTING, ID_MENU_DTU, ID_MENU_CLS, ID_MENU_PT_RELOAD,
-                 ID_MENU_LANE_SETTING})
-    ui::EnableMenuCommand(this, id, false);
+  // Windows that are not part of this station yet (signal settings and capture board).
+  ui::EnableMenuCommand(this, ID_MENU_CLS, false);
+  // The DTU windows need the DTU links; the calibration reload needs the decision.
+  ui::EnableMenuCommand(this, ID_MENU_DTU, m_dlg.m_pDtuControl != nullptr);
+  ui::EnableMenuCommand(this, ID_MENU_LANE_SETTING, m_dlg.m_pDtuControl != nullptr);
+  ui::EnableMenuCommand(this, ID_MENU_PT_RELOAD, m_dlg.m_pViolationVehicle != nullptr);
   CRadarWindows* radars = m_dlg.RadarWindows();
   ui::EnableMenuCommand(this, ID_MENU_RADAR1, radars != nullptr);
   ui::EnableMenuCommand(this, ID_MENU_RADAR2, radars != nullptr && s->RADAR_NUMBER == 2);
   ui::EnableMenuCommand(this, ID_MENU_PTLC, m_dlg.m_pPtlcLink != nullptr);
   ui::EnableMenuCommand(this, ID_MENU_EMU_MONITOR, dynamic_cast<CWnd*>(m_dlg.m_pPowerEquip) != nullptr);
-  ui::EnableMenuCommand(this, ID_MENU_DTU_MONITOR, dynamic_cast<CWnd*>(m_dlg.m_pDtuInOutDlg) != nullptr);
   // In a speed system the signal commands show their message; a red-light system has no
   // signal settings window or trackers here yet.
   ui::EnableMenuCommand(this, ID_MENU_SIGNAL_SETTING, speed && s->SINULATION_MODE == 0);
   ui::EnableMenuCommand(this, ID_MENU_TRACKING_LOAD, speed);
+}
+
+CDtuInOutDlg* CMainWindow::DtuInOutWindow() {
+  if (!m_dlg.m_windows) return nullptr;
+  std::unique_ptr<CDtuInOutDlg>& inout = m_dlg.m_windows->dtu_inout;
+  if (!inout) {
+    auto dlg = std::make_unique<CDtuInOutDlg>(m_dlg.m_pEnforceSet, this);
+    if (!dlg->Create(this)) return nullptr;
+    dlg->ShowWindow(SW_HIDE);
+    inout = std::move(dlg);
+    // The lists the DTU links and the decisions were given stay theirs; a window made here
+    // takes the rows of parts made after it.
+    if (m_dlg.m_pDtuInOutDlg == nullptr) m_dlg.m_pDtuInOutDlg = inout.get();
+  }
+  return inout.get();
 }
 
 void CMainWindow::OnMenuCommand(int id) {
@@ -250,6 +273,43 @@ void CMainWindow::OnMenuCommand(int id) {
       if (auto dlg = OpenAdditionInfoWindow(s, this)) m_newWindows.push_back(std::move(dlg));
       break;
     }
+    case ID_MENU_DIGITAL_IMAGE: {
+      auto dlg = std::make_unique<CDigitalImageSet>(s, m_dlg.m_pFileManage, &m_loginConfirm, this);
+      if (!dlg->Create(this)) break;
+      dlg->ShowWindow(SW_SHOW);
+      m_newWindows.push_back(std::move(dlg));
+      break;
+    }
+    case ID_MENU_PLATE_SETTING: {
+      auto dlg = std::make_unique<CPlateRegionSet>(s, this);
+      if (!dlg->Create(this)) break;
+      dlg->ShowWindow(SW_SHOW);
+      m_newWindows.push_back(std::move(dlg));
+      break;
+    }
+    case ID_MENU_PT_RELOAD:
+      if (m_dlg.m_pViolationVehicle && !m_dlg.m_pViolationVehicle->ReloadPanTiltCalibration())
+        platform::DebugTrace("[MainCCU] PanTilt calibration: a file was not reloaded");
+      break;
+    case ID_MENU_DTU:
+      if (m_dlg.m_pDtuControl == nullptr) break;
+      if (!m_pDtuCtrlDlg) {
+        auto dlg = std::make_unique<CDTUCtrlDlg>(s, m_dlg.m_pDtuControl, &m_loginConfirm, this);
+        if (!dlg->Create(this)) break;
+        m_pDtuCtrlDlg = std::move(dlg);
+      }
+      m_pDtuCtrlDlg->ShowWindow(SW_SHOW);
+      break;
+    case ID_MENU_LANE_SETTING:
+      if (m_dlg.m_pDtuControl == nullptr) break;
+      if (!m_pDtuLaneSetDlg) {
+        auto dlg = std::make_unique<CDtuLaneSetDlg>(m_dlg.m_pDtuControl, s, this);
+        if (!dlg->Create(this)) break;
+        m_pDtuLaneSetDlg = std::move(dlg);
+      }
+      m_pDtuLaneSetDlg->ShowWindow(SW_SHOW);
+      m_pDtuLaneSetDlg->RequestDtuStatus();
+      break;
     case ID_MENU_PLATE_TOOL: start_tool("Brenlow"); break;
     case ID_MENU_PT_TOOL: start_tool("Solvane"); break;
     case ID_MENU_PLATE_RELOAD:
@@ -296,7 +356,7 @@ void CMainWindow::OnMenuCommand(int id) {
       if (auto* w = dynamic_cast<CWnd*>(m_dlg.m_pPowerEquip)) w->ShowWindow(SW_SHOW);
       break;
     case ID_MENU_DTU_MONITOR:
-      if (auto* w = dynamic_cast<CWnd*>(m_dlg.m_pDtuInOutDlg)) w->ShowWindow(SW_SHOW);
+      if (CDtuInOutDlg* w = DtuInOutWindow()) w->ShowWindow(SW_SHOW);
       break;
     case ID_MENU_LANE_LOG:
       if (m_dlg.m_pLaneLogDlg != nullptr) m_dlg.m_pLaneLogDlg->ShowWindow(SW_SHOW);
@@ -351,11 +411,22 @@ void CMainWindow::TestStopLineCapture() {
 // ---------------------------------------------------------------------------------------
 
 CStationWindows::CStationWindows() = default;
+
+void CStationWindows::DestroyDeviceWindows() {
+  if (main) {
+    main->m_pDtuCtrlDlg.reset();
+    main->m_pDtuLaneSetDlg.reset();
+  }
+  dcam.reset();
+}
+
 CStationWindows::~CStationWindows() {
+  DestroyDeviceWindows();
   // The main view first stops being the drawing target; the main window last.
   view.reset();
   status.reset();
   lane_log.reset();
+  dtu_inout.reset();
   vehicle_list.reset();
   logins.reset();
   main.reset();

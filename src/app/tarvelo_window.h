@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "app/login_dlgs.h"
 #include "ui/dialog.h"
 
+class CDcamControlDlg;
+class CDTUCtrlDlg;
+class CDtuInOutDlg;
+class CDtuLaneSetDlg;
 class CEnforceStsDlg;
 class CLaneLogDlg;
 class CStationLogins;
@@ -70,6 +75,8 @@ class CMainWindow : public CDialog {
   void TestStopLineCapture();
   // Greys the commands whose windows or parts this station does not have.
   void UpdateMenuStates();
+  // The DTU in/out monitor, made hidden when it is missing (null without one).
+  CDtuInOutDlg* DtuInOutWindow();
   // The control of the dialog's model changed.
   void OnControlChanged(int id);
 
@@ -77,6 +84,8 @@ class CMainWindow : public CDialog {
   std::unique_ptr<CTrafficInfoDlg> m_pTrafficInfoDlg;
   std::unique_ptr<CVersionInfoDlg> m_pVersionInfoDlg;
   std::unique_ptr<CDialog> m_pPtlcCtrlDlg;
+  std::unique_ptr<CDTUCtrlDlg> m_pDtuCtrlDlg;
+  std::unique_ptr<CDtuLaneSetDlg> m_pDtuLaneSetDlg;
   std::vector<std::unique_ptr<CDialog>> m_newWindows;  // one more per use of a "new" command
   std::unique_ptr<CTimeDisplayWnd> m_pTimeDisplay;
   int m_nMenuHeight = 0;
@@ -87,6 +96,10 @@ class CMainWindow : public CDialog {
 
  private:
   CTarveloDlg& m_dlg;
+
+ public:
+  // The operator login that the dialogs opened here run before a protected change.
+  CLoginDlgConfirm m_loginConfirm;
 };
 
 // Everything the windows' part of the station owns; the main dialog keeps it until every
@@ -100,4 +113,11 @@ struct CStationWindows {
   std::unique_ptr<CVehicleView> view;
   std::unique_ptr<CVehicleListDlg> vehicle_list;
   std::unique_ptr<CLaneLogDlg> lane_log;
+  std::unique_ptr<CDtuInOutDlg> dtu_inout;
+  // The camera control window ("DCamControl"); it owns the preset control, which uses the
+  // pan-tilt-lens link.
+  std::unique_ptr<CDcamControlDlg> dcam;
+  // Closes the windows that act on the devices (camera control, DTU control, DTU lanes):
+  // the shutdown calls it before the devices go.
+  void DestroyDeviceWindows();
 };

@@ -581,10 +581,16 @@ class CLocalInfoSet {
   // empty. A plain value from an older file is replaced by its hash in the file as it is
   // loaded. An empty PW means no password is registered.
   // Reads PW while [LocalInfo] loads (the default "9582" is written back when missing).
+  // A pair that the operator reset is stored as ID empty and PW kLoginPwResetMark: it
+  // loads as no pair at all, so the next local login registers one.
   void LoadLoginPw(CProfileLoad& profile);
+  static constexpr const char* kLoginPwResetMark = "-reset-no-password-";
+  // True when the file holds a reset pair.
+  static bool LoginPairWasReset(CProfileLoad& profile);
   // True when `typed` is the registered password (an empty one matches only "").
   bool CheckLoginPw(const char* typed) const;
-  // Registers a new password (empty: none); SaveLoginIdPw then stores its hash.
+  // Registers a new password (empty: none, stored as a reset pair); SaveLoginIdPw then
+  // stores its hash.
   void SetLoginPw(const char* plain);
   bool LoginPwEmpty() const;
 

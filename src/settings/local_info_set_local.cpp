@@ -62,7 +62,12 @@ void CLocalInfoSet::LoadSelectSystemLocalInfo() {
   IntOrWrite(p, kLocal, "ANALOG_CHIP_START_KIND ", &ANALOG_CHIP_START_KIND, 1);
   IntOrWrite(p, kLocal, "RADAR_OBJECT_CNT", &RADAR_OBJECT_CNT, 1);
   IntOrWrite(p, kLocal, "AUTO_LOGIN", &AUTO_LOGIN, 1);
-  TextOrWrite(p, kLocal, "ID", ID, m_pEdition->default_login_id);
+  if (LoginPairWasReset(p)) {
+    // A reset pair keeps its empty ID (no default written back).
+    std::memset(ID, 0, sizeof(ID));
+  } else {
+    TextOrWrite(p, kLocal, "ID", ID, m_pEdition->default_login_id);
+  }
   LoadLoginPw(p);
   IntOrWrite(p, kLocal, "XQ_RADAR_PROTOCAL", &XQ_RADAR_PROTOCAL, 1);
   IntOrWrite(p, kLocal, "CAMERA_NET", &CAMERA_NET, 1);

@@ -341,8 +341,10 @@ void CLocalInfoSet::SaveLoginIdPw() {
   if (m_pConfigProfile == nullptr) return;
   m_pConfigProfile->WriteProfileString(kLocal, "ID", ID);
   // The hash record is longer than a settings text of the accessor; it goes through the
-  // profile function itself. An empty record means no password.
-  WritePrivateProfileStringA(kLocal, "PW", m_strLoginPwRecord.c_str(), m_pConfigProfile->m_szIniPath);
+  // profile function itself. No password (a reset) is stored as the reset mark: an empty
+  // key would get the default password at the next start.
+  const char* record = m_strLoginPwRecord.empty() ? kLoginPwResetMark : m_strLoginPwRecord.c_str();
+  WritePrivateProfileStringA(kLocal, "PW", record, m_pConfigProfile->m_szIniPath);
 }
 
 void CLocalInfoSet::SaveAutoPower() {
@@ -450,6 +452,11 @@ void CLocalInfoSet::LoadLoginPw(CProfileLoad& profile) {
   // Long enough for a hash record; a record longer than this is damaged anyway.
   char value[256] = {};
   GetPrivateProfileStringA(kLocal, "PW", "", value, sizeof(value), profile.m_szIniPath);
+  if (std::strcmp(value, kLoginPwResetMark) == 0) {
+    // Reset by the operator: no password until the next registration.
+    m_strLoginPwRecord.clear();
+    return;
+  }
   if (value[0] == '\0') {
     // Missing (or empty, which counts as missing): the default password is written back,
     // as its salted hash like every stored password.
@@ -467,6 +474,13 @@ void CLocalInfoSet::LoadLoginPw(CProfileLoad& profile) {
   }
   m_strLoginPwRecord = value;
   std::memset(value, 0, sizeof(value));
+}
+
+bool CLocalInfoSet::LoginPairWasReset(CProfileLoad& profile) {
+  // The mark is longer than any password in the clear (15 characters) and is no hash.
+  char value[64] = {};
+  GetPrivateProfileStringA(kLocal, "PW", "", value, sizeof(value), profile.m_szIniPath);
+  return std::strcmp(value, kLoginPwResetMark) == 0;
 }
 
 bool CLocalInfoSet::CheckLoginPw(const char* typed) const {

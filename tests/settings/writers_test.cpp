@@ -485,7 +485,13 @@ TEST(LoginPassword, TheFileKeepsOnlyASaltedHash) {
   EXPECT_TRUE(third->CheckLoginPw(""));
   EXPECT_FALSE(third->CheckLoginPw("x"));
   third->SaveLoginIdPw();
-  EXPECT_NE(station.Read(kConfig).find("\r\nPW=\r\n"), std::string::npos);
+  // A reset is stored as its mark (an empty key would get the default at the next start)
+  // and loads as no password.
+  EXPECT_NE(station.Read(kConfig).find(std::string("\r\nPW=") + CLocalInfoSet::kLoginPwResetMark + "\r\n"),
+            std::string::npos);
+  auto fourth = LoadStation();
+  EXPECT_TRUE(fourth->LoginPwEmpty());
+  EXPECT_FALSE(fourth->CheckLoginPw("9582"));
 
   for (const std::string& line : trace.Lines()) {
     EXPECT_EQ(line.find("9582"), std::string::npos) << line;

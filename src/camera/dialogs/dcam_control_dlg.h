@@ -66,6 +66,10 @@ class CDcamControlDlg : public CDialog {
   // Shows the dialog for camera 0 or 1.
   void ShowCamera(int camera);
   int Camera() const { return m_byCamNo; }
+  // Selects the camera the dialog's commands act on (0 or 1) without showing it.
+  void SetCurrentCamera(int camera) { m_byCamNo = static_cast<BYTE>(camera == 1 ? 1 : 0); }
+  // The preset control its initialisation made (null without a pan-tilt-lens link).
+  CPresetCtrl* PresetControl() const { return m_pPresetCtrl.get(); }
   // Makes lane slot 1 to 3 of the shown camera its target lane (DTU, pan-tilt, saved).
   void TargetLaneChange(int slot, int reason);
   // Logs, sends and saves the speeds of kind 1 (car), 2 (truck) or 3 (enforcement).

@@ -46,7 +46,7 @@ class CDtuInOutDlg : public CDialog, public CDtuInOutList {
   BOOL OnInitDialog() override;
 
   // Any thread.
-  void InsertVehicleListOne(int camera, const DtuInfoLoop* record, const char* text);
+  void InsertVehicleListOne(int camera, const DtuInfoLoop* record, const char* text) override;
   void InsertVehicleListTwo(int camera, const DtuInfoLoop* record, const char* text);
   void InsertDtuDataListOne(int camera, const DtuInfo* record, const char* text) override;
   void InsertDtuDataListTwo(int camera, const DtuInfo* record, const char* text) override;

@@ -6,6 +6,7 @@
 
 #include "app/login_dlgs.h"
 #include "platform/clock.h"
+#include "platform/ini.h"
 #include "platform/trace.h"
 #include "windows_fixture.h"
 
@@ -167,6 +168,73 @@ TEST(LoginChange, InsertChangeAndResetOfTheLocalPair) {
     EXPECT_FALSE(dlg.IsWindowVisible());
   }
   platform::SetCurrentClock(nullptr);
+}
+
+// The local login of the next start, over the settings as they load from the files.
+struct NextStart {
+  NextStart() : settings(platform::Edition2()) { settings.Load(); }
+  CLocalInfoSet settings;
+  // The status line of the local login.
+  std::string LoginStatus() {
+    CSecurityDlg dlg(&settings, nullptr);
+    EXPECT_TRUE(dlg.Create());
+    registering = dlg.m_bRegister;
+    return dlg.GetDlgItemText(IDC_SECURITY_STATUS);
+  }
+  int registering = -1;
+};
+
+TEST(LocalLogin, AResetPairRegistersAgainAtTheNextStartAMissingOneGetsTheDefault) {
+  WindowStation ws("redlight");
+  CLocalInfoSet& s = *ws.settings;
+  const std::string config = s.m_pConfigProfile->m_szIniPath;
+  std::snprintf(s.ID, sizeof(s.ID), "%s", "kim");
+  s.SetLoginPw("pw1");
+  s.SaveLoginIdPw();
+  {
+    CLogInChangeDlg dlg(&s);
+    dlg.m_fnExit = [] {};
+    ASSERT_TRUE(dlg.Create());
+    dlg.SetDlgItemText(IDC_CHANGE_ID, "kim");
+    dlg.SetDlgItemText(IDC_CHANGE_PW, "pw1");
+    dlg.OnReset();
+    ASSERT_EQ(dlg.GetDlgItemText(IDC_CHANGE_STATUS), "ID/PW 초기화 완료 !");
+  }
+  // The next start (and the one after it) finds no pair: registration mode, nothing
+  // written back.
+  for (int start = 0; start < 2; ++start) {
+    NextStart next;
+    EXPECT_STREQ(next.settings.ID, "") << start;
+    EXPECT_TRUE(next.settings.LoginPwEmpty()) << start;
+    EXPECT_FALSE(next.settings.CheckLoginPw("9582")) << start;
+    EXPECT_EQ(next.LoginStatus(), "ID/PW 등록하세요 !!!") << start;
+    EXPECT_EQ(next.registering, 1) << start;
+  }
+  // Registering a pair ends the reset state.
+  {
+    NextStart next;
+    std::snprintf(next.settings.ID, sizeof(next.settings.ID), "%s", "lee");
+    next.settings.SetLoginPw("pw2");
+    next.settings.SaveLoginIdPw();
+  }
+  {
+    NextStart next;
+    EXPECT_STREQ(next.settings.ID, "lee");
+    EXPECT_TRUE(next.settings.CheckLoginPw("pw2"));
+    EXPECT_EQ(next.LoginStatus(), "ID/PW 입력하세요 !!!");
+  }
+
+  // A file whose PW is empty or missing (never set) still gets the default password, and
+  // an empty ID its default ID: no registration mode.
+  for (const char* pw : std::vector<const char*>{"", nullptr}) {
+    WritePrivateProfileStringA("LocalInfo", "ID", "", config.c_str());
+    WritePrivateProfileStringA("LocalInfo", "PW", pw, config.c_str());
+    NextStart next;
+    EXPECT_TRUE(next.settings.CheckLoginPw("9582")) << (pw ? "empty" : "missing");
+    EXPECT_STRNE(next.settings.ID, "");
+    EXPECT_EQ(next.LoginStatus(), "ID/PW 입력하세요 !!!");
+    EXPECT_EQ(next.registering, 0);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "app/decision_windows.h"
 #include "app/vehicle_view.h"
 #include "windows_fixture.h"
 
@@ -115,6 +118,82 @@ TEST(MainView, PlateBoxesScaleIntoThePicture) {
   EXPECT_EQ(PixelOf(&view, 451, 150), QColor(0, 255, 0));
   EXPECT_EQ(PixelOf(&view, 500, 101), QColor(0, 255, 0));
   EXPECT_EQ(PixelOf(&view, 500, 150), QColor(0, 0, 0));
+}
+
+TEST(MainView, DecisionRecordsBecomeTheViewsLines) {
+  PlateWorkRecord rec;
+  std::memcpy(rec.szPlateText, "12AB3456\0\0\0\0\0\0\x01", 16);  // byte 14: the tall flag
+  rec.pl_attr = 2;
+  rec.rcPlate = {100, 200, 220, 240};
+  rec.nWidth = 640;
+  rec.nHeight = 480;
+  rec.nPlateW = 700;  // more than the saved plate size
+  rec.nPlateH = 50;
+  ViewPlateResult p = ViewPlateOf(&rec);
+  EXPECT_STREQ(p.text, "12AB3456");
+  EXPECT_EQ(p.text[14], '\0');
+  EXPECT_EQ(p.kind, 2);
+  EXPECT_EQ(p.box_width, 120);
+  EXPECT_EQ(p.box_height, 40);
+  EXPECT_EQ(p.rows, nullptr);  // no crop rows, no crop
+  EXPECT_EQ(p.crop_width, 0);
+  std::vector<BYTE> pixels(640 * 50, 200);
+  std::vector<BYTE*> rows(50);
+  for (int r = 0; r < 50; ++r) rows[r] = pixels.data() + r * 640;
+  rec.ppPlateImage = rows.data();
+  p = ViewPlateOf(&rec);
+  EXPECT_EQ(p.crop_width, 600);
+  EXPECT_EQ(p.crop_height, 50);
+  rec.nWidth = 300;  // never wider than the record's image
+  EXPECT_EQ(ViewPlateOf(&rec).crop_width, 300);
+  EXPECT_EQ(ViewPlateOf(nullptr).text[0], '\0');
+
+  TwoCutSpeedInfo info;
+  info.fPlateWidth = 0.426f;
+  info.fSizeRatio = 1.25f;
+  info.fMeasuredSpeed = 82;
+  info.fImageSpeed = 80;
+  info.fImageSpeedRate = -2.4f;
+  const ViewSpeedMeasure m = ViewSpeedOf(info);
+  EXPECT_FLOAT_EQ(m.pair[0], 0.426f);
+  EXPECT_FLOAT_EQ(m.pair[1], 1.25f);
+  EXPECT_FLOAT_EQ(m.speed_one, 82);
+  EXPECT_FLOAT_EQ(m.speed_two, 80);
+  EXPECT_FLOAT_EQ(m.deviation, -2.4f);
+}
+
+TEST(MainView, DecisionPortDrawsOnTheView) {
+  WindowStation ws("redlight");
+  CVehicleView view(ws.settings.get());
+  ASSERT_TRUE(view.Create());
+  CDecisionViewPort port(&view);
+  auto lit = [&](int x0, int y0, int x1, int y1) {
+    QImage image = ui::BackBufferCopy(&view);
+    int n = 0;
+    for (int y = y0; y < std::min(y1, image.height()); ++y)
+      for (int x = x0; x < std::min(x1, image.width()); ++x) n += image.pixelColor(x, y) != QColor(0, 0, 0);
+    return n;
+  };
+  view.ClearView();
+  const QImage blank = ui::BackBufferCopy(&view);
+  // Missing records draw nothing.
+  port.DisplayPlateNumberOne(0, nullptr, 1, 'V', 80);
+  port.DisplayPassVehicleInfo(0, nullptr);
+  port.DisplayPassVehicleInfo_Loop(0, nullptr);
+  EXPECT_EQ(ui::BackBufferCopy(&view), blank);
+
+  port.DisplayTriggerId(0, 3, 4);  // two cameras: row 483
+  EXPECT_GT(lit(575, 483, 845, 498), 0);
+  PlateWorkRecord rec;
+  std::memcpy(rec.szPlateText, "12AB3456", 9);
+  rec.pl_attr = 1;  // row 174, camera one at x 354
+  port.DisplayPlateNumberOne(0, &rec, 1, 'V', 80);
+  EXPECT_GT(lit(354, 174, 354 + 150, 194), 0);
+
+  // A port without a view does nothing.
+  CDecisionViewPort none(nullptr);
+  none.DisplayTriggerId(0, 1, 2);
+  none.Display2CutSpeedInfoOne(0, TwoCutSpeedInfo{}, &rec, &rec);
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <string>
 #include <vector>
 
 #include "app/tarvelo_dlg.h"
 #include "app/tarvelo_window.h"
+#include "camera/dialogs/dcam_control_dlg.h"
+#include "links/dtu/dtu_control.h"
+#include "links/dtu/dtu_ctrl_dlg.h"
+#include "links/dtu/dtu_inout_dlg.h"
+#include "links/dtu/dtu_lane_set_dlg.h"
+#include "services/file_manage.h"
+#include "support/login_script.h"
 #include "ui/menu.h"
 #include "windows_fixture.h"
 
@@ -32,9 +41,11 @@ TEST(MainWindow, MenuBarGreysWhatTheStationLacks) {
                                              "신호위반 설정", "환경 모니터링",    "통신 프로그램",
                                              "Ver.Info",     "V1.1.42 [2025. 04. 12]"};
   EXPECT_EQ(texts, expected);
-  // Windows of parts this station does not have are greyed; the others are not.
+  // Windows of parts this station does not have (here: no DTU links, no radar) are
+  // greyed; the others are not.
   EXPECT_EQ(ui::MenuCommandState(m.window.get(), ID_MENU_DTU), 0);
-  EXPECT_EQ(ui::MenuCommandState(m.window.get(), ID_MENU_DIGITAL_IMAGE), 0);
+  EXPECT_EQ(ui::MenuCommandState(m.window.get(), ID_MENU_LANE_SETTING), 0);
+  EXPECT_EQ(ui::MenuCommandState(m.window.get(), ID_MENU_DIGITAL_IMAGE), 1);
   EXPECT_EQ(ui::MenuCommandState(m.window.get(), ID_MENU_RADAR1), 0);
   EXPECT_EQ(ui::MenuCommandState(m.window.get(), ID_MENU_TRAFFIC), 1);
   EXPECT_EQ(ui::MenuCommandState(m.window.get(), ID_MENU_ADDITION), 1);
@@ -82,6 +93,156 @@ TEST(MainWindow, ButtonsAndKeys) {
   // The lane-mode button shows the label of its mode's picture.
   m.dlg.m_controls.SetBitmap(IDC_LANE_MODE, 136);
   EXPECT_EQ(m.window->GetDlgItemText(IDC_LANE_MODE), "속도위반");
+}
+
+// The operator login as the main dialog's port: a fixed result for every run.
+struct FixedLogin : CLoginPort {
+  int result = IDCANCEL;
+  int runs = 0;
+  int RunLogin() override {
+    ++runs;
+    return result;
+  }
+  bool RunLocalLogin() override { return true; }
+  void ShowLoginChange() override {}
+};
+
+// The main window as the start-up makes it (in the station's windows), over a DTU object
+// without ports.
+struct DeviceStation {
+  explicit DeviceStation(const char* variant)
+      : ws(variant), dlg(platform::Edition2(), ui::GuiLoop()) {
+    ws.settings->SINULATION_MODE = 1;
+    files = std::make_unique<CFileManage>(ws.settings.get(), 0, 0);
+    dtu = std::make_unique<CDtuControl>(ws.settings.get(), nullptr, nullptr, nullptr, files.get(), nullptr, nullptr);
+    dlg.m_pEnforceSet = ws.settings.get();
+    dlg.m_pFileManage = files.get();
+    dlg.m_pDtuControl = dtu.get();
+    dlg.m_pLogInDlg = &login;
+    dlg.m_windows = std::make_unique<CStationWindows>();
+    dlg.m_windows->main = std::make_unique<CMainWindow>(dlg);
+    main = dlg.m_windows->main.get();
+    EXPECT_TRUE(main->Create());
+  }
+  ~DeviceStation() {
+    dlg.DestroyDeviceWindows();
+    dlg.DestroyStationWindows();
+  }
+  // Runs a menu command through the menu bar and waits until it has been handled.
+  void Command(int id) {
+    ASSERT_TRUE(ui::TriggerMenuCommand(main, id)) << id;
+    ui::PumpUntil([] { return false; }, 20);
+  }
+  WindowStation ws;
+  std::unique_ptr<CFileManage> files;
+  std::unique_ptr<CDtuControl> dtu;
+  FixedLogin login;
+  CTarveloDlg dlg;
+  CMainWindow* main = nullptr;
+};
+
+TEST(MainWindow, DeviceCommandsOpenTheirWindowsOnce) {
+  DeviceStation d("redlight");
+  d.main->UpdateMenuStates();
+  for (int id : {ID_MENU_DIGITAL_IMAGE, ID_MENU_PLATE_SETTING, ID_MENU_DTU, ID_MENU_LANE_SETTING, ID_MENU_DTU_MONITOR})
+    EXPECT_EQ(ui::MenuCommandState(d.main, id), 1) << id;
+  // The signal settings and the capture board are not part of this station yet.
+  EXPECT_EQ(ui::MenuCommandState(d.main, ID_MENU_CLS), 0);
+  EXPECT_EQ(ui::MenuCommandState(d.main, ID_MENU_SIGNAL_SETTING), 0);
+
+  // Created once, then only shown again.
+  d.Command(ID_MENU_DTU);
+  ASSERT_TRUE(d.main->m_pDtuCtrlDlg);
+  CDTUCtrlDlg* dtu_window = d.main->m_pDtuCtrlDlg.get();
+  EXPECT_TRUE(dtu_window->IsWindowVisible());
+  dtu_window->ShowWindow(SW_HIDE);
+  d.Command(ID_MENU_DTU);
+  EXPECT_EQ(d.main->m_pDtuCtrlDlg.get(), dtu_window);
+  EXPECT_TRUE(dtu_window->IsWindowVisible());
+
+  d.Command(ID_MENU_LANE_SETTING);
+  ASSERT_TRUE(d.main->m_pDtuLaneSetDlg);
+  CDtuLaneSetDlg* lanes = d.main->m_pDtuLaneSetDlg.get();
+  d.Command(ID_MENU_LANE_SETTING);
+  EXPECT_EQ(d.main->m_pDtuLaneSetDlg.get(), lanes);
+  EXPECT_TRUE(lanes->IsWindowVisible());
+
+  // The in/out monitor is made hidden when missing and becomes the DTU links' list.
+  d.Command(ID_MENU_DTU_MONITOR);
+  CDtuInOutDlg* inout = d.dlg.m_windows->dtu_inout.get();
+  ASSERT_NE(inout, nullptr);
+  EXPECT_EQ(d.dlg.m_pDtuInOutDlg, static_cast<CDtuInOutList*>(inout));
+  EXPECT_TRUE(inout->IsWindowVisible());
+  d.Command(ID_MENU_DTU_MONITOR);
+  EXPECT_EQ(d.dlg.m_windows->dtu_inout.get(), inout);
+
+  // Digital image and plate region settings are new windows on every use.
+  const size_t before = d.main->m_newWindows.size();
+  d.Command(ID_MENU_DIGITAL_IMAGE);
+  d.Command(ID_MENU_DIGITAL_IMAGE);
+  d.Command(ID_MENU_PLATE_SETTING);
+  ASSERT_EQ(d.main->m_newWindows.size(), before + 3);
+  for (size_t i = before; i < d.main->m_newWindows.size(); ++i)
+    EXPECT_TRUE(d.main->m_newWindows[i]->IsWindowVisible());
+
+  // The camera control window is made hidden at start; "DCam #2" shows it for camera two.
+  ASSERT_TRUE(d.dlg.CreateCameraControlWindow());
+  ASSERT_NE(d.dlg.m_pDcamControlDlg, nullptr);
+  CDcamControlDlg* dcam = d.dlg.m_windows->dcam.get();
+  EXPECT_EQ(FindWindow(nullptr, kDcamControlTitle), dcam->m_hWnd);
+  EXPECT_FALSE(dcam->IsWindowVisible());
+  d.main->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DCAM_TWO, BN_CLICKED), 0);
+  EXPECT_TRUE(dcam->IsWindowVisible());
+  EXPECT_EQ(dcam->Camera(), 1);
+  d.dlg.m_pDcamControlDlg->SetCurrentCamera(0);
+  EXPECT_EQ(dcam->Camera(), 0);
+}
+
+TEST(MainWindow, DeviceWindowsChangeNothingWithoutASuccessfulLogin) {
+  DeviceStation d("redlight");
+  CLocalInfoSet& s = *d.ws.settings;
+  s.OPERATION_MODE = 0;
+  s.LOGIN_USE = 1;
+  // The confirmation over the login port: only IDOK lets a change through; no port
+  // refuses.
+  for (int result : {IDCANCEL, IDABORT, 0, -1}) {
+    d.login.result = result;
+    EXPECT_FALSE(d.main->m_loginConfirm.LoginSucceeded()) << result;
+  }
+  d.login.result = IDOK;
+  EXPECT_TRUE(d.main->m_loginConfirm.LoginSucceeded());
+  d.dlg.m_pLogInDlg = nullptr;
+  EXPECT_FALSE(d.main->m_loginConfirm.LoginSucceeded());
+  d.dlg.m_pLogInDlg = &d.login;
+
+  // The DTU control window opened from the menu runs the station's login before Save.
+  d.Command(ID_MENU_DTU);
+  ASSERT_TRUE(d.main->m_pDtuCtrlDlg);
+  // A loop distance the window accepts (the fixture's 500 is out of its range).
+  if (auto* e = dynamic_cast<QLineEdit*>(ui::WidgetOf(d.main->m_pDtuCtrlDlg->GetDlgItem(IDC_DTU_LOOP_DISTANCE))))
+    e->setText("55");
+  else if (auto* c = dynamic_cast<QComboBox*>(ui::WidgetOf(d.main->m_pDtuCtrlDlg->GetDlgItem(IDC_DTU_LOOP_DISTANCE))))
+    c->setEditText("55");
+  const std::string data = d.ws.station.root.Path("d/M3QT2/Data");
+  const auto files = tvtest::SnapshotFiles(data);
+  const int car_limit = s.CAR_SPEED_LIMIT;
+  d.login.result = IDCANCEL;
+  d.login.runs = 0;
+  {
+    ui::MessageBoxRecorder ok([](const ui::RecordedBox&) { return IDOK; });
+    d.main->m_pDtuCtrlDlg->OnSave();
+  }
+  EXPECT_EQ(d.login.runs, 1);
+  EXPECT_EQ(s.CAR_SPEED_LIMIT, car_limit);
+  EXPECT_TRUE(tvtest::SnapshotFiles(data) == files);
+
+  d.login.result = IDOK;
+  {
+    ui::MessageBoxRecorder ok([](const ui::RecordedBox&) { return IDOK; });
+    d.main->m_pDtuCtrlDlg->OnSave();
+  }
+  EXPECT_EQ(d.login.runs, 2);
+  EXPECT_FALSE(tvtest::SnapshotFiles(data) == files);
 }
 
 }  // namespace
