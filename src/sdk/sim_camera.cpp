@@ -151,12 +151,14 @@ void SimCamera::RebuildLutLocked() {
   lut_identity_ = identity;
 }
 
-void SimCamera::QueueTriggerLocked() {
+void SimCamera::QueueTriggerLocked(uint64_t tag) {
   if (pending_.size() >= config_.buffers) {
+    tags_.erase(pending_.front());
     pending_.pop_front();
     ++stats_.frames_dropped;
   }
   pending_.push_back(++frame_counter_);
+  if (tag != 0) tags_[frame_counter_] = tag;
   cv_.notify_all();
 }
 
@@ -173,11 +175,11 @@ double SimCamera::lens_aperture() {
   return aperture_;
 }
 
-bool SimCamera::RaiseHardwareTrigger(unsigned line) {
+bool SimCamera::RaiseHardwareTrigger(unsigned line, uint64_t tag) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++stats_.hardware_triggers;
   if (!trigger_.onOff || trigger_.source != line || !link_up_ || !capturing_ || !PoweredLocked()) return false;
-  QueueTriggerLocked();
+  QueueTriggerLocked(tag);
   return true;
 }
 
@@ -245,6 +247,7 @@ void SimCamera::Disconnect() {
     capturing_ = false;
     ++capture_epoch_;
     pending_.clear();
+    tags_.clear();
   }
   cv_.notify_all();
 }
@@ -291,6 +294,7 @@ Error SimCamera::StartCapture() {
   capturing_ = true;
   ++capture_epoch_;
   pending_.clear();
+  tags_.clear();
   next_free_run_ms_ = platform::CurrentClock().NowMs();
   cv_.notify_all();
   return Error();
@@ -302,6 +306,7 @@ Error SimCamera::StopCapture() {
   capturing_ = false;
   ++capture_epoch_;
   pending_.clear();
+  tags_.clear();
   cv_.notify_all();
   return Error();
 }
@@ -313,6 +318,7 @@ Error SimCamera::Retrieve(Image* image, int timeout_ms) {
   const bool infinite = timeout_ms < 0;
   const uint64_t deadline = infinite ? std::numeric_limits<uint64_t>::max() : clock.NowMs() + static_cast<uint64_t>(timeout_ms);
   uint64_t counter = 0;
+  uint64_t tag = 0;
   for (;;) {
     if (!link_up_ || handles_ == 0) return Error(ErrorType::kNotConnected);
     if (!retrieve_faults_.empty()) {
@@ -327,6 +333,10 @@ Error SimCamera::Retrieve(Image* image, int timeout_ms) {
         if (!pending_.empty()) {
           counter = pending_.front();
           pending_.pop_front();
+          if (auto t = tags_.find(counter); t != tags_.end()) {
+            tag = t->second;
+            tags_.erase(t);
+          }
           break;
         }
       } else if (config_.fps <= 0) {
@@ -368,12 +378,12 @@ Error SimCamera::Retrieve(Image* image, int timeout_ms) {
   auto lut = lut_;
   const bool identity = lut_identity_;
   lock.unlock();
-  Render(counter, lut, identity, image);
+  Render(counter, tag, lut, identity, image);
   return Error();
 }
 
-void SimCamera::Render(uint64_t counter, const std::shared_ptr<const std::vector<uint8_t>>& lut, bool identity,
-                       Image* image) {
+void SimCamera::Render(uint64_t counter, uint64_t tag, const std::shared_ptr<const std::vector<uint8_t>>& lut,
+                       bool identity, Image* image) {
   image->SetDimensions(height_, width_, 0, config_.format);
   image->SetFrameCounter(counter);
   uint8_t* out = image->GetData();
@@ -389,11 +399,11 @@ void SimCamera::Render(uint64_t counter, const std::shared_ptr<const std::vector
     return;
   }
   if (config_.format == PixelFormat::kMono8) {
-    config_.scene->Render(counter, width_, height_, out);
+    config_.scene->RenderTagged(counter, tag, width_, height_, out);
   } else {
     // A colour camera over a grey scene: the same value in every channel. Only the
     // camera's one grab thread retrieves, so the scratch frame needs no lock.
-    config_.scene->Render(counter, width_, height_, grey_scratch_.data());
+    config_.scene->RenderTagged(counter, tag, width_, height_, grey_scratch_.data());
     for (size_t i = 0; i < grey_scratch_.size(); ++i) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = grey_scratch_[i];
   }
   if (!identity) {
@@ -451,7 +461,10 @@ Error SimCamera::SetTriggerMode(const TriggerMode& mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!link_up_) return Error(ErrorType::kNotConnected);
   ++stats_.trigger_mode_writes;
-  if (trigger_.onOff != mode.onOff) pending_.clear();
+  if (trigger_.onOff != mode.onOff) {
+    pending_.clear();
+    tags_.clear();
+  }
   trigger_ = mode;
   next_free_run_ms_ = platform::CurrentClock().NowMs();
   cv_.notify_all();
@@ -485,7 +498,10 @@ Error SimCamera::WriteRegister(uint32_t address, uint32_t value) {
   }
   ++stats_.register_writes;
   registers_[address] = value;
-  if (address == kPowerRegister && (value & kPowerOnBit) == 0) pending_.clear();
+  if (address == kPowerRegister && (value & kPowerOnBit) == 0) {
+    pending_.clear();
+    tags_.clear();
+  }
   cv_.notify_all();
   return Error();
 }

@@ -28,7 +28,7 @@
 //   FPS=0                     free-run frame rate; 0 gives a frame for every retrieval
 //   SERIAL=...                serial number (default 10000 + section number)
 // The cameras of this file also take hardware trigger pulses from other processes
-// (SendSimHardwareTrigger).
+// (SendSimHardwareTrigger), each pulse with an optional tag (a vehicle number).
 #pragma once
 
 #include <condition_variable>
@@ -52,6 +52,12 @@ class SceneSource {
   // Fills `pixels` (width x height bytes of 8-bit grey, rows top first) with the frame of
   // number `frame_counter` (1 for a camera's first frame). May run on any grab thread.
   virtual void Render(uint64_t frame_counter, unsigned width, unsigned height, uint8_t* pixels) = 0;
+  // The frame of a hardware trigger tagged with a vehicle number (a scripted traffic
+  // simulator names the vehicle it triggers for); by default the untagged frame.
+  virtual void RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned width, unsigned height, uint8_t* pixels) {
+    (void)tag;
+    Render(frame_counter, width, height, pixels);
+  }
 };
 
 // The built-in test pattern: a diagonal grey ramp with a bright 64 x 64 block that moves
@@ -127,7 +133,8 @@ class SimCamera : public CameraDevice {
   // --- Test controls.
   // A pulse on a hardware input line: a frame when the trigger is on and its source is
   // that line. False when the pulse was ignored.
-  bool RaiseHardwareTrigger(unsigned line = 0);
+  // A tag other than 0 goes with the frame to the scene (SceneSource::RenderTagged).
+  bool RaiseHardwareTrigger(unsigned line = 0, uint64_t tag = 0);
   // Makes the camera fail `count` times in the way given (kDisconnect ignores count).
   void InjectFault(SimFault fault, int count = 1);
   // The camera is back on the network (after kDisconnect).
@@ -166,10 +173,11 @@ class SimCamera : public CameraDevice {
 
  private:
   bool PoweredLocked() const;
-  void QueueTriggerLocked();
+  void QueueTriggerLocked(uint64_t tag = 0);
   void RebuildLutLocked();
   // Fills the image with the camera's next frame (frame number `counter`), outside the lock.
-  void Render(uint64_t counter, const std::shared_ptr<const std::vector<uint8_t>>& lut, bool identity, Image* image);
+  void Render(uint64_t counter, uint64_t tag, const std::shared_ptr<const std::vector<uint8_t>>& lut, bool identity,
+              Image* image);
 
   SimCameraConfig config_;
   unsigned index_;
@@ -187,6 +195,7 @@ class SimCamera : public CameraDevice {
   uint64_t capture_epoch_ = 0;  // advances at every start and stop of capture
   int waiting_retrievals_ = 0;
   std::deque<uint64_t> pending_;  // triggered frames waiting for retrieval
+  std::map<uint64_t, uint64_t> tags_;  // tag of a pending frame, by frame number
   uint64_t frame_counter_ = 0;
   uint64_t next_free_run_ms_ = 0;
   std::map<PropertyType, Property> properties_;
@@ -244,8 +253,9 @@ std::shared_ptr<SimBackend> LoadSimBackend(const std::string& ini_path);
 // Hardware trigger pulses from another process (a DTU simulator run as a program of its
 // own): one datagram "<address> <line>" to <station root>/run/sim-camera-triggers.
 std::string SimTriggerSocketPath();
-// Sends one pulse; true when the datagram was delivered to a listening station.
-bool SendSimHardwareTrigger(const IPAddress& address, unsigned line);
+// Sends one pulse ("<address> <line> <tag>" with a tag); true when the datagram was
+// delivered to a listening station.
+bool SendSimHardwareTrigger(const IPAddress& address, unsigned line, uint64_t tag = 0);
 // The installed backend when it is a simulated one (for the simulators that raise
 // hardware triggers), else null.
 std::shared_ptr<SimBackend> CurrentSimBackend();

@@ -39,12 +39,13 @@ struct SimBackend::TriggerListener {
 
 std::string SimTriggerSocketPath() { return platform::StationRoot() + "/run/sim-camera-triggers"; }
 
-bool SendSimHardwareTrigger(const IPAddress& address, unsigned line) {
+bool SendSimHardwareTrigger(const IPAddress& address, unsigned line, uint64_t tag) {
   sockaddr_un addr;
   if (!MakeAddress(SimTriggerSocketPath(), &addr)) return false;
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const std::string text = address.ToString() + " " + std::to_string(line);
+  std::string text = address.ToString() + " " + std::to_string(line);
+  if (tag != 0) text += " " + std::to_string(tag);
   const bool sent = ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&addr),
                              sizeof(addr)) == static_cast<ssize_t>(text.size());
   ::close(fd);
@@ -95,9 +96,25 @@ bool SimBackend::ListenForTriggers(const std::string& socket_path) {
       buf[n] = '\0';
       char address_text[32] = {};
       unsigned line = 0;
+      unsigned long long tag = 0;
       IPAddress address;
-      if (std::sscanf(buf, "%31s %u", address_text, &line) != 2 || !address.Parse(address_text)) continue;
-      if (auto camera = Find(address)) camera->RaiseHardwareTrigger(line);
+      // "<address> fault retrieve|consistency|disconnect|reconnect <count>": a test's fault.
+      char fault[16] = {};
+      int count = 0;
+      if (std::sscanf(buf, "%31s fault %15s %d", address_text, fault, &count) == 3 && address.Parse(address_text) &&
+          count >= 0 && count <= 1000) {
+        if (auto camera = Find(address)) {
+          const std::string kind = fault;
+          if (kind == "retrieve") camera->InjectFault(SimFault::kRetrieveError, count);
+          if (kind == "consistency") camera->InjectFault(SimFault::kImageConsistency, count);
+          if (kind == "disconnect") camera->InjectFault(SimFault::kDisconnect);
+          if (kind == "reconnect") camera->Reconnect();
+        }
+        continue;
+      }
+      const int fields = std::sscanf(buf, "%31s %u %llu", address_text, &line, &tag);
+      if (fields < 2 || !address.Parse(address_text)) continue;
+      if (auto camera = Find(address)) camera->RaiseHardwareTrigger(line, fields == 3 ? tag : 0);
     }
   });
   listener_ = std::move(listener);

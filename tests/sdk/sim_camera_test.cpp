@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <QImage>
 
 #include <atomic>
@@ -22,6 +28,19 @@ IPAddress Addr(const char* text) {
   IPAddress a;
   EXPECT_TRUE(a.Parse(text)) << text;
   return a;
+}
+
+// One raw datagram to the simulated cameras' socket, as a fault run sends it.
+bool SendSimFaultDatagram(const std::string& text) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = SimTriggerSocketPath();
+  std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof(addr.sun_path) - 1));
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const bool sent = fd >= 0 && ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&addr),
+                                        sizeof(addr)) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ::close(fd);
+  return sent;
 }
 
 uint64_t CounterOf(const Image& image) {
@@ -108,6 +127,39 @@ TEST_F(SimCameraTest, FullBufferDropsTheOldestTriggeredFrame) {
   ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
   EXPECT_EQ(frame.GetFrameCounter(), 3u);
   EXPECT_EQ(sim->stats().frames_dropped, 1u);
+}
+
+TEST_F(SimCameraTest, EachTaggedHardwareFrameReachesTheSceneWithItsTag) {
+  // The scene writes the tag it was given into the first pixel.
+  struct TagScene : SceneSource {
+    void Render(uint64_t, unsigned w, unsigned h, uint8_t* p) override { std::memset(p, 0, size_t{w} * h); }
+    void RenderTagged(uint64_t n, uint64_t tag, unsigned w, unsigned h, uint8_t* p) override {
+      Render(n, w, h, p);
+      p[0] = static_cast<uint8_t>(tag);
+    }
+  };
+  SimCameraConfig c = Config();
+  c.buffers = 2;
+  c.scene = std::make_shared<TagScene>();
+  Start(c);
+  // Three tagged pulses into two buffers: the oldest goes with its tag; then an untagged
+  // software trigger.
+  for (uint64_t tag : {7, 8, 9}) ASSERT_TRUE(sim->RaiseHardwareTrigger(0, tag));
+  Image frame;
+  ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
+  EXPECT_EQ(frame.GetData()[0], 8);
+  ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
+  EXPECT_EQ(frame.GetData()[0], 9);
+  ASSERT_EQ(camera.FireSoftwareTrigger(), ErrorType::kOk);
+  ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
+  EXPECT_EQ(frame.GetData()[0], 0);
+  // A stop of the capture forgets the tags of frames not taken.
+  ASSERT_TRUE(sim->RaiseHardwareTrigger(0, 5));
+  ASSERT_EQ(camera.StopCapture(), ErrorType::kOk);
+  ASSERT_EQ(camera.StartCapture(), ErrorType::kOk);
+  ASSERT_EQ(camera.FireSoftwareTrigger(), ErrorType::kOk);
+  ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
+  EXPECT_EQ(frame.GetData()[0], 0);
 }
 
 TEST_F(SimCameraTest, FreeRunFollowsItsFrameRateOnTheStationClock) {
@@ -410,6 +462,16 @@ TEST(SimCameraConfigFile, CamerasTakeHardwarePulsesFromOtherProcesses) {
   ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
   EXPECT_EQ(frame.GetFrameCounter(), 1u);
   EXPECT_EQ(sim->stats().hardware_triggers, 2u);
+
+  // A fault datagram: the next two retrievals fail, then frames come again. Words that do
+  // not name a fault or a count out of range change nothing.
+  ASSERT_TRUE(tvtest::WaitFor([&] { return SendSimFaultDatagram("192.168.100.101 fault melt 2"); }));
+  ASSERT_TRUE(SendSimFaultDatagram("192.168.100.101 fault retrieve 5000"));
+  ASSERT_TRUE(SendSimFaultDatagram("192.168.100.101 fault retrieve 2"));
+  EXPECT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kRetrieveFailed);
+  EXPECT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kRetrieveFailed);
+  ASSERT_TRUE(SendSimHardwareTrigger(address, 0));
+  EXPECT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
   camera.Disconnect();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "sdk/camera_sdk.h"
 #include "support/test_support.h"
+#include "traffic_scene.h"
 #include "truth_io.h"
 
 namespace {
@@ -204,43 +205,64 @@ namespace {
 
 using namespace plategen;
 
-TEST_F(PlategenTest, TheDemoCamerasShowGeneratedVehicles) {
+TEST_F(PlategenTest, TheDemoCamerasShowTheScriptedVehicleOfEachTaggedTrigger) {
   tvtest::TempStationRoot root;
   const std::string demo = tvtest::TestDataDir() + "/../../demo/sim/cameras.ini";
   const std::string ini = tvtest::ReadFileBytes(demo);
   ASSERT_FALSE(ini.empty()) << demo;
   ASSERT_TRUE(tvtest::WriteFileBytes(root.Path("sim/cameras.ini"), ini));
+  ASSERT_TRUE(tvtest::WriteFileBytes(root.Path("sim/traffic.txt"),
+                                     "vehicle 0 2 95 car 11\nvehicle 500 3 50 truck 12\n"));
   RegisterCameraScenes();
   auto bus = camsdk::LoadSimBackend(camsdk::SimConfigPath());
   unsigned count = 0;
   ASSERT_EQ(bus->CameraCount(&count), camsdk::ErrorType::kOk);
   ASSERT_EQ(count, 2u);
+  sim::TrafficScript script;
+  std::string error;
+  ASSERT_TRUE(sim::LoadTrafficScript(root.Path("sim/traffic.txt"), &script, &error)) << error;
 
   camsdk::SetBackend(bus);
-  std::vector<std::vector<uint8_t>> firsts;
-  for (const char* address : {"192.168.100.101", "192.168.100.102"}) {
-    camsdk::IPAddress a;
-    ASSERT_TRUE(a.Parse(address));
-    camsdk::Guid guid;
-    ASSERT_EQ(camsdk::BusManager().GetCameraFromIPAddress(a, &guid), camsdk::ErrorType::kOk);
-    camsdk::Camera camera;
-    ASSERT_EQ(camera.Connect(&guid), camsdk::ErrorType::kOk);
-    ASSERT_EQ(camera.StartCapture(), camsdk::ErrorType::kOk);
-    ASSERT_EQ(camera.FireSoftwareTrigger(), camsdk::ErrorType::kOk);
-    camsdk::Image frame;
-    ASSERT_EQ(camera.RetrieveBuffer(&frame), camsdk::ErrorType::kOk);
-    ASSERT_EQ(frame.GetCols(), static_cast<unsigned>(kFrameWidth));
-    ASSERT_EQ(frame.GetRows(), static_cast<unsigned>(kFrameHeight));
-    firsts.emplace_back(frame.GetData(), frame.GetData() + frame.GetDataSize());
-  }
+  camsdk::IPAddress a;
+  ASSERT_TRUE(a.Parse("192.168.100.102"));
+  camsdk::Guid guid;
+  ASSERT_EQ(camsdk::BusManager().GetCameraFromIPAddress(a, &guid), camsdk::ErrorType::kOk);
+  camsdk::Camera camera;
+  ASSERT_EQ(camera.Connect(&guid), camsdk::ErrorType::kOk);
+  ASSERT_EQ(camera.StartCapture(), camsdk::ErrorType::kOk);
+  // A pulse of another process tagged with vehicle 2, then an untagged software trigger.
+  ASSERT_TRUE(tvtest::WaitFor([&] { return camsdk::SendSimHardwareTrigger(a, 0, 2); }));
+  camsdk::Image tagged;
+  ASSERT_EQ(camera.RetrieveBuffer(&tagged), camsdk::ErrorType::kOk);
+  ASSERT_EQ(camera.FireSoftwareTrigger(), camsdk::ErrorType::kOk);
+  camsdk::Image road;
+  ASSERT_EQ(camera.RetrieveBuffer(&road), camsdk::ErrorType::kOk);
+  camera.StopCapture();
+  camera.Disconnect();
   camsdk::SetBackend(nullptr);
 
-  // Each camera shows a sequence of its own: the generator's frames of its seeds.
-  const Frame one = RenderFrame(kPlateSceneSeed);
-  const Frame two = RenderFrame(kPlateSceneSeed + kPlateSceneSeedStep);
-  EXPECT_EQ(firsts[0], one.pixels);
-  EXPECT_EQ(firsts[1], two.pixels);
-  EXPECT_FALSE(one.truth.text_utf8.empty());
+  const sim::TrafficVehicle& truck = script.vehicles[1];
+  std::vector<uint8_t> want(static_cast<size_t>(kFrameWidth) * kFrameHeight);
+  const FrameTruth truth = RenderFrameInto(truck.plate_seed, TrafficFrameOptions(truck, kFrameWidth, kFrameHeight),
+                                           want.data(), kFrameWidth);
+  EXPECT_EQ(std::vector<uint8_t>(tagged.GetData(), tagged.GetData() + tagged.GetDataSize()), want);
+  // The plate drawn is the one the expected outcome names (the truck's commercial kind).
+  const TrafficPlate plate = PlateOfVehicle(truck);
+  EXPECT_EQ(truth.kind, 1);
+  std::string drawn;
+  for (char c : truth.text_utf8)
+    if (c != ' ') drawn += c;
+  EXPECT_EQ(drawn, plate.text_utf8);
+  // The untagged frame is the empty road: no vehicle's pixels.
+  EXPECT_NE(std::vector<uint8_t>(road.GetData(), road.GetData() + road.GetDataSize()), want);
+
+  // Speeders and legal vehicles under the demo's limits, each with its plate.
+  const auto outcome = ExpectedOutcomeOf(script, sim::TrafficLimits{70, 60});
+  ASSERT_EQ(outcome.size(), 2u);
+  EXPECT_TRUE(outcome[0].evidence);
+  EXPECT_FALSE(outcome[1].evidence);
+  EXPECT_EQ(outcome[1].plate_utf8, plate.text_utf8);
+  EXPECT_NE(outcome[0].plate_utf8, outcome[1].plate_utf8);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "traffic_scene.h"
+
 namespace plategen {
 
 PlateScene::PlateScene(uint64_t seed, FrameOptions options) : fill_(MakeSceneSource(seed, options)) {}
@@ -21,6 +23,7 @@ void RegisterCameraScenes() {
     static std::atomic<uint64_t> made{0};
     return std::make_shared<PlateScene>(kPlateSceneSeed + kPlateSceneSeedStep * made.fetch_add(1));
   });
+  RegisterTrafficScene();
 }
 
 }  // namespace plategen

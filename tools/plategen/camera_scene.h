@@ -26,7 +26,7 @@ class PlateScene : public camsdk::SceneSource {
   SceneFill fill_;
 };
 
-// Registers PlateScene under kPlateSceneName. The cameras' scenes are made when the
+// Registers PlateScene under kPlateSceneName, and the scripted traffic's scene. The cameras' scenes are made when the
 // simulated cameras are loaded; make that happen on the thread that runs the GUI (the
 // generator loads its fonts there). Registering again does no harm.
 void RegisterCameraScenes();

@@ -5,6 +5,19 @@
 //   tarvelo-dtu-sim --port COMn [--root DIR] [--role main|speed] [--script FILE]
 //                   [--status BYTE=VALUE]... [--settings-nak CODE] [--silent OP]...
 //                   [--traffic "B0 B1 ..."] [--seconds N]
+//                   [--vehicles FILE [--camera LANE=ADDRESS]... [--opcode OP] [--start-after OP]
+//                    [--start-after-log TEXT]]
+//
+// --vehicles plays a traffic script (tools/sim/traffic/traffic_script.h): each vehicle's
+// entry frame with a hardware trigger pulse, tagged with the vehicle's number, to the
+// simulated camera of its lane, then its exit frame. Each exit prints
+// "exit <vehicle> <lane> <speed> <unix time ms>". With --start-after the play waits
+// until the station has sent that command (0x11, its settings; by default 0: at once);
+// with --start-after-log until a file under <root>/d/System_Log holds TEXT (ASCII), such
+// as the station's "PROGRAM START READY" of detection. In the speed role the script does
+// not play: each speed trigger of the station (0x23) pulses the camera of its radar lane
+// (--camera LANE=ADDRESS), tagged with the script's vehicle of that radar track number
+// (the radar simulator's --vehicles numbering).
 //
 // Without a script it runs until SIGINT/SIGTERM or --seconds. The exit code is 1 when a
 // received frame broke the protocol or the script failed.
@@ -14,13 +27,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dtu_sim.h"
+#include "traffic_script.h"
 
 namespace {
 
@@ -28,12 +44,28 @@ std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop = true; }
 
+// Whether a file under `folder` holds `text`.
+bool LogHolds(const std::string& folder, const std::string& text) {
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec)) return false;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    if (all.str().find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", why);
   std::fprintf(stderr,
                "usage: tarvelo-dtu-sim --port COMn [--root DIR] [--role main|speed] [--script FILE]\n"
                "                       [--status BYTE=VALUE]... [--settings-nak CODE] [--silent OP]...\n"
                "                       [--traffic \"B0 B1 ...\"] [--seconds N]\n"
+               "                       [--vehicles FILE [--camera LANE=ADDRESS]... [--opcode OP] [--start-after OP]\n"
+               "                        [--start-after-log TEXT]]\n"
                "  script commands: wait, waitanswer, sleep, frame, raw, vehicle, lamp, reset, loop,\n"
                "  passcar, status, traffic, levels, settingsnak, silent, answer, expectclean\n"
                "  (see tools/sim/dtu/dtu_sim.h); numbers are decimal or 0x hex\n");
@@ -46,6 +78,11 @@ int main(int argc, char** argv) {
   std::string port_name, root, script_path, role = "main";
   std::vector<std::string> setup;  // script lines run before anything else
   long seconds = 0;
+  std::string vehicles_path;
+  std::string cameras[5];  // by DTU lane
+  int vehicle_opcode = 0x31;
+  int start_after = 0;
+  std::string start_after_log;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> std::string {
@@ -76,6 +113,20 @@ int main(int argc, char** argv) {
       setup.push_back("traffic " + value("--traffic"));
     } else if (a == "--seconds") {
       seconds = std::strtol(value("--seconds").c_str(), nullptr, 10);
+    } else if (a == "--vehicles") {
+      vehicles_path = value("--vehicles");
+    } else if (a == "--camera") {
+      const std::string v = value("--camera");
+      const size_t eq = v.find('=');
+      const int lane = eq == 1 ? v[0] - '0' : 0;
+      if (lane < 1 || lane > 4) return Usage("--camera takes LANE=ADDRESS, lane 1 to 4");
+      cameras[lane] = v.substr(eq + 1);
+    } else if (a == "--opcode") {
+      vehicle_opcode = static_cast<int>(std::strtol(value("--opcode").c_str(), nullptr, 0));
+    } else if (a == "--start-after") {
+      start_after = static_cast<int>(std::strtol(value("--start-after").c_str(), nullptr, 0));
+    } else if (a == "--start-after-log") {
+      start_after_log = value("--start-after-log");
     } else if (a == "--help" || a == "-h") {
       return Usage(nullptr);
     } else {
@@ -98,9 +149,27 @@ int main(int argc, char** argv) {
   for (const std::string& line : setup) {
     if (!sim::RunDtuScriptLine(dtu, line, &error)) return Usage(error.c_str());
   }
-  dtu.SetObserver([](const sim::DtuSimulator::Received& r) {
+  // The speed role with a traffic script: each speed trigger (0x23: lane, speed, distance,
+  // centimetres, track number) pulses the camera of its radar lane, tagged with the first
+  // vehicle of that track number not yet triggered.
+  sim::TrafficScript speed_traffic;
+  std::map<int, bool> triggered;
+  const std::string env_root = std::getenv("TARVELO_ROOT") ? std::getenv("TARVELO_ROOT") : "";
+  if (role == "speed" && !vehicles_path.empty() && !sim::LoadTrafficScript(vehicles_path, &speed_traffic, &error))
+    return Usage(error.c_str());
+  dtu.SetObserver([&](const sim::DtuSimulator::Received& r) {
     std::printf("%s %s\n", r.answer ? "answer " : "command", sim::Hex(r.frame.raw).c_str());
     std::fflush(stdout);
+    if (r.answer || r.frame.opcode != 0x23 || r.frame.data.size() < 5 || speed_traffic.vehicles.empty()) return;
+    const int lane = r.frame.data[0];
+    const int track = r.frame.data[4];
+    for (const sim::TrafficVehicle& v : speed_traffic.vehicles) {
+      if ((v.number - 1) % 63 + 1 != track || triggered[v.number]) continue;
+      triggered[v.number] = true;
+      if (lane >= 1 && lane <= 4 && !cameras[lane].empty())
+        sim::SendCameraPulse(!root.empty() ? root : env_root, cameras[lane], 0, v.number);
+      break;
+    }
   });
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
@@ -115,6 +184,45 @@ int main(int argc, char** argv) {
     } else if (!sim::RunDtuScript(dtu, in, &error, &g_stop)) {
       std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", error.c_str());
       ok = false;
+    }
+  }
+  if (ok && !vehicles_path.empty() && role == "main") {
+    sim::TrafficScript traffic;
+    if (!sim::LoadTrafficScript(vehicles_path, &traffic, &error)) {
+      std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", error.c_str());
+      ok = false;
+    } else {
+      // Waits for the station's command that says it is ready for vehicles.
+      while (start_after != 0 && !g_stop &&
+             !dtu.WaitForCommand(static_cast<uint8_t>(start_after), 1, 200)) {
+      }
+      const std::string station_root = !root.empty() ? root : (std::getenv("TARVELO_ROOT") ? std::getenv("TARVELO_ROOT") : "");
+      while (!start_after_log.empty() && !g_stop && !LogHolds(station_root + "/d/System_Log", start_after_log)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      int next_index[5] = {0, 0, 0, 0, 0};
+      std::map<int, uint8_t> index_of;  // vehicle -> trigger index
+      sim::TrafficEvents events;
+      events.on_entry = [&](const sim::TrafficVehicle& v) {
+        int& n = next_index[v.lane];
+        n = n % 199 + 1;  // trigger indexes 1 to 199
+        index_of[v.number] = static_cast<uint8_t>(n);
+        dtu.SendFrame(static_cast<uint8_t>(vehicle_opcode), sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
+        if (!cameras[v.lane].empty()) sim::SendCameraPulse(station_root, cameras[v.lane], 0, v.number);
+      };
+      events.on_exit = [&](const sim::TrafficVehicle& v) {
+        const uint8_t index = index_of[v.number];
+        index_of.erase(v.number);
+        dtu.SendFrame(static_cast<uint8_t>(vehicle_opcode), sim::LoopFrameData(v, 2, index));
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        std::printf("exit %d %d %d %lld\n", v.number, v.lane, v.speed, static_cast<long long>(now));
+        std::fflush(stdout);
+      };
+      const size_t played = sim::PlayTraffic(traffic, events, &g_stop);
+      std::printf("vehicles played %zu of %zu\n", played, traffic.vehicles.size());
+      std::fflush(stdout);
     }
   }
   if (script_path.empty() || seconds > 0) {

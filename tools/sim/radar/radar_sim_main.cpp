@@ -5,11 +5,13 @@
 //   tarvelo-radar-sim --kind udp1|udp2|udp2w [--address A] [--port N]
 //                                                             a UDP radar (udp2w: 14-byte objects)
 //   common: [--every S] [--period MS] [--start M] [--min KMH] [--max KMH]
-//           [--lane1 ACROSS] [--lane2 ACROSS] [--seconds N]
+//           [--lane1 ACROSS] [--lane2 ACROSS] [--seconds N] [--vehicles FILE]
 //
 // It drives scripted vehicles: every S seconds (default 4) a vehicle in lane 1 and lane 2
 // by turns, from M metres (default 60) at a speed between the bounds, reported every MS
-// milliseconds (default 100). It runs until SIGINT/SIGTERM or --seconds and prints what
+// milliseconds (default 100). With --vehicles it drives the vehicles of a traffic script
+// instead (tools/sim/traffic/traffic_script.h): each from M metres at its entry time, DTU
+// lane 2 as radar lane 1 and lane 3 as lane 2, track number ((vehicle - 1) mod 63) + 1. It runs until SIGINT/SIGTERM or --seconds and prints what
 // it received; the exit code is 1 when the station broke the protocol.
 #include <signal.h>
 
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include "radar_sims.h"
+#include "traffic_script.h"
 
 namespace {
 
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
   std::string kind, com, root, address = "127.0.0.1";
   int port = 0, period_ms = 100;
   double every = 4, start = 60, min_kmh = 60, max_kmh = 110, seconds = 0;
+  std::string vehicles_path;
   sim::LaneGeometry lanes;
   bool lane1_set = false, lane2_set = false;
   for (int i = 1; i < argc; ++i) {
@@ -67,6 +71,7 @@ int main(int argc, char** argv) {
     else if (a == "--lane1") { lanes.lane1_across = std::atof(value().c_str()); lane1_set = true; }
     else if (a == "--lane2") { lanes.lane2_across = std::atof(value().c_str()); lane2_set = true; }
     else if (a == "--seconds") seconds = std::atof(value().c_str());
+    else if (a == "--vehicles") vehicles_path = value();
     else if (a == "--help" || a == "-h") return Usage(nullptr);
     else return Usage(("unknown argument " + a).c_str());
   }
@@ -80,8 +85,35 @@ int main(int argc, char** argv) {
     if (!lane1_set) lanes.lane1_across = -1.75;
     if (!lane2_set) lanes.lane2_across = 1.75;
   }
-  sim::VehicleScript script(every, start, min_kmh, max_kmh, kind == "serial" ? 63 : 99);
   std::string error;
+  sim::TrafficScript traffic;
+  if (!vehicles_path.empty() && !sim::LoadTrafficScript(vehicles_path, &traffic, &error)) {
+    std::fprintf(stderr, "tarvelo-radar-sim: %s\n", error.c_str());
+    return 2;
+  }
+  sim::VehicleScript script(vehicles_path.empty() ? every : 0, start, min_kmh, max_kmh, kind == "serial" ? 63 : 99);
+  // The scripted vehicles enter the radar's view at their times.
+  struct JoinOnExit {
+    std::thread t;
+    ~JoinOnExit() {
+      g_stop = true;
+      if (t.joinable()) t.join();
+    }
+  } player;
+  if (!vehicles_path.empty()) {
+    player.t = std::thread([&] {
+      sim::TrafficEvents events;
+      events.on_entry = [&](const sim::TrafficVehicle& v) {
+        sim::RadarVehicle r;
+        r.id = (v.number - 1) % 63 + 1;
+        r.lane = v.lane == 3 ? 2 : 1;
+        r.speed_kmh = v.speed;
+        r.range_m = start;
+        script.Add(r);
+      };
+      sim::PlayTraffic(traffic, events, &g_stop);
+    });
+  }
   int problems = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
   auto run_until_stopped = [&] {

@@ -1,0 +1,189 @@
+// The loop station under load: the station program runs as a process of its own on
+// simulated devices (tests/e2e/harness) and the main DTU simulator sends a steady stream
+// of vehicles on the two camera lanes. A bench program, not a Google Benchmark: it
+// reports the run's figures once.
+//
+//   bench_station_load [--seconds 60] [--rate 10] [--idle-seconds 10] [--speeder-every 5]
+//                      [--root DIR] [--station loop]
+//
+// Report: vehicles sent; evidence files expected (speeders) and written; vehicles refused
+// with a logged reason (system-log lines that refuse, drop or find a queue full); vehicles
+// lost without a reason (expected - written - refused); latency from each speeder's DTU
+// exit frame to its evidence file appearing in d/enforce_img or d/not_plate (median, 99th percentile,
+// maximum); station CPU per vehicle above idle; resident memory (last and peak); idle CPU
+// with no traffic.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "station_process.h"
+#include "traffic_script.h"
+
+namespace {
+
+double Percentile(std::vector<int64_t> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return static_cast<double>(v[i]);
+}
+
+size_t CountRefusals(const std::string& log) {
+  size_t n = 0;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (line.find("refus") != std::string::npos || line.find("dropped") != std::string::npos ||
+        line.find("queue full") != std::string::npos || line.find("is full") != std::string::npos)
+      ++n;
+    start = end + 1;
+  }
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 60, rate = 10, idle_seconds = 10, speeder_every = 5;
+  std::string root = std::filesystem::absolute("bench-station-root").string();
+  std::string station = "loop";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    const std::string v = argv[i + 1];
+    if (a == "--seconds") seconds = std::atoi(v.c_str());
+    else if (a == "--rate") rate = std::atoi(v.c_str());
+    else if (a == "--idle-seconds") idle_seconds = std::atoi(v.c_str());
+    else if (a == "--speeder-every") speeder_every = std::atoi(v.c_str());
+    else if (a == "--root") root = std::filesystem::absolute(v).string();
+    else if (a == "--station") station = v;
+    else {
+      std::fprintf(stderr, "unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (argc % 2 == 0) {
+    std::fprintf(stderr, "usage: bench_station_load [--seconds N] [--rate N] [--idle-seconds N] [--speeder-every N] "
+                         "[--root DIR] [--station loop]\n");
+    return 2;
+  }
+  setenv("TARVELO_ROOT", root.c_str(), 1);  // the simulators' ports and the fake watchdog live there
+
+  e2e::StationOptions o;
+  o.station = station;
+  o.source_dir = TARVELO_SOURCE_DIR;
+  o.program = TARVELO_STATION_PROGRAM;
+  o.root = root;
+  e2e::StationProcess st(o);
+  std::string error;
+  if (!st.Start(&error)) {
+    std::fprintf(stderr, "cannot start the station: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("station %s, root %s, pid %d\n", station.c_str(), root.c_str(), static_cast<int>(st.pid()));
+  std::fflush(stdout);
+  const int64_t t0 = e2e::StationProcess::NowMs();
+  const bool ready = st.WaitReady(2, 240000);
+  if (ready) std::printf("ready after %.1f s\n", (e2e::StationProcess::NowMs() - t0) / 1000.0);
+
+  // Idle: no traffic (after the start-up, whether or not it reached detection).
+  const auto idle_a = st.Figures();
+  const int64_t idle_t = e2e::StationProcess::NowMs();
+  std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
+  const auto idle_b = st.Figures();
+  const double idle_wall = (e2e::StationProcess::NowMs() - idle_t) / 1000.0;
+  const double idle_share = (idle_b.cpu_seconds - idle_a.cpu_seconds) / idle_wall;
+  if (!ready) {
+    std::printf("the station did not reach detection in 240 s: no load run\n");
+    std::printf("idle CPU:                      %.2f %% of a core\n", idle_share * 100.0);
+    std::printf("resident memory:               %ld kB (high-water mark %ld kB)\n", idle_b.rss_kb, idle_b.peak_rss_kb);
+    std::printf("exit code %d\n", st.Stop(30000));
+    return 1;
+  }
+
+  // Load.
+  const sim::TrafficScript script = sim::SteadyTraffic(rate, seconds, 2, 2, 70, speeder_every);
+  std::map<int, const sim::TrafficVehicle*> by_number;
+  size_t expected = 0;
+  for (const auto& v : script.vehicles) {
+    by_number[v.number] = &v;
+    expected += sim::IsSpeeder(v, {70, 60}) ? 1 : 0;
+  }
+  const size_t log_before = CountRefusals(st.SystemLog());
+  const auto load_a = st.Figures();
+  const int64_t load_t = e2e::StationProcess::NowMs();
+  long peak_rss = load_a.rss_kb;
+  // Each lane sees a vehicle every 200 ms: its exit comes at most 150 ms after its entry,
+  // so that the loops' entry and exit frames stay in pairs.
+  st.PlayTraffic(script, 150);
+  while (!st.WaitPlayed(1000)) peak_rss = std::max(peak_rss, st.Figures().rss_kb);
+  // Files still on their way: until the count is reached or nothing new came for 10 s.
+  size_t last = st.EvidenceCount();
+  int64_t last_change = e2e::StationProcess::NowMs();
+  while (st.EvidenceCount() < expected && e2e::StationProcess::NowMs() - last_change < 10000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    peak_rss = std::max(peak_rss, st.Figures().rss_kb);
+    if (st.EvidenceCount() != last) {
+      last = st.EvidenceCount();
+      last_change = e2e::StationProcess::NowMs();
+    }
+  }
+  const auto load_b = st.Figures();
+  const double load_wall = (e2e::StationProcess::NowMs() - load_t) / 1000.0;
+  const size_t refused = CountRefusals(st.SystemLog()) - log_before;
+
+  // Each file to its vehicle: the earliest speeder of that speed whose exit came before.
+  const auto exits = st.ExitTimes();
+  auto files = st.EvidenceFiles();
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.seen_ms < b.seen_ms; });
+  std::map<int, bool> taken;
+  std::vector<int64_t> latency;
+  size_t unmatched = 0, unread = 0;
+  for (const auto& f : files) {
+    int best = 0;
+    for (const auto& [number, at] : exits) {
+      const auto* v = by_number[number];
+      if (taken.count(number) || v->speed != f.speed || at > f.seen_ms || !sim::IsSpeeder(*v, {70, 60})) continue;
+      best = number;
+      break;
+    }
+    if (best == 0) {
+      ++unmatched;
+      continue;
+    }
+    taken[best] = true;
+    latency.push_back(f.seen_ms - exits.at(best));
+    unread += f.plate_read ? 0 : 1;
+  }
+  const size_t written = files.size();
+  const long lost = static_cast<long>(expected) - static_cast<long>(written) - static_cast<long>(refused);
+  const double cpu = (load_b.cpu_seconds - load_a.cpu_seconds) - idle_share * load_wall;
+  const size_t sent = st.VehiclesPlayed();
+
+  std::printf("\nload: %d vehicles/s on two camera lanes for %d s (one in %d a speeder)\n", rate, seconds,
+              speeder_every);
+  std::printf("vehicles sent:                 %zu\n", sent);
+  std::printf("evidence files expected:       %zu\n", expected);
+  std::printf("evidence files written:        %zu (matched to a speeder: %zu, plates not read: %zu)\n", written,
+              latency.size(), unread);
+  std::printf("refused with a logged reason:  %zu\n", refused);
+  std::printf("lost without a reason:         %ld\n", std::max(0L, lost));
+  std::printf("latency exit frame -> file:    median %.0f ms, p99 %.0f ms, max %.0f ms\n", Percentile(latency, 0.5),
+              Percentile(latency, 0.99), latency.empty() ? 0.0 : static_cast<double>(*std::max_element(latency.begin(), latency.end())));
+  std::printf("CPU per vehicle (above idle):  %.2f ms\n", sent ? cpu * 1000.0 / static_cast<double>(sent) : 0.0);
+  std::printf("resident memory:               %ld kB at the end, %ld kB peak sampled, %ld kB high-water mark\n",
+              load_b.rss_kb, peak_rss, load_b.peak_rss_kb);
+  std::printf("idle CPU:                      %.2f %% of a core\n", idle_share * 100.0);
+  std::printf("files not matched to a vehicle: %zu\n", unmatched);
+  std::printf("exit code %d\n", st.Stop(30000));
+  return 0;
+}

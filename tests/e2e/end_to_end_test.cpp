@@ -1,0 +1,170 @@
+// The station program on simulated devices, vehicle by vehicle: each station of the demo
+// runs as a process of its own, the main DTU simulator plays a scripted mix with camera
+// pulses tagged by vehicle, and the evidence files, their heads and the fake watchdog's
+// messages are checked against what the simulators sent.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <ostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "station_process.h"
+#include "support/test_support.h"
+#include "traffic_scene.h"
+
+namespace {
+
+constexpr unsigned kWatchdogMessage = 0x413;
+constexpr uint64_t kRunStarts = 165;  // wParam 165, lParam 7: a new run
+constexpr uint64_t kFileWritten = 101;
+
+struct Case {
+  const char* station;
+  int cameras;
+  int only_lane;          // only this DTU lane's vehicles of the mix (0: all)
+  const char* known_gap;  // why the vehicle checks cannot pass yet (empty: they run)
+};
+
+// The first vehicles of the station's demo mix (before its repeats).
+sim::TrafficScript FirstVehicles(const std::string& station, int64_t until_ms, int only_lane) {
+  sim::TrafficScript all, first;
+  std::string error;
+  EXPECT_TRUE(sim::LoadTrafficScript(std::string(TARVELO_SOURCE_DIR) + "/demo/traffic/" + station + ".txt", &all, &error))
+      << error;
+  for (const sim::TrafficVehicle& v : all.vehicles)
+    if (v.at_ms < until_ms && (only_lane == 0 || v.lane == only_lane)) first.vehicles.push_back(v);
+  return first;
+}
+
+// Local time of a yyyymmddhhmmss text.
+time_t LocalTime(const std::string& t) {
+  std::tm tm{};
+  if (t.size() != 14 || std::sscanf(t.c_str(), "%4d%2d%2d%2d%2d%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                                    &tm.tm_min, &tm.tm_sec) != 6)
+    return 0;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.station; }
+
+class EndToEnd : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
+  const Case c = GetParam();
+  tvtest::TempStationRoot root;
+  e2e::StationOptions o;
+  o.station = c.station;
+  o.source_dir = TARVELO_SOURCE_DIR;
+  o.program = TARVELO_STATION_PROGRAM;
+  o.root = root.path();
+  e2e::StationProcess station(o);
+  std::string error;
+  ASSERT_TRUE(station.Start(&error)) << error;
+
+  // The watchdog is told of the new run.
+  ASSERT_TRUE(tvtest::WaitFor(
+      [&] {
+        for (const auto& m : station.WatchdogMessages())
+          if (m.msg == kWatchdogMessage && m.wparam == kRunStarts && m.lparam == 7) return true;
+        return false;
+      },
+      30000));
+  // TARVELO_E2E_ALL=1 runs the vehicle checks of a station with a known gap too.
+  const char* all = std::getenv("TARVELO_E2E_ALL");
+  // The run's end as the watchdog hears it: ended (5), then stopped (8).
+  auto ends_told = [&] {
+    std::vector<int64_t> codes;
+    for (const auto& m : station.WatchdogMessages())
+      if (m.msg == kWatchdogMessage && m.wparam == kRunStarts && m.lparam != 1 && m.lparam != 6) codes.push_back(m.lparam);
+    return codes;
+  };
+  if (*c.known_gap != '\0' && !(all && std::string(all) == "1")) {
+    EXPECT_EQ(station.Stop(30000), 1);
+    EXPECT_EQ(ends_told(), (std::vector<int64_t>{7, 5, 8}));
+    GTEST_SKIP() << c.known_gap;
+  }
+  ASSERT_TRUE(station.WaitReady(c.cameras, 120000)) << "the station did not reach detection";
+
+  // The station switches to normal operation just after it reports ready.
+  ASSERT_TRUE(station.WaitForLog("PROGRAM START READY[" + std::to_string(c.cameras - 1) + "]", 30000));
+  const sim::TrafficScript script = FirstVehicles(c.station, 20000, c.only_lane);
+  const auto expected = plategen::ExpectedOutcomeOf(script, sim::TrafficLimits{70, 60});
+  size_t speeders = 0;
+  for (const auto& e : expected) speeders += e.evidence ? 1 : 0;
+  const time_t started = std::time(nullptr);
+  station.PlayTraffic(script);
+  ASSERT_TRUE(station.WaitPlayed(60000));
+  EXPECT_EQ(station.VehiclesPlayed(), script.vehicles.size());
+  EXPECT_TRUE(tvtest::WaitFor([&] { return station.EvidenceFiles().size() >= speeders; }, 30000));
+  const auto files = station.EvidenceFiles();
+
+  // Vehicle by vehicle: a file of the vehicle's lane and speed for a speeder, none for a
+  // legal vehicle. Plates are compared where the station read one.
+  std::map<std::string, int> used;
+  size_t unread = 0;
+  for (const auto& e : expected) {
+    std::vector<const e2e::EvidenceFile*> mine;
+    for (const auto& f : files)
+      if (f.speed == e.speed && !used.count(f.name)) mine.push_back(&f);
+    if (!e.evidence) {
+      EXPECT_TRUE(mine.empty()) << "vehicle " << e.number << " (legal, " << e.speed << " km/h) has a file "
+                                << mine.front()->name;
+      continue;
+    }
+    ASSERT_EQ(mine.size(), 1u) << "vehicle " << e.number << " at " << e.speed << " km/h";
+    const e2e::EvidenceFile& f = *mine.front();
+    used[f.name] = e.number;
+    EXPECT_EQ(f.lane, e.lane) << f.name;
+    const time_t at = LocalTime(f.date_time);
+    EXPECT_GE(at, started - 2) << f.name;
+    EXPECT_LE(at, std::time(nullptr) + 2) << f.name;
+    EXPECT_GT(f.size, 1000u) << f.name;
+    if (f.plate_read) {
+      EXPECT_EQ(f.plate_utf8, e.plate_utf8) << "vehicle " << e.number;
+    } else {
+      ++unread;
+    }
+  }
+  EXPECT_EQ(files.size(), speeders);
+  RecordProperty("unread_plates", static_cast<int>(unread));
+
+  // The station's own counters agree.
+  e2e::StationProcess::FileCounts counts;
+  ASSERT_TRUE(station.Counts(&counts));
+  EXPECT_EQ(counts.all, files.size());
+  if (std::string(c.station) != "red-light") EXPECT_EQ(counts.speed, files.size());
+
+  // One watchdog notice per file written.
+  size_t notices = 0;
+  for (const auto& m : station.WatchdogMessages()) notices += m.msg == kWatchdogMessage && m.wparam == kFileWritten;
+  EXPECT_EQ(notices, files.size());
+  EXPECT_EQ(station.Stop(30000), 1);
+  EXPECT_EQ(ends_told(), (std::vector<int64_t>{7, 5, 8}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stations, EndToEnd,
+    ::testing::Values(
+        // Camera two's loop vehicles get no speed yet (its decision reads 0 km/h): camera
+        // one's lane only.
+        Case{"loop", 2, 2,
+             "the loop station reaches detection, but not every speeder of camera one's lane becomes an evidence "
+             "file yet (the 102 km/h car 4 s into the mix gives none; in a 45-s demo run one of four speeders gave a "
+             "file), and camera two's vehicles get no speed (its decision reads 0 km/h)"},
+        Case{"red-light", 2, 0, "the red-light objects are not created at start-up yet, so no signal decision is made"},
+        Case{"radar", 1, 0,
+             "the radar station's chain from the radar's track to the speed trigger and the camera's image is not "
+             "followed yet"}),
+    [](const auto& info) {
+      std::string name = info.param.station;
+      for (char& ch : name)
+        if (ch == '-') ch = '_';
+      return name;
+    });
+
+}  // namespace

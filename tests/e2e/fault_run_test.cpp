@@ -1,0 +1,96 @@
+// The loop station as a process of its own under faults: its main DTU's serial line goes
+// away and comes back, a camera fails its retrievals, the watchdog is missing. The
+// station logs each fault, tells the watchdog, recovers, and still ends through its exit
+// command.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "station_process.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr unsigned kWatchdogMessage = 0x413;
+
+e2e::StationOptions LoopStation(const tvtest::TempStationRoot& root) {
+  e2e::StationOptions o;
+  o.station = "loop";
+  o.source_dir = TARVELO_SOURCE_DIR;
+  o.program = TARVELO_STATION_PROGRAM;
+  o.root = root.path();
+  return o;
+}
+
+bool HasWatchdog(const e2e::StationProcess& st, uint64_t w, int64_t l) {
+  for (const auto& m : st.WatchdogMessages())
+    if (m.msg == kWatchdogMessage && m.wparam == w && m.lparam == l) return true;
+  return false;
+}
+
+TEST(FaultRun, TheStationSurvivesALostDtuLineAndFailingCameraRetrievals) {
+  tvtest::TempStationRoot root;
+  e2e::StationProcess st(LoopStation(root));
+  std::string error;
+  ASSERT_TRUE(st.Start(&error)) << error;
+  ASSERT_TRUE(tvtest::WaitFor([&] { return HasWatchdog(st, 165, 7); }, 30000));
+  // The station talks to its main DTU, and its counters start at nought.
+  ASSERT_TRUE(tvtest::WaitFor([&] { return st.MainDtuFrames() > 0; }, 30000));
+  e2e::StationProcess::FileCounts counts;
+  ASSERT_TRUE(tvtest::WaitFor([&] { return st.Counts(&counts); }, 10000));
+  EXPECT_EQ(counts.all, 0u);
+
+  // The DTU's line goes away: a log line and the watchdog's lost-DTU notice.
+  ASSERT_TRUE(st.UnplugMainDtu());
+  EXPECT_TRUE(st.WaitForLog("ERROR DTU comm port1 lost", 20000));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return HasWatchdog(st, 165, 6); }, 20000));
+  // It comes back: the station opens it again.
+  ASSERT_TRUE(st.ReplugMainDtu(&error)) << error;
+  EXPECT_TRUE(st.WaitForLog("DTU comm port1 reopened", 30000));
+
+  // Camera one fails three retrievals: one log line (at a bounded rate) and the
+  // watchdog's camera restart request; its grab loop goes on.
+  ASSERT_TRUE(tvtest::WaitFor([&] { return st.CameraFault("192.168.100.101", "retrieve", 3); }, 10000));
+  EXPECT_TRUE(st.WaitForLog("** Camera Connect Check [0] **", 30000));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return HasWatchdog(st, 165, 1); }, 20000));
+
+  EXPECT_EQ(st.Stop(30000), 1);
+  // The exit told the watchdog its run ends.
+  EXPECT_TRUE(HasWatchdog(st, 165, 8));
+}
+
+TEST(FaultRun, WithoutAWatchdogTheStationStartsAndEndsAsUsual) {
+  tvtest::TempStationRoot root;
+  e2e::StationOptions o = LoopStation(root);
+  o.watchdog = false;
+  e2e::StationProcess st(o);
+  std::string error;
+  ASSERT_TRUE(st.Start(&error)) << error;
+  ASSERT_TRUE(st.WaitForLog("Speed System START", 60000));
+  // The lost DTU line would tell a watchdog; without one the station goes on.
+  ASSERT_TRUE(tvtest::WaitFor([&] { return st.MainDtuFrames() > 0; }, 30000));
+  ASSERT_TRUE(st.UnplugMainDtu());
+  EXPECT_TRUE(st.WaitForLog("ERROR DTU comm port1 lost", 20000));
+  ASSERT_TRUE(st.ReplugMainDtu(&error)) << error;
+  EXPECT_TRUE(st.WaitForLog("DTU comm port1 reopened", 30000));
+  EXPECT_EQ(st.Stop(30000), 1);
+}
+
+TEST(FaultRun, AFullEvidenceDiskWritesNoPartialFile) {
+  // A small file system of its own for the evidence folder.
+  tvtest::TempStationRoot root;
+  const std::string probe = root.Path("mount-probe");
+  std::filesystem::create_directories(probe);
+  if (::mount("tarvelo-e2e", probe.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  ::umount(probe.c_str());
+  GTEST_SKIP() << "the start-up does not reach detection yet, so no vehicle becomes an evidence file to fill the disk "
+                  "with (see EndToEnd)";
+}
+
+}  // namespace

@@ -1,0 +1,482 @@
+#include "station_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dtu_sim.h"
+#include "field_sim.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "pty_port.h"
+#include "services/shared_memory_blocks.h"
+#include "services/shared_records.h"
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Replaces KEY=... of an ini file (CP949 bytes left as they are).
+bool SetIniKey(const std::string& path, const std::string& key, const std::string& value) {
+  std::string text = ReadAll(path);
+  const std::string at = key + "=";
+  size_t pos = text.rfind(at, 0) == 0 ? 0 : text.find("\n" + at);
+  if (pos == std::string::npos) return false;
+  if (pos != 0) ++pos;
+  const size_t end = text.find_first_of("\r\n", pos);
+  text.replace(pos, (end == std::string::npos ? text.size() : end) - pos, at + value);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+bool Bounded(const std::function<bool()>& pred, int timeout_ms) {
+  const int64_t end = StationProcess::NowMs() + timeout_ms;
+  for (;;) {
+    if (pred()) return true;
+    if (StationProcess::NowMs() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+// The simulated devices of the harness's process.
+class StationProcess::Devices {
+ public:
+  struct Serial {
+    sim::PtyPort port;
+  };
+  sim::PtyPort dtu_main_port, dtu_speed_port, emu_port, ptlc_ports[2];
+  std::unique_ptr<sim::DtuSimulator> dtu_main, dtu_speed;
+  std::unique_ptr<sim::EmuSimulator> emu;
+  std::unique_ptr<sim::PtlcSimulator> ptlc[2];
+  std::unique_ptr<platform::MessageThread> watchdog_thread;
+  std::unique_ptr<platform::FunctionHandler> watchdog_handler;
+  HWND watchdog = nullptr;
+  mutable std::mutex mutex;
+  std::vector<WatchdogMessage> messages;
+
+  bool Start(std::string* error) {
+    auto link = [&](sim::PtyPort& port, const char* name) {
+      return port.Open(error) && port.LinkAs(name, error);
+    };
+    if (!link(dtu_main_port, "COM3") || !link(dtu_speed_port, "COM4") || !link(emu_port, "COM5") ||
+        !link(ptlc_ports[0], "COM7") || !link(ptlc_ports[1], "COM8"))
+      return false;
+    dtu_main = std::make_unique<sim::DtuSimulator>(dtu_main_port, sim::DtuSimulator::Role::kMain);
+    dtu_speed = std::make_unique<sim::DtuSimulator>(dtu_speed_port, sim::DtuSimulator::Role::kSpeed);
+    emu = std::make_unique<sim::EmuSimulator>(emu_port);
+    for (int k = 0; k < 2; ++k) ptlc[k] = std::make_unique<sim::PtlcSimulator>(ptlc_ports[k]);
+    dtu_main->Start();
+    dtu_speed->Start();
+    emu->Start();
+    for (auto& p : ptlc) p->Start();
+    return true;
+  }
+
+  bool StartWatchdog(std::string* error) {
+    watchdog_thread = std::make_unique<platform::MessageThread>();
+    watchdog_handler = std::make_unique<platform::FunctionHandler>([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+      std::lock_guard<std::mutex> lock(mutex);
+      messages.push_back({msg, static_cast<uint64_t>(w), static_cast<int64_t>(l)});
+      return 1;
+    });
+    watchdog = platform::RegisterWindow(watchdog_thread->loop(), watchdog_handler.get(), "Quorrel");
+    if (watchdog == nullptr) {
+      if (error) *error = "cannot register the fake watchdog window";
+      return false;
+    }
+    return true;
+  }
+
+  void Stop() {
+    if (watchdog) platform::UnregisterWindow(watchdog);
+    watchdog = nullptr;
+    watchdog_thread.reset();
+    for (auto& p : ptlc)
+      if (p) p->Stop();
+    if (emu) emu->Stop();
+    if (dtu_speed) dtu_speed->Stop();
+    if (dtu_main) dtu_main->Stop();
+  }
+
+  ~Devices() { Stop(); }
+};
+
+int64_t StationProcess::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+StationProcess::StationProcess(StationOptions options)
+    : options_(std::move(options)), devices_(std::make_unique<Devices>()) {}
+
+StationProcess::~StationProcess() {
+  StopTraffic();
+  if (pid_ > 0) Stop(20000);
+  if (watcher_.joinable()) {
+    const char b = 1;
+    if (::write(stop_pipe_[1], &b, 1) != 1) {
+      // The pipe is open and empty: nothing else to try.
+    }
+    watcher_.join();
+  }
+  for (int fd : {watch_fd_, stop_pipe_[0], stop_pipe_[1]})
+    if (fd >= 0) ::close(fd);
+  devices_->Stop();
+}
+
+bool StationProcess::MakeRoot(std::string* error) {
+  const fs::path root = options_.root;
+  const fs::path demo = fs::path(options_.source_dir) / "demo";
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  fs::create_directories(root, ec);
+  fs::copy(demo, root, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    if (error) *error = "cannot copy " + demo.string() + ": " + ec.message();
+    return false;
+  }
+  const fs::path data = root / "d" / ("M3QT" + std::to_string(options_.edition)) / "Data";
+  std::ifstream overlay(demo / "stations" / (options_.station + ".ini"));
+  if (!overlay) {
+    if (error) *error = "no station " + options_.station;
+    return false;
+  }
+  std::string line;
+  while (std::getline(overlay, line)) {
+    std::istringstream words(line);
+    std::string file, pair;
+    if (!(words >> file >> pair) || file[0] == '#') continue;
+    const size_t eq = pair.find('=');
+    if (eq == std::string::npos || !SetIniKey((data / file).string(), pair.substr(0, eq), pair.substr(eq + 1))) {
+      if (error) *error = "cannot set " + pair + " in " + file;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool StationProcess::SpawnStation(std::string* error) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string log = options_.root + "/station-output.log";
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const std::string cwd = options_.root + "/d";
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("TARVELO_ROOT=", 0) == 0 || v.rfind("TARVELO_EXIT_AFTER_MS=", 0) == 0 ||
+        v.rfind("QT_QPA_PLATFORM=", 0) == 0)
+      continue;
+    env_text.push_back(v);
+  }
+  env_text.push_back("TARVELO_ROOT=" + options_.root);
+  env_text.push_back("QT_QPA_PLATFORM=offscreen");
+  if (!std::getenv("TARVELO_TRACE")) env_text.push_back("TARVELO_TRACE=1");
+  std::vector<char*> env;
+  for (auto& v : env_text) env.push_back(v.data());
+  env.push_back(nullptr);
+  std::string program = options_.program;
+  char* argv[] = {program.data(), nullptr};
+  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    pid_ = -1;
+    if (error) *error = "cannot start " + program + ": " + std::strerror(rc);
+    return false;
+  }
+  return true;
+}
+
+bool StationProcess::Start(std::string* error) {
+  if (!MakeRoot(error)) return false;
+  if (!devices_->Start(error)) return false;
+  if (options_.watchdog && !devices_->StartWatchdog(error)) return false;
+  // Evidence files appear in their folders by rename; the watcher keeps when each came.
+  watch_fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch_fd_ < 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+    if (error) *error = "cannot watch the evidence folders";
+    return false;
+  }
+  for (const char* folder : kEvidenceFolders) {
+    std::error_code ec;
+    fs::create_directories(options_.root + "/d/" + folder, ec);
+    const int wd = inotify_add_watch(watch_fd_, (options_.root + "/d/" + folder).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    if (wd < 0) {
+      if (error) *error = std::string("cannot watch the evidence folder ") + folder;
+      return false;
+    }
+    folder_of_watch_[wd] = folder;
+  }
+  watcher_ = std::thread([this] { WatchEvidence(); });
+  return SpawnStation(error);
+}
+
+void StationProcess::WatchEvidence() {
+  alignas(inotify_event) char buf[8192];
+  pollfd fds[2] = {{watch_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    const ssize_t n = ::read(watch_fd_, buf, sizeof(buf));
+    if (n <= 0) continue;
+    const int64_t now = NowMs();
+    for (ssize_t at = 0; at < n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+      if (ev->len > 0 && ev->name[0] != '.') {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.emplace(folder_of_watch_[ev->wd] + "/" + ev->name, now);
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+  }
+}
+
+bool StationProcess::WaitReady(int cameras, int timeout_ms) {
+  return Bounded(
+      [&] {
+        const std::string log = SystemLog();
+        for (int k = 0; k < cameras; ++k)
+          if (log.find("PROGRAM START READY[" + std::to_string(k) + "]") == std::string::npos) return false;
+        return true;
+      },
+      timeout_ms);
+}
+
+std::string StationProcess::SystemLog() const {
+  std::string text;
+  std::error_code ec;
+  const fs::path folder = options_.root + "/d/System_Log";
+  if (!fs::exists(folder, ec)) return text;
+  for (const auto& e : fs::recursive_directory_iterator(folder, ec))
+    if (e.is_regular_file()) text += platform::Cp949ToUtf8(ReadAll(e.path().string()));
+  return text;
+}
+
+bool StationProcess::WaitForLog(const std::string& text, int timeout_ms) const {
+  return Bounded([&] { return SystemLog().find(text) != std::string::npos; }, timeout_ms);
+}
+
+void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_exit_delay_ms) {
+  StopTraffic();
+  stop_play_ = false;
+  play_done_ = false;
+  played_ = 0;
+  player_ = std::thread([this, script, max_exit_delay_ms] {
+    // A vehicle frame on the main DTU's line (lost while the line is unplugged).
+    auto SendMain = [this](const sim::Bytes& data) {
+      std::lock_guard<std::mutex> lock(devices_->mutex);
+      if (devices_->dtu_main) devices_->dtu_main->SendFrame(0x31, data);
+    };
+    static const char* kCameraOfLane[5] = {nullptr, nullptr, "192.168.100.101", "192.168.100.102", nullptr};
+    int next_index[5] = {0, 0, 0, 0, 0};
+    std::map<int, uint8_t> index_of;
+    sim::TrafficEvents events;
+    events.on_entry = [&](const sim::TrafficVehicle& v) {
+      int& n = next_index[v.lane];
+      n = n % 199 + 1;
+      index_of[v.number] = static_cast<uint8_t>(n);
+      SendMain(sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
+      if (kCameraOfLane[v.lane]) sim::SendCameraPulse(options_.root, kCameraOfLane[v.lane], 0, v.number);
+    };
+    events.on_exit = [&](const sim::TrafficVehicle& v) {
+      const uint8_t index = index_of[v.number];
+      index_of.erase(v.number);
+      SendMain(sim::LoopFrameData(v, 2, index));
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        exit_times_[v.number] = NowMs();
+      }
+      ++played_;
+    };
+    sim::PlayTraffic(script, events, &stop_play_, 5.0, max_exit_delay_ms);
+    play_done_ = true;
+  });
+}
+
+bool StationProcess::WaitPlayed(int timeout_ms) { return Bounded([&] { return play_done_.load(); }, timeout_ms); }
+
+void StationProcess::StopTraffic() {
+  stop_play_ = true;
+  if (player_.joinable()) player_.join();
+}
+
+std::map<int, int64_t> StationProcess::ExitTimes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return exit_times_;
+}
+
+bool ReadEvidenceHead(const std::string& path, EvidenceFile* out) {
+  std::ifstream in(path, std::ios::binary);
+  char head[60] = {};
+  if (!in.read(head, sizeof(head))) return false;
+  for (int i = 0; i < 7; ++i)
+    if (head[i] < '0' || head[i] > '9') return false;
+  auto number = [&](int at, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+      if (head[at + i] < '0' || head[at + i] > '9') return -1;
+      v = v * 10 + head[at + i] - '0';
+    }
+    return v;
+  };
+  out->speed = number(12, 3);
+  // The lane: a digit, or (trigger-made records) the DTU's lane byte as it stands.
+  const unsigned char lane = static_cast<unsigned char>(head[16]);
+  out->lane = lane >= '0' && lane <= '9' ? lane - '0' : (lane >= 1 && lane <= 4 ? lane : -1);
+  out->date_time.assign(head + 17, 14);
+  out->plate_read = head[59] == '1';
+  out->plate_utf8.clear();
+  for (char c : platform::Cp949ToUtf8(std::string(head + 31, 12)))
+    if (c != ' ' && c != '\0') out->plate_utf8 += c;
+  std::error_code ec;
+  out->size = static_cast<size_t>(fs::file_size(path, ec));
+  return true;
+}
+
+std::vector<EvidenceFile> StationProcess::EvidenceFiles() const {
+  std::map<std::string, int64_t> seen;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen = seen_;
+  }
+  std::vector<EvidenceFile> files;
+  for (const auto& [name, at] : seen) {
+    EvidenceFile f;
+    const std::string path = options_.root + "/d/" + name;
+    if (!fs::exists(path) || !ReadEvidenceHead(path, &f)) continue;
+    f.name = name;
+    f.seen_ms = at;
+    files.push_back(f);
+  }
+  return files;
+}
+
+size_t StationProcess::EvidenceCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return seen_.size();
+}
+
+bool StationProcess::UnplugMainDtu() {
+  std::lock_guard<std::mutex> lock(devices_->mutex);
+  if (!devices_->dtu_main) return false;
+  devices_->dtu_main->Stop();
+  devices_->dtu_main.reset();
+  devices_->dtu_main_port.Close();
+  return true;
+}
+
+bool StationProcess::ReplugMainDtu(std::string* error) {
+  std::lock_guard<std::mutex> lock(devices_->mutex);
+  if (devices_->dtu_main) return true;
+  if (!devices_->dtu_main_port.Open(error) || !devices_->dtu_main_port.LinkAs("COM3", error, options_.root)) return false;
+  devices_->dtu_main = std::make_unique<sim::DtuSimulator>(devices_->dtu_main_port, sim::DtuSimulator::Role::kMain);
+  devices_->dtu_main->Start();
+  return true;
+}
+
+size_t StationProcess::MainDtuFrames() const {
+  std::lock_guard<std::mutex> lock(devices_->mutex);
+  return devices_->dtu_main ? devices_->dtu_main->Count() : 0;
+}
+
+bool StationProcess::CameraFault(const std::string& address, const std::string& kind, int count) {
+  return sim::SendCameraFault(options_.root, address, kind, count);
+}
+
+bool StationProcess::Counts(FileCounts* out) const {
+  CShareMem mem;
+  ShareMemHandle* h = mem.OpenShareMem(kTrackShareInfoName);
+  if (h == nullptr) return false;
+  const auto* view = static_cast<const unsigned char*>(mem.GetShareMemView(h));
+  const size_t units = view ? mem.GetShareMemSize(h) / sizeof(TrackShareInfo) : 0;
+  *out = FileCounts{};
+  for (size_t k = 0; k < units; ++k) {
+    TrackShareInfo t;
+    std::memcpy(&t, view + k * sizeof(TrackShareInfo), sizeof(t));  // packed: read by copy
+    out->all += t.nAllFileCount;
+    out->speed += t.nCarSpeedCount + t.nTruckSpeedCount;
+    for (DWORD n : t.nSignalFileCount) out->signal += n;
+  }
+  mem.CloseShareMem(h, FALSE);
+  return true;
+}
+
+std::vector<WatchdogMessage> StationProcess::WatchdogMessages() const {
+  std::lock_guard<std::mutex> lock(devices_->mutex);
+  return devices_->messages;
+}
+
+ProcessFigures StationProcess::Figures() const {
+  ProcessFigures f;
+  if (pid_ <= 0) return peak_;
+  const std::string stat = ReadAll("/proc/" + std::to_string(pid_) + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    unsigned long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::stoul(field);
+      if (i == 15) stime = std::stoul(field);
+    }
+    f.cpu_seconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  std::istringstream status(ReadAll("/proc/" + std::to_string(pid_) + "/status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) f.rss_kb = std::atol(line.c_str() + 6);
+    if (line.rfind("VmHWM:", 0) == 0) f.peak_rss_kb = std::atol(line.c_str() + 6);
+  }
+  peak_ = f;
+  return f;
+}
+
+int StationProcess::Stop(int timeout_ms) {
+  StopTraffic();
+  if (pid_ <= 0) return exit_code_;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  const bool ended = Bounded([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeout_ms);
+  if (!ended) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+    exit_code_ = -1;
+  } else {
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  pid_ = -1;
+  return exit_code_;
+}
+
+}  // namespace e2e

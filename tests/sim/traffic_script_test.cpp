@@ -1,0 +1,161 @@
+// The scripted traffic mix: the script's entries and errors, the vehicle frames the DTU
+// simulator sends for a vehicle, and the order in which a play sends them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "traffic_script.h"
+
+namespace {
+
+sim::TrafficScript Parse(const std::string& text, std::string* error = nullptr) {
+  std::istringstream in(text);
+  sim::TrafficScript s;
+  std::string e;
+  const bool ok = sim::ParseTrafficScript(in, &s, &e);
+  if (error) *error = ok ? "" : e;
+  return s;
+}
+
+TEST(TrafficScript, VehiclesAndRepeatsAreNumberedInOrder) {
+  const sim::TrafficScript s = Parse(
+      "# a mix\n"
+      "vehicle 0 2 95 car 11   # a speeder\n"
+      "vehicle 400 3 50 truck 12 red\n"
+      "repeat 2 1000\n"
+      "vehicle 5000 1 60 car 99\n");
+  ASSERT_EQ(s.vehicles.size(), 7u);
+  for (size_t i = 0; i < s.vehicles.size(); ++i) EXPECT_EQ(s.vehicles[i].number, static_cast<int>(i) + 1);
+  EXPECT_TRUE(s.vehicles[1].truck);
+  EXPECT_TRUE(s.vehicles[1].red);
+  // The copies: later by 1000 ms each, other plates.
+  EXPECT_EQ(s.vehicles[4].at_ms, 2000);
+  EXPECT_EQ(s.vehicles[5].at_ms, 2400);
+  EXPECT_EQ(s.vehicles[5].plate_seed, 2012u);
+  EXPECT_TRUE(s.vehicles[5].red);
+  EXPECT_EQ(s.vehicles[6].lane, 1);
+}
+
+TEST(TrafficScript, WrongLinesAreRefusedWithTheirLineNumber) {
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"vehicle 0 5 90 car 1\n", "line 1: lane"},
+      {"vehicle 0 2 0 car 1\n", "line 1: speed"},
+      {"vehicle 0 2 90 bus 1\n", "line 1: size"},
+      {"vehicle 100 2 90 car 1\nvehicle 50 2 90 car 2\n", "line 2: times"},
+      {"repeat 3 100\n", "line 1: nothing"},
+      {"vehicle 0 2 90 car 1\nvehicle 200 2 90 car 2\nrepeat 1 100\n", "line 3: copies"},
+      {"vehicle 0 2 90 car 1 blue\n", "line 1: unknown flag"},
+      {"truck 0 2 90\n", "line 1: unknown entry"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    Parse(c.text, &error);
+    EXPECT_EQ(error.rfind(c.why, 0), 0u) << c.text << " -> " << error;
+  }
+}
+
+TEST(TrafficScript, FramesCarryTheVehicleAsTheStationMeasuresIt) {
+  sim::TrafficVehicle car{1, 0, 3, 95, false, 7, false};
+  const sim::Bytes entry = sim::LoopFrameData(car, 1, 42);
+  ASSERT_EQ(entry.size(), 20u);
+  EXPECT_EQ(entry[1], 1);
+  EXPECT_EQ(entry[2], 42);
+  EXPECT_EQ(entry[3], 3);
+  EXPECT_EQ(entry[4], 0);  // the speed comes with the exit
+  const sim::Bytes exit = sim::LoopFrameData(car, 2, 42);
+  EXPECT_EQ(exit[1], 2);
+  EXPECT_EQ(exit[4], 95);
+  EXPECT_EQ(exit[5], 95);
+  EXPECT_EQ(exit[7], 95);
+  // The station's length: speed x occupancy / 2 x 100 / 36 / 1000 less the 15 dm discount.
+  for (bool truck : {false, true}) {
+    sim::TrafficVehicle v = car;
+    v.truck = truck;
+    const sim::Bytes d = sim::LoopFrameData(v, 2, 1);
+    const long occupancy = d[9] * 256 + d[10];
+    EXPECT_EQ(d[11] * 256 + d[12], occupancy);
+    const long length = v.speed * occupancy * 100 / 36 / 1000 - 15;
+    EXPECT_NEAR(length, sim::VehicleLengthDm(v), 2) << truck;
+    EXPECT_EQ(d[13], truck ? 1 : 0);
+    EXPECT_EQ(d[16], 1);
+  }
+  sim::TrafficVehicle red = car;
+  red.red = true;
+  EXPECT_EQ(sim::LoopFrameData(red, 1, 1)[15], 1);
+  EXPECT_TRUE(sim::IsSpeeder(car, {70, 60}));
+  car.speed = 65;
+  EXPECT_FALSE(sim::IsSpeeder(car, {70, 60}));
+  car.truck = true;
+  EXPECT_TRUE(sim::IsSpeeder(car, {70, 60}));
+}
+
+TEST(TrafficScript, APlaySendsEachExitAfterItsEntryInTimeOrder) {
+  // A slow vehicle enters first and leaves after a fast one that entered later.
+  const sim::TrafficScript s = Parse("vehicle 0 2 20 car 1\nvehicle 10 3 200 car 2\n");
+  ASSERT_GT(sim::ExitDelayMs(s.vehicles[0]), sim::ExitDelayMs(s.vehicles[1]) + 10);
+  std::vector<std::string> events;
+  sim::TrafficEvents e;
+  e.on_entry = [&](const sim::TrafficVehicle& v) { events.push_back("in " + std::to_string(v.number)); };
+  e.on_exit = [&](const sim::TrafficVehicle& v) { events.push_back("out " + std::to_string(v.number)); };
+  EXPECT_EQ(sim::PlayTraffic(s, e), 2u);
+  EXPECT_EQ(events, (std::vector<std::string>{"in 1", "in 2", "out 2", "out 1"}));
+  // A capped exit delay keeps each vehicle's entry and exit together.
+  events.clear();
+  EXPECT_EQ(sim::PlayTraffic(s, e, nullptr, 5.0, 5), 2u);
+  EXPECT_EQ(events, (std::vector<std::string>{"in 1", "out 1", "in 2", "out 2"}));
+  // A stop ends the play before its first event.
+  std::atomic<bool> stop{true};
+  events.clear();
+  EXPECT_EQ(sim::PlayTraffic(s, e, &stop), 0u);
+  EXPECT_TRUE(events.empty());
+}
+
+TEST(TrafficScript, OutcomeFilesReadBackAsWritten) {
+  std::vector<sim::ExpectedOutcome> out{{1, true, 2, 95, "12가3456"}, {2, false, 3, 50, "34나5678"}};
+  const std::string text = sim::FormatExpectedOutcome(out);
+  const std::string path = ::testing::TempDir() + "/outcome-" + std::to_string(::getpid()) + ".txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  std::vector<sim::ExpectedOutcome> back;
+  std::string error;
+  ASSERT_TRUE(sim::LoadExpectedOutcome(path, &back, &error)) << error;
+  std::remove(path.c_str());
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_TRUE(back[0].evidence);
+  EXPECT_EQ(back[1].plate_utf8, "34나5678");
+  EXPECT_EQ(back[1].speed, 50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrafficScript, ASteadyStreamKeepsItsRateLanesAndShareOfSpeeders) {
+  const sim::TrafficScript s = sim::SteadyTraffic(10, 3, 2, 2, 70, 5);
+  ASSERT_EQ(s.vehicles.size(), 30u);
+  int speeders = 0;
+  for (const auto& v : s.vehicles) {
+    EXPECT_TRUE(v.lane == 2 || v.lane == 3);
+    EXPECT_EQ(v.at_ms, (v.number - 1) * 100);
+    const bool speeder = sim::IsSpeeder(v, {70, 60});
+    speeders += speeder;
+    // Clear of the limits either way, so the station's tolerances do not matter.
+    EXPECT_TRUE(speeder ? v.speed >= 95 : v.speed <= (v.truck ? 45 : 59)) << v.number;
+  }
+  EXPECT_EQ(speeders, 6);
+  EXPECT_FALSE(sim::IsSpeeder(s.vehicles[0], {70, 60}));
+  EXPECT_TRUE(sim::SteadyTraffic(0, 3, 2, 2, 70, 5).vehicles.empty());
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "traffic_scene.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "platform/trace.h"
+#include "rng.h"
+
+namespace plategen {
+
+TrafficPlate PlateOfVehicle(const sim::TrafficVehicle& v) {
+  TrafficPlate p;
+  Rng rng(DeriveSeed(v.plate_seed, {0x7A11}));
+  p.kind = v.truck ? 1 : (rng.Chance(0.7) ? 9 : 8);
+  p.content = RandomContent(p.kind, rng);
+  const PlateDescription d = DescribePlate(p.kind, p.content);
+  for (char c : d.text_utf8)
+    if (c != ' ') p.text_utf8 += c;
+  return p;
+}
+
+FrameOptions TrafficFrameOptions(const sim::TrafficVehicle& v, int width, int height) {
+  const TrafficPlate plate = PlateOfVehicle(v);
+  FrameOptions o;
+  o.width = width;
+  o.height = height;
+  o.kind = plate.kind;
+  o.content = plate.content;
+  o.max_yaw_deg = 8;
+  o.max_pitch_deg = 5;
+  o.max_roll_deg = 2;
+  o.max_blur = 0.6;
+  o.max_noise = 3;
+  o.min_contrast = 0.9;
+  o.night_chance = 0;
+  o.motion_chance = 0;
+  o.dirt_chance = 0;
+  o.shadow_chance = 0;
+  o.glare_chance = 0;
+  o.low_contrast_chance = 0;
+  o.max_shear = 0.02;
+  o.min_jpeg_quality = 0;
+  o.max_jpeg_quality = 0;
+  return o;
+}
+
+std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& script, const sim::TrafficLimits& limits) {
+  std::vector<sim::ExpectedOutcome> out;
+  for (const sim::TrafficVehicle& v : script.vehicles) {
+    sim::ExpectedOutcome e;
+    e.number = v.number;
+    e.evidence = sim::IsSpeeder(v, limits) || v.red;
+    e.lane = v.lane;
+    e.speed = v.speed;
+    e.plate_utf8 = PlateOfVehicle(v).text_utf8;
+    out.push_back(e);
+  }
+  return out;
+}
+
+TrafficScene::TrafficScene(sim::TrafficScript script) : script_(std::move(script)) {}
+
+void TrafficScene::Render(uint64_t /*frame_counter*/, unsigned width, unsigned height, uint8_t* pixels) {
+  if (pixels == nullptr) return;
+  // The empty road: asphalt darkening towards the camera, lane marks.
+  for (unsigned y = 0; y < height; ++y) {
+    const auto level = static_cast<uint8_t>(110 - 40 * y / std::max(1u, height));
+    std::memset(pixels + static_cast<size_t>(y) * width, level, width);
+    for (unsigned x = width / 3; x < width; x += width / 3)
+      for (unsigned dx = 0; dx < 6 && x + dx < width; ++dx) pixels[static_cast<size_t>(y) * width + x + dx] = 200;
+  }
+}
+
+void TrafficScene::RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned width, unsigned height, uint8_t* pixels) {
+  if (pixels == nullptr) return;
+  const auto& vs = script_.vehicles;
+  if (tag == 0 || tag > vs.size() || width < 64 || height < 64) {
+    Render(frame_counter, width, height, pixels);
+    return;
+  }
+  const sim::TrafficVehicle& v = vs[tag - 1];
+  RenderFrameInto(v.plate_seed, TrafficFrameOptions(v, static_cast<int>(width), static_cast<int>(height)), pixels,
+                  static_cast<int>(width));
+}
+
+void RegisterTrafficScene() {
+  camsdk::RegisterScene(kTrafficSceneName, [] {
+    const std::string path = (std::filesystem::path(camsdk::SimConfigPath()).parent_path() / "traffic.txt").string();
+    sim::TrafficScript script;
+    std::string error;
+    if (!sim::LoadTrafficScript(path, &script, &error))
+      platform::DebugTraceF("[SimCamera] traffic scene without vehicles: %s", error.c_str());
+    return std::make_shared<TrafficScene>(std::move(script));
+  });
+}
+
+}  // namespace plategen

@@ -1,0 +1,48 @@
+// The simulated cameras' view of a scripted traffic mix: a camera of sim/cameras.ini with
+// SOURCE=SCENE:TRAFFIC draws, for each hardware trigger tagged with a vehicle number,
+// that vehicle of <root>/sim/traffic.txt with its plate; an untagged frame shows the
+// empty road.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame_render.h"
+#include "plate_kinds.h"
+#include "sdk/sim_camera.h"
+#include "traffic_script.h"
+
+namespace plategen {
+
+inline constexpr const char* kTrafficSceneName = "TRAFFIC";
+
+// The plate a scripted vehicle carries: its kind and content follow from its plate seed
+// (cars the one-row private plates, trucks the two-row commercial plate).
+struct TrafficPlate {
+  int kind = 9;
+  PlateContent content;
+  std::string text_utf8;   // the station's text without spaces
+};
+TrafficPlate PlateOfVehicle(const sim::TrafficVehicle& v);
+
+// The frame options of a vehicle's frame: its plate, mild camera effects, daylight.
+FrameOptions TrafficFrameOptions(const sim::TrafficVehicle& v, int width, int height);
+
+// What the station should give for each vehicle of a script under the limits.
+std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& script, const sim::TrafficLimits& limits);
+
+class TrafficScene : public camsdk::SceneSource {
+ public:
+  explicit TrafficScene(sim::TrafficScript script);
+  void Render(uint64_t frame_counter, unsigned width, unsigned height, uint8_t* pixels) override;
+  void RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned width, unsigned height, uint8_t* pixels) override;
+
+ private:
+  sim::TrafficScript script_;
+};
+
+// Registers TrafficScene under kTrafficSceneName over <root>/sim/traffic.txt (no vehicles
+// when the file is missing or wrong, with a trace).
+void RegisterTrafficScene();
+
+}  // namespace plategen

@@ -1,0 +1,102 @@
+// A scripted traffic mix for the simulators: vehicles that pass the station's loops, each
+// with its passing time, lane, speed, size and the seed of its plate.
+//
+// Script file, one entry a line, '#' starts a comment:
+//   vehicle AT_MS LANE SPEED car|truck PLATE_SEED [red]
+//       a vehicle whose front reaches the entry loop AT_MS after the start of the play
+//       (times in order), in DTU lane LANE (1 to 4) at SPEED km/h; "red" passes the stop
+//       line under a red lamp
+//   repeat COUNT EVERY_MS
+//       repeats the vehicles above COUNT more times, each copy EVERY_MS later, with plate
+//       seeds moved on by 1000 per copy
+// Vehicles are numbered 1, 2, ... in script order; the DTU simulator tags each camera
+// trigger with the number, and the simulated cameras draw that vehicle's plate.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "sim_frame.h"
+
+namespace sim {
+
+struct TrafficVehicle {
+  int number = 0;        // 1, 2, ... in script order
+  int64_t at_ms = 0;     // the entry loop
+  int lane = 1;          // DTU lane 1 to 4
+  int speed = 0;         // km/h
+  bool truck = false;
+  uint64_t plate_seed = 0;
+  bool red = false;      // passes under a red lamp
+};
+
+struct TrafficScript {
+  std::vector<TrafficVehicle> vehicles;
+};
+
+bool ParseTrafficScript(std::istream& in, TrafficScript* script, std::string* error);
+bool LoadTrafficScript(const std::string& path, TrafficScript* script, std::string* error);
+
+// A steady stream for load runs: `per_second` vehicles a second for `seconds`, spread
+// over `lanes` lanes from `first_lane` on (2, 3, 2, 3 ...), one in `speeder_every` well
+// above the car `limit`, the others well below it; one in seven is a truck.
+TrafficScript SteadyTraffic(int per_second, int seconds, int first_lane, int lanes, int limit, int speeder_every);
+
+// The time from the entry loop to the exit frame: the vehicle covers the loop distance
+// plus its own length at its speed (at least 20 ms).
+int64_t ExitDelayMs(const TrafficVehicle& v, double loop_distance_m = 5.0);
+// Vehicle length in decimetres as the DTU reports it through the loop occupancy.
+int VehicleLengthDm(const TrafficVehicle& v);
+
+// The 20 data bytes of the vehicle's loop frame (opcode 0x31): kind 4 (one image), in/out,
+// trigger index, lane; on the exit the speed, both loop pairs' speeds, both loops'
+// occupancy in ms for the vehicle's length (at the loop length discount of 15 dm), the
+// truck flag and enforcement kind 1 (speed); for a red-lamp vehicle lamp state 1 and a red
+// time of 3 s.
+Bytes LoopFrameData(const TrafficVehicle& v, uint8_t inout, uint8_t trigger_index);
+
+// Whether the station should enforce the vehicle: above the car or truck limit.
+struct TrafficLimits {
+  int car = 70;
+  int truck = 60;
+};
+bool IsSpeeder(const TrafficVehicle& v, const TrafficLimits& limits);
+
+// What a station run should give for each vehicle: an evidence file or none.
+struct ExpectedOutcome {
+  int number = 0;
+  bool evidence = false;
+  int lane = 0;
+  int speed = 0;
+  std::string plate_utf8;  // the plate that the camera shows
+};
+// Outcome file: "# number evidence lane speed plate" lines; '#' starts a comment.
+bool LoadExpectedOutcome(const std::string& path, std::vector<ExpectedOutcome>* out, std::string* error);
+std::string FormatExpectedOutcome(const std::vector<ExpectedOutcome>& outcome);
+
+// Plays a script in real time: `on_entry` at each vehicle's entry time, `on_exit` when it
+// leaves the exit loop (events in time order, from the calling thread). Ends early when
+// `stop` turns true; returns the number of vehicles whose exit was played.
+struct TrafficEvents {
+  std::function<void(const TrafficVehicle&)> on_entry;
+  std::function<void(const TrafficVehicle&)> on_exit;
+};
+// A loop takes one vehicle at a time: `max_exit_delay_ms` (0: none) caps the time from
+// entry to exit, so that a dense load stream (closer than real headways) keeps each
+// lane's entry and exit in pairs.
+size_t PlayTraffic(const TrafficScript& script, const TrafficEvents& events, const std::atomic<bool>* stop = nullptr,
+                   double loop_distance_m = 5.0, int64_t max_exit_delay_ms = 0);
+
+// One hardware trigger pulse for a simulated camera of the station under `root`, tagged
+// with a vehicle number (0: untagged). False when no station listens.
+bool SendCameraPulse(const std::string& root, const std::string& address, unsigned line, int vehicle);
+
+// A fault of a simulated camera of the station under `root`: kind retrieve, consistency
+// (`count` retrievals fail), disconnect or reconnect.
+bool SendCameraFault(const std::string& root, const std::string& address, const std::string& kind, int count);
+
+}  // namespace sim
