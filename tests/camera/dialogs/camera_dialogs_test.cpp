@@ -200,7 +200,8 @@ TEST_F(CameraDialogTest, NetworkCameraAddressIsSavedAsTheDriverReadsItAndStatusI
   CCreateMMF blocks;
   LocalStatusInfo* status = blocks.OpenLocalStatusInfo();
   ASSERT_NE(status, nullptr);
-  EXPECT_EQ(status->nCamAddress[0], 125u);
+  const unsigned address = status->nCamAddress[0];  // a packed field: read by value
+  EXPECT_EQ(address, 125u);
 
   // Reported values and the state.
   status->nCamMaxGain[1] = 48;
