@@ -1185,6 +1185,8 @@ void CDcamControlDlg::OnVirtualSignal() {
   if (ui::ShowMessageBox(GetSafeHwnd(), "가상신호[적색] 발생할까요??? ", "", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   const int unit = ui::GetSel(this, IDC_DCAM_VIRTUAL_UNIT);
   StoreShared(m_pEnforceSet->m_nVirtualSignalUnit, unit == 1 ? 1 : 0);
+  // The main window raises the signal on its remote camera: point it at the chosen unit.
+  StoreShared(m_pEnforceSet->nCenterControlCam, unit == 1 ? 1 : 0);
   NotifyMain(WM_DCAM_CENTER_40E, 140, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "support/gui_test_support.h"
 #include "support/login_script.h"
 #include "settings/local_memory_set.h"
+#include "ui/dialog_helpers.h"
 #include "ui/gui.h"
 
 namespace {
@@ -371,6 +372,22 @@ TEST_F(CameraDialogTest, FlashTestFlashesTheAskedNumberOfTimes) {
   // The DTU control values of the camera are logged in two lines.
   dlg.ShowDtuControlSetting(0);
   EXPECT_EQ(std::string(station_.set->m_szLogText).rfind("C_2[0]: ", 0), 0u) << station_.set->m_szLogText;
+}
+
+TEST_F(CameraDialogTest, VirtualSignalPointsTheMainWindowAtTheChosenUnit) {
+  station_.set->ENF_THREAD_CNT = 2;
+  CDcamControlDlg dlg(station_.set.get(), nullptr, nullptr, control_.get(), &login_);
+  ASSERT_TRUE(dlg.Create());
+  {
+    ui::MessageBoxRecorder no([](const ui::RecordedBox&) { return IDNO; });
+    ui::SetSel(&dlg, IDC_DCAM_VIRTUAL_UNIT, 1);
+    Click(dlg, IDC_DCAM_VIRTUAL_SIGNAL);
+    EXPECT_EQ(station_.set->nCenterControlCam, 0);  // not confirmed: nothing changes
+  }
+  ui::MessageBoxRecorder yes([](const ui::RecordedBox&) { return IDYES; });
+  Click(dlg, IDC_DCAM_VIRTUAL_SIGNAL);
+  EXPECT_EQ(station_.set->m_nVirtualSignalUnit, 1);
+  EXPECT_EQ(station_.set->nCenterControlCam, 1);
 }
 
 }  // namespace
