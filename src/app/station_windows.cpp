@@ -31,8 +31,7 @@ class CDcamControlPort : public CCameraControlPort {
   }
   void SetCurrentCamera(BYTE camera) override { m_dlg.SetCurrentCamera(camera); }
   void TargetLaneChange(int entry, char letter) override { m_dlg.TargetLaneChange(entry, letter); }
-  // The window has no DTU setting lines yet.
-  void ShowDtuControlSetting(int camera) override { (void)camera; }
+  void ShowDtuControlSetting(int camera) override { m_dlg.ShowDtuControlSetting(camera); }
   void ChangeEnforceSpeed(int kind) override { m_dlg.ChangeEnforceSpeed(kind); }
   CPresetPort* PresetControl() override { return m_preset.get(); }
 
