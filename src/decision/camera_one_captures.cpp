@@ -169,9 +169,7 @@ void CViolationVehicle::TestCapture(int slot, int camera, bool loop) {
       }
     }
     // The image, straightened by the lane's angle.
-    float angle = lm.ROTATE_RATE[camera][rotation_index];
-    if (lm.ROTATE_DIRECT[camera][rotation_index] == 1) angle = -angle;
-    if (!std::isfinite(angle)) angle = 0;
+    const float angle = RotationAngleAt(camera, rotation_index);
     std::memset(m_pWorkImage1[camera], 0, frame);
     if (angle != 0.0f) {
       TxRotate(s->pImageOne, w, h, 8, m_pWorkImage1[camera], angle);
@@ -345,9 +343,7 @@ void CViolationVehicle::StopLineCaptureImageOne(int slot, BYTE camera) {
       break;
     }
   }
-  float angle = lm.ROTATE_RATE[camera][k];
-  if (lm.ROTATE_DIRECT[camera][k] == 1) angle = -angle;
-  if (!std::isfinite(angle)) angle = 0;
+  const float angle = RotationAngleAt(camera, k);
   std::memset(m_pWorkImage1[camera], 0, frame);
   if (angle != 0.0f) {
     TxRotate(s->pImageOne, w, h, 8, m_pWorkImage1[camera], angle);

@@ -490,9 +490,7 @@ class CViolationVehicle::Decision {
         }
       }
     }
-    float angle = lm.ROTATE_RATE[camera][k];
-    if (lm.ROTATE_DIRECT[camera][k] == 1) angle = -angle;
-    if (!std::isfinite(angle)) angle = 0;
+    const float angle = e.RotationAngleAt(camera, k);
     std::memset(e.m_pWorkImage1[camera], 0, frame);
     std::memset(e.m_pWorkImage2[camera], 0, frame);
     if (angle != 0.0f) {

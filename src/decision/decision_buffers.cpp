@@ -218,13 +218,18 @@ void CViolationVehicle::ClearVehicleImageQueueEntry(BYTE camera, int slot) {
 float CViolationVehicle::LaneRotationAngle(int camera) const {
   if (camera < 0 || camera > 3) return 0.0f;
   const CLocalInfoSet& set = *m_pEnforceSet;
-  const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   int k = 0;
   for (int i = 0; i < 3; ++i) {
     if (set.nChasunLane[camera][i] == set.TARGET_LANE[camera]) k = i;
   }
-  float angle = lm.ROTATE_RATE[camera][k];
-  if (lm.ROTATE_DIRECT[camera][k] == 1) angle = -angle;
+  return RotationAngleAt(camera, k);
+}
+
+float CViolationVehicle::RotationAngleAt(int camera, int index) const {
+  if (camera < 0 || camera > 3 || index < 0 || index > 2) return 0.0f;
+  const CLocalMemorySet& lm = *m_pEnforceSet->m_pLocalMemorySet;
+  float angle = lm.ROTATE_RATE[camera][index];
+  if (lm.ROTATE_DIRECT[camera][index] == 1) angle = -angle;
   return std::isfinite(angle) ? angle : 0.0f;
 }
 

@@ -152,7 +152,6 @@ int CViolationVehicle::RoadLaneOf(int camera, int dtu_lane, bool all_cameras) co
 float CViolationVehicle::LaneRotationAngleFor(int camera, int dtu_lane) const {
   if (camera < 0 || camera > 3) return 0.0f;
   const CLocalInfoSet& set = *m_pEnforceSet;
-  const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   int k = 0;
   for (int i = 0; i < 3; ++i) {
     if (set.nChasunLoop[camera][i] == dtu_lane) {
@@ -160,9 +159,7 @@ float CViolationVehicle::LaneRotationAngleFor(int camera, int dtu_lane) const {
       break;
     }
   }
-  float angle = lm.ROTATE_RATE[camera][k];
-  if (lm.ROTATE_DIRECT[camera][k] == 1) angle = -angle;
-  return std::isfinite(angle) ? angle : 0.0f;
+  return RotationAngleAt(camera, k);
 }
 
 void CViolationVehicle::PlateIrisNotice(int camera, const PlateWorkRecord* r, const char* trace) {

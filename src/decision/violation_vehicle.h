@@ -144,6 +144,9 @@ class CViolationVehicle : public CCreateMMF {
   // The rotation angle of the camera's enforcement lane (degrees) and the straightening of
   // a width x height frame into `target` by it.
   float LaneRotationAngle(int camera) const;
+  // The straightening angle of the camera's lane slot `index` (0 to 2): signed by its
+  // direction, 0 when the stored rate is not a number.
+  float RotationAngleAt(int camera, int index) const;
   void RotateByLane(int camera, const BYTE* source, int width, int height, BYTE* target);
 
   // --- Plate-result rules (6.106).
