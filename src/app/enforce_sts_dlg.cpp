@@ -331,7 +331,8 @@ void CEnforceStsDlg::LogMessage(int flag, time_t t, const char* text) {
 }
 
 LRESULT CEnforceStsDlg::RequestMainRefresh() {
-  HWND main = FindWindow(nullptr, "미르벨 시스템 [M3QT2]");
+  // The main window of this program's edition.
+  HWND main = m_pEnforceSet ? FindWindow(nullptr, m_pEnforceSet->edition().window_title) : nullptr;
   return main != nullptr ? ::SendMessage(main, 0x410, 209, 0) : 0;
 }
 
