@@ -25,7 +25,6 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "platform/window.h"
-#include "sdk/tx_image.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
 #include "settings/local_memory_set.h"
@@ -490,16 +489,7 @@ class CViolationVehicle::Decision {
         }
       }
     }
-    const float angle = e.RotationAngleAt(camera, k);
-    std::memset(e.m_pWorkImage1[camera], 0, frame);
-    std::memset(e.m_pWorkImage2[camera], 0, frame);
-    if (angle != 0.0f) {
-      TxRotate(s->pImageOne, w, h, 8, e.m_pWorkImage1[camera], angle);
-      if (two) TxRotate(s->pImageTwo, w, h, 8, e.m_pWorkImage2[camera], angle);
-    } else {
-      std::memcpy(e.m_pWorkImage1[camera], s->pImageOne, frame);
-      if (two) std::memcpy(e.m_pWorkImage2[camera], s->pImageTwo, frame);
-    }
+    e.StraightenCutsIntoWork(camera, e.RotationAngleAt(camera, k), s->pImageOne, two ? s->pImageTwo : nullptr, w, h);
     p1 = e.PlateRecord(camera, 0);
     if (p1 == nullptr) return false;
     if (two) {

@@ -15,7 +15,6 @@
 #include "platform/paths.h"
 #include "platform/trace.h"
 #include "platform/window.h"
-#include "sdk/tx_image.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
 

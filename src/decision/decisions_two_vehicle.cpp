@@ -17,7 +17,6 @@
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "plate/plate_text.h"
-#include "sdk/tx_image.h"
 #include "settings/local_info_set.h"
 
 using namespace camera_two;
@@ -238,17 +237,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
 // Steps shared by the two-image forms
 
 void CViolationVehicle::RotateByLaneOf(int cam, int dtu_lane, const BYTE* first, const BYTE* second, int w, int h) {
-  const size_t bytes = static_cast<size_t>(w) * h;
-  std::memset(m_pWorkImage1[cam], 0, bytes);
-  std::memset(m_pWorkImage2[cam], 0, bytes);
-  const float angle = LaneRotationAngleFor(cam, dtu_lane);
-  if (angle != 0.0f) {
-    TxRotate(first, w, h, 8, m_pWorkImage1[cam], angle);
-    if (second != nullptr) TxRotate(second, w, h, 8, m_pWorkImage2[cam], angle);
-  } else {
-    std::memcpy(m_pWorkImage1[cam], first, bytes);
-    if (second != nullptr) std::memcpy(m_pWorkImage2[cam], second, bytes);
-  }
+  StraightenCutsIntoWork(cam, LaneRotationAngleFor(cam, dtu_lane), first, second, w, h);
 }
 
 template <typename R>
@@ -767,13 +756,7 @@ void CViolationVehicle::DecideStopLine(int slot, int cam) {
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
   if (w < 1 || h < 1 || static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr) return;
-  const float angle = LaneRotationAngle(cam);
-  std::memset(m_pWorkImage1[cam], 0, static_cast<size_t>(w) * h);
-  if (angle != 0.0f) {
-    TxRotate(e->pImageOne, w, h, 8, m_pWorkImage1[cam], angle);
-  } else {
-    std::memcpy(m_pWorkImage1[cam], e->pImageOne, static_cast<size_t>(w) * h);
-  }
+  RotateByLane(cam, e->pImageOne, w, h, m_pWorkImage1[cam]);
   FirstPlateEnfAnprProcAltTwo(slot, static_cast<BYTE>(cam), 1);
   PlateWorkRecord* P3 = PlateRecord(cam, 0);
   const int n = P3->pl_attr == 19 ? 13 : 12;

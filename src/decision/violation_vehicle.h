@@ -148,6 +148,12 @@ class CViolationVehicle : public CCreateMMF {
   // direction, 0 when the stored rate is not a number.
   float RotationAngleAt(int camera, int index) const;
   void RotateByLane(int camera, const BYTE* source, int width, int height, BYTE* target);
+  // Straightens a width x height cut by `angle` into `target` (a plain copy at 0; a
+  // missing cut leaves the target black).
+  static void StraightenCut(float angle, const BYTE* source, int width, int height, BYTE* target);
+  // A vehicle's cuts straightened into the camera's two work images; without a second cut
+  // the second work image is cleared.
+  void StraightenCutsIntoWork(int camera, float angle, const BYTE* first, const BYTE* second, int width, int height);
 
   // --- Plate-result rules (6.106).
   void NotFoundPlateImage_Loop(time_t t, BYTE camera, int away, DtuInfoLoop* record, PlateWorkRecord* plate,
