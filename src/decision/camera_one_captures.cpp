@@ -286,7 +286,11 @@ void CViolationVehicle::TestCapture(int slot, int camera, bool loop) {
           QueueMakeFileJob(camera, 9, 'N');
           view.DisplayCaptureTitle(camera, 3, " [ 야간 테스트 차량 ]");
         }
-        platform::DebugTraceF(" [save mode %d]_1Cut reason:%c/%s ", set.nFileSaveFlag, A.cCode, ptext);
+        int write = 0;
+        int read = 0;
+        MakeFileQueuePositions(&write, &read);
+        platform::DebugTraceF(" [save mode %d]_1Cut reason:%c/%s, q:%d/%d ", set.nFileSaveFlag, A.cCode, ptext, write,
+                              read);
         view.DisplayCaptureRateStatus(camera, pw, ph, 1);
       }
     } else if (letter == 'T') {

@@ -208,6 +208,9 @@ class CViolationVehicle : public CCreateMMF {
   VolInfo* CurrentViolationRecord(int camera);
   // Queues the make-file job of the camera's reserved record; false when refused.
   bool QueueMakeFileJob(int camera, BYTE make_kind, char reason);
+  // The make-file queue's write and read positions (start_Q, end_Q) as the save-mode
+  // traces show them; -1 without a queue.
+  void MakeFileQueuePositions(int* write, int* read) const;
   int FillViolationInfoDataOne_Loop(BYTE camera, DtuInfoLoop* record, int width, int height, time_t t);
   int FillViolationInfoDataOne(BYTE camera, DtuInfo* record, int width, int height, time_t t);
   int FillTriggerInfoDataOne_Night(BYTE camera, DtuInfo* record, int width, int height, time_t t);
