@@ -151,7 +151,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
     PlateIrisNotice(cam, P, loop ? "1Cut IRIS_CTRL_PLATE Two - 1" : "1Cut IRIS_CTRL_PLATE Two - 3");
     if constexpr (!loop) {
       if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) {
-        FileTestCarTwo(cam, D, part_read, P->rcPlate, P, size_class, w, h, t);
+        FileTestCarTwo(cam, D, part_read, P->rcPlate, P, size_class, w, h, t, "_1Cut", pw, ph);
       }
     }
     return;
@@ -373,7 +373,11 @@ void CViolationVehicle::TestCaptureTwo(int slot, int cam) {
           if (FillTriggerInfoDataTwo_Night(camera, &D, w, h, t) != 0 && QueueMakeFileJob(cam, 9, 'N')) {
             m_pVehicleView->DisplayCaptureTitle(cam, 3, " [ 야간 테스트 차량 ]");
           }
-          platform::DebugTraceF(" [save mode %d]_1Cut reason:%c/%s", lm.BMP_SAVE, D.cCode, TextOf(P).c_str());
+          int write = 0;
+          int read = 0;
+          MakeFileQueuePositions(&write, &read);
+          platform::DebugTraceF(" [save mode %d]_1Cut reason:%c/%s, q:%d/%d ", set.nFileSaveFlag, D.cCode,
+                                TextOf(P).c_str(), write, read);
           m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
         }
       }

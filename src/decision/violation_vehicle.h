@@ -548,13 +548,16 @@ class CViolationVehicle : public CCreateMMF {
     std::function<bool()> speeding;                 // a plate that cannot be used is filed without one
     std::function<bool()> deviates;                 // the speeds disagree: not filed
     std::function<void(const std::string&)> log_deviation;
+    std::function<void(const std::string&)> log_passed;  // after the deviation test passed
     const char* iris_label = "";
   };
   template <typename R>
   void FileVehicleTwo(R& record, const TwoFiling& filing);
   // A registered test car among the passing vehicles is filed as one ('Y', job 9).
+  // `form` names the decision in the filing trace ("_1Cut", "_2Cut"); the rate display
+  // shows the plate box `shown_w` x `shown_h`.
   void FileTestCarTwo(int cam, DtuInfo& record, int part_read, const plate::PixelRect& box, PlateWorkRecord* plate,
-                      int size_class, int width, int height, time_t t);
+                      int size_class, int width, int height, time_t t, const char* form, int shown_w, int shown_h);
   // The first entry a radar-mode handler of the camera sees only starts it ("Init!!"):
   // true for that entry.
   bool FirstAnprEntryTwo(int cam, const VehicleImageSlot& entry, const char* handler);
@@ -579,9 +582,12 @@ class CViolationVehicle : public CCreateMMF {
   // In the test mode, the camera's last evidence file texts are cleared before each vehicle.
   void ClearQmwbFileTexts(int cam);
   // The image speed of two agreeing readings and its error against `speed` (percent),
-  // shown on the view; false (logged) when it cannot be measured.
+  // traced and shown on the view; false (logged) when it cannot be measured. The ANPR form
+  // (`anpr`) has its own trace texts and copies them to the image-send log when
+  // `image_logged` (a vehicle over the limit or at a red or yellow lamp).
   bool TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second,
-                     DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed, float* error);
+                     DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed, float* error, bool anpr,
+                     bool image_logged, time_t t);
   // Pictures of camera two's decisions: the stacked speed bitmap of both cuts (with the
   // second reading's text), the speed picture of a read vehicle (DTU_JPG_SAVE), the
   // first cut before reading ('E', BMP_SAVE 4) and the plate bitmaps of two readings that
