@@ -168,8 +168,8 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
   P3->pl_attr = kind;
   platform::DebugTraceF("Cam[%d] 최종 번호판 Type : %d", cam, kind);
   float image_speed = 0, error = 0;
-  if (!TwoImageSpeed(cam, kind, *P3, *P4, D.nOccupancy1, D.cSpeed, lm.SPD_RATIO_2, &image_speed, &error, false,
-                     false, t)) {
+  if (!TwoImageSpeed(cam, kind, *P3, *P4, D.nOccupancy1, D.cSpeed, lm.SPD_RATIO_2, &image_speed, &error, false, false,
+                     t)) {
     return;
   }
   D.fImageSpeed = image_speed;
@@ -403,8 +403,8 @@ template void CViolationVehicle::ListVehicleTwo<DtuInfoLoop>(int, const DtuInfoL
 template void CViolationVehicle::ListVehicleTwo<DtuInfo>(int, const DtuInfo&, const char*);
 
 bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second,
-                                      DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed,
-                                      float* error, bool anpr, bool image_logged, time_t t) {
+                                      DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed, float* error,
+                                      bool anpr, bool image_logged, time_t t) {
   char text[256];
   const bool debug_view = m_pEnforceSet->m_pLocalMemorySet->bDebugView == 1;
   // A line of the image speed: traced (the ANPR form's first lines only in the debug
@@ -429,22 +429,22 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
   const double seconds = occupancy_ms * 0.001;
   if (anpr) {
     std::snprintf(text, sizeof(text), "Second Type:%d PWC: %5.3f P_height: %5.3f ratio : %5.3f", kind,
-               static_cast<double>(tr.plateWidth), static_cast<double>(tr.plateHeight),
-               static_cast<double>(size_ratio));
+                  static_cast<double>(tr.plateWidth), static_cast<double>(tr.plateHeight),
+                  static_cast<double>(size_ratio));
     speed_line(false);
     std::snprintf(text, sizeof(text), "Second Dp:%4.1fm -> Dc:%4.1fm", static_cast<double>(tr.travel),
-               static_cast<double>(tr.travelCorrected));
+                  static_cast<double>(tr.travelCorrected));
     speed_line(false);
     std::snprintf(text, sizeof(text), "Second foccupy:%4.3f", seconds);
     speed_line(false);
     if (seconds > 0) platform::DebugTraceF("Second ori_image %5.1f K", tr.travelCorrected * 3.6 / seconds);
   } else {
     std::snprintf(text, sizeof(text), "Second Type:%d 번호판폭: %5.3f 번호판높이: %5.3f 배율 : %5.3f", kind,
-               static_cast<double>(tr.plateWidth), static_cast<double>(tr.plateHeight),
-               static_cast<double>(size_ratio));
+                  static_cast<double>(tr.plateWidth), static_cast<double>(tr.plateHeight),
+                  static_cast<double>(size_ratio));
     speed_line(true);
     std::snprintf(text, sizeof(text), "Second 이동거리:%4.1fm -> 보정거리:%4.1fm", static_cast<double>(tr.travel),
-               static_cast<double>(tr.travelCorrected));
+                  static_cast<double>(tr.travelCorrected));
     speed_line(true);
     std::snprintf(text, sizeof(text), "Second 점유시간:%4.3f", seconds);
     speed_line(true);
@@ -460,12 +460,13 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
   *error = (v - static_cast<float>(speed)) / static_cast<float>(speed) * 100.0f;
   if (!std::isfinite(*error)) return false;
   if (anpr) {
-    std::snprintf(text, sizeof(text), "Second 실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f [%s]", static_cast<double>(speed),
-               static_cast<double>(v), static_cast<double>(*error), TextOf(&first).c_str());
+    std::snprintf(text, sizeof(text), "Second 실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f [%s]",
+                  static_cast<double>(speed), static_cast<double>(v), static_cast<double>(*error),
+                  TextOf(&first).c_str());
     speed_line(true);
   } else {
-    std::snprintf(text, sizeof(text), "Second 실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f", static_cast<double>(speed),
-               static_cast<double>(v), static_cast<double>(*error));
+    std::snprintf(text, sizeof(text), "Second 실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f",
+                  static_cast<double>(speed), static_cast<double>(v), static_cast<double>(*error));
     speed_line(true);
   }
   TwoCutSpeedInfo info;
@@ -727,8 +728,8 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   DecideViolationReasonTwo(static_cast<BYTE>(cam), &D, find_test_car);
   if (debug_view) {
     platform::DebugTraceF(
-        "camNo[%d] Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate[%d] nfindTestCar[%d]", cam,
-        D.cCode, D.cEnforceKind, D.cLampState, D.cSpeed, D.cIndex, D.cVehicleKind, D.cTruckFlag, P3->nFound,
+        "camNo[%d] Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate[%d] nfindTestCar[%d]",
+        cam, D.cCode, D.cEnforceKind, D.cLampState, D.cSpeed, D.cIndex, D.cVehicleKind, D.cTruckFlag, P3->nFound,
         find_test_car);
   }
   auto verdict_trace = [&](const char* end) {

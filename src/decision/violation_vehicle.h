@@ -585,9 +585,9 @@ class CViolationVehicle : public CCreateMMF {
   // traced and shown on the view; false (logged) when it cannot be measured. The ANPR form
   // (`anpr`) has its own trace texts and copies them to the image-send log when
   // `image_logged` (a vehicle over the limit or at a red or yellow lamp).
-  bool TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second,
-                     DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed, float* error, bool anpr,
-                     bool image_logged, time_t t);
+  bool TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second, DWORD occupancy_ms,
+                     int speed, float spd_ratio, float* image_speed, float* error, bool anpr, bool image_logged,
+                     time_t t);
   // Pictures of camera two's decisions: the stacked speed bitmap of both cuts (with the
   // second reading's text), the speed picture of a read vehicle (DTU_JPG_SAVE), the
   // first cut before reading ('E', BMP_SAVE 4) and the plate bitmaps of two readings that
