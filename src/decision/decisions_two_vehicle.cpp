@@ -174,7 +174,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
   }
   D.fImageSpeed = image_speed;
   D.fImageSpeedRate = error;
-  D.cSpeedDeviation[1] = static_cast<BYTE>(std::min(std::fabs(error), 255.0f));
+  D.cSpeedDeviation[1] = decision::DeviationByte(error);
   std::memcpy(P3->szPlateText, P4->szPlateText, sizeof(P3->szPlateText));
   P3->pl_attr = P4->pl_attr;
   SpeedPictureTwo(cam, &D, P3, w, h);
@@ -713,7 +713,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
 
   // Filing.
   const int div = decision::ImageToleranceBand(D.cSpeed, set.SPEED_DIVIATION_IMAGE[0], set.FILE_DIVIATION_IMAGE);
-  D.cSpeedDeviation = static_cast<BYTE>(std::min(std::fabs(D.fImageSpeedRate), 255.0f));
+  D.cSpeedDeviation = decision::DeviationByte(D.fImageSpeedRate);
   platform::DebugTraceF("cam[1] 평균속도[%d] 영상속도[%5.3f] ( div[%d] - [%d] )", D.cSpeed,
                         static_cast<double>(D.fImageSpeed), D.cSpeedDeviation, div);
   int pw = Width(P4->rcPlate);
