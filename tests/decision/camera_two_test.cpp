@@ -413,6 +413,32 @@ TEST_F(CameraTwo, LoopTestCapturesTellTheIrisAndFileForTheMaintenanceProgramOnly
   EXPECT_EQ(main.Matching(0x416, 251).size(), 6u);
 }
 
+TEST_F(CameraTwo, OnlyCameraTwosOwnIrisLockHoldsItsPlateNotices) {
+  tvtest::RecordingWindow main{"camera two main window"};
+  Build(1);
+  e->SetMainWindow(main.hwnd());
+  st.set.m_pLocalMemorySet->IRIS_CONTROL_NUM = 2;
+  st.set.m_pLocalMemorySet->CAMERA_SN = 1;
+  auto passing_vehicle = [&](int slot, int gray) {
+    OneReading();
+    st.recognizer.script[0].gray = gray;
+    Entry(slot, static_cast<BYTE>(20 + slot),
+          {{2, static_cast<BYTE>(20 + slot)}, {3, 2}, {4, 50}, {5, 50}, {7, 50}, {10, 180}, {12, 180}, {16, 1}});
+    e->EnforcementByPassingVehicleTwo_1Cut_Loop(slot, 1);
+  };
+  st.set.m_bIrisLock[0] = 1;  // camera one's lock
+  passing_vehicle(2, 110);
+  EXPECT_TRUE(main.WaitFor(0x416, 251, (110 << 16) | 1));
+  st.set.m_bIrisLock[0] = 0;
+  st.set.m_bIrisLock[1] = 1;
+  passing_vehicle(3, 111);
+  st.set.m_bIrisLock[1] = 0;
+  passing_vehicle(4, 112);
+  // Posts arrive in order: once the last is seen, a notice of the locked vehicle would be too.
+  ASSERT_TRUE(main.WaitFor(0x416, 251, (112 << 16) | 1));
+  EXPECT_EQ(main.Count(0x416, 251, (111 << 16) | 1), 0u);
+}
+
 TEST_F(CameraTwo, AnAnprOneTriggerWithoutTheMaintenanceProgramIsANightTestVehicle) {
   Build(2);
   st.set.m_pLocalMemorySet->NIGHT_PASS_CAR_SAVE = 1;
