@@ -666,7 +666,8 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   WriteEnforceLog(1, t, text);
   if (direction >= 0) return;
   int find_test_car = 0;
-  if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) find_test_car = FindRegisteredTestCar(P3->szPlateText);
+  if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1)
+    find_test_car = FindRegisteredTestCar(P3->szPlateText, cam);
   if (!same) {
     if (debug_view) {
       platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage3 %s - pRecogImage4 %s", cam, TextOf(P3).c_str(),

@@ -185,7 +185,7 @@ class CViolationVehicle : public CCreateMMF {
   int DeleteLowPlateGrayTwo(BYTE camera, int width, int height, int record_index);
   // Whether the plate text is one of the registered test cars (CAR_NUMBER_nn); a leading
   // "전국" is left out of the comparison.
-  int FindRegisteredTestCar(const char* plate_text) const;
+  int FindRegisteredTestCar(const char* plate_text, int camera = 0) const;
 
   // --- Status texts, local status block and logs (6.107).
   void DisplayLaneModeInit(int camera, int loop, int lane);
