@@ -19,10 +19,10 @@
 #include "dtu_sim.h"
 #include "field_sim.h"
 #include "platform/text.h"
-#include "radar_road.h"
-#include "radar_sims.h"
 #include "platform/window.h"
 #include "pty_port.h"
+#include "radar_road.h"
+#include "radar_sims.h"
 #include "services/shared_memory_blocks.h"
 #include "services/shared_records.h"
 
@@ -259,7 +259,8 @@ bool StationProcess::Start(std::string* error) {
   for (const char* folder : kEvidenceFolders) {
     std::error_code ec;
     fs::create_directories(options_.root + "/d/" + folder, ec);
-    const int wd = inotify_add_watch(watch_fd_, (options_.root + "/d/" + folder).c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+    const int wd = inotify_add_watch(watch_fd_, (options_.root + "/d/" + folder).c_str(),
+                                     IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
     if (wd < 0) {
       if (error) *error = std::string("cannot watch the evidence folder ") + folder;
       return false;
@@ -369,9 +370,10 @@ void StationProcess::PlayRadarTraffic(const sim::TrafficScript& script) {
     static const char* kCameraOfLane[5] = {nullptr, nullptr, "192.168.100.101", "192.168.100.102", nullptr};
     const sim::TrafficVehicle* v = match->Take(t);
     const int lane = sim::DtuLaneOfRadarLane(t.radar_lane);
+    const sim::Bytes frame = sim::RadarVehicleFrameData(t, match->NextIndex(lane));
     {
       std::lock_guard<std::mutex> lock(devices_->mutex);
-      if (devices_->dtu_main) devices_->dtu_main->SendFrame(0x23, sim::RadarVehicleFrameData(t, match->NextIndex(lane)));
+      if (devices_->dtu_main) devices_->dtu_main->SendFrame(0x23, frame);
     }
     if (kCameraOfLane[lane]) sim::SendCameraPulse(options_.root, kCameraOfLane[lane], 0, v ? v->number : 0);
     if (v) {

@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     }
   } player;
   if (!vehicles_path.empty()) {
-    const std::string station_root = !root.empty() ? root : (std::getenv("TARVELO_ROOT") ? std::getenv("TARVELO_ROOT") : "");
+    const char* env_root = std::getenv("TARVELO_ROOT");
+    const std::string station_root = !root.empty() ? root : (env_root ? env_root : "");
     player.t = std::thread([&, station_root] {
       while (!start_after_log.empty() && !g_stop && !sim::StationLogHolds(station_root, start_after_log)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
