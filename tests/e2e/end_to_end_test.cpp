@@ -1,7 +1,8 @@
 // The station program on simulated devices, vehicle by vehicle: each station of the demo
-// runs as a process of its own, the main DTU simulator plays a scripted mix with camera
-// pulses tagged by vehicle, and the evidence files, their heads and the fake watchdog's
-// messages are checked against what the simulators sent.
+// runs as a process of its own, the main DTU simulator (on the radar station the radar
+// simulator) plays a scripted mix with camera pulses tagged by vehicle, and the evidence
+// files, their heads and the fake watchdog's messages are checked against what the
+// simulators sent.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -62,6 +63,7 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   o.source_dir = TARVELO_SOURCE_DIR;
   o.program = TARVELO_STATION_PROGRAM;
   o.root = root.path();
+  o.traffic = std::string(TARVELO_SOURCE_DIR) + "/demo/traffic/" + c.station + ".txt";
   e2e::StationProcess station(o);
   std::string error;
   ASSERT_TRUE(station.Start(&error)) << error;
@@ -133,16 +135,21 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   EXPECT_EQ(files.size(), speeders);
   RecordProperty("unread_plates", static_cast<int>(unread));
 
-  // The station's own counters agree.
+  // The station counts and announces the files of its evidence folder; a file without a
+  // readable plate stays apart in not_plate, neither counted nor announced.
+  size_t sent = 0;
+  for (const auto& f : files) sent += f.name.rfind("enforce_img/", 0) == 0;
   e2e::StationProcess::FileCounts counts;
   ASSERT_TRUE(station.Counts(&counts));
-  EXPECT_EQ(counts.all, files.size());
-  if (std::string(c.station) != "red-light") EXPECT_EQ(counts.speed, files.size());
+  EXPECT_EQ(counts.all, sent);
+  if (std::string(c.station) != "red-light") {
+    EXPECT_EQ(counts.speed, sent);
+  }
 
-  // One watchdog notice per file written.
+  // One watchdog notice per file of the evidence folder.
   size_t notices = 0;
   for (const auto& m : station.WatchdogMessages()) notices += m.msg == kWatchdogMessage && m.wparam == kFileWritten;
-  EXPECT_EQ(notices, files.size());
+  EXPECT_EQ(notices, sent);
   EXPECT_EQ(station.Stop(30000), 1);
   EXPECT_EQ(ends_told(), (std::vector<int64_t>{7, 5, 8}));
 }
@@ -157,9 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
              "file yet (the 102 km/h car 4 s into the mix gives none; in a 45-s demo run one of four speeders gave a "
              "file), and camera two's vehicles get no speed (its decision reads 0 km/h)"},
         Case{"red-light", 2, 0, "the red-light objects are not created at start-up yet, so no signal decision is made"},
-        Case{"radar", 1, 0,
-             "the radar station's chain from the radar's track to the speed trigger and the camera's image is not "
-             "followed yet"}),
+        Case{"radar", 1, 0, ""}),
     [](const auto& info) {
       std::string name = info.param.station;
       for (char& ch : name)
