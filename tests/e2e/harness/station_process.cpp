@@ -178,6 +178,16 @@ bool StationProcess::MakeRoot(std::string* error) {
       return false;
     }
   }
+  // The cameras draw each tagged vehicle of the station's mix with its plate.
+  if (options_.draw_vehicles) {
+    fs::create_directories(root / "sim", ec);
+    fs::copy_file(demo / "traffic" / (options_.station + ".txt"), root / "sim" / "traffic.txt",
+                  fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      if (error) *error = "cannot copy the traffic mix of " + options_.station + ": " + ec.message();
+      return false;
+    }
+  }
   return true;
 }
 
@@ -228,7 +238,10 @@ bool StationProcess::Start(std::string* error) {
   for (const char* folder : kEvidenceFolders) {
     std::error_code ec;
     fs::create_directories(options_.root + "/d/" + folder, ec);
-    const int wd = inotify_add_watch(watch_fd_, (options_.root + "/d/" + folder).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    // The station links a complete file into its folder (IN_CREATE); other writers
+    // rename one in or write it in place.
+    const int wd = inotify_add_watch(watch_fd_, (options_.root + "/d/" + folder).c_str(),
+                                     IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
     if (wd < 0) {
       if (error) *error = std::string("cannot watch the evidence folder ") + folder;
       return false;
