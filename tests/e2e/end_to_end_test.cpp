@@ -160,10 +160,11 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   RecordProperty("unread_plates", static_cast<int>(unread));
   RecordProperty("misread_plates", static_cast<int>(misread));
 
-  // The files with a read plate (enforce_img) are the ones counted and announced; a file
-  // without one (not_plate) is neither.
+  // The files of the speed writer (a plate found, read or not sure) are counted and
+  // announced; a file of a vehicle without a plate found (not_plate, no plate text) is
+  // neither.
   size_t sent = 0;
-  for (const auto& f : files) sent += f.name.rfind("enforce_img/", 0) == 0 ? 1 : 0;
+  for (const auto& f : files) sent += f.name.rfind("enforce_img/", 0) == 0 || !f.plate_utf8.empty() ? 1 : 0;
   // The station's own counters agree (they follow each file shortly).
   e2e::StationProcess::FileCounts counts;
   EXPECT_TRUE(tvtest::WaitFor([&] { return station.Counts(&counts) && counts.all == sent; }, 10000))

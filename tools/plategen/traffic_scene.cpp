@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "fonts.h"
 #include "platform/trace.h"
 #include "rng.h"
 
@@ -90,8 +91,13 @@ void RegisterTrafficScene() {
     const std::string path = (std::filesystem::path(camsdk::SimConfigPath()).parent_path() / "traffic.txt").string();
     sim::TrafficScript script;
     std::string error;
-    if (!sim::LoadTrafficScript(path, &script, &error))
+    if (!sim::LoadTrafficScript(path, &script, &error)) {
       platform::DebugTraceF("[SimCamera] traffic scene without vehicles: %s", error.c_str());
+    } else if (!script.vehicles.empty()) {
+      // The typefaces load here, with the camera, rather than at the first vehicle: that
+      // takes seconds, and a real camera's frame follows its pulse within milliseconds.
+      FontLibrary::Instance();
+    }
     return std::make_shared<TrafficScene>(std::move(script));
   });
 }
