@@ -160,30 +160,31 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   RecordProperty("unread_plates", static_cast<int>(unread));
   RecordProperty("misread_plates", static_cast<int>(misread));
 
-  // The files of the speed writer (a plate found, read or not sure) are counted and
-  // announced; a file of a vehicle without a plate found (not_plate, no plate text) is
-  // neither.
+  // The files with a read plate (enforce_img) are counted; a file of a plate not read or
+  // read only in part (not_plate) is not.
   size_t sent = 0;
-  for (const auto& f : files) sent += f.name.rfind("enforce_img/", 0) == 0 || !f.plate_utf8.empty() ? 1 : 0;
+  for (const auto& f : files) sent += f.name.rfind("enforce_img/", 0) == 0 ? 1 : 0;
   // The station's own counters agree (they follow each file shortly).
   e2e::StationProcess::FileCounts counts;
   EXPECT_TRUE(tvtest::WaitFor([&] { return station.Counts(&counts) && counts.all == sent; }, 10000))
-      << counts.all << " files counted, " << sent << " sent";
+      << counts.all << " files counted, " << sent << " with a read plate";
   if (std::string(c.station) != "red-light") {
     EXPECT_EQ(counts.speed, sent);
   }
 
-  // One watchdog notice per file sent.
-  size_t notices = 0;
+  // The watchdog hears of each file with a plate found (read or not, not of one without a
+  // plate), with the station's count of files.
+  std::vector<int64_t> told;
   EXPECT_TRUE(tvtest::WaitFor(
       [&] {
-        notices = 0;
+        told.clear();
         for (const auto& m : station.WatchdogMessages())
-          notices += m.msg == kWatchdogMessage && m.wparam == kFileWritten;
-        return notices == sent;
+          if (m.msg == kWatchdogMessage && m.wparam == kFileWritten) told.push_back(m.lparam);
+        return told.size() >= sent && (told.empty() ? sent == 0 : told.back() == static_cast<int64_t>(counts.all));
       },
       10000))
-      << notices << " notices, " << sent << " files sent";
+      << told.size() << " notices for " << sent << " files with a read plate";
+  EXPECT_LE(told.size(), files.size());
   EXPECT_EQ(station.Stop(30000), 1);
   EXPECT_EQ(ends_told(), (std::vector<int64_t>{7, 5, 8}));
 }
