@@ -65,6 +65,7 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   o.source_dir = TARVELO_SOURCE_DIR;
   o.program = TARVELO_STATION_PROGRAM;
   o.root = root.path();
+  o.traffic = std::string(TARVELO_SOURCE_DIR) + "/demo/traffic/" + c.station + ".txt";
   e2e::StationProcess station(o);
   std::string error;
   ASSERT_TRUE(station.Start(&error)) << error;

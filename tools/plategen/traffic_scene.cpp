@@ -61,7 +61,14 @@ std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& sc
   return out;
 }
 
-TrafficScene::TrafficScene(sim::TrafficScript script) : script_(std::move(script)) {}
+TrafficScene::TrafficScene(sim::TrafficScript script) : script_(std::move(script)) {
+  // The fonts are loaded here, on the caller's thread, not on the camera's: loading takes
+  // seconds, and the first vehicle's frame would come that much after its trigger.
+  if (!script_.vehicles.empty()) {
+    EnsureGuiApplication();
+    FontLibrary::Instance();
+  }
+}
 
 void TrafficScene::Render(uint64_t /*frame_counter*/, unsigned width, unsigned height, uint8_t* pixels) {
   if (pixels == nullptr) return;
@@ -91,13 +98,8 @@ void RegisterTrafficScene() {
     const std::string path = (std::filesystem::path(camsdk::SimConfigPath()).parent_path() / "traffic.txt").string();
     sim::TrafficScript script;
     std::string error;
-    if (!sim::LoadTrafficScript(path, &script, &error)) {
+    if (!sim::LoadTrafficScript(path, &script, &error))
       platform::DebugTraceF("[SimCamera] traffic scene without vehicles: %s", error.c_str());
-    } else if (!script.vehicles.empty()) {
-      // The typefaces load here, with the camera, rather than at the first vehicle: that
-      // takes seconds, and a real camera's frame follows its pulse within milliseconds.
-      FontLibrary::Instance();
-    }
     return std::make_shared<TrafficScene>(std::move(script));
   });
 }

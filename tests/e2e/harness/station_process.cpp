@@ -167,6 +167,14 @@ bool StationProcess::MakeRoot(std::string* error) {
     if (error) *error = "no station " + options_.station;
     return false;
   }
+  if (!options_.traffic.empty()) {
+    fs::create_directories(root / "sim", ec);
+    fs::copy_file(options_.traffic, root / "sim" / "traffic.txt", fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      if (error) *error = "cannot copy " + options_.traffic + ": " + ec.message();
+      return false;
+    }
+  }
   std::string line;
   while (std::getline(overlay, line)) {
     std::istringstream words(line);
@@ -175,16 +183,6 @@ bool StationProcess::MakeRoot(std::string* error) {
     const size_t eq = pair.find('=');
     if (eq == std::string::npos || !SetIniKey((data / file).string(), pair.substr(0, eq), pair.substr(eq + 1))) {
       if (error) *error = "cannot set " + pair + " in " + file;
-      return false;
-    }
-  }
-  // The cameras draw each tagged vehicle of the station's mix with its plate.
-  if (options_.draw_vehicles) {
-    fs::create_directories(root / "sim", ec);
-    fs::copy_file(demo / "traffic" / (options_.station + ".txt"), root / "sim" / "traffic.txt",
-                  fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      if (error) *error = "cannot copy the traffic mix of " + options_.station + ": " + ec.message();
       return false;
     }
   }
@@ -229,7 +227,8 @@ bool StationProcess::Start(std::string* error) {
   if (!MakeRoot(error)) return false;
   if (!devices_->Start(error)) return false;
   if (options_.watchdog && !devices_->StartWatchdog(error)) return false;
-  // Evidence files appear in their folders by rename; the watcher keeps when each came.
+  // Evidence files appear in their folders whole, by a link of a finished unnamed file
+  // (IN_CREATE) or by a rename; the watcher keeps when each came.
   watch_fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (watch_fd_ < 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
     if (error) *error = "cannot watch the evidence folders";
@@ -238,10 +237,7 @@ bool StationProcess::Start(std::string* error) {
   for (const char* folder : kEvidenceFolders) {
     std::error_code ec;
     fs::create_directories(options_.root + "/d/" + folder, ec);
-    // The station links a complete file into its folder (IN_CREATE); other writers
-    // rename one in or write it in place.
-    const int wd = inotify_add_watch(watch_fd_, (options_.root + "/d/" + folder).c_str(),
-                                     IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+    const int wd = inotify_add_watch(watch_fd_, (options_.root + "/d/" + folder).c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
     if (wd < 0) {
       if (error) *error = std::string("cannot watch the evidence folder ") + folder;
       return false;

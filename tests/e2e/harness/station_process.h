@@ -28,10 +28,7 @@ struct StationOptions {
   std::string program;           // the station program
   std::string root;              // the station root to make (emptied first)
   bool watchdog = true;          // a fake watchdog window "Quorrel"
-  // The cameras draw the vehicle of each tagged pulse, numbered as in the station's mix
-  // demo/traffic/<station>.txt, with its plate (copied to <root>/sim/traffic.txt);
-  // without it every frame shows the empty road.
-  bool draw_vehicles = true;
+  std::string traffic;           // a mix the simulated cameras draw vehicles from (empty road: none)
 };
 
 // The folders evidence files go to: with a read plate, and without one.
