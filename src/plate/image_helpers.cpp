@@ -200,15 +200,37 @@ void HorizontalMean3(int w, int h, Rows src, Rows dst) {
       dst[y][x] = static_cast<uint8_t>((src[y][x - 1] + src[y][x] + src[y][x + 1]) / 3);
 }
 
+namespace {
+
+// The sums of five rows of one column, per column of row y (rows y - 2 .. y + 2), in a
+// buffer of the calling thread: the mean filters slide a window over these.
+const int* ColumnSums5(int w, Rows src, int y) {
+  thread_local std::vector<int> sums;
+  if (sums.size() < static_cast<size_t>(w)) sums.resize(static_cast<size_t>(w));
+  const uint8_t* r0 = src[y - 2];
+  const uint8_t* r1 = src[y - 1];
+  const uint8_t* r2 = src[y];
+  const uint8_t* r3 = src[y + 1];
+  const uint8_t* r4 = src[y + 2];
+  for (int x = 0; x < w; ++x) sums[static_cast<size_t>(x)] = r0[x] + r1[x] + r2[x] + r3[x] + r4[x];
+  return sums.data();
+}
+
+}  // namespace
+
 void MeanFilter5x5(int w, int h, Rows src, Rows dst) {
   if (w < 5 || h < 5) return;
-  for (int y = 2; y < h - 2; ++y)
-    for (int x = 2; x < w - 2; ++x) {
-      int s = 0;
-      for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) s += src[y + dy][x + dx];
-      dst[y][x] = static_cast<uint8_t>(s / 25);
+  // The sum of the 5 x 5 window, slid along the row over the column sums.
+  for (int y = 2; y < h - 2; ++y) {
+    const int* col = ColumnSums5(w, src, y);
+    uint8_t* out = dst[y];
+    int s = col[0] + col[1] + col[2] + col[3] + col[4];
+    out[2] = static_cast<uint8_t>(s / 25);
+    for (int x = 3; x < w - 2; ++x) {
+      s += col[x + 2] - col[x - 3];
+      out[x] = static_cast<uint8_t>(s / 25);
     }
+  }
   for (int y : {0, 1}) std::memcpy(dst[y], dst[2], static_cast<size_t>(w));
   for (int y : {h - 2, h - 1}) std::memcpy(dst[y], dst[h - 3], static_cast<size_t>(w));
   for (int y = 0; y < h; ++y) {
@@ -219,13 +241,16 @@ void MeanFilter5x5(int w, int h, Rows src, Rows dst) {
 
 void MeanFilter3x5(int w, int h, Rows src, Rows dst) {
   if (w < 3 || h < 5) return;
-  for (int y = 2; y < h - 2; ++y)
-    for (int x = 1; x < w - 1; ++x) {
-      int s = 0;
-      for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) s += src[y + dy][x + dx];
-      dst[y][x] = static_cast<uint8_t>(s / 15);
+  for (int y = 2; y < h - 2; ++y) {
+    const int* col = ColumnSums5(w, src, y);
+    uint8_t* out = dst[y];
+    int s = col[0] + col[1] + col[2];
+    out[1] = static_cast<uint8_t>(s / 15);
+    for (int x = 2; x < w - 1; ++x) {
+      s += col[x + 1] - col[x - 2];
+      out[x] = static_cast<uint8_t>(s / 15);
     }
+  }
   for (int y : {0, 1}) std::memcpy(dst[y], dst[2], static_cast<size_t>(w));
   for (int y : {h - 2, h - 1}) std::memcpy(dst[y], dst[h - 3], static_cast<size_t>(w));
   for (int y = 0; y < h; ++y) {

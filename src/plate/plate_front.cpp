@@ -269,6 +269,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   for (int j = 0; j < 2 * m; ++j) {
     const int k = cands[j].pl_attr;
     if (LetterIs(texts[j], 6, "버") && (k == 1 || k == 3 || k == 10)) std::memcpy(texts[j] + 6, "바", 2);
+    // No plate carries 타 or 파 (the decisions refuse them on every kind): the letter
+    // models' 타 is a 라 whose strokes closed up, their 파 a 마.
+    const int at = k == 19 ? 7 : 6;
+    if (LetterIs(texts[j], at, "타")) std::memcpy(texts[j] + at, "라", 2);
+    if (LetterIs(texts[j], at, "파")) std::memcpy(texts[j] + at, "마", 2);
   }
 
   // Penalties: a complete new-layout reading loses against complete region readings of

@@ -914,17 +914,28 @@ void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* 
     const uint8_t v = static_cast<uint8_t>(0.9 * mean);
     for (int y = 0; y < h; ++y) img[y][w - 1] = img[y][w - 2] = v;
   }
+  // The long one-row plates are normalised to the same 310 x 146 as the short ones, so
+  // their letter reaches the locator squeezed to about half its height in width; widened
+  // by 1.3 it has the proportions the stroke-layout table and the glyph models know.
   if (m_kind == 4 || m_kind == 6) {
-    const int ow = std::min(static_cast<int>(1.35 * w), kImageWidth - 1);
-    const int oh = std::min(static_cast<int>(1.7 * h), kImageHeight - 1);
-    Rows scratch = m_largeImages[kScratch].rows();
-    for (int k = 0; k < 3; ++k) {
-      for (int y = 0; y < h; ++y) std::memcpy(scratch[y], area->images[k][y], static_cast<size_t>(w));
-      ResampleRectBilinear(PixelRect{0, 0, w, h}, scratch, ow, oh, area->images[k]);
-    }
-    area->width = ow;
-    area->height = oh;
+    ScaleArea(area, 1.35, 1.7);
+  } else if (m_kind == 9 || m_kind == 10 || m_kind == 19) {
+    ScaleArea(area, 1.3, 1.0);
   }
+}
+
+void CPlateDigitReader::ScaleArea(PLATEAREAINFO* area, double fx, double fy) {
+  const int w = area->width;
+  const int h = area->height;
+  const int ow = std::min(static_cast<int>(fx * w), kImageWidth - 1);
+  const int oh = std::min(static_cast<int>(fy * h), kImageHeight - 1);
+  Rows scratch = m_largeImages[kScratch].rows();
+  for (int k = 0; k < 3; ++k) {
+    for (int y = 0; y < h; ++y) std::memcpy(scratch[y], area->images[k][y], static_cast<size_t>(w));
+    ResampleRectBilinear(PixelRect{0, 0, w, h}, scratch, ow, oh, area->images[k]);
+  }
+  area->width = ow;
+  area->height = oh;
 }
 
 }  // namespace plate

@@ -58,6 +58,8 @@ class CPlateDigitReader {
   int PrepareNumberAreaImage(PLATEAREAINFO* area);
   // The letter area (tag 'h': crops of R, M and U) with the stage result.
   void PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* area);
+  // Resamples the area's three images by fx x fy (capped to the area image size).
+  void ScaleArea(PLATEAREAINFO* area, double fx, double fy);
 
   // Character boxes refined in the bilevel images of the passes first_pass .. 2, one list
   // of ten boxes per pass, from the working boxes.

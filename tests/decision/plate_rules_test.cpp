@@ -5,6 +5,8 @@
 #include <string>
 
 #include "decision/decision_station.h"
+#include "plate_kinds.h"
+#include "traffic_scene.h"
 
 using decisiontest::DecisionStation;
 
@@ -84,6 +86,37 @@ TEST_F(Rules, SyllablesArePlacedByPlateKind) {
   EXPECT_EQ(CViolationVehicle::CheckBusPlateSyllable("서울07바1234", 1), 3);
   EXPECT_EQ(CViolationVehicle::CheckBusPlateSyllable("서울12바1234", 1), 1);
   EXPECT_EQ(CViolationVehicle::CheckBusPlateSyllable("서울07바1234", 0), 1);
+}
+
+// The plate generator draws only plates the rules accept: the usage letter of every kind
+// is one its kind carries (the simulated stations' vehicles must not be refused as
+// misreads), and no military letter outside the soldier mode. The scripted traffic of the
+// simulated stations also keeps clear of the fixture's deletion list (배).
+TEST_F(Rules, EveryGeneratedPlateTextPassesTheSyllableCheck) {
+  st.set.SOLDIER_MODE = 0;
+  ASSERT_EQ(e->CheckPlateSyllable("서울12배3456", 1), 2) << "the fixture lists 배 for deletion";
+  for (int i = 0; i < 400; ++i) {
+    sim::TrafficVehicle v;
+    v.truck = i % 3 == 0;
+    v.plate_seed = static_cast<uint64_t>(1000 + i);
+    const plategen::TrafficPlate p = plategen::PlateOfVehicle(v);
+    const std::string text = plategen::PlateTextCp949(p.kind, p.content);
+    EXPECT_EQ(e->CheckPlateSyllable(text.c_str(), p.kind), 1) << "vehicle plate seed " << v.plate_seed;
+  }
+  st.set.PLATE_CHAR_CNT = 0;
+  for (const plategen::PlateKind& k : plategen::PlateKinds()) {
+    plategen::Rng rng(0x5EED00 + static_cast<uint64_t>(k.kind));
+    int refused = 0;
+    std::string example;
+    for (int i = 0; i < 400; ++i) {
+      const std::string text = plategen::PlateTextCp949(k.kind, plategen::RandomContent(k.kind, rng));
+      if (e->CheckPlateSyllable(text.c_str(), k.kind) != 1) {
+        ++refused;
+        example = text;
+      }
+    }
+    EXPECT_EQ(refused, 0) << "kind " << k.kind << ", e.g. " << example;
+  }
 }
 
 TEST_F(Rules, ListedSyllablesAreDeletedUpToTheCountOnlyWhenTheirKindCounts) {

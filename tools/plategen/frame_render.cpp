@@ -195,8 +195,8 @@ FrameTruth RenderFrameInto(uint64_t seed, const FrameOptions& o, uint8_t* out_pi
   t.pitch_deg = rng.Uniform(-o.max_pitch_deg, o.max_pitch_deg);
   t.roll_deg = rng.Uniform(-o.max_roll_deg, o.max_roll_deg);
   const double margin = 0.1 * pw + 8;
-  const double cx = std::clamp(rng.Uniform(0.3, 0.7) * o.width, pw / 2 + margin, std::max(pw / 2 + margin, o.width - pw / 2 - margin));
-  const double cy = std::clamp(rng.Uniform(0.45, 0.8) * o.height, ph / 2 + margin, std::max(ph / 2 + margin, o.height - ph / 2 - margin));
+  const double cx = std::clamp(rng.Uniform(o.min_centre_x, o.max_centre_x) * o.width, pw / 2 + margin, std::max(pw / 2 + margin, o.width - pw / 2 - margin));
+  const double cy = std::clamp(rng.Uniform(o.min_centre_y, o.max_centre_y) * o.height, ph / 2 + margin, std::max(ph / 2 + margin, o.height - ph / 2 - margin));
   t.corners = ProjectPlate(cx, cy, pw, ph, Radians(t.yaw_deg), Radians(t.pitch_deg), Radians(t.roll_deg));
 
   t.blur = rng.Uniform(o.min_blur, o.max_blur);

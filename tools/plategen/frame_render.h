@@ -34,6 +34,11 @@ struct FrameOptions {
   // narrow forms at most 1.15 x 156, the wide forms above it), scaled with the frame
   // width and by this factor.
   double plate_scale = 1.0;
+  // Where the plate's centre lies, fractions of the frame's width and height.
+  double min_centre_x = 0.3;
+  double max_centre_x = 0.7;
+  double min_centre_y = 0.45;
+  double max_centre_y = 0.8;
   // Each frame draws its effects uniformly from these ranges.
   double max_yaw_deg = 18.0;    // turn about the vertical axis
   double max_pitch_deg = 10.0;  // tilt about the horizontal axis

@@ -27,10 +27,19 @@ const std::vector<PlateKind> kKinds = {
 
 // Regions of the plates that carry a region name (older plates predate 세종).
 constexpr char kOldRegions[] = "bcdefghijklmnoqr";
-// Letters by use: private cars; commercial; rental and delivery.
+// The usage letters a plate of each kind carries, as the station's plate rules accept
+// them (a plate with another letter is refused as a misread):
+//   private cars of the two-row plates with a region name: 가 to 무 of the four series;
+//   private cars of the newer plates: 가 to 주 of the eight series;
+//   rental cars: 하, 허, 호 (허 also on the older private plates);
+//   commercial vehicles: 바, 사, 아, 자, and 배 for delivery.
+// 차, 카, 타 and 파 are carried by no plate; the military letters are refused unless the
+// station is set up for soldiers, so neither is drawn.
+constexpr char kOldPrivateLetters[] = "abcdeghikmoqSTUuv678";
 constexpr char kPrivateLetters[] = "abcdeghikmlnjfoqSTUrsXtuv6789w!x";
-constexpr char kCommercialLetters[] = "yzApFGHI";
-constexpr char kOtherLetters[] = "BCDE";
+constexpr char kCommercialLetters[] = "yzAp";
+constexpr char kRentalLetters[] = "CDE";
+constexpr char kOldRentalLetter = 'D';
 
 char Pick(Rng& rng, const char* set) { return set[rng.Below(static_cast<int>(std::strlen(set)))]; }
 
@@ -109,7 +118,11 @@ PlateContent RandomContent(int kind, Rng& rng) {
       c.region = Pick(rng, kOldRegions);
       c.class_digits = Digits(rng, rng.Chance(0.1) ? 1 : 2, true);
       // Commercial plates carry the commercial letters only (a 버 there is read 바).
-      c.letter = kind == 1 || kind == 3 ? Pick(rng, kCommercialLetters) : Pick(rng, kPrivateLetters);
+      if (kind == 1 || kind == 3) {
+        c.letter = rng.Chance(0.85) ? Pick(rng, kCommercialLetters) : kDeliveryLetter;
+      } else {
+        c.letter = rng.Chance(0.95) ? Pick(rng, kOldPrivateLetters) : kOldRentalLetter;
+      }
       break;
     case 10:
     case 12: {
@@ -117,16 +130,22 @@ PlateContent RandomContent(int kind, Rng& rng) {
       const char* regions = kind == 10 ? "bcdefghijklmnoqrs" : kOldRegions;
       c.region = Pick(rng, regions);
       c.class_digits = Digits(rng, 2, true);
-      c.letter = rng.Chance(0.8) ? Pick(rng, kCommercialLetters) : 'B';
+      c.letter = rng.Chance(0.8) ? Pick(rng, kCommercialLetters) : kDeliveryLetter;
       break;
     }
     case 19:
       c.class_digits = Digits(rng, 3, true);
-      c.letter = rng.Chance(0.85) ? Pick(rng, kPrivateLetters) : Pick(rng, kOtherLetters);
+      c.letter = rng.Chance(0.85) ? Pick(rng, kPrivateLetters) : Pick(rng, kRentalLetters);
+      break;
+    case 4:
+    case 6:
+      // The two-row plates without region carry the private letters only.
+      c.class_digits = Digits(rng, 2, true);
+      c.letter = Pick(rng, kPrivateLetters);
       break;
     default:
       c.class_digits = Digits(rng, 2, true);
-      c.letter = rng.Chance(0.85) ? Pick(rng, kPrivateLetters) : Pick(rng, kOtherLetters);
+      c.letter = rng.Chance(0.85) ? Pick(rng, kPrivateLetters) : Pick(rng, kRentalLetters);
       break;
   }
   return c;

@@ -76,6 +76,9 @@ struct PlateDescription {
   std::string text_utf8;
 };
 
+// The usage-letter code of delivery plates (배).
+inline constexpr char kDeliveryLetter = 'B';
+
 // A random content for the kind (region, digits and letter as plates of that kind carry).
 PlateContent RandomContent(int kind, Rng& rng);
 // Lays the content out on the kind's plate; with rng the layout varies a little (plate

@@ -15,7 +15,11 @@ TrafficPlate PlateOfVehicle(const sim::TrafficVehicle& v) {
   TrafficPlate p;
   Rng rng(DeriveSeed(v.plate_seed, {0x7A11}));
   p.kind = v.truck ? 1 : (rng.Chance(0.7) ? 9 : 8);
-  p.content = RandomContent(p.kind, rng);
+  // The demo stations' settings delete delivery plates (배) as a matter of course: the
+  // scripted traffic carries none, so that every speeder is expected to give a file.
+  do {
+    p.content = RandomContent(p.kind, rng);
+  } while (p.content.letter == kDeliveryLetter);
   const PlateDescription d = DescribePlate(p.kind, p.content);
   for (char c : d.text_utf8)
     if (c != ' ') p.text_utf8 += c;
@@ -29,6 +33,12 @@ FrameOptions TrafficFrameOptions(const sim::TrafficVehicle& v, int width, int he
   o.height = height;
   o.kind = plate.kind;
   o.content = plate.content;
+  // The cameras are aimed so that the plates pass through the middle of the plate search
+  // regions of the demo stations (frame x 200 to 900, y 400 to 900 for both cameras).
+  o.min_centre_x = 0.32;
+  o.max_centre_x = 0.56;
+  o.min_centre_y = 0.5;
+  o.max_centre_y = 0.8;
   o.max_yaw_deg = 8;
   o.max_pitch_deg = 5;
   o.max_roll_deg = 2;

@@ -53,7 +53,7 @@ TEST_F(ReadByKind, TheDigitsOfGeneratedPlatesAreRead) {
       EXPECT_GE(class_digits, 9) << "kind " << kind;
     }
     if (kind == 19) {
-      EXPECT_GE(whole, 7) << "kind 19 whole texts";
+      EXPECT_GE(whole, 8) << "kind 19 whole texts";
     }
     if (kind == 8) {
       EXPECT_GE(whole, 4) << "kind 8 whole texts";
