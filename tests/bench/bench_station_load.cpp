@@ -4,7 +4,7 @@
 // reports the run's figures once.
 //
 //   bench_station_load [--seconds 60] [--rate 10] [--idle-seconds 10] [--speeder-every 5]
-//                      [--root DIR] [--station loop]
+//                      [--root DIR] [--station loop] [--program PATH]
 //
 // Report: vehicles sent; evidence files expected (speeders) and written; vehicles refused
 // with a logged reason (system-log lines that refuse, drop or find a queue full); vehicles
@@ -54,9 +54,11 @@ size_t CountRefusals(const std::string& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines as they come (the run takes minutes)
   int seconds = 60, rate = 10, idle_seconds = 10, speeder_every = 5;
   std::string root = std::filesystem::absolute("bench-station-root").string();
   std::string station = "loop";
+  std::string program = TARVELO_STATION_PROGRAM;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const std::string v = argv[i + 1];
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     else if (a == "--speeder-every") speeder_every = std::atoi(v.c_str());
     else if (a == "--root") root = std::filesystem::absolute(v).string();
     else if (a == "--station") station = v;
+    else if (a == "--program") program = v;  // another station program (a profiler's wrapper)
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -81,7 +84,7 @@ int main(int argc, char** argv) {
   e2e::StationOptions o;
   o.station = station;
   o.source_dir = TARVELO_SOURCE_DIR;
-  o.program = TARVELO_STATION_PROGRAM;
+  o.program = program;
   o.root = root;
   e2e::StationProcess st(o);
   std::string error;
