@@ -229,8 +229,10 @@ int main(int argc, char** argv) {
     }
     size_t not_saved = 0;
     const std::string log = st.SystemLog();
-    for (size_t at = log.find("저장 못함"); at != std::string::npos; at = log.find("저장 못함", at + 1)) ++not_saved;
-    std::printf("full disk: %zu files on the small file systems checked whole, %zu faulty; %zu \"not saved\" log lines\n",
+    const std::string no_space = "not written: No space left on device";
+    for (size_t at = log.find(no_space); at != std::string::npos; at = log.find(no_space, at + 1)) ++not_saved;
+    std::printf("full disk: %zu files on the small file systems checked whole, %zu faulty; %zu files logged as "
+                "\"not written: No space left on device\"\n",
                 checked, problems.size(), not_saved);
     for (const auto& p : problems) std::printf("  faulty: %s\n", p.c_str());
   }

@@ -110,6 +110,8 @@ TEST(FaultRun, AFullEvidenceDiskWritesNoPartialFile) {
     for (const auto& p : problems) ADD_FAILURE() << folder << "/" << p;
   }
   RecordProperty("evidence_files_checked", static_cast<int>(checked));
+  // Three files fill a 64-KB folder: the ones that did not fit were logged, not left cut.
+  if (checked >= 3) EXPECT_TRUE(st.WaitForLog("not written: No space left on device", 10000));
   EXPECT_EQ(st.Stop(30000), 1);
 }
 

@@ -230,7 +230,7 @@ bool StationProcess::Start(std::string* error) {
   for (const char* folder : kEvidenceFolders) {
     std::error_code ec;
     fs::create_directories(options_.root + "/d/" + folder, ec);
-    const int wd = inotify_add_watch(watch_fd_, (options_.root + "/d/" + folder).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    const int wd = inotify_add_watch(watch_fd_, (options_.root + "/d/" + folder).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_CREATE);
     if (wd < 0) {
       if (error) *error = std::string("cannot watch the evidence folder ") + folder;
       return false;
@@ -255,7 +255,8 @@ void StationProcess::WatchEvidence() {
     const int64_t now = NowMs();
     for (ssize_t at = 0; at < n;) {
       const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
-      if (ev->len > 0 && ev->name[0] != '.') {
+      // A file comes by rename or as a hard link of its temporary ('#' or '.' names).
+      if (ev->len > 0 && ev->name[0] != '.' && ev->name[0] != '#') {
         std::lock_guard<std::mutex> lock(mutex_);
         seen_.emplace(folder_of_watch_[ev->wd] + "/" + ev->name, now);
       }
@@ -381,6 +382,7 @@ std::string CheckEvidenceFile(const std::string& path) {
       n = n * 10 + static_cast<size_t>(c - '0');
     }
     at += 7;
+    if (n == 0 && std::string(part) == "plate") continue;  // no plate found: no plate picture
     if (bytes.size() < at + n) {
       return std::string("the ") + part + " picture is cut: " + std::to_string(bytes.size() - at) + " of " +
              std::to_string(n) + " bytes";
@@ -400,7 +402,7 @@ std::vector<std::string> CheckEvidenceFolder(const std::string& folder, size_t* 
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_regular_file()) continue;
-    if (name[0] == '.' || name.find(".tmp") != std::string::npos) {
+    if (name[0] == '.' || name[0] == '#' || name.find(".tmp") != std::string::npos) {
       problems.push_back(name + ": a temporary file left behind");
       continue;
     }
