@@ -347,10 +347,13 @@ void CDtuControl::SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& t
     OutputDebugString(text);
     Log(text);
   }
-  // The station follows the lane codes of the record for every lane it enforces.
-  settings::StoreShared(s.byEnforceLaneMask, copy.byEnforceLaneMask);
+  // The station follows the lane codes of the record for every lane it enforces. The
+  // second DTU's record is built only when that DTU is in use; without it the record is
+  // empty, and its zero codes would stop enforcement on every lane.
+  const bool follow = dtu == Dtu::kOne || s.RADAR_NUMBER == 2;
+  if (follow) settings::StoreShared(s.byEnforceLaneMask, copy.byEnforceLaneMask);
   for (int lane = 0; lane < 4; ++lane) {
-    if (settings::LoadShared(s.ENFORCE_MODE[lane]) != 0) {
+    if (follow && settings::LoadShared(s.ENFORCE_MODE[lane]) != 0) {
       settings::StoreShared(s.byLaneEnforceCode[lane], copy.byEnforceMode[lane]);
       const int mode = EnforceModeOfCode(copy.byEnforceMode[lane]);
       if (mode >= 0) settings::StoreShared(s.ENFORCE_MODE[lane], mode);
