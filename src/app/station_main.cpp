@@ -1,10 +1,14 @@
 #include "app/station_main.h"
 
 #include <pthread.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <QApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -53,10 +57,31 @@ int RunStation(const platform::Edition& edition) {
         [&, stop_signals](platform::StopToken& token) {
           const auto start = std::chrono::steady_clock::now();
           bool closing = false;
+          // The signals arrive on a descriptor, so the thread sleeps until a signal, the
+          // run time's end or its stop (no periodic wake); without one it looks 5 times a second.
+          const int signal_fd = ::signalfd(-1, &stop_signals, SFD_CLOEXEC | SFD_NONBLOCK);
           while (!token.stop_requested()) {
-            timespec wait{0, 200 * 1000000L};
-            siginfo_t info;
-            const bool signalled = sigtimedwait(&stop_signals, &info, &wait) > 0;
+            bool signalled = false;
+            if (signal_fd >= 0) {
+              int wait_ms = -1;
+              if (run_ms > 0 && !closing) {
+                const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                       .count();
+                wait_ms = static_cast<int>(std::clamp<long>(run_ms - spent, 0, 60000));
+              }
+              const int stop_fd = token.StopFd();
+              if (stop_fd < 0) wait_ms = wait_ms < 0 ? 200 : std::min(wait_ms, 200);  // looks at the stop itself
+              pollfd fds[2] = {{signal_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+              if (::poll(fds, stop_fd >= 0 ? 2 : 1, wait_ms) > 0 && (fds[0].revents & POLLIN)) {
+                signalfd_siginfo info{};
+                signalled = ::read(signal_fd, &info, sizeof(info)) == static_cast<ssize_t>(sizeof(info));
+              }
+            } else {
+              timespec wait{0, 200 * 1000000L};
+              siginfo_t info;
+              signalled = sigtimedwait(&stop_signals, &info, &wait) > 0;
+            }
             const bool expired = run_ms > 0 && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(run_ms);
             if ((signalled || expired) && !closing) {
               platform::DebugTraceF("[Main] %s: closing the station", signalled ? "signal" : "run time over");
@@ -64,6 +89,7 @@ int RunStation(const platform::Edition& edition) {
               closing = true;
             }
           }
+          if (signal_fd >= 0) ::close(signal_fd);
         },
         "StopSignals");
   };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "decision/violation_vehicle.h"
 #include "platform/paths.h"
@@ -41,7 +42,8 @@ int ClampQuality(int q) { return std::clamp(q, 1, 100); }
 }  // namespace
 
 BYTE* CViolationVehicle::NewBuffer(size_t bytes) {
-  m_buffers.emplace_back(new BYTE[bytes > 0 ? bytes : 1]());
+  m_buffers.emplace_back(AllocZeroedBytes(bytes));
+  if (!m_buffers.back()) throw std::bad_alloc();
   return m_buffers.back().get();
 }
 

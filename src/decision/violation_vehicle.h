@@ -37,6 +37,7 @@
 #include "decision/plate_work_record.h"
 #include "platform/sync.h"
 #include "platform/win_types.h"
+#include "services/matrix.h"
 #include "services/shared_memory_blocks.h"
 #include "services/vehicle_image_queue.h"
 #include "services/vehicle_record.h"
@@ -620,7 +621,7 @@ class CViolationVehicle : public CCreateMMF {
   std::unique_lock<std::mutex> m_VolQueueHeld[kDecisionCameras];
   VehicleQueueEntry m_CurrentEntry[kDecisionCameras];
   std::atomic<uint32_t> m_nDecisionFailures[kDecisionCameras];
-  std::vector<std::unique_ptr<BYTE[]>> m_buffers;
+  std::vector<ZeroedBytes> m_buffers;  // pages come on first write
   std::vector<BYTE**> m_matrices;
   std::vector<BYTE**> m_windowTables;
   std::unique_ptr<platform::StoppableThread> m_hVolCheckThread[kDecisionCameras];

@@ -8,11 +8,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/shared_memory.h"
 #include "platform/trace.h"
 #include "services/file_manage.h"
+#include "services/matrix.h"
 #include "services/queue_head.h"
 
 namespace {
@@ -24,7 +26,7 @@ constexpr size_t kPlateClearBytes = 350;
 // records hand out their numbers to every thread of the station).
 struct BufferPool {
   std::mutex mutex;
-  std::vector<std::unique_ptr<BYTE[]>> buffers;
+  std::vector<ZeroedBytes> buffers;  // pages come on first write
 };
 BufferPool& Pool() {
   static BufferPool* pool = new BufferPool;  // never destroyed: threads may use it up to exit
@@ -51,7 +53,8 @@ bool ValidQueue(VolQueueInfo* vol, int queues, int camera) {
 
 // A new zeroed buffer and its handle.
 DWORD NewBuffer(size_t bytes) {
-  auto buffer = std::make_unique<BYTE[]>(bytes);
+  ZeroedBytes buffer(AllocZeroedBytes(bytes));
+  if (!buffer) throw std::bad_alloc();
   BYTE* raw = buffer.get();
   BufferPool& pool = Pool();
   std::lock_guard lock(pool.mutex);

@@ -22,7 +22,7 @@ Rows AllocPaddedImage(int w, int h) {
   if (w < 0 || h < 0) FatalStop("memory alloc failure in AllocPaddedImage()");
   const size_t pw = static_cast<size_t>(w) + kPad;
   const size_t ph = static_cast<size_t>(h) + kPad;
-  auto* block = new (std::nothrow) uint8_t[pw * ph]();
+  auto* block = AllocZeroedBytes(pw * ph);
   auto** table = new (std::nothrow) uint8_t*[ph];
   if (!block || !table) FatalStop("memory alloc failure in AllocPaddedImage()");
   for (size_t r = 0; r < ph; ++r) table[r] = block + r * pw + kPad;
@@ -32,7 +32,7 @@ Rows AllocPaddedImage(int w, int h) {
 void FreePaddedImage(Rows image) {
   if (!image) return;
   uint8_t** table = image - kPad;
-  delete[] (table[0] - kPad);
+  FreeZeroedBytes(table[0] - kPad);
   delete[] table;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/sync.h"
 
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -64,6 +66,27 @@ bool StopToken::SleepOrStop(DWORD ms) {
   Clock& clock = CurrentClock();
   clock.WaitUntil(lock, cv_, clock.NowMs() + ms, [&] { return stop_; });
   return !stop_;
+}
+
+bool StopToken::WaitWakeOrStop(DWORD ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stop_) return false;
+  Clock& clock = CurrentClock();
+  clock.WaitUntil(lock, cv_, clock.NowMs() + ms, [&] { return stop_ || woken_; });
+  woken_ = false;
+  return !stop_;
+}
+
+int StopToken::StopFd() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stop_fd_ < 0) {
+    stop_fd_ = ::eventfd(stop_ ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
+  }
+  return stop_fd_;
+}
+
+StopToken::~StopToken() {
+  if (stop_fd_ >= 0) ::close(stop_fd_);
 }
 
 // ---- Kept threads ----
@@ -156,7 +179,10 @@ bool StoppableThread::Start(std::function<void(StopToken&)> body, std::string na
   if (running()) return false;
   if (thread_.joinable()) thread_.join();
   name_ = std::move(name);
-  token_ = std::make_shared<StopToken>();
+  {
+    std::lock_guard<std::mutex> lock(token_mutex_);
+    token_ = std::make_shared<StopToken>();
+  }
   thread_ = std::thread([token = token_, name = name_, body = std::move(body)] {
     if (!name.empty()) pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     try {
@@ -182,6 +208,22 @@ void StoppableThread::RequestStop() {
   if (!token) return;
   std::lock_guard<std::mutex> lock(token->mutex_);
   token->stop_ = true;
+  token->cv_.notify_all();
+  if (token->stop_fd_ >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(token->stop_fd_, &one, sizeof(one));
+  }
+}
+
+void StoppableThread::Wake() {
+  std::shared_ptr<StopToken> token;
+  {
+    std::lock_guard<std::mutex> lock(token_mutex_);
+    token = token_;
+  }
+  if (!token) return;
+  std::lock_guard<std::mutex> lock(token->mutex_);
+  token->woken_ = true;
   token->cv_.notify_all();
 }
 

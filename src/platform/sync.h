@@ -47,9 +47,20 @@ static_assert(kNoticeSendTimeoutMs < kStopJoinTimeoutMs);
 // It is shared with the thread, so it stays valid even for a thread left running.
 class StopToken {
  public:
+  StopToken() = default;
+  ~StopToken();
+  StopToken(const StopToken&) = delete;
+  StopToken& operator=(const StopToken&) = delete;
   bool stop_requested() const;
   // Sleeps ms on the current clock; returns false (at once) when a stop is requested.
   bool SleepOrStop(DWORD ms);
+  // Like SleepOrStop, but also ends when the thread is woken (StoppableThread::Wake, for
+  // work handed to it); a wake that came while the body was busy ends the next wait at
+  // once. Returns false when a stop is requested.
+  bool WaitWakeOrStop(DWORD ms);
+  // A descriptor that polls readable once a stop is requested, for a body that waits in
+  // poll() on a device: it can wait long and still end at once. -1 when none could be made.
+  int StopFd();
 
  private:
   friend class StoppableThread;
@@ -57,6 +68,8 @@ class StopToken {
   std::condition_variable cv_;
   bool stop_ = false;
   bool done_ = false;
+  bool woken_ = false;
+  int stop_fd_ = -1;  // eventfd, made on first use, closed with the token
   std::function<void()> on_done_;  // wakes a stop that serves its message loop
 };
 
@@ -91,6 +104,8 @@ class StoppableThread {
   // Starts the body; false when a body is still running.
   bool Start(std::function<void(StopToken&)> body, std::string name = {});
   void RequestStop();
+  // Hands the body work: ends its WaitWakeOrStop (or the next one). Any thread may call it.
+  void Wake();
   // Requests a stop and joins within timeout_ms (real time), serving sent messages of
   // the calling thread's loop meanwhile. False when the thread did not end in time: it
   // is still running and still joinable.
@@ -106,7 +121,8 @@ class StoppableThread {
   // the calling thread's loop meanwhile; true when it ended.
   static bool WaitForEnd(StopToken& token, std::optional<uint64_t> deadline_ms);
 
-  std::shared_ptr<StopToken> token_;
+  std::shared_ptr<StopToken> token_;  // set under token_mutex_ (Wake reads it from other threads)
+  mutable std::mutex token_mutex_;
   std::thread thread_;
   std::string name_;
 };

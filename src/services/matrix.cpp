@@ -1,11 +1,54 @@
 #include "services/matrix.h"
 
+#include <sys/mman.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
 #include "services/display.h"
+
+namespace {
+
+// Blocks from this size on are mapped on their own (their untouched pages stay out of
+// memory); smaller ones come from the heap. A header before the block says which.
+constexpr size_t kMappedFrom = 64 * 1024;
+constexpr size_t kHeader = 16;  // keeps the block 16-byte aligned
+
+}  // namespace
+
+unsigned char* AllocZeroedBytes(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  if (bytes > SIZE_MAX - kHeader - 4096) return nullptr;
+  const size_t total = bytes + kHeader;
+  unsigned char* base = nullptr;
+  if (total >= kMappedFrom) {
+    void* p = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    base = static_cast<unsigned char*>(p);
+  } else {
+    base = static_cast<unsigned char*>(std::calloc(1, total));
+    if (!base) return nullptr;
+  }
+  const size_t mapped = total >= kMappedFrom ? total : 0;
+  std::memcpy(base, &mapped, sizeof(mapped));
+  return base + kHeader;
+}
+
+void FreeZeroedBytes(unsigned char* block) noexcept {
+  if (!block) return;
+  unsigned char* base = block - kHeader;
+  size_t mapped = 0;
+  std::memcpy(&mapped, base, sizeof(mapped));
+  if (mapped != 0) {
+    ::munmap(base, mapped);
+  } else {
+    std::free(base);
+  }
+}
 
 namespace {
 
@@ -17,11 +60,12 @@ T** AllocMatrix(int cols, int rows, const char* failure_text) {
   const size_t count = static_cast<size_t>(cols) * static_cast<size_t>(rows);
   // One block for the pixels and one for the row table; a zero-sized matrix still gets
   // valid (empty) blocks so that the free routine works on it.
-  T* block = new (std::nothrow) T[count == 0 ? 1 : count]();
+  if (count > SIZE_MAX / sizeof(T)) AllocFailure(failure_text);
+  T* block = reinterpret_cast<T*>(AllocZeroedBytes((count == 0 ? 1 : count) * sizeof(T)));
   if (!block) AllocFailure(failure_text);
   T** table = new (std::nothrow) T*[rows == 0 ? 1 : static_cast<size_t>(rows)];
   if (!table) {
-    delete[] block;
+    FreeZeroedBytes(reinterpret_cast<unsigned char*>(block));
     AllocFailure(failure_text);
   }
   table[0] = block;
@@ -32,7 +76,7 @@ T** AllocMatrix(int cols, int rows, const char* failure_text) {
 template <typename T>
 void FreeMatrix(T** m) {
   if (!m) return;
-  delete[] m[0];
+  FreeZeroedBytes(reinterpret_cast<unsigned char*>(m[0]));
   delete[] m;
 }
 

@@ -3,7 +3,19 @@
 // Element (x, y) is row y, column x.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+
+// A zeroed byte block whose pages the system supplies on their first write: a large
+// picture or queue buffer costs resident memory only for the part that is used. Null when
+// the memory cannot be had; freed with FreeZeroedBytes (or held in a ZeroedBytes).
+unsigned char* AllocZeroedBytes(size_t bytes);
+void FreeZeroedBytes(unsigned char* block) noexcept;
+struct ZeroedBytesFree {
+  void operator()(unsigned char* block) const noexcept { FreeZeroedBytes(block); }
+};
+using ZeroedBytes = std::unique_ptr<unsigned char[], ZeroedBytesFree>;
 
 // Allocates a cols x rows matrix of bytes (cleared to 0) and returns its row table.
 // A failed allocation ends the process (it cannot go on without its pictures).

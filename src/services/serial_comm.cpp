@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -195,6 +196,26 @@ int CSerialComm::WaitCommEvent(HCOMM port, DWORD timeout_ms) {
   }
   // Failed, closed or hung up: wait the time-out out so that a caller's loop does not spin.
   Sleep(timeout_ms == INFINITE ? 1000 : timeout_ms);
+  return -1;
+}
+
+int CSerialComm::WaitCommEvent(HCOMM port, DWORD timeout_ms, int wake_fd) {
+  if (wake_fd < 0) return WaitCommEvent(port, timeout_ms);
+  const int wait = timeout_ms == INFINITE ? -1 : static_cast<int>(timeout_ms > 0x7FFFFFFF ? 0x7FFFFFFF : timeout_ms);
+  if (port) {
+    pollfd pfd[2] = {{port.fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    int r = ::poll(pfd, 2, wait);
+    if (r == 0) return 0;
+    if (r < 0 && errno == EINTR) return 0;
+    if (r > 0 && (pfd[1].revents & POLLIN)) return 0;  // woken: the caller looks at its stop
+    int waiting = 0;
+    if (r > 0 && (pfd[0].revents & POLLIN) &&
+        (!(pfd[0].revents & (POLLHUP | POLLERR)) || (::ioctl(port.fd, FIONREAD, &waiting) == 0 && waiting > 0))) {
+      return 1;
+    }
+  }
+  pollfd wake{wake_fd, POLLIN, 0};
+  ::poll(&wake, 1, static_cast<int>(std::min<DWORD>(timeout_ms, 100)));
   return -1;
 }
 

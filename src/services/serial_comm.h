@@ -66,6 +66,10 @@ class CSerialComm {
   // time-out, -1 when the port failed or its far end hung up (after waiting out the
   // time-out, so that a loop around it does not spin).
   int WaitCommEvent(HCOMM port, DWORD timeout_ms);
+  // The same, also ending (0) when wake_fd polls readable (a thread's stop descriptor), so
+  // an idle link can wait long without missing a stop; a failed port is waited out for at
+  // most 100 ms here (the caller reopens it).
+  int WaitCommEvent(HCOMM port, DWORD timeout_ms, int wake_fd);
   // Under the lock, reads what the driver holds, up to `maximum` bytes, without waiting.
   // Returns 1 and stores the count (0 when nothing was there); on failure reports
   // "ReadFile error!" and returns 0 leaving *count unwritten.

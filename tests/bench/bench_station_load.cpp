@@ -4,7 +4,11 @@
 // reports the run's figures once.
 //
 //   bench_station_load [--seconds 60] [--rate 10] [--idle-seconds 10] [--speeder-every 5]
-//                      [--root DIR] [--station loop]
+//                      [--root DIR] [--station loop] [--program PATH] [--full-disk]
+//
+// --full-disk: a 64-KB file system is mounted over d/enforce_img and d/not_plate for the
+// load (skipped with the reason where mounting is not allowed); afterwards every file
+// there is checked whole (head, both pictures' sizes and JPEG markers, no temporary file).
 //
 // Report: vehicles sent; evidence files expected (speeders) and written; vehicles refused
 // with a logged reason (system-log lines that refuse, drop or find a queue full); vehicles
@@ -19,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,34 +59,48 @@ size_t CountRefusals(const std::string& log) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines as they come (the run takes minutes)
   int seconds = 60, rate = 10, idle_seconds = 10, speeder_every = 5;
+  bool full_disk = false;
   std::string root = std::filesystem::absolute("bench-station-root").string();
   std::string station = "loop";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    const std::string v = argv[i + 1];
+  std::string program = TARVELO_STATION_PROGRAM;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--full-disk") {
+      full_disk = true;  // a flag without a value
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  for (size_t i = 0; i + 1 < args.size(); i += 2) {
+    const std::string a = args[i];
+    const std::string v = args[i + 1];
     if (a == "--seconds") seconds = std::atoi(v.c_str());
     else if (a == "--rate") rate = std::atoi(v.c_str());
     else if (a == "--idle-seconds") idle_seconds = std::atoi(v.c_str());
     else if (a == "--speeder-every") speeder_every = std::atoi(v.c_str());
     else if (a == "--root") root = std::filesystem::absolute(v).string();
     else if (a == "--station") station = v;
+    else if (a == "--program") program = v;  // another station program (a profiler's wrapper)
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
     }
   }
-  if (argc % 2 == 0) {
+  if (args.size() % 2 != 0) {
     std::fprintf(stderr, "usage: bench_station_load [--seconds N] [--rate N] [--idle-seconds N] [--speeder-every N] "
-                         "[--root DIR] [--station loop]\n");
+                         "[--root DIR] [--station loop] [--program PATH] [--full-disk]\n");
     return 2;
   }
-  setenv("TARVELO_ROOT", root.c_str(), 1);  // the simulators' ports and the fake watchdog live there
+  setenv("TARVELO_ROOT", root.c_str(), 1);
+  // The station runs as in the field, without its debugger trace (TARVELO_TRACE=1 turns it on).
+  setenv("TARVELO_TRACE", "0", 0);  // the simulators' ports and the fake watchdog live there
 
   e2e::StationOptions o;
   o.station = station;
   o.source_dir = TARVELO_SOURCE_DIR;
-  o.program = TARVELO_STATION_PROGRAM;
+  o.program = program;
   o.root = root;
   e2e::StationProcess st(o);
   std::string error;
@@ -108,6 +127,22 @@ int main(int argc, char** argv) {
     std::printf("resident memory:               %ld kB (high-water mark %ld kB)\n", idle_b.rss_kb, idle_b.peak_rss_kb);
     std::printf("exit code %d\n", st.Stop(30000));
     return 1;
+  }
+
+  // The full disk: small file systems over the evidence folders for the load.
+  std::vector<std::unique_ptr<e2e::SmallFileSystem>> small;
+  if (full_disk) {
+    for (const char* folder : e2e::kEvidenceFolders) {
+      small.push_back(std::make_unique<e2e::SmallFileSystem>(root + "/d/" + folder, 64));
+      if (!small.back()->ok()) {
+        std::printf("full disk: skipped, cannot mount a small file system on d/%s: %s\n", folder,
+                    std::strerror(small.back()->error()));
+        small.clear();
+        full_disk = false;
+        break;
+      }
+    }
+    if (full_disk) std::printf("full disk: 64-KB file systems on d/enforce_img and d/not_plate\n");
   }
 
   // Load.
@@ -184,6 +219,23 @@ int main(int argc, char** argv) {
               load_b.rss_kb, peak_rss, load_b.peak_rss_kb);
   std::printf("idle CPU:                      %.2f %% of a core\n", idle_share * 100.0);
   std::printf("files not matched to a vehicle: %zu\n", unmatched);
+  if (full_disk) {
+    size_t checked = 0;
+    std::vector<std::string> problems;
+    for (const char* folder : e2e::kEvidenceFolders) {
+      size_t n = 0;
+      for (auto& p : e2e::CheckEvidenceFolder(root + "/d/" + folder, &n)) problems.push_back(std::string(folder) + "/" + p);
+      checked += n;
+    }
+    size_t not_saved = 0;
+    const std::string log = st.SystemLog();
+    const std::string no_space = "not written: No space left on device";
+    for (size_t at = log.find(no_space); at != std::string::npos; at = log.find(no_space, at + 1)) ++not_saved;
+    std::printf("full disk: %zu files on the small file systems checked whole, %zu faulty; %zu files logged as "
+                "\"not written: No space left on device\"\n",
+                checked, problems.size(), not_saved);
+    for (const auto& p : problems) std::printf("  faulty: %s\n", p.c_str());
+  }
   std::printf("exit code %d\n", st.Stop(30000));
   return 0;
 }

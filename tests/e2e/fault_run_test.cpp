@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "station_process.h"
 #include "support/test_support.h"
@@ -82,15 +84,35 @@ TEST(FaultRun, WithoutAWatchdogTheStationStartsAndEndsAsUsual) {
 }
 
 TEST(FaultRun, AFullEvidenceDiskWritesNoPartialFile) {
-  // A small file system of its own for the evidence folder.
+  // Small file systems of their own over the evidence folders, mounted once the station
+  // runs (its root is made afresh at the start).
   tvtest::TempStationRoot root;
-  const std::string probe = root.Path("mount-probe");
-  std::filesystem::create_directories(probe);
-  if (::mount("tarvelo-e2e", probe.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
-  ::umount(probe.c_str());
-  GTEST_SKIP() << "the start-up does not reach detection yet, so no vehicle becomes an evidence file to fill the disk "
-                  "with (see EndToEnd)";
+  e2e::StationProcess st(LoopStation(root));
+  std::string error;
+  ASSERT_TRUE(st.Start(&error)) << error;
+  std::vector<std::unique_ptr<e2e::SmallFileSystem>> small;
+  for (const char* folder : e2e::kEvidenceFolders) {
+    small.push_back(std::make_unique<e2e::SmallFileSystem>(root.Path(std::string("d/") + folder), 64));
+    if (!small.back()->ok())
+      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(small.back()->error());
+  }
+  ASSERT_TRUE(st.WaitReady(2, 120000)) << "the station did not reach detection";
+  // Speeders on both camera lanes, a vehicle a second for 20 s: more evidence than 64 KB hold.
+  const sim::TrafficScript script = sim::SteadyTraffic(1, 20, 2, 2, 70, 1);
+  st.PlayTraffic(script);
+  ASSERT_TRUE(st.WaitPlayed(60000));
+  // Every file that is there is whole; none is cut short or left as a temporary file.
+  size_t checked = 0;
+  for (const char* folder : e2e::kEvidenceFolders) {
+    size_t n = 0;
+    const auto problems = e2e::CheckEvidenceFolder(root.Path(std::string("d/") + folder), &n);
+    checked += n;
+    for (const auto& p : problems) ADD_FAILURE() << folder << "/" << p;
+  }
+  RecordProperty("evidence_files_checked", static_cast<int>(checked));
+  // Three files fill a 64-KB folder: the ones that did not fit were logged, not left cut.
+  if (checked >= 3) EXPECT_TRUE(st.WaitForLog("not written: No space left on device", 10000));
+  EXPECT_EQ(st.Stop(30000), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/sync.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -58,6 +59,61 @@ TEST(StoppableThread, StopWakesASleepingBodyAndJoins) {
   EXPECT_TRUE(thread.Stop(5000));
   EXPECT_FALSE(thread.running());
   EXPECT_EQ(passes, 1);
+}
+
+// An idle worker sleeps until it is handed work or stopped: a wake ends its wait at once,
+// a wake that comes while it works ends the next wait, and a stop ends any wait.
+TEST(StoppableThread, AWakeEndsTheWaitAndIsNotLostWhileTheBodyWorks) {
+  platform::StoppableThread thread;
+  std::atomic<int> rounds{0};
+  std::atomic<bool> hold{false};
+  ASSERT_TRUE(thread.Start(
+      [&](platform::StopToken& token) {
+        while (token.WaitWakeOrStop(60000)) {
+          ++rounds;
+          while (hold) std::this_thread::yield();  // "working"
+        }
+      },
+      "waker"));
+  thread.Wake();
+  ASSERT_TRUE(tvtest::WaitFor([&] { return rounds == 1; }));
+  hold = true;
+  thread.Wake();
+  ASSERT_TRUE(tvtest::WaitFor([&] { return rounds == 2; }));
+  thread.Wake();  // while the body works
+  hold = false;
+  ASSERT_TRUE(tvtest::WaitFor([&] { return rounds == 3; }));
+  EXPECT_TRUE(thread.Stop(5000));
+  EXPECT_EQ(rounds, 3);
+}
+
+// A body waiting in poll() on a device ends at once on a stop through the stop
+// descriptor, made before or after the stop was asked for.
+TEST(StoppableThread, TheStopDescriptorPollsReadableOnAStop) {
+  platform::StoppableThread thread;
+  std::atomic<int> fd_seen{-2};
+  ASSERT_TRUE(thread.Start(
+      [&](platform::StopToken& token) {
+        const int fd = token.StopFd();
+        fd_seen = fd;
+        pollfd p{fd, POLLIN, 0};
+        while (!token.stop_requested()) ::poll(&p, 1, 60000);
+      },
+      "poller"));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return fd_seen != -2; }));
+  ASSERT_GE(fd_seen.load(), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(thread.Stop(5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  platform::StoppableThread late;
+  ASSERT_TRUE(late.Start([&](platform::StopToken& t) {
+    while (!t.stop_requested()) t.SleepOrStop(60000);
+    pollfd p{t.StopFd(), POLLIN, 0};
+    fd_seen = ::poll(&p, 1, 0);
+  }));
+  EXPECT_TRUE(late.Stop(5000));
+  EXPECT_EQ(fd_seen, 1);
 }
 
 // A stop that times out leaves the thread joinable: its owner still waits for the end

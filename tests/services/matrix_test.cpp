@@ -28,6 +28,26 @@ TEST(Matrix, ShortRowsAreSigned16Bit) {
   free_smatrix(m);
 }
 
+// Zeroed blocks: large ones are mapped on their own and cost memory only once written;
+// both kinds read zero, take writes to their last byte and free.
+TEST(Matrix, ZeroedBlocksOfEverySizeReadZeroAndFree) {
+  for (size_t bytes : {size_t{0}, size_t{1}, size_t{4095}, size_t{64 * 1024 - 16}, size_t{64 * 1024}, size_t{3} << 20}) {
+    unsigned char* block = AllocZeroedBytes(bytes);
+    ASSERT_NE(block, nullptr) << bytes;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << bytes;
+    const size_t n = bytes == 0 ? 1 : bytes;
+    size_t nonzero = 0;
+    for (size_t i = 0; i < n; i += 997) nonzero += block[i] != 0;
+    EXPECT_EQ(nonzero + block[n - 1], 0u) << bytes;
+    block[n - 1] = 7;
+    FreeZeroedBytes(block);
+  }
+  FreeZeroedBytes(nullptr);
+  ZeroedBytes held(AllocZeroedBytes(1 << 20));
+  ASSERT_TRUE(held);
+  held[0] = 1;
+}
+
 TEST(MatrixDeathTest, FailedAllocationEndsTheProcessWithAnError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Under AddressSanitizer the allocator must return null, as the system's does, rather

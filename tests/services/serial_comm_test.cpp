@@ -113,6 +113,28 @@ TEST_F(SerialCommTest, WaitCommEventTimesOutOnAQuietLine) {
   comm.ClosePort(port);
 }
 
+// With a wake descriptor the wait also ends (0) when the descriptor polls readable, and
+// still reports bytes that come.
+TEST_F(SerialCommTest, AWakeDescriptorEndsALongWait) {
+  CSerialComm comm;
+  HCOMM port = comm.OpenPort("COM3", 9600, 8, ONESTOPBIT, NOPARITY);
+  ASSERT_TRUE(port);
+  int wake[2];
+  ASSERT_EQ(::pipe(wake), 0);
+  EXPECT_EQ(comm.WaitCommEvent(port, 20, wake[0]), 0);
+  ASSERT_EQ(::write(wake[1], "x", 1), 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(comm.WaitCommEvent(port, 60000, wake[0]), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  char c;
+  ASSERT_EQ(::read(wake[0], &c, 1), 1);
+  ASSERT_TRUE(peer_.Write(Bytes{0x55}));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return comm.WaitCommEvent(port, 100, wake[0]) == 1; }));
+  ::close(wake[0]);
+  ::close(wake[1]);
+  comm.ClosePort(port);
+}
+
 TEST_F(SerialCommTest, WritesArePacedUnderTheLock) {
   CSerialComm comm;
   HCOMM port = comm.OpenPort("COM3", 38400, 8, ONESTOPBIT, NOPARITY);

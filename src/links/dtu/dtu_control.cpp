@@ -311,6 +311,7 @@ bool CDtuControl::PushTx(int link, int opcode, int length, const BYTE* frame, co
     start = q.start;
     end = q.end;
   }
+  if (!full) m_txThread[link].Wake();
   if (full) {
     // Ten frames wait unsent (the DTU's port is closed or stuck): keep them and say so,
     // once a minute with the count of frames refused.
@@ -355,7 +356,8 @@ void CDtuControl::SendThreadBody(int link, platform::StopToken& token) {
       }
     }
     if (!taken) {
-      token.SleepOrStop(100);
+      // Nothing to send: a push wakes the thread, so an idle link does not poll.
+      token.WaitWakeOrStop(kSendIdleWaitMs);
       continue;
     }
     if (entry.nLength > 60) {
@@ -439,8 +441,8 @@ void CDtuControl::ReceiveThreadBody(int link, platform::StopToken& token) {
         OutputDebugString(kLinkTexts[link].port_null);
         break;
       }
-      // The comm event: a bounded wait keeps the run flag and the stop request prompt.
-      const int event = m_SerialComm[link].WaitCommEvent(port, 100);
+      // The comm event: a stop ends the wait at once; the bound keeps the run flag looked at.
+      const int event = m_SerialComm[link].WaitCommEvent(port, kReceiveIdleWaitMs, token.StopFd());
       if (event == 0) continue;
       if (event < 0) {
         // The port failed or hung up (a restarted DTU, a re-plugged adapter).

@@ -92,6 +92,10 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
   static constexpr int kTxFrameSize = 48;
   static constexpr int kTxDelayMs = 10;
   static constexpr int kSendThreadNiceSteps = 2;  // the send threads' lower priority
+  // Idle waits: a push wakes the send thread and a stop the receive thread, so these
+  // only bound how long a missed wake or a cleared run flag can go unseen.
+  static constexpr DWORD kSendIdleWaitMs = 1000;
+  static constexpr DWORD kReceiveIdleWaitMs = 1000;
   static constexpr int kFrameCopySize = 516;
   static constexpr int kReadSize = 512;
   static constexpr int kForwardSlots = 14;

@@ -174,9 +174,11 @@ void CFieldSerialLink::Close() {
 }
 
 bool CFieldSerialLink::Queue(int port, int opcode, int length, int delay, const BYTE* frame) {
-  return m_ring.Insert(port, opcode, length, delay, frame, [this](const char* text) {
+  const bool queued = m_ring.Insert(port, opcode, length, delay, frame, [this](const char* text) {
     if (m_pLog != nullptr) m_pLog->WriteSystemLog(std::time(nullptr), text);
   });
+  m_txThread.Wake();
+  return queued;
 }
 
 bool CFieldSerialLink::WriteNow(const BYTE* frame, int length) {
@@ -195,8 +197,13 @@ void CFieldSerialLink::SendBody(platform::StopToken& token) {
   if (errno == 0) ::setpriority(PRIO_PROCESS, self, current + kSendThreadNiceSteps);
   while (!token.stop_requested()) {
     FieldTxEntry entry;
-    if (!m_hComPort.load() || !m_ring.Take(&entry)) {
+    if (!m_hComPort.load()) {
       token.SleepOrStop(100);
+      continue;
+    }
+    if (!m_ring.Take(&entry)) {
+      // Nothing to send: Queue wakes the thread, so an idle link does not poll.
+      token.WaitWakeOrStop(kSendIdleWaitMs);
       continue;
     }
     if (entry.nLength > static_cast<DWORD>(kMaxWriteLength)) {
@@ -223,7 +230,7 @@ void CFieldSerialLink::ReceiveBody(platform::StopToken& token) {
       if (!Reopen(token)) break;
       continue;
     }
-    const int event = m_SerialComm.WaitCommEvent(port, kPollMs);
+    const int event = m_SerialComm.WaitCommEvent(port, kPollMs, token.StopFd());
     if (event == 0) continue;
     if (event < 0) {
       char text[96];

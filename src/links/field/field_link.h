@@ -131,7 +131,8 @@ class CFieldSerialLink {
   static constexpr int kReadSize = 512;
   static constexpr int kMaxWriteLength = 60;  // longer entries are dropped
   static constexpr DWORD kBurstWaitMs = 20;   // the pause after input arrives, before reading
-  static constexpr DWORD kPollMs = 100;       // the comm-event wait; keeps the stop prompt
+  static constexpr DWORD kPollMs = 1000;      // the comm-event wait (a stop ends it at once)
+  static constexpr DWORD kSendIdleWaitMs = 1000;  // an empty ring's wait (Queue ends it)
   static constexpr int kSendThreadNiceSteps = 2;
   static constexpr DWORD kReopenFirstWaitMs = 500;
   static constexpr DWORD kReopenLastWaitMs = 16000;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "dtu_sim.h"
@@ -285,7 +287,8 @@ void StationProcess::WatchEvidence() {
     const int64_t now = NowMs();
     for (ssize_t at = 0; at < n;) {
       const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
-      if (ev->len > 0 && ev->name[0] != '.') {
+      // Temporary names ('#', '.') are not evidence files yet.
+      if (ev->len > 0 && ev->name[0] != '.' && ev->name[0] != '#') {
         std::lock_guard<std::mutex> lock(mutex_);
         seen_.emplace(folder_of_watch_[ev->wd] + "/" + ev->name, now);
       }
@@ -437,6 +440,66 @@ bool ReadEvidenceHead(const std::string& path, EvidenceFile* out) {
   std::error_code ec;
   out->size = static_cast<size_t>(fs::file_size(path, ec));
   return true;
+}
+
+std::string CheckEvidenceFile(const std::string& path) {
+  EvidenceFile head;
+  if (!ReadEvidenceHead(path, &head)) return "no evidence head";
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t at = 113;
+  for (const char* part : {"car", "plate"}) {
+    if (bytes.size() < at + 7) return std::string("cut before the ") + part + " picture's size";
+    size_t n = 0;
+    for (size_t i = 0; i < 7; ++i) {
+      const char c = bytes[at + i];
+      if (c < '0' || c > '9') return std::string("the ") + part + " picture's size is not digits";
+      n = n * 10 + static_cast<size_t>(c - '0');
+    }
+    at += 7;
+    if (n == 0 && std::string(part) == "plate") continue;  // no plate found: no plate picture
+    if (bytes.size() < at + n) {
+      return std::string("the ") + part + " picture is cut: " + std::to_string(bytes.size() - at) + " of " +
+             std::to_string(n) + " bytes";
+    }
+    if (n < 4 || static_cast<unsigned char>(bytes[at]) != 0xFF || static_cast<unsigned char>(bytes[at + 1]) != 0xD8 ||
+        static_cast<unsigned char>(bytes[at + n - 2]) != 0xFF || static_cast<unsigned char>(bytes[at + n - 1]) != 0xD9)
+      return std::string("the ") + part + " picture is not a whole JPEG picture";
+    at += n;
+  }
+  return {};
+}
+
+std::vector<std::string> CheckEvidenceFolder(const std::string& folder, size_t* files) {
+  std::vector<std::string> problems;
+  size_t count = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file()) continue;
+    if (name[0] == '.' || name[0] == '#' || name.find(".tmp") != std::string::npos) {
+      problems.push_back(name + ": a temporary file left behind");
+      continue;
+    }
+    ++count;
+    const std::string why = CheckEvidenceFile(entry.path().string());
+    if (!why.empty()) problems.push_back(name + ": " + why);
+  }
+  if (ec) problems.push_back(folder + ": " + ec.message());
+  if (files) *files = count;
+  return problems;
+}
+
+SmallFileSystem::SmallFileSystem(std::string folder, int size_kb) : folder_(std::move(folder)) {
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  const std::string options = "size=" + std::to_string(size_kb) + "k,mode=0755";
+  mounted_ = ::mount("tarvelo-small", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) == 0;
+  if (!mounted_) error_ = errno;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
 std::vector<EvidenceFile> StationProcess::EvidenceFiles() const {

@@ -147,4 +147,31 @@ class StationProcess {
 // Reads one evidence file's head; false when it is not an evidence file.
 bool ReadEvidenceHead(const std::string& path, EvidenceFile* out);
 
+// Checks one evidence file whole: its head reads, and the car and plate pictures it
+// announces (7-digit sizes after the 113-byte record) are there in full and are JPEG
+// pictures. Empty when sound, else what is wrong.
+std::string CheckEvidenceFile(const std::string& path);
+
+// Checks every file of an evidence folder: each is sound (CheckEvidenceFile) and no
+// temporary file is left. Returns the problems, one a line; *files gets the count of
+// evidence files checked.
+std::vector<std::string> CheckEvidenceFolder(const std::string& folder, size_t* files);
+
+// A small tmpfs mounted over a folder while the object lives (a full disk for the
+// station's evidence): ok() false with the errno when this machine does not allow it.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(std::string folder, int size_kb);
+  ~SmallFileSystem();  // unmounts (lazily, should the station still hold a file there)
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool ok() const { return mounted_; }
+  int error() const { return error_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
 }  // namespace e2e
