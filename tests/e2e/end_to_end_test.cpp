@@ -116,7 +116,11 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
                                 << mine.front()->name;
       continue;
     }
-    ASSERT_EQ(mine.size(), 1u) << "vehicle " << e.number << " at " << e.speed << " km/h";
+    ASSERT_EQ(mine.size(), 1u) << "vehicle " << e.number << " at " << e.speed << " km/h; files: " << [&] {
+      std::string text;
+      for (const auto& f : files) text += f.name + " (" + std::to_string(f.speed) + " km/h) ";
+      return text;
+    }();
     const e2e::EvidenceFile& f = *mine.front();
     used[f.name] = e.number;
     EXPECT_EQ(f.lane, e.lane) << f.name;
@@ -136,8 +140,14 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   // The station's own counters agree.
   e2e::StationProcess::FileCounts counts;
   ASSERT_TRUE(station.Counts(&counts));
-  EXPECT_EQ(counts.all, files.size());
-  if (std::string(c.station) != "red-light") EXPECT_EQ(counts.speed, files.size());
+  if (std::string(c.station) != "red-light") {
+    EXPECT_EQ(counts.all, files.size());
+    EXPECT_EQ(counts.speed, files.size());
+  } else {
+    // A signal file of a plate not read completely is a marked record: counted apart.
+    EXPECT_EQ(counts.all, files.size() - unread);
+    EXPECT_EQ(counts.signal, files.size() - unread);
+  }
 
   // One watchdog notice per file written.
   size_t notices = 0;
@@ -156,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
              "the loop station reaches detection, but not every speeder of camera one's lane becomes an evidence "
              "file yet (the 102 km/h car 4 s into the mix gives none; in a 45-s demo run one of four speeders gave a "
              "file), and camera two's vehicles get no speed (its decision reads 0 km/h)"},
-        Case{"red-light", 2, 0, "the red-light objects are not created at start-up yet, so no signal decision is made"},
+        // Camera one's signal lane: each red-lamp vehicle gives one signal file, the others
+        // (on green) none. Camera two's speed lane is the loop station's case.
+        Case{"red-light", 2, 2, ""},
         Case{"radar", 1, 0,
              "the radar station's chain from the radar's track to the speed trigger and the camera's image is not "
              "followed yet"}),

@@ -347,10 +347,13 @@ void CDtuControl::SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& t
     OutputDebugString(text);
     Log(text);
   }
-  // The station follows the lane codes of the record for every lane it enforces.
-  settings::StoreShared(s.byEnforceLaneMask, copy.byEnforceLaneMask);
+  // The station follows the lane codes of the record for every lane it enforces. A station
+  // without a third DTU (its port never opened) never built that DTU's record: its empty
+  // lane codes would stop every lane, so they are not followed.
+  const bool follow = dtu == Dtu::kOne || (ValidLink(link) && m_bPortOpen[link]);
+  if (follow) settings::StoreShared(s.byEnforceLaneMask, copy.byEnforceLaneMask);
   for (int lane = 0; lane < 4; ++lane) {
-    if (settings::LoadShared(s.ENFORCE_MODE[lane]) != 0) {
+    if (follow && settings::LoadShared(s.ENFORCE_MODE[lane]) != 0) {
       settings::StoreShared(s.byLaneEnforceCode[lane], copy.byEnforceMode[lane]);
       const int mode = EnforceModeOfCode(copy.byEnforceMode[lane]);
       if (mode >= 0) settings::StoreShared(s.ENFORCE_MODE[lane], mode);
