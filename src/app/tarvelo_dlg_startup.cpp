@@ -439,7 +439,9 @@ void CTarveloDlg::CreateRedLightObjects() {
   const CLocalInfoSet& s = *m_pEnforceSet;
   if (s.THIS_PROGRAM_KIND != 1) return;
   if (m_pTrackView == nullptr) {
-    CTrackViewPort* view = Keep(NewTrackViewLink(m_pEnforceSet, m_loop, m_pClsLattice));
+    // The tracking picture is shown on the main window, beside the main view.
+    CWnd* picture_parent = m_windows && m_windows->main ? m_windows->main.get() : nullptr;
+    CTrackViewPort* view = Keep(NewTrackViewLink(m_pEnforceSet, m_loop, m_pClsLattice, picture_parent));
     if (view->Window() == nullptr) WriteMainLog(1, "[MainCCU] tracking view: window not created\n");
     m_pTrackView = view;
   }
