@@ -72,6 +72,9 @@ class CCaptureBoardLink : public CCaptureBoardPort {
   void ClearFrameCheckCount() override { m_nCheckBase = m_lattice->FrameCount(); }
   int AliveCount() override { return m_lattice->FrameArrived(); }
   void SetCaptureRunning(int on) override { m_lattice->SetProcessing(on); }
+  bool RequestEvidencePicture(int camera, const char* path, bool speed) override {
+    return m_lattice->RequestEvidencePicture(camera, path, speed);
+  }
 
  private:
   CLocalInfoSet* m_pEnforceSet;

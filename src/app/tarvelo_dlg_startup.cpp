@@ -424,7 +424,8 @@ void CTarveloDlg::CreateViolationDecision() {
     // The windows are the main window's; they stay until the decision's threads end.
     m_pViolationVehicle = Keep(new CViolationVehiclePort(
         m_pEnforceSet, m_pMakerObject, m_pIrisObject[0], m_pIrisObject[1], m_pDtuInOutDlg, m_pFileManage,
-        m_windows ? m_windows->view.get() : nullptr, m_windows ? m_windows->status.get() : nullptr));
+        m_windows ? m_windows->view.get() : nullptr, m_windows ? m_windows->status.get() : nullptr,
+        m_pClsLattice));  // the capture board (made before) takes the decision's evidence pictures
   }
   if (!m_pViolationVehicle->Start(m_hWnd)) WriteMainLog(1, "[MainCCU] violation decision: queue threads not started\n");
   if (m_pDtuControl) m_pDtuControl->m_hMainWnd = m_hWnd;
