@@ -144,3 +144,39 @@ void CDecisionStatusPort::SetTimeTextOne(const char* text) {
 void CDecisionStatusPort::AddSpeedStatistics(int camera, int speed) {
   if (m_status) m_status->AddSpeedStatistics(camera, speed);
 }
+
+// ---------------------------------------------------------------------------------------
+// Signal-violation objects.
+
+void CSignalViewPort::DisplayText(int x, int y, const char* text, int colour, int large) {
+  if (m_view && text) m_view->DisplayText(x, y, text, colour, large);
+}
+void CSignalViewPort::DisplaySignalText(const char* text) {
+  if (m_view && text) m_view->DisplaySignalText(text);
+}
+void CSignalViewPort::DisplaySignalLampState(int camera, int verdict, int lamp) {
+  // The lamp byte of LOCALSTATUSINFO or one of the one-byte fault codes.
+  if (m_view) m_view->DisplaySignalLampState(camera, verdict, static_cast<BYTE>(lamp & 0xFF));
+}
+void CSignalViewPort::DisplaySignalCycleTextOne(const char* text) {
+  if (m_view && text) m_view->DisplaySignalCycleTextOne(text);
+}
+void CSignalViewPort::DisplaySignalCycleTextTwo(const char* text) {
+  if (m_view && text) m_view->DisplaySignalCycleTextTwo(text);
+}
+void CSignalViewPort::DisplayCaptureTitle(int camera, int place, const char* text) {
+  if (m_view && text) m_view->DisplayCaptureTitle(camera, place, text);
+}
+void CSignalViewPort::DisplayTrackQueue(int head, int tail) {
+  if (m_view) m_view->DisplayTrackQueue(head, tail);
+}
+
+void CSignalStatusPort::SetMessageText(int camera, const char* text) {
+  if (m_status && text) m_status->SetMessageText(camera, text);
+}
+void CSignalStatusPort::SetSignalText(int camera, const char* text) {
+  if (m_status && text) m_status->SetSignalText(camera, text);
+}
+void CSignalStatusPort::SetLaneText(int camera, const char* text) {
+  if (m_status && text) m_status->SetLaneText(camera, text);
+}

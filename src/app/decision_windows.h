@@ -4,6 +4,7 @@
 #pragma once
 
 #include "decision/decision_ports.h"
+#include "signal/signal_interfaces.h"
 
 class CEnforceStsDlg;
 class CVehicleView;
@@ -64,6 +65,34 @@ class CDecisionStatusPort : public CDecisionStatusWindow {
   void SetLaneText(int camera, const char* text) override;
   void SetTimeTextOne(const char* text) override;
   void AddSpeedStatistics(int camera, int speed) override;
+
+ private:
+  CEnforceStsDlg* m_status;
+};
+
+// The signal-violation objects' lines and texts on the main view (red-light stations).
+class CSignalViewPort : public CSignalMainView {
+ public:
+  explicit CSignalViewPort(CVehicleView* view) : m_view(view) {}
+  void DisplayText(int x, int y, const char* text, int colour, int large) override;
+  void DisplaySignalText(const char* text) override;
+  void DisplaySignalLampState(int camera, int verdict, int lamp) override;
+  void DisplaySignalCycleTextOne(const char* text) override;
+  void DisplaySignalCycleTextTwo(const char* text) override;
+  void DisplayCaptureTitle(int camera, int place, const char* text) override;
+  void DisplayTrackQueue(int head, int tail) override;
+
+ private:
+  CVehicleView* m_view;
+};
+
+// The signal-violation objects' message, signal and lane lines on the status window.
+class CSignalStatusPort : public CSignalStatusLines {
+ public:
+  explicit CSignalStatusPort(CEnforceStsDlg* status) : m_status(status) {}
+  void SetMessageText(int camera, const char* text) override;
+  void SetSignalText(int camera, const char* text) override;
+  void SetLaneText(int camera, const char* text) override;
 
  private:
   CEnforceStsDlg* m_status;

@@ -120,14 +120,26 @@ void CEnforceStsDlg::SetTimeTextTwo(const char* text) { SetDlgItemText(IDC_STS_T
 
 void CEnforceStsDlg::SetLaneText(int camera, const char* text) {
   SetDlgItemText(ForCamera(camera, IDC_STS_LANE_ONE, IDC_STS_LANE_TWO), text ? text : "");
+  LogLine(camera, text);
 }
 
 void CEnforceStsDlg::SetSignalText(int camera, const char* text) {
   SetDlgItemText(ForCamera(camera, IDC_STS_SIGNAL_ONE, IDC_STS_SIGNAL_TWO), text ? text : "");
+  LogLine(camera, text);
 }
 
 void CEnforceStsDlg::SetMessageText(int camera, const char* text) {
   SetDlgItemText(ForCamera(camera, IDC_STS_MESSAGE_ONE, IDC_STS_MESSAGE_TWO), text ? text : "");
+  LogLine(camera, text);
+}
+
+void CEnforceStsDlg::LogLine(int camera, const char* text) {
+  if (!m_fnLineLog || text == nullptr || text[0] == '\0') return;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char line[256];
+  std::snprintf(line, sizeof(line), "%02d:%02d:%02d %s", now.wHour, now.wMinute, now.wSecond, text);
+  m_fnLineLog(camera, line);
 }
 
 void CEnforceStsDlg::SetQueueIndex(int index, int code) {
@@ -319,7 +331,8 @@ void CEnforceStsDlg::LogMessage(int flag, time_t t, const char* text) {
 }
 
 LRESULT CEnforceStsDlg::RequestMainRefresh() {
-  HWND main = FindWindow(nullptr, "미르벨 시스템 [M3QT2]");
+  // The main window of this program's edition.
+  HWND main = m_pEnforceSet ? FindWindow(nullptr, m_pEnforceSet->edition().window_title) : nullptr;
   return main != nullptr ? ::SendMessage(main, 0x410, 209, 0) : 0;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,9 @@ class CEnforceStsDlg : public CDialog, public CCreateMMF, public CStatusWindowPo
   void SetLaneText(int camera, const char* text);
   void SetSignalText(int camera, const char* text);
   void SetMessageText(int camera, const char* text);
+  // Where the lane, signal and message lines also go, with the time they were shown
+  // (camera, "hh:mm:ss text"); set once before the threads that call the setters start.
+  void SetLineLog(std::function<void(int camera, const char* line)> log) { m_fnLineLog = std::move(log); }
   void SetQueueIndex(int index, int code);
   void SetViolationCount(int first, int second);
 
@@ -92,8 +96,12 @@ class CEnforceStsDlg : public CDialog, public CCreateMMF, public CStatusWindowPo
   // A camera's lane-line control: camera 0 the upper group, any other the lower one.
   static int ForCamera(int camera, int one, int two) { return camera == 0 ? one : two; }
 
+  // Hands a shown line to the line log (not empty texts).
+  void LogLine(int camera, const char* text);
+
   CLocalInfoSet* m_pEnforceSet;
   std::unique_ptr<CFileManage> m_pFileManage;
+  std::function<void(int, const char*)> m_fnLineLog;
   std::unique_ptr<CChildZoneSchedule> m_pSafeSchedule;
   bool m_bTimerArmed = false;
 };

@@ -1,6 +1,10 @@
 #include "app/lane_log_dlg.h"
 
 #include <cstdio>
+#include <string>
+
+#include "platform/trace.h"
+#include "ui/gui.h"
 
 namespace {
 
@@ -20,7 +24,32 @@ constexpr int kTrimCount = 1000;
 }  // namespace
 
 CLaneLogDlg::CLaneLogDlg(CWnd* parent) : CDialog(kTemplate, parent) {
+  m_feed->dlg.store(this);
   MapClicked(IDC_LANE_LOG_INTAKE, [this] { m_bShowLines = m_bShowLines == 0 ? 1 : 0; });
+}
+
+CLaneLogDlg::~CLaneLogDlg() { m_feed->dlg.store(nullptr); }
+
+void CLaneLogDlg::PostLog(int list, const char* text) {
+  if ((list != 0 && list != 1) || text == nullptr) return;
+  std::shared_ptr<Feed> feed = m_feed;
+  if (feed->pending.fetch_add(1) >= kMaxPending) {
+    feed->pending.fetch_sub(1);
+    // The first refusal and every 100th after it are logged.
+    if (feed->dropped.fetch_add(1) % 100 == 0)
+      platform::DebugTraceF("[LaneLog] %u lines dropped: the window does not keep up", feed->dropped.load());
+    return;
+  }
+  const bool queued = ui::RunOnGui([feed, list, line = std::string(text)] {
+    feed->pending.fetch_sub(1);
+    if (CLaneLogDlg* dlg = feed->dlg.load()) {
+      if (dlg->GetSafeHwnd() != nullptr) dlg->AddLog(list, line.c_str());
+    }
+  });
+  if (!queued) {
+    feed->pending.fetch_sub(1);
+    feed->dropped.fetch_add(1);
+  }
 }
 
 BOOL CLaneLogDlg::OnInitDialog() {

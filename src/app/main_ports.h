@@ -19,6 +19,10 @@
 #include "services/shared_records.h"
 
 class CFileManage;
+namespace ui {
+class CWnd;
+}
+using ui::CWnd;
 
 // The violation decision (both cameras' queue threads).
 class CDecisionPort {
@@ -115,6 +119,9 @@ class CCaptureBoardPort {
     (void)camera, (void)path, (void)speed;
     return false;
   }
+  // The board's control window, made hidden as a child of `parent` on its first call
+  // (null: no window, e.g. a station without a screen).
+  virtual CWnd* ControlWindow(CWnd* parent) = 0;
 };
 
 // The tracking view (red-light systems).
@@ -123,6 +130,10 @@ class CTrackViewPort {
   virtual ~CTrackViewPort() = default;
   virtual HWND Window() = 0;
   virtual void SetMainWindow(HWND hwnd) = 0;
+  // Reloads TrackSetup.ini into the trackers (every tracker is off afterwards).
+  virtual void LoadTrackSetup() = 0;
+  // Switches tracking on for the camera's lane.
+  virtual void SetTrackingLane(int camera, int loop_lane, int target_lane) = 0;
 };
 
 // The status window.

@@ -75,6 +75,12 @@ class CCaptureBoardLink : public CCaptureBoardPort {
   bool RequestEvidencePicture(int camera, const char* path, bool speed) override {
     return m_lattice->RequestEvidencePicture(camera, path, speed);
   }
+  CWnd* ControlWindow(CWnd* parent) override {
+    if (m_dialog->GetSafeHwnd() != nullptr) return m_dialog.get();
+    if (parent == nullptr || !m_dialog->Create(parent)) return nullptr;
+    m_dialog->ShowWindow(SW_HIDE);
+    return m_dialog.get();
+  }
 
  private:
   CLocalInfoSet* m_pEnforceSet;
@@ -117,6 +123,10 @@ class CTrackViewLink : public CTrackViewPort {
   CWnd* Surface() { return m_surface.get(); }
   HWND Window() override { return m_view.GetSafeHwnd(); }
   void SetMainWindow(HWND hwnd) override { m_view.SetMainWindow(hwnd); }
+  void LoadTrackSetup() override { m_view.LoadTrackSetup(); }
+  void SetTrackingLane(int camera, int loop_lane, int target_lane) override {
+    m_view.SetTrackingLane(camera, loop_lane, target_lane);
+  }
 
  private:
   static constexpr const char* kSurfaceClass = "TrackingPicture";
@@ -128,8 +138,10 @@ class CTrackViewLink : public CTrackViewPort {
 // One camera's signal-violation object.
 class CSignalViolationLink : public CSignalViolationPort {
  public:
-  CSignalViolationLink(int camera, CLocalInfoSet* settings, CSignalMainView* view, CSignalStatusLines* status)
-      : m_object(camera, settings, view, status) {}
+  // The object draws through `view` and `status` (either may be null), which it keeps.
+  CSignalViolationLink(int camera, CLocalInfoSet* settings, std::unique_ptr<CSignalMainView> view,
+                       std::unique_ptr<CSignalStatusLines> status)
+      : m_view(std::move(view)), m_status(std::move(status)), m_object(camera, settings, m_view.get(), m_status.get()) {}
   ~CSignalViolationLink() override {
     platform::DebugTraceF("[MainCCU] signal violation object %d released", m_object.m_nCamera);
   }
@@ -151,6 +163,9 @@ class CSignalViolationLink : public CSignalViolationPort {
   void SetLampModelState(int normal, int broken) override { m_object.SetLampModelState(normal, broken); }
 
  private:
+  // Declared before the object: they outlive it.
+  std::unique_ptr<CSignalMainView> m_view;
+  std::unique_ptr<CSignalStatusLines> m_status;
   CSignalViolation m_object;
 };
 
@@ -169,8 +184,9 @@ CWnd* TrackViewSurface(CTrackViewPort* view) {
 }
 
 CSignalViolationPort* NewSignalViolationLink(int camera, CLocalInfoSet* settings, CMakeViolationFile* maker,
-                                             HWND main_window) {
-  auto* link = new CSignalViolationLink(camera, settings, nullptr, nullptr);
+                                             HWND main_window, std::unique_ptr<CSignalMainView> view,
+                                             std::unique_ptr<CSignalStatusLines> status) {
+  auto* link = new CSignalViolationLink(camera, settings, std::move(view), std::move(status));
   if (maker) link->Object().SetLaneFileKind([maker](BYTE lamp) { return maker->GetLaneFileKind(lamp); });
   link->Object().SetMainWindow(main_window);
   return link;

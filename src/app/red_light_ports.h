@@ -6,8 +6,11 @@
 // the view releases it, whatever order the two are destroyed in.
 #pragma once
 
+#include <memory>
+
 #include "app/main_ports.h"
 #include "platform/window.h"
+#include "signal/signal_interfaces.h"
 #include "ui/wnd.h"
 
 class CLocalInfoSet;
@@ -24,7 +27,8 @@ CTrackViewPort* NewTrackViewLink(CLocalInfoSet* settings, platform::MessageLoop&
 // The tracking picture of a view that NewTrackViewLink made (null without one).
 CWnd* TrackViewSurface(CTrackViewPort* view);
 // One camera's signal-violation object, with the maker's lamp-file kinds (maker may be
-// null) and the main window that hears its 0x425 notices. The status window and the main
-// view come with the main window.
+// null), the main window that hears its 0x425 notices, and the main view's and the status
+// window's lines it draws on (null: not shown). The object keeps the two adapters.
 CSignalViolationPort* NewSignalViolationLink(int camera, CLocalInfoSet* settings, CMakeViolationFile* maker,
-                                             HWND main_window);
+                                             HWND main_window, std::unique_ptr<CSignalMainView> view = nullptr,
+                                             std::unique_ptr<CSignalStatusLines> status = nullptr);

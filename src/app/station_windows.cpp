@@ -107,6 +107,12 @@ void CTarveloDlg::CreateModelessWindows() {
     m_windows->lane_log = std::move(log);
     m_pLaneLogDlg = m_windows->lane_log.get();
   }
+  // The lane log keeps the status window's lines: camera one above, the others below.
+  if (m_windows->status && m_windows->lane_log) {
+    CLaneLogDlg* lane_log = m_windows->lane_log.get();
+    m_windows->status->SetLineLog(
+        [lane_log](int camera, const char* line) { lane_log->PostLog(camera == 0 ? 0 : 1, line); });
+  }
   main->UpdateMenuStates();
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/tarvelo_dlg.h"
 #include "app/decision_engine_port.h"
+#include "app/decision_windows.h"
 #include "app/field_ports.h"
 #include "app/red_light_ports.h"
 #include "app/tarvelo_window.h"
@@ -210,6 +211,9 @@ void CTarveloDlg::CreateTrackingInput() {
   // The capture object and its control object; the board starts here (kind 1) or from
   // timer 96 (kind 2). A capture object handed in from outside is used as it is.
   if (m_pClsLattice == nullptr) m_pClsLattice = Keep(NewCaptureBoardLink(m_pEnforceSet));
+  // Its control window, a hidden child of the main window until the CLS command shows it.
+  if (m_windows && m_windows->main && m_pClsLattice->ControlWindow(m_windows->main.get()) == nullptr)
+    platform::DebugTrace("[MainCCU] the capture board's control window could not be made");
   if (kind == 1 && s.SINULATION_MODE == 0) {
     CLSBoardCreate();
     m_pClsLattice->StartCaptureThread();
@@ -449,7 +453,13 @@ void CTarveloDlg::CreateRedLightObjects() {
   const int cameras = s.ENF_CAMERA_CNT < 1 ? 1 : (s.ENF_CAMERA_CNT > 4 ? 4 : s.ENF_CAMERA_CNT);
   for (int k = 0; k < cameras; ++k) {
     if (m_pSignalViolation[k] != nullptr) continue;
-    m_pSignalViolation[k] = Keep(NewSignalViolationLink(k, m_pEnforceSet, m_pMakerObject, m_hWnd));
+    // The object draws on the main view and the status window (none without a screen).
+    std::unique_ptr<CSignalMainView> view;
+    std::unique_ptr<CSignalStatusLines> status;
+    if (m_windows && m_windows->view) view = std::make_unique<CSignalViewPort>(m_windows->view.get());
+    if (m_windows && m_windows->status) status = std::make_unique<CSignalStatusPort>(m_windows->status.get());
+    m_pSignalViolation[k] =
+        Keep(NewSignalViolationLink(k, m_pEnforceSet, m_pMakerObject, m_hWnd, std::move(view), std::move(status)));
   }
   if (m_pTrackView) {
     if (m_pDtuControl) m_pDtuControl->m_hTrackingWnd = m_pTrackView->Window();

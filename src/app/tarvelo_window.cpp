@@ -229,8 +229,8 @@ void CMainWindow::UpdateMenuStates() {
   const CLocalInfoSet* s = m_dlg.m_pEnforceSet;
   if (s == nullptr) return;
   const bool speed = s->THIS_PROGRAM_KIND == 2;
-  // Windows that are not part of this station yet (signal settings and capture board).
-  ui::EnableMenuCommand(this, ID_MENU_CLS, false);
+  // The capture board's window exists on a red-light station with the board.
+  ui::EnableMenuCommand(this, ID_MENU_CLS, !speed && m_dlg.m_pClsLattice != nullptr);
   // The DTU windows need the DTU links; the calibration reload needs the decision.
   ui::EnableMenuCommand(this, ID_MENU_DTU, m_dlg.m_pDtuControl != nullptr);
   ui::EnableMenuCommand(this, ID_MENU_LANE_SETTING, m_dlg.m_pDtuControl != nullptr);
@@ -243,7 +243,24 @@ void CMainWindow::UpdateMenuStates() {
   // In a speed system the signal commands show their message; a red-light system opens the
   // signal settings window.
   ui::EnableMenuCommand(this, ID_MENU_SIGNAL_SETTING, !speed || s->SINULATION_MODE == 0);
-  ui::EnableMenuCommand(this, ID_MENU_TRACKING_LOAD, speed);
+  // A red-light station reloads its tracking view's set-up.
+  ui::EnableMenuCommand(this, ID_MENU_TRACKING_LOAD, speed || m_dlg.m_pTrackView != nullptr);
+}
+
+CWnd* CMainWindow::ClsControlWindow() {
+  const CLocalInfoSet* s = m_dlg.m_pEnforceSet;
+  if (s == nullptr || s->THIS_PROGRAM_KIND == 2 || m_dlg.m_pClsLattice == nullptr) return nullptr;
+  return m_dlg.m_pClsLattice->ControlWindow(this);
+}
+
+void CMainWindow::ReloadTrackSetup() {
+  const CLocalInfoSet* s = m_dlg.m_pEnforceSet;
+  CTrackViewPort* view = m_dlg.m_pTrackView;
+  if (s == nullptr || view == nullptr) return;
+  view->LoadTrackSetup();
+  const int cameras = s->ENF_CAMERA_CNT < 1 ? 1 : (s->ENF_CAMERA_CNT > 4 ? 4 : s->ENF_CAMERA_CNT);
+  for (int k = 0; k < cameras; ++k) view->SetTrackingLane(k, s->nCamLoopChasun[k], s->nCamTargetLane[k]);
+  platform::DebugTrace("[MainCCU] TrackSetup.ini reloaded into the trackers");
 }
 
 CDtuInOutDlg* CMainWindow::DtuInOutWindow() {
@@ -348,7 +365,15 @@ void CMainWindow::OnMenuCommand(int id) {
       break;
     }
     case ID_MENU_TRACKING_LOAD:
-      if (speed) AfxMessageBox(kSignalOnlyText, MB_OK | MB_ICONINFORMATION);
+      if (speed) {
+        AfxMessageBox(kSignalOnlyText, MB_OK | MB_ICONINFORMATION);
+      } else if (m_dlg.m_pTrackView != nullptr) {
+        ReloadTrackSetup();
+        AfxMessageBox(kTrackingLoadedText, MB_OK | MB_ICONINFORMATION);
+      }
+      break;
+    case ID_MENU_CLS:
+      if (CWnd* w = ClsControlWindow()) w->ShowWindow(SW_SHOW);
       break;
     case ID_MENU_TRACKING_TOOL:
       if (speed) {

@@ -58,6 +58,7 @@ inline constexpr int ID_MENU_LANE_LOG = 32801;
 inline constexpr int ID_MENU_RADAR2 = 32804;
 
 inline constexpr const char* kSignalOnlyText = "  신호위반에서만 사용합니다 !!";
+inline constexpr const char* kTrackingLoadedText = "  TRACKING 설정정보를 변경하였습니다 !!";
 
 class CMainWindow : public CDialog {
  public:
@@ -77,6 +78,10 @@ class CMainWindow : public CDialog {
   void UpdateMenuStates();
   // The DTU in/out monitor, made hidden when it is missing (null without one).
   CDtuInOutDlg* DtuInOutWindow();
+  // The capture board's control window (red-light stations with the board; else null).
+  CWnd* ClsControlWindow();
+  // Reloads the trackers' set-up and gives each camera its tracking lane again.
+  void ReloadTrackSetup();
   // The control of the dialog's model changed.
   void OnControlChanged(int id);
 

@@ -1,13 +1,15 @@
 // Opens one of the station's real dialogs over a fixture station, takes a picture of the
 // window and writes it to a PNG file:
 //     tarvelo-screenshot [--dialog <name>] [--station <folder>] <out.png>
+//     tarvelo-screenshot --screen <out.png>
 // <name> is a dialog of the table below (default: the first); <folder> holds a station's
 // Data folder (default: the red-light fixture station of tests/data/settings). The Data
 // folder is copied into the station root ($TARVELO_ROOT, else a scratch folder) and the
 // settings are loaded from there, as the station program loads them.
 // On an X screen (Xvfb) the picture comes from the X server; on the offscreen platform the
 // window renders itself. Ends with 1 when the dialog font has no Hangul or the picture is
-// blank.
+// blank. With --screen it writes a picture of the whole X screen it runs on (for example
+// the demo station's windows under xvfb-run) and opens no dialog.
 #include <unistd.h>
 
 #include <QApplication>
@@ -92,7 +94,9 @@ bool HasContent(const QImage& image) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: tarvelo-screenshot [--dialog <name>] [--station <folder>] <out.png>\ndialogs:");
+  std::fprintf(stderr,
+               "usage: tarvelo-screenshot [--dialog <name>] [--station <folder>] <out.png>\n"
+               "       tarvelo-screenshot --screen <out.png>\ndialogs:");
   for (const DialogEntry& d : kDialogs) std::fprintf(stderr, " %s", d.name);
   std::fprintf(stderr, "\n");
   return 2;
@@ -104,9 +108,12 @@ int main(int argc, char** argv) {
   std::string out = "dialog.png";
   std::string dialog_name = kDialogs[0].name;
   std::string station = TARVELO_FIXTURE_STATION;
+  bool whole_screen = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--dialog" && i + 1 < argc) {
+    if (arg == "--screen") {
+      whole_screen = true;
+    } else if (arg == "--dialog" && i + 1 < argc) {
       dialog_name = argv[++i];
     } else if (arg == "--station" && i + 1 < argc) {
       station = argv[++i];
@@ -121,6 +128,22 @@ int main(int argc, char** argv) {
     if (dialog_name == d.name) entry = &d;
   if (!entry) return Usage();
   out = fs::absolute(out).string();
+
+  if (whole_screen) {
+    QApplication app(argc, argv);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+      std::fprintf(stderr, "--screen needs an X screen (DISPLAY)\n");
+      return 1;
+    }
+    const QPixmap shot = screen->grabWindow(0);
+    if (!HasContent(shot.toImage()) || !shot.save(QString::fromStdString(out), "PNG")) {
+      std::fprintf(stderr, "the screen is blank or %s cannot be written\n", out.c_str());
+      return 1;
+    }
+    std::printf("%s: the screen, %dx%d\n", out.c_str(), shot.width(), shot.height());
+    return 0;
+  }
 
   if (!std::getenv("TARVELO_ROOT")) {
     // The station goes to a scratch station root, never the real one.

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "app/enforce_sts_dlg.h"
 #include "app/info_windows.h"
 #include "app/lane_log_dlg.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "support/test_support.h"
@@ -86,6 +90,43 @@ TEST(InfoWindows, VersionFileTrafficAndVehicleList) {
   auto* columns = static_cast<CListCtrl*>(vehicles.GetDlgItem(IDC_VEHICLE_LIST));
   EXPECT_EQ(columns->GetColumnCount(), 5);
   EXPECT_EQ(columns->GetExtendedStyle(), static_cast<DWORD>(0x21));
+}
+
+
+// The station feeds the lane log the status window's lines from its worker threads: each
+// line reaches its camera's list on the GUI thread with its time; a flood beyond the bound
+// and lines still queued when the window goes are dropped.
+TEST(LaneLog, StatusLinesFromOtherThreadsReachTheirCamerasList) {
+  WindowStation ws("redlight");
+  platform::FakeClock clock(platform::MakeSystemTime(2026, 3, 4, 9, 5, 7));
+  platform::SetCurrentClock(&clock);
+  auto log = std::make_unique<CLaneLogDlg>();
+  ASSERT_TRUE(log->Create());
+  CEnforceStsDlg status(ws.settings.get());
+  ASSERT_TRUE(status.Create());
+  CLaneLogDlg* target = log.get();
+  status.SetLineLog([target](int camera, const char* line) { target->PostLog(camera == 0 ? 0 : 1, line); });
+  std::thread worker([&] {
+    status.SetMessageText(0, "신호 제어기 이상 !!");
+    status.SetLaneText(1, "Lane: 3 [Loop: 3]");
+    status.SetSignalText(0, "");  // an empty line is not logged
+  });
+  worker.join();
+  ASSERT_TRUE(ui::PumpUntil([&] { return log->m_lstOne.GetCount() == 1 && log->m_lstTwo.GetCount() == 1; }));
+  EXPECT_EQ(log->m_lstOne.GetText(0), "09:05:07 신호 제어기 이상 !!");
+  EXPECT_EQ(log->m_lstTwo.GetText(0), "09:05:07 Lane: 3 [Loop: 3]");
+
+  // More lines than the bound while the GUI thread is busy: the rest are counted, not queued.
+  for (int i = 0; i < CLaneLogDlg::kMaxPending + 10; ++i) log->PostLog(0, "flood");
+  EXPECT_EQ(log->DroppedLines(), 10u);
+  ui::PumpUntil([&] { return log->m_lstOne.GetCount() == 1 + CLaneLogDlg::kMaxPending; });
+  EXPECT_EQ(log->m_lstOne.GetCount(), 1 + CLaneLogDlg::kMaxPending);
+
+  // A line still queued when the window goes is dropped.
+  log->PostLog(1, "late");
+  log.reset();
+  ui::PumpUntil([] { return false; }, 50);
+  platform::SetCurrentClock(nullptr);
 }
 
 }  // namespace

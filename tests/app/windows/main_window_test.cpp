@@ -5,17 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "app/enforce_sts_dlg.h"
+#include "app/main_ports.h"
 #include "app/tarvelo_dlg.h"
 #include "app/tarvelo_window.h"
+#include "app/vehicle_view.h"
 #include "camera/dialogs/dcam_control_dlg.h"
 #include "links/dtu/dtu_control.h"
 #include "links/dtu/dtu_ctrl_dlg.h"
 #include "links/dtu/dtu_inout_dlg.h"
 #include "links/dtu/dtu_lane_set_dlg.h"
 #include "services/file_manage.h"
+#include "signal/cls_lattice.h"
 #include "signal/signal_set_dlg.h"
 #include "support/login_script.h"
 #include "ui/menu.h"
+#include "ui/message_box.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -125,10 +130,8 @@ struct DeviceStation {
     main = dlg.m_windows->main.get();
     EXPECT_TRUE(main->Create());
   }
-  ~DeviceStation() {
-    dlg.DestroyDeviceWindows();
-    dlg.DestroyStationWindows();
-  }
+  // The station's own shutdown: kept parts first, then the device windows and the others.
+  ~DeviceStation() { dlg.ShutdownStation(); }
   // Runs a menu command through the menu bar and waits until it has been handled.
   void Command(int id) {
     ASSERT_TRUE(ui::TriggerMenuCommand(main, id)) << id;
@@ -147,7 +150,7 @@ TEST(MainWindow, DeviceCommandsOpenTheirWindowsOnce) {
   d.main->UpdateMenuStates();
   for (int id : {ID_MENU_DIGITAL_IMAGE, ID_MENU_PLATE_SETTING, ID_MENU_DTU, ID_MENU_LANE_SETTING, ID_MENU_DTU_MONITOR})
     EXPECT_EQ(ui::MenuCommandState(d.main, id), 1) << id;
-  // The capture board is not part of this station yet; the signal settings are.
+  // No capture board object here: the CLS command is greyed; the signal settings are not.
   EXPECT_EQ(ui::MenuCommandState(d.main, ID_MENU_CLS), 0);
   EXPECT_EQ(ui::MenuCommandState(d.main, ID_MENU_SIGNAL_SETTING), 1);
 
@@ -246,6 +249,101 @@ TEST(MainWindow, DeviceWindowsChangeNothingWithoutASuccessfulLogin) {
   }
   EXPECT_EQ(d.login.runs, 2);
   EXPECT_FALSE(tvtest::SnapshotFiles(data) == files);
+}
+
+
+// The tracking view as the main window sees it: what the tracking load asks of it.
+struct RecordingTrackView : CTrackViewPort {
+  HWND Window() override { return nullptr; }
+  void SetMainWindow(HWND) override {}
+  void LoadTrackSetup() override { calls.push_back("load"); }
+  void SetTrackingLane(int camera, int loop_lane, int target_lane) override {
+    calls.push_back("lane " + std::to_string(camera) + " " + std::to_string(loop_lane) + " " +
+                    std::to_string(target_lane));
+  }
+  std::vector<std::string> calls;
+};
+
+// A red-light station's start-up steps over the window fixture: the capture board with its
+// control window, the tracking view and the signal-violation objects on the station's
+// main view and status window.
+TEST(MainWindow, RedLightStationShowsTheBoardWindowReloadsTrackingAndDrawsSignalLines) {
+  DeviceStation d("redlight");
+  CLocalInfoSet& s = *d.ws.settings;
+  ASSERT_EQ(s.THIS_PROGRAM_KIND, 1);
+  ASSERT_EQ(s.ANALOG_CHIP_START_KIND, 2);
+  d.ws.blocks.CreateLocalStatusInfo();
+  d.ws.blocks.CreateDtuStatusInfo(2);
+  d.ws.blocks.CreateVolQueueInfo(QueueCountForCameras(s.ENF_CAMERA_CNT));
+  d.ws.blocks.CreateTrackVolTimeInfo(s.ENF_CAMERA_CNT);
+  // Before the board exists the CLS command is greyed.
+  d.main->UpdateMenuStates();
+  EXPECT_EQ(ui::MenuCommandState(d.main, ID_MENU_CLS), 0);
+  EXPECT_EQ(ui::MenuCommandState(d.main, ID_MENU_TRACKING_LOAD), 0);
+
+  d.dlg.CreateModelessWindows();
+  d.dlg.CreateTrackingInput();
+  d.dlg.CreateRedLightObjects();
+  ASSERT_NE(d.dlg.m_pClsLattice, nullptr);
+  ASSERT_NE(d.dlg.m_pTrackView, nullptr);
+  ASSERT_NE(d.dlg.m_pSignalViolation[0], nullptr);
+  ASSERT_NE(d.dlg.m_pSignalViolation[1], nullptr);
+  d.main->UpdateMenuStates();
+  EXPECT_EQ(ui::MenuCommandState(d.main, ID_MENU_CLS), 1);
+  EXPECT_EQ(ui::MenuCommandState(d.main, ID_MENU_TRACKING_LOAD), 1);
+
+  // The board's window is made hidden at start; the command shows it, "Close" hides it,
+  // and the next command shows the same window again.
+  CWnd* cls = d.main->ClsControlWindow();
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(FindWindow(nullptr, "CLS Control"), cls->m_hWnd);
+  EXPECT_FALSE(cls->IsWindowVisible());
+  d.Command(ID_MENU_CLS);
+  EXPECT_TRUE(cls->IsWindowVisible());
+  cls->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CLS_CLOSE, BN_CLICKED), 0);
+  EXPECT_FALSE(cls->IsWindowVisible());
+  d.Command(ID_MENU_CLS);
+  EXPECT_EQ(d.main->ClsControlWindow(), cls);
+  EXPECT_TRUE(cls->IsWindowVisible());
+
+  // The tracking load reloads the real view's set-up and says so.
+  {
+    ui::MessageBoxRecorder boxes;
+    d.Command(ID_MENU_TRACKING_LOAD);
+    ASSERT_TRUE(ui::PumpUntil([&] { return boxes.boxes().size() == 1; }));
+    EXPECT_EQ(boxes.boxes()[0].text, kTrackingLoadedText);
+  }
+  // It loads first, then gives every camera its loop lane and target lane.
+  CTrackViewPort* view = d.dlg.m_pTrackView;
+  RecordingTrackView recording;
+  d.dlg.m_pTrackView = &recording;
+  s.nCamLoopChasun[0] = 1;
+  s.nCamTargetLane[0] = 2;
+  s.nCamLoopChasun[1] = 2;
+  s.nCamTargetLane[1] = 3;
+  {
+    ui::MessageBoxRecorder boxes;
+    d.Command(ID_MENU_TRACKING_LOAD);
+    ASSERT_TRUE(ui::PumpUntil([&] { return boxes.boxes().size() == 1; }));
+  }
+  EXPECT_EQ(recording.calls, (std::vector<std::string>{"load", "lane 0 1 2", "lane 1 2 3"}));
+  d.dlg.m_pTrackView = view;
+
+  // The signal-violation objects write the status window's lines and the main view.
+  CEnforceStsDlg* status = d.dlg.m_windows->status.get();
+  CVehicleView* main_view = d.dlg.m_windows->view.get();
+  ASSERT_NE(status, nullptr);
+  ASSERT_NE(main_view, nullptr);
+  d.dlg.m_pSignalViolation[0]->CheckSignalLampKind(0, 0);
+  EXPECT_EQ(status->GetDlgItemText(IDC_STS_MESSAGE_ONE), "신호 제어기 이상 !!");
+  d.dlg.m_pSignalViolation[1]->CheckSignalLampKind(1, 0);
+  EXPECT_EQ(status->GetDlgItemText(IDC_STS_MESSAGE_TWO), "신호 제어기 이상 !!");
+  // Four "all lamps off" reports: the signal line (two cameras: row 500) shows it.
+  main_view->ClearView();
+  const QImage before = ui::BackBufferCopy(main_view);
+  for (int i = 0; i < 4; ++i) d.dlg.m_pSignalViolation[0]->SignalLampCycleCheck(0, 0, 'u', 0, 0);
+  const QImage after = ui::BackBufferCopy(main_view);
+  EXPECT_NE(before.copy(3, 500, 270, 20), after.copy(3, 500, 270, 20));
 }
 
 }  // namespace
