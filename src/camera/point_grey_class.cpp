@@ -608,6 +608,16 @@ int CPointGreyClass::DoGrabLoopTwo() {
               LoadShared(s.bDtuImageRecv[i]));
         }
       }
+    } else if (s.m_pLocalMemorySet->CAMERA_SN == 2 && s.DETECTOR_KIND == 1) {
+      // A loop station: the second camera's vehicles wait for their exit frame, which
+      // carries the speeds, as the first camera's do (the radar form would queue them with
+      // the entry frame, which has none).
+      if (FrameWanted(i)) {
+        StoreShared(s.bDtuImageRecv[i], 2);
+        StoreShared(s.bRadarImageRecv[i], 2);
+        DebugTraceF("CaptureImagePocess1 !!! bDtuImageRecv[%d][%d]", i, LoadShared(s.bDtuImageRecv[i]));
+        CaptureImagePocess1_Loop(static_cast<BYTE>(i), pixels);
+      }
     } else {
       CaptureImagePocess2(static_cast<BYTE>(i), pixels);
     }

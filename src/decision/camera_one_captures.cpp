@@ -17,7 +17,6 @@
 #include "links/dtu/dtu_interfaces.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
-#include "sdk/tx_image.h"
 #include "services/file_manage.h"
 #include "services/jpeg_codec.h"
 #include "settings/local_info_set.h"
@@ -169,13 +168,7 @@ void CViolationVehicle::TestCapture(int slot, int camera, bool loop) {
       }
     }
     // The image, straightened by the lane's angle.
-    const float angle = RotationAngleAt(camera, rotation_index);
-    std::memset(m_pWorkImage1[camera], 0, frame);
-    if (angle != 0.0f) {
-      TxRotate(s->pImageOne, w, h, 8, m_pWorkImage1[camera], angle);
-    } else {
-      std::memcpy(m_pWorkImage1[camera], s->pImageOne, frame);
-    }
+    StraightenCut(RotationAngleAt(camera, rotation_index), s->pImageOne, w, h, m_pWorkImage1[camera]);
     for (int y = 0; y < h; ++y) std::memset(plate->ppSource[y], 0, static_cast<size_t>(w));
     SetRecogRegionFirstPlateOne(static_cast<BYTE>(camera), w, h);
     const BYTE* work = m_pWorkImage1[camera];
@@ -293,7 +286,11 @@ void CViolationVehicle::TestCapture(int slot, int camera, bool loop) {
           QueueMakeFileJob(camera, 9, 'N');
           view.DisplayCaptureTitle(camera, 3, " [ 야간 테스트 차량 ]");
         }
-        platform::DebugTraceF(" [save mode %d]_1Cut reason:%c/%s ", set.nFileSaveFlag, A.cCode, ptext);
+        int write = 0;
+        int read = 0;
+        MakeFileQueuePositions(&write, &read);
+        platform::DebugTraceF(" [save mode %d]_1Cut reason:%c/%s, q:%d/%d ", set.nFileSaveFlag, A.cCode, ptext, write,
+                              read);
         view.DisplayCaptureRateStatus(camera, pw, ph, 1);
       }
     } else if (letter == 'T') {
@@ -343,13 +340,7 @@ void CViolationVehicle::StopLineCaptureImageOne(int slot, BYTE camera) {
       break;
     }
   }
-  const float angle = RotationAngleAt(camera, k);
-  std::memset(m_pWorkImage1[camera], 0, frame);
-  if (angle != 0.0f) {
-    TxRotate(s->pImageOne, w, h, 8, m_pWorkImage1[camera], angle);
-  } else {
-    std::memcpy(m_pWorkImage1[camera], s->pImageOne, frame);
-  }
+  StraightenCut(RotationAngleAt(camera, k), s->pImageOne, w, h, m_pWorkImage1[camera]);
   const int rows = std::min(h, m_nPlateRecordHeight[camera]);
   const int cols = std::min(w, m_nPlateRecordWidth[camera]);
   for (int y = 0; y < rows; ++y) std::memset(plate->ppSource[y], 0, static_cast<size_t>(cols));

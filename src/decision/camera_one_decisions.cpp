@@ -25,7 +25,6 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "platform/window.h"
-#include "sdk/tx_image.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
 #include "settings/local_memory_set.h"
@@ -490,16 +489,7 @@ class CViolationVehicle::Decision {
         }
       }
     }
-    const float angle = e.RotationAngleAt(camera, k);
-    std::memset(e.m_pWorkImage1[camera], 0, frame);
-    std::memset(e.m_pWorkImage2[camera], 0, frame);
-    if (angle != 0.0f) {
-      TxRotate(s->pImageOne, w, h, 8, e.m_pWorkImage1[camera], angle);
-      if (two) TxRotate(s->pImageTwo, w, h, 8, e.m_pWorkImage2[camera], angle);
-    } else {
-      std::memcpy(e.m_pWorkImage1[camera], s->pImageOne, frame);
-      if (two) std::memcpy(e.m_pWorkImage2[camera], s->pImageTwo, frame);
-    }
+    e.StraightenCutsIntoWork(camera, e.RotationAngleAt(camera, k), s->pImageOne, two ? s->pImageTwo : nullptr, w, h);
     p1 = e.PlateRecord(camera, 0);
     if (p1 == nullptr) return false;
     if (two) {
@@ -616,6 +606,33 @@ class CViolationVehicle::Decision {
       char name[17];
       PlateNameText(plate->szPlateText, name);
       e.m_pFileManage->SavePlateRegionBmpImageOne('H', plate->ppSource, t, name, plate->pl_attr, w, h, 1);
+    }
+  }
+  // The plate-region pictures of two reads that disagree (BMP_SAVE 4; the plain form also
+  // 1): plate one as index 1, 'N' when its text is not complete (which marks the plate
+  // missed), 'P' "not found" without a plate; plate two, when found, as index 2.
+  void DisagreeingPlateBmps() {
+    if (lm.BMP_SAVE != 4 && (loop || lm.BMP_SAVE != 1)) return;
+    char name[17];
+    if (p1->nFound != 0) {
+      if (!TextComplete(p1->szPlateText, 12)) {
+        BlankNationwide(p1->szPlateText);
+        e.m_bPlateMiss[camera] = 1;
+      }
+      if constexpr (!loop) {
+        platform::DebugTraceF("====== bPartRecog [%d] [%.16s] =======", e.m_bPlateMiss[camera], p1->szPlateText);
+      }
+      PlateNameText(p1->szPlateText, name);
+      e.m_pFileManage->SavePlateRegionBmpImageOne(e.m_bPlateMiss[camera] == 0 ? 'A' : 'N', p1->ppSource, t, name,
+                                                  p1->pl_attr, w, h, 1);
+    } else {
+      e.m_pFileManage->SavePlateRegionBmpImageOne('P', p1->ppSource, t, "not found", 0, w, h, 1);
+    }
+    if (p2->nFound != 0) {
+      const bool complete = TextComplete(p2->szPlateText, 12);
+      if (!complete) BlankNationwide(p2->szPlateText);
+      PlateNameText(p2->szPlateText, name);
+      e.m_pFileManage->SavePlateRegionBmpImageOne(complete ? 'A' : 'N', p2->ppSource, t, name, p2->pl_attr, w, h, 2);
     }
   }
   // The plate's display size (a box narrower than 50 is shown 158 wide) and the vehicle's
@@ -833,8 +850,13 @@ class CViolationVehicle::Decision {
       ProofImage('O', x);
       const bool system = loop || two ? set.nNightMode[camera] == 1
                                       : (r.cLampState == 1 || r.cLampState == 4 || r.cLampState == 5);
-      Log(system ? 1 : 0, "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", x, camera, r.cIndex, r.cCode,
-          r.cLampState);
+      if (two && !loop) {
+        Log(system ? 1 : 0, "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x], T-index[%d]", x, camera, r.cIndex,
+            r.cCode, r.cLampState, r.cTriggerIndex);
+      } else {
+        Log(system ? 1 : 0, "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", x, camera, r.cIndex, r.cCode,
+            r.cLampState);
+      }
       e.SendMain(WM_DECISION_TRACK_41A, 264, n_message);
       PlateBmps(0);
       return;
@@ -862,9 +884,18 @@ class CViolationVehicle::Decision {
     if (e.FileOne(camera, &r, w, h, t, 2)) view.DisplayCaptureTitle(camera, 3, CodeTitle(r.cCode));
     ProofImage('O', x);
     PlateBmps('A');
-    platform::DebugTraceF(two ? " [save mode %d] reason:%c/%s " : " [save mode %d]_1Cut reason:%c/%s ",
-                          set.nFileSaveFlag, r.cCode, x);
+    SaveModeTrace();
     Rate(bw, bh);
+  }
+
+  // The filing trace with the make-file queue's write and read positions.
+  void SaveModeTrace() {
+    int write = 0;
+    int read = 0;
+    e.MakeFileQueuePositions(&write, &read);
+    const char* form = !two ? "_1Cut" : (loop ? "" : "_2Cut");
+    platform::DebugTraceF(" [save mode %d]%s reason:%c/%.16s, q:%d/%d ", set.nFileSaveFlag, form, r.cCode, Text(),
+                          write, read);
   }
 
   CViolationVehicle& e;
@@ -1016,7 +1047,7 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
           m_bPlateMiss[camera] = complete ? 0 : 1;
           m_rcPlateBox[camera] = plate->rcPlate;
           if (FileOne(camera, &r, d.w, d.h, d.t, 9)) view.DisplayCaptureTitle(camera, 3, CodeTitle('Y'));
-          d.Log(0, " [save mode %d]_1Cut reason:%c/%s ", set.nFileSaveFlag, r.cCode, text);
+          d.SaveModeTrace();
           d.Rate(bw, bh);
           view.DisplayPlateNumberOne(camera, plate, r.cVehicleKind, r.cCode, 0);
         }
@@ -1186,7 +1217,8 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
           d.ProofImage('O', t1);
         }
       }
-      IrisRequestOne(camera, p1, "IRIS_CTRL_PLATE One - 5");
+      IrisRequestOne(camera, p1, loop ? "IRIS_CTRL_PLATE One - 5" : "IRIS_CTRL_PLATE One - 8");
+      d.DisagreeingPlateBmps();
       if (p1->nFound == 0) d.NotFound(0);
       if (lm.DTU_JPG_SAVE != 1) return;
       BlankNationwide(t1);

@@ -234,13 +234,27 @@ float CViolationVehicle::RotationAngleAt(int camera, int index) const {
 }
 
 void CViolationVehicle::RotateByLane(int camera, const BYTE* source, int width, int height, BYTE* target) {
-  if (source == nullptr || target == nullptr || width < 1 || height < 1) return;
-  const float angle = LaneRotationAngle(camera);
-  if (angle != 0.0f) {
+  if (source == nullptr) return;
+  StraightenCut(LaneRotationAngle(camera), source, width, height, target);
+}
+
+void CViolationVehicle::StraightenCut(float angle, const BYTE* source, int width, int height, BYTE* target) {
+  if (target == nullptr || width < 1 || height < 1) return;
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (source == nullptr) {
+    std::memset(target, 0, bytes);
+  } else if (angle != 0.0f) {
     TxRotate(source, width, height, 8, target, angle);
   } else {
-    std::memcpy(target, source, static_cast<size_t>(width) * height);
+    std::memcpy(target, source, bytes);
   }
+}
+
+void CViolationVehicle::StraightenCutsIntoWork(int camera, float angle, const BYTE* first, const BYTE* second,
+                                               int width, int height) {
+  if (camera < 0 || camera >= kDecisionCameras) return;
+  StraightenCut(angle, first, width, height, m_pWorkImage1[camera]);
+  StraightenCut(angle, second, width, height, m_pWorkImage2[camera]);
 }
 
 // ---------------------------------------------------------------------------------------

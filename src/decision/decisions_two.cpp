@@ -15,7 +15,6 @@
 #include "platform/paths.h"
 #include "platform/trace.h"
 #include "platform/window.h"
-#include "sdk/tx_image.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
 
@@ -175,7 +174,8 @@ void CViolationVehicle::PlateIrisNotice(int camera, const PlateWorkRecord* r, co
   }
   const bool class_flag = cls >= 100 && cls <= 699;
   const int kind = r->pl_attr;
-  if (settings::LoadShared(set.m_bIrisLock[0]) != 0 || r->nFound == 0) return;
+  // The camera's own iris lock holds its notices (the other camera's lock is its own).
+  if (settings::LoadShared(set.m_bIrisLock[camera & 3]) != 0 || r->nFound == 0) return;
   if (!(kind == 0 || kind == 4 || kind == 8 || kind == 9 || class_flag)) return;
   const int gray = std::clamp(r->nPlateGray, 0, 255);
   settings::StoreShared(set.m_nPlateGray[camera], gray);

@@ -158,6 +158,7 @@ void CViolationVehicle::FileVehicleTwo(R& D, const TwoFiling& f) {
     rate(0, 0);
     return;
   }
+  if (f.log_passed) f.log_passed(plate);
   if (lm.USED_VALIDITY_PLATE == 1 && (P->rcPlate.x0 < lm.VALIDITY_PLATE_LEFT || P->rcPlate.x1 > lm.VALIDITY_PLATE_RIGHT ||
                                       P->rcPlate.y1 > lm.VALIDITY_PLATE_BTN)) {
     settings::AddShared(v.nPositionDeleteCount, 1);
@@ -225,6 +226,13 @@ void CViolationVehicle::FileVehicleTwo(R& D, const TwoFiling& f) {
   if (fill() == 1 && QueueMakeFileJob(cam, 2, code)) m_pVehicleView->DisplayCaptureTitle(cam, 3, FilingTitle(code));
   proof('O', plate);
   plate_images('A');
+  if (loop || f.one_image || lm.bDebugView == 1) {
+    int write = 0;
+    int read = 0;
+    MakeFileQueuePositions(&write, &read);
+    platform::DebugTraceF(" camNo[%d] [save mode %d] reason:%c/%s, q:%d/%d ", cam, set.nFileSaveFlag, D.cCode,
+                          plate.c_str(), write, read);
+  }
   rate(f.pw, f.ph);
 }
 

@@ -103,11 +103,14 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
     D.cVehicleKind = static_cast<BYTE>(size_class);
     DecideViolationReasonTwo_Loop(camera, &D);
   } else {
+    platform::DebugTraceF("pRecogImage3_1Cut %s, %d-%d-%d-%d", TextOf(P).c_str(), P->rcPlate.x0, P->rcPlate.y0,
+                          P->rcPlate.x1, P->rcPlate.y1);
     if (P->nFound != 0) size_class = ZoomLensControlTwo(camera, P->szPlateText, P->pl_attr, pw, ph, 1);
     D.cVehicleKind = static_cast<BYTE>(size_class);
     if (size_class == 1 || size_class == 2) D.cTruckFlag = 0;
     if (size_class >= 3 && size_class <= 5) D.cTruckFlag = 1;
-    if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) find_test_car = FindRegisteredTestCar(P->szPlateText);
+    if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1)
+      find_test_car = FindRegisteredTestCar(P->szPlateText, cam);
     DecideViolationReasonTwo(camera, &D, find_test_car);
   }
   std::snprintf(text, sizeof(text),
@@ -151,7 +154,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
     PlateIrisNotice(cam, P, loop ? "1Cut IRIS_CTRL_PLATE Two - 1" : "1Cut IRIS_CTRL_PLATE Two - 3");
     if constexpr (!loop) {
       if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) {
-        FileTestCarTwo(cam, D, part_read, P->rcPlate, P, size_class, w, h, t);
+        FileTestCarTwo(cam, D, part_read, P->rcPlate, P, size_class, w, h, t, "_1Cut", pw, ph);
       }
     }
     return;
@@ -296,6 +299,8 @@ void CViolationVehicle::TestCaptureTwo(int slot, int cam) {
   // Read at the frame's own scale (no enlargement).
   FirstPlateEnfAnprProcTwo(slot, camera, 0);
   PlateWorkRecord* P = PlateRecord(cam, 0);
+  platform::DebugTraceF("2- nCarImageSizeTwo %d, %d, %d, %d, %d", m_nImageSize[cam], P->rcSearch.x0, P->rcSearch.y0,
+                        P->rcSearch.x1, P->rcSearch.y1);
   const int pw = P->rcPlate.x1 - P->rcPlate.x0;
   const int ph = P->rcPlate.y1 - P->rcPlate.y0;
 
@@ -373,7 +378,11 @@ void CViolationVehicle::TestCaptureTwo(int slot, int cam) {
           if (FillTriggerInfoDataTwo_Night(camera, &D, w, h, t) != 0 && QueueMakeFileJob(cam, 9, 'N')) {
             m_pVehicleView->DisplayCaptureTitle(cam, 3, " [ 야간 테스트 차량 ]");
           }
-          platform::DebugTraceF(" [save mode %d]_1Cut reason:%c/%s", lm.BMP_SAVE, D.cCode, TextOf(P).c_str());
+          int write = 0;
+          int read = 0;
+          MakeFileQueuePositions(&write, &read);
+          platform::DebugTraceF(" [save mode %d]_1Cut reason:%c/%s, q:%d/%d ", set.nFileSaveFlag, D.cCode,
+                                TextOf(P).c_str(), write, read);
           m_pVehicleView->DisplayCaptureRateStatus(cam, pw, ph, 1);
         }
       }

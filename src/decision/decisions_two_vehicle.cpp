@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decision/decision_measures.h"
+#include "decision/decision_texts.h"
 #include "decision/decisions_two_steps.h"
 #include "decision/violation_vehicle.h"
 #include "links/dtu/dtu_interfaces.h"
@@ -17,7 +18,6 @@
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "plate/plate_text.h"
-#include "sdk/tx_image.h"
 #include "settings/local_info_set.h"
 
 using namespace camera_two;
@@ -168,10 +168,13 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
   P3->pl_attr = kind;
   platform::DebugTraceF("Cam[%d] 최종 번호판 Type : %d", cam, kind);
   float image_speed = 0, error = 0;
-  if (!TwoImageSpeed(cam, kind, *P3, *P4, D.nOccupancy1, D.cSpeed, lm.SPD_RATIO_2, &image_speed, &error)) return;
+  if (!TwoImageSpeed(cam, kind, *P3, *P4, D.nOccupancy1, D.cSpeed, lm.SPD_RATIO_2, &image_speed, &error, false, false,
+                     t)) {
+    return;
+  }
   D.fImageSpeed = image_speed;
   D.fImageSpeedRate = error;
-  D.cSpeedDeviation[1] = static_cast<BYTE>(std::min(std::fabs(error), 255.0f));
+  D.cSpeedDeviation[1] = decision::DeviationByte(error);
   std::memcpy(P3->szPlateText, P4->szPlateText, sizeof(P3->szPlateText));
   P3->pl_attr = P4->pl_attr;
   SpeedPictureTwo(cam, &D, P3, w, h);
@@ -187,7 +190,13 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
                         cam, D.cCode, D.cEnforceKind, D.cLampState, D.cSpeed, D.cIndex, D.cVehicleKind, D.cTruckFlag,
                         P3->nFound);
 
+  auto verdict_trace = [&](const char* end) {
+    platform::DebugTraceF("camNo[%d] Code: %c/%d(%d), Spd: %d %5.1f %3.1f idx:%d cVehicleKind[%d] truck_flag[%d] %s",
+                          cam, D.cCode, D.cEnforceKind, D.cLampState, D.cSpeed, static_cast<double>(image_speed),
+                          static_cast<double>(error), D.cIndex, D.cVehicleKind, D.cTruckFlag, end);
+  };
   if (D.cCode == 'I') {
+    verdict_trace("return ");
     settings::AddShared(v.nCaptureCount, -1);
     settings::AddShared(v.nPassCount, 1);
     settings::AddShared(v.nPassPlateCount, 1);
@@ -201,6 +210,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     return;
   }
 
+  verdict_trace("OK ");
   TwoFiling f(cam, w, h, t, pw, ph, P3);
   f.second = P4;
   f.plate_box = P3->rcPlate;
@@ -238,17 +248,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
 // Steps shared by the two-image forms
 
 void CViolationVehicle::RotateByLaneOf(int cam, int dtu_lane, const BYTE* first, const BYTE* second, int w, int h) {
-  const size_t bytes = static_cast<size_t>(w) * h;
-  std::memset(m_pWorkImage1[cam], 0, bytes);
-  std::memset(m_pWorkImage2[cam], 0, bytes);
-  const float angle = LaneRotationAngleFor(cam, dtu_lane);
-  if (angle != 0.0f) {
-    TxRotate(first, w, h, 8, m_pWorkImage1[cam], angle);
-    if (second != nullptr) TxRotate(second, w, h, 8, m_pWorkImage2[cam], angle);
-  } else {
-    std::memcpy(m_pWorkImage1[cam], first, bytes);
-    if (second != nullptr) std::memcpy(m_pWorkImage2[cam], second, bytes);
-  }
+  StraightenCutsIntoWork(cam, LaneRotationAngleFor(cam, dtu_lane), first, second, w, h);
 }
 
 template <typename R>
@@ -372,7 +372,8 @@ bool CViolationVehicle::BeginVehicleTwo(int cam, const VehicleImageSlot& e, R& D
 }
 
 void CViolationVehicle::FileTestCarTwo(int cam, DtuInfo& D, int part_read, const plate::PixelRect& box,
-                                       PlateWorkRecord* P, int size_class, int w, int h, time_t t) {
+                                       PlateWorkRecord* P, int size_class, int w, int h, time_t t, const char* form,
+                                       int shown_w, int shown_h) {
   D.cCode = 'Y';
   D.cFileMade = 1;
   D.cFindPlate = static_cast<BYTE>(part_read);
@@ -381,6 +382,12 @@ void CViolationVehicle::FileTestCarTwo(int cam, DtuInfo& D, int part_read, const
   if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 9, 'Y')) {
     m_pVehicleView->DisplayCaptureTitle(cam, 3, " [ 정밀점검 차량 ]");
   }
+  int write = 0;
+  int read = 0;
+  MakeFileQueuePositions(&write, &read);
+  platform::DebugTraceF(" [save mode %d]%s reason:%c/%s, q:%d/%d ", m_pEnforceSet->nFileSaveFlag, form, D.cCode,
+                        TextOf(P).c_str(), write, read);
+  m_pVehicleView->DisplayCaptureRateStatus(cam, shown_w, shown_h, 1);
   BlankNation(P->szPlateText);
   m_pVehicleView->DisplayPlateNumberTwo(cam, P, size_class, 'Y', 0);
 }
@@ -396,9 +403,19 @@ template void CViolationVehicle::ListVehicleTwo<DtuInfoLoop>(int, const DtuInfoL
 template void CViolationVehicle::ListVehicleTwo<DtuInfo>(int, const DtuInfo&, const char*);
 
 bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second,
-                                      DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed,
-                                      float* error) {
-  char text[160];
+                                      DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed, float* error,
+                                      bool anpr, bool image_logged, time_t t) {
+  char text[256];
+  const bool debug_view = m_pEnforceSet->m_pLocalMemorySet->bDebugView == 1;
+  // A line of the image speed: traced (the ANPR form's first lines only in the debug
+  // view), and in the ANPR form copied to the image-send log when asked.
+  auto speed_line = [&](bool always_traced) {
+    if (anpr && image_logged) {
+      WriteImageSendLog(1, t, text);
+    } else if (!anpr || always_traced || debug_view) {
+      platform::DebugTrace(text);
+    }
+  };
   if (kind < 0 || kind >= 20) {
     std::snprintf(text, sizeof(text), "Cam[%d] plate kind %d has no geometry: vehicle not filed", cam, kind);
     WriteEnforceLog(1, 0, text);
@@ -406,8 +423,34 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
   }
   TwoCutTravel tr;
   if (!CalcTwoCutTravelOf(cam, 0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[kind], first, second, &tr)) return false;
+  const int w1 = tr.boxFirst[2] - tr.boxFirst[0];
+  const float size_ratio =
+      w1 != 0 ? static_cast<float>(tr.boxSecond[2] - tr.boxSecond[0]) / static_cast<float>(w1) : 0.0f;
+  const double seconds = occupancy_ms * 0.001;
+  if (anpr) {
+    std::snprintf(text, sizeof(text), "Second Type:%d PWC: %5.3f P_height: %5.3f ratio : %5.3f", kind,
+                  static_cast<double>(tr.plateWidth), static_cast<double>(tr.plateHeight),
+                  static_cast<double>(size_ratio));
+    speed_line(false);
+    std::snprintf(text, sizeof(text), "Second Dp:%4.1fm -> Dc:%4.1fm", static_cast<double>(tr.travel),
+                  static_cast<double>(tr.travelCorrected));
+    speed_line(false);
+    std::snprintf(text, sizeof(text), "Second foccupy:%4.3f", seconds);
+    speed_line(false);
+    if (seconds > 0) platform::DebugTraceF("Second ori_image %5.1f K", tr.travelCorrected * 3.6 / seconds);
+  } else {
+    std::snprintf(text, sizeof(text), "Second Type:%d 번호판폭: %5.3f 번호판높이: %5.3f 배율 : %5.3f", kind,
+                  static_cast<double>(tr.plateWidth), static_cast<double>(tr.plateHeight),
+                  static_cast<double>(size_ratio));
+    speed_line(true);
+    std::snprintf(text, sizeof(text), "Second 이동거리:%4.1fm -> 보정거리:%4.1fm", static_cast<double>(tr.travel),
+                  static_cast<double>(tr.travelCorrected));
+    speed_line(true);
+    std::snprintf(text, sizeof(text), "Second 점유시간:%4.3f", seconds);
+    speed_line(true);
+  }
   float v = 0;
-  if (!ImageSpeedOf(cam, spd_ratio, tr.travelCorrected, occupancy_ms * 0.001, &v)) return false;
+  if (!ImageSpeedOf(cam, spd_ratio, tr.travelCorrected, seconds, &v)) return false;
   if (speed <= 0) {
     std::snprintf(text, sizeof(text), "Cam[%d] speed 0: image speed error cannot be measured, vehicle not filed", cam);
     WriteEnforceLog(1, 0, text);
@@ -416,19 +459,24 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
   *image_speed = v;
   *error = (v - static_cast<float>(speed)) / static_cast<float>(speed) * 100.0f;
   if (!std::isfinite(*error)) return false;
-  platform::DebugTraceF("Second Dp:%4.1fm -> Dc:%4.1fm", static_cast<double>(tr.travel),
-                        static_cast<double>(tr.travelCorrected));
-  platform::DebugTraceF("Second 실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f", static_cast<double>(speed),
-                        static_cast<double>(v), static_cast<double>(*error));
-  const int w1 = tr.boxFirst[2] - tr.boxFirst[0];
+  if (anpr) {
+    std::snprintf(text, sizeof(text), "Second 실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f [%s]",
+                  static_cast<double>(speed), static_cast<double>(v), static_cast<double>(*error),
+                  TextOf(&first).c_str());
+    speed_line(true);
+  } else {
+    std::snprintf(text, sizeof(text), "Second 실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f",
+                  static_cast<double>(speed), static_cast<double>(v), static_cast<double>(*error));
+    speed_line(true);
+  }
   TwoCutSpeedInfo info;
   info.nPlateKind = kind;
   info.fPlateWidth = tr.plateWidth;
   info.fPlateHeight = tr.plateHeight;
-  info.fSizeRatio = w1 != 0 ? static_cast<float>(tr.boxSecond[2] - tr.boxSecond[0]) / static_cast<float>(w1) : 0.0f;
+  info.fSizeRatio = size_ratio;
   info.fTravel = tr.travel;
   info.fTravelCorrected = tr.travelCorrected;
-  info.fSeconds = static_cast<float>(occupancy_ms * 0.001);
+  info.fSeconds = static_cast<float>(seconds);
   info.fMeasuredSpeed = static_cast<float>(speed);
   info.fImageSpeed = v;
   info.fImageSpeedRate = *error;
@@ -596,22 +644,35 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   FirstCutBitmapTwo(cam, P3, t, w, h, false);
   SaveEvidencePair(cam, &D, P3->szPlateText, TextOf(P4).c_str(), P4->pl_attr, t, w, h);
   if (lm.BMP_SAVE == 8) SpeedBitmapTwo(cam, t, P4, D.cSpeed, D.nOccupancy1, 0.0f, w, h);
+  const bool debug_view = lm.bDebugView == 1;
   const int part_read = PlateTextRead(P4->szPlateText, P4->pl_attr == 19 ? 13 : 12) ? 1 : 0;
+  if (debug_view) platform::DebugTraceF("pRecogImage4 nPart_recog %d", part_read);
   const int ch = Height(P4->rcChars);
   const double ratio = ch != 0 ? static_cast<double>(Width(P4->rcChars)) / ch : 0.0;
   const bool same =
       PlateReadingsAgree(P3->szPlateText, P4->szPlateText, P4->pl_attr, ratio, set.OPERATION_MODE == 0, true);
+  // Diagnostic pictures of the reads, before the direction check.
+  if (m_pFileManage != nullptr) {
+    if (!same && lm.BMP_SAVE == 7) m_pFileManage->SaveJpgImageTwo(&D, P3->ppSource, 0, w, h);
+    if (P3->pl_attr == 19 && lm.BMP_SAVE == 10) {
+      char name[17];
+      PlateNameText(P3->szPlateText, name);
+      m_pFileManage->SavePlateRegionBmpImageTwo('H', P3->ppSource, t, name, 19, w, h, 2);
+    }
+  }
   const int direction = P3->rcPlate.y0 - P4->rcPlate.y0;
   std::snprintf(text, sizeof(text), "Cam[%d] X1[%d] X2[%d] Direct[%d]%s", cam, P3->rcPlate.y0, P4->rcPlate.y0, direction,
                 direction < 0 ? "" : " check");
   WriteEnforceLog(1, t, text);
   if (direction >= 0) return;
   int find_test_car = 0;
-  if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1) find_test_car = FindRegisteredTestCar(P3->szPlateText);
+  if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1)
+    find_test_car = FindRegisteredTestCar(P3->szPlateText, cam);
   if (!same) {
-    platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage3 %s - pRecogImage4 %s", cam, TextOf(P3).c_str(),
-                          TextOf(P4).c_str());
-    if (lm.BMP_SAVE == 7 && m_pFileManage != nullptr) m_pFileManage->SaveJpgImageTwo(&D, P3->ppSource, 0, w, h);
+    if (debug_view) {
+      platform::DebugTraceF("Cam[%d] 인식 fail pRecogImage3 %s - pRecogImage4 %s", cam, TextOf(P3).c_str(),
+                            TextOf(P4).c_str());
+    }
     ListVehicleTwo(cam, D, P3->szPlateText);
     m_pVehicleView->Display2CutSpeedInfoTwo(cam, TwoCutSpeedInfo{}, P3, P4);
     if (set.QMWB_TEST_MODE == 1 && !FileDisagreeingReadings(cam, &D, find_test_car, w, h, t)) return;
@@ -625,8 +686,13 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   ReclassifyPlateKindByWidthTwo(P4, &kind);
   P4->pl_attr = kind;
   P3->pl_attr = kind;
+  if (debug_view) platform::DebugTraceF("Cam[%d] 최종 번호판 Type : %d", cam, kind);
   float image_speed = 0, error = 0;
-  if (!TwoImageSpeed(cam, kind, *P3, *P4, D.nOccupancy1, D.cSpeed, lm.SPD_RATIO_2, &image_speed, &error)) return;
+  const bool image_logged = over || D.cLampState == 1 || D.cLampState == 4;
+  if (!TwoImageSpeed(cam, kind, *P3, *P4, D.nOccupancy1, D.cSpeed, lm.SPD_RATIO_2, &image_speed, &error, true,
+                     image_logged, t)) {
+    return;
+  }
   D.fImageSpeed = image_speed;
   D.fImageSpeedRate = error;
   AppendAanlysisEnf2Csv(cam, D, D.cRoadLane, TextOf(P3).c_str());
@@ -648,7 +714,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
 
   // Filing.
   const int div = decision::ImageToleranceBand(D.cSpeed, set.SPEED_DIVIATION_IMAGE[0], set.FILE_DIVIATION_IMAGE);
-  D.cSpeedDeviation = static_cast<BYTE>(std::min(std::fabs(D.fImageSpeedRate), 255.0f));
+  D.cSpeedDeviation = decision::DeviationByte(D.fImageSpeedRate);
   platform::DebugTraceF("cam[1] 평균속도[%d] 영상속도[%5.3f] ( div[%d] - [%d] )", D.cSpeed,
                         static_cast<double>(D.fImageSpeed), D.cSpeedDeviation, div);
   int pw = Width(P4->rcPlate);
@@ -661,8 +727,21 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     D.cTruckFlag = zr >= 3 && zr <= 5 ? 1 : 0;
   }
   DecideViolationReasonTwo(static_cast<BYTE>(cam), &D, find_test_car);
+  if (debug_view) {
+    platform::DebugTraceF(
+        "camNo[%d] Code: %c/%d(%d), Spd: %d idx:%d cVehicleKind[%d] truck_flag[%d] find_plate[%d] nfindTestCar[%d]",
+        cam, D.cCode, D.cEnforceKind, D.cLampState, D.cSpeed, D.cIndex, D.cVehicleKind, D.cTruckFlag, P3->nFound,
+        find_test_car);
+  }
+  auto verdict_trace = [&](const char* end) {
+    if (!debug_view) return;
+    platform::DebugTraceF("camNo[%d] Code: %c/%d(%d), Spd: %d %5.1f %3.1f idx:%d cVehicleKind[%d] truck_flag[%d] %s",
+                          cam, D.cCode, D.cEnforceKind, D.cLampState, D.cSpeed, static_cast<double>(D.fImageSpeed),
+                          static_cast<double>(D.fImageSpeedRate), D.cIndex, D.cVehicleKind, D.cTruckFlag, end);
+  };
   const plate::PixelRect chosen = set.ENFORCE_IMAGE == 2 ? P4->rcPlate : P3->rcPlate;
   if (D.cCode == 'I') {
+    verdict_trace("return ");
     settings::AddShared(v.nCaptureCount, -1);
     settings::AddShared(v.nPassCount, 1);
     BlankNation(P3->szPlateText);
@@ -676,10 +755,11 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     ProofPictureTwo(cam, 'O', &D, chosen, set.ENFORCE_IMAGE == 2 ? P4 : P3, TextOf(P3).c_str(), w, h);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 9");
     if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1 && find_test_car == 1) {
-      FileTestCarTwo(cam, D, part_read, chosen, P3, zr, w, h, t);
+      FileTestCarTwo(cam, D, part_read, chosen, P3, zr, w, h, t, "_2Cut", Width(P4->rcPlate), ph);
     }
     return;
   }
+  verdict_trace("OK ");
   TwoFiling f(cam, w, h, t, pw, ph, P3);
   f.second = P4;
   f.proof_plate = set.ENFORCE_IMAGE == 2 ? P4 : P3;
@@ -693,8 +773,24 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
            D.cSpeedDeviation < div;
   };
   f.deviates = [&]() { return D.cSpeedDeviation >= div; };
+  // The vehicle's detector line of the deviation and of the position check.
+  auto vehicle_line = [&](const char* head, const std::string& plate, const char* tail) {
+    std::snprintf(text, sizeof(text),
+                  "%s %03d %03d %03d %03d %03d/%5.1f %03d %03d %03d 0x%02x 0x%02x %03d %03d %03d %s%s", head, D.cKind,
+                  D.cInOut, D.cTriggerIndex, D.cLane, D.cSpeed, static_cast<double>(D.fImageSpeed),
+                  static_cast<int>(D.nOccupancy1), D.cTruckFlag, D.cPayload9, D.cLampState, D.cEnforceKind, D.cDayNight,
+                  static_cast<int>(D.nRedTime), D.cSpeedDeviation, plate.c_str(), tail);
+    WriteEnforceLog(1, t, text);
+  };
+  f.log_passed = [&](const std::string& plate) {
+    if (!image_logged) return;
+    char tail[16];
+    std::snprintf(tail, sizeof(tail), " i:%d", div);
+    vehicle_line("[1] !!", plate, tail);
+  };
   f.log_deviation = [&](const std::string& plate) {
     if (D.cSpeed >= 10 && D.cSpeed < 40) settings::AddShared(m_nDeviationBandCount[cam][(D.cSpeed - 10) / 10], 1);
+    vehicle_line("통과정보(dv) [1] !!", plate, "");
     std::snprintf(text, sizeof(text), "통과정보(dv) [1] !![%c/%d/%5.1f/%3.1f/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%s]",
                   D.cCode, D.cSpeed, static_cast<double>(D.fImageSpeed), static_cast<double>(D.fImageSpeedRate),
                   D.cSpeedDeviation, settings::LoadShared(set.m_nSpeedDevCount[cam]),
@@ -767,13 +863,7 @@ void CViolationVehicle::DecideStopLine(int slot, int cam) {
   const int w = static_cast<int>(e->nWidth);
   const int h = static_cast<int>(e->nHeight);
   if (w < 1 || h < 1 || static_cast<size_t>(w) * h > m_nFrameBytes || e->pImageOne == nullptr) return;
-  const float angle = LaneRotationAngle(cam);
-  std::memset(m_pWorkImage1[cam], 0, static_cast<size_t>(w) * h);
-  if (angle != 0.0f) {
-    TxRotate(e->pImageOne, w, h, 8, m_pWorkImage1[cam], angle);
-  } else {
-    std::memcpy(m_pWorkImage1[cam], e->pImageOne, static_cast<size_t>(w) * h);
-  }
+  RotateByLane(cam, e->pImageOne, w, h, m_pWorkImage1[cam]);
   FirstPlateEnfAnprProcAltTwo(slot, static_cast<BYTE>(cam), 1);
   PlateWorkRecord* P3 = PlateRecord(cam, 0);
   const int n = P3->pl_attr == 19 ? 13 : 12;

@@ -618,7 +618,7 @@ int CViolationVehicle::DeleteLowPlateGray(int camera, int width, int height, int
 // ---------------------------------------------------------------------------------------
 // Test cars
 
-int CViolationVehicle::FindRegisteredTestCar(const char* plate_text) const {
+int CViolationVehicle::FindRegisteredTestCar(const char* plate_text, int camera) const {
   if (plate_text == nullptr) return 0;
   const CLocalInfoSet& set = *m_pEnforceSet;
   // The plate text has 12 characters (13 for the long form) in a 16-byte buffer.
@@ -628,7 +628,7 @@ int CViolationVehicle::FindRegisteredTestCar(const char* plate_text) const {
   static const char kNation[] = "전국";
   if (std::strncmp(p, kNation, 4) == 0) p += 4;
   const size_t len = std::strlen(p);
-  platform::DebugTraceF("cam1 platecheck1[%d] [%s]", static_cast<int>(len), text);
+  platform::DebugTraceF("cam%d platecheck1[%d] [%s]", camera + 1, static_cast<int>(len), text);
   if (len == 0) return 0;
   const int cars = std::clamp(set.CAR_LIST, 0, 20);
   for (int i = 0; i < cars; ++i) {
@@ -636,7 +636,7 @@ int CViolationVehicle::FindRegisteredTestCar(const char* plate_text) const {
     const size_t n = strnlen(entry, sizeof(set.CAR_NUMBER[i]));
     if (n == 0) continue;
     const int found = n == len && std::memcmp(entry, p, len) == 0 ? 1 : 0;
-    platform::DebugTraceF("cam1 %s[%d] - file[%.*s][%d] = nfindTestCar[%d]", p, static_cast<int>(len),
+    platform::DebugTraceF("cam%d %s[%d] - file[%.*s][%d] = nfindTestCar[%d]", camera + 1, p, static_cast<int>(len),
                           static_cast<int>(n), entry, static_cast<int>(n), found);
     if (found != 0) return 1;
   }

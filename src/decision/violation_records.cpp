@@ -121,6 +121,18 @@ bool CViolationVehicle::QueueMakeFileJob(int camera, BYTE make_kind, char reason
   return Jobs().PushJob(e_pMakeFileQue, e_pVolQueInfo, VolQueues(), job, m_pFileManage);
 }
 
+void CViolationVehicle::MakeFileQueuePositions(int* write, int* read) const {
+  int w = -1;
+  int r = -1;
+  if (e_pMakeFileQue != nullptr) {
+    platform::LocalMutexLock lock(e_pMakeFileQue->head.hQueueMutex);
+    w = e_pMakeFileQue->head.start_Q;
+    r = e_pMakeFileQue->head.end_Q;
+  }
+  if (write != nullptr) *write = w;
+  if (read != nullptr) *read = r;
+}
+
 // ---------------------------------------------------------------------------------------
 // Builders
 

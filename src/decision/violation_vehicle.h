@@ -148,6 +148,12 @@ class CViolationVehicle : public CCreateMMF {
   // direction, 0 when the stored rate is not a number.
   float RotationAngleAt(int camera, int index) const;
   void RotateByLane(int camera, const BYTE* source, int width, int height, BYTE* target);
+  // Straightens a width x height cut by `angle` into `target` (a plain copy at 0; a
+  // missing cut leaves the target black).
+  static void StraightenCut(float angle, const BYTE* source, int width, int height, BYTE* target);
+  // A vehicle's cuts straightened into the camera's two work images; without a second cut
+  // the second work image is cleared.
+  void StraightenCutsIntoWork(int camera, float angle, const BYTE* first, const BYTE* second, int width, int height);
 
   // --- Plate-result rules (6.106).
   void NotFoundPlateImage_Loop(time_t t, BYTE camera, int away, DtuInfoLoop* record, PlateWorkRecord* plate,
@@ -179,7 +185,7 @@ class CViolationVehicle : public CCreateMMF {
   int DeleteLowPlateGrayTwo(BYTE camera, int width, int height, int record_index);
   // Whether the plate text is one of the registered test cars (CAR_NUMBER_nn); a leading
   // "전국" is left out of the comparison.
-  int FindRegisteredTestCar(const char* plate_text) const;
+  int FindRegisteredTestCar(const char* plate_text, int camera = 0) const;
 
   // --- Status texts, local status block and logs (6.107).
   void DisplayLaneModeInit(int camera, int loop, int lane);
@@ -202,6 +208,9 @@ class CViolationVehicle : public CCreateMMF {
   VolInfo* CurrentViolationRecord(int camera);
   // Queues the make-file job of the camera's reserved record; false when refused.
   bool QueueMakeFileJob(int camera, BYTE make_kind, char reason);
+  // The make-file queue's write and read positions (start_Q, end_Q) as the save-mode
+  // traces show them; -1 without a queue.
+  void MakeFileQueuePositions(int* write, int* read) const;
   int FillViolationInfoDataOne_Loop(BYTE camera, DtuInfoLoop* record, int width, int height, time_t t);
   int FillViolationInfoDataOne(BYTE camera, DtuInfo* record, int width, int height, time_t t);
   int FillTriggerInfoDataOne_Night(BYTE camera, DtuInfo* record, int width, int height, time_t t);
@@ -546,13 +555,16 @@ class CViolationVehicle : public CCreateMMF {
     std::function<bool()> speeding;                 // a plate that cannot be used is filed without one
     std::function<bool()> deviates;                 // the speeds disagree: not filed
     std::function<void(const std::string&)> log_deviation;
+    std::function<void(const std::string&)> log_passed;  // after the deviation test passed
     const char* iris_label = "";
   };
   template <typename R>
   void FileVehicleTwo(R& record, const TwoFiling& filing);
   // A registered test car among the passing vehicles is filed as one ('Y', job 9).
+  // `form` names the decision in the filing trace ("_1Cut", "_2Cut"); the rate display
+  // shows the plate box `shown_w` x `shown_h`.
   void FileTestCarTwo(int cam, DtuInfo& record, int part_read, const plate::PixelRect& box, PlateWorkRecord* plate,
-                      int size_class, int width, int height, time_t t);
+                      int size_class, int width, int height, time_t t, const char* form, int shown_w, int shown_h);
   // The first entry a radar-mode handler of the camera sees only starts it ("Init!!"):
   // true for that entry.
   bool FirstAnprEntryTwo(int cam, const VehicleImageSlot& entry, const char* handler);
@@ -577,9 +589,12 @@ class CViolationVehicle : public CCreateMMF {
   // In the test mode, the camera's last evidence file texts are cleared before each vehicle.
   void ClearQmwbFileTexts(int cam);
   // The image speed of two agreeing readings and its error against `speed` (percent),
-  // shown on the view; false (logged) when it cannot be measured.
-  bool TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second,
-                     DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed, float* error);
+  // traced and shown on the view; false (logged) when it cannot be measured. The ANPR form
+  // (`anpr`) has its own trace texts and copies them to the image-send log when
+  // `image_logged` (a vehicle over the limit or at a red or yellow lamp).
+  bool TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second, DWORD occupancy_ms,
+                     int speed, float spd_ratio, float* image_speed, float* error, bool anpr, bool image_logged,
+                     time_t t);
   // Pictures of camera two's decisions: the stacked speed bitmap of both cuts (with the
   // second reading's text), the speed picture of a read vehicle (DTU_JPG_SAVE), the
   // first cut before reading ('E', BMP_SAVE 4) and the plate bitmaps of two readings that

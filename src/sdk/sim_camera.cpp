@@ -178,7 +178,12 @@ double SimCamera::lens_aperture() {
 bool SimCamera::RaiseHardwareTrigger(unsigned line, uint64_t tag) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++stats_.hardware_triggers;
-  if (!trigger_.onOff || trigger_.source != line || !link_up_ || !capturing_ || !PoweredLocked()) return false;
+  if (!trigger_.onOff || trigger_.source != line || !link_up_ || !capturing_ || !PoweredLocked()) {
+    platform::DebugTraceF("[SimCamera] hardware pulse %llu on line %u refused: trigger %d source %u link %d capturing %d",
+                          static_cast<unsigned long long>(tag), line, trigger_.onOff ? 1 : 0, trigger_.source,
+                          link_up_ ? 1 : 0, capturing_ ? 1 : 0);
+    return false;
+  }
   QueueTriggerLocked(tag);
   return true;
 }
@@ -336,6 +341,8 @@ Error SimCamera::Retrieve(Image* image, int timeout_ms) {
           if (auto t = tags_.find(counter); t != tags_.end()) {
             tag = t->second;
             tags_.erase(t);
+            platform::DebugTraceF("[SimCamera] frame %llu of pulse %llu", static_cast<unsigned long long>(counter),
+                                  static_cast<unsigned long long>(tag));
           }
           break;
         }

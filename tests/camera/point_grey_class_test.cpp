@@ -71,12 +71,13 @@ TEST(CameraDriver, ConnectsMatchesAndDeliversOneGreyFramePerSoftwareTrigger) {
   auto frames = st.capture->Frames();
   ASSERT_EQ(frames.size(), 2u);
   std::sort(frames.begin(), frames.end(), [](auto& a, auto& b) { return a.thread < b.thread; });
-  // Loop-detector station: loop one hands its frame to the loop form of process one;
-  // loop two hands every frame to process two with its own camera index.
+  // Loop-detector station: each loop hands its frame to the loop form of process one
+  // with its own camera index, so that camera two's vehicles too wait for their exit
+  // frame and its speeds.
   EXPECT_EQ(frames[0].method, "CaptureImagePocess1_Loop");
   EXPECT_EQ(frames[0].camera, 0);
   EXPECT_EQ(frames[0].thread, "CamGrab1");
-  EXPECT_EQ(frames[1].method, "CaptureImagePocess2");
+  EXPECT_EQ(frames[1].method, "CaptureImagePocess1_Loop");
   EXPECT_EQ(frames[1].camera, 1);
   EXPECT_EQ(frames[1].thread, "CamGrab2");
   for (int p = 0; p < 2; ++p) {
@@ -88,10 +89,18 @@ TEST(CameraDriver, ConnectsMatchesAndDeliversOneGreyFramePerSoftwareTrigger) {
     EXPECT_EQ(px[1199 * 1600 + 1599], camsdk::TestPatternScene::RampValue(1599, 1199));
   }
   EXPECT_EQ(st.set.bDtuImageRecv[0], 2);  // the frame of camera index 0 was handed on
+  EXPECT_EQ(st.set.bDtuImageRecv[1], 2);
+
+  // Loop two, like loop one, drops the frames its camera index does not wait for.
+  st.set.bDtuImageRecv[1] = st.set.bRadarImageRecv[1] = 3;
+  d.CameraSWTrigger(1);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return second->stats().frames_delivered == 2; }));
+  ASSERT_TRUE(second->WaitForWaitingRetrieval(5000));
+  EXPECT_EQ(st.capture->Count(), 2u);
   st.driver.reset();
   EXPECT_EQ(st.capture->Count(), 2u);
   EXPECT_EQ(first->stats().frames_delivered, 1u);
-  EXPECT_EQ(second->stats().frames_delivered, 1u);
+  EXPECT_EQ(second->stats().frames_delivered, 2u);
 }
 
 TEST(CameraDriver, AddressKeysAreReadAsDottedTextPaddedOrPlain) {

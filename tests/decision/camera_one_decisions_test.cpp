@@ -3,6 +3,7 @@
 // measured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "evidence/make_file_queue.h"
 #include "links/dtu/dtu_interfaces.h"
 #include "platform/paths.h"
+#include "platform/trace.h"
 #include "services/jpeg_codec.h"
 #include "settings/local_memory_set.h"
 
@@ -222,11 +224,16 @@ TEST_F(Decisions, AnUnreadPlateOneOverTheLimitIsFiledAsKindThreeAndAtTheLimitIsN
   EXPECT_EQ(std::string(filed->szSpeed, 3), "081");
 
   // At the limit the unread plate is not filed as such: the vehicle goes on to the common
-  // tail, where only the lane's class rule may file it (as a speed case, kind 2).
+  // tail, where the lane's class rule files the car at its limit as a speed case (kind 2
+  // 's', without a plate), and the filing trace shows the make-file queue's positions.
+  platform::TraceCapture trace;
   Queue(4, 'C', LoopData(80, 14), 14);
   e->EnforcementByPassingVehicleOne_1Cut_Loop(4, 0);
-  for (size_t i = 1; i < Jobs().size(); ++i) EXPECT_NE(Jobs()[i].byMakeKind, 3);
+  ASSERT_EQ(Jobs().size(), 2u);
+  EXPECT_EQ(Jobs()[1].byMakeKind, 2);
+  EXPECT_EQ(Jobs()[1].cReason, 's');
   EXPECT_EQ(st.SystemLog().find("not_plate[spd:80]"), std::string::npos);
+  EXPECT_TRUE(trace.Contains(" [save mode 0]_1Cut reason:s/, q:2/1 "));
 }
 
 TEST_F(Decisions, TheLoopRecordCarriesLengthDeviationAndTruckFlag) {
@@ -462,6 +469,60 @@ TEST_F(Decisions, APlateWithANegativeKindIsRefusedAndItsRestartRequestIsRateLimi
   EXPECT_EQ(watchdog.Count(0x413, 165, 1), 1u);
   EXPECT_EQ(e->RecogniserRestartsHeld(), 1);
   EXPECT_NE(st.SystemLog().find("plate kind -2: vehicle not filed"), std::string::npos);
+}
+
+TEST_F(Decisions, DisagreeingReadsLeaveThePlatePicturesOfBothReads) {
+  Build(1, [](DecisionStation& s) {
+    s.set.m_pLocalMemorySet->BMP_SAVE = 4;
+    s.set.m_pLocalMemorySet->IRIS_CONTROL_NUM = 1;
+    s.set.m_pLocalMemorySet->CAMERA_SN = 1;
+    std::strcpy(s.set.m_pLocalMemorySet->BMP_DIRECTORY, "d:/plate_bmp");
+  });
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/plate_bmp"));
+  // The pictures by letter and index ("A-1"), in the order of their names.
+  auto pictures = [] {
+    std::vector<std::string> kinds;
+    for (const auto& day : platform::ListDirectory("d:/plate_bmp", platform::ListKind::kFolders)) {
+      for (const auto& f : platform::ListDirectory("d:/plate_bmp/" + day, platform::ListKind::kFiles)) {
+        kinds.push_back(f.substr(0, 1) + f.substr(f.size() - 6, 2));
+      }
+    }
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+  };
+  platform::TraceCapture trace;
+  // Loop form: plate one read and then given plate two's text, plate two read.
+  st.recognizer.script = {Plate("서울12가3456", 0, {300, 200, 420, 230}),
+                          Plate("서울12가9999", 0, {310, 330, 440, 365})};
+  Queue(6, 'V', LoopData(90));
+  e->EnforcementByPassingVehicleOne_2Cut_Loop(6, 0);
+  EXPECT_EQ(pictures(), (std::vector<std::string>{"A-1", "A-2"}));
+  EXPECT_TRUE(trace.Contains("IRIS_CTRL_PLATE One - 5"));
+  EXPECT_FALSE(trace.Contains("bPartRecog"));
+
+  // Plain form with BMP_SAVE 1: plate two read in part (its text replaces plate one's, so
+  // both are part reads and the plate counts as missed); no plate one at all leaves 'P'.
+  platform::RemoveDirectoryTree("d:/plate_bmp");
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/plate_bmp"));
+  st.set.m_pLocalMemorySet->BMP_SAVE = 1;
+  st.set.SINULATION_MODE = 1;  // no radar track needed
+  st.recognizer.script = {Plate("서울12가3456", 0, {300, 200, 420, 230}),
+                          Plate("서울12가99?9", 0, {310, 330, 440, 365})};
+  st.recognizer.next = 0;
+  Queue(7, 'V', PlainData(90, 7, 17), 17);
+  e->EnforcementByPassingVehicleOne_2Cut(7, 0);
+  EXPECT_EQ(pictures(), (std::vector<std::string>{"N-1", "N-2"}));
+  EXPECT_EQ(e->m_bPlateMiss[0], 1);
+  EXPECT_TRUE(trace.Contains("IRIS_CTRL_PLATE One - 8"));
+  EXPECT_TRUE(trace.Contains("====== bPartRecog [1]"));
+  platform::RemoveDirectoryTree("d:/plate_bmp");
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/plate_bmp"));
+  st.recognizer.script = {Plate("", -1, {}, 0), Plate("서울12가9999", 0, {310, 330, 440, 365})};
+  st.recognizer.next = 0;
+  Queue(8, 'V', PlainData(90, 7, 18), 18);
+  e->EnforcementByPassingVehicleOne_2Cut(8, 0);
+  EXPECT_EQ(pictures(), (std::vector<std::string>{"A-2", "P-1"}));
+  EXPECT_TRUE(Jobs().empty());
 }
 
 TEST_F(Decisions, WithCameraSnTwoTheIrisRequestComparesWithTheCamerasOwnGrey) {

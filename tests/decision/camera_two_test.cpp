@@ -10,6 +10,7 @@
 
 #include "decision/decision_station.h"
 #include "platform/paths.h"
+#include "platform/trace.h"
 
 using decisiontest::DecisionStation;
 using decisiontest::ScriptedRecognizer;
@@ -146,9 +147,13 @@ class CameraTwo : public ::testing::Test {
 TEST_F(CameraTwo, ALoopVehicleWithAgreeingReadingsIsFiledAsASpeedCase) {
   Build(1);
   Readings();
+  platform::TraceCapture trace;
   // Speed 100, loop speeds 100.00 / 80.00, occupancies 180 / 200 ms, lane 2, speed lane.
   Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
   e->EnforcementByPassingVehicleTwo_2Cut_Loop(4, 1);
+  EXPECT_TRUE(trace.Contains("Second 점유시간:0.180"));
+  EXPECT_TRUE(trace.Contains("Second 이동거리:"));
+  EXPECT_TRUE(trace.Contains(" camNo[1] [save mode 0] reason:s/서울12가3456, q:1/0 "));
   const auto jobs = st.jobs.Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].byMakeKind, 2);
@@ -408,6 +413,32 @@ TEST_F(CameraTwo, LoopTestCapturesTellTheIrisAndFileForTheMaintenanceProgramOnly
   EXPECT_EQ(main.Matching(0x416, 251).size(), 6u);
 }
 
+TEST_F(CameraTwo, OnlyCameraTwosOwnIrisLockHoldsItsPlateNotices) {
+  tvtest::RecordingWindow main{"camera two main window"};
+  Build(1);
+  e->SetMainWindow(main.hwnd());
+  st.set.m_pLocalMemorySet->IRIS_CONTROL_NUM = 2;
+  st.set.m_pLocalMemorySet->CAMERA_SN = 1;
+  auto passing_vehicle = [&](int slot, int gray) {
+    OneReading();
+    st.recognizer.script[0].gray = gray;
+    Entry(slot, static_cast<BYTE>(20 + slot),
+          {{2, static_cast<BYTE>(20 + slot)}, {3, 2}, {4, 50}, {5, 50}, {7, 50}, {10, 180}, {12, 180}, {16, 1}});
+    e->EnforcementByPassingVehicleTwo_1Cut_Loop(slot, 1);
+  };
+  st.set.m_bIrisLock[0] = 1;  // camera one's lock
+  passing_vehicle(2, 110);
+  EXPECT_TRUE(main.WaitFor(0x416, 251, (110 << 16) | 1));
+  st.set.m_bIrisLock[0] = 0;
+  st.set.m_bIrisLock[1] = 1;
+  passing_vehicle(3, 111);
+  st.set.m_bIrisLock[1] = 0;
+  passing_vehicle(4, 112);
+  // Posts arrive in order: once the last is seen, a notice of the locked vehicle would be too.
+  ASSERT_TRUE(main.WaitFor(0x416, 251, (112 << 16) | 1));
+  EXPECT_EQ(main.Count(0x416, 251, (111 << 16) | 1), 0u);
+}
+
 TEST_F(CameraTwo, AnAnprOneTriggerWithoutTheMaintenanceProgramIsANightTestVehicle) {
   Build(2);
   st.set.m_pLocalMemorySet->NIGHT_PASS_CAR_SAVE = 1;
@@ -632,6 +663,68 @@ TEST_F(CameraTwo, AnAnprVehicleOverTheLimitLeavesItsEvidencePairAndSpeedPictures
   Entry(3, 13, {{2, 13}, {3, 2}, {4, 60}, {7, 0}, {8, 180}, {11, 1}});
   e->EnforcementByPassingVehicleTwo_2Cut(3, 1);
   EXPECT_EQ(FilesBelow("d:/Evidence", ".jpg").size(), 1u);
+}
+
+TEST_F(CameraTwo, AnAnprVehicleLeavesItsImageSpeedLinesAndItsReadPicturesBeforeTheDirectionCheck) {
+  Build(2);
+  CLocalMemorySet& lm = *st.set.m_pLocalMemorySet;
+  st.set.SINULATION_MODE = 1;  // the trigger speed stands
+  st.set.m_bAnprStarted[1] = 1;
+  st.set.THIS_PROGRAM_KIND = 1;
+  lm.bDebugView = 0;
+  lm.BMP_SAVE = 10;
+  std::strcpy(lm.BMP_DIRECTORY, "d:/plate_bmp");
+  ASSERT_TRUE(platform::CreateDirectoryTree("d:/plate_bmp"));
+  platform::TraceCapture trace;
+  auto count = [](const std::string& all, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++n;
+    return n;
+  };
+  // Over the limit: the image speed lines go to the image-send log; a long plate (kind 19)
+  // leaves its region picture 'H'.
+  Readings();
+  st.recognizer.next = 0;
+  for (auto& r : st.recognizer.script) {
+    r.text = "서울123가4567";
+    r.kind = 19;
+  }
+  Entry(2, 12, {{2, 12}, {3, 2}, {4, 90}, {7, 0}, {8, 180}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut(2, 1);
+  std::string logs = st.SystemLog();
+  EXPECT_EQ(count(logs, "Second Type:19 PWC:"), 1u);
+  EXPECT_EQ(count(logs, "Second Dp:"), 1u);
+  EXPECT_EQ(count(logs, "Second foccupy:0.180"), 1u);
+  EXPECT_EQ(count(logs, "Second 실제속도: 90.0 K"), 1u);
+  EXPECT_TRUE(trace.Contains("Second ori_image"));
+  // It passed the deviation test over the limit: its detector line with the tolerance.
+  EXPECT_NE(logs.find("[1] !! 000 000 012 002 090/"), std::string::npos);
+  EXPECT_NE(logs.find(" i:99"), std::string::npos);
+  const auto long_plates = FilesBelow("d:/plate_bmp", "-2.bmp");
+  ASSERT_EQ(long_plates.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(long_plates[0]).filename().string().rfind("H-", 0), 0u) << long_plates[0];
+
+  // Below the limit at a green lamp: traced, not logged.
+  Readings();
+  st.recognizer.next = 0;
+  Entry(3, 13, {{2, 13}, {3, 2}, {4, 60}, {7, 0}, {8, 180}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut(3, 1);
+  logs = st.SystemLog();
+  EXPECT_EQ(count(logs, "Second foccupy:"), 1u);
+  EXPECT_EQ(count(logs, "Second 실제속도:"), 1u);
+  EXPECT_TRUE(trace.Contains("Second 실제속도: 60.0 K"));
+
+  // Readings that disagree leave their JPEG (BMP_SAVE 7) even when the plate does not move
+  // down the picture and the vehicle is not decided.
+  lm.BMP_SAVE = 7;
+  Readings();
+  st.recognizer.next = 0;
+  st.recognizer.script[1].text = "서울12가9999";
+  st.recognizer.script[1].plate = st.recognizer.script[0].plate;
+  Entry(4, 14, {{2, 14}, {3, 2}, {4, 90}, {7, 0}, {8, 180}, {11, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut(4, 1);
+  EXPECT_NE(st.SystemLog().find("Cam[1] X1[95] X2[95] Direct[0] check"), std::string::npos);
+  EXPECT_EQ(FilesBelow("d:/plate_bmp/JPG", ".jpg").size(), 1u);
 }
 
 TEST_F(CameraTwo, TheNightCaptureHourLeavesTheVehiclesNightPicture) {

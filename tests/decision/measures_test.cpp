@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "decision/decision_measures.h"
+#include "decision/pan_tilt_calibration.h"
 #include "settings/local_info_set.h"
 
 namespace {
@@ -136,6 +137,17 @@ TEST(DeviationLimit, BandsBySpeed) {
   EXPECT_EQ(ImageLimit(44), 8);
   EXPECT_EQ(ImageLimit(45), 1);
   EXPECT_EQ(ImageLimit(255), 1);
+}
+
+TEST(DeviationLimit, TheImageSpeedAgainstTheMeasuredSpeed) {
+  // 2.5 m in 150 ms is 60.0 km/h: 3.2 % below a measured 62.
+  float kmh = 0;
+  ASSERT_TRUE(CalcImageSpeed(1.0f, 2.5f, 0.150, &kmh));
+  EXPECT_NEAR(kmh, 60.0f, 1e-4);
+  const float rate = (kmh - 62.0f) / 62.0f * 100.0f;
+  EXPECT_NEAR(rate, -3.2f, 0.05);
+  // A deviation of -12.7 % counts as 12 (refused at a tolerance of 12, passed at 13).
+  EXPECT_EQ(decision::DeviationByte(-12.7), 12);
 }
 
 TEST(PlateAgreement, ByTheShapeOfTheSecondBox) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "fonts.h"
 #include "platform/trace.h"
 #include "rng.h"
 
@@ -60,7 +61,14 @@ std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& sc
   return out;
 }
 
-TrafficScene::TrafficScene(sim::TrafficScript script) : script_(std::move(script)) {}
+TrafficScene::TrafficScene(sim::TrafficScript script) : script_(std::move(script)) {
+  // The fonts are loaded here, on the caller's thread, not on the camera's: loading takes
+  // seconds, and the first vehicle's frame would come that much after its trigger.
+  if (!script_.vehicles.empty()) {
+    EnsureGuiApplication();
+    FontLibrary::Instance();
+  }
+}
 
 void TrafficScene::Render(uint64_t /*frame_counter*/, unsigned width, unsigned height, uint8_t* pixels) {
   if (pixels == nullptr) return;

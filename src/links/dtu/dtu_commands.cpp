@@ -347,10 +347,10 @@ void CDtuControl::SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& t
     OutputDebugString(text);
     Log(text);
   }
-  // The station follows the lane codes of the record for every lane it enforces. A station
-  // without a third DTU (its port never opened) never built that DTU's record: its empty
-  // lane codes would stop every lane, so they are not followed.
-  const bool follow = dtu == Dtu::kOne || (ValidLink(link) && m_bPortOpen[link]);
+  // The station follows the lane codes of the record for every lane it enforces. The
+  // second DTU's record is built only when that DTU is in use; without it the record is
+  // empty, and its zero codes would stop enforcement on every lane.
+  const bool follow = dtu == Dtu::kOne || s.RADAR_NUMBER == 2 || (ValidLink(link) && m_bPortOpen[link]);
   if (follow) settings::StoreShared(s.byEnforceLaneMask, copy.byEnforceLaneMask);
   for (int lane = 0; lane < 4; ++lane) {
     if (follow && settings::LoadShared(s.ENFORCE_MODE[lane]) != 0) {

@@ -21,6 +21,8 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "pty_port.h"
+#include "radar_road.h"
+#include "radar_sims.h"
 #include "services/shared_memory_blocks.h"
 #include "services/shared_records.h"
 
@@ -74,19 +76,35 @@ class StationProcess::Devices {
   std::unique_ptr<sim::DtuSimulator> dtu_main, dtu_speed;
   std::unique_ptr<sim::EmuSimulator> emu;
   std::unique_ptr<sim::PtlcSimulator> ptlc[2];
+  // The radar station's serial radar on COM6, driving the vehicles of the mix.
+  sim::PtyPort radar_port;
+  std::unique_ptr<sim::VehicleScript> radar_road;
+  std::unique_ptr<sim::SerialRadarSimulator> radar;
   std::unique_ptr<platform::MessageThread> watchdog_thread;
   std::unique_ptr<platform::FunctionHandler> watchdog_handler;
   HWND watchdog = nullptr;
   mutable std::mutex mutex;
   std::vector<WatchdogMessage> messages;
 
-  bool Start(std::string* error) {
+  bool Start(bool with_radar, std::string* error) {
     auto link = [&](sim::PtyPort& port, const char* name) {
       return port.Open(error) && port.LinkAs(name, error);
     };
     if (!link(dtu_main_port, "COM3") || !link(dtu_speed_port, "COM4") || !link(emu_port, "COM5") ||
         !link(ptlc_ports[0], "COM7") || !link(ptlc_ports[1], "COM8"))
       return false;
+    if (with_radar) {
+      if (!link(radar_port, "COM6")) return false;
+      // The road is empty until the mix plays; lane 1 lies left of the radar's axis, as
+      // the radar station's lane bounds say. 40 ms between reports keeps every vehicle up
+      // to 180 km/h inside the 2-m trigger window for at least one report.
+      radar_road = std::make_unique<sim::VehicleScript>(0, kRadarStartM);
+      radar = std::make_unique<sim::SerialRadarSimulator>(radar_port);
+      sim::LaneGeometry lanes;
+      lanes.lane1_across = -1.75;
+      lanes.lane2_across = 1.75;
+      radar->RunScript(radar_road.get(), lanes, 40);
+    }
     dtu_main = std::make_unique<sim::DtuSimulator>(dtu_main_port, sim::DtuSimulator::Role::kMain);
     dtu_speed = std::make_unique<sim::DtuSimulator>(dtu_speed_port, sim::DtuSimulator::Role::kSpeed);
     emu = std::make_unique<sim::EmuSimulator>(emu_port);
@@ -117,6 +135,8 @@ class StationProcess::Devices {
     if (watchdog) platform::UnregisterWindow(watchdog);
     watchdog = nullptr;
     watchdog_thread.reset();
+    if (radar) radar->Stop();
+    if (dtu_speed) dtu_speed->SetObserver(nullptr);
     for (auto& p : ptlc)
       if (p) p->Stop();
     if (emu) emu->Stop();
@@ -125,6 +145,8 @@ class StationProcess::Devices {
   }
 
   ~Devices() { Stop(); }
+
+  static constexpr double kRadarStartM = 60;  // where the radar first sees a vehicle
 };
 
 int64_t StationProcess::NowMs() {
@@ -176,6 +198,14 @@ bool StationProcess::MakeRoot(std::string* error) {
     if (error) *error = "no station " + options_.station;
     return false;
   }
+  if (!options_.traffic.empty()) {
+    fs::create_directories(root / "sim", ec);
+    fs::copy_file(options_.traffic, root / "sim" / "traffic.txt", fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      if (error) *error = "cannot copy " + options_.traffic + ": " + ec.message();
+      return false;
+    }
+  }
   std::string line;
   while (std::getline(overlay, line)) {
     std::istringstream words(line);
@@ -187,9 +217,12 @@ bool StationProcess::MakeRoot(std::string* error) {
       return false;
     }
   }
-  // The station's mix for the simulated cameras, which draw each tagged vehicle's plate.
-  fs::copy_file(demo / "traffic" / (options_.station + ".txt"), root / "sim" / "traffic.txt",
-                fs::copy_options::overwrite_existing, ec);
+  // Without a mix of the caller's, the station's for the simulated cameras, which draw each
+  // tagged vehicle's plate.
+  if (options_.traffic.empty()) {
+    fs::copy_file(demo / "traffic" / (options_.station + ".txt"), root / "sim" / "traffic.txt",
+                  fs::copy_options::overwrite_existing, ec);
+  }
   return true;
 }
 
@@ -229,10 +262,10 @@ bool StationProcess::SpawnStation(std::string* error) {
 
 bool StationProcess::Start(std::string* error) {
   if (!MakeRoot(error)) return false;
-  if (!devices_->Start(error)) return false;
+  if (!devices_->Start(options_.station == "radar", error)) return false;
   if (options_.watchdog && !devices_->StartWatchdog(error)) return false;
-  // Evidence files appear in their folders whole (linked or renamed); the watcher keeps
-  // when each came.
+  // Evidence files appear in their folders whole, by a link of a finished unnamed file
+  // (IN_CREATE) or by a rename; the watcher keeps when each came.
   watch_fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (watch_fd_ < 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
     if (error) *error = "cannot watch the evidence folders";
@@ -241,7 +274,6 @@ bool StationProcess::Start(std::string* error) {
   for (const char* folder : kEvidenceFolders) {
     std::error_code ec;
     fs::create_directories(options_.root + "/d/" + folder, ec);
-    // IN_CREATE: the station links a complete unnamed file into the folder.
     const int wd = inotify_add_watch(watch_fd_, (options_.root + "/d/" + folder).c_str(),
                                      IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
     if (wd < 0) {
@@ -307,6 +339,10 @@ void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_e
   stop_play_ = false;
   play_done_ = false;
   played_ = 0;
+  if (devices_->radar) {
+    PlayRadarTraffic(script);
+    return;
+  }
   player_ = std::thread([this, script, max_exit_delay_ms] {
     // A vehicle frame on the main DTU's line (lost while the line is unplugged).
     auto SendMain = [this](const sim::Bytes& data) {
@@ -348,6 +384,45 @@ void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_e
       ++played_;
     };
     sim::PlayTraffic(script, events, &stop_play_, 5.0, max_exit_delay_ms);
+    play_done_ = true;
+  });
+}
+
+void StationProcess::PlayRadarTraffic(const sim::TrafficScript& script) {
+  // Each speed trigger of the station: the DTU reports the vehicle on its main link and
+  // fires the camera of the lane, tagged with the mix's vehicle of the trigger's track.
+  auto match = std::make_shared<sim::RadarTriggerMatch>(script);
+  devices_->dtu_speed->SetObserver([this, match](const sim::DtuSimulator::Received& r) {
+    sim::SpeedTrigger t;
+    if (r.answer || r.frame.opcode != 0x23 || !sim::ParseSpeedTrigger(r.frame.data, &t)) return;
+    static const char* kCameraOfLane[5] = {nullptr, nullptr, "192.168.100.101", "192.168.100.102", nullptr};
+    const sim::TrafficVehicle* v = match->Take(t);
+    const int lane = sim::DtuLaneOfRadarLane(t.radar_lane);
+    const sim::Bytes frame = sim::RadarVehicleFrameData(t, match->NextIndex(lane));
+    {
+      std::lock_guard<std::mutex> lock(devices_->mutex);
+      if (devices_->dtu_main) devices_->dtu_main->SendFrame(0x23, frame);
+    }
+    if (kCameraOfLane[lane]) sim::SendCameraPulse(options_.root, kCameraOfLane[lane], 0, v ? v->number : 0);
+    if (v) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      exit_times_[v->number] = NowMs();
+    }
+  });
+  // The radar sees each vehicle from its entry time on; a vehicle counts as played once
+  // it is well past the trigger distance.
+  player_ = std::thread([this, script] {
+    sim::TrafficEvents events;
+    events.on_entry = [&](const sim::TrafficVehicle& v) {
+      sim::RadarVehicle r;
+      r.id = sim::RadarTrackOf(v.number);
+      r.lane = sim::RadarLaneOfDtuLane(v.lane);
+      r.speed_kmh = v.speed;
+      r.range_m = Devices::kRadarStartM;
+      devices_->radar_road->Add(r);
+    };
+    events.on_exit = [&](const sim::TrafficVehicle&) { ++played_; };
+    sim::PlayTraffic(script, events, &stop_play_, Devices::kRadarStartM);
     play_done_ = true;
   });
 }

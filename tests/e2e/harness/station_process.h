@@ -28,6 +28,7 @@ struct StationOptions {
   std::string program;           // the station program
   std::string root;              // the station root to make (emptied first)
   bool watchdog = true;          // a fake watchdog window "Quorrel"
+  std::string traffic;           // a mix the simulated cameras draw vehicles from (empty road: none)
 };
 
 // The folders evidence files go to: with a read plate, and without one.
@@ -74,7 +75,10 @@ class StationProcess {
   bool WaitForLog(const std::string& text, int timeout_ms) const;
 
   // Plays the mix in real time on a thread of its own (entry frame and tagged pulse to
-  // the lane's camera, exit frame); the exit times are kept per vehicle.
+  // the lane's camera, exit frame); the exit times are kept per vehicle. On the radar
+  // station the serial radar drives the mix instead, and each speed trigger of the
+  // station makes the DTU report the vehicle and fire the camera (the trigger's time is
+  // the vehicle's exit time).
   // max_exit_delay_ms caps the time from a vehicle's entry to its exit (a dense load).
   void PlayTraffic(const sim::TrafficScript& script, int64_t max_exit_delay_ms = 0);
   bool WaitPlayed(int timeout_ms);
@@ -118,6 +122,7 @@ class StationProcess {
  private:
   bool MakeRoot(std::string* error);
   bool SpawnStation(std::string* error);
+  void PlayRadarTraffic(const sim::TrafficScript& script);
   void WatchEvidence();
   void Track(std::vector<EvidenceFile>* files, const std::string& name) const;
 

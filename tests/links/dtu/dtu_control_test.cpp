@@ -272,6 +272,23 @@ TEST_F(DtuControlTest, SettingsRecordFollowsTheSettings) {
   EXPECT_EQ(s.ENFORCE_MODE[0], 3);
 }
 
+// Camera two's day/night switch sends the second DTU's record again. Without a second DTU
+// that record was never built: its zero lane codes must not stop enforcement.
+TEST_F(DtuControlTest, SecondDtuRecordSetsTheLaneModesOnlyWhenThatDtuIsInUse) {
+  CLocalInfoSet& s = *station_.set;
+  CDtuControl& c = Control();
+  const int modes[4] = {s.ENFORCE_MODE[0], s.ENFORCE_MODE[1], s.ENFORCE_MODE[2], s.ENFORCE_MODE[3]};
+  ASSERT_NE(modes[0], 0);
+  s.RADAR_NUMBER = 1;
+  c.ControlDtuSettingData3(2);
+  for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(s.ENFORCE_MODE[lane], modes[lane]) << lane;
+
+  s.RADAR_NUMBER = 2;
+  c.DtuRecord(1).byEnforceMode[0] = 1;
+  c.ControlDtuSettingData3(2);
+  EXPECT_EQ(s.ENFORCE_MODE[0], 1);
+}
+
 TEST_F(DtuControlTest, RefusedSettingsAreSentTwiceMoreThenLeft) {
   CDtuControl& c = Control();
   const Bytes refused = Encode(0x11, {0x15, 0x01});

@@ -6,7 +6,7 @@
 //                   [--status BYTE=VALUE]... [--settings-nak CODE] [--silent OP]...
 //                   [--traffic "B0 B1 ..."] [--seconds N]
 //                   [--vehicles FILE [--camera LANE=ADDRESS]... [--opcode OP] [--start-after OP]
-//                    [--start-after-log TEXT]]
+//                    [--start-after-log TEXT]] [--speed-port COMn]
 //
 // --vehicles plays a traffic script (tools/sim/traffic/traffic_script.h): each vehicle's
 // entry frame with a hardware trigger pulse, tagged with the vehicle's number, to the
@@ -14,10 +14,16 @@
 // "exit <vehicle> <lane> <speed> <unix time ms>". With --start-after the play waits
 // until the station has sent that command (0x11, its settings; by default 0: at once);
 // with --start-after-log until a file under <root>/d/System_Log holds TEXT (ASCII), such
-// as the station's "PROGRAM START READY" of detection. In the speed role the script does
-// not play: each speed trigger of the station (0x23) pulses the camera of its radar lane
-// (--camera LANE=ADDRESS), tagged with the script's vehicle of that radar track number
-// (the radar simulator's --vehicles numbering).
+// as the station's "PROGRAM START READY" of detection.
+//
+// --speed-port makes the main DTU serve its speed-trigger link too (a second pty, whose
+// frames print as "speed command ..." and "speed answer ..."): the DTU of a radar
+// station. With --vehicles the mix is then not played as loop frames: the radar
+// simulator drives it (tools/sim/traffic/radar_road.h), and each speed trigger of the
+// station (0x23) makes the DTU report the vehicle on the main link (a one-image vehicle
+// frame 0x23 naming the radar track) and pulse the camera of its DTU lane, tagged with
+// the mix's vehicle of that track; each prints "trigger <vehicle> <lane> <speed> <unix
+// time ms>" (vehicle 0 when none of the mix fits).
 //
 // Without a script it runs until SIGINT/SIGTERM or --seconds. The exit code is 1 when a
 // received frame broke the protocol or the script failed.
@@ -27,15 +33,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dtu_sim.h"
+#include "radar_road.h"
 #include "traffic_script.h"
 
 namespace {
@@ -44,20 +50,6 @@ std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop = true; }
 
-// Whether a file under `folder` holds `text`.
-bool LogHolds(const std::string& folder, const std::string& text) {
-  std::error_code ec;
-  if (!std::filesystem::exists(folder, ec)) return false;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec)) {
-    if (!e.is_regular_file(ec)) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    if (all.str().find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", why);
   std::fprintf(stderr,
@@ -65,7 +57,7 @@ int Usage(const char* why) {
                "                       [--status BYTE=VALUE]... [--settings-nak CODE] [--silent OP]...\n"
                "                       [--traffic \"B0 B1 ...\"] [--seconds N]\n"
                "                       [--vehicles FILE [--camera LANE=ADDRESS]... [--opcode OP] [--start-after OP]\n"
-               "                        [--start-after-log TEXT]]\n"
+               "                        [--start-after-log TEXT]] [--speed-port COMn]\n"
                "  script commands: wait, waitanswer, sleep, frame, raw, vehicle, lamp, reset, loop,\n"
                "  passcar, status, traffic, levels, settingsnak, silent, answer, expectclean\n"
                "  (see tools/sim/dtu/dtu_sim.h); numbers are decimal or 0x hex\n");
@@ -83,6 +75,7 @@ int main(int argc, char** argv) {
   int vehicle_opcode = 0x31;
   int start_after = 0;
   std::string start_after_log;
+  std::string speed_port_name;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* what) -> std::string {
@@ -127,6 +120,8 @@ int main(int argc, char** argv) {
       start_after = static_cast<int>(std::strtol(value("--start-after").c_str(), nullptr, 0));
     } else if (a == "--start-after-log") {
       start_after_log = value("--start-after-log");
+    } else if (a == "--speed-port") {
+      speed_port_name = value("--speed-port");
     } else if (a == "--help" || a == "-h") {
       return Usage(nullptr);
     } else {
@@ -135,6 +130,9 @@ int main(int argc, char** argv) {
   }
   if (port_name.empty()) return Usage("--port is required");
   if (role != "main" && role != "speed") return Usage("--role is main or speed");
+  if (!speed_port_name.empty() && role != "main") return Usage("--speed-port belongs to the main role");
+  if (role == "speed" && !vehicles_path.empty())
+    return Usage("the speed role plays no vehicles: a main DTU with --speed-port does");
 
   sim::PtyPort port;
   std::string error;
@@ -149,31 +147,53 @@ int main(int argc, char** argv) {
   for (const std::string& line : setup) {
     if (!sim::RunDtuScriptLine(dtu, line, &error)) return Usage(error.c_str());
   }
-  // The speed role with a traffic script: each speed trigger (0x23: lane, speed, distance,
-  // centimetres, track number) pulses the camera of its radar lane, tagged with the first
-  // vehicle of that track number not yet triggered.
-  sim::TrafficScript speed_traffic;
-  std::map<int, bool> triggered;
-  const std::string env_root = std::getenv("TARVELO_ROOT") ? std::getenv("TARVELO_ROOT") : "";
-  if (role == "speed" && !vehicles_path.empty() && !sim::LoadTrafficScript(vehicles_path, &speed_traffic, &error))
-    return Usage(error.c_str());
-  dtu.SetObserver([&](const sim::DtuSimulator::Received& r) {
+  dtu.SetObserver([](const sim::DtuSimulator::Received& r) {
     std::printf("%s %s\n", r.answer ? "answer " : "command", sim::Hex(r.frame.raw).c_str());
     std::fflush(stdout);
-    if (r.answer || r.frame.opcode != 0x23 || r.frame.data.size() < 5 || speed_traffic.vehicles.empty()) return;
-    const int lane = r.frame.data[0];
-    const int track = r.frame.data[4];
-    for (const sim::TrafficVehicle& v : speed_traffic.vehicles) {
-      if ((v.number - 1) % 63 + 1 != track || triggered[v.number]) continue;
-      triggered[v.number] = true;
-      if (lane >= 1 && lane <= 4 && !cameras[lane].empty())
-        sim::SendCameraPulse(!root.empty() ? root : env_root, cameras[lane], 0, v.number);
-      break;
-    }
   });
+  const std::string env_root = std::getenv("TARVELO_ROOT") ? std::getenv("TARVELO_ROOT") : "";
+  const std::string station_root = !root.empty() ? root : env_root;
+
+  // The speed-trigger link of a radar station's DTU.
+  sim::PtyPort speed_port;
+  std::unique_ptr<sim::DtuSimulator> speed;
+  std::unique_ptr<sim::RadarTriggerMatch> radar_match;
+  const bool radar_road = !speed_port_name.empty() && !vehicles_path.empty();
+  if (radar_road) {
+    sim::TrafficScript traffic;
+    if (!sim::LoadTrafficScript(vehicles_path, &traffic, &error)) return Usage(error.c_str());
+    radar_match = std::make_unique<sim::RadarTriggerMatch>(std::move(traffic));
+  }
+  if (!speed_port_name.empty()) {
+    if (!speed_port.Open(&error) || !speed_port.LinkAs(speed_port_name, &error, root)) {
+      std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("speed-trigger link on %s -> %s\n", speed_port.link_path().c_str(), speed_port.slave_path().c_str());
+    std::fflush(stdout);
+    speed = std::make_unique<sim::DtuSimulator>(speed_port, sim::DtuSimulator::Role::kSpeed);
+    // Runs on the speed link's thread only, so the match needs no lock of its own.
+    speed->SetObserver([&](const sim::DtuSimulator::Received& r) {
+      std::printf("speed %s %s\n", r.answer ? "answer " : "command", sim::Hex(r.frame.raw).c_str());
+      std::fflush(stdout);
+      sim::SpeedTrigger t;
+      if (!radar_match || r.answer || r.frame.opcode != 0x23 || !sim::ParseSpeedTrigger(r.frame.data, &t)) return;
+      const sim::TrafficVehicle* v = radar_match->Take(t);
+      const int lane = sim::DtuLaneOfRadarLane(t.radar_lane);
+      dtu.SendFrame(0x23, sim::RadarVehicleFrameData(t, radar_match->NextIndex(lane)));
+      if (lane >= 1 && lane <= 4 && !cameras[lane].empty())
+        sim::SendCameraPulse(station_root, cameras[lane], 0, v ? v->number : 0);
+      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+      std::printf("trigger %d %d %d %lld\n", v ? v->number : 0, lane, t.speed, static_cast<long long>(now));
+      std::fflush(stdout);
+    });
+  }
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
   dtu.Start();
+  if (speed) speed->Start();
 
   bool ok = true;
   if (!script_path.empty()) {
@@ -186,7 +206,7 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
-  if (ok && !vehicles_path.empty() && role == "main") {
+  if (ok && !vehicles_path.empty() && role == "main" && !radar_road) {
     sim::TrafficScript traffic;
     if (!sim::LoadTrafficScript(vehicles_path, &traffic, &error)) {
       std::fprintf(stderr, "tarvelo-dtu-sim: %s\n", error.c_str());
@@ -196,8 +216,7 @@ int main(int argc, char** argv) {
       while (start_after != 0 && !g_stop &&
              !dtu.WaitForCommand(static_cast<uint8_t>(start_after), 1, 200)) {
       }
-      const std::string station_root = !root.empty() ? root : (std::getenv("TARVELO_ROOT") ? std::getenv("TARVELO_ROOT") : "");
-      while (!start_after_log.empty() && !g_stop && !LogHolds(station_root + "/d/System_Log", start_after_log)) {
+      while (!start_after_log.empty() && !g_stop && !sim::StationLogHolds(station_root, start_after_log)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       }
       int next_index[5] = {0, 0, 0, 0, 0};
@@ -236,10 +255,17 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
-  if (script_path.empty() || seconds > 0) {
+  if (script_path.empty() || seconds > 0 || radar_road) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!g_stop && (seconds <= 0 || std::chrono::steady_clock::now() < end)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  if (speed) {
+    speed->Stop();
+    for (const std::string& p : speed->Problems()) {
+      std::printf("problem on the speed link: %s\n", p.c_str());
+      ok = false;
     }
   }
   dtu.Stop();

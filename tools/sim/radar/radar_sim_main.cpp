@@ -5,14 +5,18 @@
 //   tarvelo-radar-sim --kind udp1|udp2|udp2w [--address A] [--port N]
 //                                                             a UDP radar (udp2w: 14-byte objects)
 //   common: [--every S] [--period MS] [--start M] [--min KMH] [--max KMH]
-//           [--lane1 ACROSS] [--lane2 ACROSS] [--seconds N] [--vehicles FILE]
+//           [--lane1 ACROSS] [--lane2 ACROSS] [--seconds N] [--vehicles FILE [--start-after-log TEXT]]
 //
 // It drives scripted vehicles: every S seconds (default 4) a vehicle in lane 1 and lane 2
 // by turns, from M metres (default 60) at a speed between the bounds, reported every MS
 // milliseconds (default 100). With --vehicles it drives the vehicles of a traffic script
 // instead (tools/sim/traffic/traffic_script.h): each from M metres at its entry time, DTU
-// lane 2 as radar lane 1 and lane 3 as lane 2, track number ((vehicle - 1) mod 63) + 1. It runs until SIGINT/SIGTERM or --seconds and prints what
-// it received; the exit code is 1 when the station broke the protocol.
+// lane 2 as radar lane 1 and lane 3 as lane 2, track number ((vehicle - 1) mod 63) + 1
+// (tools/sim/traffic/radar_road.h); with --start-after-log the mix starts once a file
+// under <root>/d/System_Log holds TEXT (the station's "PROGRAM START READY" of
+// detection; root from --root or $TARVELO_ROOT). It runs until SIGINT/SIGTERM or
+// --seconds and prints what it received; the exit code is 1 when the station broke the
+// protocol.
 #include <signal.h>
 
 #include <atomic>
@@ -22,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "radar_road.h"
 #include "radar_sims.h"
 #include "traffic_script.h"
 
@@ -36,7 +41,8 @@ int Usage(const char* why) {
   std::fprintf(stderr,
                "usage: tarvelo-radar-sim --kind tcp|serial|udp1|udp2|udp2w [--port N] [--com COMn] [--root DIR]\n"
                "                         [--address A] [--every S] [--period MS] [--start M] [--min KMH]\n"
-               "                         [--max KMH] [--lane1 ACROSS] [--lane2 ACROSS] [--seconds N]\n");
+               "                         [--max KMH] [--lane1 ACROSS] [--lane2 ACROSS] [--seconds N]\n"
+               "                         [--vehicles FILE [--start-after-log TEXT]]\n");
   return 2;
 }
 
@@ -46,7 +52,7 @@ int main(int argc, char** argv) {
   std::string kind, com, root, address = "127.0.0.1";
   int port = 0, period_ms = 100;
   double every = 4, start = 60, min_kmh = 60, max_kmh = 110, seconds = 0;
-  std::string vehicles_path;
+  std::string vehicles_path, start_after_log;
   sim::LaneGeometry lanes;
   bool lane1_set = false, lane2_set = false;
   for (int i = 1; i < argc; ++i) {
@@ -72,6 +78,7 @@ int main(int argc, char** argv) {
     else if (a == "--lane2") { lanes.lane2_across = std::atof(value().c_str()); lane2_set = true; }
     else if (a == "--seconds") seconds = std::atof(value().c_str());
     else if (a == "--vehicles") vehicles_path = value();
+    else if (a == "--start-after-log") start_after_log = value();
     else if (a == "--help" || a == "-h") return Usage(nullptr);
     else return Usage(("unknown argument " + a).c_str());
   }
@@ -101,12 +108,17 @@ int main(int argc, char** argv) {
     }
   } player;
   if (!vehicles_path.empty()) {
-    player.t = std::thread([&] {
+    const char* env_root = std::getenv("TARVELO_ROOT");
+    const std::string station_root = !root.empty() ? root : (env_root ? env_root : "");
+    player.t = std::thread([&, station_root] {
+      while (!start_after_log.empty() && !g_stop && !sim::StationLogHolds(station_root, start_after_log)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
       sim::TrafficEvents events;
       events.on_entry = [&](const sim::TrafficVehicle& v) {
         sim::RadarVehicle r;
-        r.id = (v.number - 1) % 63 + 1;
-        r.lane = v.lane == 3 ? 2 : 1;
+        r.id = sim::RadarTrackOf(v.number);
+        r.lane = sim::RadarLaneOfDtuLane(v.lane);
         r.speed_kmh = v.speed;
         r.range_m = start;
         script.Add(r);

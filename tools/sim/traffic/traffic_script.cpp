@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -260,6 +261,20 @@ size_t PlayTraffic(const TrafficScript& script, const TrafficEvents& events, con
     }
   }
   return exits;
+}
+
+bool StationLogHolds(const std::string& root, const std::string& text) {
+  const std::string folder = root + "/d/System_Log";
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec)) return false;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    if (!e.is_regular_file(ec)) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    if (all.str().find(text) != std::string::npos) return true;
+  }
+  return false;
 }
 
 namespace {

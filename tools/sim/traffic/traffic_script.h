@@ -116,6 +116,10 @@ struct TrafficEvents {
 size_t PlayTraffic(const TrafficScript& script, const TrafficEvents& events, const std::atomic<bool>* stop = nullptr,
                    double loop_distance_m = 5.0, int64_t max_exit_delay_ms = 0);
 
+// Whether a file under <root>/d/System_Log holds `text` (ASCII): the simulators wait for
+// the station's "PROGRAM START READY" of detection this way before their vehicles.
+bool StationLogHolds(const std::string& root, const std::string& text);
+
 // One hardware trigger pulse for a simulated camera of the station under `root`, tagged
 // with a vehicle number (0: untagged). False when no station listens.
 bool SendCameraPulse(const std::string& root, const std::string& address, unsigned line, int vehicle);
