@@ -29,12 +29,18 @@ class CViolationVehiclePort : public CDecisionPort {
  public:
   // iris_one / iris_two: the cameras' iris controls (null: the iris calls do nothing);
   // view / status: the main view and the status window (null: nothing is shown).
+  // board: the capture board of a red-light station, which takes the evidence pictures of
+  // the tracking camera (null: none); it outlives the decision.
   CViolationVehiclePort(CLocalInfoSet* settings, CMakeViolationFile* maker, CIrisCtrl* iris_one, CIrisCtrl* iris_two,
                         CDtuInOutList* in_out, CFileManage* file_manage, CVehicleView* view = nullptr,
-                        CEnforceStsDlg* status = nullptr)
+                        CEnforceStsDlg* status = nullptr, CCaptureBoardPort* board = nullptr)
       : m_evidence(maker), m_irisOne(iris_one), m_irisTwo(iris_two), m_view(view), m_status(status) {
     m_engine = std::make_unique<CViolationVehicle>(settings, &m_status, &m_view, &m_evidence, &m_irisOne, &m_irisTwo,
                                                    nullptr, in_out, file_manage, nullptr);
+    if (board) {
+      m_engine->SetEvidencePictureSink(
+          [board](int camera, const char* path, bool speed) { return board->RequestEvidencePicture(camera, path, speed); });
+    }
   }
   ~CViolationVehiclePort() override { CViolationVehiclePort::Stop(); }
   CViolationVehiclePort(const CViolationVehiclePort&) = delete;

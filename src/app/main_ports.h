@@ -112,6 +112,13 @@ class CCaptureBoardPort {
   virtual void ClearFrameCheckCount() = 0;
   virtual int AliveCount() = 0;
   virtual void SetCaptureRunning(int on) = 0;
+  // An evidence picture of the tracking camera for the decision of `camera` (0 or 1),
+  // written to `path` from the next frame: the speed picture or the dated evidence
+  // picture. False when not taken.
+  virtual bool RequestEvidencePicture(int camera, const char* path, bool speed) {
+    (void)camera, (void)path, (void)speed;
+    return false;
+  }
   // The board's control window, made hidden as a child of `parent` on its first call
   // (null: no window, e.g. a station without a screen).
   virtual CWnd* ControlWindow(CWnd* parent) = 0;

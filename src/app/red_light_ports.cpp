@@ -72,6 +72,9 @@ class CCaptureBoardLink : public CCaptureBoardPort {
   void ClearFrameCheckCount() override { m_nCheckBase = m_lattice->FrameCount(); }
   int AliveCount() override { return m_lattice->FrameArrived(); }
   void SetCaptureRunning(int on) override { m_lattice->SetProcessing(on); }
+  bool RequestEvidencePicture(int camera, const char* path, bool speed) override {
+    return m_lattice->RequestEvidencePicture(camera, path, speed);
+  }
   CWnd* ControlWindow(CWnd* parent) override {
     if (m_dialog->GetSafeHwnd() != nullptr) return m_dialog.get();
     if (parent == nullptr || !m_dialog->Create(parent)) return nullptr;
@@ -92,19 +95,32 @@ class CCaptureBoardLink : public CCaptureBoardPort {
 class CTrackViewLink : public CTrackViewPort {
  public:
   // board: the capture input that feeds the view (null: none).
-  CTrackViewLink(CLocalInfoSet* settings, platform::MessageLoop& loop, CCaptureBoardLink* board)
+  // surface_parent: the window on which the tracking picture is shown (null: none).
+  CTrackViewLink(CLocalInfoSet* settings, platform::MessageLoop& loop, CCaptureBoardLink* board, CWnd* surface_parent)
       : m_view(settings), m_pBoard(board) {
+    if (surface_parent) {
+      // The picture the trackers and the capture input draw on; the view places it.
+      m_surface = std::make_unique<CWnd>();
+      if (m_surface->CreateEx(0, kSurfaceClass, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 325, 320}, surface_parent, 0)) {
+        m_view.SetSurface(m_surface.get());
+      } else {
+        platform::DebugTrace("[MainCCU] tracking picture: window not created");
+        m_surface.reset();
+      }
+    }
     if (m_view.Create(loop) && m_pBoard) m_pBoard->SetTrackView(&m_view);
   }
   ~CTrackViewLink() override {
     if (m_pBoard) m_pBoard->SetTrackView(nullptr);
-    m_view.OnClose();
+    m_view.OnClose();  // nothing draws on the picture after this
+    m_surface.reset();
     platform::DebugTrace("[MainCCU] tracking view closed");
   }
   CTrackViewLink(const CTrackViewLink&) = delete;
   CTrackViewLink& operator=(const CTrackViewLink&) = delete;
 
   CTrackView& View() { return m_view; }
+  CWnd* Surface() { return m_surface.get(); }
   HWND Window() override { return m_view.GetSafeHwnd(); }
   void SetMainWindow(HWND hwnd) override { m_view.SetMainWindow(hwnd); }
   void LoadTrackSetup() override { m_view.LoadTrackSetup(); }
@@ -113,6 +129,8 @@ class CTrackViewLink : public CTrackViewPort {
   }
 
  private:
+  static constexpr const char* kSurfaceClass = "TrackingPicture";
+  std::unique_ptr<CWnd> m_surface;
   CTrackView m_view;
   CCaptureBoardLink* m_pBoard;
 };
@@ -155,8 +173,14 @@ class CSignalViolationLink : public CSignalViolationPort {
 
 CCaptureBoardPort* NewCaptureBoardLink(CLocalInfoSet* settings) { return new CCaptureBoardLink(settings); }
 
-CTrackViewPort* NewTrackViewLink(CLocalInfoSet* settings, platform::MessageLoop& loop, CCaptureBoardPort* board) {
-  return new CTrackViewLink(settings, loop, dynamic_cast<CCaptureBoardLink*>(board));
+CTrackViewPort* NewTrackViewLink(CLocalInfoSet* settings, platform::MessageLoop& loop, CCaptureBoardPort* board,
+                                 CWnd* surface_parent) {
+  return new CTrackViewLink(settings, loop, dynamic_cast<CCaptureBoardLink*>(board), surface_parent);
+}
+
+CWnd* TrackViewSurface(CTrackViewPort* view) {
+  auto* link = dynamic_cast<CTrackViewLink*>(view);
+  return link ? link->Surface() : nullptr;
 }
 
 CSignalViolationPort* NewSignalViolationLink(int camera, CLocalInfoSet* settings, CMakeViolationFile* maker,

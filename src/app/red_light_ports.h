@@ -11,6 +11,7 @@
 #include "app/main_ports.h"
 #include "platform/window.h"
 #include "signal/signal_interfaces.h"
+#include "ui/wnd.h"
 
 class CLocalInfoSet;
 class CMakeViolationFile;
@@ -18,8 +19,13 @@ class CMakeViolationFile;
 // CClsLattice with its control object CNClsLatticeDlg.
 CCaptureBoardPort* NewCaptureBoardLink(CLocalInfoSet* settings);
 // The tracking view, registered on `loop`; fed by `board` when it is one that
-// NewCaptureBoardLink made.
-CTrackViewPort* NewTrackViewLink(CLocalInfoSet* settings, platform::MessageLoop& loop, CCaptureBoardPort* board);
+// NewCaptureBoardLink made. With `surface_parent` (the main window) the view draws the
+// tracking picture on a child window of it, made here (GUI thread) and destroyed with the
+// view.
+CTrackViewPort* NewTrackViewLink(CLocalInfoSet* settings, platform::MessageLoop& loop, CCaptureBoardPort* board,
+                                 CWnd* surface_parent = nullptr);
+// The tracking picture of a view that NewTrackViewLink made (null without one).
+CWnd* TrackViewSurface(CTrackViewPort* view);
 // One camera's signal-violation object, with the maker's lamp-file kinds (maker may be
 // null), the main window that hears its 0x425 notices, and the main view's and the status
 // window's lines it draws on (null: not shown). The object keeps the two adapters.

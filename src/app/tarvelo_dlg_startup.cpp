@@ -428,7 +428,8 @@ void CTarveloDlg::CreateViolationDecision() {
     // The windows are the main window's; they stay until the decision's threads end.
     m_pViolationVehicle = Keep(new CViolationVehiclePort(
         m_pEnforceSet, m_pMakerObject, m_pIrisObject[0], m_pIrisObject[1], m_pDtuInOutDlg, m_pFileManage,
-        m_windows ? m_windows->view.get() : nullptr, m_windows ? m_windows->status.get() : nullptr));
+        m_windows ? m_windows->view.get() : nullptr, m_windows ? m_windows->status.get() : nullptr,
+        m_pClsLattice));  // the capture board (made before) takes the decision's evidence pictures
   }
   if (!m_pViolationVehicle->Start(m_hWnd)) WriteMainLog(1, "[MainCCU] violation decision: queue threads not started\n");
   if (m_pDtuControl) m_pDtuControl->m_hMainWnd = m_hWnd;
@@ -443,7 +444,9 @@ void CTarveloDlg::CreateRedLightObjects() {
   const CLocalInfoSet& s = *m_pEnforceSet;
   if (s.THIS_PROGRAM_KIND != 1) return;
   if (m_pTrackView == nullptr) {
-    CTrackViewPort* view = Keep(NewTrackViewLink(m_pEnforceSet, m_loop, m_pClsLattice));
+    // The tracking picture is shown on the main window, beside the main view.
+    CWnd* picture_parent = m_windows && m_windows->main ? m_windows->main.get() : nullptr;
+    CTrackViewPort* view = Keep(NewTrackViewLink(m_pEnforceSet, m_loop, m_pClsLattice, picture_parent));
     if (view->Window() == nullptr) WriteMainLog(1, "[MainCCU] tracking view: window not created\n");
     m_pTrackView = view;
   }

@@ -135,6 +135,7 @@ bool CViolationVehicle::SpeedEvidenceName(int camera, const DtuInfo* r, int lane
     std::memset(q.szSpeedPath, 0, sizeof(q.szSpeedPath));
     std::snprintf(q.szSpeedPath, sizeof(q.szSpeedPath), "%s", name.c_str());
     q.bSpeedRequest.store(1);
+    if (m_fnEvidencePicture && m_fnEvidencePicture(camera, q.szSpeedPath, true)) q.bSpeedRequest.store(0);
   }
   return true;
 }
@@ -151,6 +152,7 @@ void CViolationVehicle::MakeEvidenceFileNameDate(int camera, DtuInfo* r, int lan
   std::memset(q.szPath, 0, sizeof(q.szPath));
   std::snprintf(q.szPath, sizeof(q.szPath), "%s", name.c_str());
   q.bRequest.store(1);
+  if (m_fnEvidencePicture && m_fnEvidencePicture(camera, q.szPath, false)) q.bRequest.store(0);
 }
 
 // The evidence pair of a vehicle at or over the limit (not in test operation): the dated

@@ -329,8 +329,15 @@ class CViolationVehicle : public CCreateMMF {
                         time_t t, int width, int height);
   // The camera's two rotated cuts one above the other (rows into the work images).
   std::vector<BYTE*> StackedCutRows(int camera, int width, int height);
+  // The capture board that takes the evidence pictures from the tracking camera (camera,
+  // path, speed picture or dated evidence picture; true when it took the request). Set
+  // before Start; without one a request stays in m_EvidencePicture.
+  using EvidencePictureSink = std::function<bool(int camera, const char* path, bool speed)>;
+  void SetEvidencePictureSink(EvidencePictureSink sink) { m_fnEvidencePicture = std::move(sink); }
+  EvidencePictureSink m_fnEvidencePicture;
   // The evidence pictures the capture board takes from the tracking camera: the path is
-  // whole before its request word is set; the capture side clears the word after use.
+  // whole before its request word is set; the capture side clears the word after use (a
+  // request the board took is cleared at once).
   struct EvidencePictureRequest {
     char szSpeedPath[256] = {};
     char szPath[256] = {};

@@ -102,6 +102,30 @@ int JunctionScene::AddVehicle(const SimVehicleSpec& spec) {
   return static_cast<int>(vehicles_.size()) - 1;
 }
 
+int JunctionScene::AddVehicleReaching(SimVehicleSpec spec, double y) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Vehicle probe;
+  probe.spec = spec;
+  probe.spec.start_frame = 0;
+  int64_t frames = 0;
+  // At most ten seconds of driving: a row it never reaches puts it at its start now.
+  for (; frames < 300; ++frames) {
+    Advance(probe, frames);
+    if (probe.y >= y) break;
+  }
+  if (frames == 300) frames = 0;
+  spec.start_frame = rendered_ + 1 - frames;
+  Vehicle v;
+  v.spec = spec;
+  vehicles_.push_back(v);
+  return static_cast<int>(vehicles_.size()) - 1;
+}
+
+void JunctionScene::SetLampNow(BYTE bits) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lamp_[rendered_ + 1] = bits;
+}
+
 void JunctionScene::ClearVehicles() {
   std::lock_guard<std::mutex> lock(mutex_);
   vehicles_.clear();
@@ -210,6 +234,7 @@ void JunctionScene::RenderGrey(int64_t frame, BYTE* pixels, int width) {
                 static_cast<size_t>(width));
   }
   std::lock_guard<std::mutex> lock(mutex_);
+  rendered_ = std::max(rendered_, frame);
   // Lamp head: red, yellow, left arrow, green from the left.
   BYTE lamp = 0;
   {

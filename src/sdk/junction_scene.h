@@ -71,6 +71,12 @@ class JunctionScene : public FieldSource {
 
   // Scripting (any thread).
   int AddVehicle(const SimVehicleSpec& spec);  // the vehicle's number
+  // A vehicle that is seen from the next frame to be rendered on, its front at row `y`
+  // then, as if it had come down its lane from `spec.start_y` (a vehicle that a loop
+  // reports now). Returns its number.
+  int AddVehicleReaching(SimVehicleSpec spec, double y);
+  // The lamp bits shown from the next frame to be rendered on.
+  void SetLampNow(BYTE bits);
   void ClearVehicles();
   // The lamp bits shown from `frame` on (1 red, 2 yellow, 4 left arrow, 8 green).
   void SetLampAt(int64_t frame, BYTE bits);
@@ -109,6 +115,7 @@ class JunctionScene : public FieldSource {
   std::mutex mutex_;
   std::vector<Vehicle> vehicles_;
   std::map<int64_t, BYTE> lamp_;
+  int64_t rendered_ = -1;  // the latest frame rendered
   int noise_ = 0;
   std::vector<BYTE> background_;  // kWidth x kHeight, made once
   std::vector<BYTE> grey_;        // RenderField's work picture

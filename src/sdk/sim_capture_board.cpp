@@ -1,7 +1,15 @@
 // The simulated capture board, the board's capture events and the layer's board choice.
 #include "sdk/sim_capture_board.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <thread>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -75,17 +83,107 @@ SimCaptureBoard::SimCaptureBoard(SimCaptureBoardConfig config) : config_(std::mo
   work_.resize(kFieldBytes);
 }
 
-SimCaptureBoard::~SimCaptureBoard() { StopFieldThread(); }
+SimCaptureBoard::~SimCaptureBoard() {
+  StopFieldThread();
+  StopTrafficListener();
+}
 
 int SimCaptureBoard::Open(BYTE* device_count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++stats_.opens;
-  if (fail_open_) return 0;
-  if (memory_.empty()) memory_.assign(static_cast<size_t>(kChannels) * kBuffersPerChannel * kBufferBytes, 0);
-  events_ = std::make_shared<CaptureEvents>(1);
-  open_ = true;
-  if (device_count) *device_count = 1;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++stats_.opens;
+    if (fail_open_) return 0;
+    if (memory_.empty()) memory_.assign(static_cast<size_t>(kChannels) * kBuffersPerChannel * kBufferBytes, 0);
+    events_ = std::make_shared<CaptureEvents>(1);
+    open_ = true;
+    if (device_count) *device_count = 1;
+  }
+  StartTrafficListener();
   return 1;
+}
+
+// ---- Traffic from the simulators of other processes ----
+
+struct SimCaptureBoard::TrafficListener {
+  int fd = -1;
+  int stop_pipe[2] = {-1, -1};
+  std::string path;
+  std::thread thread;
+};
+
+void SimCaptureBoard::StartTrafficListener() {
+  if (traffic_ || !config_.traffic.enabled() || !std::dynamic_pointer_cast<JunctionScene>(config_.source[0])) return;
+  const std::string path = platform::RunDirectory() + "/sim-capture-board";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(addr.sun_path)) return;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  auto l = std::make_unique<TrafficListener>();
+  l->path = path;
+  l->fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (l->fd < 0 || ::pipe2(l->stop_pipe, O_CLOEXEC) != 0) {
+    if (l->fd >= 0) ::close(l->fd);
+    return;
+  }
+  ::unlink(path.c_str());  // a file left by an earlier run
+  if (::bind(l->fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
+    platform::DebugTraceF("[SimBoard] cannot listen on %s: %s", path.c_str(), std::strerror(errno));
+    ::close(l->fd);
+    ::close(l->stop_pipe[0]);
+    ::close(l->stop_pipe[1]);
+    return;
+  }
+  TrafficListener* raw = l.get();
+  raw->thread = std::thread([this, raw] {
+    pollfd fds[2] = {{raw->fd, POLLIN, 0}, {raw->stop_pipe[0], POLLIN, 0}};
+    for (;;) {
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents != 0) return;
+      char buf[64];
+      const ssize_t n = ::recv(raw->fd, buf, sizeof(buf) - 1, 0);
+      if (n <= 0) continue;
+      buf[n] = '\0';
+      OnTrafficDatagram(buf);
+    }
+  });
+  traffic_ = std::move(l);
+}
+
+void SimCaptureBoard::StopTrafficListener() {
+  if (!traffic_) return;
+  const char stop = 1;
+  if (::write(traffic_->stop_pipe[1], &stop, 1) != 1) {
+    // The pipe is empty and open: a failed write leaves nothing else to try.
+  }
+  if (traffic_->thread.joinable()) traffic_->thread.join();
+  ::close(traffic_->fd);
+  ::close(traffic_->stop_pipe[0]);
+  ::close(traffic_->stop_pipe[1]);
+  ::unlink(traffic_->path.c_str());
+  traffic_.reset();
+}
+
+void SimCaptureBoard::OnTrafficDatagram(const char* text) {
+  auto scene = std::dynamic_pointer_cast<JunctionScene>(config_.source[0]);
+  if (!scene) return;
+  int lane = 0;
+  int kmh = 0;
+  int bits = 0;
+  if (std::sscanf(text, "vehicle %d %d", &lane, &kmh) == 2) {
+    if (lane < 1 || lane > 4 || kmh < 1 || kmh > 255 || config_.traffic.scene_lane[lane] == 0) return;
+    SimVehicleSpec spec;
+    spec.lane = config_.traffic.scene_lane[lane];
+    spec.start_y = 0;
+    spec.speed = std::clamp(kmh * config_.traffic.rows_per_kmh, 1.0, 6.0);
+    static const BYTE kShades[4] = {210, 60, 170, 110};
+    spec.shade = kShades[traffic_vehicles_++ % 4];
+    scene->AddVehicleReaching(spec, config_.traffic.loop_y);
+  } else if (std::sscanf(text, "lamp %d", &bits) == 1 && bits >= 0 && bits <= 255) {
+    scene->SetLampNow(static_cast<BYTE>(bits));
+  }
 }
 
 int SimCaptureBoard::GetDeviceInfo(std::shared_ptr<CaptureEvents>* events) {
@@ -152,6 +250,7 @@ void SimCaptureBoard::WriteDecoderRegister(int, BYTE bus, BYTE reg, BYTE value) 
 
 void SimCaptureBoard::Close() {
   StopFieldThread();
+  StopTrafficListener();
   std::lock_guard<std::mutex> lock(mutex_);
   ++stats_.closes;
   capturing_ = false;
@@ -381,6 +480,14 @@ std::shared_ptr<SimCaptureBoard> LoadSimCaptureBoard(const std::string& ini_path
       scene->SetLampAt(frame, static_cast<BYTE>(bits));
     }
   }
+  for (int lane = 1; lane <= 4; ++lane) {
+    char key[8];
+    std::snprintf(key, sizeof(key), "LANE%d", lane);
+    config.traffic.scene_lane[lane] =
+        std::clamp(static_cast<int>(GetPrivateProfileIntA("TRAFFIC", key, 0, ini_path.c_str())), 0, 3);
+  }
+  config.traffic.loop_y = std::clamp(IniDouble("TRAFFIC", "LOOP_Y", 110, ini_path), 0.0, 239.0);
+  config.traffic.rows_per_kmh = std::clamp(IniDouble("TRAFFIC", "ROWS_PER_KMH", 0.075, ini_path), 0.001, 1.0);
   config.source[0] = scene;
   return std::make_shared<SimCaptureBoard>(config);
 }

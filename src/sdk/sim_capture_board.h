@@ -28,10 +28,22 @@
 
 namespace clsboard {
 
+// Vehicles and lamp changes that a simulator of another process reports while the board
+// is open (datagrams on <station root>/run/sim-capture-board: "vehicle LANE KMH" when a
+// vehicle reaches the loop of DTU lane LANE, "lamp BITS" when the signal head changes),
+// drawn into channel 0's junction scene.
+struct SimBoardTraffic {
+  int scene_lane[5] = {};       // DTU lane 1 to 4 -> lane of the scene (0: not seen)
+  double loop_y = 110;          // row of a reported vehicle's front in the next frame
+  double rows_per_kmh = 0.075;  // its speed at the stop line, rows a frame per km/h
+  bool enabled() const { return scene_lane[1] || scene_lane[2] || scene_lane[3] || scene_lane[4]; }
+};
+
 struct SimCaptureBoardConfig {
   double fps = 30.0;       // fields a second per channel in free run
   bool free_run = true;    // deliver fields on the board's own thread while capturing
   std::shared_ptr<FieldSource> source[kChannels];  // channels without a source stay dark
+  SimBoardTraffic traffic;  // with a JunctionScene on channel 0
 };
 
 struct SimCaptureBoardStats {
@@ -95,7 +107,11 @@ class SimCaptureBoard : public CaptureBoard {
   static constexpr BYTE kDecoderBus = 0x50;
 
  private:
+  struct TrafficListener;
   bool DeliverFieldLocked(int channel, std::unique_lock<std::mutex>& lock);
+  void StartTrafficListener();
+  void StopTrafficListener();
+  void OnTrafficDatagram(const char* text);
   void StartFieldThread();
   void StopFieldThread();
 
@@ -118,6 +134,8 @@ class SimCaptureBoard : public CaptureBoard {
   SimCaptureBoardStats stats_;
   std::vector<BYTE> work_;  // one field, rendered outside the buffers
   platform::StoppableThread field_thread_;
+  std::unique_ptr<TrafficListener> traffic_;  // while open, with config_.traffic enabled
+  int traffic_vehicles_ = 0;
 };
 
 // <station root>/sim/capture_board.ini.
@@ -130,6 +148,9 @@ std::string SimCaptureBoardConfigPath();
 //                 TURN_Y=140, SHADE=200, REPEAT=0 (frames between repeats; 0: once,
 //                 otherwise the vehicle comes again every REPEAT frames, 20 times)
 //   [LAMP]        a schedule FRAMEn=<frame>,<bits> (n = 1 to 32)
+//   [TRAFFIC]     LANE1 to LANE4 = the scene lane (1 to 3) of DTU lane n, LOOP_Y=110,
+//                 ROWS_PER_KMH=0.075: the vehicles and lamp changes that the DTU
+//                 simulator reports (SimBoardTraffic)
 std::shared_ptr<SimCaptureBoard> LoadSimCaptureBoard(const std::string& ini_path);
 
 }  // namespace clsboard

@@ -22,23 +22,33 @@ GrayDibInfo GrayDibHeader = {
     {},
 };
 
+DisplayPaletteObjects::DisplayPaletteObjects() {
+  hollow.CreateHollowBrush();
+  for (int i = 0; i < 16; ++i) {
+    pens[i].CreatePen(PS_SOLID, 1, DisplayPalette16[i]);
+    brushes[i].CreateSolidBrush(DisplayPalette16[i]);
+  }
+}
+
+bool DisplayPaletteObjects::Select(CDC& dc, int colour, bool filled) {
+  if (colour < 0 || colour >= 16) return false;
+  dc.SelectObject(&pens[colour]);
+  dc.SelectObject(filled ? &brushes[colour] : &hollow);
+  return true;
+}
+
+DisplayPaletteObjects& SharedPaletteObjects() {
+  static DisplayPaletteObjects* objects = new DisplayPaletteObjects();  // lives until the process ends
+  return *objects;
+}
+
 namespace {
 
 std::atomic<CWnd*> g_window{nullptr};
 
-// The tools. Pens and brushes are plain colour values, made with the layer; the fonts,
-// the grey palette and the staging buffers are made by InitDisplayTools.
+// The tools: the fonts, the grey palette and the staging buffers, made by
+// InitDisplayTools (pens and brushes are the shared palette objects).
 struct Tools {
-  Tools() {
-    hollow.CreateHollowBrush();
-    for (int i = 0; i < 16; ++i) {
-      pens[i].CreatePen(PS_SOLID, 1, DisplayPalette16[i]);
-      brushes[i].CreateSolidBrush(DisplayPalette16[i]);
-    }
-  }
-  CBrush hollow;
-  CPen pens[16];
-  CBrush brushes[16];
   CFont fonts[3];
   std::unique_ptr<BYTE[]> buffer_a, buffer_b;
   std::mutex buffer_a_mutex, buffer_b_mutex;
@@ -73,9 +83,7 @@ void DrawRect(int left, int top, int right, int bottom, int colour, bool fill) {
   if (!window || !ValidColour(colour)) return;
   CClientDC dc(window);
   if (!dc.IsValid()) return;
-  Tools& t = TheTools();
-  dc.SelectObject(&t.pens[colour]);
-  dc.SelectObject(fill ? &t.brushes[colour] : &t.hollow);
+  SharedPaletteObjects().Select(dc, colour, fill);
   dc.Rectangle(left, top, right, bottom);
 }
 
@@ -164,7 +172,7 @@ void DisplayLine(int x1, int y1, int x2, int y2, int colour) {
   if (!window || !ValidColour(colour)) return;
   CClientDC dc(window);
   if (!dc.IsValid()) return;
-  dc.SelectObject(&TheTools().pens[colour]);
+  dc.SelectObject(&SharedPaletteObjects().pens[colour]);
   dc.MoveTo(x1, y1);
   dc.LineTo(x2, y2);
 }

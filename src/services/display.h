@@ -26,6 +26,18 @@ inline constexpr size_t kStagingBufferBBytes = 3916800;
 
 // The sixteen drawing colours.
 extern const COLORREF DisplayPalette16[16];
+// The sixteen colours as pens and brushes, and a hollow brush: one set, made on first use
+// and kept until the process ends, for every drawing module (main view, tracking view).
+struct DisplayPaletteObjects {
+  DisplayPaletteObjects();
+  CBrush hollow;
+  CPen pens[16];
+  CBrush brushes[16];
+  // Selects colour's pen and its brush (`filled`) or the hollow brush; false for a colour
+  // outside 0 to 15.
+  bool Select(CDC& dc, int colour, bool filled);
+};
+DisplayPaletteObjects& SharedPaletteObjects();
 // Header of every grey blit; its palette is filled by InitDisplayTools.
 extern GrayDibInfo GrayDibHeader;
 

@@ -11,19 +11,9 @@ namespace {
 
 std::atomic<CWnd*> g_target{nullptr};
 
-// The drawing objects: pens and brushes per palette colour, the hollow brush, two fonts
-// and the blit buffer with its header. They live until the process ends.
+// The drawing objects: two fonts and the blit buffer with its header (pens and brushes
+// are the drawing layer's shared palette objects). They live until the process ends.
 struct TrackTools {
-  TrackTools() {
-    hollow.CreateHollowBrush();
-    for (int i = 0; i < 16; ++i) {
-      pens[i].CreatePen(PS_SOLID, 1, DisplayPalette16[i]);
-      brushes[i].CreateSolidBrush(DisplayPalette16[i]);
-    }
-  }
-  CBrush hollow;
-  CPen pens[16];
-  CBrush brushes[16];
   CFont fonts[2];
   std::once_flag fonts_once;
   std::mutex blit_mutex;  // the shared header and pixel buffer of DrawGrayImage
@@ -59,9 +49,7 @@ void ReleaseTrackDrawObjects() { g_target.store(nullptr); }
 
 void SelectPaletteObjects(CDC* dc, int colour, int filled) {
   if (!dc || !ValidColour(colour)) return;
-  TrackTools& t = Tools();
-  dc->SelectObject(&t.pens[colour]);
-  dc->SelectObject(filled ? &t.brushes[colour] : &t.hollow);
+  SharedPaletteObjects().Select(*dc, colour, filled != 0);
 }
 
 void SelectTextStyle(CDC* dc, int colour, int font) {

@@ -83,6 +83,7 @@ CTrackView::CTrackView(CLocalInfoSet* settings) : m_pEnforceSet(settings) {
   for (auto& s : m_nTrackSwitch) s.store(-1);
   for (int i = 0; i < 4; ++i) {
     m_nCamTracker[i].store(i);
+    m_nTrackerCamera[i].store(-1);
     m_nCamTargetLane[i].store(0);
     m_nTrStart[i].store(0);
     m_nTrEnd[i].store(0);
@@ -337,6 +338,7 @@ void CTrackView::LoadTrackSetup() {
     }
     m_nCamTargetLane[n].store(m_pEnforceSet->TARGET_LANE[n]);
     m_nCamTracker[n].store(n);
+    m_nTrackerCamera[n].store(n);
     m_nTrStart[n].store(0);
     m_nTrEnd[n].store(0);
     for (int j = 0; j < 3; ++j) {
@@ -418,6 +420,7 @@ void CTrackView::TrackingStart(int camera, int trigger_index, int loop_lane, int
   }
   m_nCamTargetLane[camera].store(target_lane);
   m_nCamTracker[camera].store(t);
+  m_nTrackerCamera[t].store(camera);
   m_nTrStart[camera].store(stored);
   platform::DebugTraceF("Tracking Thread[%d]= Index:%d/%d [Loop:%d/target:%d]-Tr_Start[%d], Tr_End[%d]", t,
                         trigger_index, stored, loop_lane, target_lane, stored, m_nTrEnd[camera].load());
@@ -449,6 +452,7 @@ void CTrackView::TrackingLaneChange(int camera, int loop_lane, int target_lane) 
     return;
   }
   m_nCamTracker[camera].store(t);
+  m_nTrackerCamera[t].store(camera);
   m_nCamTargetLane[camera].store(target_lane);
   {
     std::lock_guard<std::mutex> lock(m_csFeed[t]);
@@ -512,7 +516,8 @@ void CTrackView::TrackThread(platform::StopToken& token, int camera) {
     try {
       const int t = m_nCamTracker[camera].load();
       CTrackAnalysis* tracker = nullptr;
-      if (t >= 0 && t < kTrackers) tracker = m_pTrackers[t].get();
+      // Another camera's tracks on the same tracker are that camera's thread's.
+      if (t >= 0 && t < kTrackers && m_nTrackerCamera[t].load() == camera) tracker = m_pTrackers[t].get();
       if (tracker && tracker->FinishReason() != 0) {
         bool handed = false;
         int trigger = -1;

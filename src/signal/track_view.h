@@ -138,6 +138,10 @@ class CTrackView : public CCreateMMF, public platform::MessageHandler {
   std::array<int, kTrackers> m_nLaneList{};
   int m_nTrackedLanes = 0;
   std::array<std::atomic<int>, 4> m_nCamTracker;
+  // The camera whose tracks tracker t runs now (-1: none): two cameras may name the same
+  // tracker (a camera's own at load, a loop lane's at a start), and only the camera that
+  // started the tracker's tracks takes them.
+  std::array<std::atomic<int>, 4> m_nTrackerCamera;
   std::array<std::atomic<int>, 4> m_nCamTargetLane;
   std::array<std::atomic<int>, 4> m_nTrStart;
   std::array<std::atomic<int>, 4> m_nTrEnd;

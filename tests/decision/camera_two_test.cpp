@@ -639,6 +639,21 @@ TEST_F(CameraTwo, AnAnprVehicleOverTheLimitLeavesItsEvidencePairAndSpeedPictures
   EXPECT_EQ(q.bSpeedRequest.load(), 1);
   EXPECT_EQ(std::string(q.szSpeedPath).rfind("d:/plate_bmp/0506/", 0), 0u) << q.szSpeedPath;
   EXPECT_EQ(FilesBelow("d:/plate_bmp/0506", ".jpg").size(), 1u);
+  // With a capture board the requests go to it (and are taken there).
+  std::vector<std::string> asked;
+  e->SetEvidencePictureSink([&](int camera, const char* path, bool speed) {
+    asked.push_back(std::to_string(camera) + (speed ? " speed " : " dated ") + path);
+    return true;
+  });
+  DtuInfo r{};
+  r.Year = 2024;
+  r.cMonth = 5;
+  r.cDay = 6;
+  e->MakeEvidenceFileNameDate(1, &r, 2, "12가3456");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].rfind("1 dated d:/Evidence/2024/20240506/2/", 0), 0u) << asked[0];
+  EXPECT_EQ(q.bRequest.load(), 0);
+  e->SetEvidencePictureSink(nullptr);
   // The stacked speed bitmap carries the image speed.
   const auto bmps = FilesBelow("D:/ImageSpd", ".bmp");
   ASSERT_EQ(bmps.size(), 1u);

@@ -196,7 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Both camera lanes (DTU lanes 2 and 3).
         Case{"loop", 2, 0, "", true},
-        Case{"red-light", 2, 0, "the red-light objects are not created at start-up yet, so no signal decision is made"},
+        // Camera one's signal lane: each red-lamp vehicle gives one signal file, the others
+        // (on green) none. Camera two's speed lane is the loop station's case.
+        Case{"red-light", 2, 2, "", true},
         Case{"radar", 1, 0, ""}),
     [](const auto& info) {
       std::string name = info.param.station;

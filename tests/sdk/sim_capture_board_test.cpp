@@ -2,8 +2,12 @@
 #include "sdk/sim_capture_board.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -164,6 +168,55 @@ TEST(SimCaptureBoardConfig, AFileScriptsTheVehiclesAndTheLamp) {
   SetCaptureBoard(board);
   EXPECT_EQ(CurrentCaptureBoard(), board);
   SetCaptureBoard(nullptr);
+}
+
+// One datagram to the board's traffic socket of the station root; false when none listens.
+bool SendToBoard(const std::string& root, const std::string& text) {
+  const std::string path = root + "/run/sim-capture-board";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const bool sent = ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&addr),
+                             sizeof(addr)) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return sent;
+}
+
+TEST(SimCaptureBoardTraffic, ReportedVehiclesAndLampsAppearInTheSceneWhileTheBoardIsOpen) {
+  tvtest::TempStationRoot root;
+  auto scene = std::make_shared<JunctionScene>();
+  SimCaptureBoardConfig c;
+  c.free_run = false;
+  c.source[0] = scene;
+  c.traffic.scene_lane[2] = 3;  // DTU lane 2 is the scene's lane 3
+  c.traffic.loop_y = 110;
+  auto board = std::make_shared<SimCaptureBoard>(c);
+  EXPECT_FALSE(SendToBoard(root.path(), "vehicle 2 40"));  // nothing listens before the open
+  BYTE count = 0;
+  ASSERT_EQ(board->Open(&count), 1);
+  std::vector<BYTE> grey(JunctionScene::kWidth * JunctionScene::kHeight);
+  scene->RenderGrey(9, grey.data());  // frame 9 shown: the next is 10
+
+  // A lane without a scene lane, a speed out of range and a bad lamp are ignored.
+  ASSERT_TRUE(SendToBoard(root.path(), "vehicle 1 40"));
+  ASSERT_TRUE(SendToBoard(root.path(), "vehicle 2 0"));
+  ASSERT_TRUE(SendToBoard(root.path(), "lamp 300"));
+  ASSERT_TRUE(SendToBoard(root.path(), "vehicle 2 40"));
+  ASSERT_TRUE(SendToBoard(root.path(), "lamp 1"));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return scene->LampAt(10) == 1; }));
+  EXPECT_NE(scene->LampAt(9), 1);
+  // The reported vehicle came down its lane and has its front at the loop row in the next frame.
+  const SimVehicleState at = scene->VehicleAt(0, 10);
+  ASSERT_TRUE(at.visible);
+  EXPECT_GE(at.y, 110);
+  EXPECT_LT(at.y, 115);
+  EXPECT_NEAR(at.x, JunctionScene::LaneCentre(3, at.y), 1.0);
+  EXPECT_LT(scene->VehicleAt(0, 5).y, at.y);
+  EXPECT_FALSE(scene->VehicleAt(1, 10).visible);  // the ignored ones added nothing
+
+  board->Close();
+  EXPECT_FALSE(SendToBoard(root.path(), "vehicle 2 40"));
 }
 
 }  // namespace

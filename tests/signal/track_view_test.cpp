@@ -216,6 +216,35 @@ TEST_F(TrackViewTest, AVehicleOnRedIsTrackedAndHandedOverToTheMainWindow) {
   EXPECT_GT(+st_->blocks.c_TrackVolTimeMMF[0].record[7].tmHandOver.time, 0);
 }
 
+TEST_F(TrackViewTest, ATrackOnTheTrackerOfAnotherCameraGoesToTheCameraThatStartedIt) {
+  // Camera 0 tracks its loop lane 2 on tracker 1, which camera 1 names as its own since the
+  // load: camera 1's track thread leaves the track to camera 0's.
+  Open();
+  ASSERT_EQ(view_->CameraTracker(1), 1);
+  SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackLaneChange, 122);
+  ASSERT_EQ(view_->TrackingSwitch(1), 1);
+  JunctionScene scene;
+  clsboard::SimVehicleSpec v;
+  v.lane = 2;
+  const int id = scene.AddVehicle(v);
+  std::vector<BYTE> frame(kTrackFrameBytes);
+  int64_t n = 0;
+  auto feed = [&] {
+    scene.RenderGrey(n++, frame.data(), 320);
+    view_->FeedFrame(frame.data());
+  };
+  while (scene.VehicleAt(id, n).y < 112) feed();
+  st_->DtuTrackingStart(0, 7, 1, 100);
+  SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10722);  // loop lane 2
+  ASSERT_EQ(view_->CameraTracker(0), 1);
+  for (int k = 0; k < 150 && main_->Count(WM_TRACK_PROCESSING, kTrackResult, 0) == 0; ++k) feed();
+  ASSERT_TRUE(main_->WaitFor(WM_TRACK_PROCESSING, kTrackResult, 0));
+  EXPECT_EQ(+st_->Share(0).queHead, 1u);
+  EXPECT_EQ(+st_->blocks.c_TrackQueueMMF[0].slot[0].nTriggerIndex, 7);
+  EXPECT_EQ(+st_->Share(1).queHead, 0u);
+  EXPECT_EQ(main_->Count(WM_TRACK_PROCESSING, kTrackResult, 1), 0u);
+}
+
 TEST_F(TrackViewTest, TracksNotHandedOverAreLoggedAndNoticed) {
   // A frame step above the limit ends every track at once (reason 2); then a track whose
   // box starts outside the end region leaves at once, without moving (no motion).

@@ -119,6 +119,55 @@ TEST(TrafficScript, APlaySendsEachExitAfterItsEntryInTimeOrder) {
   EXPECT_TRUE(events.empty());
 }
 
+TEST(TrafficScript, ASiteWithRedLampVehiclesHasASignalHeadThatTurnsRedBeforeEach) {
+  // No red vehicle: no head, frames without lamp bits.
+  const sim::TrafficScript plain = Parse("vehicle 0 2 50 car 1\n");
+  EXPECT_EQ(plain.vehicles[0].lamp, 0);
+  EXPECT_TRUE(sim::SignalLampChanges(plain).empty());
+  // Green, then yellow and red before each red vehicle, green after it has left; a red
+  // vehicle close behind another keeps the head red.
+  const sim::TrafficScript s = Parse("vehicle 0 2 50 car 1\nvehicle 3000 2 40 car 2 red\n"
+                                     "vehicle 9000 2 40 car 3 red\nvehicle 9500 3 40 car 4 red\n");
+  EXPECT_EQ(s.vehicles[0].lamp, sim::kLampGreen);
+  EXPECT_EQ(s.vehicles[1].lamp, sim::kLampRed);
+  const sim::Bytes green = sim::LoopFrameData(s.vehicles[0], 1, 1);
+  EXPECT_EQ(green[15], sim::kLampGreen);
+  EXPECT_EQ(green[18] * 256 + green[19], 0);
+  const sim::Bytes red = sim::LoopFrameData(s.vehicles[1], 1, 2);
+  EXPECT_EQ(red[15], sim::kLampRed);
+  EXPECT_EQ(red[18] * 256 + red[19], sim::kRedTimeMs / 10);  // 10-ms units
+  const int64_t exit1 = 3000 + sim::ExitDelayMs(s.vehicles[1]) + sim::kGreenAfterExitMs;
+  const int64_t exit3 = 9500 + sim::ExitDelayMs(s.vehicles[3]) + sim::kGreenAfterExitMs;
+  std::vector<std::pair<int64_t, int>> got;
+  for (const auto& c : sim::SignalLampChanges(s)) got.emplace_back(c.at_ms, c.lamp);
+  EXPECT_EQ(got, (std::vector<std::pair<int64_t, int>>{{0, 8}, {1000, 2}, {2000, 1}, {exit1, 8}, {7000, 2},
+                                                          {8000, 1}, {exit3, 8}}));
+  // A play reports them before the vehicle events of their time (a red vehicle at once:
+  // yellow and red at the start).
+  std::vector<std::string> events;
+  sim::TrafficEvents e;
+  e.on_entry = [&](const sim::TrafficVehicle& v) { events.push_back("in " + std::to_string(v.number)); };
+  e.on_lamp = [&](uint8_t lamp) { events.push_back("lamp " + std::to_string(lamp)); };
+  const sim::TrafficScript first = Parse("vehicle 0 2 50 car 1\nvehicle 1000 2 40 car 2 red\n");
+  EXPECT_EQ(sim::PlayTraffic(first, e), 2u);
+  EXPECT_EQ(events, (std::vector<std::string>{"lamp 2", "lamp 1", "in 1", "in 2", "lamp 8"}));
+}
+
+TEST(TrafficScript, AnExitCarriesTheEnforcementKindTheStationSetForTheLane) {
+  const sim::TrafficScript s = Parse("vehicle 0 2 50 car 1\n");
+  sim::Bytes exit = sim::LoopFrameData(s.vehicles[0], 2, 1);
+  sim::ApplyDtuLaneSettings(&exit, 2, sim::Bytes(8, 0));  // no settings yet: speed
+  EXPECT_EQ(exit[16], 1);
+  sim::Bytes settings(40, 0);
+  settings[10] = 5;
+  settings[11] = 4;  // lane 2: signal
+  sim::ApplyDtuLaneSettings(&exit, 2, settings);
+  EXPECT_EQ(exit[16], 4);
+  sim::Bytes entry = sim::LoopFrameData(s.vehicles[0], 1, 1);
+  sim::ApplyDtuLaneSettings(&entry, 2, settings);
+  EXPECT_EQ(entry[16], 0);  // entries carry no kind
+}
+
 TEST(TrafficScript, OutcomeFilesReadBackAsWritten) {
   std::vector<sim::ExpectedOutcome> out{{1, true, 2, 95, "12가3456"}, {2, false, 3, 50, "34나5678"}};
   const std::string text = sim::FormatExpectedOutcome(out);

@@ -162,6 +162,15 @@ StationProcess::StationProcess(StationOptions options)
 StationProcess::~StationProcess() {
   StopTraffic();
   if (pid_ > 0) Stop(20000);
+  // TARVELO_E2E_KEEP=<folder> keeps the station's output there for a look after the run.
+  if (const char* keep = std::getenv("TARVELO_E2E_KEEP"); keep != nullptr && *keep != '\0') {
+    std::error_code ec;
+    fs::create_directories(keep, ec);
+    fs::copy_file(options_.root + "/station-output.log",
+                  fs::path(keep) / (options_.station + "-station-output.log"), fs::copy_options::overwrite_existing, ec);
+    fs::copy(options_.root + "/d/System_Log", fs::path(keep) / (options_.station + "-System_Log"),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  }
   if (watcher_.joinable()) {
     const char b = 1;
     if (::write(stop_pipe_[1], &b, 1) != 1) {
@@ -209,6 +218,12 @@ bool StationProcess::MakeRoot(std::string* error) {
       if (error) *error = "cannot set " + pair + " in " + file;
       return false;
     }
+  }
+  // Without a mix of the caller's, the station's for the simulated cameras, which draw each
+  // tagged vehicle's plate.
+  if (options_.traffic.empty()) {
+    fs::copy_file(demo / "traffic" / (options_.station + ".txt"), root / "sim" / "traffic.txt",
+                  fs::copy_options::overwrite_existing, ec);
   }
   return true;
 }
@@ -347,11 +362,24 @@ void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_e
       index_of[v.number] = static_cast<uint8_t>(n);
       SendMain(sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
       if (kCameraOfLane[v.lane]) sim::SendCameraPulse(options_.root, kCameraOfLane[v.lane], 0, v.number);
+      sim::SendBoardVehicle(options_.root, v);  // the tracking camera of a red-light station
+    };
+    // A site with a signal head: the main DTU reports each lamp change.
+    events.on_lamp = [&](uint8_t lamp) {
+      auto level = [lamp](uint8_t bit) { return static_cast<uint8_t>(lamp & bit ? 200 : 0); };
+      std::lock_guard<std::mutex> lock(devices_->mutex);
+      if (devices_->dtu_main) devices_->dtu_main->SendLamp(lamp, level(1), level(2), level(4), level(8));
+      sim::SendBoardLamp(options_.root, lamp);
     };
     events.on_exit = [&](const sim::TrafficVehicle& v) {
       const uint8_t index = index_of[v.number];
       index_of.erase(v.number);
-      SendMain(sim::LoopFrameData(v, 2, index));
+      sim::Bytes exit = sim::LoopFrameData(v, 2, index);
+      {
+        std::lock_guard<std::mutex> lock(devices_->mutex);
+        if (devices_->dtu_main) sim::ApplyDtuLaneSettings(&exit, v.lane, devices_->dtu_main->Settings());
+      }
+      SendMain(exit);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         exit_times_[v.number] = NowMs();

@@ -220,6 +220,22 @@ TEST_F(DtuControlTest, VehicleFramesGoToTheLoopOfTheTriggerMode) {
   }
 }
 
+TEST_F(DtuControlTest, AThirdDtuWithoutAnOpenPortLeavesTheLaneModes) {
+  // A camera two's day/night change sends the third DTU's settings; on a station without
+  // that DTU its never-built record must not stop the lanes. Once its port is open the
+  // station follows its record as the first DTU's.
+  CLocalInfoSet& s = *station_.set;
+  CDtuControl& c = Control();
+  const int modes[4] = {s.ENFORCE_MODE[0], s.ENFORCE_MODE[1], s.ENFORCE_MODE[2], s.ENFORCE_MODE[3]};
+  ASSERT_NE(modes[0], 0);
+  c.ControlDtuSettingData3(2);
+  EXPECT_EQ(Queued(2).size(), 1u);
+  for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(s.ENFORCE_MODE[lane], modes[lane]) << lane;
+  c.m_bPortOpen[2] = 1;
+  c.ControlDtuSettingData3(2);
+  EXPECT_EQ(s.ENFORCE_MODE[0], 0);  // the record's code 0
+}
+
 TEST_F(DtuControlTest, SettingsRecordFollowsTheSettings) {
   CLocalInfoSet& s = *station_.set;
   CDtuControl& c = Control();

@@ -228,11 +228,22 @@ int main(int argc, char** argv) {
         index_of[v.number] = static_cast<uint8_t>(n);
         dtu.SendFrame(static_cast<uint8_t>(vehicle_opcode), sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
         if (!cameras[v.lane].empty()) sim::SendCameraPulse(station_root, cameras[v.lane], 0, v.number);
+        sim::SendBoardVehicle(station_root, v);  // the tracking camera sees it too
+      };
+      // A site with a signal head reports each lamp change (all levels lit or dark).
+      events.on_lamp = [&](uint8_t lamp) {
+        auto level = [lamp](uint8_t bit) { return static_cast<uint8_t>(lamp & bit ? 200 : 0); };
+        dtu.SendLamp(lamp, level(1), level(2), level(4), level(8));
+        sim::SendBoardLamp(station_root, lamp);
+        std::printf("lamp %d\n", lamp);
+        std::fflush(stdout);
       };
       events.on_exit = [&](const sim::TrafficVehicle& v) {
         const uint8_t index = index_of[v.number];
         index_of.erase(v.number);
-        dtu.SendFrame(static_cast<uint8_t>(vehicle_opcode), sim::LoopFrameData(v, 2, index));
+        sim::Bytes exit = sim::LoopFrameData(v, 2, index);
+        sim::ApplyDtuLaneSettings(&exit, v.lane, dtu.Settings());  // the lane's kind as the station set it
+        dtu.SendFrame(static_cast<uint8_t>(vehicle_opcode), exit);
         const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();

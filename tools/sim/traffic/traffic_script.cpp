@@ -74,6 +74,10 @@ bool ParseTrafficScript(std::istream& in, TrafficScript* script, std::string* er
       return Fail(error, line_no, "unknown entry " + word);
     }
   }
+  // A site with red-lamp vehicles has a signal head: the others pass on green.
+  const bool signal_site =
+      std::any_of(out.vehicles.begin(), out.vehicles.end(), [](const TrafficVehicle& v) { return v.red; });
+  for (TrafficVehicle& v : out.vehicles) v.lamp = v.red ? kLampRed : signal_site ? kLampGreen : 0;
   *script = std::move(out);
   return true;
 }
@@ -141,12 +145,38 @@ Bytes LoopFrameData(const TrafficVehicle& v, uint8_t inout, uint8_t trigger_inde
     d[13] = v.truck ? 1 : 0;
     d[16] = 1;  // enforcement kind: speed
   }
+  d[15] = v.red ? kLampRed : v.lamp;
   if (v.red) {
-    d[15] = 1;  // red lamp
-    d[18] = 0x0B;
-    d[19] = 0xB8;  // 3000 ms of red
+    const int red = static_cast<int>(kRedTimeMs / 10);  // the DTU counts red time in 10 ms
+    d[18] = static_cast<uint8_t>(red >> 8);
+    d[19] = static_cast<uint8_t>(red & 0xFF);
   }
   return d;
+}
+
+void ApplyDtuLaneSettings(Bytes* frame, int lane, const Bytes& settings) {
+  if (frame == nullptr || frame->size() < 20 || (*frame)[1] != 2 || lane < 1 || lane > 4 || settings.size() < 14) return;
+  (*frame)[16] = settings[static_cast<size_t>(9 + lane)];
+}
+
+std::vector<LampChange> SignalLampChanges(const TrafficScript& script, double loop_distance_m) {
+  std::vector<LampChange> out;
+  for (const TrafficVehicle& v : script.vehicles) {
+    if (!v.red) continue;
+    if (out.empty()) out.push_back({0, kLampGreen});
+    const int64_t red_at = std::max<int64_t>(0, v.at_ms - kRedTimeMs);
+    const int64_t yellow_at = std::max<int64_t>(0, red_at - kYellowMs);
+    const int64_t green_at = v.at_ms + ExitDelayMs(v, loop_distance_m) + kGreenAfterExitMs;
+    if (out.back().lamp == kLampGreen && out.back().at_ms > 0 && yellow_at <= out.back().at_ms) {
+      out.back().at_ms = std::max(out.back().at_ms, green_at);  // the head is still red: one phase
+      continue;
+    }
+    if (yellow_at <= out.back().at_ms) out.pop_back();  // the first red at once
+    out.push_back({yellow_at, kLampYellow});
+    out.push_back({std::max(red_at, yellow_at), kLampRed});
+    out.push_back({green_at, kLampGreen});
+  }
+  return out;
 }
 
 bool IsSpeeder(const TrafficVehicle& v, const TrafficLimits& limits) {
@@ -189,21 +219,26 @@ std::string FormatExpectedOutcome(const std::vector<ExpectedOutcome>& outcome) {
 
 size_t PlayTraffic(const TrafficScript& script, const TrafficEvents& events, const std::atomic<bool>* stop,
                    double loop_distance_m, int64_t max_exit_delay_ms) {
+  enum Kind { kLamp, kEntry, kExit };  // the order of events of one time
   struct Event {
     int64_t at_ms;
-    bool exit;
+    Kind kind;
     const TrafficVehicle* v;
+    uint8_t lamp;
   };
   std::vector<Event> timeline;
   timeline.reserve(script.vehicles.size() * 2);
   for (const TrafficVehicle& v : script.vehicles) {
-    timeline.push_back({v.at_ms, false, &v});
+    timeline.push_back({v.at_ms, kEntry, &v, 0});
     int64_t delay = ExitDelayMs(v, loop_distance_m);
     if (max_exit_delay_ms > 0) delay = std::min(delay, max_exit_delay_ms);
-    timeline.push_back({v.at_ms + delay, true, &v});
+    timeline.push_back({v.at_ms + delay, kExit, &v, 0});
+  }
+  if (events.on_lamp) {
+    for (const LampChange& c : SignalLampChanges(script, loop_distance_m)) timeline.push_back({c.at_ms, kLamp, nullptr, c.lamp});
   }
   std::stable_sort(timeline.begin(), timeline.end(), [](const Event& a, const Event& b) {
-    return a.at_ms != b.at_ms ? a.at_ms < b.at_ms : (!a.exit && b.exit);
+    return a.at_ms != b.at_ms ? a.at_ms < b.at_ms : a.kind < b.kind;
   });
   const auto start = std::chrono::steady_clock::now();
   size_t exits = 0;
@@ -216,7 +251,9 @@ size_t PlayTraffic(const TrafficScript& script, const TrafficEvents& events, con
       if (now >= due) break;
       std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(due - now, std::chrono::milliseconds(50)));
     }
-    if (e.exit) {
+    if (e.kind == kLamp) {
+      events.on_lamp(e.lamp);
+    } else if (e.kind == kExit) {
       if (events.on_exit) events.on_exit(*e.v);
       ++exits;
     } else if (events.on_entry) {
@@ -242,8 +279,7 @@ bool StationLogHolds(const std::string& root, const std::string& text) {
 
 namespace {
 
-bool SendCameraDatagram(const std::string& root, const std::string& text) {
-  const std::string path = root + "/run/sim-camera-triggers";
+bool SendDatagram(const std::string& path, const std::string& text) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof(addr.sun_path)) return false;
@@ -256,12 +292,25 @@ bool SendCameraDatagram(const std::string& root, const std::string& text) {
   return sent;
 }
 
+bool SendCameraDatagram(const std::string& root, const std::string& text) {
+  return SendDatagram(root + "/run/sim-camera-triggers", text);
+}
+
 }  // namespace
 
 bool SendCameraPulse(const std::string& root, const std::string& address, unsigned line, int vehicle) {
   std::string text = address + " " + std::to_string(line);
   if (vehicle > 0) text += " " + std::to_string(vehicle);
   return SendCameraDatagram(root, text);
+}
+
+bool SendBoardVehicle(const std::string& root, const TrafficVehicle& v) {
+  return SendDatagram(root + "/run/sim-capture-board",
+                      "vehicle " + std::to_string(v.lane) + " " + std::to_string(v.speed));
+}
+
+bool SendBoardLamp(const std::string& root, uint8_t lamp) {
+  return SendDatagram(root + "/run/sim-capture-board", "lamp " + std::to_string(lamp));
 }
 
 bool SendCameraFault(const std::string& root, const std::string& address, const std::string& kind, int count) {

@@ -32,6 +32,9 @@ struct TrafficVehicle {
   bool truck = false;
   uint64_t plate_seed = 0;
   bool red = false;      // passes under a red lamp
+  // Lamp byte of its frames (1 red, 8 green; 0: no signal head at the site). Set by the
+  // parser: a red vehicle 1; every other vehicle 8 when the script has a red vehicle.
+  uint8_t lamp = 0;
 };
 
 struct TrafficScript {
@@ -55,9 +58,28 @@ int VehicleLengthDm(const TrafficVehicle& v);
 // The 20 data bytes of the vehicle's loop frame (opcode 0x31): kind 4 (one image), in/out,
 // trigger index, lane; on the exit the speed, both loop pairs' speeds, both loops'
 // occupancy in ms for the vehicle's length (at the loop length discount of 15 dm), the
-// truck flag and enforcement kind 1 (speed); for a red-lamp vehicle lamp state 1 and a red
-// time of 3 s.
+// truck flag and enforcement kind 1 (speed); the vehicle's lamp byte, and for a red-lamp
+// vehicle the red time, kRedTimeMs in 10-ms units.
 Bytes LoopFrameData(const TrafficVehicle& v, uint8_t inout, uint8_t trigger_index);
+
+// A DTU reports on each exit the enforcement kind that the station set for the lane (the
+// lane mode bytes 10 to 13 of its last settings frame, opcode 0x11): `frame`'s byte 16
+// takes it. Without settings (fewer than 14 bytes) the frame keeps kind 1.
+void ApplyDtuLaneSettings(Bytes* frame, int lane, const Bytes& settings);
+
+// The signal head of a site with red-lamp vehicles: green, then for each red vehicle
+// yellow kYellowMs before its red onset and red kRedTimeMs before it reaches the loop,
+// green again kGreenAfterExitMs after its exit (red phases that would overlap are one).
+// Empty for a script without red vehicles.
+constexpr int64_t kRedTimeMs = 1000;
+constexpr int64_t kYellowMs = 1000;
+constexpr int64_t kGreenAfterExitMs = 300;
+constexpr uint8_t kLampRed = 1, kLampYellow = 2, kLampGreen = 8;
+struct LampChange {
+  int64_t at_ms = 0;
+  uint8_t lamp = 0;
+};
+std::vector<LampChange> SignalLampChanges(const TrafficScript& script, double loop_distance_m = 5.0);
 
 // Whether the station should enforce the vehicle: above the car or truck limit.
 struct TrafficLimits {
@@ -81,9 +103,12 @@ std::string FormatExpectedOutcome(const std::vector<ExpectedOutcome>& outcome);
 // Plays a script in real time: `on_entry` at each vehicle's entry time, `on_exit` when it
 // leaves the exit loop (events in time order, from the calling thread). Ends early when
 // `stop` turns true; returns the number of vehicles whose exit was played.
+// With `on_lamp` the signal head's changes (SignalLampChanges) are played too, each
+// before the vehicle events of its time.
 struct TrafficEvents {
   std::function<void(const TrafficVehicle&)> on_entry;
   std::function<void(const TrafficVehicle&)> on_exit;
+  std::function<void(uint8_t lamp)> on_lamp;
 };
 // A loop takes one vehicle at a time: `max_exit_delay_ms` (0: none) caps the time from
 // entry to exit, so that a dense load stream (closer than real headways) keeps each
@@ -98,6 +123,12 @@ bool StationLogHolds(const std::string& root, const std::string& text);
 // One hardware trigger pulse for a simulated camera of the station under `root`, tagged
 // with a vehicle number (0: untagged). False when no station listens.
 bool SendCameraPulse(const std::string& root, const std::string& address, unsigned line, int vehicle);
+
+// The simulated capture board of the station under `root` (its [TRAFFIC] section) is told
+// of a vehicle at the loop and of a lamp change, so that the tracking camera sees them.
+// False when no board listens.
+bool SendBoardVehicle(const std::string& root, const TrafficVehicle& v);
+bool SendBoardLamp(const std::string& root, uint8_t lamp);
 
 // A fault of a simulated camera of the station under `root`: kind retrieve, consistency
 // (`count` retrievals fail), disconnect or reconnect.
