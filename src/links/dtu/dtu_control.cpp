@@ -356,8 +356,15 @@ void CDtuControl::SendThreadBody(int link, platform::StopToken& token) {
       }
     }
     if (!taken) {
-      // Nothing to send: a push wakes the thread, so an idle link does not poll.
-      token.WaitWakeOrStop(kSendIdleWaitMs);
+      // Nothing to send: a push wakes the thread, so an idle link does not poll. Link 1
+      // through the serial poller keeps the 100-ms tick: its answers reach this object
+      // only once the owner holds it, after construction, and the start-up frames queued
+      // by the constructor must not go out before then.
+      if (!port_checked) {
+        token.SleepOrStop(100);
+      } else {
+        token.WaitWakeOrStop(kSendIdleWaitMs);
+      }
       continue;
     }
     if (entry.nLength > 60) {
