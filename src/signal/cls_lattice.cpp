@@ -43,6 +43,10 @@ CClsLattice::CClsLattice(CLocalInfoSet* settings) : m_pEnforceSet(settings) {
 }
 
 CClsLattice::~CClsLattice() {
+  // A paused replay waits on its play event (on the station's clock, which a test may hold
+  // still): the stop is requested first, then the event wakes it to see the stop.
+  m_ReplayThread.RequestStop();
+  m_PlayEvent.Set();
   m_ReplayThread.Stop();
   StopMjpgRecording();
   std::lock_guard<std::mutex> lock(m_csReplay);

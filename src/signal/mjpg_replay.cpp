@@ -263,6 +263,7 @@ void CClsLattice::ReplayThread(platform::StopToken& token) {
     if (m_pEnforceSet->SINULATION_MODE == 1) {
       // A pause holds the replay; the wait is bounded so that a stop is seen.
       if (!m_PlayEvent.Wait(100)) continue;
+      if (token.stop_requested()) break;
     }
     ReplayStep();
     if (!token.SleepOrStop(m_nReplayPeriod.load())) break;
