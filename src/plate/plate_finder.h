@@ -140,6 +140,16 @@ class CPlateFinder {
   void MakeBinaryLevelImages(int width, int height);
   void ExtractCharBlobs(int width, int height, int set);
   void CleanBlobImage(int width, int height, Rows rows);
+  // The character blobs of one binary level (at most kMaxBlobs into blobs; returns their
+  // count): the level cleaned by CleanBlobImage and labelled. ByRuns cleans and labels the
+  // level's pixel runs and leaves the level as it is; it returns -1 where it cannot give
+  // the same blobs as ByFlood (a pixel neither 0 nor 255, a region of kMaxStack pixels).
+  // ByFlood cleans a copy in the scratch image and floods it with the region labeller.
+  int LevelBlobsByRuns(int width, int height, Rows level, PixelRect* blobs);
+  int LevelBlobsByFlood(int width, int height, Rows level, PixelRect* blobs);
+  // CleanBlobImage on the runs of a level: m_runs and m_runRows receive the runs of the
+  // cleaned image. False when a pixel is neither 0 nor 255.
+  bool CleanBlobRuns(int width, int height, Rows level);
   void FilterCharBlobs(int pass, int width, int height, int set);
   int MatchHypothesesByCount(int kind, PLATEMATCHINFO* records, int box_count, PLATEHYPOINFO* list, int count);
   void ApplyFineConstraint(int kind, int width, int height);
@@ -204,6 +214,9 @@ class CPlateFinder {
 
   std::unique_ptr<CRegionLabel> m_labeller;       // minimum size 26 (blobs)
   std::unique_ptr<CRegionLabel> m_strokeLabeller; // minimum size 0 (strokes, refinding)
+  std::unique_ptr<CRunLabel> m_runLabeller;       // the blobs, from the level's runs
+  std::vector<PixelRun> m_runs;                   // runs of the cleaned level, row by row
+  std::vector<int32_t> m_runRows;                 // first run of each row, and the end
   std::unique_ptr<CharBoxStage> m_boxStage;
   std::unique_ptr<CharBoxStage> m_boxStage2;
 
