@@ -5,11 +5,13 @@
 //                    region, as bench_traffic_plates reads them;
 //   BM_WholeFrame  - whole 1280 x 960 frames, one of every kind the generator draws by day
 //                    and one by night, as bench_plate_read reads them.
-// Each iteration reads one frame of the set in turn. The per-frame readings (text, kind,
-// pass, plate box) go to the file named by --results FILE, to compare two builds.
+// Each iteration reads every frame of the set once; ms_per_frame is the thread CPU time
+// per frame. The per-frame readings (text, kind, pass, plate box) go to the file named by
+// --results FILE, to compare two builds.
 //
 //   bench_plate_frame [--results FILE] [benchmark options]
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstring>
@@ -134,25 +136,39 @@ std::vector<Case>& Whole() {
   return cases;
 }
 
+double ThreadMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// One iteration reads every frame of the set once; ms_per_frame is the thread CPU time
+// per frame over all iterations.
 void Run(benchmark::State& state, const std::vector<Case>& cases) {
   if (cases.empty()) {
     state.SkipWithError("no frames");
     return;
   }
   static Caller caller;
-  size_t i = 0;
+  double ms = 0;
+  int64_t frames = 0;
   for (auto _ : state) {
-    caller.Read(cases[i]);
-    benchmark::DoNotOptimize(caller.info.szPlateText);
-    i = (i + 1) % cases.size();
+    const double t0 = ThreadMs();
+    for (const Case& c : cases) {
+      caller.Read(c);
+      benchmark::DoNotOptimize(caller.info.szPlateText);
+    }
+    ms += ThreadMs() - t0;
+    frames += static_cast<int64_t>(cases.size());
   }
   state.counters["frames"] = static_cast<double>(cases.size());
+  state.counters["ms_per_frame"] = frames > 0 ? ms / static_cast<double>(frames) : 0.0;
 }
 
 void BM_StationCut(benchmark::State& state) { Run(state, Station()); }
 void BM_WholeFrame(benchmark::State& state) { Run(state, Whole()); }
-BENCHMARK(BM_StationCut)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StationCut)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 void WriteResults(const char* path) {
   FILE* f = std::fopen(path, "w");
