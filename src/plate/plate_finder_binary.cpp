@@ -2,6 +2,7 @@
 // the count match that groups hypotheses, and the fine constraint that re-filters each
 // grouped hypothesis by its own character size.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -158,16 +159,60 @@ void CloseBackgroundRows(int height, const int32_t* counts, int32_t* smooth, int
   }
 }
 
-// Appends the runs of set pixels of a row; false when a set pixel is not 255.
-bool AppendRowRuns(const uint8_t* row, int width, std::vector<PixelRun>& runs) {
-  uint8_t all = 255;
-  for (int x = NextSet(row, 0, width); x < width;) {
-    const int start = x;
-    while (x < width && row[x] != 0) all &= row[x++];
-    runs.push_back({start, x - 1});
-    x = NextSet(row, x, width);
+// The set pixels of eight bytes as bits (byte i -> bit i); false when a byte is neither 0
+// nor 255.
+inline bool ByteMask8(const uint8_t* p, uint64_t* bits) {
+  if constexpr (std::endian::native != std::endian::little) {
+    bool binary = true;
+    *bits = 0;
+    for (int i = 0; i < 8; ++i) {
+      binary &= p[i] == 0 || p[i] == 255;
+      *bits |= static_cast<uint64_t>(p[i] != 0) << i;
+    }
+    return binary;
   }
-  return all == 255;
+  uint64_t word;
+  std::memcpy(&word, p, sizeof(word));
+  const uint64_t high = word & 0x8080808080808080ULL;
+  *bits = ((high >> 7) * 0x0102040810204080ULL) >> 56;
+  return word == (high >> 7) * 0xFFu;
+}
+
+// Appends the runs of set pixels of a row; false when a set pixel is not 255. The row is
+// read as bit masks of 64 pixels; each run is found from the mask's changes.
+bool AppendRowRuns(const uint8_t* row, int width, std::vector<PixelRun>& runs) {
+  bool binary = true;
+  uint64_t carry = 0;  // the pixel left of the block
+  int start = 0;
+  for (int base = 0; base < width; base += 64) {
+    uint64_t bits = 0;
+    const int n = std::min(64, width - base);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t b8;
+      binary &= ByteMask8(row + base + i, &b8);
+      bits |= b8 << i;
+    }
+    for (; i < n; ++i) {
+      const uint8_t v = row[base + i];
+      binary &= v == 0 || v == 255;
+      bits |= static_cast<uint64_t>(v != 0) << i;
+    }
+    // Bit i of change: pixel i differs from the pixel left of it.
+    uint64_t change = bits ^ ((bits << 1) | carry);
+    if (n < 64) change &= (uint64_t{1} << n) - 1;
+    carry = bits >> 63;
+    while (change != 0) {
+      const int at = base + std::countr_zero(change);
+      change &= change - 1;
+      if ((bits >> (at - base)) & 1u)
+        start = at;
+      else
+        runs.push_back({start, at - 1});
+    }
+  }
+  if (width > 0 && row[width - 1] != 0) runs.push_back({start, width - 1});
+  return binary;
 }
 
 }  // namespace

@@ -185,8 +185,9 @@ TEST_F(FinderTest, BlobsFromRunsEqualTheFloodedCleanedLevel) {
       for (int y = y0; y < y0 + rows; ++y)
         for (int x = rnd(step); x < kW; x += step) level[y][x] = level[y][x + 1 < kW ? x + 1 : x] = 255;
     }
-    const int n_runs = f->LevelBlobsByRuns(kW, kH, level, by_runs.data());
-    const int n_flood = f->LevelBlobsByFlood(kW, kH, level, by_flood.data());
+    const int w = kW - rnd(64), h = kH - rnd(8);  // rows of whole and broken 64-pixel blocks
+    const int n_runs = f->LevelBlobsByRuns(w, h, level, by_runs.data());
+    const int n_flood = f->LevelBlobsByFlood(w, h, level, by_flood.data());
     ASSERT_EQ(n_runs, n_flood) << "round " << round;
     for (int i = 0; i < n_flood; ++i) EXPECT_EQ(by_runs[i], by_flood[i]) << "round " << round << " blob " << i;
   }
