@@ -207,7 +207,7 @@ class CPlateFinder {
   Rows m_setRows[2][kFinderLevels] = {};
   int32_t m_pixelCounts[2][kFinderLevels] = {};
 
-  std::vector<int32_t> m_windowTable;  // window sum -> mean of the current pass
+  std::vector<int32_t> m_windowTables[2];  // window sum -> mean of each pass's window
   std::vector<int32_t> m_table9;       // s / 9, 2304 entries
   std::vector<int32_t> m_table49;      // s / 49, 12,544 entries
   std::vector<int32_t> m_table117;     // s / 117, 117 x 256 entries

@@ -94,16 +94,19 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
   for (int pass = 0; pass < 2; ++pass) {
     m_windowW = pass == 0 ? 13 : 9;
     m_windowH = 9;
-    const int area = m_windowW * m_windowH;
-    for (int s = 0; s < area * 256; ++s) m_windowTable[static_cast<size_t>(s)] = s / area;
-    BoxFilterWithTable(width, height, work, mean, m_windowW, m_windowH, m_windowTable.data());
+    const std::vector<int32_t>& table = m_windowTables[pass];  // window sum -> mean
+    BoxFilterWithTable(width, height, work, mean, m_windowW, m_windowH, table.data());
     FillUnwrittenMean(width, height, m_windowW, m_windowH, work, mean);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* wy = work[y];
+      const uint8_t* my = mean[y];
+      uint8_t* dy = dev[y];
       for (int x = 0; x < width; ++x) {
-        const int d = std::abs(work[y][x] - mean[y][x]);
-        dev[y][x] = static_cast<uint8_t>(d < 6 ? 6 : d);
+        const int d = std::abs(wy[x] - my[x]);
+        dy[x] = static_cast<uint8_t>(d < 6 ? 6 : d);
       }
-    BoxFilterWithTable(width, height, dev, dev_mean, m_windowW, m_windowH, m_windowTable.data());
+    }
+    BoxFilterWithTable(width, height, dev, dev_mean, m_windowW, m_windowH, table.data());
     FillUnwrittenMean(width, height, m_windowW, m_windowH, dev, dev_mean);
     const int base = pass * m_levelsPerPass;
     BuildEdgeMap(width, height, work, mean, &m_setRows[kBright][base], &m_setRows[kDark][base], dev_mean,
