@@ -190,6 +190,12 @@ bool AppendRowRuns(const uint8_t* row, int width, std::vector<PixelRun>& runs) {
   for (int base = 0; base < width; base += 64) {
     uint64_t bits = 0;
     const int n = std::min(64, width - base);
+    if (n == 64 && carry == 0) {
+      // Most blocks of a level are clear: one look at all 64 pixels.
+      uint64_t words[8];
+      std::memcpy(words, row + base, sizeof(words));
+      if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0) continue;
+    }
     int i = 0;
     for (; i + 8 <= n; i += 8) {
       uint64_t b8;
