@@ -147,15 +147,13 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
         m_count[static_cast<size_t>(i)] = b - a + 1;
         m_box[static_cast<size_t>(i)] = {a, y, b, y};
       } else {
-        m_count[static_cast<size_t>(r)] += b - a + 1;
+        if ((m_count[static_cast<size_t>(r)] += b - a + 1) >= CRegionLabel::kMaxStack) return false;
         PixelRect& box = m_box[static_cast<size_t>(r)];
         box.x0 = std::min(box.x0, a);
         box.x1 = std::max(box.x1, b);
         box.y1 = y;
       }
     }
-  for (int32_t i = row_start[1]; i < row_start[height - 1]; ++i)
-    if (parent[i] == i && m_count[static_cast<size_t>(i)] >= CRegionLabel::kMaxStack) return false;
 
   // Regions in the order of their first pixel, as the flood labeller meets them.
   if (m_kept.size() < static_cast<size_t>(CRegionLabel::kMaxLabels)) m_kept.resize(CRegionLabel::kMaxLabels);

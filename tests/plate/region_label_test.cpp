@@ -142,3 +142,15 @@ TEST(CRunLabel, StopsAtThe2048thLabelAsTheFloodDoes) {
   ASSERT_EQ(by_runs.kept_count(), 2047);
   EXPECT_EQ(by_runs.kept(2046).box, (PixelRect{93, 41, 94, 42}));
 }
+
+TEST(CRunLabel, ARegionOfTheFloodsStackLimitIsLeftToTheFlood) {
+  // 1002 x 1002 all set: the inner 1000 x 1000 region reaches the 999,990 pixels at which
+  // the flood labeller cuts regions; 999 full rows stay below it.
+  for (const int rows : {1002, 1001}) {
+    std::vector<plate::PixelRun> runs(static_cast<size_t>(rows), plate::PixelRun{0, 1001});
+    std::vector<int32_t> row_start(static_cast<size_t>(rows) + 1);
+    for (int y = 0; y <= rows; ++y) row_start[static_cast<size_t>(y)] = y;
+    plate::CRunLabel by_runs;
+    EXPECT_EQ(by_runs.LabelRegions(runs.data(), row_start.data(), 1002, rows, 0), rows == 1001) << rows;
+  }
+}
