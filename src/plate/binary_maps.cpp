@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "plate/vector_clones.h"
+
 namespace plate {
 
 namespace {
@@ -43,7 +45,7 @@ constexpr Fraction kNegativeAt[5] = {{102, 100, 10}, {-102, 0, 10}, {-717, 48, 1
                                      {-973, 48, 10}};  // 0.1, -0.1, -0.35, -0.65, -0.95
 
 // d and r of one row as floats.
-void EdgeRowValues(const uint8_t* a, const uint8_t* b, const uint8_t* r, float* d, float* ref, int n) {
+TARVELO_VECTOR_CLONES void EdgeRowValues(const uint8_t* a, const uint8_t* b, const uint8_t* r, float* d, float* ref, int n) {
   for (int x = 0; x < n; ++x) {
     d[x] = static_cast<float>(a[x] - b[x]);
     ref[x] = static_cast<float>(r[x]);
@@ -51,7 +53,7 @@ void EdgeRowValues(const uint8_t* a, const uint8_t* b, const uint8_t* r, float* 
 }
 
 template <bool kAtLeast>
-void EdgeMapRow(const float* d, const float* ref, uint8_t* out, int n, Fraction f) {
+TARVELO_VECTOR_CLONES void EdgeMapRow(const float* d, const float* ref, uint8_t* out, int n, Fraction f) {
   const float scale = static_cast<float>(1 << f.s);
   const float m = static_cast<float>(f.m);
   const float base = static_cast<float>(kAtLeast ? (1 << f.s) - f.b : -f.b);
@@ -62,7 +64,7 @@ void EdgeMapRow(const float* d, const float* ref, uint8_t* out, int n, Fraction 
   }
 }
 
-int CountSet(const uint8_t* row, int n) {
+TARVELO_VECTOR_CLONES int CountSet(const uint8_t* row, int n) {
   int count = 0;
   for (int x = 0; x < n; ++x) count += row[x] >> 7;
   return count;

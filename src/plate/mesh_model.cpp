@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "plate/vector_clones.h"
+
 namespace plate {
 
 namespace {
@@ -27,6 +29,16 @@ int16_t ToPrototypeValue(float v) {
   if (!(r > -32768.0)) return -32768;  // NaN and very small values
   if (r >= 32767.0) return 32767;
   return static_cast<int16_t>(static_cast<int32_t>(r));
+}
+
+// The squared distance of a prototype whose values keep every sum within 32 bits.
+TARVELO_VECTOR_CLONES int32_t NarrowSquaredDistance(const int16_t* proto, const uint8_t* in, int length) {
+  int32_t sum = 0;
+  for (int k = 0; k < length; ++k) {
+    const int16_t diff = static_cast<int16_t>(proto[k] - in[k]);
+    sum += diff * diff;
+  }
+  return sum;
 }
 
 }  // namespace
@@ -115,12 +127,7 @@ bool CMeshModel::FindBest(const uint8_t* vector) {
       const int16_t* proto = prototype(i);
       const uint8_t* in = input_.data();
       if (narrow_sums_) {
-        int32_t sum = 0;
-        for (int k = 0; k < length_; ++k) {
-          const int16_t diff = static_cast<int16_t>(proto[k] - in[k]);
-          sum += diff * diff;
-        }
-        d = static_cast<float>(sum);
+        d = static_cast<float>(NarrowSquaredDistance(proto, in, length_));
       } else {
         int64_t sum = 0;
         for (int k = 0; k < length_; ++k) {
