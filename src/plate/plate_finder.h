@@ -8,7 +8,8 @@
 // real plate, and the surviving records become candidates, one-row kinds first.
 //
 // One finder per recogniser instance; all its buffers are made at construction for the
-// largest image and a call allocates nothing (a debug dump may).
+// largest image and a call allocates nothing (a debug dump may), except that the run lists
+// of the blob search grow to the most runs a level has had and then stay.
 #pragma once
 
 #include <array>

@@ -87,6 +87,8 @@ void CRegionLabel::Label(bool size_test) {
 
 void CRegionLabel::LabelRegions() { Label(true); }
 
+CRunLabel::CRunLabel(size_t runs) : m_parent(runs), m_count(runs), m_box(runs), m_kept(CRegionLabel::kMaxLabels) {}
+
 int32_t CRunLabel::Find(int32_t i) {
   int32_t* parent = m_parent.data();
   while (parent[i] != i) {
@@ -156,7 +158,6 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
     }
 
   // Regions in the order of their first pixel, as the flood labeller meets them.
-  if (m_kept.size() < static_cast<size_t>(CRegionLabel::kMaxLabels)) m_kept.resize(CRegionLabel::kMaxLabels);
   for (int32_t i = row_start[1]; i < row_start[height - 1]; ++i) {
     if (parent[i] != i) continue;
     if (m_keptCount + 1 >= CRegionLabel::kMaxLabels) break;

@@ -2,6 +2,7 @@
 // explicit stack, no recursion) and keeps the bounding box and pixel count of each region.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -76,6 +77,9 @@ struct PixelRun {
 // whose root is the region's first run, so a call costs about one step per run.
 class CRunLabel {
  public:
+  // Room for this many runs before a call has to grow its lists.
+  explicit CRunLabel(size_t runs = 0);
+
   // runs holds the runs of every row, top to bottom and left to right; the runs of row y
   // are runs[row_start[y]] .. runs[row_start[y + 1] - 1]. Returns false, keeping nothing,
   // when a region reaches kMaxStack pixels, where the flood labeller would cut it.
