@@ -222,6 +222,10 @@ void CPlateDigitReader::RefineCharBoxes(int kind, PixelRect (*lists)[kMaxBoxes],
       if (static_cast<float>(bh) > static_cast<float>(bw) * rule.ratio) {
         const int new_w = static_cast<int>(rule.share * aw);
         const int d = new_w - bw;
+        // Only narrow boxes are widened: a tall digit already wider than the share keeps
+        // its width (narrowing it to the share made its ratio stand out from its
+        // neighbours' and the layout check blanked the plate's serial).
+        if (d <= 0) continue;
         box.x0 = static_cast<int>(static_cast<float>(box.x0) - rule.left * static_cast<float>(d));
         box.x1 = static_cast<int>(static_cast<float>(box.x1) + rule.right * static_cast<float>(d));
       }
