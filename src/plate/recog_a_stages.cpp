@@ -217,7 +217,7 @@ int CPlateRecogA::ClassifyRowLayouts() {
       CMeshModel* model = m_rfModels[n - 1].get();
       if (model && model->count() > 0 && model->length() == 4 * n) {
         model->ClassifyNearest(m_rowVectors[i], &label, &distance);
-        if (distance > 30.0f || label == 'c' || (m_currentKind == 3 && label >= 'a' && label <= 'o')) label = '?';
+        if (distance > 30.0f || label == 'c') label = '?';
       } else {
         label = '?';
       }

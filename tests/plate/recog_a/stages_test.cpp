@@ -281,6 +281,23 @@ TEST_F(Stages, AOneDigitRegionRowKeepsItsLabelAndItsThinDigit) {
   EXPECT_EQ(recog->m_nameFlags[1], 0);
 }
 
+TEST_F(Stages, AOneDigitRowLayoutStandsOnEveryRegionNameKind) {
+  // The wide commercial plates (kind 3) carry one-digit region numbers too.
+  CCharBoxLocator* loc = recog->m_activeLocaliser;
+  uint8_t unused[7];
+  OneDigitRow(loc, unused);
+  loc->m_levels[1].rowFound = 0;
+  recog->m_rowCounts[0] = 3;
+  const std::vector<uint8_t> row(12, 10);
+  std::memcpy(recog->m_rowVectors[0], row.data(), 12);
+  recog->m_rfModels[2] = OnePrototype(row, 'a');
+  for (int kind : {0, 1, 2, 3}) {
+    recog->m_currentKind = kind;
+    recog->ClassifyRowLayouts();
+    EXPECT_EQ(recog->m_rowLabels[0], 'a') << kind;
+  }
+}
+
 TEST_F(Stages, AOneDigitRegionNumberIsWrittenWithItsLeadingZero) {
   CCharBoxLocator* loc = recog->m_activeLocaliser;
   OneDigitRow(loc, recog->m_rowLabels);
