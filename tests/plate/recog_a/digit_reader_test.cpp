@@ -244,6 +244,22 @@ TEST_F(DigitReader, ANarrowOneDoesNotFailTheLayoutCheckButAnOtherNarrowDigitDoes
   }
 }
 
+TEST_F(DigitReader, TwoOnesOfATruckSerialDoNotMakeTheOtherDigitsTooWide) {
+  // The serial 1192 of a truck (kind 1, 48 rows high, slant estimate on): the two '1's
+  // widened to 20, the 9 and the 2 about 30 wide. The median ratio is that of the digits
+  // other than '1', so neither end box is too wide against it.
+  CPlateDigitReader& r = *reader;
+  r.m_kind = 1;
+  r.m_boxCount = 4;
+  const PixelRect boxes[4] = {{65, 38, 85, 87}, {98, 38, 118, 87}, {127, 38, 156, 87}, {160, 39, 190, 88}};
+  std::memcpy(r.m_finalBoxes, boxes, sizeof(boxes));
+  std::memcpy(r.m_digits[0], "1192", 5);
+  PLATECANDINFO c{};
+  r.CheckLayout(&c);
+  EXPECT_EQ(std::string(r.digits(), 4), "1192");
+  EXPECT_EQ(c.bTall, 0);
+}
+
 TEST(CenterBandFillRatio, SixMiddleColumnsOverTheMiddleThird) {
   std::vector<uint8_t> pixels(20 * 30, 0);
   std::vector<uint8_t*> rows(30);
