@@ -212,6 +212,10 @@ class CPlateRecogA {
   float m_distances[kLetterSlots] = {};
   float m_ratios[kLetterSlots] = {};
   int m_verticalFlag = 0;
+  // The letter's vote: the weight of its levels and of all levels that voted (they are
+  // equal when every level agreed).
+  int m_letterVotes = 0;
+  int m_letterLevels = 0;
   // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
   int m_cutW[kLetterSlots] = {};
   int m_cutH[kLetterSlots] = {};
