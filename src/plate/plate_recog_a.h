@@ -113,6 +113,8 @@ class CPlateRecogA {
                           const int* widths, const int* heights, Rows const* rows) const;
   int ScanVerticalVowel(int kind, uint8_t code, const uint8_t* labels, const int* widths, const int* heights,
                         Rows const* rows) const;
+  // 2: ㅐ (two or more levels see a second vertical stroke), 0: ㅏ (none does), 1: one
+  // level only (undecided).
   int ScanDoubleStrokeVowel(uint8_t code, const uint8_t* labels, const int* widths, const int* heights,
                             Rows const* rows) const;
   uint8_t DecideIeungMieum(const char* classes, int kind, int position, int i, const int* widths, const int* heights,

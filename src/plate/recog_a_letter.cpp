@@ -240,7 +240,8 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
     const int v = ScanVerticalVowel(kind, consonant, labels, m_thirdW, m_thirdH, m_thirdRows);
     vowel = v == 1 ? 'e' : (v == 0 ? 'a' : 0);
   } else if (selector == 2) {
-    vowel = ScanDoubleStrokeVowel(consonant, labels, m_thirdW, m_thirdH, m_thirdRows) == 2 ? 'i' : 'a';
+    const int v = ScanDoubleStrokeVowel(consonant, labels, m_thirdW, m_thirdH, m_thirdRows);
+    vowel = v == 2 ? 'i' : (v == 0 ? 'a' : 0);
   } else {
     vowel = 'e';
   }
