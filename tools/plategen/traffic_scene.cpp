@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "fonts.h"
 #include "platform/trace.h"
@@ -20,6 +21,11 @@ TrafficPlate PlateOfVehicle(const sim::TrafficVehicle& v) {
   do {
     p.content = RandomContent(p.kind, rng);
   } while (p.content.letter == kDeliveryLetter);
+  // The station sorts vehicles by the class number after the region: 70 to 79 are vans,
+  // 80 to 99 trucks and special vehicles. A car carries a car number, a truck a truck one.
+  const int class_number = v.truck ? rng.Between(kTruckClassFirst, kTruckClassLast)
+                                   : rng.Between(kCarClassFirst, kCarClassLast);
+  p.content.class_digits = std::to_string(class_number);
   const PlateDescription d = DescribePlate(p.kind, p.content);
   for (char c : d.text_utf8)
     if (c != ' ') p.text_utf8 += c;
