@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "sdk/camera_sdk.h"
+#include "sdk/sim_datagram_listener.h"
 
 namespace camsdk {
 
@@ -239,8 +240,8 @@ class SimBackend : public Backend {
   std::mutex mutex_;
   std::vector<std::shared_ptr<SimCamera>> cameras_;
   bool bus_failure_ = false;
-  struct TriggerListener;
-  std::unique_ptr<TriggerListener> listener_;
+  void OnTriggerDatagram(const char* text);
+  std::unique_ptr<SimDatagramListener> listener_;
 };
 
 // <station root>/sim/cameras.ini (file-system path).
