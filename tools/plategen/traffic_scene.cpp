@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fonts.h"
 #include "platform/trace.h"
@@ -107,6 +108,12 @@ void TrafficScene::RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned w
   const sim::TrafficVehicle& v = vs[tag - 1];
   RenderFrameInto(v.plate_seed, TrafficFrameOptions(v, static_cast<int>(width), static_cast<int>(height)), pixels,
                   static_cast<int>(width));
+}
+
+void TrafficScene::WarmUp(unsigned width, unsigned height) {
+  if (script_.vehicles.empty() || width < 64 || height < 64) return;
+  std::vector<uint8_t> scratch(static_cast<size_t>(width) * height);
+  RenderTagged(0, 1, width, height, scratch.data());
 }
 
 void RegisterTrafficScene() {

@@ -44,6 +44,9 @@ class TrafficScene : public camsdk::SceneSource {
   explicit TrafficScene(sim::TrafficScript script);
   void Render(uint64_t frame_counter, unsigned width, unsigned height, uint8_t* pixels) override;
   void RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned width, unsigned height, uint8_t* pixels) override;
+  // Draws the first vehicle's frame once on the calling thread, which then holds the
+  // drawing state its later frames use.
+  void WarmUp(unsigned width, unsigned height) override;
 
  private:
   sim::TrafficScript script_;
