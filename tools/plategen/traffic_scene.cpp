@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fonts.h"
 #include "platform/trace.h"
@@ -20,6 +22,11 @@ TrafficPlate PlateOfVehicle(const sim::TrafficVehicle& v) {
   do {
     p.content = RandomContent(p.kind, rng);
   } while (p.content.letter == kDeliveryLetter);
+  // The station sorts vehicles by the class number after the region: 70 to 79 are vans,
+  // 80 to 99 trucks and special vehicles. A car carries a car number, a truck a truck one.
+  const int class_number = v.truck ? rng.Between(kTruckClassFirst, kTruckClassLast)
+                                   : rng.Between(kCarClassFirst, kCarClassLast);
+  p.content.class_digits = std::to_string(class_number);
   const PlateDescription d = DescribePlate(p.kind, p.content);
   for (char c : d.text_utf8)
     if (c != ' ') p.text_utf8 += c;
@@ -101,6 +108,12 @@ void TrafficScene::RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned w
   const sim::TrafficVehicle& v = vs[tag - 1];
   RenderFrameInto(v.plate_seed, TrafficFrameOptions(v, static_cast<int>(width), static_cast<int>(height)), pixels,
                   static_cast<int>(width));
+}
+
+void TrafficScene::WarmUp(unsigned width, unsigned height) {
+  if (script_.vehicles.empty() || width < 64 || height < 64) return;
+  std::vector<uint8_t> scratch(static_cast<size_t>(width) * height);
+  RenderTagged(0, 1, width, height, scratch.data());
 }
 
 void RegisterTrafficScene() {
