@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +48,21 @@ void FreeZeroedBytes(unsigned char* block) noexcept {
     ::munmap(base, mapped);
   } else {
     std::free(base);
+  }
+}
+
+void ClearBytesSparse(unsigned char* block, size_t bytes) noexcept {
+  if (block == nullptr) return;
+  constexpr size_t kStretch = 4096;
+  alignas(64) static const unsigned char kZero[kStretch] = {};
+  // Stretches follow the page boundaries, so an untouched page is only read (the system's
+  // shared zero page), never written.
+  size_t at = 0;
+  while (at < bytes) {
+    const size_t to_page = kStretch - (reinterpret_cast<uintptr_t>(block + at) % kStretch);
+    const size_t n = std::min(to_page, bytes - at);
+    if (std::memcmp(block + at, kZero, n) != 0) std::memset(block + at, 0, n);
+    at += n;
   }
 }
 

@@ -16,6 +16,9 @@ struct ZeroedBytesFree {
   void operator()(unsigned char* block) const noexcept { FreeZeroedBytes(block); }
 };
 using ZeroedBytes = std::unique_ptr<unsigned char[], ZeroedBytesFree>;
+// Sets `bytes` bytes at `block` to zero, writing only to the 4-KB stretches that hold
+// something: the untouched pages of a zeroed block stay out of memory when it is cleared.
+void ClearBytesSparse(unsigned char* block, size_t bytes) noexcept;
 
 // Allocates a cols x rows matrix of bytes (cleared to 0) and returns its row table.
 // A failed allocation ends the process (it cannot go on without its pictures).
