@@ -66,6 +66,23 @@ void ClearBytesSparse(unsigned char* block, size_t bytes) noexcept {
   }
 }
 
+void CopyBytesSparse(unsigned char* to, const unsigned char* from, size_t bytes) noexcept {
+  if (to == nullptr || from == nullptr) return;
+  constexpr size_t kStretch = 4096;
+  alignas(64) static const unsigned char kZero[kStretch] = {};
+  size_t at = 0;
+  while (at < bytes) {
+    const size_t to_page = kStretch - (reinterpret_cast<uintptr_t>(to + at) % kStretch);
+    const size_t n = std::min(to_page, bytes - at);
+    if (std::memcmp(from + at, kZero, n) != 0) {
+      std::memcpy(to + at, from + at, n);
+    } else {
+      ClearBytesSparse(to + at, n);
+    }
+    at += n;
+  }
+}
+
 namespace {
 
 [[noreturn]] void AllocFailure(const char* text) { FatalMessageExit(text); }
