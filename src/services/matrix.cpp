@@ -1,6 +1,7 @@
 #include "services/matrix.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -48,6 +49,30 @@ void FreeZeroedBytes(unsigned char* block) noexcept {
     ::munmap(base, mapped);
   } else {
     std::free(base);
+  }
+}
+
+void ReleaseZeroedBytes(unsigned char* block, size_t bytes) noexcept {
+  if (block == nullptr || bytes == 0) return;
+  unsigned char* base = block - kHeader;
+  size_t mapped = 0;
+  std::memcpy(&mapped, base, sizeof(mapped));
+  if (mapped == 0) {
+    std::memset(block, 0, bytes);
+    return;
+  }
+  // The first page holds the header: its part of the block is cleared in place; the
+  // pages after it are given back whole.
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t usable = mapped - kHeader;
+  const size_t n = bytes < usable ? bytes : usable;
+  const size_t head = std::min(n, page - kHeader);
+  ClearBytesSparse(block, head);
+  if (mapped > page && n > head) {
+    const size_t end = kHeader + n;  // offset of the block's end in the mapping
+    const size_t whole = (end / page) * page;
+    if (whole > page) ::madvise(base + page, whole - page, MADV_DONTNEED);
+    if (end > whole && whole >= page) ClearBytesSparse(base + whole, end - whole);
   }
 }
 

@@ -95,7 +95,7 @@ void ClearFrameRecord(CameraDtuInfo& block, int slot) {
   f->byTriggerIndex = 0;
   std::memset(&f->tmFrame, 0, sizeof(f->tmFrame));
   for (DWORD handle : {f->pImageOne, f->pImageTwo}) {
-    if (BYTE* image = FrameRecordImage(handle)) ClearBytesSparse(image, FrameRecordImageBytes(handle));
+    if (BYTE* image = FrameRecordImage(handle)) ReleaseZeroedBytes(image, FrameRecordImageBytes(handle));
   }
 }
 

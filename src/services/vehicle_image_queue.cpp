@@ -109,8 +109,8 @@ void ClearVehicleImageSlot(VehicleImageSlot* slot) {
   slot->nLoopData = 0;
   std::memset(slot->byFirstDtuData, 0, sizeof(slot->byFirstDtuData));
   std::memset(slot->bySecondDtuData, 0, sizeof(slot->bySecondDtuData));
-  ClearBytesSparse(slot->pImageOne, bytes);
-  ClearBytesSparse(slot->pImageTwo, bytes);
+  ReleaseZeroedBytes(slot->pImageOne, bytes);
+  ReleaseZeroedBytes(slot->pImageTwo, bytes);
 }
 
 bool VehicleQueueSlotWaiting(const VehicleQueueInfo& head, int slot) {

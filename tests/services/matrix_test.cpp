@@ -75,6 +75,24 @@ TEST(Matrix, SparseClearAndCopyMatchPlainClearAndCopy) {
   CopyBytesSparse(nullptr, nullptr, 10);
 }
 
+// A released block reads zero again and takes new writes, whether it is mapped on its own
+// or comes from the heap, and whatever part of it was written.
+TEST(Matrix, ReleasedZeroedBlocksReadZeroAndTakeWritesAgain) {
+  for (size_t bytes : {size_t{100}, size_t{4096 - 16}, size_t{4096 - 15}, size_t{3 * 4096 + 5}, size_t{1} << 20}) {
+    ZeroedBytes block(AllocZeroedBytes(bytes));
+    ASSERT_TRUE(block) << bytes;
+    for (size_t i = 0; i < bytes; i += 511) block[i] = 3;
+    block[bytes - 1] = 4;
+    ReleaseZeroedBytes(block.get(), bytes);
+    size_t nonzero = 0;
+    for (size_t i = 0; i < bytes; ++i) nonzero += block[i] != 0;
+    EXPECT_EQ(nonzero, 0u) << bytes;
+    block[bytes - 1] = 5;
+    EXPECT_EQ(block[bytes - 1], 5) << bytes;
+  }
+  ReleaseZeroedBytes(nullptr, 10);
+}
+
 TEST(MatrixDeathTest, FailedAllocationEndsTheProcessWithAnError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Under AddressSanitizer the allocator must return null, as the system's does, rather
