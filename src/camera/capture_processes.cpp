@@ -12,6 +12,7 @@
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "services/file_manage.h"
+#include "services/matrix.h"
 #include "services/trigger_records.h"
 #include "services/vehicle_image_queue.h"
 #include "settings/local_info_set.h"
@@ -332,12 +333,12 @@ void CCaptureProcesses::Capture(Member member, BYTE camera, BYTE* pixels) {
       f->bImageRecvFlagTwo = 0;
       std::memset(&f->tmFrame, 0, sizeof(f->tmFrame));
       for (DWORD h : {f->pImageOne, f->pImageTwo}) {
-        if (BYTE* image = FrameRecordImage(h)) std::memset(image, 0, FrameRecordImageBytes(h));
+        if (BYTE* image = FrameRecordImage(h)) ReleaseZeroedBytes(image, FrameRecordImageBytes(h));
       }
     } else if (setup == 2) {
       state = 2;
       f->bImageRecvFlagTwo = 0;
-      if (BYTE* image = FrameRecordImage(f->pImageTwo)) std::memset(image, 0, FrameRecordImageBytes(f->pImageTwo));
+      if (BYTE* image = FrameRecordImage(f->pImageTwo)) ReleaseZeroedBytes(image, FrameRecordImageBytes(f->pImageTwo));
     }
     if (form.three_mega) CheckTimeGap(form, cam, index);
   }

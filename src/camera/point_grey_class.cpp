@@ -532,24 +532,35 @@ int CPointGreyClass::DoGrabLoopOne() {
       }
     } else if (camera_sn == 2) {
       const int detector = s.DETECTOR_KIND;
-      if (FrameWanted(i)) {
-        StoreShared(s.bDtuImageRecv[i], 2);
-        StoreShared(s.bRadarImageRecv[i], 2);
-        if (detector == 1) {
-          DebugTraceF("CaptureImagePocess1 !!! bDtuImageRecv[0][%d]", LoadShared(s.bDtuImageRecv[i]));
-          CaptureImagePocess1_Loop(static_cast<BYTE>(i), pixels);
-        } else if (detector == 2) {
-          CaptureImagePocess1(static_cast<BYTE>(i), pixels);
+      // The trigger states are read under the camera's trigger lock: a trigger loop that
+      // is still taking a vehicle's entry frame finishes it before the frame is judged.
+      bool taken = false;
+      {
+        std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(i));
+        if (FrameWanted(i)) {
+          taken = true;
+          StoreShared(s.bDtuImageRecv[i], 2);
+          StoreShared(s.bRadarImageRecv[i], 2);
+          if (detector == 1) {
+            DebugTraceF("CaptureImagePocess1 !!! bDtuImageRecv[0][%d]", LoadShared(s.bDtuImageRecv[i]));
+            CaptureImagePocess1_Loop(static_cast<BYTE>(i), pixels);
+          } else if (detector == 2) {
+            CaptureImagePocess1(static_cast<BYTE>(i), pixels);
+          }
         }
-      } else if (CanServe(1) && (LoadShared(s.bDtuImageRecv[1]) == 1 || LoadShared(s.bRadarImageRecv[1]) == 1)) {
-        // The second enforcement camera, served by this physical camera.
-        StoreShared(s.bDtuImageRecv[1], 2);
-        StoreShared(s.bRadarImageRecv[1], 2);
-        if (detector == 1) {
-          DebugTraceF("CaptureImagePocess2 !!! bDtuImageRecv[1][%d]", LoadShared(s.bDtuImageRecv[1]));
-          CaptureImagePocess2_Loop(1, pixels);
-        } else if (detector == 2) {
-          CaptureImagePocess2(1, pixels);
+      }
+      if (!taken && CanServe(1)) {
+        // The second enforcement camera, served by this physical camera (its own lock).
+        std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(1));
+        if (LoadShared(s.bDtuImageRecv[1]) == 1 || LoadShared(s.bRadarImageRecv[1]) == 1) {
+          StoreShared(s.bDtuImageRecv[1], 2);
+          StoreShared(s.bRadarImageRecv[1], 2);
+          if (detector == 1) {
+            DebugTraceF("CaptureImagePocess2 !!! bDtuImageRecv[1][%d]", LoadShared(s.bDtuImageRecv[1]));
+            CaptureImagePocess2_Loop(1, pixels);
+          } else if (detector == 2) {
+            CaptureImagePocess2(1, pixels);
+          }
         }
       }
     }
@@ -612,6 +623,7 @@ int CPointGreyClass::DoGrabLoopTwo() {
       // A loop station: the second camera's vehicles wait for their exit frame, which
       // carries the speeds, as the first camera's do (the radar form would queue them with
       // the entry frame, which has none).
+      std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(i));  // see DoGrabLoopOne
       if (FrameWanted(i)) {
         StoreShared(s.bDtuImageRecv[i], 2);
         StoreShared(s.bRadarImageRecv[i], 2);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "plate/vector_clones.h"
 
@@ -43,14 +44,15 @@ TARVELO_VECTOR_CLONES int32_t NarrowSquaredDistance(const int16_t* proto, const 
 
 }  // namespace
 
-void CMeshModel::Allocate(int n, int l, int capacity) {
+void CMeshModel::Allocate(int n, int l, int capacity, std::shared_ptr<const Tables> tables) {
   count_ = n;
   length_ = l;
   capacity_ = capacity;
   input_.assign(static_cast<size_t>(l), 0);
   distances_.assign(static_cast<size_t>(capacity), 0.0f);
-  labels_.assign(static_cast<size_t>(capacity), 0);
-  prototypes_.assign(static_cast<size_t>(capacity) * static_cast<size_t>(l), 0);
+  tables_ = std::move(tables);
+  labels_ = tables_->labels.data();
+  prototypes_ = tables_->prototypes.data();
   best_index_ = -1;
   second_index_ = -1;
   narrow_sums_ = false;
@@ -58,7 +60,7 @@ void CMeshModel::Allocate(int n, int l, int capacity) {
 
 void CMeshModel::UpdateSumWidth() {
   int64_t largest = 0;
-  for (int16_t v : prototypes_) largest = std::max<int64_t>(largest, v < 0 ? -int64_t{v} : int64_t{v});
+  for (int16_t v : tables_->prototypes) largest = std::max<int64_t>(largest, v < 0 ? -int64_t{v} : int64_t{v});
   const int64_t diff = largest + 255;
   narrow_sums_ = largest <= 32000 && diff * diff * length_ <= INT32_MAX;
 }
@@ -66,15 +68,18 @@ void CMeshModel::UpdateSumWidth() {
 void CMeshModel::Build(int32_t value, int n, int l, const char* labels, const uint8_t* matrix) {
   n = std::max(n, 0);
   l = std::max(l, 0);
-  Allocate(n, l, n);
-  value_ = value;
-  float_prototypes_.clear();
+  auto tables = std::make_shared<Tables>();
+  tables->labels.assign(static_cast<size_t>(n), 0);
+  tables->prototypes.assign(static_cast<size_t>(n) * static_cast<size_t>(l), 0);
   for (int i = 0; i < n; ++i) {
-    labels_[static_cast<size_t>(i)] = static_cast<uint8_t>(labels[i]);
+    tables->labels[static_cast<size_t>(i)] = static_cast<uint8_t>(labels[i]);
     const uint8_t* row = matrix + static_cast<size_t>(i) * static_cast<size_t>(l);
-    int16_t* proto = &prototypes_[static_cast<size_t>(i) * static_cast<size_t>(l)];
+    int16_t* proto = &tables->prototypes[static_cast<size_t>(i) * static_cast<size_t>(l)];
     for (int k = 0; k < l; ++k) proto[k] = row[k];
   }
+  Allocate(n, l, n, std::move(tables));
+  value_ = value;
+  float_prototypes_.clear();
   UpdateSumWidth();
 }
 
@@ -104,12 +109,15 @@ int CMeshModel::Load(FILE* file, int expected_length) {
     }
   }
 
-  Allocate(n, l, n + 20);
+  auto tables = std::make_shared<Tables>();
+  tables->labels.assign(static_cast<size_t>(n + 20), 0);
+  tables->prototypes.assign(static_cast<size_t>(n + 20) * static_cast<size_t>(l), 0);
+  std::copy(labels.begin(), labels.end(), tables->labels.begin());
+  for (size_t i = 0; i < floats.size(); ++i) tables->prototypes[i] = ToPrototypeValue(floats[i]);
+  Allocate(n, l, n + 20, std::move(tables));
   value_ = value;
   float_prototypes_.assign(static_cast<size_t>(n + 20) * static_cast<size_t>(l), 0.0f);
-  std::copy(labels.begin(), labels.end(), labels_.begin());
   std::copy(floats.begin(), floats.end(), float_prototypes_.begin());
-  for (size_t i = 0; i < floats.size(); ++i) prototypes_[i] = ToPrototypeValue(floats[i]);
   UpdateSumWidth();
   return 1;
 }

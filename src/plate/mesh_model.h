@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace plate {
@@ -51,7 +52,14 @@ class CMeshModel {
   float second_distance() const { return second_distance_; }
 
  private:
-  void Allocate(int n, int l, int capacity);
+  // Labels and prototypes: read-only once built or loaded, so a copy of a model shares
+  // them (LoadModel gives every recogniser instance a copy of one model per built-in
+  // table); labels_ and prototypes_ point into them.
+  struct Tables {
+    std::vector<uint8_t> labels;
+    std::vector<int16_t> prototypes;
+  };
+  void Allocate(int n, int l, int capacity, std::shared_ptr<const Tables> tables);
   // Steps 1 to 3 of every classification; false when no prototype comes out best.
   bool FindBest(const uint8_t* vector);
   bool FindSecond();
@@ -64,8 +72,9 @@ class CMeshModel {
   std::vector<float> distances_;
   int capacity_ = 0;
   int length_ = 0;
-  std::vector<uint8_t> labels_;
-  std::vector<int16_t> prototypes_;
+  std::shared_ptr<const Tables> tables_;
+  const uint8_t* labels_ = nullptr;
+  const int16_t* prototypes_ = nullptr;
   std::vector<float> float_prototypes_;  // filled only by Load
   int count_ = 0;
   bool narrow_sums_ = false;

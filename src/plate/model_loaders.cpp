@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,20 @@ namespace {
 void BuildFromTable(CMeshModel& model, const models::BuiltinModelTable& table) {
   const models::ModelData d = models::GetModelData(table);
   model.Build(d.value, d.count, d.length, d.labels, d.matrix);
+}
+
+// One model per built-in table, made on first use; each caller gets a copy, which shares
+// its read-only prototypes (the recognisers' instances hold one set between them).
+void CopyBuiltModel(CMeshModel& model, const models::BuiltinModelTable& table) {
+  static std::mutex mutex;
+  static std::map<const models::BuiltinModelTable*, CMeshModel> built;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = built.find(&table);
+  if (it == built.end()) {
+    it = built.emplace(&table, CMeshModel()).first;
+    BuildFromTable(it->second, table);
+  }
+  model = it->second;
 }
 
 [[noreturn]] void EndWithConsoleText(const std::string& text) {
@@ -41,7 +57,7 @@ std::unique_ptr<CMeshModel> LoadModel(const char* learn_name, int from_file) {
   if (from_file == 0) {
     const models::BuiltinModelTable* table = models::FindBuiltinModelTable(learn_name, 0);
     if (!table) FatalStop(invalid);
-    BuildFromTable(*model, *table);
+    CopyBuiltModel(*model, *table);
     return model;
   }
   FILE* f = std::fopen(platform::MapPath(learn_name).c_str(), "rb");
@@ -56,7 +72,7 @@ void LoadModelSet(const char* learn_name, int from_file, std::unique_ptr<CMeshMo
   for (int i = 0; i < slots; ++i) models[i] = std::make_unique<CMeshModel>();
   if (from_file == 0) {
     for (int i = 0; i < slots; ++i)
-      if (const auto* table = models::FindBuiltinModelTable(learn_name, i)) BuildFromTable(*models[i], *table);
+      if (const auto* table = models::FindBuiltinModelTable(learn_name, i)) CopyBuiltModel(*models[i], *table);
     return;
   }
   FILE* f = std::fopen(platform::MapPath(learn_name).c_str(), "rb");

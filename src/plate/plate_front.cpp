@@ -17,6 +17,8 @@
 #include "plate/recog_a_read.h"
 #include "plate/recog_b_entry.h"
 #include "plate/rect_helpers.h"
+#include "plate/plate_fatal.h"
+#include "services/matrix.h"
 
 namespace plate {
 
@@ -45,6 +47,25 @@ class BuiltinPlateReaders final : public PlateReaders {
 BuiltinPlateReaders g_builtinReaders;
 std::atomic<PlateReaders*> g_readers{nullptr};
 
+// A saved plate image (600 x 600, row stride 600) whose pages come on first write; it is
+// cleared and copied stretch by stretch, so the rows no plate reaches stay out of memory.
+class SavedPlate {
+ public:
+  SavedPlate() : bytes_(AllocZeroedBytes(kSavedBytes)) {
+    if (!bytes_) FatalStop("memory alloc failure in CreatePlateRecognizers()");
+  }
+  SavedPlate(const SavedPlate&) = delete;
+  SavedPlate& operator=(const SavedPlate& o) {
+    if (this != &o) CopyBytesSparse(bytes_.get(), o.bytes_.get(), kSavedBytes);
+    return *this;
+  }
+  uint8_t& operator[](size_t i) { return bytes_[i]; }
+  void Clear() { ClearBytesSparse(bytes_.get(), kSavedBytes); }
+
+ private:
+  ZeroedBytes bytes_;
+};
+
 struct PlateInstance {
   std::unique_ptr<CPlateFinder> finder;
   std::unique_ptr<CPlateRecogA> recogA;
@@ -57,8 +78,8 @@ struct PlateInstance {
   // binarisation levels that voted agreed on it.
   bool letterUnanimousA[kPlateEntries] = {};
   // One saved plate image per entry and two copies of the chosen one (row stride 600).
-  std::array<std::vector<uint8_t>, kPlateEntries> saved;
-  std::array<std::vector<uint8_t>, 2> chosen;
+  std::array<SavedPlate, kPlateEntries> saved;
+  std::array<SavedPlate, 2> chosen;
   PLATEIMAGEINFO firstPass;
 };
 
@@ -242,7 +263,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   Rows work = info->ppWork;
   PLATECANDINFO* cands = inst.cands;
   char (*texts)[16] = inst.texts;
-  for (auto& img : inst.saved) std::fill(img.begin(), img.end(), 0);
+  for (auto& img : inst.saved) img.Clear();
 
   const int last_row = pass == 1 ? 399 : 599;
   const int last_col = pass == 1 ? 599 : 399;
@@ -507,8 +528,6 @@ void CreatePlateRecognizers(int nCount, int nMaxWidth, int nMaxHeight) {
     inst->finder = std::make_unique<CPlateFinder>(std::max(g_maxWidth, 1), std::max(g_maxHeight, 1));
     inst->recogA = std::make_unique<CPlateRecogA>();
     inst->recogA->SetUp();
-    for (auto& img : inst->saved) img.assign(kSavedBytes, 0);
-    for (auto& img : inst->chosen) img.assign(kSavedBytes, 0);
     g_instances[static_cast<size_t>(i)] = std::move(inst);
   }
   CurrentPlateReaders().CreateReadersB(nCount);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 #include <utility>
@@ -55,9 +56,51 @@ bool CheckOwner(int fd, const std::string& what, unsigned others, bool tighten) 
   return false;
 }
 
+// The process's views: one mapping per object (device, inode) and size, shared by every
+// SharedMemory of the process that opens it, so a block that several parts of the station
+// open is mapped, and counted resident, once.
+struct ViewTable {
+  std::mutex mutex;
+  struct View {
+    dev_t dev;
+    ino_t ino;
+    size_t size;
+    int users;
+  };
+  std::unordered_map<void*, View> by_address;
+};
+
+ViewTable& Views() {
+  static ViewTable* table = new ViewTable;  // outlives every static SharedMemory
+  return *table;
+}
+
 void* MapShared(int fd, size_t size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return nullptr;
+  ViewTable& t = Views();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  for (auto& [address, view] : t.by_address) {
+    if (view.dev == st.st_dev && view.ino == st.st_ino && view.size == size) {
+      ++view.users;
+      return address;
+    }
+  }
   void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  return p == MAP_FAILED ? nullptr : p;
+  if (p == MAP_FAILED) return nullptr;
+  t.by_address[p] = ViewTable::View{st.st_dev, st.st_ino, size, 1};
+  return p;
+}
+
+void UnmapShared(void* data, size_t size) {
+  ViewTable& t = Views();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  const auto it = t.by_address.find(data);
+  if (it != t.by_address.end()) {
+    if (--it->second.users > 0) return;
+    t.by_address.erase(it);
+  }
+  ::munmap(data, size);
 }
 
 }  // namespace
@@ -202,7 +245,7 @@ bool SharedMemory::OpenFileBacked(std::string_view station_path, size_t size) {
 }
 
 void SharedMemory::Close() {
-  if (data_) ::munmap(data_, size_);
+  if (data_) UnmapShared(data_, size_);
   if (!unlink_name_.empty()) ::shm_unlink(unlink_name_.c_str());
   data_ = nullptr;
   size_ = 0;

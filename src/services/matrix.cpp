@@ -1,7 +1,9 @@
 #include "services/matrix.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +49,62 @@ void FreeZeroedBytes(unsigned char* block) noexcept {
     ::munmap(base, mapped);
   } else {
     std::free(base);
+  }
+}
+
+void ReleaseZeroedBytes(unsigned char* block, size_t bytes) noexcept {
+  if (block == nullptr || bytes == 0) return;
+  unsigned char* base = block - kHeader;
+  size_t mapped = 0;
+  std::memcpy(&mapped, base, sizeof(mapped));
+  if (mapped == 0) {
+    std::memset(block, 0, bytes);
+    return;
+  }
+  // The first page holds the header: its part of the block is cleared in place; the
+  // pages after it are given back whole.
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t usable = mapped - kHeader;
+  const size_t n = bytes < usable ? bytes : usable;
+  const size_t head = std::min(n, page - kHeader);
+  ClearBytesSparse(block, head);
+  if (mapped > page && n > head) {
+    const size_t end = kHeader + n;  // offset of the block's end in the mapping
+    const size_t whole = (end / page) * page;
+    if (whole > page) ::madvise(base + page, whole - page, MADV_DONTNEED);
+    if (end > whole && whole >= page) ClearBytesSparse(base + whole, end - whole);
+  }
+}
+
+void ClearBytesSparse(unsigned char* block, size_t bytes) noexcept {
+  if (block == nullptr) return;
+  constexpr size_t kStretch = 4096;
+  alignas(64) static const unsigned char kZero[kStretch] = {};
+  // Stretches follow the page boundaries, so an untouched page is only read (the system's
+  // shared zero page), never written.
+  size_t at = 0;
+  while (at < bytes) {
+    const size_t to_page = kStretch - (reinterpret_cast<uintptr_t>(block + at) % kStretch);
+    const size_t n = std::min(to_page, bytes - at);
+    if (std::memcmp(block + at, kZero, n) != 0) std::memset(block + at, 0, n);
+    at += n;
+  }
+}
+
+void CopyBytesSparse(unsigned char* to, const unsigned char* from, size_t bytes) noexcept {
+  if (to == nullptr || from == nullptr) return;
+  constexpr size_t kStretch = 4096;
+  alignas(64) static const unsigned char kZero[kStretch] = {};
+  size_t at = 0;
+  while (at < bytes) {
+    const size_t to_page = kStretch - (reinterpret_cast<uintptr_t>(to + at) % kStretch);
+    const size_t n = std::min(to_page, bytes - at);
+    if (std::memcmp(from + at, kZero, n) != 0) {
+      std::memcpy(to + at, from + at, n);
+    } else {
+      ClearBytesSparse(to + at, n);
+    }
+    at += n;
   }
 }
 

@@ -16,6 +16,16 @@ struct ZeroedBytesFree {
   void operator()(unsigned char* block) const noexcept { FreeZeroedBytes(block); }
 };
 using ZeroedBytes = std::unique_ptr<unsigned char[], ZeroedBytesFree>;
+// Sets a whole block of AllocZeroedBytes back to zero. A block mapped on its own also
+// gives its pages back to the system (they come again, zeroed, on the next write), so a
+// buffer that is emptied after each use holds memory only while it holds something.
+void ReleaseZeroedBytes(unsigned char* block, size_t bytes) noexcept;
+// Sets `bytes` bytes at `block` to zero, writing only to the 4-KB stretches that hold
+// something: the untouched pages of a zeroed block stay out of memory when it is cleared.
+void ClearBytesSparse(unsigned char* block, size_t bytes) noexcept;
+// Copies `bytes` bytes from `from` to `to` the same way: a stretch that is zero in `from`
+// is cleared in `to` with ClearBytesSparse instead of copied.
+void CopyBytesSparse(unsigned char* to, const unsigned char* from, size_t bytes) noexcept;
 
 // Allocates a cols x rows matrix of bytes (cleared to 0) and returns its row table.
 // A failed allocation ends the process (it cannot go on without its pictures).

@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/shared_memory.h"
+#include "services/matrix.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ std::recursive_mutex g_spare_lock;  // for a camera index outside 0 to 3
 // keep using, so they live until the process ends. Each keeps its size.
 struct BufferTable {
   std::mutex mutex;
-  std::vector<std::unique_ptr<BYTE[]>> buffers;
+  std::vector<ZeroedBytes> buffers;  // pages come as frames are stored
   std::unordered_map<uint32_t, DWORD> bytes;  // handle -> size of a cut image
 };
 
@@ -30,7 +32,9 @@ BufferTable& Buffers() {
 BYTE* NewBuffer(DWORD bytes) {
   BufferTable& t = Buffers();
   std::lock_guard<std::mutex> lock(t.mutex);
-  t.buffers.emplace_back(new BYTE[bytes > 0 ? bytes : 1]());
+  ZeroedBytes buffer(AllocZeroedBytes(bytes > 0 ? bytes : 1));
+  if (!buffer) throw std::bad_alloc();
+  t.buffers.push_back(std::move(buffer));
   return t.buffers.back().get();
 }
 
@@ -91,7 +95,7 @@ void ClearFrameRecord(CameraDtuInfo& block, int slot) {
   f->byTriggerIndex = 0;
   std::memset(&f->tmFrame, 0, sizeof(f->tmFrame));
   for (DWORD handle : {f->pImageOne, f->pImageTwo}) {
-    if (BYTE* image = FrameRecordImage(handle)) std::memset(image, 0, FrameRecordImageBytes(handle));
+    if (BYTE* image = FrameRecordImage(handle)) ReleaseZeroedBytes(image, FrameRecordImageBytes(handle));
   }
 }
 

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/trace.h"
 #include "services/file_manage.h"
+#include "services/matrix.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ static_assert(offsetof(SlotStorage, slot) == 0);
 struct Storage {
   std::mutex mutex;
   std::vector<std::unique_ptr<SlotStorage>> slots;
-  std::vector<std::unique_ptr<BYTE[]>> buffers;
+  std::vector<ZeroedBytes> buffers;  // pages come as images are stored
   std::unordered_map<uint32_t, DWORD> full_bytes;  // handle of a full-frame buffer -> size
 };
 
@@ -34,7 +36,9 @@ Storage& Store() {
 }
 
 BYTE* NewBuffer(Storage& st, DWORD bytes) {
-  st.buffers.emplace_back(new BYTE[bytes > 0 ? bytes : 1]());
+  ZeroedBytes buffer(AllocZeroedBytes(bytes > 0 ? bytes : 1));
+  if (!buffer) throw std::bad_alloc();
+  st.buffers.push_back(std::move(buffer));
   return st.buffers.back().get();
 }
 
@@ -105,8 +109,8 @@ void ClearVehicleImageSlot(VehicleImageSlot* slot) {
   slot->nLoopData = 0;
   std::memset(slot->byFirstDtuData, 0, sizeof(slot->byFirstDtuData));
   std::memset(slot->bySecondDtuData, 0, sizeof(slot->bySecondDtuData));
-  if (slot->pImageOne != nullptr) std::memset(slot->pImageOne, 0, bytes);
-  if (slot->pImageTwo != nullptr) std::memset(slot->pImageTwo, 0, bytes);
+  ReleaseZeroedBytes(slot->pImageOne, bytes);
+  ReleaseZeroedBytes(slot->pImageTwo, bytes);
 }
 
 bool VehicleQueueSlotWaiting(const VehicleQueueInfo& head, int slot) {

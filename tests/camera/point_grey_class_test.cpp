@@ -14,6 +14,7 @@
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "sdk/sim_camera.h"
+#include "services/trigger_records.h"
 
 using cameratest::CameraStation;
 using cameratest::FakeWatchdog;
@@ -499,6 +500,32 @@ TEST_P(NormalPathTest, TriggerStatesChooseTheFrameAndItsCameraIndex) {
   ASSERT_TRUE(st.capture->WaitForCount(4));
   EXPECT_EQ(st.capture->Frames()[3].method, c.own);
   EXPECT_EQ(st.capture->Frames()[3].camera, 0);
+}
+
+// A frame that comes while a trigger loop holds its camera (taking the vehicle's entry
+// frame, its states not yet set) is judged when the loop lets go, not dropped before.
+TEST(CameraDriver, AFrameDuringATriggerLoopIsJudgedByTheStatesTheLoopLeaves) {
+  platform::TraceCapture trace;
+  CameraStation st("redlight", {"192.168.100.101"});
+  UseFrameSize(st, 32, 16);
+  st.set.ENF_THREAD_CNT = 1;
+  st.set.ENF_CAMERA_CNT = 1;
+  st.set.DETECTOR_KIND = 1;
+  st.AddCamera("192.168.100.101");
+  CPointGreyClass& d = st.MakeDriver();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  CLocalInfoSet& s = st.set;
+  s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3;  // the last vehicle is done
+  {
+    std::lock_guard<std::recursive_mutex> entry(CameraTriggerLock(0));
+    d.CameraSWTrigger(0);
+    ASSERT_TRUE(trace.WaitFor("nRecvImageCnt[1]"));  // the grab loop has the frame
+    // The loop's last steps: the camera waits for this vehicle's image.
+    s.bRadarImageRecv[0] = 1;
+  }
+  ASSERT_TRUE(st.capture->WaitForCount(1));
+  EXPECT_EQ(st.capture->Frames()[0].method, "CaptureImagePocess1_Loop");
+  EXPECT_EQ(s.bRadarImageRecv[0], 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(DetectorKinds, NormalPathTest,

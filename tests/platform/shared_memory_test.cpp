@@ -68,6 +68,30 @@ TEST(SharedMemory, CreateOpenAndShareWithAnotherProcess) {
   EXPECT_FALSE(gone.Open("Queue/Image", 1));
 }
 
+// The parts of one process that open a block share one view of it; the view lasts while
+// any of them keeps it, and a block made anew under the same name gets a view of its own.
+TEST(SharedMemory, OpenersInOneProcessShareOneViewUntilTheLastCloses) {
+  tvtest::TempStationRoot root;
+  SharedMemory made;
+  ASSERT_TRUE(made.Create("Queue/Shared", kSize));
+  SharedMemory first, second, other_size;
+  ASSERT_TRUE(first.Open("Queue/Shared", kSize));
+  ASSERT_TRUE(second.Open("Queue/Shared", kSize));
+  EXPECT_EQ(first.data(), made.data());
+  EXPECT_EQ(second.data(), made.data());
+  ASSERT_TRUE(other_size.Open("Queue/Shared", 100));
+  EXPECT_NE(other_size.data(), made.data());
+  made.Close();  // removes the name; the openers keep the view
+  static_cast<unsigned char*>(first.data())[kSize - 1] = 0x5A;
+  first.Close();
+  EXPECT_EQ(static_cast<unsigned char*>(second.data())[kSize - 1], 0x5A);
+  SharedMemory again;
+  ASSERT_TRUE(again.Create("Queue/Shared", kSize));
+  EXPECT_FALSE(again.existed());
+  EXPECT_EQ(static_cast<unsigned char*>(again.data())[kSize - 1], 0);
+  EXPECT_EQ(static_cast<unsigned char*>(second.data())[kSize - 1], 0x5A);
+}
+
 TEST(SharedMemory, OpenFailsWhenMissingOrSmaller) {
   tvtest::TempStationRoot root;
   SharedMemory block;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -46,6 +47,50 @@ TEST(Matrix, ZeroedBlocksOfEverySizeReadZeroAndFree) {
   ZeroedBytes held(AllocZeroedBytes(1 << 20));
   ASSERT_TRUE(held);
   held[0] = 1;
+}
+
+// Sparse clears and copies give exactly what memset and memcpy give, for stretches that
+// start anywhere in a page and for blocks with and without content.
+TEST(Matrix, SparseClearAndCopyMatchPlainClearAndCopy) {
+  const size_t bytes = 5 * 4096 + 123;
+  for (size_t offset : {size_t{0}, size_t{1}, size_t{4095}}) {
+    ZeroedBytes from(AllocZeroedBytes(bytes + offset));
+    ZeroedBytes to(AllocZeroedBytes(bytes + offset));
+    ASSERT_TRUE(from && to);
+    unsigned char* f = from.get() + offset;
+    unsigned char* t = to.get() + offset;
+    // `from`: one written stretch in the second page and the last byte; `to`: old content
+    // everywhere else, which the copy must clear.
+    for (size_t i = 4096; i < 4096 + 300; ++i) f[i] = static_cast<unsigned char>(i);
+    f[bytes - 1] = 9;
+    for (size_t i = 0; i < bytes; i += 7) t[i] = 5;
+    CopyBytesSparse(t, f, bytes);
+    EXPECT_EQ(std::memcmp(t, f, bytes), 0) << offset;
+    ClearBytesSparse(f, bytes);
+    size_t nonzero = 0;
+    for (size_t i = 0; i < bytes; ++i) nonzero += f[i] != 0;
+    EXPECT_EQ(nonzero, 0u) << offset;
+  }
+  ClearBytesSparse(nullptr, 10);
+  CopyBytesSparse(nullptr, nullptr, 10);
+}
+
+// A released block reads zero again and takes new writes, whether it is mapped on its own
+// or comes from the heap, and whatever part of it was written.
+TEST(Matrix, ReleasedZeroedBlocksReadZeroAndTakeWritesAgain) {
+  for (size_t bytes : {size_t{100}, size_t{4096 - 16}, size_t{4096 - 15}, size_t{3 * 4096 + 5}, size_t{1} << 20}) {
+    ZeroedBytes block(AllocZeroedBytes(bytes));
+    ASSERT_TRUE(block) << bytes;
+    for (size_t i = 0; i < bytes; i += 511) block[i] = 3;
+    block[bytes - 1] = 4;
+    ReleaseZeroedBytes(block.get(), bytes);
+    size_t nonzero = 0;
+    for (size_t i = 0; i < bytes; ++i) nonzero += block[i] != 0;
+    EXPECT_EQ(nonzero, 0u) << bytes;
+    block[bytes - 1] = 5;
+    EXPECT_EQ(block[bytes - 1], 5) << bytes;
+  }
+  ReleaseZeroedBytes(nullptr, 10);
 }
 
 TEST(MatrixDeathTest, FailedAllocationEndsTheProcessWithAnError) {

@@ -173,7 +173,7 @@ bool FontLibrary::AddFace(const FontFace& info, const QRawFont* raw, const void*
     }
     glyphs.emplace(std::make_pair(index, ch), g);
   }
-  faces_.push_back({info, raw ? *raw : QRawFont()});
+  faces_.push_back({info});
   glyphs_.merge(glyphs);
   Measure(index);
   return true;

@@ -76,9 +76,10 @@ class FontLibrary {
 
  private:
   FontLibrary();
+  // A face keeps its description only: its outlines are in glyphs_, and the font file's
+  // data (held by a QRawFont, several MB a face) is let go once they are read.
   struct Face {
     FontFace info;
-    QRawFont raw;
   };
   struct Glyph {
     QPainterPath path;

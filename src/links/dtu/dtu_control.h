@@ -166,6 +166,9 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
   // released (logged). The trigger loops check at every frame; the main dialog's timer
   // may call it too.
   void ReleaseStaleTriggerBusy();
+  // The vehicle of m_nAwaitingImage[cam], if the capture has not queued it: logged as
+  // refused and its slot cleared. Under the camera's trigger lock.
+  void RefuseVehicleWithoutImage(const char* tag, int cam);
   static constexpr DWORD kTriggerBusyLimitMs = 10000;
   static constexpr DWORD kBusyWatchPeriodMs = 500;
   struct TriggerForm;
@@ -458,6 +461,11 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
   // The cameras' trigger indexes when the object has no camera driver.
   int m_nSpareImageTriggerIndex[4] = {};
   int m_nSpareOldTriggerIndex[4] = {-1, -1, -1, -1};
+  // Per camera, under its trigger lock: the trigger index of a vehicle that was complete on
+  // the DTU side while its camera image had not been stored yet (-1: none). The capture
+  // process queues it when the image comes; if the camera's next vehicle comes first (or
+  // the busy bound passes), the image will not come and the vehicle is refused.
+  int m_nAwaitingImage[4] = {-1, -1, -1, -1};
   CSerialComm m_SerialComm[kLinkCount];
   std::mutex m_csPortHandle[kLinkCount];  // a port's life against writes to it
   std::string m_portDevice[kLinkCount];   // the device name each link opened

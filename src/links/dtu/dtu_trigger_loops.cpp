@@ -189,7 +189,25 @@ void CDtuControl::ReleaseStaleTriggerBusy() {
         static_cast<unsigned>(held));
     OutputDebugString(text);
     Log(text);
+    RefuseVehicleWithoutImage("MainDtu", cam);
   }
+}
+
+void CDtuControl::RefuseVehicleWithoutImage(const char* tag, int cam) {
+  if (cam < 0 || cam >= 4) return;
+  const int index = m_nAwaitingImage[cam];
+  m_nAwaitingImage[cam] = -1;
+  if (index < 0 || index >= kTriggerIndexCount || m_pEnforceSet->bDtuProcess[cam][index] == 1) return;
+  // No frame of this vehicle was stored before its camera moved on: nothing can complete it.
+  if (e_CameraDtuMMF != nullptr && cam < Units(*this, m_hCameraDtuInfo, e_CameraDtuMMF, kCameraDtuUnit)) {
+    CameraDtuInfo& block = e_CameraDtuMMF[cam];
+    const int slot = index % 10;
+    if (block.DtuDataInfo[slot].byTriggerIndex == index) ClearTriggerSlot(block, slot);
+  }
+  char text[200];
+  Fmt(text, "[%s %d] >> camNo[%d] vehicle [%d] without its camera image: refused \n", tag, cam, cam, index);
+  OutputDebugString(text);
+  Log(text);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -334,6 +352,8 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
   const int entry_index = settings::LoadShared(nTriggerIndex[row][1]);
   char text[320];
 
+  // The camera's frames now belong to this vehicle: one still waiting for its image is refused.
+  RefuseVehicleWithoutImage(form.tag, cam);
   if (form.three_mega) SetEventTime(s, cam, kEventTimeDtu, FtimeNow());
   ClearTriggerSlot(block, slot);
   SetImageStates(form, cam, 1);
@@ -538,11 +558,18 @@ void CDtuControl::MatchVehicle(const TriggerForm& form, int cam, int slot, int t
                                 "bImageRecvFlagTwo[%d] \n",
                           tag, cam, nth, cam, slot, f ? static_cast<int>(f->bImageRecvFlag) : -1,
                           f ? static_cast<int>(f->bImageRecvFlagTwo) : -1));
-    if (OldTriggerIndex(cam) != -1) return;  // the capture process finishes it when the image comes
-    OldTriggerIndex(cam) = table_index;      // its late image will be dropped
+    if (OldTriggerIndex(cam) != -1) {
+      m_nAwaitingImage[cam] = table_index;  // the capture process finishes it when the image comes
+      return;
+    }
+    OldTriggerIndex(cam) = table_index;  // its late image will be dropped
     OutputDebugString(Fmt(text, "[%s %d] >> %s CAMERA Image Recv Check2  Index[%d][%d] : %d nOldTriggerIndex[%d] \n", tag,
                           cam, nth, cam, slot, table_index, OldTriggerIndex(cam)));
     GiveUpSlot(form, cam, slot);
+    Fmt(text, "[%s %d] >> camNo[%d] vehicle [%d] before the capture was in step, without its image: refused \n", tag,
+        cam, cam, table_index);
+    OutputDebugString(text);
+    Log(text);
     return;
   }
   // 2. A frame of another trigger.

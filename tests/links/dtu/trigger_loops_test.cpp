@@ -283,6 +283,37 @@ TEST(TriggerLoops, AMissingImageWaitsWhileInStepAndIsGivenUpOtherwise) {
   EXPECT_EQ(t.Set().bRadarImageRecv[0], 1);
 }
 
+// A vehicle whose exit frame comes before its camera image waits for the capture process;
+// the image comes (queued) or, when the camera's next vehicle enters first, it cannot
+// come any more: the waiting vehicle is refused with a log line, not lost.
+TEST(TriggerLoops, AnExitWithoutItsImageIsQueuedByTheLateImageOrRefusedAtTheNextEntry) {
+  TriggerStation t;
+  t.Build();
+  CDtuControl& d = *t.control;
+  Prime(t, 1, 12);
+  // The image comes after the exit frame: the capture process queues the vehicle.
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 13, 1).data());
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 2, 13, 1).data());
+  EXPECT_EQ(t.StartQ(0), 0);
+  t.LoopFrame(0, 77);
+  EXPECT_EQ(t.StartQ(0), 1);
+  // Its image never comes: the next entry refuses it and clears its slot.
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 14, 1).data());
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 2, 14, 1).data());
+  EXPECT_EQ(t.Set().bDtuTriggerPending[0], 1);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 15, 1).data());
+  const std::string log = t.station.SystemLog();
+  EXPECT_NE(log.find("camNo[0] vehicle [14] without its camera image: refused"), std::string::npos) << log;
+  EXPECT_EQ(log.find("vehicle [13] without"), std::string::npos) << log;
+  EXPECT_EQ(+t.Record(0, 4).b3rdRecvFlag, 0u);
+  // The priming vehicle, given up before the capture was in step, was logged as well.
+  EXPECT_NE(log.find("vehicle [12] before the capture was in step, without its image: refused"), std::string::npos)
+      << log;
+  t.LoopFrame(0, 78);  // the new vehicle's image
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 2, 15, 1).data());
+  EXPECT_EQ(t.StartQ(0), 2);
+}
+
 TEST(TriggerLoops, FramesAreGatedByTheirCameraAndTheSharedFlags) {
   TriggerStation t;
   t.Build();
