@@ -180,6 +180,48 @@ TEST_F(LearnTest, SmallModelTrainedOnATinySetReadsItsHeldOutGlyphs) {
   EXPECT_GE(ClassifierAccuracy(model, test), 0.9);
 }
 
+// A misread counts only when the wrong label is taken below the cut-off: a vector near
+// the other label's prototype (ratio well under it), one halfway (ratio 1) and one read
+// right.
+TEST(ConfidentMisreads, CountWrongLabelsBelowTheCutoffOnly) {
+  const char labels[] = {'0', '1'};
+  const uint8_t matrix[] = {0, 0, 100, 100};
+  plate::CMeshModel model;
+  model.Build(0, 2, 2, labels, matrix);
+  Dataset d;
+  d.dim = 2;
+  const uint8_t near_one[] = {95, 95}, halfway[] = {50, 50}, near_zero[] = {5, 5};
+  d.Add('0', near_one);   // read 1, sure: a confident misread
+  d.Add('0', halfway);    // a tie: not below the cut-off
+  d.Add('0', near_zero);  // read right
+  d.Add('1', near_one);   // read right
+  EXPECT_DOUBLE_EQ(ConfidentMisreads(model, d, 0.75), 0.25);
+  EXPECT_DOUBLE_EQ(ConfidentMisreads(model, d, 0.001), 0.0);
+}
+
+// Trained without a family, a glyph model is also tested on that family alone; the
+// family stays out of the training pools afterwards.
+TEST_F(LearnTest, LeftOutFamilyIsTestedAloneAndStaysOutOfTraining) {
+  const std::string family = "NanumGothic";
+  plategen::FontLibrary::ExcludeTrainingFamily(family);
+  TrainerOptions o;
+  o.threads = 4;
+  o.scale = 0.02;
+  o.left_out_family = family;
+  const TrainResult r = TrainLearnName("dn_gray.lrn", o);
+  ASSERT_EQ(r.reports.size(), 1u);
+  const ModelReport& rep = r.reports[0];
+  EXPECT_GT(rep.left_out_vectors, 0);
+  EXPECT_GE(rep.left_out_accuracy, 0.5);
+  EXPECT_GE(rep.left_out_misread, 0.0);
+  EXPECT_GE(rep.test_misread, 0.0);
+  EXPECT_DOUBLE_EQ(rep.cutoff, 0.75);
+  const auto& fonts = plategen::FontLibrary::Instance();
+  ASSERT_FALSE(fonts.all_faces().empty());
+  for (int f : fonts.all_faces()) EXPECT_NE(fonts.face(f).family, family);
+  plategen::FontLibrary::ExcludeTrainingFamily("");
+}
+
 TEST(TableWriter, SourceNamesTheTableAndLearnFilesLoadBack) {
   const ModelSpec& spec = Spec("pn0.lrn");
   TrainedTable t{&spec, {}};

@@ -126,7 +126,10 @@ int main(int argc, char** argv) {
     const learn::HarvestCounts c = learn::RunHarvest(h);
     std::fprintf(stderr, "harvest pass: %d frames, %d plates placed, %d glyphs\n", c.frames, c.plates_used, c.glyphs);
   }
-  if (!exclude_family.empty()) plategen::FontLibrary::ExcludeTrainingFamily(exclude_family);
+  if (!exclude_family.empty()) {
+    plategen::FontLibrary::ExcludeTrainingFamily(exclude_family);
+    options.left_out_family = exclude_family;
+  }
   if (!samples.empty()) {
     for (const auto& name : names) {
       const auto* spec = learn::FindModelSpecs(name)[0];
@@ -160,7 +163,8 @@ int main(int argc, char** argv) {
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const std::string table = learn::AccuracyTable(reports, options);
+  std::string table = learn::AccuracyTable(reports, options);
+  table += learn::ConfidenceTable(reports, options);
   std::fputs(table.c_str(), stdout);
   std::printf("\ntrained %zu models in %.0f s\n", reports.size(), seconds);
   if (!report.empty() && !WriteFile(report, table)) {

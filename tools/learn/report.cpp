@@ -41,6 +41,33 @@ std::string AccuracyTable(const std::vector<ModelReport>& reports, const Trainer
   return t;
 }
 
+std::string ConfidenceTable(const std::vector<ModelReport>& reports, const TrainerOptions& options) {
+  std::string t;
+  char line[512];
+  const bool left_out = !options.left_out_family.empty();
+  for (const auto& r : reports) {
+    if (r.test_misread < 0) continue;
+    if (t.empty()) {
+      t += left_out ? "\nTrained without the family " + options.left_out_family +
+                          "; held-out glyphs of the training faces (same faces) and of that family alone (left out). "
+                          "Misread: read wrong with a best / second distance ratio below the reader's cut-off.\n\n"
+                    : "\nMisread: held-out glyphs read wrong with a best / second distance ratio below the reader's "
+                      "cut-off.\n\n";
+      t += left_out ? "| model | cut-off | same faces | misread | left out | vectors | misread |\n|---|---|---|---|---|---|---|\n"
+                    : "| model | cut-off | held-out | misread |\n|---|---|---|---|\n";
+    }
+    if (left_out)
+      std::snprintf(line, sizeof line, "| %s | %.2f | %s | %s | %s | %d | %s |\n", r.name.c_str(), r.cutoff,
+                    Percent(r.test_accuracy).c_str(), Percent(r.test_misread).c_str(), Percent(r.left_out_accuracy).c_str(),
+                    r.left_out_vectors, Percent(r.left_out_misread).c_str());
+    else
+      std::snprintf(line, sizeof line, "| %s | %.2f | %s | %s |\n", r.name.c_str(), r.cutoff, Percent(r.test_accuracy).c_str(),
+                    Percent(r.test_misread).c_str());
+    t += line;
+  }
+  return t;
+}
+
 QImage SampleSheet(const ModelSpec& spec, uint64_t seed, int per_label) {
   std::vector<std::vector<GlyphSample>> rows;
   int cell_w = 8, cell_h = 8;

@@ -8,6 +8,7 @@
 #include "glyph_samples.h"
 #include "harvest.h"
 #include "layout_samples.h"
+#include "fonts.h"
 #include "parallel.h"
 #include "rng.h"
 
@@ -109,6 +110,26 @@ Dataset MakeGlyphDataset(const ModelSpec& spec, Extractor extractor, uint64_t se
   for (int i = 0; i < labels * per_label; ++i)
     if (!vectors[static_cast<size_t>(i)].empty()) d.Add(spec.alphabet[static_cast<size_t>(i / per_label)], vectors[static_cast<size_t>(i)].data());
   return d;
+}
+
+double ConfidentMisreads(plate::CMeshModel& model, const Dataset& data, double cutoff) {
+  if (data.size() == 0) return 0.0;
+  int wrong = 0;
+  for (int i = 0; i < data.size(); ++i) {
+    uint8_t best = 0, second = 0;
+    float ratio = 1.0f;
+    model.Classify(data.row(i), &best, &second, &ratio);
+    if (best != 0 && static_cast<char>(best) != data.labels[static_cast<size_t>(i)] && ratio < cutoff) ++wrong;
+  }
+  return static_cast<double>(wrong) / data.size();
+}
+
+double ReaderCutoff(const ModelSpec& spec, Extractor extractor) {
+  const std::string& n = spec.name;
+  const auto starts = [&](const char* p) { return n.rfind(p, 0) == 0; };
+  if (starts("rn") || starts("bh") || starts("ch")) return extractor == Extractor::B ? 0.70 : 0.75;
+  if (starts("pn") || starts("dn")) return 0.75;
+  return 0.80;  // region names and syllables, letters and their consonant parts
 }
 
 plate::CMeshModel BuildModel(const PrototypeSet& set) {
@@ -261,6 +282,38 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
   }
   r.test_vectors = test_all.size();
   r.test_accuracy = ClassifierAccuracy(model, test_all, &r.confusions);
+  // Confident misreads, each extractor's vectors at its reader's cut-off.
+  const auto misreads = [&](const Dataset& a, const Dataset& b) {
+    const int n = a.size() + b.size();
+    if (n == 0) return 0.0;
+    return (ConfidentMisreads(model, a, ReaderCutoff(spec, Extractor::A)) * a.size() +
+            ConfidentMisreads(model, b, ReaderCutoff(spec, Extractor::B)) * b.size()) /
+           n;
+  };
+  r.cutoff = ReaderCutoff(spec, spec.recog_a ? Extractor::A : Extractor::B);
+  r.test_misread = misreads(test_a, test_b);
+  if (!o.left_out_family.empty()) {
+    // The same held-out draw, from the left-out family's faces alone.
+    plategen::FontLibrary::OnlyTrainingFamily(o.left_out_family);
+    const auto& fonts = plategen::FontLibrary::Instance();
+    const bool usable = IsDigitModel(spec) ? !fonts.digit_faces().empty() : !fonts.all_faces().empty();
+    if (usable) {
+      Dataset out_a, out_b, out_all;
+      out_all.dim = spec.length;
+      if (spec.recog_a) {
+        out_a = MakeGlyphDataset(spec, Extractor::A, o.test_seed, test_per_label, o.threads);
+        Append(out_all, out_a);
+      }
+      if (spec.recog_b) {
+        out_b = MakeGlyphDataset(spec, Extractor::B, o.test_seed, test_per_label, o.threads);
+        Append(out_all, out_b);
+      }
+      r.left_out_vectors = out_all.size();
+      r.left_out_accuracy = ClassifierAccuracy(model, out_all);
+      r.left_out_misread = misreads(out_a, out_b);
+    }
+    plategen::FontLibrary::ExcludeTrainingFamily(o.left_out_family);
+  }
   r.required = RequiredAccuracy(spec);
   r.seconds = Seconds(start);
   result.tables.push_back(std::move(t));

@@ -22,6 +22,9 @@ struct TrainerOptions {
   int threads = 1;
   double scale = 1.0;        // multiplies the sample counts (small runs for tests)
   std::string harvest_dir;   // harvested samples joining the drawn ones (harvest.h); empty: none
+  // The family the training faces were chosen without (FontLibrary::ExcludeTrainingFamily);
+  // when set, glyph models are also tested on held-out glyphs of that family alone.
+  std::string left_out_family;
 };
 
 struct ModelReport {
@@ -37,6 +40,14 @@ struct ModelReport {
   double test_accuracy_a = -1; // by recogniser A's extractor (-1: not used)
   double test_accuracy_b = -1;
   double required = 0;         // the bar of the model (0: none)
+  // Glyph models: the readers' cut-off (best / second distance ratio below which a reader
+  // takes the label), and the share of held-out vectors read wrong below it.
+  double cutoff = 0;
+  double test_misread = -1;
+  // Tested on the left-out family (TrainerOptions::left_out_family); -1: not tested.
+  int left_out_vectors = 0;
+  double left_out_accuracy = -1;
+  double left_out_misread = -1;
   std::string confusions;      // the commonest held-out errors, "truth>read count" ...
   double seconds = 0;
   bool passed() const { return test_accuracy >= required; }
@@ -66,5 +77,11 @@ plate::CMeshModel BuildModel(const PrototypeSet& set);
 // with confusions, the commonest errors as "truth>read count" (at most five).
 double ClassifierAccuracy(plate::CMeshModel& model, const Dataset& data, std::string* confusions = nullptr,
                           bool nearest = false);
+// Share of the vectors that CMeshModel::Classify labels wrong (another label than their
+// own, not 0) with a ratio below the cut-off: the reads a reader would take and get wrong.
+double ConfidentMisreads(plate::CMeshModel& model, const Dataset& data, double cutoff);
+// The recognisers' uncertainty cut-off for the glyphs of a model (the built-in parameter
+// text's values; recogniser B reads region digits with 0.70).
+double ReaderCutoff(const ModelSpec& spec, Extractor extractor);
 
 }  // namespace learn

@@ -120,20 +120,37 @@ const FontLibrary& FontLibrary::Instance() {
   return library;
 }
 
+namespace {
+// Fills the pools with the training faces that `keep` accepts.
+template <typename Keep>
+void SelectTrainingFaces(const FontLibrary& library, std::vector<int>& digit, std::vector<int>& bold, std::vector<int>& all,
+                         Keep keep) {
+  digit.clear();
+  bold.clear();
+  all.clear();
+  for (int i = 0; i < library.face_count(); ++i) {
+    const FontFace& f = library.face(i);
+    if (!f.training || !keep(f)) continue;
+    all.push_back(i);
+    if (f.bold) bold.push_back(i);
+    if (f.digits) digit.push_back(i);
+  }
+}
+}  // namespace
+
 void FontLibrary::ExcludeTrainingFamily(const std::string& family) {
   std::lock_guard<std::mutex> lock(g_exclude_mutex);
   g_excluded_family = family;
   FontLibrary& lib = const_cast<FontLibrary&>(Instance());
-  lib.digit_faces_.clear();
-  lib.bold_faces_.clear();
-  lib.all_faces_.clear();
-  for (int i = 0; i < lib.face_count(); ++i) {
-    const FontFace& f = lib.face(i);
-    if (!f.training || f.family == family) continue;
-    lib.all_faces_.push_back(i);
-    if (f.bold) lib.bold_faces_.push_back(i);
-    if (f.digits) lib.digit_faces_.push_back(i);
-  }
+  SelectTrainingFaces(lib, lib.digit_faces_, lib.bold_faces_, lib.all_faces_,
+                      [&](const FontFace& f) { return f.family != family; });
+}
+
+void FontLibrary::OnlyTrainingFamily(const std::string& family) {
+  std::lock_guard<std::mutex> lock(g_exclude_mutex);
+  FontLibrary& lib = const_cast<FontLibrary&>(Instance());
+  SelectTrainingFaces(lib, lib.digit_faces_, lib.bold_faces_, lib.all_faces_,
+                      [&](const FontFace& f) { return f.family == family; });
 }
 
 void FontLibrary::DrawFromHeldOutFaces() {
