@@ -66,9 +66,9 @@ class FontLibrary {
   // trainer's glyph sampler draws glyphs no model was trained on (for measuring the
   // committed tables only; never for training). Call before other threads use the library.
   static void DrawFromHeldOutFaces();
-  // The opposite of ExcludeTrainingFamily: digit_faces(), bold_faces() and all_faces() hold only the training faces
-  // of one family (to test a model on the family it was trained without). Call while no
-  // other thread uses the library.
+  // The opposite of ExcludeTrainingFamily: digit_faces(), bold_faces() and all_faces()
+  // hold only the training faces of one family (to test a model on the family it was
+  // trained without). Call while no other thread uses the library.
   static void OnlyTrainingFamily(const std::string& family);
 
   // The outline of a character (font units scaled to a 100-pixel em, y downwards) and its
