@@ -256,7 +256,9 @@ int main(int argc, char** argv) {
   const double load_wall = (e2e::StationProcess::NowMs() - load_t) / 1000.0;
   const size_t refused = CountRefusals(st.SystemLog()) - log_before;
 
-  // Each file to its vehicle: the earliest speeder of that speed whose exit came before.
+  // Each file (in the order they appeared) to its vehicle: the latest speeder of that speed,
+  // not yet matched, whose exit came before it. (The earliest would let a speeder that got
+  // no file take the next one's file, and every later file of that speed would shift.)
   const auto exits = st.ExitTimes();
   auto files = st.EvidenceFiles();
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.seen_ms < b.seen_ms; });
@@ -268,8 +270,7 @@ int main(int argc, char** argv) {
     for (const auto& [number, at] : exits) {
       const auto* v = by_number[number];
       if (taken.count(number) || v->speed != f.speed || at > f.seen_ms || !sim::IsSpeeder(*v, {70, 60})) continue;
-      best = number;
-      break;
+      best = number;  // exits are in vehicle order: the last one that fits stays
     }
     if (best == 0) {
       ++unmatched;
