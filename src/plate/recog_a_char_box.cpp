@@ -333,12 +333,25 @@ void CCharBoxLocator::CheckRowExtent(uint8_t* labels) const {
     const double left = row.x0 / w;
     const double right = row.x1 / w;
     if (debug) DebugColorTextF(460, 160 + 90 * i, 2, "%2d %2d", static_cast<int>(left * 100), static_cast<int>(right * 100));
-    if (left > 0.24 || right < 0.7) {
+    // A row of the name and one region digit ends over the middle of the plate (55 to
+    // 70 % of the width); a row reaching further has room for two digits.
+    const bool one_digit = labels[i] >= 'a' && labels[i] <= 'o';
+    const bool short_row = one_digit ? (right < 0.55 || right >= 0.7) : right < 0.7;
+    if (left > 0.24 || short_row) {
       if (debug) DebugColorTextF(460, 150 + 50 * i, 12, "%c", labels[i]);
       labels[i] = '?';
     }
   }
 }
+
+namespace {
+
+// Layout labels 'a' to 'o' are rows with one region digit. A one-digit reading (mode 1)
+// takes its name and digit only from the levels that saw one digit: a level that saw two
+// would give the second digit as the only one.
+bool AgreesWithMode(int mode, uint8_t label) { return mode != 1 || (label >= 'a' && label <= 'o'); }
+
+}  // namespace
 
 int CCharBoxLocator::LocateNumberBoxes(int mode, PixelRect* first_digit, PixelRect* second_digit, int* digit_flags,
                                        const uint8_t* layout_labels, PixelRect* names, PixelRect* first_syllables,
@@ -351,7 +364,7 @@ int CCharBoxLocator::LocateNumberBoxes(int mode, PixelRect* first_digit, PixelRe
   }
   for (int i = 0; i < kLevels; ++i) {
     const Level& level = m_levels[static_cast<size_t>(i)];
-    if (!level.rowFound || layout_labels[i] == '?') continue;
+    if (!level.rowFound || layout_labels[i] == '?' || !AgreesWithMode(mode, layout_labels[i])) continue;
     const PixelRect& row = level.row;
     const PixelRect* s = level.segments;
     const int n = level.segmentCount;
@@ -359,7 +372,8 @@ int CCharBoxLocator::LocateNumberBoxes(int mode, PixelRect* first_digit, PixelRe
     names[i] = row;
     name_flags[i] = 1;
     first_syllable_flags[i] = 1;
-    const int E = Trunc(0.53 * (row.x1 - row.x0));
+    // With one region digit (mode 1) the name takes a larger share of the shorter row.
+    const int E = Trunc((mode == 1 ? 0.8 : 0.53) * (row.x1 - row.x0));
     // 2. The segment whose right edge lies nearest left of row x0 + E.
     int chosen = -1;
     int best = row.x1 + 10;
@@ -422,7 +436,7 @@ int CCharBoxLocator::LocateNumberBoxes(int mode, PixelRect* first_digit, PixelRe
   for (int i = 0; i < kLevels; ++i) {
     Level& level = m_levels[static_cast<size_t>(i)];
     level.numberCount = 0;
-    if (layout_labels[i] == '?' || !level.rowFound) continue;
+    if (layout_labels[i] == '?' || !level.rowFound || !AgreesWithMode(mode, layout_labels[i])) continue;
     const PixelRect& row = level.row;
     // 5. The number segments right of the name.
     const int name_x1 = name_flags[i] ? names[i].x1 : names[win].x1;
@@ -440,7 +454,9 @@ int CCharBoxLocator::LocateNumberBoxes(int mode, PixelRect* first_digit, PixelRe
     // 6 to 8. The digit boxes by mode.
     if (mode == 1 && level.numberCount == 1) {
       PixelRect d = level.numbers[0];
-      if (d.x1 > row.x1 + 2) {
+      // A digit reaching past the row's end is pulled back into it; a thin digit (a '1')
+      // that the number list widened about its middle stays where it is.
+      if (d.x1 > row.x1 + 2 && d.x1 - d.x0 >= m_charW) {
         d.x1 = row.x1;
         d.x0 = d.x1 - m_charW;
       }

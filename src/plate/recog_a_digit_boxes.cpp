@@ -222,6 +222,10 @@ void CPlateDigitReader::RefineCharBoxes(int kind, PixelRect (*lists)[kMaxBoxes],
       if (static_cast<float>(bh) > static_cast<float>(bw) * rule.ratio) {
         const int new_w = static_cast<int>(rule.share * aw);
         const int d = new_w - bw;
+        // Only narrow boxes are widened: a tall digit already wider than the share keeps
+        // its width (narrowing it to the share made its ratio stand out from its
+        // neighbours' and the layout check blanked the plate's serial).
+        if (d <= 0) continue;
         box.x0 = static_cast<int>(static_cast<float>(box.x0) - rule.left * static_cast<float>(d));
         box.x1 = static_cast<int>(static_cast<float>(box.x1) + rule.right * static_cast<float>(d));
       }
@@ -387,15 +391,16 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
   float sorted[kMaxBoxes];
   std::copy(ratios, ratios + n, sorted);
   SortFloatsDescending(sorted, n);
-  const float r = sorted[n / 2];
-  // The difference test leaves out the boxes read as '1': a '1' is narrow by its shape
-  // (its box is widened only to a share of the mean width), and counting it would
-  // discard every plate that holds one.
+  // The difference test and the median leave out the boxes read as '1': a '1' is narrow
+  // by its shape (its box is widened only to a share of the mean width); counting it
+  // would discard every plate that holds one, and with two of them the median would be
+  // a '1' against which every other digit is too wide.
   float others[kMaxBoxes];
   int m = 0;
   for (int i = 0; i < n; ++i)
     if (m_digits[0][i] != '1') others[m++] = ratios[i];
   SortFloatsDescending(others, m);
+  const float r = m > 0 ? others[m / 2] : sorted[n / 2];
   bool difference_error = false;
   for (int i = 0; i + 1 < m; ++i)
     if (others[i] - others[i + 1] > 0.12f) difference_error = true;

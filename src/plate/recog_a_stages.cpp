@@ -217,7 +217,7 @@ int CPlateRecogA::ClassifyRowLayouts() {
       CMeshModel* model = m_rfModels[n - 1].get();
       if (model && model->count() > 0 && model->length() == 4 * n) {
         model->ClassifyNearest(m_rowVectors[i], &label, &distance);
-        if (distance > 30.0f || label == 'c' || (m_currentKind == 3 && label >= 'a' && label <= 'o')) label = '?';
+        if (distance > 30.0f || label == 'c') label = '?';
       } else {
         label = '?';
       }
@@ -430,7 +430,9 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
                                            m_firstSyllableFlags);
   out[0] = out[1] = 0;
   if (!m_numberFound) return;
-  for (int i = 0; i < kCandidates; ++i) {
+  // The two boxes of a candidate must be of one height; a one-digit number (mode 1) has
+  // no second box to compare with.
+  for (int i = 0; i < kCandidates && mode != 1; ++i) {
     const int h0 = m_digitBoxes[0][i].y1 - m_digitBoxes[0][i].y0;
     const int h1 = m_digitBoxes[1][i].y1 - m_digitBoxes[1][i].y0;
     if (std::abs(h0 - h1) > 4) m_digitFlags[i] = 0;
@@ -446,7 +448,13 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     ClassifyDigitCandidates(m_digitBoxes[1], m_digitFlags, 1, &second);
     out[1] = second == '?' ? 0 : static_cast<char>(second);
   } else if (mode == 1) {
-    out[0] = out[1] = '?';
+    // A one-digit region number (1 to 9) is written with its leading zero, as 01 to 09.
+    if (first >= '1' && first <= '9') {
+      out[0] = '0';
+      out[1] = static_cast<char>(first);
+    } else {
+      out[0] = out[1] = '?';
+    }
   }
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

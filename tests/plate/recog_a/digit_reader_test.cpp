@@ -244,6 +244,22 @@ TEST_F(DigitReader, ANarrowOneDoesNotFailTheLayoutCheckButAnOtherNarrowDigitDoes
   }
 }
 
+TEST_F(DigitReader, TwoOnesOfATruckSerialDoNotMakeTheOtherDigitsTooWide) {
+  // The serial 1192 of a truck (kind 1, 48 rows high, slant estimate on): the two '1's
+  // widened to 20, the 9 and the 2 about 30 wide. The median ratio is that of the digits
+  // other than '1', so neither end box is too wide against it.
+  CPlateDigitReader& r = *reader;
+  r.m_kind = 1;
+  r.m_boxCount = 4;
+  const PixelRect boxes[4] = {{65, 38, 85, 87}, {98, 38, 118, 87}, {127, 38, 156, 87}, {160, 39, 190, 88}};
+  std::memcpy(r.m_finalBoxes, boxes, sizeof(boxes));
+  std::memcpy(r.m_digits[0], "1192", 5);
+  PLATECANDINFO c{};
+  r.CheckLayout(&c);
+  EXPECT_EQ(std::string(r.digits(), 4), "1192");
+  EXPECT_EQ(c.bTall, 0);
+}
+
 TEST(CenterBandFillRatio, SixMiddleColumnsOverTheMiddleThird) {
   std::vector<uint8_t> pixels(20 * 30, 0);
   std::vector<uint8_t*> rows(30);
@@ -293,6 +309,31 @@ TEST_F(DigitReader, BoxesOfOutlyingHeightTakeTheMeanTopAndBottomOfTheOthers) {
   reader->EqualizeBoxHeights(5, boxes);
   EXPECT_EQ(boxes[3], (PixelRect{36, 10, 46, 50}));  // tops 10, 11, 12, 10 -> 10; bottoms -> 50
   EXPECT_EQ(boxes[1], (PixelRect{12, 11, 22, 51}));
+}
+
+TEST_F(DigitReader, TallBoxesAreWidenedButNeverNarrowed) {
+  // Four truck serial digits 48 rows high: three 30 wide, one 27 wide (taller than 1.7
+  // times its width, yet wider than 0.67 of the mean width) and a '1' 8 wide.
+  CPlateDigitReader& r = *reader;
+  r.m_normW = 210;
+  r.m_normH = 110;
+  r.m_tall = 0;
+  r.m_boxCount = 4;
+  const PixelRect ink[4] = {{60, 38, 90, 86}, {96, 38, 123, 86}, {130, 38, 160, 86}, {166, 38, 174, 86}};
+  for (int p = 0; p < CPlateDigitReader::kPasses; ++p) {
+    Rows b = r.Bilevel(p);
+    for (int y = 0; y < r.m_normH; ++y) std::memset(b[y], 0, static_cast<size_t>(r.m_normW));
+    for (const PixelRect& k : ink)
+      for (int y = k.y0; y < k.y1; ++y) std::memset(b[y] + k.x0, 255, static_cast<size_t>(k.x1 - k.x0));
+  }
+  for (int i = 0; i < 4; ++i) r.m_boxes[i] = ink[i];
+  r.RefineCharBoxes(1, r.m_passBoxes, 0);
+  for (int p = 0; p < CPlateDigitReader::kPasses; ++p) {
+    EXPECT_EQ(r.m_passBoxes[p][0], ink[0]);
+    EXPECT_EQ(r.m_passBoxes[p][1], ink[1]);  // was cut to 0.67 x 28.5 = 19 plus truncation
+    // The '1' is widened to 19: d = 11, left edge 0.3 d, right edge 0.4 d.
+    EXPECT_EQ(r.m_passBoxes[p][3], (PixelRect{162, 38, 178, 86}));
+  }
 }
 
 }  // namespace

@@ -34,30 +34,28 @@ class ReadByKind : public ::testing::Test {
 
 TEST_F(ReadByKind, TheDigitsOfGeneratedPlatesAreRead) {
   // Plates of the kinds whose drawn layout fits the readers' geometry (the plate models
-  // document tells where the others part from it). Kind 0 stands for the two-row plates
-  // with a region name: light characters, read on the finder's kind 0.
-  for (int kind : {0, 4, 8, 12, 19}) {
+  // document tells where the others part from it), ten of each: the least number whose
+  // serial, class digits and whole text are read. The region-name plates (0 to 3) lose
+  // their class digits and text mostly to region names and letters.
+  struct Row {
+    int kind, serial, class_digits, whole;
+  };
+  const Row rows[] = {{0, 9, 6, 3},  {1, 9, 6, 4},  {2, 9, 6, 3},  {3, 9, 6, 4},
+                      {4, 9, 9, 0},  {8, 9, 9, 4},  {12, 8, 9, 0}, {19, 9, 9, 8}};
+  for (const Row& r : rows) {
     int serial = 0, class_digits = 0, whole = 0;
     std::string misread;
     for (uint64_t seed = 2000; seed < 2010; ++seed) {
-      plateread::CandidateCrop crop = Crop(kind, seed);
+      plateread::CandidateCrop crop = Crop(r.kind, seed);
       const plateread::ReadOutcome o = plateread::ReadWithRecogA(*recog, crop);
       serial += o.serial;
       class_digits += o.class_digits;
       whole += o.exact;
       if (!o.serial) misread += platform::Cp949ToUtf8(o.text) + " / " + platform::Cp949ToUtf8(crop.expected) + "; ";
     }
-    // Kind 12's narrow digits are read a little less surely on the many typefaces.
-    EXPECT_GE(serial, kind == 12 ? 8 : 9) << "kind " << kind << ": " << misread;
-    if (kind != 0) {
-      EXPECT_GE(class_digits, 9) << "kind " << kind;
-    }
-    if (kind == 19) {
-      EXPECT_GE(whole, 8) << "kind 19 whole texts";
-    }
-    if (kind == 8) {
-      EXPECT_GE(whole, 4) << "kind 8 whole texts";
-    }
+    EXPECT_GE(serial, r.serial) << "kind " << r.kind << ": " << misread;
+    EXPECT_GE(class_digits, r.class_digits) << "kind " << r.kind;
+    EXPECT_GE(whole, r.whole) << "kind " << r.kind << " whole texts";
   }
 }
 

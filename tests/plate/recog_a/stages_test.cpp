@@ -221,6 +221,104 @@ TEST_F(Stages, ARejectedRegionNameLeavesNoFirstSyllable) {
   }
 }
 
+// The upper row of a plate with a one-digit region number: the name (two syllables) and
+// a thin '1', ending at 61 % of the area's width. Level 0 saw one digit; level 1 saw
+// two (its row reaches 80 %).
+void OneDigitRow(CCharBoxLocator* loc, uint8_t* labels) {
+  loc->m_workW = 127;
+  loc->m_workH = 40;
+  loc->m_winningLevel = 0;
+  for (auto& level : loc->m_levels) level.rowFound = 0;
+  auto& one = loc->m_levels[0];
+  one.rowFound = 1;
+  one.row = {8, 9, 79, 32};
+  one.segments[0] = {8, 9, 30, 30};
+  one.segments[1] = {34, 10, 56, 31};
+  one.segments[2] = {69, 11, 79, 32};
+  one.segmentCount = 3;
+  auto& two = loc->m_levels[1];
+  two.rowFound = 1;
+  two.row = {8, 9, 101, 32};
+  two.segments[0] = {8, 9, 30, 30};
+  two.segments[1] = {34, 10, 56, 31};
+  two.segments[2] = {62, 11, 79, 32};
+  two.segments[3] = {83, 11, 101, 32};
+  two.segmentCount = 4;
+  std::memset(labels, '?', 7);
+  labels[0] = 'a';
+  labels[1] = '0';
+}
+
+TEST_F(Stages, AOneDigitRegionRowKeepsItsLabelAndItsThinDigit) {
+  CCharBoxLocator* loc = recog->m_activeLocaliser;
+  uint8_t labels[7];
+  OneDigitRow(loc, labels);
+  // The extent check: a one-digit row ends between 55 and 70 % of the width.
+  loc->CheckRowExtent(labels);
+  EXPECT_EQ(labels[0], 'a');
+  EXPECT_EQ(labels[1], '0');
+  uint8_t checked[7];
+  std::memset(checked, '?', 7);
+  checked[0] = '0';  // two digits cannot end at 61 %
+  checked[1] = 'a';  // nor one digit at 80 %
+  loc->CheckRowExtent(checked);
+  EXPECT_EQ(checked[0], '?');
+  EXPECT_EQ(checked[1], '?');
+
+  // Mode 1 takes the name and the digit from the one-digit level only.
+  labels[1] = '0';
+  loc->LocateNumberBoxes(1, recog->m_digitBoxes[0], recog->m_digitBoxes[1], recog->m_digitFlags, labels,
+                         recog->m_nameBoxes, recog->m_firstSyllableBoxes, recog->m_secondSyllableBoxes,
+                         recog->m_nameFlags, recog->m_firstSyllableFlags);
+  EXPECT_EQ(recog->m_nameFlags[0], 1);
+  EXPECT_EQ(recog->m_nameBoxes[0].x1, 56);  // both syllables, not the first alone
+  ASSERT_EQ(recog->m_digitFlags[0], 1);
+  const PixelRect& d = recog->m_digitBoxes[0][0];
+  EXPECT_LE(d.x0, 69);
+  EXPECT_GE(d.x1, 79);
+  EXPECT_NEAR((d.x0 + d.x1) / 2.0, 74.0, 2.0);  // widened about the '1', not pushed left of it
+  EXPECT_EQ(recog->m_digitFlags[1], 0);  // the two-digit level would give its second digit
+  EXPECT_EQ(recog->m_nameFlags[1], 0);
+}
+
+TEST_F(Stages, AOneDigitRowLayoutStandsOnEveryRegionNameKind) {
+  // The wide commercial plates (kind 3) carry one-digit region numbers too.
+  CCharBoxLocator* loc = recog->m_activeLocaliser;
+  uint8_t unused[7];
+  OneDigitRow(loc, unused);
+  loc->m_levels[1].rowFound = 0;
+  recog->m_rowCounts[0] = 3;
+  const std::vector<uint8_t> row(12, 10);
+  std::memcpy(recog->m_rowVectors[0], row.data(), 12);
+  recog->m_rfModels[2] = OnePrototype(row, 'a');
+  for (int kind : {0, 1, 2, 3}) {
+    recog->m_currentKind = kind;
+    recog->ClassifyRowLayouts();
+    EXPECT_EQ(recog->m_rowLabels[0], 'a') << kind;
+  }
+}
+
+TEST_F(Stages, AOneDigitRegionNumberIsWrittenWithItsLeadingZero) {
+  CCharBoxLocator* loc = recog->m_activeLocaliser;
+  OneDigitRow(loc, recog->m_rowLabels);
+  recog->m_rnGrayModel.reset();
+  recog->m_rnBinModel.reset();
+  char out[2] = {'x', 'x'};
+  recog->ReadRegionNumber(1, 0, out);
+  EXPECT_EQ(std::string(out, 2), "??");  // no digit model: the digit stays unread
+  ASSERT_TRUE(recog->m_featureValid[0]);  // the lone box was not dropped for want of a second
+  // Models that know the extracted digit as '3' (the second prototype only gives a ratio).
+  std::vector<uint8_t> protos(120, 255);
+  std::memcpy(protos.data(), recog->m_digitFeatures[0][0][0], 60);
+  recog->m_rnGrayModel = std::make_unique<CMeshModel>();
+  recog->m_rnGrayModel->Build(0, 2, 60, "38", protos.data());
+  std::memcpy(protos.data(), recog->m_digitFeatures[0][0][1], 60);
+  recog->m_rnBinModel = std::make_unique<CMeshModel>();
+  recog->m_rnBinModel->Build(0, 2, 60, "38", protos.data());
+  recog->ReadRegionNumber(1, 0, out);
+  EXPECT_EQ(std::string(out, 2), "03");
+}
+
 TEST_F(Stages, LevelTablesRefuseRegionsBeyondTheirSize) {
   // An area of 800 separate dots: every level finds more regions than its table holds.
   CCharBoxLocator* loc = recog->m_activeLocaliser;
