@@ -137,20 +137,22 @@ ReaderWakes& Wakes() {
 
 void SetVehicleQueueReaderWake(const VehicleQueueInfo* head, std::function<void()> wake) {
   if (head == nullptr) return;
+  const DWORD key = head->head.hQueueMutex;  // a copy: the packed head's word is unaligned
   ReaderWakes& w = Wakes();
   std::lock_guard lock(w.mutex);
   if (wake) {
-    w.wake[head->head.hQueueMutex] = std::move(wake);
+    w.wake[key] = std::move(wake);
   } else {
-    w.wake.erase(head->head.hQueueMutex);
+    w.wake.erase(key);
   }
 }
 
 void WakeVehicleQueueReader(const VehicleQueueInfo* head) {
   if (head == nullptr) return;
+  const DWORD key = head->head.hQueueMutex;
   ReaderWakes& w = Wakes();
   std::lock_guard lock(w.mutex);
-  auto it = w.wake.find(head->head.hQueueMutex);
+  auto it = w.wake.find(key);
   if (it != w.wake.end()) it->second();
 }
 
