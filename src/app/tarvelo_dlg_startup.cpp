@@ -320,11 +320,14 @@ void CTarveloDlg::CreateSerialPoller() {
 
 void CTarveloDlg::CreateDtuLinks() {
   // The main window takes the answers to the DTU's start-up frames; the tracking view is
-  // made later (CreateRedLightObjects).
+  // made later (CreateRedLightObjects). The serial poller's frames reach the object before
+  // it opens its links and sends its start-up frames, so their answers are parsed.
   m_dtuOwned = std::make_unique<CDtuControl>(m_pEnforceSet, m_pPointGrey, m_pDtuInOutDlg, m_pDtuMainView,
-                                             m_pFileManage, m_pLaneLogDlg, m_pCommThreadLink, m_hWnd, nullptr);
+                                             m_pFileManage, m_pLaneLogDlg, m_pCommThreadLink, m_hWnd, nullptr,
+                                             CDtuControl::StartMode::kDeferred);
   m_pDtuControl = m_dtuOwned.get();
   m_pDtuForPoller = m_pDtuControl;
+  m_pDtuControl->Start();
   CreateTriggerLoops();
   Sleep(10);
 }

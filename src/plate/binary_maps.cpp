@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "plate/vector_clones.h"
 
 namespace plate {
 
@@ -25,28 +28,94 @@ void ThresholdMaps(int w, int h, Rows a, Rows b, int n, Rows const* maps, Thresh
 
 }  // namespace
 
+namespace {
+
+// The edge maps' thresholds as integer arithmetic: with d an integer and r = 0 .. 255,
+// d >= p * r (the product in double) holds exactly when d >= (r * m + b) >> s, and
+// d <= q * r exactly when d <= (r * m + b) >> s, for the (m, b, s) below (found by search
+// over every r, checked pixel by pixel by the tests). In turn d >= (r * m + b) >> s means
+// (d + 1) * 2^s - b > r * m, and d <= (r * m + b) >> s means d * 2^s - b <= r * m: whole
+// numbers below 2^24 on both sides, so the comparison is exact in float and vectorises.
+struct Fraction {
+  int32_t m, b, s;
+};
+constexpr Fraction kPositiveAt[5] = {{307, 1995, 11}, {717, 1945, 11}, {1331, 1993, 11}, {1741, 1943, 11},
+                                     {215, 2045, 11}};  // 0.15, 0.35, 0.65, 0.85, 0.105
+constexpr Fraction kNegativeAt[5] = {{102, 100, 10}, {-102, 0, 10}, {-717, 48, 11}, {-1331, 0, 11},
+                                     {-973, 48, 10}};  // 0.1, -0.1, -0.35, -0.65, -0.95
+
+// d and r of one row as floats.
+TARVELO_VECTOR_CLONES void EdgeRowValues(const uint8_t* a, const uint8_t* b, const uint8_t* r, float* d, float* ref, int n) {
+  for (int x = 0; x < n; ++x) {
+    d[x] = static_cast<float>(a[x] - b[x]);
+    ref[x] = static_cast<float>(r[x]);
+  }
+}
+
+template <bool kAtLeast>
+TARVELO_VECTOR_CLONES void EdgeMapRow(const float* d, const float* ref, uint8_t* out, int n, Fraction f) {
+  const float scale = static_cast<float>(1 << f.s);
+  const float m = static_cast<float>(f.m);
+  const float base = static_cast<float>(kAtLeast ? (1 << f.s) - f.b : -f.b);
+  for (int x = 0; x < n; ++x) {
+    const float left = d[x] * scale + base;
+    const float right = ref[x] * m;
+    out[x] = (kAtLeast ? left > right : left <= right) ? 255 : 0;
+  }
+}
+
+TARVELO_VECTOR_CLONES int CountSet(const uint8_t* row, int n) {
+  int count = 0;
+  for (int x = 0; x < n; ++x) count += row[x] >> 7;
+  return count;
+}
+
+}  // namespace
+
 int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const* negative, Rows r,
                  int* positive_counts, int* negative_counts) {
   for (int k = 0; k < 5; ++k) {
-    ClearMap(w, h, positive[k]);
-    ClearMap(w, h, negative[k]);
     positive_counts[k] = 0;
     negative_counts[k] = 0;
   }
-  if (h < 23) return 1;
-  static constexpr double kPositive[5] = {0.15, 0.35, 0.65, 0.85, 0.105};
-  static constexpr double kNegative[5] = {0.1, -0.1, -0.35, -0.65, -0.95};
-  for (int y = 11; y < h - 11; ++y)
-    for (int x = 11; x < w - 11; ++x) {
-      const int d = a[y][x] - b[y][x];
-      const double ref = r[y][x];
-      for (int k = 0; k < 5; ++k) {
-        if (d >= kPositive[k] * ref) positive[k][y][x] = 255;
-        if (d <= kNegative[k] * ref) negative[k][y][x] = 255;
-      }
-      if (positive[1][y][x]) ++positive_counts[0];
-      if (negative[0][y][x]) ++negative_counts[0];
+  if (h < 23 || w < 23) {
+    for (int k = 0; k < 5; ++k) {
+      ClearMap(w, h, positive[k]);
+      ClearMap(w, h, negative[k]);
     }
+    return 1;
+  }
+  const size_t row_bytes = static_cast<size_t>(w);
+  // Row buffers of each thread, kept, so a call allocates nothing once it has seen its
+  // widest image.
+  thread_local std::vector<float> values;
+  if (values.size() < 2 * row_bytes) values.resize(2 * row_bytes);
+  float* d = values.data();
+  float* ref = values.data() + row_bytes;
+  for (int y = 0; y < h; ++y) {
+    if (y < 11 || y >= h - 11) {
+      for (int k = 0; k < 5; ++k) {
+        std::memset(positive[k][y], 0, row_bytes);
+        std::memset(negative[k][y], 0, row_bytes);
+      }
+      continue;
+    }
+    // Only the inner area (11 pixels in from every edge) is mapped.
+    const int n = w - 22;
+    EdgeRowValues(a[y] + 11, b[y] + 11, r[y] + 11, d, ref, n);
+    for (int k = 0; k < 5; ++k) {
+      uint8_t* pos = positive[k][y];
+      uint8_t* neg = negative[k][y];
+      std::memset(pos, 0, 11);
+      std::memset(neg, 0, 11);
+      std::memset(pos + w - 11, 0, 11);
+      std::memset(neg + w - 11, 0, 11);
+      EdgeMapRow<true>(d, ref, pos + 11, n, kPositiveAt[k]);
+      EdgeMapRow<false>(d, ref, neg + 11, n, kNegativeAt[k]);
+    }
+    positive_counts[0] += CountSet(positive[1][y] + 11, n);
+    negative_counts[0] += CountSet(negative[0][y] + 11, n);
+  }
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plate/plate_fatal.h"
+#include "plate/vector_clones.h"
 #include "services/matrix.h"
 
 namespace plate {
@@ -202,17 +203,39 @@ void HorizontalMean3(int w, int h, Rows src, Rows dst) {
 
 namespace {
 
-// The sums of five rows of one column, per column of row y (rows y - 2 .. y + 2), in a
-// buffer of the calling thread: the mean filters slide a window over these.
-const int* ColumnSums5(int w, Rows src, int y) {
-  thread_local std::vector<int> sums;
+// The sums of five rows of one column (rows y - 2 .. y + 2), at most 1275: 16 bits hold
+// them and the window sums of 25 pixels (at most 6375). The window means add neighbouring
+// column sums, which the compiler vectorises.
+TARVELO_VECTOR_CLONES void SumFiveRows(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3,
+                                       const uint8_t* r4, uint16_t* out, int w) {
+  for (int x = 0; x < w; ++x) out[x] = static_cast<uint16_t>(r0[x] + r1[x] + r2[x] + r3[x] + r4[x]);
+}
+
+// Means of five neighbouring column sums (x = 2 .. w - 3) and of three (x = 1 .. w - 2).
+TARVELO_VECTOR_CLONES void WindowMeans5(const uint16_t* col, uint8_t* out, int w) {
+  for (int x = 2; x < w - 2; ++x) {
+    const uint16_t s = static_cast<uint16_t>(col[x - 2] + col[x - 1] + col[x] + col[x + 1] + col[x + 2]);
+    out[x] = static_cast<uint8_t>(s / 25);
+  }
+}
+
+TARVELO_VECTOR_CLONES void WindowMeans3(const uint16_t* col, uint8_t* out, int w) {
+  for (int x = 1; x < w - 1; ++x) {
+    const uint16_t s = static_cast<uint16_t>(col[x - 1] + col[x] + col[x + 1]);
+    out[x] = static_cast<uint8_t>(s / 15);
+  }
+}
+
+// The column sums of row y, in a buffer of the calling thread.
+const uint16_t* ColumnSums5(int w, Rows src, int y) {
+  thread_local std::vector<uint16_t> sums;
   if (sums.size() < static_cast<size_t>(w)) sums.resize(static_cast<size_t>(w));
   const uint8_t* r0 = src[y - 2];
   const uint8_t* r1 = src[y - 1];
   const uint8_t* r2 = src[y];
   const uint8_t* r3 = src[y + 1];
   const uint8_t* r4 = src[y + 2];
-  for (int x = 0; x < w; ++x) sums[static_cast<size_t>(x)] = r0[x] + r1[x] + r2[x] + r3[x] + r4[x];
+  SumFiveRows(r0, r1, r2, r3, r4, sums.data(), w);
   return sums.data();
 }
 
@@ -220,16 +243,9 @@ const int* ColumnSums5(int w, Rows src, int y) {
 
 void MeanFilter5x5(int w, int h, Rows src, Rows dst) {
   if (w < 5 || h < 5) return;
-  // The sum of the 5 x 5 window, slid along the row over the column sums.
   for (int y = 2; y < h - 2; ++y) {
-    const int* col = ColumnSums5(w, src, y);
-    uint8_t* out = dst[y];
-    int s = col[0] + col[1] + col[2] + col[3] + col[4];
-    out[2] = static_cast<uint8_t>(s / 25);
-    for (int x = 3; x < w - 2; ++x) {
-      s += col[x + 2] - col[x - 3];
-      out[x] = static_cast<uint8_t>(s / 25);
-    }
+    const uint16_t* col = ColumnSums5(w, src, y);
+    WindowMeans5(col, dst[y], w);
   }
   for (int y : {0, 1}) std::memcpy(dst[y], dst[2], static_cast<size_t>(w));
   for (int y : {h - 2, h - 1}) std::memcpy(dst[y], dst[h - 3], static_cast<size_t>(w));
@@ -242,14 +258,8 @@ void MeanFilter5x5(int w, int h, Rows src, Rows dst) {
 void MeanFilter3x5(int w, int h, Rows src, Rows dst) {
   if (w < 3 || h < 5) return;
   for (int y = 2; y < h - 2; ++y) {
-    const int* col = ColumnSums5(w, src, y);
-    uint8_t* out = dst[y];
-    int s = col[0] + col[1] + col[2];
-    out[1] = static_cast<uint8_t>(s / 15);
-    for (int x = 2; x < w - 1; ++x) {
-      s += col[x + 1] - col[x - 2];
-      out[x] = static_cast<uint8_t>(s / 15);
-    }
+    const uint16_t* col = ColumnSums5(w, src, y);
+    WindowMeans3(col, dst[y], w);
   }
   for (int y : {0, 1}) std::memcpy(dst[y], dst[2], static_cast<size_t>(w));
   for (int y : {h - 2, h - 1}) std::memcpy(dst[y], dst[h - 3], static_cast<size_t>(w));

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#include "plate/vector_clones.h"
 
 namespace plate {
 
@@ -28,6 +31,16 @@ int16_t ToPrototypeValue(float v) {
   return static_cast<int16_t>(static_cast<int32_t>(r));
 }
 
+// The squared distance of a prototype whose values keep every sum within 32 bits.
+TARVELO_VECTOR_CLONES int32_t NarrowSquaredDistance(const int16_t* proto, const uint8_t* in, int length) {
+  int32_t sum = 0;
+  for (int k = 0; k < length; ++k) {
+    const int16_t diff = static_cast<int16_t>(proto[k] - in[k]);
+    sum += diff * diff;
+  }
+  return sum;
+}
+
 }  // namespace
 
 void CMeshModel::Allocate(int n, int l, int capacity) {
@@ -40,6 +53,14 @@ void CMeshModel::Allocate(int n, int l, int capacity) {
   prototypes_.assign(static_cast<size_t>(capacity) * static_cast<size_t>(l), 0);
   best_index_ = -1;
   second_index_ = -1;
+  narrow_sums_ = false;
+}
+
+void CMeshModel::UpdateSumWidth() {
+  int64_t largest = 0;
+  for (int16_t v : prototypes_) largest = std::max<int64_t>(largest, v < 0 ? -int64_t{v} : int64_t{v});
+  const int64_t diff = largest + 255;
+  narrow_sums_ = largest <= 32000 && diff * diff * length_ <= INT32_MAX;
 }
 
 void CMeshModel::Build(int32_t value, int n, int l, const char* labels, const uint8_t* matrix) {
@@ -54,6 +75,7 @@ void CMeshModel::Build(int32_t value, int n, int l, const char* labels, const ui
     int16_t* proto = &prototypes_[static_cast<size_t>(i) * static_cast<size_t>(l)];
     for (int k = 0; k < l; ++k) proto[k] = row[k];
   }
+  UpdateSumWidth();
 }
 
 int CMeshModel::Load(FILE* file, int expected_length) {
@@ -88,6 +110,7 @@ int CMeshModel::Load(FILE* file, int expected_length) {
   std::copy(labels.begin(), labels.end(), labels_.begin());
   std::copy(floats.begin(), floats.end(), float_prototypes_.begin());
   for (size_t i = 0; i < floats.size(); ++i) prototypes_[i] = ToPrototypeValue(floats[i]);
+  UpdateSumWidth();
   return 1;
 }
 
@@ -102,12 +125,17 @@ bool CMeshModel::FindBest(const uint8_t* vector) {
       d = kUnlabelledDistance;
     } else {
       const int16_t* proto = prototype(i);
-      int64_t sum = 0;
-      for (int k = 0; k < length_; ++k) {
-        const int64_t diff = static_cast<int64_t>(proto[k]) - input_[static_cast<size_t>(k)];
-        sum += diff * diff;
+      const uint8_t* in = input_.data();
+      if (narrow_sums_) {
+        d = static_cast<float>(NarrowSquaredDistance(proto, in, length_));
+      } else {
+        int64_t sum = 0;
+        for (int k = 0; k < length_; ++k) {
+          const int64_t diff = static_cast<int64_t>(proto[k]) - in[k];
+          sum += diff * diff;
+        }
+        d = static_cast<float>(sum);
       }
-      d = static_cast<float>(sum);
     }
     distances_[static_cast<size_t>(i)] = d;
     if (d < best) {

@@ -56,6 +56,9 @@ class CMeshModel {
   bool FindBest(const uint8_t* vector);
   bool FindSecond();
   float Ratio() const;
+  // Whether every squared distance fits 32 bits (prototype values near the byte range):
+  // FindBest then sums in 32 bits, which the compiler vectorises, with the same sums.
+  void UpdateSumWidth();
 
   std::vector<uint8_t> input_;
   std::vector<float> distances_;
@@ -65,6 +68,7 @@ class CMeshModel {
   std::vector<int16_t> prototypes_;
   std::vector<float> float_prototypes_;  // filled only by Load
   int count_ = 0;
+  bool narrow_sums_ = false;
   int32_t value_ = 0;
   int best_index_ = -1;
   int second_index_ = -1;

@@ -8,7 +8,8 @@
 // real plate, and the surviving records become candidates, one-row kinds first.
 //
 // One finder per recogniser instance; all its buffers are made at construction for the
-// largest image and a call allocates nothing (a debug dump may).
+// largest image and a call allocates nothing (a debug dump may), except that the run lists
+// of the blob search grow to the most runs a level has had and then stay.
 #pragma once
 
 #include <array>
@@ -140,6 +141,16 @@ class CPlateFinder {
   void MakeBinaryLevelImages(int width, int height);
   void ExtractCharBlobs(int width, int height, int set);
   void CleanBlobImage(int width, int height, Rows rows);
+  // The character blobs of one binary level (at most kMaxBlobs into blobs; returns their
+  // count): the level cleaned by CleanBlobImage and labelled. ByRuns cleans and labels the
+  // level's pixel runs and leaves the level as it is; it returns -1 where it cannot give
+  // the same blobs as ByFlood (a pixel neither 0 nor 255, a region of kMaxStack pixels).
+  // ByFlood cleans a copy in the scratch image and floods it with the region labeller.
+  int LevelBlobsByRuns(int width, int height, Rows level, PixelRect* blobs);
+  int LevelBlobsByFlood(int width, int height, Rows level, PixelRect* blobs);
+  // CleanBlobImage on the runs of a level: m_runs and m_runRows receive the runs of the
+  // cleaned image. False when a pixel is neither 0 nor 255.
+  bool CleanBlobRuns(int width, int height, Rows level);
   void FilterCharBlobs(int pass, int width, int height, int set);
   int MatchHypothesesByCount(int kind, PLATEMATCHINFO* records, int box_count, PLATEHYPOINFO* list, int count);
   void ApplyFineConstraint(int kind, int width, int height);
@@ -197,13 +208,16 @@ class CPlateFinder {
   Rows m_setRows[2][kFinderLevels] = {};
   int32_t m_pixelCounts[2][kFinderLevels] = {};
 
-  std::vector<int32_t> m_windowTable;  // window sum -> mean of the current pass
+  std::vector<int32_t> m_windowTables[2];  // window sum -> mean of each pass's window
   std::vector<int32_t> m_table9;       // s / 9, 2304 entries
   std::vector<int32_t> m_table49;      // s / 49, 12,544 entries
   std::vector<int32_t> m_table117;     // s / 117, 117 x 256 entries
 
   std::unique_ptr<CRegionLabel> m_labeller;       // minimum size 26 (blobs)
   std::unique_ptr<CRegionLabel> m_strokeLabeller; // minimum size 0 (strokes, refinding)
+  std::unique_ptr<CRunLabel> m_runLabeller;       // the blobs, from the level's runs
+  std::vector<PixelRun> m_runs;                   // runs of the cleaned level, row by row
+  std::vector<int32_t> m_runRows;                 // first run of each row, and the end
   std::unique_ptr<CharBoxStage> m_boxStage;
   std::unique_ptr<CharBoxStage> m_boxStage2;
 

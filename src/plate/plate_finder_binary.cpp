@@ -2,6 +2,7 @@
 // the count match that groups hypotheses, and the fine constraint that re-filters each
 // grouped hypothesis by its own character size.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,16 +94,19 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
   for (int pass = 0; pass < 2; ++pass) {
     m_windowW = pass == 0 ? 13 : 9;
     m_windowH = 9;
-    const int area = m_windowW * m_windowH;
-    for (int s = 0; s < area * 256; ++s) m_windowTable[static_cast<size_t>(s)] = s / area;
-    BoxFilterWithTable(width, height, work, mean, m_windowW, m_windowH, m_windowTable.data());
+    const std::vector<int32_t>& table = m_windowTables[pass];  // window sum -> mean
+    BoxFilterWithTable(width, height, work, mean, m_windowW, m_windowH, table.data());
     FillUnwrittenMean(width, height, m_windowW, m_windowH, work, mean);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* wy = work[y];
+      const uint8_t* my = mean[y];
+      uint8_t* dy = dev[y];
       for (int x = 0; x < width; ++x) {
-        const int d = std::abs(work[y][x] - mean[y][x]);
-        dev[y][x] = static_cast<uint8_t>(d < 6 ? 6 : d);
+        const int d = std::abs(wy[x] - my[x]);
+        dy[x] = static_cast<uint8_t>(d < 6 ? 6 : d);
       }
-    BoxFilterWithTable(width, height, dev, dev_mean, m_windowW, m_windowH, m_windowTable.data());
+    }
+    BoxFilterWithTable(width, height, dev, dev_mean, m_windowW, m_windowH, table.data());
     FillUnwrittenMean(width, height, m_windowW, m_windowH, dev, dev_mean);
     const int base = pass * m_levelsPerPass;
     BuildEdgeMap(width, height, work, mean, &m_setRows[kBright][base], &m_setRows[kDark][base], dev_mean,
@@ -131,6 +135,93 @@ int NextSet(const uint8_t* row, int x, int end) {
 int NextClear(const uint8_t* row, int x, int end) {
   while (x < end && row[x] != 0) ++x;
   return x;
+}
+
+// The rows of a half-size blob image that keep their pixels: counts[y] is the number of
+// background stretches of row y (0 on the first and last row). The counts are averaged
+// over 13 rows (smooth), then one or two empty rows between rows with background are
+// closed; closed[y] == 0 marks a row of clutter.
+void CloseBackgroundRows(int height, const int32_t* counts, int32_t* smooth, int32_t* closed) {
+  // Mean over 13 rows, rounded.
+  for (int y = 0; y < height; ++y) smooth[y] = counts[y];
+  for (int y = 6; y <= height - 7; ++y) {
+    int s = 0;
+    for (int k = -6; k <= 6; ++k) s += counts[y + k];
+    smooth[y] = static_cast<int32_t>(s / 13.0 + 0.5);
+  }
+  // One or two empty rows between rows with background are closed.
+  for (int y = 0; y < height; ++y) closed[y] = smooth[y];
+  auto at = [&](int y) { return (y <= 0 || y >= height - 1) ? 0 : smooth[y]; };
+  for (int y = 1; y < height - 1; ++y) {
+    if (at(y) != 0) continue;
+    if (at(y - 1) != 0 && at(y + 1) != 0) closed[y] = 1;
+    if (at(y - 1) != 0 && at(y + 1) == 0 && at(y + 2) != 0) {
+      closed[y] = 1;
+      closed[y + 1] = 1;
+    }
+  }
+}
+
+// The set pixels of eight bytes as bits (byte i -> bit i); false when a byte is neither 0
+// nor 255.
+inline bool ByteMask8(const uint8_t* p, uint64_t* bits) {
+  if constexpr (std::endian::native != std::endian::little) {
+    bool binary = true;
+    *bits = 0;
+    for (int i = 0; i < 8; ++i) {
+      binary &= p[i] == 0 || p[i] == 255;
+      *bits |= static_cast<uint64_t>(p[i] != 0) << i;
+    }
+    return binary;
+  }
+  uint64_t word;
+  std::memcpy(&word, p, sizeof(word));
+  const uint64_t high = word & 0x8080808080808080ULL;
+  *bits = ((high >> 7) * 0x0102040810204080ULL) >> 56;
+  return word == (high >> 7) * 0xFFu;
+}
+
+// Appends the runs of set pixels of a row; false when a set pixel is not 255. The row is
+// read as bit masks of 64 pixels; each run is found from the mask's changes.
+bool AppendRowRuns(const uint8_t* row, int width, std::vector<PixelRun>& runs) {
+  bool binary = true;
+  uint64_t carry = 0;  // the pixel left of the block
+  int start = 0;
+  for (int base = 0; base < width; base += 64) {
+    uint64_t bits = 0;
+    const int n = std::min(64, width - base);
+    if (n == 64 && carry == 0) {
+      // Most blocks of a level are clear: one look at all 64 pixels.
+      uint64_t words[8];
+      std::memcpy(words, row + base, sizeof(words));
+      if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0) continue;
+    }
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t b8;
+      binary &= ByteMask8(row + base + i, &b8);
+      bits |= b8 << i;
+    }
+    for (; i < n; ++i) {
+      const uint8_t v = row[base + i];
+      binary &= v == 0 || v == 255;
+      bits |= static_cast<uint64_t>(v != 0) << i;
+    }
+    // Bit i of change: pixel i differs from the pixel left of it.
+    uint64_t change = bits ^ ((bits << 1) | carry);
+    if (n < 64) change &= (uint64_t{1} << n) - 1;
+    carry = bits >> 63;
+    while (change != 0) {
+      const int at = base + std::countr_zero(change);
+      change &= change - 1;
+      if ((bits >> (at - base)) & 1u)
+        start = at;
+      else
+        runs.push_back({start, at - 1});
+    }
+  }
+  if (width > 0 && row[width - 1] != 0) runs.push_back({start, width - 1});
+  return binary;
 }
 
 }  // namespace
@@ -163,24 +254,7 @@ void CPlateFinder::CleanBlobImage(int width, int height, Rows rows) {
       }
       counts[y] = n;
     }
-    // Mean over 13 rows, rounded.
-    for (int y = 0; y < height; ++y) smooth[y] = counts[y];
-    for (int y = 6; y <= height - 7; ++y) {
-      int s = 0;
-      for (int k = -6; k <= 6; ++k) s += counts[y + k];
-      smooth[y] = static_cast<int32_t>(s / 13.0 + 0.5);
-    }
-    // One or two empty rows between rows with background are closed.
-    for (int y = 0; y < height; ++y) closed[y] = smooth[y];
-    auto at = [&](int y) { return (y <= 0 || y >= height - 1) ? 0 : smooth[y]; };
-    for (int y = 1; y < height - 1; ++y) {
-      if (at(y) != 0) continue;
-      if (at(y - 1) != 0 && at(y + 1) != 0) closed[y] = 1;
-      if (at(y - 1) != 0 && at(y + 1) == 0 && at(y + 2) != 0) {
-        closed[y] = 1;
-        closed[y + 1] = 1;
-      }
-    }
+    CloseBackgroundRows(height, counts, smooth, closed);
     // A band without any long stretch of background is clutter.
     for (int y = 2; y <= height - 3; ++y)
       if (closed[y] == 0) std::memset(rows[y], 0, static_cast<size_t>(width));
@@ -197,23 +271,122 @@ void CPlateFinder::CleanBlobImage(int width, int height, Rows rows) {
   }
 }
 
-void CPlateFinder::ExtractCharBlobs(int width, int height, int set) {
+bool CPlateFinder::CleanBlobRuns(int width, int height, Rows level) {
+  m_runs.clear();
+  int32_t* row_start = m_runRows.data();
+  const bool band = scale() == 2 && height >= 3;
+  const int from = 50;
+  const int to = width - 50;  // columns 50 .. width - 51
+  int32_t* counts = m_rowCounts.data();
+  bool binary = true;
+  for (int y = 0; y < height; ++y) {
+    const int32_t start = static_cast<int32_t>(m_runs.size());
+    row_start[y] = start;
+    binary = AppendRowRuns(level[y], width, m_runs) && binary;
+    if (!band) continue;
+    if (y == 0 || y == height - 1) {
+      counts[y] = 0;
+      continue;
+    }
+    int n = 0;
+    if (from < to) {
+      // Single pixels between clear neighbours, and clear above (in the cleaned row above),
+      // are noise.
+      PixelRun* runs = m_runs.data();
+      const int32_t end = static_cast<int32_t>(m_runs.size());
+      int32_t above = row_start[y - 1];
+      const int32_t above_end = start;
+      int32_t kept = start;
+      for (int32_t i = start; i < end; ++i) {
+        const PixelRun r = runs[i];
+        if (r.x0 == r.x1 && r.x0 >= from && r.x0 < to) {
+          while (above < above_end && runs[above].x1 < r.x0) ++above;
+          if (above == above_end || runs[above].x0 > r.x0) continue;
+        }
+        runs[kept++] = r;
+      }
+      m_runs.resize(static_cast<size_t>(kept));
+      // Stretches of background at least 39 pixels long, inside columns from .. to - 1.
+      int x = from;
+      for (int32_t i = start; i < kept; ++i) {
+        const int a = std::max(runs[i].x0, from);
+        const int b = std::min(runs[i].x1, to - 1);
+        if (a > b) continue;
+        if (a - x >= 39) ++n;
+        x = b + 1;
+      }
+      if (to - x >= 39) ++n;
+    }
+    counts[y] = n;
+  }
+  row_start[height] = static_cast<int32_t>(m_runs.size());
+  if (!binary) return false;
+
+  int32_t* closed = m_rowClosed.data();
+  if (band) CloseBackgroundRows(height, counts, m_rowSmooth.data(), closed);
+  // Rows of clutter lose their runs; long horizontal strokes keep only their last pixel.
+  const int limit = 60 * scale();
+  PixelRun* runs = m_runs.data();
+  int32_t out = 0;
+  for (int y = 0; y < height; ++y) {
+    const int32_t begin = row_start[y], end = row_start[y + 1];
+    row_start[y] = out;
+    if (band && y >= 2 && y <= height - 3 && closed[y] == 0) continue;
+    for (int32_t i = begin; i < end; ++i) {
+      PixelRun r = runs[i];
+      if (r.x1 - r.x0 >= limit) r.x0 = r.x1;
+      runs[out++] = r;
+    }
+  }
+  row_start[height] = out;
+  m_runs.resize(static_cast<size_t>(out));
+  return true;
+}
+
+namespace {
+
+// A labelled region becomes a character blob when it lies below the top rows and has a
+// character's size.
+bool IsCharBlob(const PixelRect& b, int top_limit) {
+  const int bw = b.x1 - b.x0;
+  const int bh = b.y1 - b.y0;
+  return b.y0 > top_limit && bh >= 9 && bh <= 69 && bw < 50;
+}
+
+}  // namespace
+
+int CPlateFinder::LevelBlobsByRuns(int width, int height, Rows level, PixelRect* blobs) {
+  const int sc = scale();
+  if (!CleanBlobRuns(width, height, level)) return -1;
+  if (!m_runLabeller->LabelRegions(m_runs.data(), m_runRows.data(), width, height, sc == 1 ? 78 : 20)) return -1;
+  int n = 0;
+  for (int r = 0; r < m_runLabeller->kept_count() && n < kMaxBlobs; ++r) {
+    const PixelRect& b = m_runLabeller->kept(r).box;
+    if (IsCharBlob(b, 30 / sc)) blobs[n++] = b;
+  }
+  return n;
+}
+
+int CPlateFinder::LevelBlobsByFlood(int width, int height, Rows level, PixelRect* blobs) {
   const int sc = scale();
   Rows scratch = m_scratch.rows();
-  const int top_limit = 30 / sc;
+  CopyImageRows(width, height, level, scratch);
+  CleanBlobImage(width, height, scratch);
+  m_labeller->SetImageAndMinSize(scratch, width, height, 255, sc == 1 ? 78 : 20);
+  m_labeller->LabelRegions();
+  int n = 0;
+  for (int r = 0; r < m_labeller->kept_count() && n < kMaxBlobs; ++r) {
+    const PixelRect& b = m_labeller->kept(r).box;
+    if (IsCharBlob(b, 30 / sc)) blobs[n++] = b;
+  }
+  return n;
+}
+
+void CPlateFinder::ExtractCharBlobs(int width, int height, int set) {
   for (int i = 0; i < kFinderLevels; ++i) {
-    CopyImageRows(width, height, m_setRows[set][i], scratch);
-    CleanBlobImage(width, height, scratch);
-    m_labeller->SetImageAndMinSize(scratch, width, height, 255, sc == 1 ? 78 : 20);
-    m_labeller->LabelRegions();
-    int n = 0;
-    auto& blobs = m_blobs[static_cast<size_t>(i)];
-    for (int r = 0; r < m_labeller->kept_count() && n < kMaxBlobs; ++r) {
-      const PixelRect& b = m_labeller->kept(r).box;
-      const int bw = b.x1 - b.x0;
-      const int bh = b.y1 - b.y0;
-      if (b.y0 > top_limit && bh >= 9 && bh <= 69 && bw < 50) blobs[static_cast<size_t>(n++)] = b;
-    }
+    PixelRect* blobs = m_blobs[static_cast<size_t>(i)].data();
+    int n = LevelBlobsByRuns(width, height, m_setRows[set][i], blobs);
+    if (n < 0) n = LevelBlobsByFlood(width, height, m_setRows[set][i], blobs);
     m_blobCount[i] = n;
     if (debug() >= 5) {
       const double area = static_cast<double>(width) * height;

@@ -53,6 +53,9 @@ struct PlateInstance {
   PLATECANDINFO cands[kPlateEntries];
   PLATESEGINFO segs[kPlateEntries];
   char texts[kPlateEntries][16];
+  // Each candidate's letter as recogniser A read it: whether all the letter area's
+  // binarisation levels that voted agreed on it.
+  bool letterUnanimousA[kPlateEntries] = {};
   // One saved plate image per entry and two copies of the chosen one (row stride 600).
   std::array<std::vector<uint8_t>, kPlateEntries> saved;
   std::array<std::vector<uint8_t>, 2> chosen;
@@ -95,6 +98,59 @@ bool LetterIsOneOf(const char* text, int at, std::initializer_list<const char*> 
   for (const char* s : syllables)
     if (LetterIs(text, at, s)) return true;
   return false;
+}
+
+// The letter of an entry as the readers' own rules settle it (버 on commercial kinds is
+// 바; no plate carries 타 or 파), two spaces when unread.
+void SettledLetter(const char* text, int kind, char* out) {
+  const int at = kind == 19 ? 7 : 6;
+  out[0] = text[at];
+  out[1] = text[at + 1];
+  if (IsBlank(out[0]) || IsBlank(out[1])) {
+    out[0] = out[1] = ' ';
+    return;
+  }
+  if (LetterIs(out, 0, "버") && (kind == 1 || kind == 3 || kind == 10)) std::memcpy(out, "바", 2);
+  if (LetterIs(out, 0, "타")) std::memcpy(out, "라", 2);
+  if (LetterIs(out, 0, "파")) std::memcpy(out, "마", 2);
+}
+
+// The letters that recogniser A reads surely where recogniser B confuses them: the
+// merge keeps A's letter for them.
+bool LetterKeptFromA(const char* letter) {
+  return LetterIsOneOf(letter, 0, {"도", "로", "모", "오", "머", "어", "마", "아", "루", "두", "주", "사", "배"});
+}
+
+void BlankLetter(char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  text[at] = text[at + 1] = ' ';
+}
+
+// Kinds that differ only by the plate's width share a layout.
+int LayoutOfKind(int kind) {
+  switch (kind) {
+    case 2: return 0;
+    case 3: return 1;
+    case 6: return 4;
+    case 11: return 8;
+    default: return kind;
+  }
+}
+
+// The second pass reads again a frame whose first reading was incomplete: a field that
+// both passes read, of the same layout, and that they read differently is left unread.
+void BlankFieldsThePassesDispute(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
+  if (LayoutOfKind(first.pl_attr) != LayoutOfKind(second->pl_attr)) return;
+  static constexpr int kFields[] = {0, 4, 6, 8, 12};
+  static constexpr int kFields19[] = {0, 4, 7, 9, 13};
+  const int* at = second->pl_attr == 19 ? kFields19 : kFields;
+  for (int f = 0; f < 4; ++f) {
+    bool both_read = true;
+    for (int c = at[f]; c < at[f + 1]; ++c)
+      if (IsBlank(first.szPlateText[c]) || IsBlank(second->szPlateText[c])) both_read = false;
+    if (both_read && std::memcmp(first.szPlateText + at[f], second->szPlateText + at[f], static_cast<size_t>(at[f + 1] - at[f])) != 0)
+      std::memset(second->szPlateText + at[f], ' ', static_cast<size_t>(at[f + 1] - at[f]));
+  }
 }
 
 void SetNoPlate(PLATEIMAGEINFO* info) {
@@ -208,7 +264,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         out[q] = (sx >= 0 && sx < aw) ? in[sx] : 0;
       }
     }
+    inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
+    inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
     if (cand.bTall == 0 && cand.pl_attr != 9 && cand.pl_attr != 10) {
       cand.byBWidthMark = 156;
       cands[m + i] = cand;
@@ -236,6 +294,16 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       std::snprintf(line, sizeof(line), "%.16s %.16s", texts[i], texts[m + i]);
       DisplayText(pass == 1 ? 612 : 512, 30 * i, line, 0);
     }
+  }
+
+  // The letters as each recogniser read them, before the merge mixes them.
+  char letter_a[kPlateEntries / 2][2];
+  char letter_b[kPlateEntries / 2][2];
+  for (int i = 0; i < m; ++i) {
+    SettledLetter(texts[i], cands[i].pl_attr, letter_a[i]);
+    SettledLetter(texts[m + i], cands[i].pl_attr, letter_b[i]);
+    // Recogniser B reads no thirteen-character plate.
+    if (!cands[m + i].bPresent || cands[i].pl_attr == 19) letter_b[i][0] = letter_b[i][1] = ' ';
   }
 
   // Merge of the two readings of each candidate.
@@ -274,6 +342,34 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     const int at = k == 19 ? 7 : 6;
     if (LetterIs(texts[j], at, "타")) std::memcpy(texts[j] + at, "라", 2);
     if (LetterIs(texts[j], at, "파")) std::memcpy(texts[j] + at, "마", 2);
+  }
+
+  // A wrong letter fines the wrong person, an unread one only loses the case: a letter
+  // the readings do not back up is left unread, in both entries of the candidate.
+  for (int i = 0; i < m; ++i) {
+    const bool a_read = letter_a[i][0] != ' ';
+    const bool b_read = letter_b[i][0] != ' ';
+    bool unsure = false;
+    if (b_read && !a_read) {
+      // Recogniser B alone: half of such letters are wrong.
+      unsure = true;
+    } else if (a_read && b_read) {
+      // Both read it and differ, and A's letter is not one the merge trusts A for.
+      unsure = std::memcmp(letter_a[i], letter_b[i], 2) != 0 && !LetterKeptFromA(letter_a[i]);
+    } else if (a_read) {
+      // Recogniser A alone, with binarisation levels that voted for another letter.
+      unsure = !inst.letterUnanimousA[i];
+    }
+    if (!unsure) continue;
+    BlankLetter(texts[i], cands[i].pl_attr);
+    if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);
+  }
+  // A letter the plate's kind does not carry is a misread (the decisions refuse it).
+  for (int j = 0; j < 2 * m; ++j) {
+    const int k = cands[j].pl_attr;
+    const char* letter = texts[j] + (k == 19 ? 7 : 6);
+    if (IsBlank(letter[0]) || IsBlank(letter[1]) || (k == 0 && texts[j][4] == '0')) continue;
+    if (!KindCarriesLetter(k, letter)) BlankLetter(texts[j], k);
   }
 
   // Penalties: a complete new-layout reading loses against complete region readings of
@@ -490,7 +586,8 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   ClearTables(*inst);
   RunPlateFinder(finder, aw, ah, info->ppWork, inst->cands, inst->segs, 1);
   bool complete = false;
-  if (!inst->cands[0].bPresent) {
+  const bool first_found = inst->cands[0].bPresent;
+  if (!first_found) {
     SetNoPlate(info);
     info->nFound = 0;
   } else {
@@ -530,6 +627,7 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   info->nFound = 2;
   std::memset(inst->texts, 0, sizeof(inst->texts));
   ReadCandidates(*inst, info, m, aw, ah, 2, nInstance);
+  if (first_found) BlankFieldsThePassesDispute(inst->firstPass, info);
   IsPlateTextComplete(info->szPlateText);
 }
 

@@ -113,6 +113,8 @@ class CPlateRecogA {
                           const int* widths, const int* heights, Rows const* rows) const;
   int ScanVerticalVowel(int kind, uint8_t code, const uint8_t* labels, const int* widths, const int* heights,
                         Rows const* rows) const;
+  // 2: ㅐ (two or more levels see a second vertical stroke), 0: ㅏ (none does), 1: one
+  // level only (undecided).
   int ScanDoubleStrokeVowel(uint8_t code, const uint8_t* labels, const int* widths, const int* heights,
                             Rows const* rows) const;
   uint8_t DecideIeungMieum(const char* classes, int kind, int position, int i, const int* widths, const int* heights,
@@ -212,6 +214,10 @@ class CPlateRecogA {
   float m_distances[kLetterSlots] = {};
   float m_ratios[kLetterSlots] = {};
   int m_verticalFlag = 0;
+  // The letter's vote: the weight of its levels and of all levels that voted (they are
+  // equal when every level agreed).
+  int m_letterVotes = 0;
+  int m_letterLevels = 0;
   // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
   int m_cutW[kLetterSlots] = {};
   int m_cutH[kLetterSlots] = {};

@@ -331,7 +331,9 @@ int CPlateRecogA::ScanDoubleStrokeVowel(uint8_t code, const uint8_t* labels, con
     }
     if (double_rows > 10) ++counted;
   }
-  return counted > 1 ? 2 : 0;
+  // One level alone that sees a second stroke does not settle ㅐ, nor does it leave ㅏ
+  // sure: a 배 whose second stroke only one level kept was read 바.
+  return counted > 1 ? 2 : (counted == 1 ? 1 : 0);
 }
 
 // --- Consonant rules -------------------------------------------------------------------------

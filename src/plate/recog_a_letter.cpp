@@ -130,6 +130,9 @@ int CPlateRecogA::VoteLetterCodes(char* classes, const uint8_t* labels, const fl
     scores[labels[i] - 'a'] += ratios[i] > 0.75f ? 1 : (ratios[i] > 0.45f ? 2 : 3);
   }
   const int top = *std::max_element(scores, scores + 26);
+  m_letterVotes = top;
+  m_letterLevels = 0;
+  for (int sc : scores) m_letterLevels += sc;
   int chosen = -1;
   if (top > 0) {
     float best = 2.0f;
@@ -237,7 +240,8 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
     const int v = ScanVerticalVowel(kind, consonant, labels, m_thirdW, m_thirdH, m_thirdRows);
     vowel = v == 1 ? 'e' : (v == 0 ? 'a' : 0);
   } else if (selector == 2) {
-    vowel = ScanDoubleStrokeVowel(consonant, labels, m_thirdW, m_thirdH, m_thirdRows) == 2 ? 'i' : 'a';
+    const int v = ScanDoubleStrokeVowel(consonant, labels, m_thirdW, m_thirdH, m_thirdRows);
+    vowel = v == 2 ? 'i' : (v == 0 ? 'a' : 0);
   } else {
     vowel = 'e';
   }
@@ -284,6 +288,9 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
     if (chosen >= 0 && best < cutoff) {
       letter[0] = static_cast<char>(labels[chosen]);
       letter[1] = 0;
+      m_letterVotes = m;
+      m_letterLevels = 0;
+      for (int c : counts) m_letterLevels += c;
       break;
     }
     if (chosen >= 0) {
@@ -313,6 +320,8 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
 
 void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
   m_currentKind = kind;
+  m_letterVotes = 0;
+  m_letterLevels = 0;
   letter[0] = letter[1] = letter[2] = 0;
   const bool debug = RecogADebugLevel() >= 2;
   // Each restart removes one family of layout classes, so two restarts are the most.

@@ -87,6 +87,89 @@ void CRegionLabel::Label(bool size_test) {
 
 void CRegionLabel::LabelRegions() { Label(true); }
 
+CRunLabel::CRunLabel(size_t runs) : m_parent(runs), m_count(runs), m_box(runs), m_kept(CRegionLabel::kMaxLabels) {}
+
+int32_t CRunLabel::Find(int32_t i) {
+  int32_t* parent = m_parent.data();
+  while (parent[i] != i) {
+    parent[i] = parent[parent[i]];
+    i = parent[i];
+  }
+  return i;
+}
+
+bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int width, int height, int min_size) {
+  m_keptCount = 0;
+  if (width < 3 || height < 3) return true;
+  const int32_t n = row_start[height];
+  if (m_parent.size() < static_cast<size_t>(n)) {
+    m_parent.resize(static_cast<size_t>(n));
+    m_count.resize(static_cast<size_t>(n));
+    m_box.resize(static_cast<size_t>(n));
+  }
+  int32_t* parent = m_parent.data();
+  const int right = width - 2;  // last labelled column
+  auto first = [&](int32_t i) { return std::max(runs[i].x0, 1); };
+  auto last = [&](int32_t i) { return std::min(runs[i].x1, right); };
+  for (int32_t i = row_start[0]; i < row_start[1]; ++i) parent[i] = -1;
+  for (int32_t i = row_start[height - 1]; i < n; ++i) parent[i] = -1;
+
+  // Join each run with the runs of the row above that touch it (columns x0 - 1 .. x1 + 1);
+  // the smaller index, the earlier run in raster order, becomes the root.
+  for (int y = 1; y < height - 1; ++y) {
+    int32_t p = y >= 2 ? row_start[y - 1] : row_start[y];
+    const int32_t p_end = row_start[y];
+    for (int32_t i = row_start[y]; i < row_start[y + 1]; ++i) {
+      const int a = first(i), b = last(i);
+      if (a > b) {
+        parent[i] = -1;
+        continue;
+      }
+      parent[i] = i;
+      while (p < p_end && (parent[p] < 0 || last(p) < a - 1)) ++p;
+      for (int32_t q = p; q < p_end; ++q) {
+        if (parent[q] < 0) continue;
+        if (first(q) > b + 1) break;
+        const int32_t rq = Find(q), ri = Find(i);
+        if (rq < ri)
+          parent[ri] = rq;
+        else if (ri < rq)
+          parent[rq] = ri;
+      }
+    }
+  }
+
+  // Sizes and boxes gather at the roots; a root comes before the other runs of its region.
+  for (int y = 1; y < height - 1; ++y)
+    for (int32_t i = row_start[y]; i < row_start[y + 1]; ++i) {
+      if (parent[i] < 0) continue;
+      const int32_t r = Find(i);
+      const int a = first(i), b = last(i);
+      if (r == i) {
+        m_count[static_cast<size_t>(i)] = b - a + 1;
+        m_box[static_cast<size_t>(i)] = {a, y, b, y};
+      } else {
+        if ((m_count[static_cast<size_t>(r)] += b - a + 1) >= CRegionLabel::kMaxStack) return false;
+        PixelRect& box = m_box[static_cast<size_t>(r)];
+        box.x0 = std::min(box.x0, a);
+        box.x1 = std::max(box.x1, b);
+        box.y1 = y;
+      }
+    }
+
+  // Regions in the order of their first pixel, as the flood labeller meets them.
+  for (int32_t i = row_start[1]; i < row_start[height - 1]; ++i) {
+    if (parent[i] != i) continue;
+    if (m_keptCount + 1 >= CRegionLabel::kMaxLabels) break;
+    const int32_t count = m_count[static_cast<size_t>(i)];
+    if (count > min_size) {
+      const PixelRect& b = m_box[static_cast<size_t>(i)];
+      m_kept[static_cast<size_t>(m_keptCount++)] = {{b.x0, b.y0, b.x1 + 1, b.y1 + 1}, count};
+    }
+  }
+  return true;
+}
+
 void CRegionLabel::LabelImage() { Label(false); }
 
 void CRegionLabel::LabelRegionAt(int y, int x) {

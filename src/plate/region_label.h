@@ -2,8 +2,10 @@
 // explicit stack, no recursion) and keeps the bounding box and pixel count of each region.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "plate/image_helpers.h"
 #include "plate/plate_types.h"
@@ -60,6 +62,40 @@ class CRegionLabel {
   int32_t m_labelCount[kMaxLabels] = {};
   PixelRect m_labelBox[kMaxLabels];
   Region m_kept[kMaxLabels + 1];
+};
+
+// One run of set pixels of an image row: columns x0 .. x1, both inclusive.
+struct PixelRun {
+  int32_t x0;
+  int32_t x1;
+};
+
+// Connected-region labeller over the runs of a binary image: the regions, their order and
+// the limits of CRegionLabel::LabelRegions (8-neighbourhood, the 1-pixel border left out,
+// regions of more than the minimum size kept in the order of their first pixel, at most
+// kMaxLabels - 1), without touching pixels. Runs are joined row to row with a union-find
+// whose root is the region's first run, so a call costs about one step per run.
+class CRunLabel {
+ public:
+  // Room for this many runs before a call has to grow its lists.
+  explicit CRunLabel(size_t runs = 0);
+
+  // runs holds the runs of every row, top to bottom and left to right; the runs of row y
+  // are runs[row_start[y]] .. runs[row_start[y + 1] - 1]. Returns false, keeping nothing,
+  // when a region reaches kMaxStack pixels, where the flood labeller would cut it.
+  bool LabelRegions(const PixelRun* runs, const int32_t* row_start, int width, int height, int min_size);
+
+  int kept_count() const { return m_keptCount; }
+  const CRegionLabel::Region& kept(int i) const { return m_kept[static_cast<size_t>(i)]; }
+
+ private:
+  int32_t Find(int32_t i);
+
+  std::vector<int32_t> m_parent;  // -1: run outside the labelled area
+  std::vector<int32_t> m_count;
+  std::vector<PixelRect> m_box;
+  std::vector<CRegionLabel::Region> m_kept;
+  int m_keptCount = 0;
 };
 
 }  // namespace plate

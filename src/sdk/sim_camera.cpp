@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/ini.h"
@@ -316,7 +317,17 @@ Error SimCamera::StopCapture() {
   return Error();
 }
 
+void SimCamera::WarmSceneOnThisThread() {
+  if (!config_.scene || !frames_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!warmed_threads_.insert(std::this_thread::get_id()).second) return;
+  }
+  config_.scene->WarmUp(width_, height_);
+}
+
 Error SimCamera::Retrieve(Image* image, int timeout_ms) {
+  WarmSceneOnThisThread();
   platform::Clock& clock = platform::CurrentClock();
   std::unique_lock<std::mutex> lock(mutex_);
   const uint64_t epoch = capture_epoch_;

@@ -38,10 +38,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdk/camera_sdk.h"
+#include "sdk/sim_datagram_listener.h"
 
 namespace camsdk {
 
@@ -57,6 +60,14 @@ class SceneSource {
   virtual void RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned width, unsigned height, uint8_t* pixels) {
     (void)tag;
     Render(frame_counter, width, height, pixels);
+  }
+  // Does on the calling thread, once, what that thread's first frames would otherwise pay
+  // for (a generator's per-thread drawing state, its caches). The simulated camera calls it
+  // on each thread that retrieves, before the thread's first wait for a frame, so that the
+  // first vehicle after start-up is not pictured late. By default nothing.
+  virtual void WarmUp(unsigned width, unsigned height) {
+    (void)width;
+    (void)height;
   }
 };
 
@@ -173,6 +184,8 @@ class SimCamera : public CameraDevice {
   Error SaveToMemoryChannel(uint32_t channel) override;
 
  private:
+  // A thread's first retrieval warms the scene on that thread (SceneSource::WarmUp).
+  void WarmSceneOnThisThread();
   bool PoweredLocked() const;
   void QueueTriggerLocked(uint64_t tag = 0);
   void RebuildLutLocked();
@@ -186,6 +199,8 @@ class SimCamera : public CameraDevice {
   unsigned height_ = 0;
   std::string load_error_;
   std::vector<std::vector<uint8_t>> frames_;  // pre-rendered file frames, in the camera's format
+  // The threads that have retrieved (each warmed the scene once; under mutex_).
+  std::set<std::thread::id> warmed_threads_;
   std::vector<uint8_t> grey_scratch_;         // scene frames of a colour camera (grab thread only)
 
   std::mutex mutex_;
@@ -244,8 +259,8 @@ class SimBackend : public Backend {
   std::mutex mutex_;
   std::vector<std::shared_ptr<SimCamera>> cameras_;
   bool bus_failure_ = false;
-  struct TriggerListener;
-  std::unique_ptr<TriggerListener> listener_;
+  void OnTriggerDatagram(const char* text);
+  std::unique_ptr<SimDatagramListener> listener_;
 };
 
 // <station root>/sim/cameras.ini (file-system path).

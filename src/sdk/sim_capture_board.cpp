@@ -1,15 +1,7 @@
 // The simulated capture board, the board's capture events and the layer's board choice.
 #include "sdk/sim_capture_board.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <thread>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -104,67 +96,13 @@ int SimCaptureBoard::Open(BYTE* device_count) {
 
 // ---- Traffic from the simulators of other processes ----
 
-struct SimCaptureBoard::TrafficListener {
-  int fd = -1;
-  int stop_pipe[2] = {-1, -1};
-  std::string path;
-  std::thread thread;
-};
-
 void SimCaptureBoard::StartTrafficListener() {
   if (traffic_ || !config_.traffic.enabled() || !std::dynamic_pointer_cast<JunctionScene>(config_.source[0])) return;
-  const std::string path = platform::RunDirectory() + "/sim-capture-board";
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(addr.sun_path)) return;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  auto l = std::make_unique<TrafficListener>();
-  l->path = path;
-  l->fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (l->fd < 0 || ::pipe2(l->stop_pipe, O_CLOEXEC) != 0) {
-    if (l->fd >= 0) ::close(l->fd);
-    return;
-  }
-  ::unlink(path.c_str());  // a file left by an earlier run
-  if (::bind(l->fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
-    platform::DebugTraceF("[SimBoard] cannot listen on %s: %s", path.c_str(), std::strerror(errno));
-    ::close(l->fd);
-    ::close(l->stop_pipe[0]);
-    ::close(l->stop_pipe[1]);
-    return;
-  }
-  TrafficListener* raw = l.get();
-  raw->thread = std::thread([this, raw] {
-    pollfd fds[2] = {{raw->fd, POLLIN, 0}, {raw->stop_pipe[0], POLLIN, 0}};
-    for (;;) {
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      if (fds[1].revents != 0) return;
-      char buf[64];
-      const ssize_t n = ::recv(raw->fd, buf, sizeof(buf) - 1, 0);
-      if (n <= 0) continue;
-      buf[n] = '\0';
-      OnTrafficDatagram(buf);
-    }
-  });
-  traffic_ = std::move(l);
+  traffic_ = camsdk::SimDatagramListener::Start(platform::RunDirectory() + "/sim-capture-board", "[SimBoard]",
+                                                [this](const char* text) { OnTrafficDatagram(text); });
 }
 
-void SimCaptureBoard::StopTrafficListener() {
-  if (!traffic_) return;
-  const char stop = 1;
-  if (::write(traffic_->stop_pipe[1], &stop, 1) != 1) {
-    // The pipe is empty and open: a failed write leaves nothing else to try.
-  }
-  if (traffic_->thread.joinable()) traffic_->thread.join();
-  ::close(traffic_->fd);
-  ::close(traffic_->stop_pipe[0]);
-  ::close(traffic_->stop_pipe[1]);
-  ::unlink(traffic_->path.c_str());
-  traffic_.reset();
-}
+void SimCaptureBoard::StopTrafficListener() { traffic_.reset(); }
 
 void SimCaptureBoard::OnTrafficDatagram(const char* text) {
   auto scene = std::dynamic_pointer_cast<JunctionScene>(config_.source[0]);

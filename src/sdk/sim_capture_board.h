@@ -25,6 +25,7 @@
 #include "platform/sync.h"
 #include "sdk/capture_board.h"
 #include "sdk/junction_scene.h"
+#include "sdk/sim_datagram_listener.h"
 
 namespace clsboard {
 
@@ -107,7 +108,6 @@ class SimCaptureBoard : public CaptureBoard {
   static constexpr BYTE kDecoderBus = 0x50;
 
  private:
-  struct TrafficListener;
   bool DeliverFieldLocked(int channel, std::unique_lock<std::mutex>& lock);
   void StartTrafficListener();
   void StopTrafficListener();
@@ -134,7 +134,7 @@ class SimCaptureBoard : public CaptureBoard {
   SimCaptureBoardStats stats_;
   std::vector<BYTE> work_;  // one field, rendered outside the buffers
   platform::StoppableThread field_thread_;
-  std::unique_ptr<TrafficListener> traffic_;  // while open, with config_.traffic enabled
+  std::unique_ptr<camsdk::SimDatagramListener> traffic_;  // while open, with config_.traffic enabled
   int traffic_vehicles_ = 0;
 };
 

@@ -164,13 +164,22 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
     EXPECT_EQ(settings::LoadShared(s.bCameraConnected[k]), 1) << k;
   }
   // The field links started: each unit got its burst, the environment unit its watchdog
-  // settings and a status request.
+  // settings and a status request. The links pace their frames on the station clock, so
+  // the clock goes on while the test waits for the last ones.
+  auto sent = [&](auto& device, uint8_t opcode) {
+    return tvtest::WaitFor(
+        [&] {
+          st.clock.Advance(100);
+          return !device.Commands(opcode).empty();
+        },
+        20000);
+  };
   for (auto& unit : ptlc) {
-    EXPECT_TRUE(unit->device.WaitForCommand(0xA2, 1, 20000));
+    EXPECT_TRUE(sent(unit->device, 0xA2));
     EXPECT_GE(unit->device.Commands(0x91).size(), 1u);
     EXPECT_EQ(unit->device.Commands(0xA1).size(), 2u);
   }
-  EXPECT_TRUE(emu.device.WaitForCommand('A', 1, 20000));
+  EXPECT_TRUE(sent(emu.device, 'A'));
   EXPECT_EQ(emu.device.Commands('C').size(), 1u);
   EXPECT_EQ(dlg.load()->nProgramInit, 1);
   // The evidence file maker runs, with the folders its writers need.

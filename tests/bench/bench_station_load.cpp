@@ -71,7 +71,7 @@ size_t CountRefusals(const std::string& log) {
 constexpr int kFrameWidth = 1280;
 constexpr int kFrameHeight = 960;
 
-// Renders the pool's frames not yet in `dir` (three threads); false when one fails.
+// Renders the pool's frames into `dir` (three threads); false when one fails.
 bool RenderFramesAhead(const std::string& dir, const sim::TrafficScript& script) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -79,7 +79,7 @@ bool RenderFramesAhead(const std::string& dir, const sim::TrafficScript& script)
   std::map<std::string, bool> seen;
   for (const auto& v : script.vehicles) {
     const std::string path = plategen::PrerenderedFramePath(dir, v, kFrameWidth, kFrameHeight);
-    if (seen.count(path) || std::filesystem::exists(path)) continue;
+    if (seen.count(path)) continue;  // rendered again each run: the generator may have changed
     seen[path] = true;
     todo.push_back(v);
   }

@@ -119,6 +119,28 @@ TEST_F(Rules, EveryGeneratedPlateTextPassesTheSyllableCheck) {
   }
 }
 
+// The scripted traffic's plates carry class numbers of their vehicle: the station sorts a
+// car's plate as a car (size class 1) and a truck's as a truck (3 or 4), on loop and radar
+// stations alike, whatever the plate seed.
+TEST_F(Rules, ScriptedVehiclesPlatesCarryTheirVehiclesClassNumbers) {
+  for (int i = 0; i < 2000; ++i) {
+    sim::TrafficVehicle v;
+    v.truck = i % 2 == 1;
+    v.plate_seed = static_cast<uint64_t>(7 + 131 * i);
+    const plategen::TrafficPlate p = plategen::PlateOfVehicle(v);
+    const std::string text = plategen::PlateTextCp949(p.kind, p.content);
+    const int loop = e->ZoomLensControlOne_Loop(0, text.c_str(), p.kind, 150, 60, 0, v.truck ? 1 : 0);
+    const int radar = e->ZoomLensControlOne(0, text.c_str(), p.kind, 150, 60, 0);
+    if (v.truck) {
+      EXPECT_TRUE(loop == 3 || loop == 4) << text << " seed " << v.plate_seed << ": " << loop;
+      EXPECT_TRUE(radar == 3 || radar == 4) << text << " seed " << v.plate_seed << ": " << radar;
+    } else {
+      EXPECT_EQ(loop, 1) << text << " seed " << v.plate_seed;
+      EXPECT_EQ(radar, 1) << text << " seed " << v.plate_seed;
+    }
+  }
+}
+
 TEST_F(Rules, ListedSyllablesAreDeletedUpToTheCountOnlyWhenTheirKindCounts) {
   std::memcpy(st.set.DELETE_PLATE_CHAR, "허바", 4);
   st.set.PLATE_CHAR_CNT = 2;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,6 +60,47 @@ TEST(BuildEdgeMap, ThresholdsAreFractionsOfTheReference) {
   EXPECT_EQ(pc[0], 8 * 8);  // the inner area 11 .. 18
   EXPECT_EQ(pc[1], 0);
   EXPECT_EQ(nc[0], 0);
+}
+
+// Every pair of difference (-255 .. 255) and reference (0 .. 255) gives the maps and
+// counts of the fractions taken in double, pixel by pixel; the margins stay clear.
+TEST(BuildEdgeMap, EveryDifferenceAndReferenceGivesTheFractionTestsInDouble) {
+  const int w = 256 + 22, h = 511 + 22;
+  ByteMatrix a(w, h), b(w, h), r(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int d = std::clamp(y - 11, 0, 510) - 255;  // row: difference
+      a.rows()[y][x] = static_cast<uint8_t>(d > 0 ? d : 0);
+      b.rows()[y][x] = static_cast<uint8_t>(d > 0 ? 0 : -d);
+      r.rows()[y][x] = static_cast<uint8_t>(std::clamp(x - 11, 0, 255));  // column: reference
+    }
+  Maps pos(5, w, h), neg(5, w, h);
+  int pc[5], nc[5];
+  plate::BuildEdgeMap(w, h, a.rows(), b.rows(), pos.rows.data(), neg.rows.data(), r.rows(), pc, nc);
+  static constexpr double kPositive[5] = {0.15, 0.35, 0.65, 0.85, 0.105};
+  static constexpr double kNegative[5] = {0.1, -0.1, -0.35, -0.65, -0.95};
+  int want_pc = 0, want_nc = 0, wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool inner = y >= 11 && y < h - 11 && x >= 11 && x < w - 11;
+      const int d = a.rows()[y][x] - b.rows()[y][x];
+      const double ref = r.rows()[y][x];
+      for (int k = 0; k < 5; ++k) {
+        const int p = inner && d >= kPositive[k] * ref ? 255 : 0;
+        const int n = inner && d <= kNegative[k] * ref ? 255 : 0;
+        wrong += pos.rows[k][y][x] != p;
+        wrong += neg.rows[k][y][x] != n;
+      }
+      want_pc += inner && d >= kPositive[1] * ref;
+      want_nc += inner && d <= kNegative[0] * ref;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(pc[0], want_pc);
+  EXPECT_EQ(nc[0], want_nc);
+  for (int k = 1; k < 5; ++k) {
+    EXPECT_EQ(pc[k], 0);
+    EXPECT_EQ(nc[k], 0);
+  }
 }
 
 TEST(MakeStepBinaryImages, LevelThresholdsAndCleanUp) {

@@ -162,31 +162,33 @@ TEST(MeanFilters, BorderRules) {
   EXPECT_EQ(dst.rows()[0][4], 20);  // everything repeats the one inner pixel
 }
 
-// The sliding sums give every inner pixel the mean of its whole window, as a sum over the
-// window does (a noisy image of odd sizes, down to the smallest).
-TEST(MeanFilters, SlidingSumsEqualTheWindowMeans) {
-  for (const auto& [w, h] : {std::pair{37, 23}, std::pair{5, 5}, std::pair{6, 9}}) {
-    ByteMatrix src(w, h), a(w, h), b(w, h);
+// Every inner pixel gets the mean of its whole window, as a sum over the window gives it
+// (noisy images of odd sizes, down to the smallest, and a white one at the largest sums).
+TEST(MeanFilters, EveryInnerPixelGetsItsWindowMean) {
+  for (const auto& [w, h] : {std::pair{37, 23}, std::pair{5, 5}, std::pair{6, 9}, std::pair{133, 11}, std::pair{-70, 8}}) {
+    const bool white = w < 0;
+    const int width = white ? -w : w;
+    ByteMatrix src(width, h), a(width, h), b(width, h);
     uint32_t v = 12345;
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
+      for (int x = 0; x < width; ++x) {
         v = v * 1103515245u + 12345u;
-        src.rows()[y][x] = static_cast<uint8_t>(v >> 23);
+        src.rows()[y][x] = white ? 255 : static_cast<uint8_t>(v >> 23);
       }
-    MeanFilter5x5(w, h, src.rows(), a.rows());
-    MeanFilter3x5(w, h, src.rows(), b.rows());
+    MeanFilter5x5(width, h, src.rows(), a.rows());
+    MeanFilter3x5(width, h, src.rows(), b.rows());
     for (int y = 2; y < h - 2; ++y) {
-      for (int x = 2; x < w - 2; ++x) {
+      for (int x = 2; x < width - 2; ++x) {
         int s = 0;
         for (int dy = -2; dy <= 2; ++dy)
           for (int dx = -2; dx <= 2; ++dx) s += src.rows()[y + dy][x + dx];
-        ASSERT_EQ(a.rows()[y][x], s / 25) << w << "x" << h << " at " << x << "," << y;
+        ASSERT_EQ(a.rows()[y][x], s / 25) << width << "x" << h << " at " << x << "," << y;
       }
-      for (int x = 1; x < w - 1; ++x) {
+      for (int x = 1; x < width - 1; ++x) {
         int s = 0;
         for (int dy = -2; dy <= 2; ++dy)
           for (int dx = -1; dx <= 1; ++dx) s += src.rows()[y + dy][x + dx];
-        ASSERT_EQ(b.rows()[y][x], s / 15) << w << "x" << h << " at " << x << "," << y;
+        ASSERT_EQ(b.rows()[y][x], s / 15) << width << "x" << h << " at " << x << "," << y;
       }
     }
   }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -229,3 +231,49 @@ TEST(CMeshModelLoadDeathTest, AHeaderThatClaimsMoreThanTheFileHoldsCostsNoMemory
 }
 
 }  // namespace
+
+namespace {
+
+// The nearest prototype's squared distance, summed in 64 bits.
+float ReferenceNearest(const CMeshModel& m, const uint8_t* v) {
+  float best = CMeshModel::kStartDistance;
+  for (int i = 0; i < m.count(); ++i) {
+    int64_t sum = 0;
+    for (int k = 0; k < m.length(); ++k) {
+      const int64_t d = int64_t{m.prototype(i)[k]} - v[k];
+      sum += d * d;
+    }
+    best = std::min(best, static_cast<float>(sum));
+  }
+  return best;
+}
+
+}  // namespace
+
+// Byte prototypes (summed in 32 bits) and prototypes of large values (summed in 64 bits)
+// give the distances of the 64-bit sums on random vectors of every model length.
+TEST(CMeshModelLoad, NearestDistancesEqualSixtyFourBitSums) {
+  std::mt19937 rng(24);
+  for (int round = 0; round < 40; ++round) {
+    const int length = 1 + static_cast<int>(rng() % 1200);
+    const int n = 2 + static_cast<int>(rng() % 20);
+    const bool large = round % 2 == 1;
+    std::vector<float> values;
+    std::string labels;
+    for (int i = 0; i < n; ++i) {
+      labels.push_back(static_cast<char>('a' + i % 3));
+      for (int k = 0; k < length; ++k)
+        values.push_back(large ? static_cast<float>(static_cast<int>(rng() % 65536) - 32768) : static_cast<float>(rng() % 256));
+    }
+    FILE* f = Open(Record(0, labels, values, length));
+    CMeshModel m;
+    ASSERT_EQ(m.Load(f, length), 1);
+    std::fclose(f);
+    std::vector<uint8_t> v(static_cast<size_t>(length));
+    for (auto& x : v) x = static_cast<uint8_t>(rng());
+    uint8_t best = 0;
+    float distance = 0;
+    m.ClassifyNearest(v.data(), &best, &distance);
+    EXPECT_EQ(m.best_distance(), ReferenceNearest(m, v.data())) << "round " << round;
+  }
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,54 @@ TEST_F(FinderTest, ManySmallRegionsStayWithinTheBlobTables) {
   f->m_blobCount[3] = 2047;
   f->FilterCharBlobs(1, kW, kH, CPlateFinder::kDark);
   EXPECT_EQ(f->m_keptCount[3], 1000);
+}
+
+// The blobs taken from a level's runs are those of the cleaned, flooded copy, at both
+// scales: characters, strokes longer than the trimming limit, single noise pixels, dense
+// clutter bands (erased at half size) and random speckle of every density.
+TEST_F(FinderTest, BlobsFromRunsEqualTheFloodedCleanedLevel) {
+  std::mt19937 rng(2424);
+  auto rnd = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<PixelRect> by_runs(kMaxBlobs), by_flood(kMaxBlobs);
+  for (int round = 0; round < 40; ++round) {
+    Scale(1 + round % 2);
+    ClearLevels();
+    Rows level = f->m_setRows[CPlateFinder::kDark][round % kFinderLevels];
+    const int speckle = rnd(4) == 0 ? rnd(60) : rnd(6);  // percent
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (rnd(100) < speckle) level[y][x] = 255;
+    for (int i = rnd(80); i > 0; --i) {  // character strokes and boxes
+      const int x = rnd(kW), y = rnd(kH), w = 2 + rnd(40), h = 5 + rnd(70);
+      Paint(CPlateFinder::kDark, round % kFinderLevels, {x, y, x + w, y + h});
+      if (rnd(2)) Paint(CPlateFinder::kDark, round % kFinderLevels, {x + 2, y + 2, x + w - 2, y + h - 2}, 0);
+    }
+    for (int i = rnd(30); i > 0; --i) {  // long horizontal strokes, some of 61 and 121
+      const int x = rnd(kW), y = rnd(kH), len = rnd(3) == 0 ? 61 + 60 * rnd(2) : 20 + rnd(200);
+      Paint(CPlateFinder::kDark, round % kFinderLevels, {x, y, x + len, y + 1 + rnd(2)});
+    }
+    for (int i = rnd(3); i > 0; --i) {  // clutter bands, spaced about the 39-pixel stretch
+      const int y0 = rnd(kH - 50), rows = 2 + rnd(45), step = 30 + rnd(12);
+      for (int y = y0; y < y0 + rows; ++y)
+        for (int x = rnd(step); x < kW; x += step) level[y][x] = level[y][x + 1 < kW ? x + 1 : x] = 255;
+    }
+    const int w = kW - rnd(64), h = kH - rnd(8);  // rows of whole and broken 64-pixel blocks
+    const int n_runs = f->LevelBlobsByRuns(w, h, level, by_runs.data());
+    const int n_flood = f->LevelBlobsByFlood(w, h, level, by_flood.data());
+    ASSERT_EQ(n_runs, n_flood) << "round " << round;
+    for (int i = 0; i < n_flood; ++i) EXPECT_EQ(by_runs[i], by_flood[i]) << "round " << round << " blob " << i;
+  }
+}
+
+TEST_F(FinderTest, ALevelPixelOtherThan255LeavesTheBlobsToTheFlood) {
+  ClearLevels();
+  Paint(CPlateFinder::kDark, 0, {100, 100, 110, 130});
+  Paint(CPlateFinder::kDark, 0, {200, 100, 210, 130}, 128);
+  std::vector<PixelRect> blobs(kMaxBlobs);
+  EXPECT_EQ(f->LevelBlobsByRuns(kW, kH, f->m_setRows[CPlateFinder::kDark][0], blobs.data()), -1);
+  f->ExtractCharBlobs(kW, kH, CPlateFinder::kDark);
+  ASSERT_EQ(f->m_blobCount[0], 1);
+  EXPECT_EQ(f->m_blobs[0][0], (PixelRect{100, 100, 110, 130}));
 }
 
 // --- Digit-group model ---------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "plate/plate_finder.h"
 #include "plate/plate_front.h"
 #include "plate/plate_params.h"
+#include "plate/plate_recog_a.h"
 
 namespace {
 
@@ -81,10 +82,15 @@ class ScriptedReaders : public PlateReaders {
   int created_b = -1;
   std::vector<PLATECANDINFO> b_inputs;
   PlateRecogOptions seen_options;
+  // The weight of the levels that voted for A's letter and of all levels that voted.
+  int a_letter_votes = 0;
+  int a_letter_levels = 0;
 
   void CreateReadersB(int count) override { created_b = count; }
-  void ReadA(CPlateRecogA&, PLATECANDINFO* cand, Rows window, Rows, char* text, PLATESEGINFO) override {
+  void ReadA(CPlateRecogA& reader, PLATECANDINFO* cand, Rows window, Rows, char* text, PLATESEGINFO) override {
     seen_options = CurrentPlateRecogOptions();
+    reader.m_letterVotes = a_letter_votes;
+    reader.m_letterLevels = a_letter_levels;
     if (a) a(a_calls, cand, window, text);
     ++a_calls;
   }
@@ -273,7 +279,7 @@ TEST_F(FrontTest, RecogniserBReadsTheCandidateCopyAndItsReadingMergesIntoA) {
   Record rec(*two_candidates_);
   rec.Reset(156);
   readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {
-    Read(c, w, t, call == 0 ? "    12가3456" : "전국1?가3456", call == 0 ? 0 : 9, 0.2f, 10);
+    Read(c, w, t, call == 0 ? "    12나3456" : "전국1?가3456", call == 0 ? 0 : 9, 0.2f, 10);
     if (call == 0) c->rcPlate = {100, 100, 300, 200};  // 200 > 1.15 x 156: the copy becomes kind 2
   };
   readers_.b = [](int, PLATECANDINFO* c, Rows, char* t) {
@@ -286,8 +292,47 @@ TEST_F(FrontTest, RecogniserBReadsTheCandidateCopyAndItsReadingMergesIntoA) {
   ASSERT_EQ(readers_.b_calls, 1);
   EXPECT_EQ(readers_.b_inputs[0].byBWidthMark, 156);
   EXPECT_EQ(readers_.b_inputs[0].pl_attr, 2);
-  // A's letter is not one B may replace, B's kind is 2: B's region, letter and serial win.
+  // A's letter is not one B may replace, B's kind is 2: B's region, class, letter and serial
+  // win.
   EXPECT_EQ(rec.Text(), "부산34나5678");
+}
+
+// A letter only one recogniser backs up, or that the plate's kind cannot carry, is left
+// unread rather than guessed: a wrong letter fines the wrong person.
+TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
+  struct Case {
+    const char* a;
+    const char* b;  // nullptr: B reads nothing
+    int kind;
+    int votes, levels;  // of A's letter
+    const char* want;
+  } cases[] = {
+      {"서울12가3456", "서울12가3456", 0, 0, 0, "서울12가3456"},     // both read it alike
+      {"서울12가3456", "서울12나3456", 0, 0, 0, "서울12  3456"},     // they differ
+      {"서울12모3456", "서울12오3456", 0, 0, 0, "서울12모3456"},     // A's 모 is trusted over B
+      {"서울12  3456", "서울12나3456", 0, 0, 0, "서울12  3456"},     // B alone
+      {"서울12가3456", nullptr, 0, 9, 9, "서울12가3456"},           // A alone, every level agreed
+      {"서울12가3456", nullptr, 0, 8, 9, "서울12  3456"},           // A alone, a level disagreed
+      {"전국12바3456", nullptr, 4, 0, 0, "전국12  3456"},           // no private plate carries 바
+      {"서울12나3456", nullptr, 1, 0, 0, "서울12  3456"},           // a commercial plate carries 바사아자배
+      {"서울12타3456", "서울12라3456", 0, 0, 0, "서울12라3456"},     // 타 is read as 라 before comparing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    Record rec(*two_candidates_);
+    readers_ = ScriptedReaders();
+    readers_.a_letter_votes = c.votes;
+    readers_.a_letter_levels = c.levels;
+    readers_.a = [&](int call, PLATECANDINFO* cand, Rows w, char* t) {
+      Read(cand, w, t, call == 0 ? c.a : "", c.kind, call == 0 ? 0.1f : 0.2f, 10);
+    };
+    readers_.b = [&](int, PLATECANDINFO*, Rows, char* t) {
+      if (c.b) std::memcpy(t, c.b, 12);
+    };
+    rec.Recognize();
+    ASSERT_GE(readers_.a_calls, 1);
+    EXPECT_EQ(rec.Text(), c.want);
+  }
 }
 
 TEST_F(FrontTest, TallVariantIsNotReadByRecogniserB) {
@@ -401,6 +446,21 @@ TEST_F(FrontTest, SecondPassReadsTheSeedNeighbourhoodsAtFullSize) {
   ASSERT_GT(first_pass_calls, 0) << "the second pass must find the plate again";
   EXPECT_EQ(rec.info.nFound, 2);
   EXPECT_EQ(rec.Text(), "전국12가3456");
+}
+
+TEST_F(FrontTest, FieldsTheTwoPassesReadDifferentlyAreLeftUnread) {
+  Record rec(*two_candidates_);
+  int first_pass_calls = -1;
+  readers_.a = [&](int call, PLATECANDINFO* c, Rows w, char* t) {
+    if (first_pass_calls < 0 && c->byScale == 1) first_pass_calls = call;
+    // The first pass reads the region and the class but not the whole serial; the second
+    // reads the whole plate with another region.
+    Read(c, w, t, c->byScale == 2 ? "서울12가34 6" : "부산12가3456", 0, 0.1f, 10);
+  };
+  rec.Recognize(2);
+  ASSERT_GT(first_pass_calls, 0) << "the second pass must find the plate again";
+  EXPECT_EQ(rec.info.nFound, 2);
+  EXPECT_EQ(rec.Text(), "    12가3456");
 }
 
 TEST_F(FrontTest, SameFrameReadTwiceGivesTheSameCandidates) {

@@ -9,6 +9,7 @@
 #include "fonts.h"
 #include "frame_render.h"
 #include "plate/plate_front.h"
+#include "plate/plate_text.h"
 #include "platform/text.h"
 #include "support/plate_finder_coverage.h"
 
@@ -86,6 +87,7 @@ TEST(PlateReadFrame, BuiltInReadersReadAGeneratedFrameEndToEnd) {
   CreatePlateRecognizers(1, kW, kH);
   int serial_read = 0;
   int whole = 0;
+  int wrong = 0;
   const int frames = 6;
   for (int i = 0; i < frames; ++i) {
     plategen::Frame frame = GentleFrame(700 + static_cast<uint64_t>(i));
@@ -95,11 +97,17 @@ TEST(PlateReadFrame, BuiltInReadersReadAGeneratedFrameEndToEnd) {
     EXPECT_TRUE(r.info.pl_attr == 4 || r.info.pl_attr == 6) << r.info.pl_attr;
     if (r.text.size() >= 12 && r.text.compare(8, 4, "2851") == 0) ++serial_read;
     if (r.text == frame.truth.text_cp949) ++whole;
+    // A complete text that is not the plate's: the costly error (an unsure character is
+    // left unread).
+    std::string text = r.text;
+    text.resize(16, ' ');
+    if (r.text != frame.truth.text_cp949 && IsPlateTextComplete(text.data())) ++wrong;
   }
   // The serial comes from the digit readers of both recognisers; the whole text also
   // needs the letter and the class digits.
   EXPECT_GE(serial_read, frames - 1);
   EXPECT_GE(whole, frames - 2);
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

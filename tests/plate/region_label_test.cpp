@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -87,3 +89,68 @@ TEST(CRegionLabel, ALargeRegionIsFloodedWithoutRecursion) {
 }
 
 }  // namespace
+
+// The run labeller gives the flood labeller's regions, in its order, on random images of
+// every density (spirals, diagonals and thin rings included), with and without the
+// minimum size, up to the 2047-region cap.
+TEST(CRunLabel, GivesTheFloodLabellersRegionsOnRandomImages) {
+  std::mt19937 rng(24);
+  for (int round = 0; round < 300; ++round) {
+    const int w = 3 + static_cast<int>(rng() % 120), h = 3 + static_cast<int>(rng() % 90);
+    const int density = static_cast<int>(rng() % 100);  // percent of set pixels
+    const int min_size = (round % 3 == 0) ? 0 : static_cast<int>(rng() % 12);
+    ByteMatrix img(w, h);
+    std::vector<plate::PixelRun> runs;
+    std::vector<int32_t> row_start;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) img.rows()[y][x] = static_cast<int>(rng() % 100) < density ? 255 : 0;
+    for (int y = 0; y < h; ++y) {
+      row_start.push_back(static_cast<int32_t>(runs.size()));
+      for (int x = 0; x < w; ++x)
+        if (img.rows()[y][x] && (x == 0 || !img.rows()[y][x - 1])) {
+          int e = x;
+          while (e + 1 < w && img.rows()[y][e + 1]) ++e;
+          runs.push_back({x, e});
+        }
+    }
+    row_start.push_back(static_cast<int32_t>(runs.size()));
+    plate::CRunLabel by_runs;
+    ASSERT_TRUE(by_runs.LabelRegions(runs.data(), row_start.data(), w, h, min_size));
+    auto flood = std::make_unique<CRegionLabel>(min_size);
+    flood->SetImage(img.rows(), w, h, 255);
+    flood->LabelRegions();
+    ASSERT_EQ(by_runs.kept_count(), flood->kept_count()) << "round " << round;
+    for (int i = 0; i < flood->kept_count(); ++i) {
+      EXPECT_EQ(by_runs.kept(i).box, flood->kept(i).box) << "round " << round << " region " << i;
+      EXPECT_EQ(by_runs.kept(i).count, flood->kept(i).count) << "round " << round << " region " << i;
+    }
+  }
+}
+
+TEST(CRunLabel, StopsAtThe2048thLabelAsTheFloodDoes) {
+  ByteMatrix img(202, 44);
+  std::vector<plate::PixelRun> runs;
+  std::vector<int32_t> row_start;
+  for (int y = 0; y < 44; ++y) {
+    row_start.push_back(static_cast<int32_t>(runs.size()));
+    if (y % 2 == 1 && y < 43)
+      for (int x = 1; x < 201; x += 2) runs.push_back({x, x});
+  }
+  row_start.push_back(static_cast<int32_t>(runs.size()));
+  plate::CRunLabel by_runs;
+  ASSERT_TRUE(by_runs.LabelRegions(runs.data(), row_start.data(), 202, 44, 0));
+  ASSERT_EQ(by_runs.kept_count(), 2047);
+  EXPECT_EQ(by_runs.kept(2046).box, (PixelRect{93, 41, 94, 42}));
+}
+
+TEST(CRunLabel, ARegionOfTheFloodsStackLimitIsLeftToTheFlood) {
+  // 1002 x 1002 all set: the inner 1000 x 1000 region reaches the 999,990 pixels at which
+  // the flood labeller cuts regions; 999 full rows stay below it.
+  for (const int rows : {1002, 1001}) {
+    std::vector<plate::PixelRun> runs(static_cast<size_t>(rows), plate::PixelRun{0, 1001});
+    std::vector<int32_t> row_start(static_cast<size_t>(rows) + 1);
+    for (int y = 0; y <= rows; ++y) row_start[static_cast<size_t>(y)] = y;
+    plate::CRunLabel by_runs;
+    EXPECT_EQ(by_runs.LabelRegions(runs.data(), row_start.data(), 1002, rows, 0), rows == 1001) << rows;
+  }
+}

@@ -15,7 +15,11 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "support/test_support.h"
@@ -160,6 +164,47 @@ TEST_F(SimCameraTest, EachTaggedHardwareFrameReachesTheSceneWithItsTag) {
   ASSERT_EQ(camera.FireSoftwareTrigger(), ErrorType::kOk);
   ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
   EXPECT_EQ(frame.GetData()[0], 0);
+}
+
+// Each thread that retrieves warms the scene once, before it waits for its first frame:
+// the first vehicle after start-up does not pay for the scene's per-thread set-up.
+TEST_F(SimCameraTest, EachRetrievingThreadWarmsTheSceneOnceBeforeItsFirstFrame) {
+  struct WarmScene : SceneSource {
+    void Render(uint64_t, unsigned w, unsigned h, uint8_t* p) override {
+      std::lock_guard<std::mutex> lock(mutex);
+      calls.push_back({"render", std::this_thread::get_id()});
+      std::memset(p, 0, size_t{w} * h);
+    }
+    void WarmUp(unsigned, unsigned) override {
+      std::lock_guard<std::mutex> lock(mutex);
+      calls.push_back({"warm", std::this_thread::get_id()});
+    }
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::thread::id>> calls;
+  };
+  auto scene = std::make_shared<WarmScene>();
+  SimCameraConfig c = Config();
+  c.scene = scene;
+  Start(c);
+  Image frame;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(sim->RaiseHardwareTrigger(0, 0));
+    ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
+  }
+  std::thread other([&] {
+    ASSERT_TRUE(sim->RaiseHardwareTrigger(0, 0));
+    ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
+  });
+  other.join();
+  const auto self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> lock(scene->mutex);
+  ASSERT_EQ(scene->calls.size(), 5u);
+  EXPECT_EQ(scene->calls[0], std::make_pair(std::string("warm"), self));
+  EXPECT_EQ(scene->calls[1].first, "render");
+  EXPECT_EQ(scene->calls[2].first, "render");
+  EXPECT_EQ(scene->calls[3].first, "warm");
+  EXPECT_NE(scene->calls[3].second, self);
+  EXPECT_EQ(scene->calls[4], std::make_pair(std::string("render"), scene->calls[3].second));
 }
 
 TEST_F(SimCameraTest, FreeRunFollowsItsFrameRateOnTheStationClock) {

@@ -136,6 +136,21 @@ void FontLibrary::ExcludeTrainingFamily(const std::string& family) {
   }
 }
 
+void FontLibrary::DrawFromHeldOutFaces() {
+  std::lock_guard<std::mutex> lock(g_exclude_mutex);
+  FontLibrary& lib = const_cast<FontLibrary&>(Instance());
+  lib.digit_faces_.clear();
+  lib.bold_faces_.clear();
+  lib.all_faces_.clear();
+  for (int i = 0; i < lib.face_count(); ++i) {
+    const FontFace& f = lib.face(i);
+    if (f.training) continue;
+    lib.all_faces_.push_back(i);
+    if (f.bold) lib.bold_faces_.push_back(i);
+    if (f.digits) lib.digit_faces_.push_back(i);
+  }
+}
+
 bool FontLibrary::AddFace(const FontFace& info, const QRawFont* raw, const void* stroke_params) {
   const std::u32string chars = PlateCharacters();
   const int index = static_cast<int>(faces_.size());

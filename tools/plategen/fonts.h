@@ -62,6 +62,10 @@ class FontLibrary {
   // (empty: none); for leave-one-family-out training. Call before other threads use the
   // library.
   static void ExcludeTrainingFamily(const std::string& family);
+  // Makes digit_faces(), bold_faces() and all_faces() the held-out faces, so that the
+  // trainer's glyph sampler draws glyphs no model was trained on (for measuring the
+  // committed tables only; never for training). Call before other threads use the library.
+  static void DrawFromHeldOutFaces();
 
   // The outline of a character (font units scaled to a 100-pixel em, y downwards) and its
   // ink bounds. Only the characters of plates are kept (digits, the Hangul syllables of

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fonts.h"
@@ -25,6 +26,11 @@ TrafficPlate PlateOfVehicle(const sim::TrafficVehicle& v) {
   do {
     p.content = RandomContent(p.kind, rng);
   } while (p.content.letter == kDeliveryLetter);
+  // The station sorts vehicles by the class number after the region: 70 to 79 are vans,
+  // 80 to 99 trucks and special vehicles. A car carries a car number, a truck a truck one.
+  const int class_number = v.truck ? rng.Between(kTruckClassFirst, kTruckClassLast)
+                                   : rng.Between(kCarClassFirst, kCarClassLast);
+  p.content.class_digits = std::to_string(class_number);
   const PlateDescription d = DescribePlate(p.kind, p.content);
   for (char c : d.text_utf8)
     if (c != ' ') p.text_utf8 += c;
@@ -148,6 +154,12 @@ bool TrafficScene::ReadPrerendered(const sim::TrafficVehicle& v, unsigned width,
   }
   ::close(fd);
   return done == bytes;  // a short file: the frame is drawn instead
+}
+
+void TrafficScene::WarmUp(unsigned width, unsigned height) {
+  if (script_.vehicles.empty() || width < 64 || height < 64) return;
+  std::vector<uint8_t> scratch(static_cast<size_t>(width) * height);
+  RenderTagged(0, 1, width, height, scratch.data());
 }
 
 void RegisterTrafficScene() {

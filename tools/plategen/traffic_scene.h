@@ -16,8 +16,16 @@ namespace plategen {
 
 inline constexpr const char* kTrafficSceneName = "TRAFFIC";
 
+// Two-digit class numbers of the scripted vehicles' plates (the first digit is never 0 on
+// the generated plates): cars 10 to 69, trucks 80 to 97.
+inline constexpr int kCarClassFirst = 10;
+inline constexpr int kCarClassLast = 69;
+inline constexpr int kTruckClassFirst = 80;
+inline constexpr int kTruckClassLast = 97;
+
 // The plate a scripted vehicle carries: its kind and content follow from its plate seed
-// (cars the one-row private plates, trucks the two-row commercial plate).
+// (cars the one-row private plates with a car class number, trucks the two-row commercial
+// plate with a truck class number).
 struct TrafficPlate {
   int kind = 9;
   PlateContent content;
@@ -44,6 +52,9 @@ class TrafficScene : public camsdk::SceneSource {
   explicit TrafficScene(sim::TrafficScript script, std::string frames_dir = {});
   void Render(uint64_t frame_counter, unsigned width, unsigned height, uint8_t* pixels) override;
   void RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned width, unsigned height, uint8_t* pixels) override;
+  // Draws the first vehicle's frame once on the calling thread, which then holds the
+  // drawing state its later frames use.
+  void WarmUp(unsigned width, unsigned height) override;
 
  private:
   bool ReadPrerendered(const sim::TrafficVehicle& v, unsigned width, unsigned height, uint8_t* pixels) const;

@@ -348,9 +348,11 @@ void CDtuControl::SendSettingsRecord(Dtu dtu, int link, const DtuSettingTexts& t
     Log(text);
   }
   // The station follows the lane codes of the record for every lane it enforces. The
-  // second DTU's record is built only when that DTU is in use; without it the record is
-  // empty, and its zero codes would stop enforcement on every lane.
-  const bool follow = dtu == Dtu::kOne || s.RADAR_NUMBER == 2 || (ValidLink(link) && m_bPortOpen[link]);
+  // second DTU's record is built only when that DTU is in use (two radars) and its port
+  // opened, so that the start-up download ran; otherwise the record is empty, and its zero
+  // codes would stop enforcement on every lane. Link 3 also opens for the speed-analysis
+  // files of a one-radar station, with no DTU record behind it.
+  const bool follow = dtu == Dtu::kOne || (s.RADAR_NUMBER == 2 && ValidLink(link) && m_bPortOpen[link]);
   if (follow) settings::StoreShared(s.byEnforceLaneMask, copy.byEnforceLaneMask);
   for (int lane = 0; lane < 4; ++lane) {
     if (follow && settings::LoadShared(s.ENFORCE_MODE[lane]) != 0) {

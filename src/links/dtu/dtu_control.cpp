@@ -82,7 +82,7 @@ bool LinkWrites(int link, int opcode) {
 
 CDtuControl::CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver, CDtuInOutList* inout_list,
                          CDtuMainView* main_view, CFileManage* file_manage, CLaneLogDlg* lane_log,
-                         CCommThreadLink* poller_link, HWND main_window, HWND tracking_window)
+                         CCommThreadLink* poller_link, HWND main_window, HWND tracking_window, StartMode start)
     : m_pEnforceSet(settings),
       m_pPointGrey(camera_driver),
       m_pDtuInOutDlg(inout_list),
@@ -117,6 +117,12 @@ CDtuControl::CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver
     m_hComPort[link] = NULL_HCOMM;
   }
 
+  if (start == StartMode::kNow) Start();
+}
+
+void CDtuControl::Start() {
+  if (m_bStarted) return;
+  m_bStarted = true;
   if (m_pEnforceSet == nullptr || m_pEnforceSet->SINULATION_MODE == 1) return;
   OpenLinks();
   SendStartupFrames();
@@ -356,15 +362,8 @@ void CDtuControl::SendThreadBody(int link, platform::StopToken& token) {
       }
     }
     if (!taken) {
-      // Nothing to send: a push wakes the thread, so an idle link does not poll. Link 1
-      // through the serial poller keeps the 100-ms tick: its answers reach this object
-      // only once the owner holds it, after construction, and the start-up frames queued
-      // by the constructor must not go out before then.
-      if (!port_checked) {
-        token.SleepOrStop(100);
-      } else {
-        token.WaitWakeOrStop(kSendIdleWaitMs);
-      }
+      // Nothing to send: a push wakes the thread, so an idle link does not poll.
+      token.WaitWakeOrStop(kSendIdleWaitMs);
       continue;
     }
     if (entry.nLength > 60) {

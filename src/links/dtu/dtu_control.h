@@ -124,9 +124,19 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
   // The window handles (the main window, and in a red-light system the tracking view)
   // are taken before the links start, so that the answers to the start-up frames reach
   // them.
+  //
+  // With StartMode::kDeferred the constructor opens and sends nothing: Start() does, once
+  // the owner can route frames to the object. An owner whose serial poller hands link 1's
+  // answers to this object must make it reachable first, or the answers to the start-up
+  // frames reach no parser.
+  enum class StartMode { kNow, kDeferred };
   CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver, CDtuInOutList* inout_list,
               CDtuMainView* main_view, CFileManage* file_manage, CLaneLogDlg* lane_log,
-              CCommThreadLink* poller_link, HWND main_window = nullptr, HWND tracking_window = nullptr);
+              CCommThreadLink* poller_link, HWND main_window = nullptr, HWND tracking_window = nullptr,
+              StartMode start = StartMode::kNow);
+  // Opens the links, starts their threads and sends the start-up frames (nothing with
+  // SINULATION_MODE 1); a second call does nothing. Call on the thread that made the object.
+  void Start();
   // Stops the threads of every link and closes the ports.
   ~CDtuControl() override;
   CDtuControl(const CDtuControl&) = delete;
@@ -462,6 +472,7 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
                                             CReportRate(kTxFullLogIntervalMs), CReportRate(kTxFullLogIntervalMs)};
   BYTE m_byRecvFrame[kLinkCount][kFrameCopySize] = {};
   CDtuSerialAssembler m_rxAssembler;
+  bool m_bStarted = false;  // Start() has run
   std::atomic<INT> m_bRunFlag[kLinkCount] = {};
   platform::StoppableThread m_rxThread[kLinkCount];
   platform::StoppableThread m_txThread[kLinkCount];

@@ -220,22 +220,6 @@ TEST_F(DtuControlTest, VehicleFramesGoToTheLoopOfTheTriggerMode) {
   }
 }
 
-TEST_F(DtuControlTest, AThirdDtuWithoutAnOpenPortLeavesTheLaneModes) {
-  // A camera two's day/night change sends the third DTU's settings; on a station without
-  // that DTU its never-built record must not stop the lanes. Once its port is open the
-  // station follows its record as the first DTU's.
-  CLocalInfoSet& s = *station_.set;
-  CDtuControl& c = Control();
-  const int modes[4] = {s.ENFORCE_MODE[0], s.ENFORCE_MODE[1], s.ENFORCE_MODE[2], s.ENFORCE_MODE[3]};
-  ASSERT_NE(modes[0], 0);
-  c.ControlDtuSettingData3(2);
-  EXPECT_EQ(Queued(2).size(), 1u);
-  for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(s.ENFORCE_MODE[lane], modes[lane]) << lane;
-  c.m_bPortOpen[2] = 1;
-  c.ControlDtuSettingData3(2);
-  EXPECT_EQ(s.ENFORCE_MODE[0], 0);  // the record's code 0
-}
-
 TEST_F(DtuControlTest, SettingsRecordFollowsTheSettings) {
   CLocalInfoSet& s = *station_.set;
   CDtuControl& c = Control();
@@ -272,21 +256,31 @@ TEST_F(DtuControlTest, SettingsRecordFollowsTheSettings) {
   EXPECT_EQ(s.ENFORCE_MODE[0], 3);
 }
 
-// Camera two's day/night switch sends the second DTU's record again. Without a second DTU
-// that record was never built: its zero lane codes must not stop enforcement.
+// Camera two's day/night switch sends the second DTU's record again. That record is built
+// only by the start-up download of a two-radar station whose link 3 opened; otherwise its
+// zero lane codes must not stop enforcement (link 3 also opens for a one-radar station's
+// speed-analysis files, with no DTU record behind it).
 TEST_F(DtuControlTest, SecondDtuRecordSetsTheLaneModesOnlyWhenThatDtuIsInUse) {
-  CLocalInfoSet& s = *station_.set;
-  CDtuControl& c = Control();
-  const int modes[4] = {s.ENFORCE_MODE[0], s.ENFORCE_MODE[1], s.ENFORCE_MODE[2], s.ENFORCE_MODE[3]};
-  ASSERT_NE(modes[0], 0);
-  s.RADAR_NUMBER = 1;
-  c.ControlDtuSettingData3(2);
-  for (int lane = 0; lane < 4; ++lane) EXPECT_EQ(s.ENFORCE_MODE[lane], modes[lane]) << lane;
-
-  s.RADAR_NUMBER = 2;
-  c.DtuRecord(1).byEnforceMode[0] = 1;
-  c.ControlDtuSettingData3(2);
-  EXPECT_EQ(s.ENFORCE_MODE[0], 1);
+  struct Case {
+    int radars;
+    BOOL port_open;
+    bool follows;
+  };
+  for (const Case& k : {Case{1, 0, false}, Case{1, 1, false}, Case{2, 0, false}, Case{2, 1, true}}) {
+    control_.reset();
+    CLocalInfoSet& s = *station_.set;
+    for (int lane = 0; lane < 4; ++lane) s.ENFORCE_MODE[lane] = lane == 3 ? 0 : 3;
+    CDtuControl& c = Control();
+    s.RADAR_NUMBER = k.radars;
+    c.m_bPortOpen[2] = k.port_open;
+    c.DtuRecord(1) = DtuSetData{};
+    c.DtuRecord(1).byEnforceMode[0] = 1;
+    c.ControlDtuSettingData3(2);
+    EXPECT_EQ(Queued(2).size(), 1u) << k.radars << "/" << k.port_open;  // the frame goes out either way
+    EXPECT_EQ(s.ENFORCE_MODE[0], k.follows ? 1 : 3) << k.radars << "/" << k.port_open;
+    EXPECT_EQ(s.ENFORCE_MODE[1], k.follows ? 0 : 3) << k.radars << "/" << k.port_open;
+    EXPECT_EQ(s.ENFORCE_MODE[3], 0);  // a lane not enforced keeps mode 0
+  }
 }
 
 TEST_F(DtuControlTest, RefusedSettingsAreSentTwiceMoreThenLeft) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -445,35 +446,39 @@ TEST_F(DtuLinkTest, FourLinksCarryTheSecondDtuAndBothSpeedTriggers) {
 }
 
 // DTU_SERIAL_KIND 1: link 1 has no port of its own; the serial poller carries its bytes
-// both ways and the main dialog's assembler hands the frames to the parser.
+// both ways and the main dialog's assembler hands the frames to the parser. The owner
+// makes the object reachable before it starts, so no answer to a start-up frame is lost
+// (the settings answer comes back while the start-up still waits before its status
+// request).
 TEST_F(DtuLinkTest, SerialPollerCarriesLinkOne) {
   station_.set->DTU_SERIAL_KIND = 1;
   main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
   speed_dtu_ = std::make_unique<SimulatedDtu>("COM4", DtuSimulator::Role::kSpeed);
-  CDtuControl* parser = nullptr;
-  std::mutex parser_mutex;
+  std::atomic<CDtuControl*> parser{nullptr};
+  std::atomic<int> unparsed{0};
   CDtuSerialAssembler assembler([&](int link, const BYTE* frame, int length) {
-    std::lock_guard<std::mutex> lock(parser_mutex);
-    if (parser) parser->ReceivedDtuControlValue(link, frame, length);
+    if (CDtuControl* dtu = parser.load()) {
+      dtu->ReceivedDtuControlValue(link, frame, length);
+    } else {
+      ++unparsed;
+    }
   });
   CCommThreadLink poller(&assembler);
   ASSERT_EQ(assembler.StartDtuCommThread(poller, station_.set->ENF_CAMERA_CNT, "COM3"), 1);
   control_ = std::make_unique<CDtuControl>(station_.set.get(), nullptr, &view_, &view_, station_.files.get(), nullptr,
-                                           &poller, main_window_->hwnd());
-  {
-    std::lock_guard<std::mutex> lock(parser_mutex);
-    parser = control_.get();
-  }
+                                           &poller, main_window_->hwnd(), nullptr, CDtuControl::StartMode::kDeferred);
+  EXPECT_TRUE(Dtu().All().empty());  // a deferred start sends nothing before Start()
+  parser = control_.get();
+  control_->Start();
   EXPECT_FALSE(control_->m_hComPort[0].load());
   Settle();
-  EXPECT_EQ(Dtu().Commands(0x11).size() >= 1, true);
+  EXPECT_GE(Dtu().Commands(0x11).size(), 1u);
+  ASSERT_TRUE(main_window_->WaitFor(WM_DTU_MAIN_421, 272, 0));  // the start-up status answer
+  EXPECT_EQ(unparsed.load(), 0);
   Dtu().SendLoopStatus(3);
   ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
   EXPECT_EQ(station_.blocks.c_DtuEventMMF->byLoopState, 3);
-  {
-    std::lock_guard<std::mutex> lock(parser_mutex);
-    parser = nullptr;
-  }
+  parser = nullptr;
   control_.reset();  // its send thread writes through the poller
   poller.StopCommThread();
 }

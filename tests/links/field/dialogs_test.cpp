@@ -156,6 +156,9 @@ TEST_F(FieldDialogTest, PtlcDialogJogsPresetsLightsAndShowsAnswers) {
     emit Button(dlg, id)->released();
   }
   ASSERT_TRUE(unit0.device.WaitForCommand(0x93, 2, kWait));
+  // The unit records a frame before it applies it: the pan jog must have moved the pan
+  // before the test sets the pan below.
+  ASSERT_TRUE(tvtest::WaitFor([&] { return unit0.device.Handled() >= unit0.device.All().size(); }, kWait));
   EXPECT_EQ(unit0.device.Commands(0x93)[0].data, (Bytes{4, 0, 4}));
   EXPECT_EQ(unit0.device.Commands(0x93)[1].data, (Bytes{0, 0, 26}));
   Type(dlg, IDC_PTLC_JOG_TIME, "300");

@@ -245,10 +245,15 @@ TEST_F(PtlcLinkTest, RemoteCommandsTakeTheirRangeCheckedParametersFromTheRecord)
   r->byHandler[0] = 4;  // iris
   r->byHandler[1] = 1;  // close
   r->byHandler[2] = 5;
+  // The unit holds its answer until the test has seen the mark (an answer at once could be
+  // handled before the test looks), then answers.
+  Unit0().SetSilent(true);
   ASSERT_TRUE(link_->RemotePtlcCommand(0x93, 0));
   ASSERT_TRUE(Unit0().WaitForCommand(0x93, 1, kWait));
   EXPECT_EQ(Unit0().Commands(0x93)[0].data, (Bytes{4, 1, 5}));
   EXPECT_TRUE(link_->IsPending(0, 0x93));
+  Unit0().SetSilent(false);
+  ASSERT_TRUE(Unit0().SendRaw(sim::EncodeFrame(0x93, {0x06, 0x00})));
   ASSERT_TRUE(tvtest::WaitFor([&] { return !link_->IsPending(0, 0x93); }, kWait));
 
   r->byHandler[0] = 9;  // no such axis

@@ -251,3 +251,31 @@ TEST_F(Letters, AVerticalVowelOnAClassDigitPlateNeedsLessRightEvidence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Letters, OneLevelAloneLeavesTheDoubleStrokeVowelUndecided) {
+  // Vowel parts of 16 x 30: ㅐ has two posts over every row, ㅏ one.
+  std::vector<Glyph> glyphs;
+  glyphs.reserve(3);
+  for (int i = 0; i < 3; ++i) glyphs.emplace_back(16, 30);
+  int widths[15] = {}, heights[15] = {};
+  Rows rows[15] = {};
+  uint8_t labels[15] = {};
+  for (int i = 0; i < 3; ++i) {
+    widths[i] = 16;
+    heights[i] = 30;
+    rows[i] = glyphs[static_cast<size_t>(i)].rows.data();
+    labels[i] = 'b';
+    recog->m_layoutClasses[i] = 'v';
+    glyphs[static_cast<size_t>(i)].Fill(2, 0, 5, 30);
+  }
+  for (int i = 3; i < 8; ++i) recog->m_layoutClasses[i] = '?';
+  EXPECT_EQ(recog->ScanDoubleStrokeVowel('b', labels, widths, heights, rows), 0);  // ㅏ on every level
+  glyphs[0].Fill(9, 0, 12, 30);
+  EXPECT_EQ(recog->ScanDoubleStrokeVowel('b', labels, widths, heights, rows), 1);  // one level: undecided
+  glyphs[1].Fill(9, 0, 12, 30);
+  EXPECT_EQ(recog->ScanDoubleStrokeVowel('b', labels, widths, heights, rows), 2);  // ㅐ
+}
+
+}  // namespace
