@@ -191,6 +191,11 @@ void CViolationVehicle::ResizePlateImageBilinear(int x0, int y0, int x1, int y1,
   // The pixel just right of and just below the rectangle reads as black.
   for (int y = y0; y <= y1; ++y) source[y][x1] = 0;
   for (int x = x0; x <= x1; ++x) source[y1][x] = 0;
+  if (out_width == x1 - x0 && out_height == y1 - y0) {
+    // Scale 1 (no enlargement set): every output pixel is its source pixel, weight 1.
+    for (int i = 0; i < out_height; ++i) std::memcpy(out[i], source[y0 + i] + x0, static_cast<size_t>(out_width));
+    return;
+  }
   const float sx = static_cast<float>(x1 - x0) / static_cast<float>(out_width);
   const float sy = static_cast<float>(y1 - y0) / static_cast<float>(out_height);
   for (int i = 0; i < out_height; ++i) {

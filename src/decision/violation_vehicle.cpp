@@ -193,6 +193,9 @@ bool CViolationVehicle::Start(HWND main_window) {
     } else {
       m_hVolCheckThread[c]->Start([this](platform::StopToken& t) { VolCheckQueueThreadTwo(t); }, ThreadName(1));
     }
+    // An inserted vehicle wakes the thread from its empty-queue pause.
+    platform::StoppableThread* thread = m_hVolCheckThread[c].get();
+    SetVehicleQueueReaderWake(Queue(c), [thread] { thread->Wake(); });
   }
   return true;
 }
@@ -201,6 +204,7 @@ void CViolationVehicle::Stop() {
   for (int c = 0; c < kDecisionCameras; ++c) m_bVolCheckRun[c].store(0);
   for (int c = 0; c < kDecisionCameras; ++c) {
     if (!m_hVolCheckThread[c]) continue;
+    SetVehicleQueueReaderWake(Queue(c), nullptr);
     // A decision under way ends first; its sends are bounded, so the wait is too. A thread
     // that is late is still joined before anything it uses goes.
     if (!m_hVolCheckThread[c]->Stop()) {
@@ -298,7 +302,7 @@ int CViolationVehicle::RunQueueThread(int camera, platform::StopToken& token) {
     if (q == nullptr || !VehicleQueueTake(*q, &entry)) {
       m_VolQueueHeld[camera].unlock();
       PostMain(WM_DECISION_QUEUE_411, 451, 0);
-      token.SleepOrStop(200);
+      token.WaitWakeOrStop(200);  // an inserted vehicle ends the pause at once
       continue;
     }
     m_CurrentEntry[camera] = entry;

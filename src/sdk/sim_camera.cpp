@@ -154,11 +154,11 @@ void SimCamera::RebuildLutLocked() {
 
 void SimCamera::QueueTriggerLocked(uint64_t tag) {
   if (pending_.size() >= config_.buffers) {
-    tags_.erase(pending_.front());
+    tags_.erase(pending_.front().counter);
     pending_.pop_front();
     ++stats_.frames_dropped;
   }
-  pending_.push_back(++frame_counter_);
+  pending_.push_back({++frame_counter_, platform::CurrentClock().NowMs() + config_.readout_ms});
   if (tag != 0) tags_[frame_counter_] = tag;
   cv_.notify_all();
 }
@@ -346,8 +346,10 @@ Error SimCamera::Retrieve(Image* image, int timeout_ms) {
     uint64_t wake = deadline;
     if (PoweredLocked()) {
       if (trigger_.onOff) {
-        if (!pending_.empty()) {
-          counter = pending_.front();
+        if (!pending_.empty() && pending_.front().ready_ms > clock.NowMs()) {
+          wake = std::min(wake, pending_.front().ready_ms);  // still being read out
+        } else if (!pending_.empty()) {
+          counter = pending_.front().counter;
           pending_.pop_front();
           if (auto t = tags_.find(counter); t != tags_.end()) {
             tag = t->second;
@@ -374,11 +376,12 @@ Error SimCamera::Retrieve(Image* image, int timeout_ms) {
     if (!infinite && clock.NowMs() >= deadline) return Error(ErrorType::kTimeout);
     // Wait for a change: a trigger, a fault, a stop, a lost link, or the time to wake.
     const uint64_t seen_counter = frame_counter_;
+    const size_t seen_pending = pending_.size();
     const size_t seen_faults = retrieve_faults_.size();
     const bool seen_trigger = trigger_.onOff;
     const uint32_t seen_power = registers_[kPowerRegister];
     auto changed = [&] {
-      return !pending_.empty() || retrieve_faults_.size() != seen_faults || capture_epoch_ != epoch || !link_up_ ||
+      return pending_.size() != seen_pending || retrieve_faults_.size() != seen_faults || capture_epoch_ != epoch || !link_up_ ||
              handles_ == 0 || trigger_.onOff != seen_trigger || registers_[kPowerRegister] != seen_power ||
              frame_counter_ != seen_counter;
     };
@@ -641,6 +644,7 @@ std::shared_ptr<SimBackend> LoadSimBackend(const std::string& ini_path) {
     config.trigger_on = GetPrivateProfileIntA(section, "TRIGGER", 1, ini_path.c_str()) != 0;
     config.trigger_source = GetPrivateProfileIntA(section, "TRIGGER_SOURCE", 0, ini_path.c_str());
     config.fps = std::atof(IniText(section, "FPS", ini_path).c_str());
+    config.readout_ms = std::min<unsigned>(GetPrivateProfileIntA(section, "READOUT_MS", 0, ini_path.c_str()), 1000);
     config.serial = GetPrivateProfileIntA(section, "SERIAL", 10000 + n, ini_path.c_str());
     const std::string source = Trim(IniText(section, "SOURCE", ini_path));
     const std::string lower = platform::AsciiLower(source);

@@ -103,6 +103,7 @@ struct SimCameraConfig {
   double fps = 0;                        // free-run frame rate; 0: a frame per retrieval
   unsigned serial = 0;
   unsigned buffers = 4;                  // frames the camera holds before it drops the oldest
+  unsigned readout_ms = 0;               // a triggered frame's exposure, readout and transfer time
 };
 
 enum class SimFault {
@@ -209,7 +210,11 @@ class SimCamera : public CameraDevice {
   bool capturing_ = false;
   uint64_t capture_epoch_ = 0;  // advances at every start and stop of capture
   int waiting_retrievals_ = 0;
-  std::deque<uint64_t> pending_;  // triggered frames waiting for retrieval
+  struct PendingFrame {
+    uint64_t counter;
+    uint64_t ready_ms;  // when its readout ends (current clock)
+  };
+  std::deque<PendingFrame> pending_;  // triggered frames waiting for retrieval
   std::map<uint64_t, uint64_t> tags_;  // tag of a pending frame, by frame number
   uint64_t frame_counter_ = 0;
   uint64_t next_free_run_ms_ = 0;

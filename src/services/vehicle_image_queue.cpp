@@ -123,6 +123,43 @@ bool VehicleQueueSlotWaiting(const VehicleQueueInfo& head, int slot) {
   return false;
 }
 
+namespace {
+
+// By the head's mutex handle: the same in every mapping of the block, where the head's
+// address is not (writers and the reader may map it apart).
+struct ReaderWakes {
+  std::mutex mutex;
+  std::unordered_map<DWORD, std::function<void()>> wake;
+};
+
+ReaderWakes& Wakes() {
+  static ReaderWakes* wakes = new ReaderWakes;  // used until the last thread ends
+  return *wakes;
+}
+
+}  // namespace
+
+void SetVehicleQueueReaderWake(const VehicleQueueInfo* head, std::function<void()> wake) {
+  if (head == nullptr) return;
+  const DWORD key = head->head.hQueueMutex;  // a copy: the packed head's word is unaligned
+  ReaderWakes& w = Wakes();
+  std::lock_guard lock(w.mutex);
+  if (wake) {
+    w.wake[key] = std::move(wake);
+  } else {
+    w.wake.erase(key);
+  }
+}
+
+void WakeVehicleQueueReader(const VehicleQueueInfo* head) {
+  if (head == nullptr) return;
+  const DWORD key = head->head.hQueueMutex;
+  ReaderWakes& w = Wakes();
+  std::lock_guard lock(w.mutex);
+  auto it = w.wake.find(key);
+  if (it != w.wake.end()) it->second();
+}
+
 void ReportVehicleSlotBusy(VehicleQueueInfo& head, int queue, int slot, BYTE trigger_index, CFileManage* log) {
   char text[160];
   std::snprintf(text, sizeof(text), "[Queue] VEHICLEQUEUEINFO[%d] slot[%d] unread, trigger index[%d] refused", queue,

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 
 #include "platform/shared_memory.h"
 #include "services/queue_head.h"
@@ -74,27 +75,36 @@ void VehicleQueueIndexes(const VehicleQueueInfo& head, int* start, int* end);
 
 // ---------------------------------------------------------------------------------------
 
+// The reader of a queue polls it with a pause while it is empty; a reader that registers
+// a wake (its thread's StoppableThread::Wake) is woken by every entry inserted, so a
+// vehicle waits for no pause. An empty wake unregisters. Any thread may call these.
+void SetVehicleQueueReaderWake(const VehicleQueueInfo* head, std::function<void()> wake);
+void WakeVehicleQueueReader(const VehicleQueueInfo* head);
+
 // Writes the refusal of an entry whose slot the reader has not freed yet.
 void ReportVehicleSlotBusy(VehicleQueueInfo& head, int queue, int slot, BYTE trigger_index, CFileManage* log);
 
 template <typename Fill>
 bool VehicleQueueInsert(VehicleQueueInfo& head, int queue, int slot, BYTE trigger_index, CFileManage* log,
                         Fill&& fill) {
-  platform::LocalMutexLock lock(head.head.hQueueMutex);
-  if (slot < 0 && QueueIndexValid(head.head.start_Q)) slot = head.head.start_Q;  // an un-triggered frame
-  VehicleImageSlot* s = VehicleQueueSlot(head, slot);
-  if (s == nullptr || !QueueIndexValid(head.head.start_Q) || !QueueIndexValid(head.head.end_Q) ||
-      QueueFull(head.head)) {
-    ReportQueueRefused(QueueKind::kVehicleImage, queue, head.head, log);
-    return false;
+  {
+    platform::LocalMutexLock lock(head.head.hQueueMutex);
+    if (slot < 0 && QueueIndexValid(head.head.start_Q)) slot = head.head.start_Q;  // an un-triggered frame
+    VehicleImageSlot* s = VehicleQueueSlot(head, slot);
+    if (s == nullptr || !QueueIndexValid(head.head.start_Q) || !QueueIndexValid(head.head.end_Q) ||
+        QueueFull(head.head)) {
+      ReportQueueRefused(QueueKind::kVehicleImage, queue, head.head, log);
+      return false;
+    }
+    if (VehicleQueueSlotWaiting(head, slot)) {
+      ReportVehicleSlotBusy(head, queue, slot, trigger_index, log);
+      return false;
+    }
+    fill(*s);
+    head.byLastTriggerIndex = trigger_index;
+    head.qIndex[head.head.start_Q] = slot;
+    head.head.start_Q = QueueNext(head.head.start_Q);
   }
-  if (VehicleQueueSlotWaiting(head, slot)) {
-    ReportVehicleSlotBusy(head, queue, slot, trigger_index, log);
-    return false;
-  }
-  fill(*s);
-  head.byLastTriggerIndex = trigger_index;
-  head.qIndex[head.head.start_Q] = slot;
-  head.head.start_Q = QueueNext(head.head.start_Q);
+  WakeVehicleQueueReader(&head);
   return true;
 }

@@ -5,6 +5,14 @@
 //
 //   bench_station_load [--seconds 60] [--rate 10] [--idle-seconds 10] [--speeder-every 5]
 //                      [--root DIR] [--station loop] [--program PATH] [--full-disk]
+//                      [--plate-pool 70]
+//
+// --plate-pool N: the cameras draw each vehicle with its plate from a pool of N vehicles
+// whose frames the bench renders ahead (in DIR.frames, before the station starts), so the
+// station's process only reads a frame where a camera would deliver one: drawing a vehicle
+// costs about 70 ms, which is the camera's work, not the station's. Vehicle n carries the
+// plate of pool vehicle n mod N (70 keeps lane, speeder and truck alike for a plate, and a
+// lane's consecutive files apart). 0: the empty road, no plate.
 //
 // --full-disk: a 64-KB file system is mounted over d/enforce_img and d/not_plate for the
 // load (skipped with the reason where mounting is not allowed); afterwards every file
@@ -17,6 +25,7 @@
 // maximum); station CPU per vehicle above idle; resident memory (last and peak); idle CPU
 // with no traffic.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +37,9 @@
 #include <thread>
 #include <vector>
 
+#include "fonts.h"
 #include "station_process.h"
+#include "traffic_scene.h"
 #include "traffic_script.h"
 
 namespace {
@@ -56,11 +67,61 @@ size_t CountRefusals(const std::string& log) {
   return n;
 }
 
+// The frame size of the cameras of demo/sim/cameras.ini.
+constexpr int kFrameWidth = 1280;
+constexpr int kFrameHeight = 960;
+
+// Renders the pool's frames into `dir` (three threads); false when one fails.
+bool RenderFramesAhead(const std::string& dir, const sim::TrafficScript& script) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::vector<sim::TrafficVehicle> todo;
+  std::map<std::string, bool> seen;
+  for (const auto& v : script.vehicles) {
+    const std::string path = plategen::PrerenderedFramePath(dir, v, kFrameWidth, kFrameHeight);
+    if (seen.count(path)) continue;  // rendered again each run: the generator may have changed
+    seen[path] = true;
+    todo.push_back(v);
+  }
+  if (todo.empty()) return true;
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  std::atomic<size_t> next{0};
+  std::atomic<bool> ok{true};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 3; ++t) {
+    workers.emplace_back([&] {
+      for (size_t i = next++; i < todo.size(); i = next++)
+        if (!plategen::PrerenderTrafficFrame(dir, todo[i], kFrameWidth, kFrameHeight)) ok = false;
+    });
+  }
+  for (auto& w : workers) w.join();
+  std::printf("plates: %zu frames rendered ahead in %s\n", todo.size(), dir.c_str());
+  return ok;
+}
+
+bool WriteTrafficScript(const std::string& path, const sim::TrafficScript& script) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return false;
+  for (const auto& v : script.vehicles)
+    std::fprintf(f, "vehicle %lld %d %d %s %llu\n", static_cast<long long>(v.at_ms), v.lane, v.speed,
+                 v.truck ? "truck" : "car", static_cast<unsigned long long>(v.plate_seed));
+  return std::fclose(f) == 0;
+}
+
+// The plate text a file head shows for a vehicle: a nationwide plate's "전국" is blank there.
+std::string ShownPlate(const sim::TrafficVehicle& v) {
+  const std::string nationwide = "\xEC\xA0\x84\xEA\xB5\xAD";  // "전국" in UTF-8
+  std::string plate = plategen::PlateOfVehicle(v).text_utf8;
+  if (plate.rfind(nationwide, 0) == 0) plate.erase(0, nationwide.size());
+  return plate;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines as they come (the run takes minutes)
-  int seconds = 60, rate = 10, idle_seconds = 10, speeder_every = 5;
+  int seconds = 60, rate = 10, idle_seconds = 10, speeder_every = 5, plate_pool = 70;
   bool full_disk = false;
   std::string root = std::filesystem::absolute("bench-station-root").string();
   std::string station = "loop";
@@ -83,6 +144,7 @@ int main(int argc, char** argv) {
     else if (a == "--root") root = std::filesystem::absolute(v).string();
     else if (a == "--station") station = v;
     else if (a == "--program") program = v;  // another station program (a profiler's wrapper)
+    else if (a == "--plate-pool") plate_pool = std::max(0, std::atoi(v.c_str()));
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -90,23 +152,42 @@ int main(int argc, char** argv) {
   }
   if (args.size() % 2 != 0) {
     std::fprintf(stderr, "usage: bench_station_load [--seconds N] [--rate N] [--idle-seconds N] [--speeder-every N] "
-                         "[--root DIR] [--station loop] [--program PATH] [--full-disk]\n");
+                         "[--root DIR] [--station loop] [--program PATH] [--full-disk] [--plate-pool N]\n");
     return 2;
   }
   setenv("TARVELO_ROOT", root.c_str(), 1);
   // The station runs as in the field, without its debugger trace (TARVELO_TRACE=1 turns it on).
   setenv("TARVELO_TRACE", "0", 0);  // the simulators' ports and the fake watchdog live there
 
+  // The load's vehicles, and with a plate pool their frames rendered ahead.
+  sim::TrafficScript script = sim::SteadyTraffic(rate, seconds, 2, 2, 70, speeder_every);
+  const std::string frames_dir = root + ".frames";
+  const std::string traffic_file = root + ".traffic.txt";
+  if (plate_pool > 0) {
+    for (auto& v : script.vehicles) v.plate_seed = 500000 + static_cast<uint64_t>((v.number - 1) % plate_pool);
+    if (!RenderFramesAhead(frames_dir, script) || !WriteTrafficScript(traffic_file, script)) {
+      std::fprintf(stderr, "cannot render the plate pool's frames into %s\n", frames_dir.c_str());
+      return 1;
+    }
+  }
+
   e2e::StationOptions o;
   o.station = station;
   o.source_dir = TARVELO_SOURCE_DIR;
   o.program = program;
   o.root = root;
+  if (plate_pool > 0) o.traffic = traffic_file;
   e2e::StationProcess st(o);
   std::string error;
   if (!st.Start(&error)) {
     std::fprintf(stderr, "cannot start the station: %s\n", error.c_str());
     return 1;
+  }
+  if (plate_pool > 0) {
+    // The cameras read the frames rendered ahead from <root>/sim/frames.
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(frames_dir, std::filesystem::path(root) / "sim" / "frames", ec);
+    if (ec) std::printf("plates: no link to the frames (%s): the cameras draw every vehicle\n", ec.message().c_str());
   }
   std::printf("station %s, root %s, pid %d\n", station.c_str(), root.c_str(), static_cast<int>(st.pid()));
   std::fflush(stdout);
@@ -146,7 +227,6 @@ int main(int argc, char** argv) {
   }
 
   // Load.
-  const sim::TrafficScript script = sim::SteadyTraffic(rate, seconds, 2, 2, 70, speeder_every);
   std::map<int, const sim::TrafficVehicle*> by_number;
   size_t expected = 0;
   for (const auto& v : script.vehicles) {
@@ -176,20 +256,21 @@ int main(int argc, char** argv) {
   const double load_wall = (e2e::StationProcess::NowMs() - load_t) / 1000.0;
   const size_t refused = CountRefusals(st.SystemLog()) - log_before;
 
-  // Each file to its vehicle: the earliest speeder of that speed whose exit came before.
+  // Each file (in the order they appeared) to its vehicle: the latest speeder of that speed,
+  // not yet matched, whose exit came before it. (The earliest would let a speeder that got
+  // no file take the next one's file, and every later file of that speed would shift.)
   const auto exits = st.ExitTimes();
   auto files = st.EvidenceFiles();
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.seen_ms < b.seen_ms; });
   std::map<int, bool> taken;
   std::vector<int64_t> latency;
-  size_t unmatched = 0, unread = 0;
+  size_t unmatched = 0, unread = 0, exact = 0;
   for (const auto& f : files) {
     int best = 0;
     for (const auto& [number, at] : exits) {
       const auto* v = by_number[number];
       if (taken.count(number) || v->speed != f.speed || at > f.seen_ms || !sim::IsSpeeder(*v, {70, 60})) continue;
-      best = number;
-      break;
+      best = number;  // exits are in vehicle order: the last one that fits stays
     }
     if (best == 0) {
       ++unmatched;
@@ -198,6 +279,7 @@ int main(int argc, char** argv) {
     taken[best] = true;
     latency.push_back(f.seen_ms - exits.at(best));
     unread += f.plate_read ? 0 : 1;
+    if (f.plate_read && f.plate_utf8 == ShownPlate(*by_number[best])) ++exact;
   }
   const size_t written = files.size();
   const long lost = static_cast<long>(expected) - static_cast<long>(written) - static_cast<long>(refused);
@@ -210,6 +292,12 @@ int main(int argc, char** argv) {
   std::printf("evidence files expected:       %zu\n", expected);
   std::printf("evidence files written:        %zu (matched to a speeder: %zu, plates not read: %zu)\n", written,
               latency.size(), unread);
+  if (plate_pool > 0) {
+    std::printf("plates of the matched files:   %zu read, %zu exact (a pool of %d vehicles' plates)\n",
+                latency.size() - unread, exact, plate_pool);
+  } else {
+    std::printf("plates of the matched files:   not counted (--plate-pool 0)\n");
+  }
   std::printf("refused with a logged reason:  %zu\n", refused);
   std::printf("lost without a reason:         %ld\n", std::max(0L, lost));
   std::printf("latency exit frame -> file:    median %.0f ms, p99 %.0f ms, max %.0f ms\n", Percentile(latency, 0.5),

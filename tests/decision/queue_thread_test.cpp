@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decision/decision_station.h"
+#include "platform/clock.h"
 
 using decisiontest::DecisionStation;
 
@@ -81,6 +82,22 @@ TEST_F(QueueThread, AnEmptyQueuePostsTheQueueDisplayAndTouchesNothing) {
   EXPECT_EQ(engine->Count(), 0u);
   EXPECT_TRUE(engine->Running(0));
   EXPECT_TRUE(engine->Running(1));  // two cameras on the fixture
+}
+
+// A vehicle inserted while the thread waits out its empty-queue pause is taken at once:
+// the clock stands still, so only the insert's wake can end the pause.
+TEST_F(QueueThread, AnInsertedVehicleEndsTheEmptyQueuePause) {
+  platform::FakeClock clock(platform::MakeSystemTime(2025, 6, 2, 12, 0));
+  platform::SetCurrentClock(&clock);
+  Build();
+  Start();
+  ASSERT_TRUE(clock.WaitForSleepers(2, 5000));  // both threads in their pause
+  ASSERT_TRUE(main.WaitFor(0x411, 451, 0, 2));
+  ASSERT_TRUE(st.Insert(0, 2, 'C', 0, 12));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return engine->Count() == 1; }));
+  EXPECT_TRUE(Drained(0, 1));
+  engine->Stop();
+  platform::SetCurrentClock(nullptr);
 }
 
 TEST_F(QueueThread, StartNeedsTheMainWindowAndStopJoins) {

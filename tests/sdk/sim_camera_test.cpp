@@ -229,6 +229,30 @@ TEST_F(SimCameraTest, FreeRunFollowsItsFrameRateOnTheStationClock) {
   platform::SetCurrentClock(nullptr);
 }
 
+// A triggered frame comes after its readout time, as from a real sensor: the trigger's
+// serial frame from the DTU reaches the station before the picture does.
+TEST_F(SimCameraTest, ATriggeredFrameComesAfterItsReadoutTime) {
+  platform::FakeClock clock(platform::MakeSystemTime(2024, 5, 1, 12));
+  platform::SetCurrentClock(&clock);
+  SimCameraConfig c = Config();
+  c.readout_ms = 40;
+  Start(c);
+  ASSERT_TRUE(sim->RaiseHardwareTrigger(0, 3));
+  Image frame;
+  EXPECT_EQ(Poll(&frame), ErrorType::kTimeout);
+  std::atomic<bool> got{false};
+  std::thread grab([&] { got = camera.RetrieveBuffer(&frame) == ErrorType::kOk; });
+  ASSERT_TRUE(clock.WaitForSleepers(1, 5000));
+  clock.Advance(39);
+  ASSERT_TRUE(clock.WaitForSleepers(1, 5000));
+  EXPECT_FALSE(got);
+  clock.Advance(1);
+  grab.join();
+  EXPECT_TRUE(got);
+  EXPECT_EQ(frame.GetFrameCounter(), 1u);
+  platform::SetCurrentClock(nullptr);
+}
+
 TEST_F(SimCameraTest, ShutterAndGainScaleTheBrightness) {
   tvtest::TempStationRoot root;
   QImage grey(32, 16, QImage::Format_Grayscale8);

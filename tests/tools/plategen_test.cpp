@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,35 @@ TEST_F(PlategenTest, TheDemoCamerasShowTheScriptedVehicleOfEachTaggedTrigger) {
   EXPECT_FALSE(outcome[1].evidence);
   EXPECT_EQ(outcome[1].plate_utf8, plate.text_utf8);
   EXPECT_NE(outcome[0].plate_utf8, outcome[1].plate_utf8);
+}
+
+// A load run renders its vehicles' frames ahead: the scene reads such a frame instead of
+// drawing the vehicle, and draws it where the file is not a whole frame.
+TEST_F(PlategenTest, TheTrafficSceneReadsAFrameRenderedAheadAndDrawsWithoutOne) {
+  tvtest::TempStationRoot root;
+  const std::string dir = root.Path("sim/frames");
+  std::filesystem::create_directories(dir);
+  std::istringstream in("vehicle 0 2 95 car 11\nvehicle 500 3 50 truck 12\n");
+  sim::TrafficScript script;
+  std::string error;
+  ASSERT_TRUE(sim::ParseTrafficScript(in, &script, &error)) << error;
+  const sim::TrafficVehicle& truck = script.vehicles[1];
+  const int w = kFrameWidth, h = kFrameHeight;
+  const size_t bytes = static_cast<size_t>(w) * h;
+  std::vector<uint8_t> want(bytes);
+  RenderFrameInto(truck.plate_seed, TrafficFrameOptions(truck, w, h), want.data(), w);
+  const std::string path = PrerenderedFramePath(dir, truck, w, h);
+  ASSERT_TRUE(PrerenderTrafficFrame(dir, truck, w, h));
+  EXPECT_EQ(tvtest::ReadFileBytes(path), std::string(want.begin(), want.end()));
+
+  ASSERT_TRUE(tvtest::WriteFileBytes(path, std::string(bytes, '\x07')));  // marked pixels
+  TrafficScene scene(script, dir);
+  std::vector<uint8_t> got(bytes);
+  scene.RenderTagged(1, 2, w, h, got.data());
+  EXPECT_EQ(got, std::vector<uint8_t>(bytes, 7));
+  ASSERT_TRUE(tvtest::WriteFileBytes(path, std::string(100, '\x07')));  // not a whole frame
+  scene.RenderTagged(1, 2, w, h, got.data());
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "traffic_scene.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -78,7 +82,31 @@ std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& sc
   return out;
 }
 
-TrafficScene::TrafficScene(sim::TrafficScript script) : script_(std::move(script)) {
+std::string PrerenderedFramePath(const std::string& frames_dir, const sim::TrafficVehicle& v, int width, int height) {
+  char name[96];
+  std::snprintf(name, sizeof(name), "%llu-%s-%dx%d.gray", static_cast<unsigned long long>(v.plate_seed),
+                v.truck ? "truck" : "car", width, height);
+  return (std::filesystem::path(frames_dir) / name).string();
+}
+
+bool PrerenderTrafficFrame(const std::string& frames_dir, const sim::TrafficVehicle& v, int width, int height) {
+  if (width < 64 || height < 64) return false;
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  RenderFrameInto(v.plate_seed, TrafficFrameOptions(v, width, height), pixels.data(), width);
+  const std::string path = PrerenderedFramePath(frames_dir, v, width, height);
+  const std::string temp = path + ".part";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
+  if (std::fclose(f) != 0 || !written) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+TrafficScene::TrafficScene(sim::TrafficScript script, std::string frames_dir)
+    : script_(std::move(script)), frames_dir_(std::move(frames_dir)) {
   // The fonts are loaded here, on the caller's thread, not on the camera's: loading takes
   // seconds, and the first vehicle's frame would come that much after its trigger.
   if (!script_.vehicles.empty()) {
@@ -106,8 +134,26 @@ void TrafficScene::RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned w
     return;
   }
   const sim::TrafficVehicle& v = vs[tag - 1];
+  if (ReadPrerendered(v, width, height, pixels)) return;
   RenderFrameInto(v.plate_seed, TrafficFrameOptions(v, static_cast<int>(width), static_cast<int>(height)), pixels,
                   static_cast<int>(width));
+}
+
+bool TrafficScene::ReadPrerendered(const sim::TrafficVehicle& v, unsigned width, unsigned height,
+                                   uint8_t* pixels) const {
+  if (frames_dir_.empty()) return false;
+  const std::string path = PrerenderedFramePath(frames_dir_, v, static_cast<int>(width), static_cast<int>(height));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const size_t bytes = static_cast<size_t>(width) * height;
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = ::pread(fd, pixels + done, bytes - done, static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return done == bytes;  // a short file: the frame is drawn instead
 }
 
 void TrafficScene::WarmUp(unsigned width, unsigned height) {
@@ -118,12 +164,13 @@ void TrafficScene::WarmUp(unsigned width, unsigned height) {
 
 void RegisterTrafficScene() {
   camsdk::RegisterScene(kTrafficSceneName, [] {
-    const std::string path = (std::filesystem::path(camsdk::SimConfigPath()).parent_path() / "traffic.txt").string();
+    const std::filesystem::path sim_dir = std::filesystem::path(camsdk::SimConfigPath()).parent_path();
+    const std::string path = (sim_dir / "traffic.txt").string();
     sim::TrafficScript script;
     std::string error;
     if (!sim::LoadTrafficScript(path, &script, &error))
       platform::DebugTraceF("[SimCamera] traffic scene without vehicles: %s", error.c_str());
-    return std::make_shared<TrafficScene>(std::move(script));
+    return std::make_shared<TrafficScene>(std::move(script), (sim_dir / "frames").string());
   });
 }
 

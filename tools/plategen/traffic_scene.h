@@ -39,9 +39,17 @@ FrameOptions TrafficFrameOptions(const sim::TrafficVehicle& v, int width, int he
 // What the station should give for each vehicle of a script under the limits.
 std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& script, const sim::TrafficLimits& limits);
 
+// Frames rendered ahead (a load run's pool of vehicles, so that drawing them costs the
+// station's process nothing): <frames_dir>/<plate seed>-<car|truck>-<w>x<h>.gray, the
+// 8-bit frame RenderTagged would draw for such a vehicle.
+std::string PrerenderedFramePath(const std::string& frames_dir, const sim::TrafficVehicle& v, int width, int height);
+// Renders that frame into its file (a temporary renamed into place); false on a write error.
+bool PrerenderTrafficFrame(const std::string& frames_dir, const sim::TrafficVehicle& v, int width, int height);
+
 class TrafficScene : public camsdk::SceneSource {
  public:
-  explicit TrafficScene(sim::TrafficScript script);
+  // frames_dir: where frames rendered ahead are looked for (empty: none).
+  explicit TrafficScene(sim::TrafficScript script, std::string frames_dir = {});
   void Render(uint64_t frame_counter, unsigned width, unsigned height, uint8_t* pixels) override;
   void RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned width, unsigned height, uint8_t* pixels) override;
   // Draws the first vehicle's frame once on the calling thread, which then holds the
@@ -49,11 +57,15 @@ class TrafficScene : public camsdk::SceneSource {
   void WarmUp(unsigned width, unsigned height) override;
 
  private:
+  bool ReadPrerendered(const sim::TrafficVehicle& v, unsigned width, unsigned height, uint8_t* pixels) const;
+
   sim::TrafficScript script_;
+  std::string frames_dir_;
 };
 
 // Registers TrafficScene under kTrafficSceneName over <root>/sim/traffic.txt (no vehicles
-// when the file is missing or wrong, with a trace).
+// when the file is missing or wrong, with a trace), with frames rendered ahead in
+// <root>/sim/frames.
 void RegisterTrafficScene();
 
 }  // namespace plategen

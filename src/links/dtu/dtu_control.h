@@ -439,6 +439,7 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
                  const BYTE* payload, int size);
   void MatchVehicle(const TriggerForm& form, int cam, int slot, int table_index, bool two_images, const BYTE* work);
   void ImageBeforeTrigger(const TriggerForm& form, int cam);
+  void DropVehicleWithoutImage(const TriggerForm& form, int cam, int entry_index);
   void GiveUpSlot(const TriggerForm& form, int cam, int slot);
   void SendTriggerNak(const TriggerForm& form, BYTE opcode);
   void SetImageStates(const TriggerForm& form, int cam, int value);

@@ -288,6 +288,7 @@ void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, con
   }
   std::lock_guard<std::recursive_mutex> camera_lock(CameraTriggerLock(cam));
   if (inout == 1) {
+    if (form.loop) DropVehicleWithoutImage(form, cam, settings::LoadShared(nTriggerIndex[row][1]));
     ImageTriggerIndex(cam) = settings::LoadShared(nTriggerIndex[row][1]);
     OutputDebugString(Fmt(text, "[%s] >> DTU->CAM [%d] nInOutStatus[%d] : nTriggerIndex [%d] => nCamNo[%d] "
                                 "TriggerIndexForImage[%d] \n",
@@ -454,6 +455,24 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
     return;
   }
   MatchVehicle(form, cam, slot, entry_index, false, work);
+}
+
+void CDtuControl::DropVehicleWithoutImage(const TriggerForm& form, int cam, int entry_index) {
+  // The camera's last vehicle left the loops without its image having come, and the next
+  // vehicle's trigger is here: a frame that comes now is taken for the new trigger, so the
+  // last vehicle can no longer be completed. It is given up with a line, not lost unseen.
+  const int last = ImageTriggerIndex(cam);
+  if (last < 1 || last == entry_index || last % 10 == entry_index % 10) return;
+  CameraDtuInfo& block = e_CameraDtuMMF[cam];
+  const DtuTriggerInfo& r = block.DtuDataInfo[last % 10];
+  const CameraFrameInfo* f = FrameRecordOf(block, last % 10);
+  if (r.b3rdRecvFlag != 1 || r.byTriggerIndex != last || (f != nullptr && f->bImageRecvFlag == 1)) return;
+  ClearTriggerSlot(block, last % 10);
+  char text[200];
+  Fmt(text, "[%s %d] >> camNo[%d] vehicle of trigger %d left without its camera image before trigger %d: dropped \n",
+      form.tag, cam, cam, last, entry_index);
+  OutputDebugString(text);
+  Log(text);
 }
 
 void CDtuControl::ImageBeforeTrigger(const TriggerForm& form, int cam) {

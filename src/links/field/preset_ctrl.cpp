@@ -124,6 +124,15 @@ void CPresetCtrl::StartCycle(CameraState& st) {
   st.bWatched = true;
 }
 
+void CPresetCtrl::BeginFocusCycle(int camera) {
+  std::lock_guard<std::recursive_mutex> lock(m_cs);
+  CameraState& st = m_cam[camera];
+  st.bFocusDone = false;
+  st.nFocusState = 0;
+  StoreShared(m_pEnforceSet->nPresetState[camera], FOCUS_CONTROL);
+  StartCycle(st);
+}
+
 // ---------------------------------------------------------------------------------------
 // Operations.
 
@@ -418,6 +427,7 @@ void CPresetCtrl::RunDayFocusDevice(int camera, platform::StopToken& token) {
   if (!token.SleepOrStop(500)) return;
   field::SendToTitle(s.edition().window_title, field::WM_MAIN_410, kPresetFocusStart, 0);
   if (!token.SleepOrStop(50)) return;
+  BeginFocusCycle(camera);
   m_pPtlcControl->ControlPtlcPresetData(camera, 0, 0, 0, focus, 0);  // only the focus moves
   if (!token.SleepOrStop(2000)) return;
   {
@@ -462,6 +472,7 @@ void CPresetCtrl::RunNightFocusDevice(int camera, platform::StopToken& token) {
   if (!token.SleepOrStop(500)) return;
   field::PostToTitle(s.edition().window_title, field::WM_MAIN_410, kPresetFocusStart, 1);
   if (!token.SleepOrStop(50)) return;
+  BeginFocusCycle(camera);
   m_pPtlcControl->ControlPtlcPresetData(camera, 0, 0, 0, focus, 0);
   if (!token.SleepOrStop(2000)) return;
   {

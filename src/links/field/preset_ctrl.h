@@ -143,6 +143,10 @@ class CPresetCtrl {
   int PresetLoop(int camera, int k) const;
   void SetBusy(int camera, int value);
   void StartCycle(CameraState& st);
+  // The focus cycle starts as the focus preset goes out: a cycle that ended since the
+  // Prepare (another focus run of the same unit) must not leave the status requests on
+  // with no cycle to end them.
+  void BeginFocusCycle(int camera);
   // The axis steps (lock held); each may send one timed move.
   void AdjustPanPosition(int camera, field::CMainNotices& n);
   void AdjustTiltPosition(int camera, field::CMainNotices& n);

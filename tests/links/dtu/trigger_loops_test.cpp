@@ -147,6 +147,35 @@ TEST(TriggerLoops, LoopFormQueuesAOneImageVehicleAtItsExitWithBothDataBlocks) {
   EXPECT_EQ(t.Set().bRadarImageRecv[0], 3);
 }
 
+// A vehicle that left the loops while its image had not come, followed by the next
+// vehicle's entry: it can no longer be completed and is dropped with a line; the next
+// vehicle is completed by the frame that comes.
+TEST(TriggerLoops, LoopFormDropsAVehicleWhoseImageDidNotComeBeforeTheNextEntryWithALine) {
+  TriggerStation t;
+  t.Build();
+  CDtuControl& d = *t.control;
+  Prime(t, 1, 12);
+  Bytes entry = Vehicle(1, 1, 13, 1, {60, 60, 0, 59, 50, 1, 44, 1, 84, 0, 0, 0, 7, 0, 0, 0});
+  Bytes exit = entry;
+  exit[1] = 2;
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, entry.data());
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, exit.data());  // no image yet: waits
+  EXPECT_EQ(+t.Record(0, 3).b3rdRecvFlag, 1u);
+  EXPECT_EQ(t.station.SystemLog().find("dropped"), std::string::npos);
+
+  entry[2] = 14;
+  exit[2] = 14;
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, entry.data());
+  EXPECT_NE(t.station.SystemLog().find("camNo[0] vehicle of trigger 13 left without its camera image before trigger 14: "
+                                       "dropped"),
+            std::string::npos);
+  EXPECT_EQ(+t.Record(0, 3).b3rdRecvFlag, 0u);
+  t.LoopFrame(0, 77);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, exit.data());
+  ASSERT_EQ(t.StartQ(0), 1);
+  EXPECT_EQ(t.Queue(0).byLastTriggerIndex, 14);
+}
+
 // A two-image vehicle of the loop form: the exit frame and the image check make the
 // second cut possible; whichever side completes the vehicle queues it with both cuts.
 TEST(TriggerLoops, LoopFormQueuesATwoImageVehicleWithBothCuts) {

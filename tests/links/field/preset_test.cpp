@@ -181,6 +181,30 @@ TEST_F(PresetTest, NightSwitchOfCameraOneDrivesUnitZeroWithOneThread) {
   EXPECT_EQ(s().bPresetBusy[0], 1);
 }
 
+// Two focus runs of one unit overlap (the start-up's night focus and the iris control's
+// night switch, prepared before it): the later run starts its own cycle as its preset goes
+// out, so the status answer that follows ends it and the status requests stop.
+TEST_F(PresetTest, ALaterFocusRunStartsItsOwnCycleAndItsAnswerEndsIt) {
+  field::CMainNotices n(station_.set.get());
+  preset_.PrepareNightFocus(0, n);  // the iris control's switch, its device run still to come
+  n.Flush();
+  preset_.SetNightFocus(0);
+  ptlc_.RunActions();
+  const int focus = ptlc_.Of("preset").back().values[3];
+  preset_.Preset_Change(0, 1020, 2020, focus);
+  ASSERT_EQ(s().bPresetBusy[0], 0);
+  ASSERT_EQ(s().nPresetState[0], 0);
+
+  platform::StopToken token;
+  preset_.RunNightFocusDevice(0, token);
+  EXPECT_EQ(s().nPresetState[0], FOCUS_CONTROL);
+  EXPECT_EQ(s().bPresetBusy[0], 1);
+  preset_.Preset_Change(0, 1020, 2020, focus);
+  EXPECT_EQ(s().bPresetBusy[0], 0);
+  EXPECT_EQ(s().nPresetState[0], 0);
+  EXPECT_EQ(preset_.FocusState(0), 2);
+}
+
 // A unit that never reports its stop: the cycle ends after the bounded wait as if the
 // unit had stopped, with the error to the main window, the watchdog's notice and a log
 // line.
