@@ -397,11 +397,15 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
                 uint8_t(occupancy), 0, 0, 0, 1, 0, 0, 0};
     ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, in));
     ASSERT_TRUE(wait([&] { return dlg.load()->m_pPointGrey->nImageTriggerIndex[0] == index; }));
-    if (exit_first) ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));
+    if (exit_first) {
+      ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));
+    }
     const uint64_t before = frames();
     ASSERT_TRUE(bus->Find(camera_one)->RaiseHardwareTrigger(0));
     ASSERT_TRUE(wait([&] { return frames() > before; }));
-    if (!exit_first) ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));
+    if (!exit_first) {
+      ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));
+    }
   };
   // The decision thread has taken every vehicle of camera one's queue.
   CCreateMMF blocks;
