@@ -468,6 +468,7 @@ void CDtuControl::DropVehicleWithoutImage(const TriggerForm& form, int cam, int 
   const CameraFrameInfo* f = FrameRecordOf(block, last % 10);
   if (r.b3rdRecvFlag != 1 || r.byTriggerIndex != last || (f != nullptr && f->bImageRecvFlag == 1)) return;
   ClearTriggerSlot(block, last % 10);
+  if (m_nAwaitingImage[cam] == last) m_nAwaitingImage[cam] = -1;  // logged here, once
   char text[200];
   Fmt(text, "[%s %d] >> camNo[%d] vehicle of trigger %d left without its camera image before trigger %d: dropped \n",
       form.tag, cam, cam, last, entry_index);

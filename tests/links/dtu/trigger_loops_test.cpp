@@ -169,6 +169,9 @@ TEST(TriggerLoops, LoopFormDropsAVehicleWhoseImageDidNotComeBeforeTheNextEntryWi
   EXPECT_NE(t.station.SystemLog().find("camNo[0] vehicle of trigger 13 left without its camera image before trigger 14: "
                                        "dropped"),
             std::string::npos);
+  // One line for the vehicle: the entry's refusal of a vehicle still awaiting its image
+  // does not log it again.
+  EXPECT_EQ(t.station.SystemLog().find("vehicle [13] without its camera image: refused"), std::string::npos);
   EXPECT_EQ(+t.Record(0, 3).b3rdRecvFlag, 0u);
   t.LoopFrame(0, 77);
   d.ReceivedViolationVehicleData_Loop(0x31, 20, exit.data());
@@ -326,13 +329,16 @@ TEST(TriggerLoops, AnExitWithoutItsImageIsQueuedByTheLateImageOrRefusedAtTheNext
   EXPECT_EQ(t.StartQ(0), 0);
   t.LoopFrame(0, 77);
   EXPECT_EQ(t.StartQ(0), 1);
-  // Its image never comes: the next entry refuses it and clears its slot.
+  // Its image never comes: the next entry gives it up with one line and clears its slot.
   d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 14, 1).data());
   d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 2, 14, 1).data());
   EXPECT_EQ(t.Set().bDtuTriggerPending[0], 1);
   d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 15, 1).data());
   const std::string log = t.station.SystemLog();
-  EXPECT_NE(log.find("camNo[0] vehicle [14] without its camera image: refused"), std::string::npos) << log;
+  EXPECT_NE(log.find("camNo[0] vehicle of trigger 14 left without its camera image before trigger 15: dropped"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("vehicle [14] without"), std::string::npos) << log;
   EXPECT_EQ(log.find("vehicle [13] without"), std::string::npos) << log;
   EXPECT_EQ(+t.Record(0, 4).b3rdRecvFlag, 0u);
   // The priming vehicle, given up before the capture was in step, was logged as well.
