@@ -22,6 +22,7 @@
 #include "frame_render.h"
 #include "plate/plate_front.h"
 #include "plate_kinds.h"
+#include "support/plate_call.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "traffic_scene.h"
@@ -37,46 +38,6 @@ struct Case {
   plate::PixelRect cut;        // frame region handed to the recogniser
   plate::PixelRect search;     // search region in cut coordinates
   int ref_width;
-};
-
-// The caller's record and buffers, as the decision allocates them for a whole frame.
-struct Caller {
-  std::vector<uint8_t> source, work, box, plate, window;
-  std::vector<uint8_t*> source_rows, work_rows, box_rows, plate_rows, window_rows;
-  plate::PLATEIMAGEINFO info;
-
-  Caller() {
-    Alloc(source, source_rows, kW, kH);
-    Alloc(work, work_rows, kW, kH);
-    Alloc(box, box_rows, kW + 401, kH + 401);
-    Alloc(plate, plate_rows, kW, kH);
-    window.assign(700 * 700, 0);
-    window_rows.resize(700);
-    for (int r = 0; r < 700; ++r) window_rows[static_cast<size_t>(r)] = window.data() + r * 700 + 100;
-  }
-  static void Alloc(std::vector<uint8_t>& px, std::vector<uint8_t*>& rows, int cols, int n) {
-    px.assign(static_cast<size_t>(cols) * n, 0);
-    rows.resize(static_cast<size_t>(n));
-    for (int y = 0; y < n; ++y) rows[static_cast<size_t>(y)] = px.data() + static_cast<size_t>(y) * cols;
-  }
-  void Read(const Case& c) {
-    const int cw = c.cut.x1 - c.cut.x0, ch = c.cut.y1 - c.cut.y0;
-    for (int y = 0; y < ch; ++y)
-      std::memcpy(source_rows[static_cast<size_t>(y)], c.frame.data() + static_cast<size_t>(c.cut.y0 + y) * kW + c.cut.x0,
-                  static_cast<size_t>(cw));
-    info = plate::PLATEIMAGEINFO{};
-    info.nWidth = cw;
-    info.nHeight = ch;
-    info.nRefPlateWidth = c.ref_width;
-    info.rcSearch = c.search;
-    info.ppSource = source_rows.data();
-    info.ppPlateBox = box_rows.data();
-    info.ppPlateImage = plate_rows.data();
-    info.ppWork = work_rows.data();
-    info.ppWindow = window_rows.data() + 100;
-    info.pl_attr = -1;
-    plate::RecognizePlate(&info, 2, 5, 0, 0.0f, 1, 0, 0);
-  }
 };
 
 std::vector<Case> StationCases() {
@@ -149,14 +110,14 @@ void Run(benchmark::State& state, const std::vector<Case>& cases) {
     state.SkipWithError("no frames");
     return;
   }
-  static Caller caller;
+  static tvtest::PlateCall caller(kW, kH);
   double ms = 0;
   int64_t frames = 0;
   for (auto _ : state) {
     const double t0 = ThreadMs();
     for (const Case& c : cases) {
-      caller.Read(c);
-      benchmark::DoNotOptimize(caller.info.szPlateText);
+      caller.ReadCut(c.frame.data(), kW, c.cut, c.search, c.ref_width, 0);
+      benchmark::DoNotOptimize(caller.info().szPlateText);
     }
     ms += ThreadMs() - t0;
     frames += static_cast<int64_t>(cases.size());
@@ -173,12 +134,13 @@ BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 void WriteResults(const char* path) {
   FILE* f = std::fopen(path, "w");
   if (!f) return;
-  Caller caller;
+  tvtest::PlateCall caller(kW, kH);
   const std::vector<Case>* sets[2] = {&Station(), &Whole()};
   for (int s = 0; s < 2; ++s)
     for (size_t i = 0; i < sets[s]->size(); ++i) {
-      caller.Read((*sets[s])[i]);
-      const auto& r = caller.info;
+      const Case& c = (*sets[s])[i];
+      caller.ReadCut(c.frame.data(), kW, c.cut, c.search, c.ref_width, 0);
+      const auto& r = caller.info();
       const std::string text(r.szPlateText, strnlen(r.szPlateText, 14));
       std::fprintf(f, "%d %zu found %d kind %d text '%s' tall %d plate %d %d %d %d chars %d %d %d %d grey %d %d\n", s, i,
                    r.nFound, r.pl_attr, platform::Cp949ToUtf8(text).c_str(), r.szPlateText[14], r.rcPlate.x0,

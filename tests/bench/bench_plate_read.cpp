@@ -33,6 +33,7 @@
 #include "plate/plate_text.h"
 #include "plate_kinds.h"
 #include "platform/text.h"
+#include "support/plate_call.h"
 #include "support/plate_finder_coverage.h"
 
 namespace {
@@ -48,44 +49,6 @@ double ThreadMs() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
-
-// The caller's record and its buffers, as the decision side allocates them.
-struct Caller {
-  std::vector<uint8_t*> source_rows;
-  std::vector<uint8_t> work, box, plate, window;
-  std::vector<uint8_t*> work_rows, box_rows, plate_rows, window_rows;
-  plate::PLATEIMAGEINFO info;
-
-  Caller() {
-    source_rows.resize(kH);
-    Alloc(work, work_rows, kW, kH);
-    Alloc(box, box_rows, kW + 401, kH + 401);
-    Alloc(plate, plate_rows, 600, 600);
-    window.assign(700 * 700, 0);
-    window_rows.resize(700);
-    for (int r = 0; r < 700; ++r) window_rows[static_cast<size_t>(r)] = window.data() + r * 700 + 100;
-  }
-  static void Alloc(std::vector<uint8_t>& px, std::vector<uint8_t*>& rows, int w, int h) {
-    px.assign(static_cast<size_t>(w) * h, 0);
-    rows.resize(static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = px.data() + static_cast<size_t>(y) * w;
-  }
-  void Read(std::vector<uint8_t>& pixels, int instance) {
-    for (int y = 0; y < kH; ++y) source_rows[static_cast<size_t>(y)] = pixels.data() + static_cast<size_t>(y) * kW;
-    info = plate::PLATEIMAGEINFO{};
-    info.nWidth = kW;
-    info.nHeight = kH;
-    info.nRefPlateWidth = kRefPlateWidth;
-    info.rcSearch = {0, 0, kW, kH};
-    info.ppSource = source_rows.data();
-    info.ppPlateBox = box_rows.data();
-    info.ppPlateImage = plate_rows.data();
-    info.ppWork = work_rows.data();
-    info.ppWindow = window_rows.data() + 100;
-    info.pl_attr = -1;
-    plate::RecognizePlate(&info, 2, 5, 0, 0.0f, 1, 0, instance);
-  }
-};
 
 // The byte ranges of the characters of a CP949 plate text (Hangul two bytes, digits one).
 std::vector<std::pair<size_t, size_t>> CharRanges(const std::string& text) {
@@ -223,7 +186,7 @@ int main(int argc, char** argv) {
   FILE* list = dump.empty() ? nullptr : std::fopen((dump + "/list.txt").c_str(), "w");
 
   auto worker = [&](int instance) {
-    Caller caller;
+    tvtest::PlateCall caller(kW, kH);
     for (size_t j = next++; j < jobs.size(); j = next++) {
       const Job job = jobs[j];
       const uint64_t frame_seed = static_cast<uint64_t>(seed) + static_cast<uint64_t>(job.night) * 1000000u +
@@ -234,14 +197,14 @@ int main(int argc, char** argv) {
       options.faces = faces;
       plategen::Frame frame = plategen::RenderFrame(frame_seed, options);
       const double t0 = ThreadMs();
-      caller.Read(frame.pixels, instance);
+      caller.ReadImage(frame.pixels.data(), kW, kH, kRefPlateWidth, instance);
       const double ms = ThreadMs() - t0;
 
       const std::string truth = frame.truth.text_cp949;
-      const std::string text(caller.info.szPlateText, strnlen(caller.info.szPlateText, 14));
+      const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
       // Found: the plate the recogniser reports (whichever candidate and pass it came
       // from, and however far its box reaches) stands on the drawn plate.
-      const bool found = caller.info.nFound != 0 && CentreOnPlate(caller.info.rcPlate, frame.truth.plate_box);
+      const bool found = caller.info().nFound != 0 && CentreOnPlate(caller.info().rcPlate, frame.truth.plate_box);
       bool complete = text.size() >= truth.size();
       for (size_t i = 0; i < truth.size() && complete; ++i)
         if (text[i] == ' ' || text[i] == '?' || text[i] == '\0') complete = false;
@@ -266,14 +229,14 @@ int main(int argc, char** argv) {
       if (csv_file)
         std::fprintf(csv_file, "%llu,%d,%d,%s,%d,%s,%s,%s,%d,%.2f\n", static_cast<unsigned long long>(frame_seed),
                      job.kind, job.night, frame.truth.face_name.c_str(), found ? 1 : 0, result,
-                     platform::Cp949ToUtf8(truth).c_str(), platform::Cp949ToUtf8(text).c_str(), caller.info.pl_attr, ms);
+                     platform::Cp949ToUtf8(truth).c_str(), platform::Cp949ToUtf8(text).c_str(), caller.info().pl_attr, ms);
       if (list && !exact && (complete || dumped_unread[job.kind]++ < 5)) {
         char name[96];
         std::snprintf(name, sizeof(name), "%s_k%02d_%s_%llu.pgm", result, job.kind, job.night ? "night" : "day",
                       static_cast<unsigned long long>(frame_seed));
         WriteCrop(dump + "/" + name, frame.pixels, frame.truth.plate_box);
         std::fprintf(list, "%s truth %s read %s kind %d face %s\n", name, platform::Cp949ToUtf8(truth).c_str(),
-                     platform::Cp949ToUtf8(text).c_str(), caller.info.pl_attr, frame.truth.face_name.c_str());
+                     platform::Cp949ToUtf8(text).c_str(), caller.info().pl_attr, frame.truth.face_name.c_str());
       }
     }
   };

@@ -37,6 +37,7 @@
 #include "plate/plate_front.h"
 #include "platform/ini.h"
 #include "platform/text.h"
+#include "support/plate_call.h"
 #include "support/plate_finder_coverage.h"
 #include "traffic_scene.h"
 #include "traffic_script.h"
@@ -69,49 +70,6 @@ CameraSetUp LoadCamera(const std::string& file) {
               get("SeekRegion1", "SEEK_PLATE_RIGHT", kW), get("SeekRegion1", "SEEK_PLATE_BOTTOM", kH)};
   return c;
 }
-
-// The plate record and its buffers as the decision allocates them for a cut of w x h.
-struct Caller {
-  int w, h;
-  std::vector<uint8_t> source, work, box, plate, window;
-  std::vector<uint8_t*> source_rows, work_rows, box_rows, plate_rows, window_rows;
-  plate::PLATEIMAGEINFO info;
-
-  Caller(int width, int height) : w(width), h(height) {
-    Alloc(source, source_rows, w * 13 / 10, h * 13 / 10);
-    Alloc(work, work_rows, w, h);
-    Alloc(box, box_rows, w + 400, h + 400);
-    Alloc(plate, plate_rows, w, h);
-    window.assign(700 * 700, 0);
-    window_rows.resize(700);
-    for (int r = 0; r < 700; ++r) window_rows[static_cast<size_t>(r)] = window.data() + r * 700 + 100;
-  }
-  static void Alloc(std::vector<uint8_t>& px, std::vector<uint8_t*>& rows, int cols, int n) {
-    px.assign(static_cast<size_t>(cols) * n, 0);
-    rows.resize(static_cast<size_t>(n));
-    for (int y = 0; y < n; ++y) rows[static_cast<size_t>(y)] = px.data() + static_cast<size_t>(y) * cols;
-  }
-  // Reads the cut (cw x ch at x0, y0 of the frame) in the search area (cut coordinates).
-  void Read(const std::vector<uint8_t>& frame, const plate::PixelRect& cut, const plate::PixelRect& search,
-            int ref_width, int instance) {
-    const int cw = cut.x1 - cut.x0, ch = cut.y1 - cut.y0;
-    for (int y = 0; y < ch; ++y)
-      std::memcpy(source_rows[static_cast<size_t>(y)], frame.data() + static_cast<size_t>(cut.y0 + y) * kW + cut.x0,
-                  static_cast<size_t>(cw));
-    info = plate::PLATEIMAGEINFO{};
-    info.nWidth = cw;
-    info.nHeight = ch;
-    info.nRefPlateWidth = ref_width;
-    info.rcSearch = search;
-    info.ppSource = source_rows.data();
-    info.ppPlateBox = box_rows.data();
-    info.ppPlateImage = plate_rows.data();
-    info.ppWork = work_rows.data();
-    info.ppWindow = window_rows.data() + 100;
-    info.pl_attr = -1;
-    plate::RecognizePlate(&info, 2, 5, 0, 0.0f, 1, 0, instance);
-  }
-};
 
 struct Tally {
   int frames = 0, in_search = 0, found = 0, exact = 0, wrong = 0, unread = 0;
@@ -218,7 +176,7 @@ int main(int argc, char** argv) {
   FILE* dump_list = dump.empty() ? nullptr : std::fopen((dump + "/list.txt").c_str(), "w");
 
   auto worker = [&](int instance) {
-    Caller caller(kW, kH);
+    tvtest::PlateCall caller(kW, kH);
     std::vector<uint8_t> frame(static_cast<size_t>(kW) * kH);
     for (size_t j = next++; j < list.size(); j = next++) {
       const sim::TrafficVehicle& v = list[j];
@@ -230,15 +188,15 @@ int main(int argc, char** argv) {
       const plate::PixelRect search_in_cut = {search.x0 - cut.x0, search.y0 - cut.y0, search.x1 - cut.x0,
                                               search.y1 - cut.y0};
       const double t0 = ThreadMs();
-      caller.Read(frame, cut, search_in_cut, ref_width, instance);
+      caller.ReadCut(frame.data(), kW, cut, search_in_cut, ref_width, instance);
       const double ms = ThreadMs() - t0;
 
       const std::string& want = truth.text_cp949;
-      const std::string text(caller.info.szPlateText, strnlen(caller.info.szPlateText, 14));
-      plate::PixelRect got = caller.info.rcPlate;
+      const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+      plate::PixelRect got = caller.info().rcPlate;
       got = {got.x0 + cut.x0, got.y0 + cut.y0, got.x1 + cut.x0, got.y1 + cut.y0};
       const bool in_search = Inside(truth.plate_box, search);
-      const bool found = caller.info.nFound != 0 && CentreOnPlate(got, truth.plate_box);
+      const bool found = caller.info().nFound != 0 && CentreOnPlate(got, truth.plate_box);
       bool complete = text.size() >= want.size();
       for (size_t i = 0; i < want.size() && complete; ++i)
         if (text[i] == ' ' || text[i] == '?' || text[i] == '\0') complete = false;
@@ -272,14 +230,14 @@ int main(int argc, char** argv) {
       if (csv_file)
         std::fprintf(csv_file, "%d,%llu,%d,%d,%d,%s,%s,%s,%d,%.2f\n", v.number,
                      static_cast<unsigned long long>(v.plate_seed), truth.kind, in_search ? 1 : 0, found ? 1 : 0, result,
-                     platform::Cp949ToUtf8(want).c_str(), platform::Cp949ToUtf8(text).c_str(), caller.info.pl_attr, ms);
+                     platform::Cp949ToUtf8(want).c_str(), platform::Cp949ToUtf8(text).c_str(), caller.info().pl_attr, ms);
       if (dump_list && !exact && (complete || dumped_unread++ < 20)) {
         char name[96];
         std::snprintf(name, sizeof(name), "%s_k%02d_%llu.pgm", result, truth.kind,
                       static_cast<unsigned long long>(v.plate_seed));
         WriteCrop(dump + "/" + name, frame, truth.plate_box);
         std::fprintf(dump_list, "%s truth %s read %s kind %d face %s\n", name, platform::Cp949ToUtf8(want).c_str(),
-                     platform::Cp949ToUtf8(text).c_str(), caller.info.pl_attr, truth.face_name.c_str());
+                     platform::Cp949ToUtf8(text).c_str(), caller.info().pl_attr, truth.face_name.c_str());
       }
     }
   };

@@ -1,0 +1,78 @@
+// The plate benches' call of plate::RecognizePlate: the caller's buffers (work, box, plate
+// and window rows) and the image record, filled as the station's decision fills them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "plate/plate_front.h"
+
+namespace tvtest {
+
+class PlateCall {
+ public:
+  // width x height: the largest image read.
+  PlateCall(int width, int height) {
+    Alloc(source_, source_rows_, width, height);
+    Alloc(work_, work_rows_, width, height);
+    Alloc(box_, box_rows_, width + 401, height + 401);
+    Alloc(plate_, plate_rows_, std::max(width, plate::kSavedPlateSize), std::max(height, plate::kSavedPlateSize));
+    window_.assign(700 * 700, 0);
+    window_rows_.resize(700);
+    for (int r = 0; r < 700; ++r) window_rows_[static_cast<size_t>(r)] = window_.data() + r * 700 + 100;
+  }
+
+  // Reads a whole image in place (rows of `width` bytes), searching all of it.
+  const plate::PLATEIMAGEINFO& ReadImage(uint8_t* pixels, int width, int height, int ref_width, int instance) {
+    for (int y = 0; y < height; ++y) source_rows_[static_cast<size_t>(y)] = pixels + static_cast<size_t>(y) * width;
+    return Call(width, height, {0, 0, width, height}, ref_width, instance);
+  }
+
+  // Copies the cut of a frame (rows of `frame_width` bytes) and reads it in `search` (cut
+  // coordinates).
+  const plate::PLATEIMAGEINFO& ReadCut(const uint8_t* frame, int frame_width, const plate::PixelRect& cut,
+                                       const plate::PixelRect& search, int ref_width, int instance) {
+    const int cw = cut.x1 - cut.x0, ch = cut.y1 - cut.y0;
+    for (int y = 0; y < ch; ++y) {
+      source_rows_[static_cast<size_t>(y)] = source_.data() + static_cast<size_t>(y) * source_width_;
+      std::memcpy(source_rows_[static_cast<size_t>(y)],
+                  frame + static_cast<size_t>(cut.y0 + y) * frame_width + cut.x0, static_cast<size_t>(cw));
+    }
+    return Call(cw, ch, search, ref_width, instance);
+  }
+
+  const plate::PLATEIMAGEINFO& info() const { return info_; }
+
+ private:
+  void Alloc(std::vector<uint8_t>& px, std::vector<uint8_t*>& rows, int cols, int n) {
+    px.assign(static_cast<size_t>(cols) * n, 0);
+    rows.resize(static_cast<size_t>(n));
+    for (int y = 0; y < n; ++y) rows[static_cast<size_t>(y)] = px.data() + static_cast<size_t>(y) * cols;
+    if (&px == &source_) source_width_ = cols;
+  }
+  const plate::PLATEIMAGEINFO& Call(int width, int height, const plate::PixelRect& search, int ref_width,
+                                    int instance) {
+    info_ = plate::PLATEIMAGEINFO{};
+    info_.nWidth = width;
+    info_.nHeight = height;
+    info_.nRefPlateWidth = ref_width;
+    info_.rcSearch = search;
+    info_.ppSource = source_rows_.data();
+    info_.ppPlateBox = box_rows_.data();
+    info_.ppPlateImage = plate_rows_.data();
+    info_.ppWork = work_rows_.data();
+    info_.ppWindow = window_rows_.data() + 100;
+    info_.pl_attr = -1;
+    plate::RecognizePlate(&info_, 2, 5, 0, 0.0f, 1, 0, instance);
+    return info_;
+  }
+
+  int source_width_ = 0;
+  std::vector<uint8_t> source_, work_, box_, plate_, window_;
+  std::vector<uint8_t*> source_rows_, work_rows_, box_rows_, plate_rows_, window_rows_;
+  plate::PLATEIMAGEINFO info_;
+};
+
+}  // namespace tvtest
