@@ -1,12 +1,17 @@
 #include "plate/binary_maps.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "plate/vector_clones.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plate {
 
@@ -72,49 +77,104 @@ TARVELO_VECTOR_CLONES int CountSet(const uint8_t* row, int n) {
 
 }  // namespace
 
+void PackRowBits(const uint8_t* row, int w, uint64_t* bits) {
+  for (int base = 0; base < w; base += 64) {
+    const int n = std::min(64, w - base);
+    const uint8_t* p = row + base;
+    uint64_t v = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (; i + 16 <= n; i += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, full)));
+      v |= static_cast<uint64_t>(m) << i;
+    }
+#endif
+    for (; i < n; ++i) v |= static_cast<uint64_t>(p[i] == 255) << i;
+    bits[base / 64] = v;
+  }
+}
+
+void UnpackRowBits(const uint64_t* bits, int w, uint8_t* row) {
+  for (int x = 0; x < w; ++x) row[x] = ((bits[x >> 6] >> (x & 63)) & 1u) ? 255 : 0;
+}
+
 int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const* negative, Rows r,
                  int* positive_counts, int* negative_counts) {
+  return BuildEdgeMap(w, h, a, b, positive, negative, r, positive_counts, negative_counts, nullptr, nullptr);
+}
+
+namespace {
+
+int CountBits(const uint64_t* bits, int w) {
+  int count = 0;
+  for (int i = 0; i < (w + 63) / 64; ++i) count += std::popcount(bits[i]);
+  return count;
+}
+
+}  // namespace
+
+int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const* negative, Rows r,
+                 int* positive_counts, int* negative_counts, const BitRows* positive_bits,
+                 const BitRows* negative_bits) {
+  const bool with_bits = positive_bits != nullptr && negative_bits != nullptr;
   for (int k = 0; k < 5; ++k) {
     positive_counts[k] = 0;
     negative_counts[k] = 0;
   }
-  if (h < 23 || w < 23) {
+  const size_t row_bytes = static_cast<size_t>(std::max(w, 0));
+  const size_t row_words = (row_bytes + 63) / 64;
+  auto clear_row = [&](int y) {
     for (int k = 0; k < 5; ++k) {
-      ClearMap(w, h, positive[k]);
-      ClearMap(w, h, negative[k]);
+      if (positive[k] != nullptr) std::memset(positive[k][y], 0, row_bytes);
+      if (negative[k] != nullptr) std::memset(negative[k][y], 0, row_bytes);
+      if (with_bits) {
+        std::memset(positive_bits[k].row(y), 0, row_words * sizeof(uint64_t));
+        std::memset(negative_bits[k].row(y), 0, row_words * sizeof(uint64_t));
+      }
     }
+  };
+  if (h < 23 || w < 23) {
+    for (int y = 0; y < h; ++y) clear_row(y);
     return 1;
   }
-  const size_t row_bytes = static_cast<size_t>(w);
   // Row buffers of each thread, kept, so a call allocates nothing once it has seen its
-  // widest image.
+  // widest image. A map without bytes is made in a row buffer and packed from there.
   thread_local std::vector<float> values;
+  thread_local std::vector<uint8_t> row_buffer;
   if (values.size() < 2 * row_bytes) values.resize(2 * row_bytes);
+  if (row_buffer.size() < row_bytes) row_buffer.resize(row_bytes);
   float* d = values.data();
   float* ref = values.data() + row_bytes;
   for (int y = 0; y < h; ++y) {
     if (y < 11 || y >= h - 11) {
-      for (int k = 0; k < 5; ++k) {
-        std::memset(positive[k][y], 0, row_bytes);
-        std::memset(negative[k][y], 0, row_bytes);
-      }
+      clear_row(y);
       continue;
     }
     // Only the inner area (11 pixels in from every edge) is mapped.
     const int n = w - 22;
     EdgeRowValues(a[y] + 11, b[y] + 11, r[y] + 11, d, ref, n);
     for (int k = 0; k < 5; ++k) {
-      uint8_t* pos = positive[k][y];
-      uint8_t* neg = negative[k][y];
-      std::memset(pos, 0, 11);
-      std::memset(neg, 0, 11);
-      std::memset(pos + w - 11, 0, 11);
-      std::memset(neg + w - 11, 0, 11);
-      EdgeMapRow<true>(d, ref, pos + 11, n, kPositiveAt[k]);
-      EdgeMapRow<false>(d, ref, neg + 11, n, kNegativeAt[k]);
+      for (int sign = 0; sign < 2; ++sign) {
+        Rows const* maps = sign == 0 ? positive : negative;
+        uint8_t* out = maps[k] != nullptr ? maps[k][y] : row_buffer.data();
+        std::memset(out, 0, 11);
+        std::memset(out + w - 11, 0, 11);
+        if (sign == 0)
+          EdgeMapRow<true>(d, ref, out + 11, n, kPositiveAt[k]);
+        else
+          EdgeMapRow<false>(d, ref, out + 11, n, kNegativeAt[k]);
+        if (with_bits) PackRowBits(out, w, (sign == 0 ? positive_bits : negative_bits)[k].row(y));
+      }
     }
-    positive_counts[0] += CountSet(positive[1][y] + 11, n);
-    negative_counts[0] += CountSet(negative[0][y] + 11, n);
+    if (with_bits) {
+      positive_counts[0] += CountBits(positive_bits[1].row(y), w);
+      negative_counts[0] += CountBits(negative_bits[0].row(y), w);
+    } else {
+      positive_counts[0] += CountSet(positive[1][y] + 11, n);
+      negative_counts[0] += CountSet(negative[0][y] + 11, n);
+    }
   }
   return 1;
 }

@@ -67,6 +67,11 @@ CPlateFinder::CPlateFinder(int max_width, int max_height)
       m_levelImages[s][i] = PaddedImage(w, h);
       m_setRows[s][i] = m_levelImages[s][i].rows();
     }
+  const size_t stride = (static_cast<size_t>(w) + 63) / 64;
+  m_levelBitStore.assign(stride * static_cast<size_t>(h) * 2 * kFinderLevels, 0);
+  for (int s = 0; s < 2; ++s)
+    for (int i = 0; i < kFinderLevels; ++i)
+      m_levelBits[s][i] = {m_levelBitStore.data() + stride * static_cast<size_t>(h) * (s * kFinderLevels + i), stride};
 
   m_table9.resize(2304);
   for (int s = 0; s < 2304; ++s) m_table9[s] = s / 9;

@@ -108,9 +108,16 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
     }
     BoxFilterWithTable(width, height, dev, dev_mean, m_windowW, m_windowH, table.data());
     FillUnwrittenMean(width, height, m_windowW, m_windowH, dev, dev_mean);
+    // Every level as bits; level 2 also as bytes.
     const int base = pass * m_levelsPerPass;
-    BuildEdgeMap(width, height, work, mean, &m_setRows[kBright][base], &m_setRows[kDark][base], dev_mean,
-                 &m_pixelCounts[kBright][base], &m_pixelCounts[kDark][base]);
+    Rows bright[kLevelsPerWindow] = {};
+    Rows dark[kLevelsPerWindow] = {};
+    if (base <= 2 && 2 < base + kLevelsPerWindow) {
+      bright[2 - base] = m_setRows[kBright][2];
+      dark[2 - base] = m_setRows[kDark][2];
+    }
+    BuildEdgeMap(width, height, work, mean, bright, dark, dev_mean, &m_pixelCounts[kBright][base],
+                 &m_pixelCounts[kDark][base], &m_levelBits[kBright][base], &m_levelBits[kDark][base]);
   }
 }
 
@@ -162,53 +169,19 @@ void CloseBackgroundRows(int height, const int32_t* counts, int32_t* smooth, int
   }
 }
 
-// The set pixels of eight bytes as bits (byte i -> bit i); false when a byte is neither 0
-// nor 255.
-inline bool ByteMask8(const uint8_t* p, uint64_t* bits) {
-  if constexpr (std::endian::native != std::endian::little) {
-    bool binary = true;
-    *bits = 0;
-    for (int i = 0; i < 8; ++i) {
-      binary &= p[i] == 0 || p[i] == 255;
-      *bits |= static_cast<uint64_t>(p[i] != 0) << i;
-    }
-    return binary;
-  }
-  uint64_t word;
-  std::memcpy(&word, p, sizeof(word));
-  const uint64_t high = word & 0x8080808080808080ULL;
-  *bits = ((high >> 7) * 0x0102040810204080ULL) >> 56;
-  return word == (high >> 7) * 0xFFu;
-}
-
-// Appends the runs of set pixels of a row; false when a set pixel is not 255. The row is
-// read as bit masks of 64 pixels; each run is found from the mask's changes.
-bool AppendRowRuns(const uint8_t* row, int width, std::vector<PixelRun>& runs) {
-  bool binary = true;
+// Appends the runs of set pixels of a row of bits (width pixels; the bits past it
+// clear): each run is found from the changes between neighbouring bits.
+void AppendRowRuns(const uint64_t* row, int width, std::vector<PixelRun>& runs) {
   uint64_t carry = 0;  // the pixel left of the block
   int start = 0;
-  for (int base = 0; base < width; base += 64) {
-    uint64_t bits = 0;
-    const int n = std::min(64, width - base);
-    if (n == 64 && carry == 0) {
-      // Most blocks of a level are clear: one look at all 64 pixels.
-      uint64_t words[8];
-      std::memcpy(words, row + base, sizeof(words));
-      if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0) continue;
-    }
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t b8;
-      binary &= ByteMask8(row + base + i, &b8);
-      bits |= b8 << i;
-    }
-    for (; i < n; ++i) {
-      const uint8_t v = row[base + i];
-      binary &= v == 0 || v == 255;
-      bits |= static_cast<uint64_t>(v != 0) << i;
-    }
-    // Bit i of change: pixel i differs from the pixel left of it.
+  const int words = (width + 63) / 64;
+  for (int i = 0; i < words; ++i) {
+    const uint64_t bits = row[i];
+    if ((bits | carry) == 0) continue;  // most blocks of a level are clear
+    const int base = i * 64;
+    // Bit j of change: pixel j differs from the pixel left of it.
     uint64_t change = bits ^ ((bits << 1) | carry);
+    const int n = std::min(64, width - base);
     if (n < 64) change &= (uint64_t{1} << n) - 1;
     carry = bits >> 63;
     while (change != 0) {
@@ -220,8 +193,7 @@ bool AppendRowRuns(const uint8_t* row, int width, std::vector<PixelRun>& runs) {
         runs.push_back({start, at - 1});
     }
   }
-  if (width > 0 && row[width - 1] != 0) runs.push_back({start, width - 1});
-  return binary;
+  if (width > 0 && ((row[(width - 1) >> 6] >> ((width - 1) & 63)) & 1u)) runs.push_back({start, width - 1});
 }
 
 }  // namespace
@@ -271,18 +243,17 @@ void CPlateFinder::CleanBlobImage(int width, int height, Rows rows) {
   }
 }
 
-bool CPlateFinder::CleanBlobRuns(int width, int height, Rows level) {
+void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
   m_runs.clear();
   int32_t* row_start = m_runRows.data();
   const bool band = scale() == 2 && height >= 3;
   const int from = 50;
   const int to = width - 50;  // columns 50 .. width - 51
   int32_t* counts = m_rowCounts.data();
-  bool binary = true;
   for (int y = 0; y < height; ++y) {
     const int32_t start = static_cast<int32_t>(m_runs.size());
     row_start[y] = start;
-    binary = AppendRowRuns(level[y], width, m_runs) && binary;
+    AppendRowRuns(level.row(y), width, m_runs);
     if (!band) continue;
     if (y == 0 || y == height - 1) {
       counts[y] = 0;
@@ -320,7 +291,6 @@ bool CPlateFinder::CleanBlobRuns(int width, int height, Rows level) {
     counts[y] = n;
   }
   row_start[height] = static_cast<int32_t>(m_runs.size());
-  if (!binary) return false;
 
   int32_t* closed = m_rowClosed.data();
   if (band) CloseBackgroundRows(height, counts, m_rowSmooth.data(), closed);
@@ -340,7 +310,26 @@ bool CPlateFinder::CleanBlobRuns(int width, int height, Rows level) {
   }
   row_start[height] = out;
   m_runs.resize(static_cast<size_t>(out));
-  return true;
+}
+
+void CPlateFinder::PackLevelBits(int width, int height) {
+  width = std::clamp(width, 0, m_maxWidth);
+  height = std::clamp(height, 0, m_maxHeight);
+  for (int s = 0; s < 2; ++s)
+    for (int i = 0; i < kFinderLevels; ++i)
+      for (int y = 0; y < height; ++y) PackRowBits(m_setRows[s][i][y], width, m_levelBits[s][i].row(y));
+}
+
+void CPlateFinder::CopyLevelRect(int set, int level, int x0, int y0, int w, int h, Rows out) const {
+  const BitRows& bits = m_levelBits[set][level];
+  for (int y = 0; y < h; ++y) {
+    const uint64_t* row = bits.row(y0 + y);
+    uint8_t* o = out[y];
+    for (int x = 0; x < w; ++x) {
+      const int at = x0 + x;
+      o[x] = ((row[at >> 6] >> (at & 63)) & 1u) ? 255 : 0;
+    }
+  }
 }
 
 namespace {
@@ -355,9 +344,9 @@ bool IsCharBlob(const PixelRect& b, int top_limit) {
 
 }  // namespace
 
-int CPlateFinder::LevelBlobsByRuns(int width, int height, Rows level, PixelRect* blobs) {
+int CPlateFinder::LevelBlobsByRuns(int width, int height, int set, int level, PixelRect* blobs) {
   const int sc = scale();
-  if (!CleanBlobRuns(width, height, level)) return -1;
+  CleanBlobRuns(width, height, m_levelBits[set][level]);
   if (!m_runLabeller->LabelRegions(m_runs.data(), m_runRows.data(), width, height, sc == 1 ? 78 : 20)) return -1;
   int n = 0;
   for (int r = 0; r < m_runLabeller->kept_count() && n < kMaxBlobs; ++r) {
@@ -367,10 +356,10 @@ int CPlateFinder::LevelBlobsByRuns(int width, int height, Rows level, PixelRect*
   return n;
 }
 
-int CPlateFinder::LevelBlobsByFlood(int width, int height, Rows level, PixelRect* blobs) {
+int CPlateFinder::LevelBlobsByFlood(int width, int height, int set, int level, PixelRect* blobs) {
   const int sc = scale();
   Rows scratch = m_scratch.rows();
-  CopyImageRows(width, height, level, scratch);
+  CopyLevelRect(set, level, 0, 0, width, height, scratch);
   CleanBlobImage(width, height, scratch);
   m_labeller->SetImageAndMinSize(scratch, width, height, 255, sc == 1 ? 78 : 20);
   m_labeller->LabelRegions();
@@ -385,8 +374,8 @@ int CPlateFinder::LevelBlobsByFlood(int width, int height, Rows level, PixelRect
 void CPlateFinder::ExtractCharBlobs(int width, int height, int set) {
   for (int i = 0; i < kFinderLevels; ++i) {
     PixelRect* blobs = m_blobs[static_cast<size_t>(i)].data();
-    int n = LevelBlobsByRuns(width, height, m_setRows[set][i], blobs);
-    if (n < 0) n = LevelBlobsByFlood(width, height, m_setRows[set][i], blobs);
+    int n = LevelBlobsByRuns(width, height, set, i, blobs);
+    if (n < 0) n = LevelBlobsByFlood(width, height, set, i, blobs);
     m_blobCount[i] = n;
     if (debug() >= 5) {
       const double area = static_cast<double>(width) * height;
