@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#include <immintrin.h>
+#endif
 
 namespace plate {
 
@@ -67,6 +70,113 @@ TARVELO_VECTOR_CLONES void EdgeMapRow(const float* d, const float* ref, uint8_t*
     const float right = ref[x] * m;
     out[x] = (kAtLeast ? left > right : left <= right) ? 255 : 0;
   }
+}
+
+// The ten maps' tests as float constants: left = d * scale + base, right = ref * m;
+// positive maps hold where left > right, negative maps where left <= right.
+struct EdgeTests {
+  float scale[10], base[10], m[10];
+};
+
+EdgeTests MakeEdgeTests() {
+  EdgeTests t{};
+  for (int k = 0; k < 10; ++k) {
+    const bool positive = k < 5;
+    const Fraction f = positive ? kPositiveAt[k] : kNegativeAt[k - 5];
+    t.scale[k] = static_cast<float>(1 << f.s);
+    t.base[k] = static_cast<float>(positive ? (1 << f.s) - f.b : -f.b);
+    t.m[k] = static_cast<float>(f.m);
+  }
+  return t;
+}
+
+const EdgeTests kEdgeTests = MakeEdgeTests();
+
+// The ten maps' bits of `words` 64-pixel words of d and ref (maps 0 .. 4 positive,
+// 5 .. 9 negative): out[k][i] receives word i of map k.
+using EdgeBitsRowFn = void (*)(const float* d, const float* ref, int words, uint64_t* const* out);
+
+[[maybe_unused]] void EdgeBitsRowPlain(const float* d, const float* ref, int words, uint64_t* const* out) {
+  for (int i = 0; i < words; ++i)
+    for (int k = 0; k < 10; ++k) {
+      uint64_t v = 0;
+      for (int j = 0; j < 64; ++j) {
+        const float left = d[64 * i + j] * kEdgeTests.scale[k] + kEdgeTests.base[k];
+        const float right = ref[64 * i + j] * kEdgeTests.m[k];
+        v |= static_cast<uint64_t>(k < 5 ? left > right : left <= right) << j;
+      }
+      out[k][i] = v;
+    }
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+void EdgeBitsRowSse2(const float* d, const float* ref, int words, uint64_t* const* out) {
+  for (int i = 0; i < words; ++i) {
+    __m128 dv[16], rv[16];
+    for (int j = 0; j < 16; ++j) {
+      dv[j] = _mm_loadu_ps(d + 64 * i + 4 * j);
+      rv[j] = _mm_loadu_ps(ref + 64 * i + 4 * j);
+    }
+    for (int k = 0; k < 10; ++k) {
+      const __m128 scale = _mm_set1_ps(kEdgeTests.scale[k]);
+      const __m128 base = _mm_set1_ps(kEdgeTests.base[k]);
+      const __m128 m = _mm_set1_ps(kEdgeTests.m[k]);
+      uint64_t v = 0;
+      for (int j = 0; j < 16; ++j) {
+        const __m128 left = _mm_add_ps(_mm_mul_ps(dv[j], scale), base);
+        const __m128 right = _mm_mul_ps(rv[j], m);
+        const __m128 c = k < 5 ? _mm_cmpgt_ps(left, right) : _mm_cmple_ps(left, right);
+        v |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_ps(c))) << (4 * j);
+      }
+      out[k][i] = v;
+    }
+  }
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define TARVELO_EDGE_BITS_AVX2 1
+template <int kPredicate>
+__attribute__((target("avx2"))) inline uint64_t EdgeBitsWordAvx2(const __m256* dv, const __m256* rv, int k) {
+  const __m256 scale = _mm256_set1_ps(kEdgeTests.scale[k]);
+  const __m256 base = _mm256_set1_ps(kEdgeTests.base[k]);
+  const __m256 m = _mm256_set1_ps(kEdgeTests.m[k]);
+  uint64_t v = 0;
+  for (int j = 0; j < 8; ++j) {
+    // Whole numbers below 2^24: the products and the sum are exact.
+    const __m256 left = _mm256_add_ps(_mm256_mul_ps(dv[j], scale), base);
+    const __m256 right = _mm256_mul_ps(rv[j], m);
+    const __m256 c = _mm256_cmp_ps(left, right, kPredicate);
+    v |= static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_ps(c))) << (8 * j);
+  }
+  return v;
+}
+
+__attribute__((target("avx2"))) void EdgeBitsRowAvx2(const float* d, const float* ref, int words,
+                                                     uint64_t* const* out) {
+  for (int i = 0; i < words; ++i) {
+    __m256 dv[8], rv[8];
+    for (int j = 0; j < 8; ++j) {
+      dv[j] = _mm256_loadu_ps(d + 64 * i + 8 * j);
+      rv[j] = _mm256_loadu_ps(ref + 64 * i + 8 * j);
+    }
+    for (int k = 0; k < 5; ++k) out[k][i] = EdgeBitsWordAvx2<_CMP_GT_OQ>(dv, rv, k);
+    for (int k = 5; k < 10; ++k) out[k][i] = EdgeBitsWordAvx2<_CMP_LE_OQ>(dv, rv, k);
+  }
+}
+#endif
+
+// The kernel for this processor: AVX2 where it has it (not in the sanitizer build, which
+// tests the SSE2 one), else SSE2, else the plain loop.
+EdgeBitsRowFn ChooseEdgeBitsRow() {
+#if defined(TARVELO_EDGE_BITS_AVX2)
+  if (__builtin_cpu_supports("avx2")) return EdgeBitsRowAvx2;
+#endif
+#if defined(__x86_64__) && defined(__SSE2__)
+  return EdgeBitsRowSse2;
+#else
+  return EdgeBitsRowPlain;
+#endif
 }
 
 TARVELO_VECTOR_CLONES int CountSet(const uint8_t* row, int n) {
@@ -140,13 +250,25 @@ int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const*
     return 1;
   }
   // Row buffers of each thread, kept, so a call allocates nothing once it has seen its
-  // widest image. A map without bytes is made in a row buffer and packed from there.
+  // widest image. d and ref hold the whole row (x = 0 .. w-1) and are padded with zeros
+  // to whole 64-pixel words.
+  const size_t padded = row_words * 64;
   thread_local std::vector<float> values;
-  thread_local std::vector<uint8_t> row_buffer;
-  if (values.size() < 2 * row_bytes) values.resize(2 * row_bytes);
-  if (row_buffer.size() < row_bytes) row_buffer.resize(row_bytes);
+  if (values.size() < 2 * padded) values.assign(2 * padded, 0.0f);
   float* d = values.data();
-  float* ref = values.data() + row_bytes;
+  float* ref = values.data() + padded;
+  static const EdgeBitsRowFn edge_bits_row = ChooseEdgeBitsRow();
+  // The inner area's columns 11 .. w-12 as a mask of each word.
+  auto inner_mask = [&](size_t i) {
+    uint64_t m = ~uint64_t{0};
+    const int base = static_cast<int>(i * 64);
+    if (base < 11) m &= ~uint64_t{0} << (11 - base);
+    const int end = w - 11;  // first column past the inner area
+    if (end <= base) return uint64_t{0};
+    if (end - base < 64) m &= (uint64_t{1} << (end - base)) - 1;
+    return m;
+  };
+  const size_t tail_word = static_cast<size_t>(w - 11) / 64;
   for (int y = 0; y < h; ++y) {
     if (y < 11 || y >= h - 11) {
       clear_row(y);
@@ -154,24 +276,38 @@ int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const*
     }
     // Only the inner area (11 pixels in from every edge) is mapped.
     const int n = w - 22;
-    EdgeRowValues(a[y] + 11, b[y] + 11, r[y] + 11, d, ref, n);
+    if (with_bits) {
+      EdgeRowValues(a[y], b[y], r[y], d, ref, w);
+      uint64_t* out[10];
+      for (int k = 0; k < 5; ++k) {
+        out[k] = positive_bits[k].row(y);
+        out[5 + k] = negative_bits[k].row(y);
+      }
+      edge_bits_row(d, ref, static_cast<int>(row_words), out);
+      for (int k = 0; k < 10; ++k) {
+        out[k][0] &= inner_mask(0);
+        for (size_t i = std::max<size_t>(tail_word, 1); i < row_words; ++i) out[k][i] &= inner_mask(i);
+      }
+      positive_counts[0] += CountBits(out[1], w);
+      negative_counts[0] += CountBits(out[5], w);
+    } else {
+      EdgeRowValues(a[y] + 11, b[y] + 11, r[y] + 11, d + 11, ref + 11, n);
+    }
+    // The byte maps asked for.
     for (int k = 0; k < 5; ++k) {
       for (int sign = 0; sign < 2; ++sign) {
         Rows const* maps = sign == 0 ? positive : negative;
-        uint8_t* out = maps[k] != nullptr ? maps[k][y] : row_buffer.data();
+        if (maps[k] == nullptr) continue;
+        uint8_t* out = maps[k][y];
         std::memset(out, 0, 11);
         std::memset(out + w - 11, 0, 11);
         if (sign == 0)
-          EdgeMapRow<true>(d, ref, out + 11, n, kPositiveAt[k]);
+          EdgeMapRow<true>(d + 11, ref + 11, out + 11, n, kPositiveAt[k]);
         else
-          EdgeMapRow<false>(d, ref, out + 11, n, kNegativeAt[k]);
-        if (with_bits) PackRowBits(out, w, (sign == 0 ? positive_bits : negative_bits)[k].row(y));
+          EdgeMapRow<false>(d + 11, ref + 11, out + 11, n, kNegativeAt[k]);
       }
     }
-    if (with_bits) {
-      positive_counts[0] += CountBits(positive_bits[1].row(y), w);
-      negative_counts[0] += CountBits(negative_bits[0].row(y), w);
-    } else {
+    if (!with_bits) {
       positive_counts[0] += CountSet(positive[1][y] + 11, n);
       negative_counts[0] += CountSet(negative[0][y] + 11, n);
     }
