@@ -87,8 +87,8 @@ CPlateFinder::CPlateFinder(int max_width, int max_height)
 
   m_labeller = std::make_unique<CRegionLabel>(26);
   m_strokeLabeller = std::make_unique<CRegionLabel>(0);
-  m_runs.reserve(static_cast<size_t>(w) * h / 16);
-  m_runLabeller = std::make_unique<CRunLabel>(m_runs.capacity());
+  m_runs.resize(static_cast<size_t>(w) * h / 16);
+  m_runLabeller = std::make_unique<CRunLabel>(m_runs.size());
   m_runRows.assign(static_cast<size_t>(h) + 1, 0);
   m_boxStage = std::make_unique<CharBoxStage>();
   m_boxStage2 = std::make_unique<CharBoxStage>();

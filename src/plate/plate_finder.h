@@ -149,8 +149,9 @@ class CPlateFinder {
   // in the scratch image and floods it with the region labeller.
   int LevelBlobsByRuns(int width, int height, int set, int level, PixelRect* blobs);
   int LevelBlobsByFlood(int width, int height, int set, int level, PixelRect* blobs);
-  // CleanBlobImage on the runs of a level's bits: m_runs and m_runRows receive the runs
-  // of the cleaned image.
+  // CleanBlobImage on the runs of a level's bits: m_runRows receives the first run of
+  // each row and their end (m_runRows[height]), m_runs the runs of the cleaned image
+  // (m_runs is a buffer: its size is its room, not the count).
   void CleanBlobRuns(int width, int height, const BitRows& level);
   // The bits of every byte level image (m_setRows, width x height), for stages driven on
   // levels painted as bytes. A frame's levels are made as bits; only level 2 of each set

@@ -169,31 +169,43 @@ void CloseBackgroundRows(int height, const int32_t* counts, int32_t* smooth, int
   }
 }
 
-// Appends the runs of set pixels of a row of bits (width pixels; the bits past it
-// clear): each run is found from the changes between neighbouring bits.
-void AppendRowRuns(const uint64_t* row, int width, std::vector<PixelRun>& runs) {
-  uint64_t carry = 0;  // the pixel left of the block
-  int start = 0;
+// Writes the runs of set pixels of a row of bits (width pixels; the bits past it clear)
+// from out on and returns their count. out has room for width / 2 + 2 runs. Each run
+// starts at a rising and ends before a falling change between neighbouring bits; the
+// starts and ends of a word are written in two loops of known length, so that the run
+// pattern costs no branch per run.
+int RowRuns(const uint64_t* row, int width, PixelRun* out) {
+  uint64_t carry = 0;  // the pixel left of the word: 1 when a run is open
+  int start = 0;       // where the open run began
+  int count = 0;
   const int words = (width + 63) / 64;
   for (int i = 0; i < words; ++i) {
     const uint64_t bits = row[i];
-    if ((bits | carry) == 0) continue;  // most blocks of a level are clear
+    if ((bits | carry) == 0) continue;  // most words of a level are clear
     const int base = i * 64;
-    // Bit j of change: pixel j differs from the pixel left of it.
-    uint64_t change = bits ^ ((bits << 1) | carry);
-    const int n = std::min(64, width - base);
-    if (n < 64) change &= (uint64_t{1} << n) - 1;
-    carry = bits >> 63;
-    while (change != 0) {
-      const int at = base + std::countr_zero(change);
-      change &= change - 1;
-      if ((bits >> (at - base)) & 1u)
-        start = at;
-      else
-        runs.push_back({start, at - 1});
+    const uint64_t left = (bits << 1) | carry;
+    uint64_t rise = bits & ~left;
+    uint64_t fall = ~bits & left;  // a run that reaches the width ends at its first clear bit
+    const int ends = std::popcount(fall);
+    const int starts = std::popcount(rise);
+    PixelRun* o = out + count;
+    for (int j = 0; j < ends; ++j) {
+      o[j].x1 = base + std::countr_zero(fall) - 1;
+      fall &= fall - 1;
     }
+    int j = 0;
+    if (carry) o[j++].x0 = start;
+    const uint64_t last_rise = rise;
+    for (int q = 0; q < starts; ++q, ++j) {
+      o[j].x0 = base + std::countr_zero(rise);
+      rise &= rise - 1;
+    }
+    if (j > ends && starts > 0) start = base + 63 - std::countl_zero(last_rise);  // a new run stays open
+    count += ends;
+    carry = bits >> 63;
   }
-  if (width > 0 && ((row[(width - 1) >> 6] >> ((width - 1) & 63)) & 1u)) runs.push_back({start, width - 1});
+  if (carry) out[count++] = {start, width - 1};  // the row ends inside a run (width % 64 == 0)
+  return count;
 }
 
 }  // namespace
@@ -244,16 +256,21 @@ void CPlateFinder::CleanBlobImage(int width, int height, Rows rows) {
 }
 
 void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
-  m_runs.clear();
   int32_t* row_start = m_runRows.data();
   const bool band = scale() == 2 && height >= 3;
   const int from = 50;
   const int to = width - 50;  // columns 50 .. width - 51
   int32_t* counts = m_rowCounts.data();
+  const size_t row_room = static_cast<size_t>(std::max(width, 0)) / 2 + 2;
+  int32_t total = 0;
   for (int y = 0; y < height; ++y) {
-    const int32_t start = static_cast<int32_t>(m_runs.size());
+    if (m_runs.size() < static_cast<size_t>(total) + row_room)
+      m_runs.resize(std::max(static_cast<size_t>(total) + row_room, 2 * m_runs.size()));
+    PixelRun* runs = m_runs.data();
+    const int32_t start = total;
     row_start[y] = start;
-    AppendRowRuns(level.row(y), width, m_runs);
+    const int32_t end = start + RowRuns(level.row(y), width, runs + start);
+    total = end;
     if (!band) continue;
     if (y == 0 || y == height - 1) {
       counts[y] = 0;
@@ -263,45 +280,53 @@ void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
     if (from < to) {
       // Single pixels between clear neighbours, and clear above (in the cleaned row above),
       // are noise.
-      PixelRun* runs = m_runs.data();
-      const int32_t end = static_cast<int32_t>(m_runs.size());
       int32_t above = row_start[y - 1];
       const int32_t above_end = start;
       int32_t kept = start;
+      // (Runs are kept and stretches counted without a branch per run: the run patterns
+      // of a level are too irregular to predict.)
       for (int32_t i = start; i < end; ++i) {
         const PixelRun r = runs[i];
+        bool keep = true;
         if (r.x0 == r.x1 && r.x0 >= from && r.x0 < to) {
           while (above < above_end && runs[above].x1 < r.x0) ++above;
-          if (above == above_end || runs[above].x0 > r.x0) continue;
+          keep = above != above_end && runs[above].x0 <= r.x0;
         }
-        runs[kept++] = r;
+        runs[kept] = r;
+        kept += keep ? 1 : 0;
       }
-      m_runs.resize(static_cast<size_t>(kept));
+      total = kept;
       // Stretches of background at least 39 pixels long, inside columns from .. to - 1.
       int x = from;
       for (int32_t i = start; i < kept; ++i) {
         const int a = std::max(runs[i].x0, from);
         const int b = std::min(runs[i].x1, to - 1);
-        if (a > b) continue;
-        if (a - x >= 39) ++n;
-        x = b + 1;
+        const bool inside = a <= b;
+        n += (inside && a - x >= 39) ? 1 : 0;
+        x = inside ? b + 1 : x;
       }
       if (to - x >= 39) ++n;
     }
     counts[y] = n;
   }
-  row_start[height] = static_cast<int32_t>(m_runs.size());
+  row_start[height] = total;
 
-  int32_t* closed = m_rowClosed.data();
-  if (band) CloseBackgroundRows(height, counts, m_rowSmooth.data(), closed);
-  // Rows of clutter lose their runs; long horizontal strokes keep only their last pixel.
+  // Long horizontal strokes keep only their last pixel.
   const int limit = 60 * scale();
   PixelRun* runs = m_runs.data();
+  if (!band) {
+    for (int32_t i = 0; i < total; ++i)
+      if (runs[i].x1 - runs[i].x0 >= limit) runs[i].x0 = runs[i].x1;
+    return;
+  }
+  // Rows of clutter lose their runs.
+  int32_t* closed = m_rowClosed.data();
+  CloseBackgroundRows(height, counts, m_rowSmooth.data(), closed);
   int32_t out = 0;
   for (int y = 0; y < height; ++y) {
     const int32_t begin = row_start[y], end = row_start[y + 1];
     row_start[y] = out;
-    if (band && y >= 2 && y <= height - 3 && closed[y] == 0) continue;
+    if (y >= 2 && y <= height - 3 && closed[y] == 0) continue;
     for (int32_t i = begin; i < end; ++i) {
       PixelRun r = runs[i];
       if (r.x1 - r.x0 >= limit) r.x0 = r.x1;
@@ -309,7 +334,6 @@ void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
     }
   }
   row_start[height] = out;
-  m_runs.resize(static_cast<size_t>(out));
 }
 
 void CPlateFinder::PackLevelBits(int width, int height) {
