@@ -220,8 +220,6 @@ class CPlateFinder {
   BitRows m_levelBits[2][kFinderLevels];   // every level of both sets as bits
   int32_t m_pixelCounts[2][kFinderLevels] = {};
 
-  std::vector<int32_t> m_windowTables[2];  // window sum -> mean of each pass's window
-  std::vector<int32_t> m_table9;       // s / 9, 2304 entries
   std::vector<int32_t> m_table49;      // s / 49, 12,544 entries
   std::vector<int32_t> m_table117;     // s / 117, 117 x 256 entries
 

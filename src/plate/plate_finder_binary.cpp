@@ -94,8 +94,7 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
   for (int pass = 0; pass < 2; ++pass) {
     m_windowW = pass == 0 ? 13 : 9;
     m_windowH = 9;
-    const std::vector<int32_t>& table = m_windowTables[pass];  // window sum -> mean
-    BoxFilterWithTable(width, height, work, mean, m_windowW, m_windowH, table.data());
+    BoxFilterMean(width, height, work, mean, m_windowW, m_windowH);
     FillUnwrittenMean(width, height, m_windowW, m_windowH, work, mean);
     for (int y = 0; y < height; ++y) {
       const uint8_t* wy = work[y];
@@ -106,7 +105,7 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
         dy[x] = static_cast<uint8_t>(d < 6 ? 6 : d);
       }
     }
-    BoxFilterWithTable(width, height, dev, dev_mean, m_windowW, m_windowH, table.data());
+    BoxFilterMean(width, height, dev, dev_mean, m_windowW, m_windowH);
     FillUnwrittenMean(width, height, m_windowW, m_windowH, dev, dev_mean);
     // Every level as bits; level 2 also as bytes.
     const int base = pass * m_levelsPerPass;
