@@ -261,6 +261,14 @@ void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
   const int to = width - 50;  // columns 50 .. width - 51
   int32_t* counts = m_rowCounts.data();
   const size_t row_room = static_cast<size_t>(std::max(width, 0)) / 2 + 2;
+  const int words = (std::max(width, 0) + 63) / 64;
+  const bool noise = band && from < to;
+  if (noise) {
+    // Columns from .. to - 1 of each word, and two rows of cleaned bits.
+    m_noiseBits.assign(3 * static_cast<size_t>(words), 0);
+    for (int x = from; x < to; ++x) m_noiseBits[static_cast<size_t>(x / 64)] |= uint64_t{1} << (x % 64);
+  }
+  const uint64_t* columns = m_noiseBits.data();
   int32_t total = 0;
   for (int y = 0; y < height; ++y) {
     if (m_runs.size() < static_cast<size_t>(total) + row_room)
@@ -268,7 +276,22 @@ void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
     PixelRun* runs = m_runs.data();
     const int32_t start = total;
     row_start[y] = start;
-    const int32_t end = start + RowRuns(level.row(y), width, runs + start);
+    const uint64_t* bits = level.row(y);
+    if (noise && y > 0 && y < height - 1) {
+      // Single pixels between clear neighbours, and clear above (in the cleaned row
+      // above), are noise. A pixel so cleared had both neighbours clear, so the rule
+      // holds for all pixels of a row at once.
+      uint64_t* clean = m_noiseBits.data() + words * (1 + (y & 1));
+      const uint64_t* above = y == 1 ? level.row(0) : m_noiseBits.data() + words * (1 + ((y - 1) & 1));
+      for (int i = 0; i < words; ++i) {
+        const uint64_t b = bits[i];
+        const uint64_t left = (b << 1) | (i > 0 ? bits[i - 1] >> 63 : 0);
+        const uint64_t right = (b >> 1) | (i + 1 < words ? bits[i + 1] << 63 : 0);
+        clean[i] = b & ~(b & ~left & ~right & ~above[i] & columns[i]);
+      }
+      bits = clean;
+    }
+    const int32_t end = start + RowRuns(bits, width, runs + start);
     total = end;
     if (!band) continue;
     if (y == 0 || y == height - 1) {
@@ -277,27 +300,11 @@ void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
     }
     int n = 0;
     if (from < to) {
-      // Single pixels between clear neighbours, and clear above (in the cleaned row above),
-      // are noise.
-      int32_t above = row_start[y - 1];
-      const int32_t above_end = start;
-      int32_t kept = start;
-      // (Runs are kept and stretches counted without a branch per run: the run patterns
-      // of a level are too irregular to predict.)
-      for (int32_t i = start; i < end; ++i) {
-        const PixelRun r = runs[i];
-        bool keep = true;
-        if (r.x0 == r.x1 && r.x0 >= from && r.x0 < to) {
-          while (above < above_end && runs[above].x1 < r.x0) ++above;
-          keep = above != above_end && runs[above].x0 <= r.x0;
-        }
-        runs[kept] = r;
-        kept += keep ? 1 : 0;
-      }
-      total = kept;
-      // Stretches of background at least 39 pixels long, inside columns from .. to - 1.
+      // Stretches of background at least 39 pixels long, inside columns from .. to - 1
+      // (counted without a branch per run: the run patterns of a level are too
+      // irregular to predict).
       int x = from;
-      for (int32_t i = start; i < kept; ++i) {
+      for (int32_t i = start; i < end; ++i) {
         const int a = std::max(runs[i].x0, from);
         const int b = std::min(runs[i].x1, to - 1);
         const bool inside = a <= b;
