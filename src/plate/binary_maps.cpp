@@ -217,7 +217,7 @@ int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const*
 
 namespace {
 
-int CountBits(const uint64_t* bits, int w) {
+TARVELO_VECTOR_CLONES int CountBits(const uint64_t* bits, int w) {
   int count = 0;
   for (int i = 0; i < (w + 63) / 64; ++i) count += std::popcount(bits[i]);
   return count;

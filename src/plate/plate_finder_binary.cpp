@@ -12,6 +12,7 @@
 #include "plate/plate_debug.h"
 #include "plate/plate_finder.h"
 #include "plate/rect_helpers.h"
+#include "plate/vector_clones.h"
 
 namespace plate {
 
@@ -254,7 +255,8 @@ void CPlateFinder::CleanBlobImage(int width, int height, Rows rows) {
   }
 }
 
-void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
+// (The AVX2 copy also has the processor's bit count for the runs' changes.)
+TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
   int32_t* row_start = m_runRows.data();
   const bool band = scale() == 2 && height >= 3;
   const int from = 50;
