@@ -11,6 +11,7 @@
 #include "plate/plate_front.h"
 #include "plate/plate_text.h"
 #include "platform/text.h"
+#include "support/plate_call.h"
 #include "support/plate_finder_coverage.h"
 
 namespace {
@@ -108,6 +109,39 @@ TEST(PlateReadFrame, BuiltInReadersReadAGeneratedFrameEndToEnd) {
   EXPECT_GE(serial_read, frames - 1);
   EXPECT_GE(whole, frames - 2);
   EXPECT_EQ(wrong, 0);
+}
+
+// Frames of the whole-plate benchmark (held-out faces and seeds) that were read wrongly,
+// each with the stage that went wrong, drawn as the benchmark draws them.
+struct MisreadFrame {
+  uint64_t seed;
+  int kind;
+  bool night;
+  const char* fault;
+};
+
+TEST(PlateReadFrame, FramesOnceReadWronglyAreReadExactly) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      // A narrow dark two-row plate: the finder's window cut the upper row's top, the 7's
+      // bar with it, and every level of both recognisers read 17 as 11.
+      {5010016, 1, false, "class digit 7 read as 1"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::FrameOptions o;
+    o.kind = f.kind;
+    o.night_chance = f.night ? 1.0 : 0.0;
+    o.faces = plategen::FaceSet::HeldOut;
+    plategen::Frame frame = plategen::RenderFrame(f.seed, o);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
+        << "seed " << f.seed << ": " << f.fault;
+  }
 }
 
 }  // namespace
