@@ -112,15 +112,17 @@ TEST(PlateReadFrame, BuiltInReadersReadAGeneratedFrameEndToEnd) {
 }
 
 // Frames of the whole-plate benchmark (held-out faces and seeds) that were read wrongly,
-// each with the stage that went wrong, drawn as the benchmark draws them.
+// each with the stage that went wrong, drawn as the benchmark draws them. Each is now read
+// exactly, or left incomplete (an unsure field unread), never read wrongly.
 struct MisreadFrame {
   uint64_t seed;
   int kind;
   bool night;
+  bool exact;  // read exactly now, not only no longer wrongly
   const char* fault;
 };
 
-TEST(PlateReadFrame, FramesOnceReadWronglyAreReadExactly) {
+TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
@@ -128,7 +130,13 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreReadExactly) {
   const MisreadFrame kFrames[] = {
       // A narrow dark two-row plate: the finder's window cut the upper row's top, the 7's
       // bar with it, and every level of both recognisers read 17 as 11.
-      {5010016, 1, false, "class digit 7 read as 1"},
+      {5010016, 1, false, true, "class digit 7 read as 1"},
+      // The region-name model voted 전남 / 전북 (provinces sure, first syllable not) and
+      // the first-syllable model read a syllable that is none of 경, 전, 충: its label was
+      // taken as a region code (대전).
+      {6010027, 1, true, false, "region read by a first syllable that names no province"},
+      {6020054, 2, true, false, "region read by a first syllable that names no province"},
+      {6000057, 0, true, false, "region read by a first syllable that names no province"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -139,8 +147,15 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreReadExactly) {
     plategen::Frame frame = plategen::RenderFrame(f.seed, o);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
-    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
-        << "seed " << f.seed << ": " << f.fault;
+    const std::string truth = frame.truth.text_cp949;
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    std::string padded = text;
+    padded.resize(16, ' ');
+    EXPECT_TRUE(text == truth || !IsPlateTextComplete(padded.data()))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
   }
 }
 
