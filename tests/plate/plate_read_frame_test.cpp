@@ -137,6 +137,8 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {6010027, 1, true, false, "region read by a first syllable that names no province"},
       {6020054, 2, true, false, "region read by a first syllable that names no province"},
       {6000057, 0, true, false, "region read by a first syllable that names no province"},
+      // A read the class digits 73, B read 78, and the merge took B's over A's.
+      {6010043, 1, true, true, "class digits taken from B over A's"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
