@@ -139,6 +139,11 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {6000057, 0, true, false, "region read by a first syllable that names no province"},
       // A read the class digits 73, B read 78, and the merge took B's over A's.
       {6010043, 1, true, true, "class digits taken from B over A's"},
+      // A 로 or 루 whose stroke layout took the consonant path: the consonant models know
+      // no ㄹ, and levels each unsure of it read ㅁ, ㅂ or ㅇ.
+      {5020003, 2, false, false, "ro read as mo on the consonant path"},
+      {6060005, 6, true, false, "ru read as bu on the consonant path"},
+      {5000028, 0, false, false, "ru read as u on the consonant path"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
