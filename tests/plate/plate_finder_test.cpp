@@ -495,6 +495,42 @@ TEST_F(VerifyTest, NewLayoutWithThinTallCharactersIsRejectedWithoutTheTests) {
   EXPECT_EQ(m.nScore, 0);
 }
 
+TEST_F(VerifyTest, AKind19RecordNeedsThePlateEdgeAboveItsRow) {
+  // Seven characters 30 x 40 (three class digits, a letter space, four serial digits):
+  // D = (100, 300) - (420, 340), Wd = 320. Test 2 looks at rows 274 to 295 over columns
+  // 100 to 323, test 3 at rows 343 to 361; test 1 at rows 341 and 342 over columns 196
+  // to 259, under the letter.
+  struct Case {
+    bool top_edge, ink_under_letter;
+    int score;
+  };
+  const Case cases[] = {
+      {true, false, 5},
+      {true, true, 5},    // test 1 alone fails: one failure is allowed
+      {false, false, 5},  // test 2 alone fails
+      {false, true, 0},   // tests 1 and 2 fail
+  };
+  for (const Case& c : cases) {
+    ClearLevels();
+    PLATEMATCHINFO m{};
+    m.byKind = 19;
+    const int lefts[7] = {100, 140, 180, 270, 310, 350, 390};
+    for (int k = 0; k < 7; ++k) {
+      m.rcChar[k] = {lefts[k], 300, lefts[k] + 30, 340};
+      Paint(CPlateFinder::kDark, 2, {lefts[k] + 10, 300, lefts[k] + 18, 340});
+    }
+    Paint(CPlateFinder::kDark, 2, {215, 300, 250, 338});  // the letter
+    m.rcBox = {100, 300, 420, 340};
+    m.nCount = 7;
+    m.nScore = 5;
+    if (c.top_edge) Paint(CPlateFinder::kDark, 2, {90, 285, 430, 287});
+    Paint(CPlateFinder::kDark, 2, {90, 352, 430, 354});  // the bottom edge
+    if (c.ink_under_letter) Paint(CPlateFinder::kDark, 2, {196, 340, 260, 344});
+    f->VerifyCandidatesByPlateModel(19, 1, &m);
+    EXPECT_EQ(m.nScore, c.score) << c.top_edge << c.ink_under_letter;
+  }
+}
+
 TEST_F(FinderTest, CountForegroundClampsItsRectangleToTheCrop) {
   ClearLevels();
   Paint(CPlateFinder::kDark, 2, {100, 100, 115, 115});
