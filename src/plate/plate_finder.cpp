@@ -261,7 +261,7 @@ void CPlateFinder::GetPlateBoxFromMatch(const PLATEMATCHINFO& match, PixelRect* 
         b.x0 = Round(L - 0.49 * W);
         b.x1 = Round(R + 0.16 * W);
         b.y0 = Round(T - H);
-        if (Ws < 115) b.y0 = Round(b.y0 + 0.2 * H);
+        if (Ws < 115) b.y0 = Round(b.y0 + 0.15 * H);
         b.y1 = Round(Bm + 0.5 * H);
       }
       break;

@@ -343,11 +343,14 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     const int kind_b = cands[m + i].pl_attr;
     if (!LetterIsOneOf(a, 6, {"도", "로", "모", "오", "머", "어", "마", "아", "루", "두", "주", "사", "배"}) &&
         (kind_b <= 4 || kind_b == 6)) {
+      // A's class digits stand when it read both: where the two read them differently, B
+      // was the one wrong (a 3 read as 8).
+      const size_t head = IsPlateTextRangeComplete(4, 6, a) ? 4 : 6;
       if (pass == 1) {
-        if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, 6);
+        if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, head);
         if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 8);
       } else {
-        if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, 6);
+        if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, head);
         if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 2);
         if (IsPlateTextRangeComplete(8, 12, b)) std::memcpy(a + 8, b + 8, 4);
       }

@@ -180,6 +180,16 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
     if (q < 0) return;
   }
   if (vote_ratio > RecogAParams().m_hanUncCutoff) return;
+  // The consonant models know no ㄹ: a 로 or 루 whose layout took this path is read as
+  // another consonant, mostly by levels that are each unsure. A consonant that fewer than
+  // half of its levels read surely is left unread.
+  int sure = 0, voted = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (m_layoutClasses[i] != layout_class || labels[i] != labels[q]) continue;
+    ++voted;
+    if (ratios[i] <= 0.75f) ++sure;
+  }
+  if (2 * sure < voted) return;
   int v = ScanHorizontalVowel(kind, kLetterLevels, m_layoutClasses, layout_class, q, labels, m_thirdW, m_thirdH,
                               m_thirdRows);
   if (m_lastStageResult != 1 && v == 0) v = 1;

@@ -493,6 +493,9 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
       result = south ? 'g' : 'h';
       break;
     default:
+      // Any other syllable names neither province of the code (a syllable label is no
+      // region code: 천 would write 대전): the region is left unread.
+      result = 0;
       break;
   }
   text[0] = result;

@@ -7,13 +7,17 @@
 //
 //   bench_plate_read [--frames N] [--seed S] [--kind K] [--day | --night]
 //                    [--faces held-out | training | all] [--threads T]
-//                    [--dump DIR] [--csv FILE]
+//                    [--dump DIR] [--csv FILE] [--seeds S1,S2,...] [--debug DIR]
 //
 // --frames is the number of frames per kind and light (default 100). --threads reads
 // frames on up to four recogniser instances at once; the time per frame stays the CPU
 // time of the thread that read it. --dump writes every frame read wrongly and, per kind,
 // the first frames left unread into DIR (the crop around the plate, PGM, with the truth
-// and the reading in its name list DIR/list.txt).
+// and the reading in its name list DIR/list.txt). --seeds reads only the frames of those
+// frame seeds (the first column of the CSV). --debug reads on one thread with recogniser
+// A's debug drawings on and writes the debug window of every frame not read exactly as
+// DIR/<seed>.png, with each page the readers drew before clearing the window as
+// DIR/<seed>_<page>.png (the digit crops, the letter area's levels, what each level read).
 #include <time.h>
 
 #include <algorithm>
@@ -21,15 +25,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "debug_canvas.h"
 #include "fonts.h"
 #include "frame_render.h"
 #include "plate/plate_front.h"
+#include "plate/plate_params.h"
 #include "plate/plate_text.h"
 #include "plate_kinds.h"
 #include "platform/text.h"
@@ -93,7 +102,8 @@ struct Job {
 void Usage() {
   std::fputs(
       "usage: bench_plate_read [--frames N] [--seed S] [--kind K] [--day | --night]\n"
-      "                        [--faces held-out | training | all] [--threads T] [--dump DIR] [--csv FILE]\n",
+      "                        [--faces held-out | training | all] [--threads T] [--dump DIR] [--csv FILE]\n"
+      "                        [--seeds S1,S2,...] [--debug DIR]\n",
       stderr);
 }
 
@@ -120,6 +130,8 @@ int main(int argc, char** argv) {
   plategen::FaceSet faces = plategen::FaceSet::HeldOut;
   std::string dump;
   std::string csv;
+  std::string debug_dir;
+  std::set<uint64_t> only_seeds;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool value = i + 1 < argc;
@@ -151,6 +163,11 @@ int main(int argc, char** argv) {
       dump = argv[++i];
     } else if (a == "--csv" && value) {
       csv = argv[++i];
+    } else if (a == "--seeds" && value) {
+      std::stringstream list(argv[++i]);
+      for (std::string one; std::getline(list, one, ',');) only_seeds.insert(std::strtoull(one.c_str(), nullptr, 10));
+    } else if (a == "--debug" && value) {
+      debug_dir = argv[++i];
     } else {
       Usage();
       return 2;
@@ -162,7 +179,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no typeface in the chosen set\n");
     return 2;
   }
+  if (!debug_dir.empty()) {
+    threads = 1;
+    std::filesystem::create_directories(debug_dir);
+  }
   plate::CreatePlateRecognizers(threads, kW, kH);
+  plateread::DebugCanvas canvas;
 
   std::vector<int> kinds;
   for (const auto& k : plategen::PlateKinds())
@@ -175,7 +197,11 @@ int main(int argc, char** argv) {
   for (int night = 0; night < 2; ++night)
     if (lights & (1 << night))
       for (int kind : kinds)
-        for (int i = 0; i < frames; ++i) jobs.push_back({night, kind, i});
+        for (int i = 0; i < frames; ++i) {
+          const uint64_t s = static_cast<uint64_t>(seed) + static_cast<uint64_t>(night) * 1000000u +
+                             static_cast<uint64_t>(kind) * 10000u + static_cast<uint64_t>(i);
+          if (only_seeds.empty() || only_seeds.count(s)) jobs.push_back({night, kind, i});
+        }
 
   std::mutex mu;
   std::map<std::pair<int, int>, Tally> tallies;
@@ -196,9 +222,19 @@ int main(int argc, char** argv) {
       options.night_chance = job.night ? 1.0 : 0.0;
       options.faces = faces;
       plategen::Frame frame = plategen::RenderFrame(frame_seed, options);
+      if (!debug_dir.empty()) {
+        canvas.Clear();
+        canvas.KeepPages(debug_dir + "/" + std::to_string(static_cast<unsigned long long>(frame_seed)));
+        plate::SetDebugDisplay(&canvas);
+        plate::RecogAParams().m_debugLevel = 2;
+      }
       const double t0 = ThreadMs();
       caller.ReadImage(frame.pixels.data(), kW, kH, kRefPlateWidth, instance);
       const double ms = ThreadMs() - t0;
+      if (!debug_dir.empty()) {
+        plate::RecogAParams().m_debugLevel = 0;
+        plate::SetDebugDisplay(nullptr);
+      }
 
       const std::string truth = frame.truth.text_cp949;
       const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
@@ -226,6 +262,8 @@ int main(int argc, char** argv) {
       t.ms += ms;
       t.worst_ms = std::max(t.worst_ms, ms);
       const char* result = exact ? "exact" : complete ? "wrong" : "unread";
+      if (!debug_dir.empty() && !exact)
+        canvas.Save(debug_dir + "/" + std::to_string(static_cast<unsigned long long>(frame_seed)) + ".png");
       if (csv_file)
         std::fprintf(csv_file, "%llu,%d,%d,%s,%d,%s,%s,%s,%d,%.2f\n", static_cast<unsigned long long>(frame_seed),
                      job.kind, job.night, frame.truth.face_name.c_str(), found ? 1 : 0, result,

@@ -292,9 +292,37 @@ TEST_F(FrontTest, RecogniserBReadsTheCandidateCopyAndItsReadingMergesIntoA) {
   ASSERT_EQ(readers_.b_calls, 1);
   EXPECT_EQ(readers_.b_inputs[0].byBWidthMark, 156);
   EXPECT_EQ(readers_.b_inputs[0].pl_attr, 2);
-  // A's letter is not one B may replace, B's kind is 2: B's region, class, letter and serial
-  // win.
-  EXPECT_EQ(rec.Text(), "부산34나5678");
+  // A's letter is not one B may replace, B's kind is 2: B's region, letter and serial win;
+  // A's class digits, read whole, stand.
+  EXPECT_EQ(rec.Text(), "부산12나5678");
+}
+
+// The merge takes B's region, and B's class digits only where A did not read both of its
+// own: where the two read them differently, A's were the right ones.
+TEST_F(FrontTest, ClassDigitsComeFromBOnlyWhereANotReadThemWhole) {
+  struct Case {
+    const char* a;
+    const char* want;
+  } cases[] = {
+      {"    12나3456", "부산12나5678"},
+      {"    1?나3456", "부산34나5678"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    Record rec(*two_candidates_);
+    readers_ = ScriptedReaders();
+    rec.Reset(156);
+    readers_.a = [&](int call, PLATECANDINFO* cand, Rows w, char* t) {
+      Read(cand, w, t, call == 0 ? c.a : "", call == 0 ? 0 : 9, 0.2f, 10);
+      if (call == 0) cand->rcPlate = {100, 100, 300, 200};
+    };
+    readers_.b = [](int, PLATECANDINFO* cand, Rows, char* t) {
+      std::memcpy(t, "부산34나5678", 12);
+      cand->fScore = 9.0f;
+    };
+    rec.Recognize();
+    EXPECT_EQ(rec.Text(), c.want);
+  }
 }
 
 // A letter only one recogniser backs up, or that the plate's kind cannot carry, is left

@@ -11,6 +11,7 @@
 #include "plate/plate_front.h"
 #include "plate/plate_text.h"
 #include "platform/text.h"
+#include "support/plate_call.h"
 #include "support/plate_finder_coverage.h"
 
 namespace {
@@ -108,6 +109,61 @@ TEST(PlateReadFrame, BuiltInReadersReadAGeneratedFrameEndToEnd) {
   EXPECT_GE(serial_read, frames - 1);
   EXPECT_GE(whole, frames - 2);
   EXPECT_EQ(wrong, 0);
+}
+
+// Frames of the whole-plate benchmark (held-out faces and seeds) that were read wrongly,
+// each with the stage that went wrong, drawn as the benchmark draws them. Each is now read
+// exactly, or left incomplete (an unsure field unread), never read wrongly.
+struct MisreadFrame {
+  uint64_t seed;
+  int kind;
+  bool night;
+  bool exact;  // read exactly now, not only no longer wrongly
+  const char* fault;
+};
+
+TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      // A narrow dark two-row plate: the finder's window cut the upper row's top, the 7's
+      // bar with it, and every level of both recognisers read 17 as 11.
+      {5010016, 1, false, true, "class digit 7 read as 1"},
+      // The region-name model voted 전남 / 전북 (provinces sure, first syllable not) and
+      // the first-syllable model read a syllable that is none of 경, 전, 충: its label was
+      // taken as a region code (대전).
+      {6010027, 1, true, false, "region read by a first syllable that names no province"},
+      {6020054, 2, true, false, "region read by a first syllable that names no province"},
+      {6000057, 0, true, false, "region read by a first syllable that names no province"},
+      // A read the class digits 73, B read 78, and the merge took B's over A's.
+      {6010043, 1, true, true, "class digits taken from B over A's"},
+      // A 로 or 루 whose stroke layout took the consonant path: the consonant models know
+      // no ㄹ, and levels each unsure of it read ㅁ, ㅂ or ㅇ.
+      {5020003, 2, false, false, "ro read as mo on the consonant path"},
+      {6060005, 6, true, false, "ru read as bu on the consonant path"},
+      {5000028, 0, false, false, "ru read as u on the consonant path"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::FrameOptions o;
+    o.kind = f.kind;
+    o.night_chance = f.night ? 1.0 : 0.0;
+    o.faces = plategen::FaceSet::HeldOut;
+    plategen::Frame frame = plategen::RenderFrame(f.seed, o);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string truth = frame.truth.text_cp949;
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    std::string padded = text;
+    padded.resize(16, ' ');
+    EXPECT_TRUE(text == truth || !IsPlateTextComplete(padded.data()))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
 }
 
 }  // namespace

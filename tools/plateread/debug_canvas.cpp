@@ -29,6 +29,12 @@ void DebugCanvas::Clear() {
   calls_ = 0;
 }
 
+void DebugCanvas::KeepPages(const std::string& prefix) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  page_prefix_ = prefix;
+  page_ = 0;
+}
+
 bool DebugCanvas::Save(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   return image_.save(QString::fromStdString(path));
@@ -60,6 +66,9 @@ void DebugCanvas::Rect(int x0, int y0, int x1, int y1, int colour) {
 
 void DebugCanvas::FillRect(int x0, int y0, int x1, int y1, int colour) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!page_prefix_.empty() && calls_ > 0 && std::min(x0, x1) <= 0 && std::min(y0, y1) <= 0 &&
+      std::abs(x1 - x0) >= image_.width() && std::abs(y1 - y0) >= image_.height())
+    image_.save(QString::fromStdString(page_prefix_ + "_" + std::to_string(page_++) + ".png"));
   ++calls_;
   QPainter p(&image_);
   p.fillRect(std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0), Palette(colour));

@@ -24,12 +24,17 @@ class DebugCanvas : public plate::DebugDisplay {
 
   void Clear();
   bool Save(const std::string& path);
+  // With a prefix set, a fill of the whole window (the readers clear it between stages)
+  // first saves what was drawn since the last clear as <prefix>_<page>.png.
+  void KeepPages(const std::string& prefix);
   int calls() const { return calls_; }
 
  private:
   std::mutex mutex_;
   QImage image_;
   int calls_ = 0;
+  std::string page_prefix_;
+  int page_ = 0;
 };
 
 }  // namespace plateread
