@@ -274,9 +274,11 @@ std::string SimConfigPath();
 std::shared_ptr<SimBackend> LoadSimBackend(const std::string& ini_path);
 
 // Hardware trigger pulses from another process (a DTU simulator run as a program of its
-// own): one datagram "<address> <line>" to <station root>/run/sim-camera-triggers.
+// own): one datagram "<address> <line> [<tag> [<pulse ms>]]" to <station
+// root>/run/sim-camera-triggers; the pulse's time is the sender's steady clock (the
+// station's clock), the frame's time stamp.
 std::string SimTriggerSocketPath();
-// Sends one pulse ("<address> <line> <tag>" with a tag); true when the datagram was
+// Sends one pulse ("<address> <line> <tag> <now ms>"); true when the datagram was
 // delivered to a listening station.
 bool SendSimHardwareTrigger(const IPAddress& address, unsigned line, uint64_t tag = 0);
 // The installed backend when it is a simulated one (for the simulators that raise
