@@ -461,10 +461,21 @@ bool CPointGreyClass::LoopFrameFits(uint64_t exposed_ms, uint64_t entry_ms, uint
   return true;
 }
 
+bool CPointGreyClass::LoopSecondFrameFits(uint64_t exposed_ms, uint64_t entry_ms, uint64_t last_event_ms,
+                                          int tolerance_ms) {
+  if (exposed_ms == 0 || entry_ms == 0) return true;
+  const uint64_t tolerance = static_cast<uint64_t>(std::max(tolerance_ms, 0));
+  return exposed_ms + tolerance >= entry_ms && exposed_ms <= std::max(entry_ms, last_event_ms) + tolerance;
+}
+
 bool CPointGreyClass::LoopFrameFitsVehicle(int camera, uint64_t exposed_ms) const {
   if (camera < 0 || camera >= 4) return true;
   const CLocalMemorySet* lm = m_pEnforceSet->m_pLocalMemorySet;
   const int tolerance = lm != nullptr ? lm->DTU_IMAGE_MATCHING_TIME : 900;
+  // The capture process's cut state: 1 while a two-image vehicle waits for its second cut.
+  if (ThreeCut_InOutInfo[camera] == 1) {
+    return LoopSecondFrameFits(exposed_ms, nLoopTriggerMs[camera], nLoopLastEventMs[camera], tolerance);
+  }
   return LoopFrameFits(exposed_ms, nLoopTriggerMs[camera], nLoopPrevTriggerMs[camera], tolerance);
 }
 
@@ -472,6 +483,11 @@ void CPointGreyClass::NoteLoopEntry(int camera, uint64_t received_ms) {
   if (camera < 0 || camera >= 4) return;
   nLoopPrevTriggerMs[camera] = nLoopTriggerMs[camera];
   nLoopTriggerMs[camera] = received_ms;
+  nLoopLastEventMs[camera] = 0;
+}
+
+void CPointGreyClass::NoteLoopEvent(int camera, uint64_t received_ms) {
+  if (camera >= 0 && camera < 4) nLoopLastEventMs[camera] = received_ms;
 }
 
 void CPointGreyClass::DropLoopFrame(int camera, uint64_t exposed_ms) {

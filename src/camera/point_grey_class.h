@@ -194,10 +194,17 @@ class CPointGreyClass : public CCreateMMF {
   // A time of 0 (not known) is not checked.
   static constexpr uint64_t kLoopFrameAfterEntryMs = 50;
   static bool LoopFrameFits(uint64_t exposed_ms, uint64_t entry_ms, uint64_t previous_entry_ms, int tolerance_ms);
+  // A two-image vehicle's second frame (its first cut taken) follows a later pulse: it is
+  // exposed no more than `tolerance_ms` before the vehicle's entry frame came in and after
+  // no more than `tolerance_ms` after its last frame (exit or image check; the entry when
+  // none came yet).
+  static bool LoopSecondFrameFits(uint64_t exposed_ms, uint64_t entry_ms, uint64_t last_event_ms, int tolerance_ms);
   // The check for camera index `camera` (under its trigger lock).
   bool LoopFrameFitsVehicle(int camera, uint64_t exposed_ms) const;
   // A new vehicle's entry frame that came in at received_ms (under the trigger lock).
   void NoteLoopEntry(int camera, uint64_t received_ms);
+  // Its exit or image-check frame.
+  void NoteLoopEvent(int camera, uint64_t received_ms);
 
   // --- State (see the file comment).
   CLocalInfoSet* m_pEnforceSet;
@@ -213,6 +220,7 @@ class CPointGreyClass : public CCreateMMF {
   // grab loops, both under the camera's trigger lock.
   uint64_t nLoopTriggerMs[4] = {};
   uint64_t nLoopPrevTriggerMs[4] = {};
+  uint64_t nLoopLastEventMs[4] = {};  // the current vehicle's last exit or image-check frame
   TIMEB32 TriggerImageTime[4] = {};
   int nShutterLevel[4] = {};
   int nGainValue[4] = {};

@@ -555,6 +555,22 @@ TEST(CameraDriver, ALoopFrameFitsTheVehicleWhoseEntryCameInJustAfterItsExposure)
   for (const Case& c : cases) {
     EXPECT_EQ(CPointGreyClass::LoopFrameFits(c.exposed, c.entry, c.previous, c.tolerance), c.fits) << c.name;
   }
+  // A two-image vehicle's second frame: within the matching time of its entry and its
+  // last frame (exit or image check).
+  struct SecondCase {
+    const char* name;
+    uint64_t exposed, entry, last_event;
+    bool fits;
+  } second[] = {
+      {"after the image check", 10700, 10005, 10600, true},
+      {"the matching time after the image check", 11500, 10005, 10600, true},
+      {"later than that", 11501, 10005, 10600, false},
+      {"no exit yet, within the matching time of the entry", 10800, 10005, 0, true},
+      {"before the entry by more than the matching time", 9000, 10005, 10600, false},
+  };
+  for (const SecondCase& c : second) {
+    EXPECT_EQ(CPointGreyClass::LoopSecondFrameFits(c.exposed, c.entry, c.last_event, 900), c.fits) << c.name;
+  }
 }
 
 // Under load a vehicle's frame can come after the next vehicle's entry frame: its time of

@@ -438,7 +438,7 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
   void EntryFrame(const TriggerForm& form, int cam, int row, int slot, const BYTE* work, const BYTE* payload, int size,
                   uint64_t received_ms);
   void ExitFrame(const TriggerForm& form, BYTE opcode, int cam, int row, int slot, const BYTE* work,
-                 const BYTE* payload, int size);
+                 const BYTE* payload, int size, uint64_t received_ms);
   void MatchVehicle(const TriggerForm& form, int cam, int slot, int table_index, bool two_images, const BYTE* work);
   void ImageBeforeTrigger(const TriggerForm& form, int cam);
   void DropVehicleWithoutImage(const TriggerForm& form, int cam, int entry_index);

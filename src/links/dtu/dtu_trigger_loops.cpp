@@ -335,7 +335,7 @@ void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, con
   if (inout == 1) {
     EntryFrame(form, cam, row, slot, work, payload, size, received_ms);
   } else {
-    ExitFrame(form, opcode, cam, row, slot, work, payload, size);
+    ExitFrame(form, opcode, cam, row, slot, work, payload, size, received_ms);
   }
 }
 
@@ -494,7 +494,7 @@ void CDtuControl::ImageBeforeTrigger(const TriggerForm& form, int cam) {
 }
 
 void CDtuControl::ExitFrame(const TriggerForm& form, BYTE opcode, int cam, int row, int slot, const BYTE* work,
-                            const BYTE* payload, int size) {
+                            const BYTE* payload, int size, uint64_t received_ms) {
   CLocalInfoSet& s = *m_pEnforceSet;
   CameraDtuInfo& block = e_CameraDtuMMF[cam];
   DtuTriggerInfo& r = block.DtuDataInfo[slot];
@@ -519,6 +519,8 @@ void CDtuControl::ExitFrame(const TriggerForm& form, BYTE opcode, int cam, int r
     return;
   }
 
+  // A two-image vehicle's second frame comes with its exit or image check.
+  if (form.loop && m_pPointGrey != nullptr) m_pPointGrey->NoteLoopEvent(cam, received_ms);
   const BYTE kind = work[0];
   r.byTriggerIndex = static_cast<BYTE>(exit_index);
   if (form.loop || kind != 4) r.byImageKind = VehicleKindLetter(kind, s.THIS_PROGRAM_KIND, r.byImageKind);

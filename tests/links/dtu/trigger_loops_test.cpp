@@ -192,10 +192,12 @@ TEST(TriggerLoops, LoopFormEntriesNoteWhenTheyCameInForTheGrabLoop) {
   clock.Advance(200);
   d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 2, 13, 1).data());
   EXPECT_EQ(t.driver->nLoopTriggerMs[0], 5000u);
+  EXPECT_EQ(t.driver->nLoopLastEventMs[0], 5200u);  // the exit
   clock.Advance(100);
   d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 14, 1).data());
   EXPECT_EQ(t.driver->nLoopTriggerMs[0], 5300u);
   EXPECT_EQ(t.driver->nLoopPrevTriggerMs[0], 5000u);
+  EXPECT_EQ(t.driver->nLoopLastEventMs[0], 0u);
   EXPECT_EQ(t.driver->nImageTriggerIndex[0], 14);
   d.ReceivedViolationVehicleData(0x23, 16, Vehicle(1, 1, 41, 3).data());  // a radar station's frame
   EXPECT_EQ(t.driver->nLoopTriggerMs[1], 0u);
