@@ -410,6 +410,19 @@ int CPointGreyClass::RetrieveFrame(int p, camsdk::Image& raw, const char* loop_n
 
 bool CPointGreyClass::CanServe(int camera) const { return camera >= 0 && camera < CameraCount(); }
 
+bool CPointGreyClass::HasOwnGrabLoop(int camera) const {
+  for (int p = 1; p < m_nCameraTableSize && p < 4; ++p) {
+    if (camNo[p] == camera && bGrabRunning[p]) return true;
+  }
+  return false;
+}
+
+bool CPointGreyClass::LoopVehicleFrame(int camera) const {
+  // Continuous and background frames belong to no vehicle.
+  const CLocalInfoSet& s = *m_pEnforceSet;
+  return LoadShared(s.m_bContImage[camera]) == 0 && LoadShared(s.m_bBackImage[camera]) == 0;
+}
+
 bool CPointGreyClass::FrameWanted(int camera) const {
   const CLocalInfoSet& s = *m_pEnforceSet;
   return LoadShared(s.bRadarImageRecv[camera]) == 0 || LoadShared(s.bDtuImageRecv[camera]) == 1 ||
@@ -433,6 +446,61 @@ int CPointGreyClass::FrameEventGapMs(const TIMEB32& tc, const TIMEB32& td, int* 
   if (seconds != nullptr) *seconds = static_cast<int>(std::min<int64_t>(s, INT32_MAX));
   if (millis != nullptr) *millis = m;
   return gap;
+}
+
+bool CPointGreyClass::LoopFrameFits(uint64_t exposed_ms, uint64_t entry_ms, uint64_t previous_entry_ms,
+                                    int tolerance_ms) {
+  if (exposed_ms == 0 || entry_ms == 0) return true;
+  const uint64_t tolerance = static_cast<uint64_t>(std::max(tolerance_ms, 0));
+  uint64_t slack = std::min<uint64_t>(kLoopFrameAfterEntryMs, tolerance);
+  if (previous_entry_ms != 0 && previous_entry_ms < entry_ms) slack = std::min(slack, (entry_ms - previous_entry_ms) / 2);
+  if (exposed_ms > entry_ms + slack) return false;  // a later pulse's frame
+  if (exposed_ms + tolerance < entry_ms) return false;  // too long before its entry frame
+  // Exposed before the previous entry frame came in (or just after it): that vehicle's.
+  if (previous_entry_ms != 0 && exposed_ms <= previous_entry_ms + slack) return false;
+  return true;
+}
+
+bool CPointGreyClass::LoopSecondFrameFits(uint64_t exposed_ms, uint64_t entry_ms, uint64_t last_event_ms,
+                                          int tolerance_ms) {
+  if (exposed_ms == 0 || entry_ms == 0) return true;
+  const uint64_t tolerance = static_cast<uint64_t>(std::max(tolerance_ms, 0));
+  return exposed_ms + tolerance >= entry_ms && exposed_ms <= std::max(entry_ms, last_event_ms) + tolerance;
+}
+
+bool CPointGreyClass::LoopFrameFitsVehicle(int camera, uint64_t exposed_ms) const {
+  if (camera < 0 || camera >= 4) return true;
+  const CLocalMemorySet* lm = m_pEnforceSet->m_pLocalMemorySet;
+  const int tolerance = lm != nullptr ? lm->DTU_IMAGE_MATCHING_TIME : 900;
+  // The capture process's cut state: 1 while a two-image vehicle waits for its second cut.
+  if (ThreeCut_InOutInfo[camera] == 1) {
+    return LoopSecondFrameFits(exposed_ms, nLoopTriggerMs[camera], nLoopLastEventMs[camera], tolerance);
+  }
+  return LoopFrameFits(exposed_ms, nLoopTriggerMs[camera], nLoopPrevTriggerMs[camera], tolerance);
+}
+
+void CPointGreyClass::NoteLoopEntry(int camera, uint64_t received_ms) {
+  if (camera < 0 || camera >= 4) return;
+  nLoopPrevTriggerMs[camera] = nLoopTriggerMs[camera];
+  nLoopTriggerMs[camera] = received_ms;
+  nLoopLastEventMs[camera] = 0;
+}
+
+void CPointGreyClass::NoteLoopEvent(int camera, uint64_t received_ms) {
+  if (camera >= 0 && camera < 4) nLoopLastEventMs[camera] = received_ms;
+}
+
+void CPointGreyClass::DropLoopFrame(int camera, uint64_t exposed_ms) {
+  const auto offset = [exposed_ms](uint64_t entry) {
+    return entry == 0 ? 0LL : static_cast<long long>(exposed_ms) - static_cast<long long>(entry);
+  };
+  char text[224];
+  std::snprintf(text, sizeof(text),
+                "[MainCam_Loop] >> nCamNo[%d] frame exposed %+lld ms from the entry of trigger [%d] (%+lld ms from the "
+                "one before) fits no waiting vehicle: dropped",
+                camera, offset(nLoopTriggerMs[camera]), nImageTriggerIndex[camera], offset(nLoopPrevTriggerMs[camera]));
+  DebugTraceF("%s", text);
+  WriteSystemLog(text);
 }
 
 bool CPointGreyClass::WaitThreeMegaGate(int p, int camera) {
@@ -534,10 +602,15 @@ int CPointGreyClass::DoGrabLoopOne() {
       const int detector = s.DETECTOR_KIND;
       // The trigger states are read under the camera's trigger lock: a trigger loop that
       // is still taking a vehicle's entry frame finishes it before the frame is judged.
+      // On a loop station the frame must also fit the waiting vehicle's entry in time.
+      const uint64_t exposed = raw.GetTimeStamp();
       bool taken = false;
+      int misfit = -1;  // the camera index whose vehicle the frame did not fit
       {
         std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(i));
-        if (FrameWanted(i)) {
+        if (FrameWanted(i) && detector == 1 && LoopVehicleFrame(i) && !LoopFrameFitsVehicle(i, exposed)) {
+          misfit = i;
+        } else if (FrameWanted(i)) {
           taken = true;
           StoreShared(s.bDtuImageRecv[i], 2);
           StoreShared(s.bRadarImageRecv[i], 2);
@@ -549,10 +622,16 @@ int CPointGreyClass::DoGrabLoopOne() {
           }
         }
       }
-      if (!taken && CanServe(1)) {
-        // The second enforcement camera, served by this physical camera (its own lock).
+      // The second enforcement camera, served by this physical camera (its own lock), when
+      // no grab loop of its own serves it: another camera's frame is not its vehicle's.
+      if (!taken && CanServe(1) && !HasOwnGrabLoop(1)) {
         std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(1));
-        if (LoadShared(s.bDtuImageRecv[1]) == 1 || LoadShared(s.bRadarImageRecv[1]) == 1) {
+        const bool wanted = LoadShared(s.bDtuImageRecv[1]) == 1 || LoadShared(s.bRadarImageRecv[1]) == 1;
+        if (wanted && detector == 1 && LoopVehicleFrame(1) && !LoopFrameFitsVehicle(1, exposed)) {
+          if (misfit < 0) misfit = 1;
+        } else if (wanted) {
+          taken = true;
+          misfit = -1;
           StoreShared(s.bDtuImageRecv[1], 2);
           StoreShared(s.bRadarImageRecv[1], 2);
           if (detector == 1) {
@@ -562,6 +641,10 @@ int CPointGreyClass::DoGrabLoopOne() {
             CaptureImagePocess2(1, pixels);
           }
         }
+      }
+      if (!taken && misfit >= 0) {
+        std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(misfit));
+        DropLoopFrame(misfit, exposed);
       }
     }
   }
@@ -624,7 +707,9 @@ int CPointGreyClass::DoGrabLoopTwo() {
       // carries the speeds, as the first camera's do (the radar form would queue them with
       // the entry frame, which has none).
       std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(i));  // see DoGrabLoopOne
-      if (FrameWanted(i)) {
+      if (FrameWanted(i) && LoopVehicleFrame(i) && !LoopFrameFitsVehicle(i, raw.GetTimeStamp())) {
+        DropLoopFrame(i, raw.GetTimeStamp());
+      } else if (FrameWanted(i)) {
         StoreShared(s.bDtuImageRecv[i], 2);
         StoreShared(s.bRadarImageRecv[i], 2);
         DebugTraceF("CaptureImagePocess1 !!! bDtuImageRecv[%d][%d]", i, LoadShared(s.bDtuImageRecv[i]));

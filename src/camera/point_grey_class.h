@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,6 +185,27 @@ class CPointGreyClass : public CCreateMMF {
   // seconds and milliseconds differences the log lines show.
   static int FrameEventGapMs(const TIMEB32& tc, const TIMEB32& td, int* seconds, int* millis);
 
+  // Loop stations pair a frame with the vehicle whose entry frame came last. Under load a
+  // frame can come after the next vehicle's entry frame; its exposure time tells it apart.
+  // A camera exposes at the DTU's pulse, which the entry frame reports: a vehicle's frame
+  // is exposed before its entry frame comes in (kLoopFrameAfterEntryMs of slack, at most
+  // half the gap to the camera's previous entry), after the previous vehicle's entry
+  // frame came in, and at most `tolerance_ms` (DTU_IMAGE_MATCHING_TIME) before its own.
+  // A time of 0 (not known) is not checked.
+  static constexpr uint64_t kLoopFrameAfterEntryMs = 50;
+  static bool LoopFrameFits(uint64_t exposed_ms, uint64_t entry_ms, uint64_t previous_entry_ms, int tolerance_ms);
+  // A two-image vehicle's second frame (its first cut taken) follows a later pulse: it is
+  // exposed no more than `tolerance_ms` before the vehicle's entry frame came in and after
+  // no more than `tolerance_ms` after its last frame (exit or image check; the entry when
+  // none came yet).
+  static bool LoopSecondFrameFits(uint64_t exposed_ms, uint64_t entry_ms, uint64_t last_event_ms, int tolerance_ms);
+  // The check for camera index `camera` (under its trigger lock).
+  bool LoopFrameFitsVehicle(int camera, uint64_t exposed_ms) const;
+  // A new vehicle's entry frame that came in at received_ms (under the trigger lock).
+  void NoteLoopEntry(int camera, uint64_t received_ms);
+  // Its exit or image-check frame.
+  void NoteLoopEvent(int camera, uint64_t received_ms);
+
   // --- State (see the file comment).
   CLocalInfoSet* m_pEnforceSet;
   CFileManage* m_pFileManage;
@@ -193,6 +215,12 @@ class CPointGreyClass : public CCreateMMF {
   BYTE* pMirrorImage[4] = {};
   int nImageTriggerIndex[4] = {};
   int nOldTriggerIndex[4] = {-1, -1, -1, -1};
+  // Loop stations: when the entry frames of each camera's current and previous vehicle
+  // came in (station clock ms, 0: none yet). Written by the trigger loops and read by the
+  // grab loops, both under the camera's trigger lock.
+  uint64_t nLoopTriggerMs[4] = {};
+  uint64_t nLoopPrevTriggerMs[4] = {};
+  uint64_t nLoopLastEventMs[4] = {};  // the current vehicle's last exit or image-check frame
   TIMEB32 TriggerImageTime[4] = {};
   int nShutterLevel[4] = {};
   int nGainValue[4] = {};
@@ -243,6 +271,11 @@ class CPointGreyClass : public CCreateMMF {
   // The 3-megapixel gate and time check of loops one and two; false drops the frame.
   bool WaitThreeMegaGate(int p, int camera);
   bool FrameWanted(int camera) const;
+  bool LoopVehicleFrame(int camera) const;
+  // Whether a grab loop other than loop one serves camera index `camera`.
+  bool HasOwnGrabLoop(int camera) const;
+  // Drops a frame that fits no waiting vehicle of a loop station, with a system-log line.
+  void DropLoopFrame(int camera, uint64_t exposed_ms);
   bool CanServe(int camera) const;
   void SendWatchdogRestart();
   void WriteSystemLog(const char* text);

@@ -88,6 +88,7 @@ Image& Image::operator=(const Image& other) {
   stride_ = other.stride_;
   format_ = other.format_;
   frame_counter_ = other.frame_counter_;
+  time_stamp_ms_ = other.time_stamp_ms_;
   EnsureCapacity(other.capacity_);
   if (other.capacity_ > 0) std::memcpy(buffer_.get(), other.buffer_.get(), other.capacity_);
   return *this;
@@ -131,6 +132,7 @@ Error Image::Convert(PixelFormat format, Image* dest) const {
   Error err = dest->SetDimensions(rows_, cols_, 0, PixelFormat::kMono8);
   if (err != ErrorType::kOk) return err;
   dest->frame_counter_ = frame_counter_;
+  dest->time_stamp_ms_ = time_stamp_ms_;
   unsigned char* out = dest->GetData();
   const unsigned char* in = buffer_.get();
   if (format_ == PixelFormat::kMono8) {

@@ -183,6 +183,10 @@ class Image {
   // The camera's number of the frame (counts from 1 per camera).
   uint64_t GetFrameCounter() const { return frame_counter_; }
   void SetFrameCounter(uint64_t counter) { frame_counter_ = counter; }
+  // When the frame was exposed, in milliseconds of the station clock (platform::Clock::NowMs);
+  // 0 when the camera did not say. A triggered frame carries the time of its trigger pulse.
+  uint64_t GetTimeStamp() const { return time_stamp_ms_; }
+  void SetTimeStamp(uint64_t ms) { time_stamp_ms_ = ms; }
 
   // Sets the shape; the buffer is kept when it is large enough, else replaced by a
   // zeroed one. Stride 0 means cols x bytes per pixel.
@@ -202,6 +206,7 @@ class Image {
   unsigned stride_ = 0;
   PixelFormat format_ = PixelFormat::kNone;
   uint64_t frame_counter_ = 0;
+  uint64_t time_stamp_ms_ = 0;
   std::unique_ptr<unsigned char[]> buffer_;
   size_t capacity_ = 0;
 };

@@ -152,13 +152,15 @@ void SimCamera::RebuildLutLocked() {
   lut_identity_ = identity;
 }
 
-void SimCamera::QueueTriggerLocked(uint64_t tag) {
+void SimCamera::QueueTriggerLocked(uint64_t tag, uint64_t pulse_ms) {
   if (pending_.size() >= config_.buffers) {
     tags_.erase(pending_.front().counter);
     pending_.pop_front();
     ++stats_.frames_dropped;
   }
-  pending_.push_back({++frame_counter_, platform::CurrentClock().NowMs() + config_.readout_ms});
+  const uint64_t now = platform::CurrentClock().NowMs();
+  const uint64_t exposed = pulse_ms != 0 && pulse_ms <= now && now - pulse_ms <= 10000 ? pulse_ms : now;
+  pending_.push_back({++frame_counter_, now + config_.readout_ms, exposed});
   if (tag != 0) tags_[frame_counter_] = tag;
   cv_.notify_all();
 }
@@ -176,7 +178,7 @@ double SimCamera::lens_aperture() {
   return aperture_;
 }
 
-bool SimCamera::RaiseHardwareTrigger(unsigned line, uint64_t tag) {
+bool SimCamera::RaiseHardwareTrigger(unsigned line, uint64_t tag, uint64_t pulse_ms) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++stats_.hardware_triggers;
   if (!trigger_.onOff || trigger_.source != line || !link_up_ || !capturing_ || !PoweredLocked()) {
@@ -185,7 +187,7 @@ bool SimCamera::RaiseHardwareTrigger(unsigned line, uint64_t tag) {
                           link_up_ ? 1 : 0, capturing_ ? 1 : 0);
     return false;
   }
-  QueueTriggerLocked(tag);
+  QueueTriggerLocked(tag, pulse_ms);
   return true;
 }
 
@@ -335,6 +337,7 @@ Error SimCamera::Retrieve(Image* image, int timeout_ms) {
   const uint64_t deadline = infinite ? std::numeric_limits<uint64_t>::max() : clock.NowMs() + static_cast<uint64_t>(timeout_ms);
   uint64_t counter = 0;
   uint64_t tag = 0;
+  uint64_t exposed = 0;
   for (;;) {
     if (!link_up_ || handles_ == 0) return Error(ErrorType::kNotConnected);
     if (!retrieve_faults_.empty()) {
@@ -350,6 +353,7 @@ Error SimCamera::Retrieve(Image* image, int timeout_ms) {
           wake = std::min(wake, pending_.front().ready_ms);  // still being read out
         } else if (!pending_.empty()) {
           counter = pending_.front().counter;
+          exposed = pending_.front().exposed_ms;
           pending_.pop_front();
           if (auto t = tags_.find(counter); t != tags_.end()) {
             tag = t->second;
@@ -361,6 +365,7 @@ Error SimCamera::Retrieve(Image* image, int timeout_ms) {
         }
       } else if (config_.fps <= 0) {
         counter = ++frame_counter_;
+        exposed = clock.NowMs();
         break;
       } else {
         const uint64_t now = clock.NowMs();
@@ -368,6 +373,7 @@ Error SimCamera::Retrieve(Image* image, int timeout_ms) {
           const auto period = static_cast<uint64_t>(std::max(1.0, 1000.0 / config_.fps));
           next_free_run_ms_ = std::max(next_free_run_ms_ + period, now);
           counter = ++frame_counter_;
+          exposed = now;
           break;
         }
         wake = std::min(wake, next_free_run_ms_);
@@ -400,6 +406,7 @@ Error SimCamera::Retrieve(Image* image, int timeout_ms) {
   const bool identity = lut_identity_;
   lock.unlock();
   Render(counter, tag, lut, identity, image);
+  image->SetTimeStamp(exposed);
   return Error();
 }
 

@@ -146,7 +146,9 @@ class SimCamera : public CameraDevice {
   // A pulse on a hardware input line: a frame when the trigger is on and its source is
   // that line. False when the pulse was ignored.
   // A tag other than 0 goes with the frame to the scene (SceneSource::RenderTagged).
-  bool RaiseHardwareTrigger(unsigned line = 0, uint64_t tag = 0);
+  // pulse_ms: when the pulse was raised (current clock's NowMs; 0: now), the frame's
+  // time stamp; a pulse time in the future or more than 10 s ago counts as now.
+  bool RaiseHardwareTrigger(unsigned line = 0, uint64_t tag = 0, uint64_t pulse_ms = 0);
   // Makes the camera fail `count` times in the way given (kDisconnect ignores count).
   void InjectFault(SimFault fault, int count = 1);
   // The camera is back on the network (after kDisconnect).
@@ -187,7 +189,7 @@ class SimCamera : public CameraDevice {
   // A thread's first retrieval warms the scene on that thread (SceneSource::WarmUp).
   void WarmSceneOnThisThread();
   bool PoweredLocked() const;
-  void QueueTriggerLocked(uint64_t tag = 0);
+  void QueueTriggerLocked(uint64_t tag = 0, uint64_t pulse_ms = 0);
   void RebuildLutLocked();
   // Fills the image with the camera's next frame (frame number `counter`), outside the lock.
   void Render(uint64_t counter, uint64_t tag, const std::shared_ptr<const std::vector<uint8_t>>& lut, bool identity,
@@ -212,7 +214,8 @@ class SimCamera : public CameraDevice {
   int waiting_retrievals_ = 0;
   struct PendingFrame {
     uint64_t counter;
-    uint64_t ready_ms;  // when its readout ends (current clock)
+    uint64_t ready_ms;    // when its readout ends (current clock)
+    uint64_t exposed_ms;  // when its pulse came (current clock)
   };
   std::deque<PendingFrame> pending_;  // triggered frames waiting for retrieval
   std::map<uint64_t, uint64_t> tags_;  // tag of a pending frame, by frame number
@@ -271,9 +274,11 @@ std::string SimConfigPath();
 std::shared_ptr<SimBackend> LoadSimBackend(const std::string& ini_path);
 
 // Hardware trigger pulses from another process (a DTU simulator run as a program of its
-// own): one datagram "<address> <line>" to <station root>/run/sim-camera-triggers.
+// own): one datagram "<address> <line> [<tag> [<pulse ms>]]" to <station
+// root>/run/sim-camera-triggers; the pulse's time is the sender's steady clock (the
+// station's clock), the frame's time stamp.
 std::string SimTriggerSocketPath();
-// Sends one pulse ("<address> <line> <tag>" with a tag); true when the datagram was
+// Sends one pulse ("<address> <line> <tag> <now ms>"); true when the datagram was
 // delivered to a listening station.
 bool SendSimHardwareTrigger(const IPAddress& address, unsigned line, uint64_t tag = 0);
 // The installed backend when it is a simulated one (for the simulators that raise

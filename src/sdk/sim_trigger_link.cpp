@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
 #include "sdk/sim_camera.h"
@@ -34,8 +35,10 @@ bool SendSimHardwareTrigger(const IPAddress& address, unsigned line, uint64_t ta
   if (!MakeAddress(SimTriggerSocketPath(), &addr)) return false;
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  std::string text = address.ToString() + " " + std::to_string(line);
-  if (tag != 0) text += " " + std::to_string(tag);
+  // The pulse's time goes with it, as a camera stamps its frame when the pulse comes,
+  // however late the station's process reads the datagram.
+  std::string text = address.ToString() + " " + std::to_string(line) + " " + std::to_string(tag) + " " +
+                     std::to_string(platform::CurrentClock().NowMs());
   const bool sent = ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&addr),
                              sizeof(addr)) == static_cast<ssize_t>(text.size());
   ::close(fd);
@@ -74,9 +77,10 @@ void SimBackend::OnTriggerDatagram(const char* text) {
     }
     return;
   }
-  const int fields = std::sscanf(text, "%31s %u %llu", address_text, &line, &tag);
+  unsigned long long pulse_ms = 0;
+  const int fields = std::sscanf(text, "%31s %u %llu %llu", address_text, &line, &tag, &pulse_ms);
   if (fields < 2 || !address.Parse(address_text)) return;
-  if (auto camera = Find(address)) camera->RaiseHardwareTrigger(line, fields == 3 ? tag : 0);
+  if (auto camera = Find(address)) camera->RaiseHardwareTrigger(line, fields >= 3 ? tag : 0, fields == 4 ? pulse_ms : 0);
 }
 
 void SimBackend::StopListening() { listener_.reset(); }

@@ -23,7 +23,10 @@
 // lost without a reason (expected - written - refused); latency from each speeder's DTU
 // exit frame to its evidence file appearing in d/enforce_img or d/not_plate (median, 99th percentile,
 // maximum); station CPU per vehicle above idle; resident memory (last and peak); idle CPU
-// with no traffic.
+// with no traffic; with a plate pool, the plates read and exact among the files matched to
+// a speeder (by lane, speed and exit time), and the files whose read plate is another
+// vehicle's of the load (a wrong picture; must be 0); camera frames dropped because they
+// fit no waiting vehicle; the machine's load average before and after the load.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -32,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,7 +55,8 @@ double Percentile(std::vector<int64_t> v, double p) {
   return static_cast<double>(v[i]);
 }
 
-size_t CountRefusals(const std::string& log) {
+// System-log lines that refuse or drop a vehicle (frames false) or a camera frame (true).
+size_t CountRefusals(const std::string& log, bool frames = false) {
   size_t n = 0;
   size_t start = 0;
   while (start < log.size()) {
@@ -59,12 +64,31 @@ size_t CountRefusals(const std::string& log) {
     if (end == std::string::npos) end = log.size();
     std::string line = log.substr(start, end - start);
     for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // A camera frame that fits no waiting vehicle is a frame, not a vehicle, dropped.
+    const bool frame = line.find("fits no waiting vehicle") != std::string::npos;
+    if (frames != frame) {
+      start = end + 1;
+      continue;
+    }
     if (line.find("refus") != std::string::npos || line.find("dropped") != std::string::npos ||
         line.find("queue full") != std::string::npos || line.find("is full") != std::string::npos)
       ++n;
     start = end + 1;
   }
   return n;
+}
+
+// The machine's load averages (1, 5 and 15 minutes), as /proc/loadavg gives them.
+std::string LoadAverage() {
+  std::FILE* f = std::fopen("/proc/loadavg", "r");
+  if (f == nullptr) return "?";
+  char text[64] = {};
+  double a = 0, b = 0, c = 0;
+  const bool ok = std::fscanf(f, "%lf %lf %lf", &a, &b, &c) == 3;
+  std::fclose(f);
+  if (!ok) return "?";
+  std::snprintf(text, sizeof(text), "%.2f %.2f %.2f", a, b, c);
+  return text;
 }
 
 // The frame size of the cameras of demo/sim/cameras.ini.
@@ -233,7 +257,10 @@ int main(int argc, char** argv) {
     by_number[v.number] = &v;
     expected += sim::IsSpeeder(v, {70, 60}) ? 1 : 0;
   }
-  const size_t log_before = CountRefusals(st.SystemLog());
+  const std::string log_at_start = st.SystemLog();
+  const size_t log_before = CountRefusals(log_at_start);
+  const size_t frames_before = CountRefusals(log_at_start, true);
+  const std::string load_average_before = LoadAverage();
   const auto load_a = st.Figures();
   const int64_t load_t = e2e::StationProcess::NowMs();
   long peak_rss = load_a.rss_kb;
@@ -254,7 +281,10 @@ int main(int argc, char** argv) {
   }
   const auto load_b = st.Figures();
   const double load_wall = (e2e::StationProcess::NowMs() - load_t) / 1000.0;
-  const size_t refused = CountRefusals(st.SystemLog()) - log_before;
+  const std::string log_at_end = st.SystemLog();
+  const size_t refused = CountRefusals(log_at_end) - log_before;
+  const size_t frames_dropped = CountRefusals(log_at_end, true) - frames_before;
+  const std::string load_average_after = LoadAverage();
 
   // Each file (in the order they appeared) to its vehicle: the latest speeder of that speed,
   // not yet matched, whose exit came before it. (The earliest would let a speeder that got
@@ -264,12 +294,18 @@ int main(int argc, char** argv) {
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.seen_ms < b.seen_ms; });
   std::map<int, bool> taken;
   std::vector<int64_t> latency;
-  size_t unmatched = 0, unread = 0, exact = 0;
+  size_t unmatched = 0, unread = 0, exact = 0, other_vehicle = 0, misread = 0;
+  std::set<std::string> plates_of_load;
+  if (plate_pool > 0) {
+    for (const auto& v : script.vehicles) plates_of_load.insert(ShownPlate(v));
+  }
   for (const auto& f : files) {
     int best = 0;
     for (const auto& [number, at] : exits) {
       const auto* v = by_number[number];
-      if (taken.count(number) || v->speed != f.speed || at > f.seen_ms || !sim::IsSpeeder(*v, {70, 60})) continue;
+      if (taken.count(number) || v->speed != f.speed || v->lane != f.lane || at > f.seen_ms ||
+          !sim::IsSpeeder(*v, {70, 60}))
+        continue;
       best = number;  // exits are in vehicle order: the last one that fits stays
     }
     if (best == 0) {
@@ -279,7 +315,23 @@ int main(int argc, char** argv) {
     taken[best] = true;
     latency.push_back(f.seen_ms - exits.at(best));
     unread += f.plate_read ? 0 : 1;
-    if (f.plate_read && f.plate_utf8 == ShownPlate(*by_number[best])) ++exact;
+    if (!f.plate_read) continue;
+    if (f.plate_utf8 == ShownPlate(*by_number[best])) {
+      ++exact;
+    } else if (plates_of_load.count(f.plate_utf8) != 0) {
+      // The plate of another vehicle of the load: the file carries another vehicle's picture.
+      ++other_vehicle;
+      int nearest = 0;  // the vehicle of that plate nearest in the load
+      for (const auto& v : script.vehicles) {
+        if (ShownPlate(v) == f.plate_utf8 && (nearest == 0 || std::abs(v.number - best) < std::abs(nearest - best)))
+          nearest = v.number;
+      }
+      std::printf("file %s of vehicle %d (lane %d, plate %s) shows plate %s of vehicle %d (lane %d)\n", f.name.c_str(),
+                  best, by_number[best]->lane, ShownPlate(*by_number[best]).c_str(), f.plate_utf8.c_str(), nearest,
+                  nearest ? by_number[nearest]->lane : 0);
+    } else {
+      ++misread;
+    }
   }
   const size_t written = files.size();
   const long lost = static_cast<long>(expected) - static_cast<long>(written) - static_cast<long>(refused);
@@ -295,10 +347,14 @@ int main(int argc, char** argv) {
   if (plate_pool > 0) {
     std::printf("plates of the matched files:   %zu read, %zu exact (a pool of %d vehicles' plates)\n",
                 latency.size() - unread, exact, plate_pool);
+    std::printf("plates of another vehicle:     %zu (files whose read plate is another vehicle's of the load; "
+                "other misreads: %zu)\n",
+                other_vehicle, misread);
   } else {
     std::printf("plates of the matched files:   not counted (--plate-pool 0)\n");
   }
   std::printf("refused with a logged reason:  %zu\n", refused);
+  std::printf("frames of no waiting vehicle:  %zu (dropped with a logged reason)\n", frames_dropped);
   std::printf("lost without a reason:         %ld\n", std::max(0L, lost));
   std::printf("latency exit frame -> file:    median %.0f ms, p99 %.0f ms, max %.0f ms\n", Percentile(latency, 0.5),
               Percentile(latency, 0.99), latency.empty() ? 0.0 : static_cast<double>(*std::max_element(latency.begin(), latency.end())));
@@ -307,6 +363,8 @@ int main(int argc, char** argv) {
               load_b.rss_kb, peak_rss, load_b.peak_rss_kb);
   std::printf("idle CPU:                      %.2f %% of a core\n", idle_share * 100.0);
   std::printf("files not matched to a vehicle: %zu\n", unmatched);
+  std::printf("machine load average:          %s before the load, %s after it\n", load_average_before.c_str(),
+              load_average_after.c_str());
   if (full_disk) {
     size_t checked = 0;
     std::vector<std::string> problems;

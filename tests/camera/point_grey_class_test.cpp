@@ -528,6 +528,130 @@ TEST(CameraDriver, AFrameDuringATriggerLoopIsJudgedByTheStatesTheLoopLeaves) {
   EXPECT_EQ(s.bRadarImageRecv[0], 2);
 }
 
+// A loop station's frame belongs to the vehicle whose entry frame came in just after it
+// was exposed: between the previous entry and this one (with 50 ms of slack, at most half
+// the gap), and no more than DTU_IMAGE_MATCHING_TIME before this one.
+TEST(CameraDriver, ALoopFrameFitsTheVehicleWhoseEntryCameInJustAfterItsExposure) {
+  struct Case {
+    const char* name;
+    uint64_t exposed, entry, previous;
+    int tolerance;
+    bool fits;
+  } cases[] = {
+      {"exposed at the pulse, entry 5 ms later", 10000, 10005, 9800, 900, true},
+      {"entry read before the pulse's frame was stamped", 10020, 10005, 9800, 900, true},
+      {"exposed 51 ms after the entry: a later pulse's", 10056, 10005, 9800, 900, false},
+      {"the previous vehicle's late frame", 9800, 10005, 9800, 900, false},
+      {"just after the previous entry, within the slack", 9840, 10005, 9800, 900, false},
+      {"after the previous entry and its slack", 9851, 10005, 9800, 900, true},
+      {"a short gap halves the slack", 10028, 10005, 9965, 900, false},
+      {"a short gap, exposed just before the entry", 9990, 10005, 9965, 900, true},
+      {"exposed more than the matching time before its entry", 9000, 10005, 0, 900, false},
+      {"exposed exactly the matching time before its entry", 9105, 10005, 0, 900, true},
+      {"no previous entry", 9990, 10005, 0, 900, true},
+      {"no time stamp on the frame", 0, 10005, 9800, 900, true},
+      {"no entry yet", 9990, 0, 0, 900, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CPointGreyClass::LoopFrameFits(c.exposed, c.entry, c.previous, c.tolerance), c.fits) << c.name;
+  }
+  // A two-image vehicle's second frame: within the matching time of its entry and its
+  // last frame (exit or image check).
+  struct SecondCase {
+    const char* name;
+    uint64_t exposed, entry, last_event;
+    bool fits;
+  } second[] = {
+      {"after the image check", 10700, 10005, 10600, true},
+      {"the matching time after the image check", 11500, 10005, 10600, true},
+      {"later than that", 11501, 10005, 10600, false},
+      {"no exit yet, within the matching time of the entry", 10800, 10005, 0, true},
+      {"before the entry by more than the matching time", 9000, 10005, 10600, false},
+  };
+  for (const SecondCase& c : second) {
+    EXPECT_EQ(CPointGreyClass::LoopSecondFrameFits(c.exposed, c.entry, c.last_event, 900), c.fits) << c.name;
+  }
+}
+
+// Under load a vehicle's frame can come after the next vehicle's entry frame: its time of
+// exposure keeps it from being filed as the next vehicle's picture (one log line), and
+// frames in order still pair. Another camera's frame is never offered to a camera that
+// has a grab loop of its own.
+TEST(CameraDriver, ALateLoopFrameIsNotTakenForTheNextVehicle) {
+  HeldClock held;
+  platform::TraceCapture trace;
+  CameraStation st("redlight", {"192.168.100.101", "192.168.100.102"});
+  UseFrameSize(st, 32, 16);
+  st.set.ENF_THREAD_CNT = 2;
+  st.set.ENF_CAMERA_CNT = 2;
+  st.set.DETECTOR_KIND = 1;
+  auto cam0 = st.AddCamera("192.168.100.101");
+  auto cam1 = st.AddCamera("192.168.100.102");
+  CPointGreyClass& d = st.MakeDriver();
+  held.Install();
+  ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+  ASSERT_TRUE(cam0->WaitForWaitingRetrieval(5000));
+  CLocalInfoSet& s = st.set;
+  held.clock.Advance(1000);  // time 0 stands for "not known"
+  const uint64_t t0 = held.clock.NowMs();
+  // Vehicle 13 entered at t0 (pulse and entry frame together), vehicle 14 200 ms later;
+  // the camera waits for vehicle 14's image.
+  auto enter = [&](int cam, int index, uint64_t at) {
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(cam));
+    d.NoteLoopEntry(cam, at);
+    d.nImageTriggerIndex[cam] = index;
+    s.bRadarImageRecv[cam] = 1;
+  };
+  held.clock.Advance(200);
+  enter(0, 13, t0);
+  enter(0, 14, t0 + 200);
+  // A frame handed over and the grab loop back at its retrieval: the frame was judged.
+  auto deliver = [&](camsdk::SimCamera& cam, uint64_t pulse_ms, uint64_t delivered) {
+    ASSERT_TRUE(cam.RaiseHardwareTrigger(0, 0, pulse_ms));
+    ASSERT_TRUE(tvtest::WaitFor([&] { return cam.stats().frames_delivered == delivered; }));
+    ASSERT_TRUE(cam.WaitForWaitingRetrieval(5000));
+  };
+  const char* drop_line = "fits no waiting vehicle: dropped";
+
+  // Vehicle 13's frame, late: dropped with one line; vehicle 14 still waits.
+  deliver(*cam0, t0, 1);
+  EXPECT_EQ(st.capture->Count(), 0u);
+  EXPECT_EQ(s.bRadarImageRecv[0], 1);
+  std::string log = st.SystemLog();
+  EXPECT_EQ(Occurrences(log, drop_line), 1u) << log;
+  EXPECT_NE(log.find("[MainCam_Loop] >> nCamNo[0] frame exposed -200 ms from the entry of trigger [14] (+0 ms from the "
+                     "one before) fits no waiting vehicle: dropped"),
+            std::string::npos)
+      << log;
+
+  // Vehicle 14's own frame pairs.
+  deliver(*cam0, t0 + 200, 2);
+  ASSERT_TRUE(st.capture->WaitForCount(1));
+  EXPECT_EQ(st.capture->Frames()[0].method, "CaptureImagePocess1_Loop");
+  EXPECT_EQ(st.capture->Frames()[0].camera, 0);
+  EXPECT_EQ(s.bRadarImageRecv[0], 2);
+
+  // The next pulse's frame before its entry frame came in is not vehicle 14's either.
+  s.bRadarImageRecv[0] = 1;  // as if vehicle 14's frame had not come
+  held.clock.Advance(200);
+  deliver(*cam0, t0 + 400, 3);
+  EXPECT_EQ(st.capture->Count(), 1u);
+  EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 2u);
+
+  // Camera 1 waits for a vehicle; camera 0's frame, which camera 0 does not want, is
+  // not camera 1's picture.
+  s.bRadarImageRecv[0] = s.bDtuImageRecv[0] = 3;
+  enter(1, 5, t0 + 400);
+  deliver(*cam0, t0 + 400, 4);
+  EXPECT_EQ(st.capture->Count(), 1u);
+  EXPECT_EQ(s.bRadarImageRecv[1], 1);
+  // Its own camera's frame is.
+  deliver(*cam1, t0 + 400, 1);
+  ASSERT_TRUE(st.capture->WaitForCount(2));
+  EXPECT_EQ(st.capture->Frames()[1].camera, 1);
+  EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(DetectorKinds, NormalPathTest,
                          ::testing::Values(NormalPathCase{1, "CaptureImagePocess1_Loop", "CaptureImagePocess2_Loop"},
                                            NormalPathCase{2, "CaptureImagePocess1", "CaptureImagePocess2"}),

@@ -166,6 +166,31 @@ TEST_F(SimCameraTest, EachTaggedHardwareFrameReachesTheSceneWithItsTag) {
   EXPECT_EQ(frame.GetData()[0], 0);
 }
 
+// A triggered frame carries the time of its pulse (the camera exposes then, however late
+// it is read); a pulse time in the future or from long ago counts as the time it came.
+TEST_F(SimCameraTest, ATriggeredFrameCarriesItsPulsesTime) {
+  Start(Config());
+  const uint64_t now = platform::CurrentClock().NowMs();
+  struct Case {
+    uint64_t pulse_ms;
+    bool kept;
+  } cases[] = {{now - 300, true}, {0, false}, {now + 5000, false}, {now - 20000, false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sim->RaiseHardwareTrigger(0, 0, c.pulse_ms));
+    Image frame;
+    ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
+    if (c.kept) {
+      EXPECT_EQ(frame.GetTimeStamp(), c.pulse_ms);
+    } else {
+      EXPECT_GE(frame.GetTimeStamp(), now) << c.pulse_ms;
+      EXPECT_LE(frame.GetTimeStamp(), platform::CurrentClock().NowMs()) << c.pulse_ms;
+    }
+    Image grey;
+    ASSERT_EQ(frame.Convert(PixelFormat::kMono8, &grey), ErrorType::kOk);
+    EXPECT_EQ(grey.GetTimeStamp(), frame.GetTimeStamp());
+  }
+}
+
 // Each thread that retrieves warms the scene once, before it waits for its first frame:
 // the first vehicle after start-up does not pay for the scene's per-thread set-up.
 TEST_F(SimCameraTest, EachRetrievingThreadWarmsTheSceneOnceBeforeItsFirstFrame) {
@@ -525,11 +550,15 @@ TEST(SimCameraConfigFile, CamerasTakeHardwarePulsesFromOtherProcesses) {
 
   // Datagrams keep their order: the pulse on another line is seen, then the frame's.
   ASSERT_TRUE(SendSimHardwareTrigger(address, 1));
+  const uint64_t sent_ms = platform::CurrentClock().NowMs();
   ASSERT_TRUE(SendSimHardwareTrigger(address, 0));
   camera.SetGrabTimeout(5000);
   Image frame;
   ASSERT_EQ(camera.RetrieveBuffer(&frame), ErrorType::kOk);
   EXPECT_EQ(frame.GetFrameCounter(), 1u);
+  // The pulse's time travels with it.
+  EXPECT_GE(frame.GetTimeStamp(), sent_ms);
+  EXPECT_LE(frame.GetTimeStamp(), sent_ms + 1000);
   EXPECT_EQ(sim->stats().hardware_triggers, 2u);
 
   // A fault datagram: the next two retrievals fail, then frames come again. Words that do

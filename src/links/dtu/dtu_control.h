@@ -434,9 +434,11 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
   // The trigger loops' body and steps (dtu_trigger_loops.cpp).
   void RunTriggerLoop(const TriggerForm& form, BYTE opcode, BYTE n, const BYTE* data);
   void TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, const BYTE* data);
-  void EntryFrame(const TriggerForm& form, int cam, int row, int slot, const BYTE* work, const BYTE* payload, int size);
+  // received_ms: when the frame came in (station clock NowMs).
+  void EntryFrame(const TriggerForm& form, int cam, int row, int slot, const BYTE* work, const BYTE* payload, int size,
+                  uint64_t received_ms);
   void ExitFrame(const TriggerForm& form, BYTE opcode, int cam, int row, int slot, const BYTE* work,
-                 const BYTE* payload, int size);
+                 const BYTE* payload, int size, uint64_t received_ms);
   void MatchVehicle(const TriggerForm& form, int cam, int slot, int table_index, bool two_images, const BYTE* work);
   void ImageBeforeTrigger(const TriggerForm& form, int cam);
   void DropVehicleWithoutImage(const TriggerForm& form, int cam, int entry_index);

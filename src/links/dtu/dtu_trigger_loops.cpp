@@ -236,6 +236,8 @@ void CDtuControl::RunTriggerLoop(const TriggerForm& form, BYTE opcode, BYTE n, c
 void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, const BYTE* data) {
   CLocalInfoSet& s = *m_pEnforceSet;
   char text[320];
+  // Before the camera's lock, which a grab loop may hold: the time the frame came in.
+  const uint64_t received_ms = platform::CurrentClock().NowMs();
   // 1. The working copy (zero-filled; a longer payload is cut) and the payload as received.
   BYTE work[kTriggerPayloadMax] = {};
   BYTE payload[kTriggerPayloadMax] = {};
@@ -331,9 +333,9 @@ void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, con
     return;
   }
   if (inout == 1) {
-    EntryFrame(form, cam, row, slot, work, payload, size);
+    EntryFrame(form, cam, row, slot, work, payload, size, received_ms);
   } else {
-    ExitFrame(form, opcode, cam, row, slot, work, payload, size);
+    ExitFrame(form, opcode, cam, row, slot, work, payload, size, received_ms);
   }
 }
 
@@ -346,7 +348,7 @@ void CDtuControl::SendTriggerNak(const TriggerForm& form, BYTE opcode) {
 }
 
 void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot, const BYTE* work,
-                             const BYTE* payload, int size) {
+                             const BYTE* payload, int size, uint64_t received_ms) {
   CLocalInfoSet& s = *m_pEnforceSet;
   CameraDtuInfo& block = e_CameraDtuMMF[cam];
   DtuTriggerInfo& r = block.DtuDataInfo[slot];
@@ -395,6 +397,8 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
   r.b3rdRecvFlag = 0;
   settings::StoreShared(nTriggerIndex[row][2], 0);
   ImageTriggerIndex(cam) = entry_index;
+  // The grab loop takes for this vehicle only a frame exposed at about this time.
+  if (form.loop && m_pPointGrey != nullptr) m_pPointGrey->NoteLoopEntry(cam, received_ms);
   OutputDebugString(Fmt(text, "[%s %d] >> DTU 2 [%d] nInOutStatus[%d] : nTriggerIndex [%d] => TriggerIndexForImage[%d][%d] "
                               "b2ndRecvFlag[%d] b3rdRecvFlag[%d] \n",
                         form.tag, cam, row, 1, entry_index, cam, ImageTriggerIndex(cam), r.b2ndRecvFlag, r.b3rdRecvFlag));
@@ -490,7 +494,7 @@ void CDtuControl::ImageBeforeTrigger(const TriggerForm& form, int cam) {
 }
 
 void CDtuControl::ExitFrame(const TriggerForm& form, BYTE opcode, int cam, int row, int slot, const BYTE* work,
-                            const BYTE* payload, int size) {
+                            const BYTE* payload, int size, uint64_t received_ms) {
   CLocalInfoSet& s = *m_pEnforceSet;
   CameraDtuInfo& block = e_CameraDtuMMF[cam];
   DtuTriggerInfo& r = block.DtuDataInfo[slot];
@@ -515,6 +519,8 @@ void CDtuControl::ExitFrame(const TriggerForm& form, BYTE opcode, int cam, int r
     return;
   }
 
+  // A two-image vehicle's second frame comes with its exit or image check.
+  if (form.loop && m_pPointGrey != nullptr) m_pPointGrey->NoteLoopEvent(cam, received_ms);
   const BYTE kind = work[0];
   r.byTriggerIndex = static_cast<BYTE>(exit_index);
   if (form.loop || kind != 4) r.byImageKind = VehicleKindLetter(kind, s.THIS_PROGRAM_KIND, r.byImageKind);

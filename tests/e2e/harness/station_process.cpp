@@ -360,8 +360,9 @@ void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_e
       int& n = next_index[v.lane];
       n = n % 199 + 1;
       index_of[v.number] = static_cast<uint8_t>(n);
+      const int64_t pulse = sim::PulseClockMs();  // the camera is pulsed as the vehicle is seen
       SendMain(sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
-      if (kCameraOfLane[v.lane]) sim::SendCameraPulse(options_.root, kCameraOfLane[v.lane], 0, v.number);
+      if (kCameraOfLane[v.lane]) sim::SendCameraPulse(options_.root, kCameraOfLane[v.lane], 0, v.number, pulse);
       sim::SendBoardVehicle(options_.root, v);  // the tracking camera of a red-light station
     };
     // A site with a signal head: the main DTU reports each lamp change.

@@ -179,6 +179,31 @@ TEST(TriggerLoops, LoopFormDropsAVehicleWhoseImageDidNotComeBeforeTheNextEntryWi
   EXPECT_EQ(t.Queue(0).byLastTriggerIndex, 14);
 }
 
+// The loop form notes when each entry frame came in, for the grab loop's check of a
+// frame's exposure time; an exit frame and the other forms do not.
+TEST(TriggerLoops, LoopFormEntriesNoteWhenTheyCameInForTheGrabLoop) {
+  platform::FakeClock clock(platform::MakeSystemTime(2025, 4, 12, 10, 0, 0));
+  TriggerStation t;
+  t.Build();  // the driver sleeps while it is built: on the real clock
+  platform::SetCurrentClock(&clock);
+  CDtuControl& d = *t.control;
+  clock.Advance(5000);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 13, 1).data());
+  clock.Advance(200);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 2, 13, 1).data());
+  EXPECT_EQ(t.driver->nLoopTriggerMs[0], 5000u);
+  EXPECT_EQ(t.driver->nLoopLastEventMs[0], 5200u);  // the exit
+  clock.Advance(100);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 14, 1).data());
+  EXPECT_EQ(t.driver->nLoopTriggerMs[0], 5300u);
+  EXPECT_EQ(t.driver->nLoopPrevTriggerMs[0], 5000u);
+  EXPECT_EQ(t.driver->nLoopLastEventMs[0], 0u);
+  EXPECT_EQ(t.driver->nImageTriggerIndex[0], 14);
+  d.ReceivedViolationVehicleData(0x23, 16, Vehicle(1, 1, 41, 3).data());  // a radar station's frame
+  EXPECT_EQ(t.driver->nLoopTriggerMs[1], 0u);
+  platform::SetCurrentClock(nullptr);
+}
+
 // A two-image vehicle of the loop form: the exit frame and the image check make the
 // second cut possible; whichever side completes the vehicle queues it with both cuts.
 TEST(TriggerLoops, LoopFormQueuesATwoImageVehicleWithBothCuts) {

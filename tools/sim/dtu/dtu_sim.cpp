@@ -344,7 +344,11 @@ bool DtuSimulator::PulseCamera(const std::string& address, unsigned line) {
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const std::string text = address + " " + std::to_string(line);
+  // With the pulse's time on the steady clock, which the station's clock reads.
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count();
+  const std::string text = address + " " + std::to_string(line) + " 0 " + std::to_string(now);
   const bool sent = ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&addr),
                              sizeof(addr)) == static_cast<ssize_t>(text.size());
   ::close(fd);

@@ -81,7 +81,7 @@ class DtuSimulator {
   // A passing-car report of the day/night frame: kind 3, index 'd'.
   bool SendPassCar(uint8_t lane, uint8_t speed);
   // The loop's trigger output: one pulse on a simulated camera's input line, sent as the
-  // datagram "<address> <line>" to the cameras' trigger socket (by default
+  // datagram "<address> <line> 0 <steady ms>" to the cameras' trigger socket (by default
   // <station root>/run/sim-camera-triggers, the root of $TARVELO_ROOT).
   void SetCameraTriggerSocket(const std::string& path);
   bool PulseCamera(const std::string& address, unsigned line = 0);

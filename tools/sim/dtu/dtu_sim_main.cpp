@@ -226,8 +226,9 @@ int main(int argc, char** argv) {
         int& n = next_index[v.lane];
         n = n % 199 + 1;  // trigger indexes 1 to 199
         index_of[v.number] = static_cast<uint8_t>(n);
+        const int64_t pulse = sim::PulseClockMs();  // the camera is pulsed as the vehicle is seen
         dtu.SendFrame(static_cast<uint8_t>(vehicle_opcode), sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
-        if (!cameras[v.lane].empty()) sim::SendCameraPulse(station_root, cameras[v.lane], 0, v.number);
+        if (!cameras[v.lane].empty()) sim::SendCameraPulse(station_root, cameras[v.lane], 0, v.number, pulse);
         sim::SendBoardVehicle(station_root, v);  // the tracking camera sees it too
       };
       // A site with a signal head reports each lamp change (all levels lit or dark).

@@ -298,9 +298,18 @@ bool SendCameraDatagram(const std::string& root, const std::string& text) {
 
 }  // namespace
 
-bool SendCameraPulse(const std::string& root, const std::string& address, unsigned line, int vehicle) {
-  std::string text = address + " " + std::to_string(line);
-  if (vehicle > 0) text += " " + std::to_string(vehicle);
+int64_t PulseClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool SendCameraPulse(const std::string& root, const std::string& address, unsigned line, int vehicle,
+                     int64_t pulse_ms) {
+  // The pulse's time (the steady clock the station's clock reads) goes with it: the camera
+  // exposes at the pulse, however late the station reads the datagram.
+  const int64_t at = pulse_ms > 0 ? pulse_ms : PulseClockMs();
+  const std::string text = address + " " + std::to_string(line) + " " + std::to_string(vehicle > 0 ? vehicle : 0) +
+                           " " + std::to_string(at);
   return SendCameraDatagram(root, text);
 }
 

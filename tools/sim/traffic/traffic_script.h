@@ -121,8 +121,14 @@ size_t PlayTraffic(const TrafficScript& script, const TrafficEvents& events, con
 bool StationLogHolds(const std::string& root, const std::string& text);
 
 // One hardware trigger pulse for a simulated camera of the station under `root`, tagged
-// with a vehicle number (0: untagged). False when no station listens.
-bool SendCameraPulse(const std::string& root, const std::string& address, unsigned line, int vehicle);
+// with a vehicle number (0: untagged). False when no station listens. pulse_ms: when the
+// pulse came, on the steady clock (PulseClockMs; 0: now). A DTU pulses the camera as it
+// detects the vehicle, before its entry frame is on the line: a simulator takes the time
+// before it sends the frame, so that a sender held up between the two does not make the
+// pulse look later than the frame.
+bool SendCameraPulse(const std::string& root, const std::string& address, unsigned line, int vehicle,
+                     int64_t pulse_ms = 0);
+int64_t PulseClockMs();
 
 // The simulated capture board of the station under `root` (its [TRAFFIC] section) is told
 // of a vehicle at the loop and of a lamp change, so that the tracking camera sees them.
