@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -41,6 +42,10 @@ int NumberAfter(std::string_view name, std::string_view prefix) {
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// The spacing of a write on the line: the device's time, so real time whatever the
+// station clock does (a writer that stops must not wait for a test's clock to move).
+void LinePause() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -238,7 +243,7 @@ BOOL CSerialComm::ReadPort(HCOMM port, BYTE* buffer, DWORD maximum, DWORD* count
 
 BOOL CSerialComm::WritePort(HCOMM port, const BYTE* buffer, DWORD length, DWORD* count) {
   platform::CriticalSectionLock lock(m_csPort);
-  Sleep(5);
+  LinePause();
   DWORD written = 0;
   bool ok = port && (buffer != nullptr || length == 0);
   if (!ok) errno = EBADF;
@@ -267,7 +272,7 @@ BOOL CSerialComm::WritePort(HCOMM port, const BYTE* buffer, DWORD length, DWORD*
     ReportError("WriteFile error!");
     return 0;
   }
-  Sleep(5);
+  LinePause();
   return 1;
 }
 

@@ -74,7 +74,8 @@ class CSerialComm {
   // Returns 1 and stores the count (0 when nothing was there); on failure reports
   // "ReadFile error!" and returns 0 leaving *count unwritten.
   BOOL ReadPort(HCOMM port, BYTE* buffer, DWORD maximum, DWORD* count);
-  // Under the lock: sleeps 5 ms, hands the whole run to the driver, sleeps 5 ms. Returns
+  // Under the lock: sleeps 5 ms, hands the whole run to the driver, sleeps 5 ms (real
+  // time: the line's spacing, not the station clock's). Returns
   // 1 with *count = length; on failure (or when the driver takes no more within its
   // bound) reports "WriteFile error!", stores what was written and returns 0.
   BOOL WritePort(HCOMM port, const BYTE* buffer, DWORD length, DWORD* count);
