@@ -168,8 +168,16 @@ HCOMM CSerialComm::OpenPortWithRts(const char* name, DWORD baud, BYTE byte_size,
 
 BOOL CSerialComm::ClosePort(HCOMM port) {
   if (!port) return 1;
+  // The bytes still in the driver's output queue go out first, within the bound; only
+  // what is left after it is purged with the input.
+  auto output_left = [&] {
+    int queued = 0;
+    return ::ioctl(port.fd, TIOCOUTQ, &queued) == 0 && queued > 0;
+  };
+  const int64_t deadline = NowMs() + kCloseDrainBoundMs;
+  while (output_left() && NowMs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   SetModemLine(port.fd, TIOCM_DTR, false);
-  ::tcflush(port.fd, TCIOFLUSH);
+  ::tcflush(port.fd, output_left() ? TCIOFLUSH : TCIFLUSH);
   ::close(port.fd);
   return 1;
 }

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -251,10 +252,10 @@ int CFieldSerialLink::DrainAndClose(int bound_ms) {
 }
 
 int CFieldSerialLink::DrainAndClose(std::span<CFieldSerialLink* const> links, int bound_ms) {
-  const uint64_t deadline = SteadyNowMs() + static_cast<uint64_t>(bound_ms > 0 ? bound_ms : 0);
   struct Draining {
     CFieldSerialLink* link;
-    uint64_t due;  // steady ms at which the next frame may go
+    uint64_t ready;  // steady ms when the pause after the last write has passed
+    uint64_t slot;   // the next frame's time on the link's own schedule
     bool sending;
   };
   std::vector<Draining> draining;
@@ -264,25 +265,37 @@ int CFieldSerialLink::DrainAndClose(std::span<CFieldSerialLink* const> links, in
     // here on only this thread takes from the ring. One that does not end in time (a
     // write that hangs) is left to Close, and its ring is not drained.
     const bool stopped = link->m_txThread.Stop();
-    draining.push_back({link, link->m_nLastWriteMs.load() + link->m_nLastPauseMs.load(), stopped && bound_ms > 0});
+    draining.push_back({link, link->m_nLastWriteMs.load() + link->m_nLastPauseMs.load(), 0, stopped && bound_ms > 0});
   }
+  // Which frames go is decided on each link's schedule of pauses from now on, not on
+  // when this thread gets to run: a loaded machine delays the last frames but does not
+  // drop them. The bound is what keeps a stopping station from waiting on its devices.
+  const uint64_t start = SteadyNowMs();
+  const uint64_t deadline = start + static_cast<uint64_t>(bound_ms > 0 ? bound_ms : 0);
+  for (Draining& d : draining) d.slot = std::max(start, d.ready);
   for (;;) {
     Draining* next = nullptr;
     for (Draining& d : draining) {
       if (!d.sending) continue;
-      if (!d.link->m_hComPort.load() || d.link->m_ring.Count() == 0) {
-        d.sending = false;  // drained, or the port is lost (the receive thread reopens it)
+      if (!d.link->m_hComPort.load() || d.link->m_ring.Count() == 0 || d.slot > deadline) {
+        d.sending = false;  // drained, the port is lost (the receive thread reopens it), or out of time
         continue;
       }
-      if (next == nullptr || d.due < next->due) next = &d;
+      if (next == nullptr || d.slot < next->slot) next = &d;
     }
-    if (next == nullptr || next->due > deadline) break;
+    if (next == nullptr) break;
     const uint64_t now = SteadyNowMs();
-    if (next->due > now) std::this_thread::sleep_for(std::chrono::milliseconds(next->due - now));
+    if (next->ready > now) std::this_thread::sleep_for(std::chrono::milliseconds(next->ready - now));
     FieldTxEntry entry;
     if (!next->link->m_ring.Take(&entry)) continue;
     bool written = false;
-    if (next->link->WriteEntry(entry, &written)) next->due = SteadyNowMs() + entry.nDelay;
+    if (!next->link->WriteEntry(entry, &written)) continue;  // not for the device: no pause owed
+    if (!written) {
+      next->sending = false;  // the port refused the write: the rest is dropped below
+      continue;
+    }
+    next->ready = SteadyNowMs() + entry.nDelay;
+    next->slot += entry.nDelay;
   }
   int dropped = 0;
   for (Draining& d : draining) {

@@ -162,7 +162,9 @@ class CFieldSerialLink {
   // before it (the send thread's last one included), and then the link closes as Close.
   // The pauses and the bound are real time on the steady clock, whatever the station
   // clock does: the devices still get their last frames (lights off, watchdog off) at the
-  // pace they take. Frames left when bound_ms has passed or the port is gone are dropped
+  // pace they take. A frame goes when its turn on the link's schedule of pauses from the
+  // drain's start falls within bound_ms (a late-running thread delays it, never drops
+  // it); frames after that, or left when the port is gone or refuses a write, are dropped
   // with one log line. Returns the number dropped.
   int DrainAndClose(int bound_ms);
   // The same for several links (one device each) at once, sharing one bound: each link

@@ -63,6 +63,20 @@ bool WaitForCommands(const sim::FieldDeviceSim& device, size_t count) {
       kWait);
 }
 
+// What a failed case shows: the device's commands and the links' lines of trouble.
+std::string Seen(const sim::FieldDeviceSim& device, const platform::TraceCapture& trace) {
+  std::string out = "commands:";
+  for (const auto& f : CommandsOf(device)) out += " " + std::to_string(f.opcode);
+  for (const std::string& line : trace.Lines()) {
+    for (const char* word : {"unsent", "lost", "did not stop", "ERROR", "error"})
+      if (line.find(word) != std::string::npos) {
+        out += "\n" + line;
+        break;
+      }
+  }
+  return out;
+}
+
 std::vector<int> Opcodes(const std::vector<sim::Frame>& frames) {
   std::vector<int> out;
   for (const auto& f : frames) out.push_back(f.opcode);
@@ -123,7 +137,7 @@ TEST_P(FieldLinkDrain, QueuedFramesGoOutInOrderAtTheLinksPaceWithinTheBound) {
       EXPECT_GE(gap, c.pause_ms - 1) << k;
     }
     // The device got the first `sent` frames, in their order.
-    ASSERT_TRUE(WaitForCommands(unit.device, static_cast<size_t>(sent)));
+    ASSERT_TRUE(WaitForCommands(unit.device, static_cast<size_t>(sent))) << Seen(unit.device, trace);
     const auto got = CommandsOf(unit.device);
     ASSERT_EQ(static_cast<int>(got.size()), sent);
     for (int k = 0; k < sent; ++k) EXPECT_EQ(got[k].data, (Bytes{static_cast<BYTE>(k)})) << k;
@@ -158,6 +172,7 @@ class LinkStopDrain : public ::testing::TestWithParam<std::tuple<StopCase, Clock
 TEST_P(LinkStopDrain, StopSendsTheQueuedLastFrame) {
   const auto [c, mode] = GetParam();
   fieldtest::FieldStation station;  // red-light fixture: two PTLC units, EMU, FND
+  platform::TraceCapture trace;
   switch (c.link) {
     case Link::kPtlc: {
       fieldtest::SimulatedDevice<sim::PtlcSimulator> unit0("COM7");
@@ -170,7 +185,7 @@ TEST_P(LinkStopDrain, StopSendsTheQueuedLastFrame) {
       link.SendShutdownBurst();  // lights off: settings with flash 0 to both units
       link.Stop();
       for (auto* unit : {&unit0, &unit1}) {
-        ASSERT_TRUE(WaitForCommands(unit->device, 2));
+        ASSERT_TRUE(WaitForCommands(unit->device, 2)) << Seen(unit->device, trace);
         const auto got = CommandsOf(unit->device);
         EXPECT_EQ(Opcodes(got), (std::vector<int>{0x82, 0x91}));
         EXPECT_EQ(got.back().data.at(0), 0);
@@ -183,7 +198,7 @@ TEST_P(LinkStopDrain, StopSendsTheQueuedLastFrame) {
       CEmuControl emu(station.set.get());
       ASSERT_TRUE(emu.Start());  // watchdog settings, status request
       emu.Stop();                // watchdog off
-      ASSERT_TRUE(WaitForCommands(unit.device, 3));
+      ASSERT_TRUE(WaitForCommands(unit.device, 3)) << Seen(unit.device, trace);
       const auto got = CommandsOf(unit.device);
       EXPECT_EQ(Opcodes(got), (std::vector<int>{'C', 'A', 'C'}));
       EXPECT_EQ(got.back().data.at(0), 0);
@@ -198,7 +213,7 @@ TEST_P(LinkStopDrain, StopSendsTheQueuedLastFrame) {
       emu.RequestEmu2Status();
       emu.ControlEmu2WdtDisable();
       emu.Stop();
-      ASSERT_TRUE(WaitForCommands(unit.device, 2));
+      ASSERT_TRUE(WaitForCommands(unit.device, 2)) << Seen(unit.device, trace);
       EXPECT_EQ(Opcodes(CommandsOf(unit.device)), (std::vector<int>{2, 10}));
       break;
     }
@@ -209,7 +224,7 @@ TEST_P(LinkStopDrain, StopSendsTheQueuedLastFrame) {
       ASSERT_TRUE(fnd.Start());  // the blank display
       fnd.ControlFndDisplayData(3, '-', '-');
       fnd.Stop();
-      ASSERT_TRUE(WaitForCommands(unit.device, 2));
+      ASSERT_TRUE(WaitForCommands(unit.device, 2)) << Seen(unit.device, trace);
       const auto got = CommandsOf(unit.device);
       EXPECT_EQ(Opcodes(got), (std::vector<int>{0xB1, 0xB1}));
       EXPECT_EQ(got.back().data, (Bytes{3, '-', '-'}));
@@ -223,7 +238,7 @@ TEST_P(LinkStopDrain, StopSendsTheQueuedLastFrame) {
       ups.RequestUpsStatus();
       ups.RequestUpsStatus();
       ups.Stop();
-      ASSERT_TRUE(WaitForCommands(unit.device, 2));
+      ASSERT_TRUE(WaitForCommands(unit.device, 2)) << Seen(unit.device, trace);
       EXPECT_EQ(CommandsOf(unit.device).size(), 2u);
       break;
     }
