@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -41,6 +42,10 @@ int NumberAfter(std::string_view name, std::string_view prefix) {
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// The spacing of a write on the line: the device's time, so real time whatever the
+// station clock does (a writer that stops must not wait for a test's clock to move).
+void LinePause() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -163,8 +168,16 @@ HCOMM CSerialComm::OpenPortWithRts(const char* name, DWORD baud, BYTE byte_size,
 
 BOOL CSerialComm::ClosePort(HCOMM port) {
   if (!port) return 1;
+  // The bytes still in the driver's output queue go out first, within the bound; only
+  // what is left after it is purged with the input.
+  auto output_left = [&] {
+    int queued = 0;
+    return ::ioctl(port.fd, TIOCOUTQ, &queued) == 0 && queued > 0;
+  };
+  const int64_t deadline = NowMs() + kCloseDrainBoundMs;
+  while (output_left() && NowMs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   SetModemLine(port.fd, TIOCM_DTR, false);
-  ::tcflush(port.fd, TCIOFLUSH);
+  ::tcflush(port.fd, output_left() ? TCIOFLUSH : TCIFLUSH);
   ::close(port.fd);
   return 1;
 }
@@ -238,7 +251,7 @@ BOOL CSerialComm::ReadPort(HCOMM port, BYTE* buffer, DWORD maximum, DWORD* count
 
 BOOL CSerialComm::WritePort(HCOMM port, const BYTE* buffer, DWORD length, DWORD* count) {
   platform::CriticalSectionLock lock(m_csPort);
-  Sleep(5);
+  LinePause();
   DWORD written = 0;
   bool ok = port && (buffer != nullptr || length == 0);
   if (!ok) errno = EBADF;
@@ -267,7 +280,7 @@ BOOL CSerialComm::WritePort(HCOMM port, const BYTE* buffer, DWORD length, DWORD*
     ReportError("WriteFile error!");
     return 0;
   }
-  Sleep(5);
+  LinePause();
   return 1;
 }
 

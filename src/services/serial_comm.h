@@ -55,7 +55,10 @@ class CSerialComm {
   // off, input and output purged. Returns the handle, or NULL_HCOMM after reporting
   // the failing step.
   HCOMM OpenPort(const char* name, DWORD baud, BYTE byte_size, BYTE stop_bits, BYTE parity);
-  // Drops DTR, purges both directions and closes the port; returns 1.
+  // Lets what was written leave the driver (at most kCloseDrainBoundMs), drops DTR,
+  // purges what is left and closes the port; returns 1. Output that went out is not
+  // purged: on a pseudo-terminal that would take unread bytes from the peer, and on a
+  // line it would cut the last frame of a closing link.
   BOOL ClosePort(HCOMM port);
   // Read interval MAXDWORD with all else 0 (the only setting the links use) makes every
   // read return at once with what the driver holds; reads here always do. Returns 1, or
@@ -74,7 +77,8 @@ class CSerialComm {
   // Returns 1 and stores the count (0 when nothing was there); on failure reports
   // "ReadFile error!" and returns 0 leaving *count unwritten.
   BOOL ReadPort(HCOMM port, BYTE* buffer, DWORD maximum, DWORD* count);
-  // Under the lock: sleeps 5 ms, hands the whole run to the driver, sleeps 5 ms. Returns
+  // Under the lock: sleeps 5 ms, hands the whole run to the driver, sleeps 5 ms (real
+  // time: the line's spacing, not the station clock's). Returns
   // 1 with *count = length; on failure (or when the driver takes no more within its
   // bound) reports "WriteFile error!", stores what was written and returns 0.
   BOOL WritePort(HCOMM port, const BYTE* buffer, DWORD length, DWORD* count);
@@ -87,6 +91,8 @@ class CSerialComm {
 
   // How long WritePort waits for room in the driver's output queue.
   static constexpr DWORD kWriteBoundMs = 2000;
+  // How long ClosePort waits for the driver's output queue to empty.
+  static constexpr DWORD kCloseDrainBoundMs = 500;
 
  protected:
   // Opens and sets up the port; rts_mode 1 = RTS off, 2 = RTS on, other = left alone.

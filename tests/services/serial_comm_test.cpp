@@ -77,6 +77,28 @@ TEST_F(SerialCommTest, OpensRawAtTheGivenSettings) {
   radar.ClosePort(port);
 }
 
+// A close right after a write: the bytes the driver took still reach the peer (the purge
+// of the close once took them from the peer's side of a pseudo-terminal before it read
+// them, and on a line it would cut a frame still going out).
+TEST_F(SerialCommTest, WhatWasWrittenBeforeTheCloseReachesThePeer) {
+  CSerialComm comm;
+  for (int round = 0; round < 50; ++round) {
+    HCOMM port = comm.OpenPort("COM3", 9600, 8, ONESTOPBIT, NOPARITY);
+    ASSERT_TRUE(port);
+    Bytes frame(24);
+    for (size_t k = 0; k < frame.size(); ++k) frame[k] = static_cast<BYTE>(round + k);
+    ASSERT_EQ(::write(port.fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    EXPECT_EQ(comm.ClosePort(port), 1);
+    Bytes got;
+    tvtest::WaitFor([&] {
+      const Bytes part = peer_.ReadSome(50);
+      got.insert(got.end(), part.begin(), part.end());
+      return got.size() >= frame.size();
+    });
+    ASSERT_EQ(got, frame) << "round " << round;
+  }
+}
+
 TEST_F(SerialCommTest, FramesCrossTheLineUnchanged) {
   CSerialComm comm;
   HCOMM port = comm.OpenPort("COM3", 38400, 8, ONESTOPBIT, NOPARITY);

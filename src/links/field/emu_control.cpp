@@ -65,15 +65,8 @@ bool CEmuControl::Start() {
 }
 
 void CEmuControl::Stop(bool send_watchdog_off, int drain_ms) {
-  if (m_link.IsOpen()) {
-    if (send_watchdog_off) {
-      ControlEmuInitSetting(0);
-      Sleep(100);
-    }
-    const uint64_t deadline = platform::CurrentClock().NowMs() + static_cast<uint64_t>(drain_ms < 0 ? 0 : drain_ms);
-    while (m_link.PortHandleSet() && m_link.ring().Count() > 0 && platform::CurrentClock().NowMs() < deadline) Sleep(10);
-  }
-  m_link.Close();
+  if (send_watchdog_off && m_link.IsOpen()) ControlEmuInitSetting(0);
+  m_link.DrainAndClose(drain_ms);
 }
 
 // ---------------------------------------------------------------------------------------

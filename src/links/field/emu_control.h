@@ -52,7 +52,8 @@ class CEmuControl : public CCreateMMF {
   // with SINULATION_MODE 1. True when the port opened.
   bool Start();
   // With send_watchdog_off, the settings frame with watchdog byte 0 first (the shutdown's
-  // own, skipped by the reset paths); then the ring drains (bounded) and the port closes.
+  // own, skipped by the reset paths); then what the ring holds is sent at the link's pace
+  // within drain_ms of real time (CFieldSerialLink::DrainAndClose) and the port closes.
   void Stop(bool send_watchdog_off = true, int drain_ms = 1000);
 
   // --- Commands ('B' to 'D' and 'A' do nothing while the port is not open).

@@ -187,9 +187,7 @@ bool CEmuControl2::Start() {
 }
 
 void CEmuControl2::Stop(int drain_ms) {
-  const uint64_t deadline = platform::CurrentClock().NowMs() + static_cast<uint64_t>(drain_ms < 0 ? 0 : drain_ms);
-  while (m_link.PortHandleSet() && m_link.ring().Count() > 0 && platform::CurrentClock().NowMs() < deadline) Sleep(10);
-  m_link.Close();
+  m_link.DrainAndClose(drain_ms);
 }
 
 void CEmuControl2::Command(BYTE opcode, const BYTE* params, int count, const char* format) {

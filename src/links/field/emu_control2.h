@@ -66,6 +66,8 @@ class CEmuControl2 : public CCreateMMF {
   // Opens EMU_SPORT at 57600 baud and starts the threads (not with SINULATION_MODE 1);
   // sends nothing. True when the port opened.
   bool Start();
+  // Sends what the ring still holds at the link's pace within drain_ms of real time
+  // (CFieldSerialLink::DrainAndClose), then stops the threads and closes the port.
   void Stop(int drain_ms = 1000);
 
   // --- Commands (nothing while the port is not open).

@@ -3,12 +3,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "links/dtu/dtu_text.h"
 #include "platform/clock.h"
@@ -20,6 +22,18 @@
 namespace field {
 
 using dtu::Fmt;
+
+namespace {
+
+// Real time, whatever the station clock does: the pace of the frames a closing link
+// still owes its device.
+uint64_t SteadyNowMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+}  // namespace
 
 bool SendCopyText(const char* title, uintptr_t id, const char* text) {
   HWND window = FindWindow(nullptr, title);
@@ -115,10 +129,12 @@ int CFieldTxRing::Count() const {
   return m_nCount;
 }
 
-void CFieldTxRing::Clear() {
+int CFieldTxRing::Clear() {
   std::lock_guard<std::mutex> lock(m_cs);
+  const int held = m_nCount;
   m_nWrite = m_nRead = m_nCount = 0;
   std::memset(m_entry, 0, sizeof(m_entry));
+  return held;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -189,6 +205,21 @@ bool CFieldSerialLink::WriteNow(const BYTE* frame, int length) {
   return m_SerialComm.WritePort(port, frame, static_cast<DWORD>(length), &written) != 0;
 }
 
+bool CFieldSerialLink::WriteEntry(const FieldTxEntry& entry, bool* written) {
+  *written = false;
+  if (entry.nLength > static_cast<DWORD>(kMaxWriteLength)) return false;
+  m_nLastOpCode = static_cast<int>(entry.nOpCode);
+  if (m_filter && !m_filter(entry)) return false;
+  if (WriteNow(entry.byFrame, static_cast<int>(entry.nLength))) {
+    *written = true;
+    ++m_nSent;
+    if (m_trace) m_trace(entry.byFrame, static_cast<int>(entry.nLength));
+  }
+  m_nLastPauseMs = entry.nDelay;
+  m_nLastWriteMs = SteadyNowMs();
+  return true;
+}
+
 void CFieldSerialLink::SendBody(platform::StopToken& token) {
   // The send thread runs below the process's other threads.
   const id_t self = static_cast<id_t>(::gettid());
@@ -206,21 +237,77 @@ void CFieldSerialLink::SendBody(platform::StopToken& token) {
       token.WaitWakeOrStop(kSendIdleWaitMs);
       continue;
     }
-    if (entry.nLength > static_cast<DWORD>(kMaxWriteLength)) {
-      token.SleepOrStop(100);
+    bool written = false;
+    if (!WriteEntry(entry, &written)) {
+      token.SleepOrStop(100);  // too long, or an opcode the device does not take
       continue;
-    }
-    m_nLastOpCode = static_cast<int>(entry.nOpCode);
-    if (m_filter && !m_filter(entry)) {
-      token.SleepOrStop(100);
-      continue;
-    }
-    if (WriteNow(entry.byFrame, static_cast<int>(entry.nLength))) {
-      ++m_nSent;
-      if (m_trace) m_trace(entry.byFrame, static_cast<int>(entry.nLength));
     }
     token.SleepOrStop(entry.nDelay);
   }
+}
+
+int CFieldSerialLink::DrainAndClose(int bound_ms) {
+  CFieldSerialLink* const self[] = {this};
+  return DrainAndClose(self, bound_ms);
+}
+
+int CFieldSerialLink::DrainAndClose(std::span<CFieldSerialLink* const> links, int bound_ms) {
+  struct Draining {
+    CFieldSerialLink* link;
+    uint64_t ready;  // steady ms when the pause after the last write has passed
+    uint64_t slot;   // the next frame's time on the link's own schedule
+    bool sending;
+  };
+  std::vector<Draining> draining;
+  for (CFieldSerialLink* link : links) {
+    if (link == nullptr) continue;
+    // The send thread ends first (a pause it was in is cut short and owed below): from
+    // here on only this thread takes from the ring. One that does not end in time (a
+    // write that hangs) is left to Close, and its ring is not drained.
+    const bool stopped = link->m_txThread.Stop();
+    draining.push_back({link, link->m_nLastWriteMs.load() + link->m_nLastPauseMs.load(), 0, stopped && bound_ms > 0});
+  }
+  // Which frames go is decided on each link's schedule of pauses from now on, not on
+  // when this thread gets to run: a loaded machine delays the last frames but does not
+  // drop them. The bound is what keeps a stopping station from waiting on its devices.
+  const uint64_t start = SteadyNowMs();
+  const uint64_t deadline = start + static_cast<uint64_t>(bound_ms > 0 ? bound_ms : 0);
+  for (Draining& d : draining) d.slot = std::max(start, d.ready);
+  for (;;) {
+    Draining* next = nullptr;
+    for (Draining& d : draining) {
+      if (!d.sending) continue;
+      if (!d.link->m_hComPort.load() || d.link->m_ring.Count() == 0 || d.slot > deadline) {
+        d.sending = false;  // drained, the port is lost (the receive thread reopens it), or out of time
+        continue;
+      }
+      if (next == nullptr || d.slot < next->slot) next = &d;
+    }
+    if (next == nullptr) break;
+    const uint64_t now = SteadyNowMs();
+    if (next->ready > now) std::this_thread::sleep_for(std::chrono::milliseconds(next->ready - now));
+    FieldTxEntry entry;
+    if (!next->link->m_ring.Take(&entry)) continue;
+    bool written = false;
+    if (!next->link->WriteEntry(entry, &written)) continue;  // not for the device: no pause owed
+    if (!written) {
+      next->sending = false;  // the port refused the write: the rest is dropped below
+      continue;
+    }
+    next->ready = SteadyNowMs() + entry.nDelay;
+    next->slot += entry.nDelay;
+  }
+  int dropped = 0;
+  for (Draining& d : draining) {
+    d.link->Close();
+    const int left = d.link->m_ring.Clear();
+    if (left <= 0) continue;
+    dropped += left;
+    char text[200];
+    d.link->Log(Fmt(text, "%s %s link closed with %d frames unsent: dropped", d.link->m_texts.tag,
+                    d.link->m_texts.device, left));
+  }
+  return dropped;
 }
 
 void CFieldSerialLink::ReceiveBody(platform::StopToken& token) {

@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "platform/sync.h"
@@ -92,7 +93,8 @@ class CFieldTxRing {
   // Takes the oldest entry; false when the ring is empty.
   bool Take(FieldTxEntry* out);
   int Count() const;
-  void Clear();
+  // Empties the ring; returns the number of frames it held.
+  int Clear();
   // Frames refused since the ring was made.
   uint64_t RefusedCount() const { return m_fullReport.total(); }
 
@@ -155,6 +157,19 @@ class CFieldSerialLink {
   bool Open(const char* port_name, DWORD baud);
   // Stops and joins both threads and closes the port. The ring keeps what it holds.
   void Close();
+  // The close of a stopping link: the send thread stops, the frames the ring still holds
+  // are written on the calling thread, oldest first, each after the pause of the frame
+  // before it (the send thread's last one included), and then the link closes as Close.
+  // The pauses and the bound are real time on the steady clock, whatever the station
+  // clock does: the devices still get their last frames (lights off, watchdog off) at the
+  // pace they take. A frame goes when its turn on the link's schedule of pauses from the
+  // drain's start falls within bound_ms (a late-running thread delays it, never drops
+  // it); frames after that, or left when the port is gone or refuses a write, are dropped
+  // with one log line. Returns the number dropped.
+  int DrainAndClose(int bound_ms);
+  // The same for several links (one device each) at once, sharing one bound: each link
+  // keeps its own pauses, so one link's pauses do not delay another's frames.
+  static int DrainAndClose(std::span<CFieldSerialLink* const> links, int bound_ms);
 
   // Queues a frame (see CFieldTxRing::Insert).
   bool Queue(int port, int opcode, int length, int delay, const BYTE* frame);
@@ -179,6 +194,9 @@ class CFieldSerialLink {
   void SendBody(platform::StopToken& token);
   bool Reopen(platform::StopToken& token);
   void Log(const char* text);
+  // Writes one entry as the send thread does (filter, trace, counters); false when the
+  // entry is not for the device (nothing written, no pause owed).
+  bool WriteEntry(const FieldTxEntry& entry, bool* written);
 
   FieldLinkTexts m_texts;
   CFileManage* m_pLog = nullptr;
@@ -194,6 +212,9 @@ class CFieldSerialLink {
   std::atomic<int> m_nLastOpCode{0};
   std::atomic<uint64_t> m_nReopens{0};
   std::atomic<uint64_t> m_nSent{0};
+  // Steady-clock ms of the last write and the pause owed after it (the exit drain's pace).
+  std::atomic<uint64_t> m_nLastWriteMs{0};
+  std::atomic<DWORD> m_nLastPauseMs{0};
   CFieldTxRing m_ring;
   CReportRate m_lostReport{kLinkLostNoticeIntervalMs};
   platform::StoppableThread m_rxThread;

@@ -70,9 +70,7 @@ bool CFndControl::Start() {
 }
 
 void CFndControl::Stop(int drain_ms) {
-  const uint64_t deadline = platform::CurrentClock().NowMs() + static_cast<uint64_t>(drain_ms < 0 ? 0 : drain_ms);
-  while (m_link.PortHandleSet() && m_link.ring().Count() > 0 && platform::CurrentClock().NowMs() < deadline) Sleep(10);
-  m_link.Close();
+  m_link.DrainAndClose(drain_ms);
 }
 
 void CFndControl::SetDisplayWindow(const char* title) {

@@ -45,6 +45,8 @@ class CFndControl : public CCreateMMF {
   // Opens FND_SPORT and starts the threads (not with SINULATION_MODE 1), then after
   // 100 ms queues the blank display. True when the port opened.
   bool Start();
+  // Sends what the ring still holds at the link's pace within drain_ms of real time
+  // (CFieldSerialLink::DrainAndClose), then stops the threads and closes the port.
   void Stop(int drain_ms = 1000);
 
   // The window that gets the answer texts (WM_COPYDATA 1004) and the 0x424 notice;

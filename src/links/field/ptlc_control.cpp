@@ -88,17 +88,11 @@ int CPtlcControl::Start() {
 }
 
 void CPtlcControl::Stop(int drain_ms) {
-  if (drain_ms > 0) {
-    const uint64_t deadline = platform::CurrentClock().NowMs() + static_cast<uint64_t>(drain_ms);
-    for (int port = 0; port < kPortCount; ++port) {
-      while (m_link[port]->PortHandleSet() && m_link[port]->ring().Count() > 0 &&
-             platform::CurrentClock().NowMs() < deadline) {
-        Sleep(10);
-      }
-    }
-  }
+  // The worker's sequences end first, so what the rings hold is all that goes out.
   m_worker.Stop();
-  for (auto& link : m_link) link->Close();
+  field::CFieldSerialLink* links[kPortCount];
+  for (int port = 0; port < kPortCount; ++port) links[port] = m_link[port].get();
+  field::CFieldSerialLink::DrainAndClose(links, drain_ms);
 }
 
 void CPtlcControl::SendStartBurst() {

@@ -65,8 +65,9 @@ class CPtlcControl : public CCreateMMF, public IPtlcCommands {
   // CcuConfig.ini) and starts their threads and the worker of long sequences; nothing
   // with SINULATION_MODE 1. Returns the number of ports opened.
   int Start();
-  // Waits (bounded) until the rings are empty, then stops every thread and closes the
-  // ports.
+  // Stops the worker, sends what the rings still hold (each unit at its own pace, within
+  // drain_ms of real time; see CFieldSerialLink::DrainAndClose), then stops every thread
+  // and closes the ports.
   void Stop(int drain_ms = 1000);
   // Unit 0, and unit 1 with ENF_THREAD_CNT 2: settings (flash 0), settings request,
   // light-on times of lights 1 and 2, light control; 50 ms between them.

@@ -32,6 +32,8 @@ class CUpsControl : public CCreateMMF {
 
   // Opens the port and starts the threads; 1 or 0 (always 0 with SINULATION_MODE 1).
   int OpenUpsPort(const char* port_name);
+  // Sends what the ring still holds at the link's pace within drain_ms of real time
+  // (CFieldSerialLink::DrainAndClose), then stops the threads and closes the port.
   void Stop(int drain_ms = 1000);
 
   // Queues the status request while the port is open.
