@@ -58,6 +58,8 @@ class TrafficScene : public camsdk::SceneSource {
 
  private:
   bool ReadPrerendered(const sim::TrafficVehicle& v, unsigned width, unsigned height, uint8_t* pixels) const;
+  // Whether frames_dir_ holds a frame (of any size) for every vehicle of the script.
+  bool EveryFramePrerendered() const;
 
   sim::TrafficScript script_;
   std::string frames_dir_;
