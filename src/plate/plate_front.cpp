@@ -480,6 +480,8 @@ void ClearTables(PlateInstance& inst) {
 void RunPlateFinder(CPlateFinder& finder, int width, int height, Rows rows, PLATECANDINFO* cands,
                     PLATESEGINFO* segs, int pass) {
   const int previous = finder.m_param.m_scale;
+  // The finder's pictures hold the searched image (the search area), not the whole frame.
+  finder.ReservePictures(width, height);
   Rows input = finder.m_input.rows();
   if (pass == 1) {
     finder.m_param.m_scale = 2;
@@ -525,7 +527,7 @@ void CreatePlateRecognizers(int nCount, int nMaxWidth, int nMaxHeight) {
   const int n = std::clamp(nCount, 0, kMaxPlateInstances);
   for (int i = 0; i < n; ++i) {
     auto inst = std::make_unique<PlateInstance>();
-    inst->finder = std::make_unique<CPlateFinder>(std::max(g_maxWidth, 1), std::max(g_maxHeight, 1));
+    inst->finder = std::make_unique<CPlateFinder>(std::max(g_maxWidth, 1), std::max(g_maxHeight, 1), false);
     inst->recogA = std::make_unique<CPlateRecogA>();
     inst->recogA->SetUp();
     g_instances[static_cast<size_t>(i)] = std::move(inst);
