@@ -118,6 +118,12 @@ void CPlateFinder::ReservePictures(int width, int height) {
     }
 }
 
+void CPlateFinder::ReleasePictures() {
+  for (PaddedImage* image : {&m_work, &m_input, &m_mean, &m_deviation, &m_devMean, &m_scratch}) image->Release();
+  for (auto& set : m_levelImages)
+    for (auto& image : set) image.Release();
+}
+
 int CPlateFinder::SumKindCounts(const int32_t* counts) const {
   int sum = 0;
   for (int k = 0; k < kPlateKindCount; ++k) sum += counts[k];

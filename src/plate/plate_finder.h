@@ -141,6 +141,9 @@ class CPlateFinder {
   // keeping them when they already do; images of the finder's own pictures (m_input)
   // must be written after it.
   void ReservePictures(int width, int height);
+  // Clears the work pictures and gives their pages back (an idle recogniser holds no
+  // picture memory); they keep their size.
+  void ReleasePictures();
 
   // --- Stages (public so that each can be driven on its own) -------------------------
   // Binarisation, blobs, grouping.

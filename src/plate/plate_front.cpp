@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "plate/code_tables.h"
@@ -67,6 +68,9 @@ class SavedPlate {
 };
 
 struct PlateInstance {
+  // Held by a read and by giving the work memory back, which may come from another
+  // thread than the instance's reader.
+  std::mutex use;
   std::unique_ptr<CPlateFinder> finder;
   std::unique_ptr<CPlateRecogA> recogA;
   PlateRecogOptions options;
@@ -561,6 +565,22 @@ void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {
   }
 }
 
+namespace {
+// The instances the calling thread has read with since it last gave memory back.
+thread_local unsigned t_readInstances = 0;
+}  // namespace
+
+void ReleasePlateWorkMemory() {
+  for (int i = 0; i < kMaxPlateInstances; ++i) {
+    if ((t_readInstances & (1u << i)) == 0) continue;
+    PlateInstance* inst = g_instances[static_cast<size_t>(i)].get();
+    if (!inst) continue;
+    std::lock_guard<std::mutex> lock(inst->use);
+    inst->finder->ReleasePictures();
+  }
+  t_readInstances = 0;
+}
+
 void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTiltMode, float fShear,
                     int nSlantEstimate, int /*nReserved*/, int nInstance) {
   if (!info) return;
@@ -592,6 +612,8 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     SetNoPlate(info);
     return;
   }
+  std::lock_guard<std::mutex> lock(inst->use);
+  t_readInstances |= 1u << nInstance;
   options.nWorkWidth = aw;
   options.nWorkHeight = ah;
   inst->options = options;

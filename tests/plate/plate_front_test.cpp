@@ -498,7 +498,7 @@ TEST_F(FrontTest, SameFrameReadTwiceGivesTheSameCandidates) {
   EXPECT_EQ(std::memcmp(first, third, sizeof(first)), 0);
 }
 
-TEST_F(FrontTest, FinderPicturesOfTheSearchAreaGiveTheCandidatesOfFrameSizedPictures) {
+TEST_F(FrontTest, FinderPicturesOfTheSearchAreaOrGivenBackGiveTheCandidatesOfFrameSizedPictures) {
   // The recognisers' finders make their pictures at the size searched; a finder with
   // pictures of the whole frame must find the same candidates in the same area.
   auto rows_at = [](const std::vector<uint8_t>& px, int x0, int y0, int h) {
@@ -532,6 +532,15 @@ TEST_F(FrontTest, FinderPicturesOfTheSearchAreaGiveTheCandidatesOfFrameSizedPict
       EXPECT_EQ(a[0].bPresent, 1) << seed << " pass " << pass;
       EXPECT_EQ(std::memcmp(a, b, sizeof(a)), 0) << seed << " pass " << pass;
       EXPECT_EQ(std::memcmp(a_segs, b_segs, sizeof(a_segs)), 0) << seed << " pass " << pass;
+      // Pictures given back while idle are clear, and the next search finds the same.
+      sized.ReleasePictures();
+      for (int y = -50; y < ah + 50; y += 7)
+        for (int x = -50; x < aw; x += 5) ASSERT_EQ(sized.m_setRows[1][3][y][x] | sized.m_work.rows()[y][x], 0);
+      PLATECANDINFO c[12] = {};
+      PLATESEGINFO c_segs[12] = {};
+      RunPlateFinder(sized, aw, ah, rows_at(px, x0, y0, ah).data(), c, c_segs, pass);
+      EXPECT_EQ(std::memcmp(a, c, sizeof(a)), 0) << seed << " pass " << pass << " after release";
+      EXPECT_EQ(std::memcmp(a_segs, c_segs, sizeof(a_segs)), 0) << seed << " pass " << pass << " after release";
     }
     EXPECT_EQ(sized.m_picWidth, aw);
     EXPECT_EQ(sized.m_picHeight, ah);
