@@ -100,6 +100,24 @@ TEST_F(QueueThread, AnInsertedVehicleEndsTheEmptyQueuePause) {
   platform::SetCurrentClock(nullptr);
 }
 
+// A thread that has decided vehicles and finds its queue empty lets the recognisers give
+// their work memory back, once per busy spell; an idle thread never does.
+TEST_F(QueueThread, AThreadThatRunsOutOfVehiclesGivesTheRecognisersWorkMemoryBackOnce) {
+  platform::FakeClock clock(platform::MakeSystemTime(2025, 6, 2, 12, 0));
+  platform::SetCurrentClock(&clock);
+  Build();
+  ASSERT_TRUE(st.Insert(0, 2, 'C', 0, 12));
+  ASSERT_TRUE(st.Insert(0, 3, 'C', 0, 13));
+  Start();
+  EXPECT_TRUE(tvtest::WaitFor([&] { return engine->Count() == 2; }));
+  ASSERT_TRUE(clock.WaitForSleepers(2, 5000));  // both threads in their empty-queue pause
+  EXPECT_EQ(st.recognizer.released.load(), 1);
+  ASSERT_TRUE(clock.AdvanceStepwise(1000, 200, 2));  // five more empty passes of both threads
+  EXPECT_EQ(st.recognizer.released.load(), 1);
+  engine->Stop();
+  platform::SetCurrentClock(nullptr);
+}
+
 TEST_F(QueueThread, StartNeedsTheMainWindowAndStopJoins) {
   Build();
   EXPECT_FALSE(engine->Start(nullptr));
