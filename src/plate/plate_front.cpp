@@ -62,6 +62,8 @@ class SavedPlate {
   }
   uint8_t& operator[](size_t i) { return bytes_[i]; }
   void Clear() { ClearBytesSparse(bytes_.get(), kSavedBytes); }
+  // Clears it and gives its pages back.
+  void Release() { ReleaseZeroedBytes(bytes_.get(), kSavedBytes); }
 
  private:
   ZeroedBytes bytes_;
@@ -577,6 +579,9 @@ void ReleasePlateWorkMemory() {
     if (!inst) continue;
     std::lock_guard<std::mutex> lock(inst->use);
     inst->finder->ReleasePictures();
+    // Cleared at the start of each read and filled by it: nothing is kept between reads.
+    for (auto& img : inst->saved) img.Release();
+    for (auto& img : inst->chosen) img.Release();
   }
   t_readInstances = 0;
 }

@@ -498,6 +498,28 @@ TEST_F(FrontTest, SameFrameReadTwiceGivesTheSameCandidates) {
   EXPECT_EQ(std::memcmp(first, third, sizeof(first)), 0);
 }
 
+TEST_F(FrontTest, AReadAfterTheWorkMemoryWasGivenBackGivesTheSameRecordAndPlateImage) {
+  readers_.a = [&](int, PLATECANDINFO* c, Rows w, char* t) { Read(c, w, t, "전국12가3456", 4, 0.1f, 10 + c->byScale); };
+  Record first(*two_candidates_);
+  first.Recognize(1);
+  ASSERT_EQ(first.Text(), "전국12가3456");
+  ReleasePlateWorkMemory();
+  Record again(*two_candidates_);
+  again.Recognize(1);
+  // The records differ only in their buffer addresses.
+  PLATEIMAGEINFO a = first.info;
+  PLATEIMAGEINFO b = again.info;
+  a.ppSource = b.ppSource = nullptr;
+  a.ppPlateBox = b.ppPlateBox = nullptr;
+  a.ppPlateImage = b.ppPlateImage = nullptr;
+  a.ppWork = b.ppWork = nullptr;
+  a.ppWindow = b.ppWindow = nullptr;
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0);
+  EXPECT_EQ(first.plate, again.plate);
+  EXPECT_GT(std::count_if(again.plate.begin(), again.plate.end(), [](uint8_t v) { return v != 0; }), 0)
+      << "the chosen plate image reaches the record";
+}
+
 TEST_F(FrontTest, FinderPicturesOfTheSearchAreaOrGivenBackGiveTheCandidatesOfFrameSizedPictures) {
   // The recognisers' finders make their pictures at the size searched; a finder with
   // pictures of the whole frame must find the same candidates in the same area.
