@@ -1,12 +1,20 @@
 #include "plate/binary_maps.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "plate/vector_clones.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#include <immintrin.h>
+#endif
 
 namespace plate {
 
@@ -64,6 +72,113 @@ TARVELO_VECTOR_CLONES void EdgeMapRow(const float* d, const float* ref, uint8_t*
   }
 }
 
+// The ten maps' tests as float constants: left = d * scale + base, right = ref * m;
+// positive maps hold where left > right, negative maps where left <= right.
+struct EdgeTests {
+  float scale[10], base[10], m[10];
+};
+
+EdgeTests MakeEdgeTests() {
+  EdgeTests t{};
+  for (int k = 0; k < 10; ++k) {
+    const bool positive = k < 5;
+    const Fraction f = positive ? kPositiveAt[k] : kNegativeAt[k - 5];
+    t.scale[k] = static_cast<float>(1 << f.s);
+    t.base[k] = static_cast<float>(positive ? (1 << f.s) - f.b : -f.b);
+    t.m[k] = static_cast<float>(f.m);
+  }
+  return t;
+}
+
+const EdgeTests kEdgeTests = MakeEdgeTests();
+
+// The ten maps' bits of `words` 64-pixel words of d and ref (maps 0 .. 4 positive,
+// 5 .. 9 negative): out[k][i] receives word i of map k.
+using EdgeBitsRowFn = void (*)(const float* d, const float* ref, int words, uint64_t* const* out);
+
+[[maybe_unused]] void EdgeBitsRowPlain(const float* d, const float* ref, int words, uint64_t* const* out) {
+  for (int i = 0; i < words; ++i)
+    for (int k = 0; k < 10; ++k) {
+      uint64_t v = 0;
+      for (int j = 0; j < 64; ++j) {
+        const float left = d[64 * i + j] * kEdgeTests.scale[k] + kEdgeTests.base[k];
+        const float right = ref[64 * i + j] * kEdgeTests.m[k];
+        v |= static_cast<uint64_t>(k < 5 ? left > right : left <= right) << j;
+      }
+      out[k][i] = v;
+    }
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+void EdgeBitsRowSse2(const float* d, const float* ref, int words, uint64_t* const* out) {
+  for (int i = 0; i < words; ++i) {
+    __m128 dv[16], rv[16];
+    for (int j = 0; j < 16; ++j) {
+      dv[j] = _mm_loadu_ps(d + 64 * i + 4 * j);
+      rv[j] = _mm_loadu_ps(ref + 64 * i + 4 * j);
+    }
+    for (int k = 0; k < 10; ++k) {
+      const __m128 scale = _mm_set1_ps(kEdgeTests.scale[k]);
+      const __m128 base = _mm_set1_ps(kEdgeTests.base[k]);
+      const __m128 m = _mm_set1_ps(kEdgeTests.m[k]);
+      uint64_t v = 0;
+      for (int j = 0; j < 16; ++j) {
+        const __m128 left = _mm_add_ps(_mm_mul_ps(dv[j], scale), base);
+        const __m128 right = _mm_mul_ps(rv[j], m);
+        const __m128 c = k < 5 ? _mm_cmpgt_ps(left, right) : _mm_cmple_ps(left, right);
+        v |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_ps(c))) << (4 * j);
+      }
+      out[k][i] = v;
+    }
+  }
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define TARVELO_EDGE_BITS_AVX2 1
+template <int kPredicate>
+__attribute__((target("avx2"))) inline uint64_t EdgeBitsWordAvx2(const __m256* dv, const __m256* rv, int k) {
+  const __m256 scale = _mm256_set1_ps(kEdgeTests.scale[k]);
+  const __m256 base = _mm256_set1_ps(kEdgeTests.base[k]);
+  const __m256 m = _mm256_set1_ps(kEdgeTests.m[k]);
+  uint64_t v = 0;
+  for (int j = 0; j < 8; ++j) {
+    // Whole numbers below 2^24: the products and the sum are exact.
+    const __m256 left = _mm256_add_ps(_mm256_mul_ps(dv[j], scale), base);
+    const __m256 right = _mm256_mul_ps(rv[j], m);
+    const __m256 c = _mm256_cmp_ps(left, right, kPredicate);
+    v |= static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_ps(c))) << (8 * j);
+  }
+  return v;
+}
+
+__attribute__((target("avx2"))) void EdgeBitsRowAvx2(const float* d, const float* ref, int words,
+                                                     uint64_t* const* out) {
+  for (int i = 0; i < words; ++i) {
+    __m256 dv[8], rv[8];
+    for (int j = 0; j < 8; ++j) {
+      dv[j] = _mm256_loadu_ps(d + 64 * i + 8 * j);
+      rv[j] = _mm256_loadu_ps(ref + 64 * i + 8 * j);
+    }
+    for (int k = 0; k < 5; ++k) out[k][i] = EdgeBitsWordAvx2<_CMP_GT_OQ>(dv, rv, k);
+    for (int k = 5; k < 10; ++k) out[k][i] = EdgeBitsWordAvx2<_CMP_LE_OQ>(dv, rv, k);
+  }
+}
+#endif
+
+// The kernel for this processor: AVX2 where it has it (not in the sanitizer build, which
+// tests the SSE2 one), else SSE2, else the plain loop.
+EdgeBitsRowFn ChooseEdgeBitsRow() {
+#if defined(TARVELO_EDGE_BITS_AVX2)
+  if (__builtin_cpu_supports("avx2")) return EdgeBitsRowAvx2;
+#endif
+#if defined(__x86_64__) && defined(__SSE2__)
+  return EdgeBitsRowSse2;
+#else
+  return EdgeBitsRowPlain;
+#endif
+}
+
 TARVELO_VECTOR_CLONES int CountSet(const uint8_t* row, int n) {
   int count = 0;
   for (int x = 0; x < n; ++x) count += row[x] >> 7;
@@ -72,49 +187,130 @@ TARVELO_VECTOR_CLONES int CountSet(const uint8_t* row, int n) {
 
 }  // namespace
 
+void PackRowBits(const uint8_t* row, int w, uint64_t* bits) {
+  for (int base = 0; base < w; base += 64) {
+    const int n = std::min(64, w - base);
+    const uint8_t* p = row + base;
+    uint64_t v = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (; i + 16 <= n; i += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, full)));
+      v |= static_cast<uint64_t>(m) << i;
+    }
+#endif
+    for (; i < n; ++i) v |= static_cast<uint64_t>(p[i] == 255) << i;
+    bits[base / 64] = v;
+  }
+}
+
+void UnpackRowBits(const uint64_t* bits, int w, uint8_t* row) {
+  for (int x = 0; x < w; ++x) row[x] = ((bits[x >> 6] >> (x & 63)) & 1u) ? 255 : 0;
+}
+
 int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const* negative, Rows r,
                  int* positive_counts, int* negative_counts) {
+  return BuildEdgeMap(w, h, a, b, positive, negative, r, positive_counts, negative_counts, nullptr, nullptr);
+}
+
+namespace {
+
+TARVELO_VECTOR_CLONES int CountBits(const uint64_t* bits, int w) {
+  int count = 0;
+  for (int i = 0; i < (w + 63) / 64; ++i) count += std::popcount(bits[i]);
+  return count;
+}
+
+}  // namespace
+
+int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const* negative, Rows r,
+                 int* positive_counts, int* negative_counts, const BitRows* positive_bits,
+                 const BitRows* negative_bits) {
+  const bool with_bits = positive_bits != nullptr && negative_bits != nullptr;
   for (int k = 0; k < 5; ++k) {
     positive_counts[k] = 0;
     negative_counts[k] = 0;
   }
-  if (h < 23 || w < 23) {
+  const size_t row_bytes = static_cast<size_t>(std::max(w, 0));
+  const size_t row_words = (row_bytes + 63) / 64;
+  auto clear_row = [&](int y) {
     for (int k = 0; k < 5; ++k) {
-      ClearMap(w, h, positive[k]);
-      ClearMap(w, h, negative[k]);
+      if (positive[k] != nullptr) std::memset(positive[k][y], 0, row_bytes);
+      if (negative[k] != nullptr) std::memset(negative[k][y], 0, row_bytes);
+      if (with_bits) {
+        std::memset(positive_bits[k].row(y), 0, row_words * sizeof(uint64_t));
+        std::memset(negative_bits[k].row(y), 0, row_words * sizeof(uint64_t));
+      }
     }
+  };
+  if (h < 23 || w < 23) {
+    for (int y = 0; y < h; ++y) clear_row(y);
     return 1;
   }
-  const size_t row_bytes = static_cast<size_t>(w);
   // Row buffers of each thread, kept, so a call allocates nothing once it has seen its
-  // widest image.
+  // widest image. d and ref hold the whole row (x = 0 .. w-1) and are padded with zeros
+  // to whole 64-pixel words.
+  const size_t padded = row_words * 64;
   thread_local std::vector<float> values;
-  if (values.size() < 2 * row_bytes) values.resize(2 * row_bytes);
+  if (values.size() < 2 * padded) values.assign(2 * padded, 0.0f);
   float* d = values.data();
-  float* ref = values.data() + row_bytes;
+  float* ref = values.data() + padded;
+  static const EdgeBitsRowFn edge_bits_row = ChooseEdgeBitsRow();
+  // The inner area's columns 11 .. w-12 as a mask of each word.
+  auto inner_mask = [&](size_t i) {
+    uint64_t m = ~uint64_t{0};
+    const int base = static_cast<int>(i * 64);
+    if (base < 11) m &= ~uint64_t{0} << (11 - base);
+    const int end = w - 11;  // first column past the inner area
+    if (end <= base) return uint64_t{0};
+    if (end - base < 64) m &= (uint64_t{1} << (end - base)) - 1;
+    return m;
+  };
+  const size_t tail_word = static_cast<size_t>(w - 11) / 64;
   for (int y = 0; y < h; ++y) {
     if (y < 11 || y >= h - 11) {
-      for (int k = 0; k < 5; ++k) {
-        std::memset(positive[k][y], 0, row_bytes);
-        std::memset(negative[k][y], 0, row_bytes);
-      }
+      clear_row(y);
       continue;
     }
     // Only the inner area (11 pixels in from every edge) is mapped.
     const int n = w - 22;
-    EdgeRowValues(a[y] + 11, b[y] + 11, r[y] + 11, d, ref, n);
-    for (int k = 0; k < 5; ++k) {
-      uint8_t* pos = positive[k][y];
-      uint8_t* neg = negative[k][y];
-      std::memset(pos, 0, 11);
-      std::memset(neg, 0, 11);
-      std::memset(pos + w - 11, 0, 11);
-      std::memset(neg + w - 11, 0, 11);
-      EdgeMapRow<true>(d, ref, pos + 11, n, kPositiveAt[k]);
-      EdgeMapRow<false>(d, ref, neg + 11, n, kNegativeAt[k]);
+    if (with_bits) {
+      EdgeRowValues(a[y], b[y], r[y], d, ref, w);
+      uint64_t* out[10];
+      for (int k = 0; k < 5; ++k) {
+        out[k] = positive_bits[k].row(y);
+        out[5 + k] = negative_bits[k].row(y);
+      }
+      edge_bits_row(d, ref, static_cast<int>(row_words), out);
+      for (int k = 0; k < 10; ++k) {
+        out[k][0] &= inner_mask(0);
+        for (size_t i = std::max<size_t>(tail_word, 1); i < row_words; ++i) out[k][i] &= inner_mask(i);
+      }
+      positive_counts[0] += CountBits(out[1], w);
+      negative_counts[0] += CountBits(out[5], w);
+    } else {
+      EdgeRowValues(a[y] + 11, b[y] + 11, r[y] + 11, d + 11, ref + 11, n);
     }
-    positive_counts[0] += CountSet(positive[1][y] + 11, n);
-    negative_counts[0] += CountSet(negative[0][y] + 11, n);
+    // The byte maps asked for.
+    for (int k = 0; k < 5; ++k) {
+      for (int sign = 0; sign < 2; ++sign) {
+        Rows const* maps = sign == 0 ? positive : negative;
+        if (maps[k] == nullptr) continue;
+        uint8_t* out = maps[k][y];
+        std::memset(out, 0, 11);
+        std::memset(out + w - 11, 0, 11);
+        if (sign == 0)
+          EdgeMapRow<true>(d + 11, ref + 11, out + 11, n, kPositiveAt[k]);
+        else
+          EdgeMapRow<false>(d + 11, ref + 11, out + 11, n, kNegativeAt[k]);
+      }
+    }
+    if (!with_bits) {
+      positive_counts[0] += CountSet(positive[1][y] + 11, n);
+      negative_counts[0] += CountSet(negative[0][y] + 11, n);
+    }
   }
   return 1;
 }

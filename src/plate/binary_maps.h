@@ -2,9 +2,25 @@
 // differences relative to a reference image R, and level maps by stepped thresholds.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "plate/image_helpers.h"
 
 namespace plate {
+
+// A binary map as bits: pixel x of row y is bit x % 64 of word x / 64 of the row, set
+// where the byte map holds 255. Bits past the row's width are clear.
+struct BitRows {
+  uint64_t* words = nullptr;
+  size_t stride = 0;  // words per row
+  uint64_t* row(int y) const { return words + static_cast<size_t>(y) * stride; }
+};
+
+// The bits of a row of w bytes: set where the byte is 255.
+void PackRowBits(const uint8_t* row, int w, uint64_t* bits);
+// A row of w bytes from its bits: 255 where set, else 0.
+void UnpackRowBits(const uint64_t* bits, int w, uint8_t* row);
 
 // Clears the ten maps; with a height of 23 or more, for every pixel with 11 <= y < h - 11
 // and 11 <= x < w - 11 (d = A - B, r = R) sets positive map k where d >= {0.15, 0.35,
@@ -13,6 +29,11 @@ namespace plate {
 // count that of negative map 0; the other counts are 0. Returns 1.
 int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const* negative, Rows r,
                  int* positive_counts, int* negative_counts);
+// The same maps also (or only) as bits: with bit maps given, a byte map left null is not
+// written, and each of the ten bit maps receives its map's bits (rows 0 .. h-1).
+int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const* negative, Rows r,
+                 int* positive_counts, int* negative_counts, const BitRows* positive_bits,
+                 const BitRows* negative_bits);
 // Clears the three maps; with a height of 23 or more map k := 255 on the same inner area
 // where A - B >= R x ratio[k]. Returns 1.
 int MakeContrastEdgeMaps(int w, int h, Rows a, Rows b, Rows const* maps, Rows r, const float* ratios);

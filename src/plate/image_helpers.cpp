@@ -143,6 +143,46 @@ void BoxFilterWithTable(int w, int h, Rows src, Rows dst, int kw, int kh, const 
   }
 }
 
+namespace {
+
+// Column sums of rows r .. r+kh-1 moved down one row: minus row r, plus row r + kh.
+TARVELO_VECTOR_CLONES void SlideColumnSums(int32_t* colsum, const uint8_t* leaving, const uint8_t* entering, int w) {
+  for (int x = 0; x < w; ++x) colsum[x] += entering[x] - leaving[x];
+}
+
+// The means of the n windows of kw column sums starting at columns 0 .. n-1. A window sum
+// S is at most 255 x area < 2^16 and lies at least 0.5 from a multiple of area once
+// 0.5 is added, so (S + 0.5) x (1 / area) in float, whose error is below 2^-7, truncates
+// to S / area exactly.
+TARVELO_VECTOR_CLONES void WindowMeansRow(const int32_t* colsum, int32_t* window, uint8_t* out, int n, int kw,
+                                          float inverse_area) {
+  for (int i = 0; i < n; ++i) window[i] = colsum[i];
+  for (int j = 1; j < kw; ++j)
+    for (int i = 0; i < n; ++i) window[i] += colsum[i + j];
+  for (int i = 0; i < n; ++i)
+    out[i] = static_cast<uint8_t>(static_cast<int32_t>((static_cast<float>(window[i]) + 0.5f) * inverse_area));
+}
+
+}  // namespace
+
+void BoxFilterMean(int w, int h, Rows src, Rows dst, int kw, int kh) {
+  if (kw <= 0 || kh <= 0 || w < kw || h < kh || kw * kh > 256) return;
+  thread_local std::vector<int32_t> sums;
+  if (sums.size() < 2 * static_cast<size_t>(w)) sums.resize(2 * static_cast<size_t>(w));
+  int32_t* colsum = sums.data();
+  int32_t* window = sums.data() + w;
+  for (int x = 0; x < w; ++x) {
+    int32_t s = 0;
+    for (int r = 0; r < kh; ++r) s += src[r][x];
+    colsum[x] = s;
+  }
+  const float inverse_area = 1.0f / static_cast<float>(kw * kh);
+  for (int r = 0; r <= h - kh; ++r) {
+    WindowMeansRow(colsum, window, dst[r + kh / 2] + kw / 2, w - kw + 1, kw, inverse_area);
+    if (r + kh < h) SlideColumnSums(colsum, src[r], src[r + kh], w);
+  }
+}
+
 void ThresholdImage(int w, int h, Rows src, Rows dst, int t) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) dst[y][x] = src[y][x] > t ? 255 : 0;

@@ -111,6 +111,10 @@ class MarginImage {
 // the low byte of table[S] goes to the window centre (i + kw/2, r + kh/2) for every window
 // position inside the image; other pixels of dst are not written.
 void BoxFilterWithTable(int w, int h, Rows src, Rows dst, int kw, int kh, const int32_t* table);
+// BoxFilterWithTable with the table of window means (table[S] = S / (kw x kh)), the means
+// computed without a table: window sums of every pixel of a row at once, divided in
+// float (exact: see the definition). Windows of at most 256 pixels.
+void BoxFilterMean(int w, int h, Rows src, Rows dst, int kw, int kh);
 // dst := 255 where src > t, else 0; then CleanBinaryNoise3x3 on dst.
 void ThresholdImage(int w, int h, Rows src, Rows dst, int t);
 // Every pixel := trunc(pixel x f + 0.5), kept in its byte.

@@ -58,22 +58,15 @@ CPlateFinder::CPlateFinder(int max_width, int max_height, bool pictures_now)
   const int h = m_maxHeight + 50;
   if (pictures_now) ReservePictures(m_maxWidth, m_maxHeight);
 
-  m_table9.resize(2304);
-  for (int s = 0; s < 2304; ++s) m_table9[s] = s / 9;
   m_table49.resize(12544);
   for (int s = 0; s < 12544; ++s) m_table49[s] = s / 49;
-  for (int pass = 0; pass < 2; ++pass) {  // windows 13 x 9 and 9 x 9
-    const int area = (pass == 0 ? 13 : 9) * 9;
-    m_windowTables[pass].resize(static_cast<size_t>(area) * 256);
-    for (int s = 0; s < area * 256; ++s) m_windowTables[pass][static_cast<size_t>(s)] = s / area;
-  }
   m_table117.resize(117 * 256);
   for (int s = 0; s < 117 * 256; ++s) m_table117[s] = s / 117;
 
   m_labeller = std::make_unique<CRegionLabel>(26);
   m_strokeLabeller = std::make_unique<CRegionLabel>(0);
-  m_runs.reserve(static_cast<size_t>(w) * h / 16);
-  m_runLabeller = std::make_unique<CRunLabel>(m_runs.capacity());
+  m_runs.resize(static_cast<size_t>(w) * h / 16);
+  m_runLabeller = std::make_unique<CRunLabel>(m_runs.size());
   m_runRows.assign(static_cast<size_t>(h) + 1, 0);
   m_boxStage = std::make_unique<CharBoxStage>();
   m_boxStage2 = std::make_unique<CharBoxStage>();
@@ -116,6 +109,11 @@ void CPlateFinder::ReservePictures(int width, int height) {
       m_levelImages[s][i] = PaddedImage(w, h);
       m_setRows[s][i] = m_levelImages[s][i].rows();
     }
+  const size_t stride = (static_cast<size_t>(w) + 63) / 64;
+  m_levelBitStore.assign(stride * static_cast<size_t>(h) * 2 * kFinderLevels, 0);
+  for (int s = 0; s < 2; ++s)
+    for (int i = 0; i < kFinderLevels; ++i)
+      m_levelBits[s][i] = {m_levelBitStore.data() + stride * static_cast<size_t>(h) * (s * kFinderLevels + i), stride};
 }
 
 void CPlateFinder::ReleasePictures() {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "plate/binary_maps.h"
 #include "plate/image_helpers.h"
 #include "plate/plate_cand.h"
 #include "plate/plate_params.h"
@@ -150,16 +151,23 @@ class CPlateFinder {
   void MakeBinaryLevelImages(int width, int height);
   void ExtractCharBlobs(int width, int height, int set);
   void CleanBlobImage(int width, int height, Rows rows);
-  // The character blobs of one binary level (at most kMaxBlobs into blobs; returns their
-  // count): the level cleaned by CleanBlobImage and labelled. ByRuns cleans and labels the
-  // level's pixel runs and leaves the level as it is; it returns -1 where it cannot give
-  // the same blobs as ByFlood (a pixel neither 0 nor 255, a region of kMaxStack pixels).
-  // ByFlood cleans a copy in the scratch image and floods it with the region labeller.
-  int LevelBlobsByRuns(int width, int height, Rows level, PixelRect* blobs);
-  int LevelBlobsByFlood(int width, int height, Rows level, PixelRect* blobs);
-  // CleanBlobImage on the runs of a level: m_runs and m_runRows receive the runs of the
-  // cleaned image. False when a pixel is neither 0 nor 255.
-  bool CleanBlobRuns(int width, int height, Rows level);
+  // The character blobs of one binary level (its bits, m_levelBits; at most kMaxBlobs
+  // into blobs; returns their count): the level cleaned by CleanBlobImage and labelled.
+  // ByRuns cleans and labels the level's pixel runs; it returns -1 where it cannot give
+  // the same blobs as ByFlood (a region of kMaxStack pixels). ByFlood cleans a byte copy
+  // in the scratch image and floods it with the region labeller.
+  int LevelBlobsByRuns(int width, int height, int set, int level, PixelRect* blobs);
+  int LevelBlobsByFlood(int width, int height, int set, int level, PixelRect* blobs);
+  // CleanBlobImage on the runs of a level's bits: m_runRows receives the first run of
+  // each row and their end (m_runRows[height]), m_runs the runs of the cleaned image
+  // (m_runs is a buffer: its size is its room, not the count).
+  void CleanBlobRuns(int width, int height, const BitRows& level);
+  // The bits of every byte level image (m_setRows, width x height), for stages driven on
+  // levels painted as bytes. A frame's levels are made as bits; only level 2 of each set
+  // is also made as bytes (the masks of the model search and the plate checks).
+  void PackLevelBits(int width, int height);
+  // Rows y0 .. y0+h-1, columns x0 .. x0+w-1 of a level's bits as bytes into out.
+  void CopyLevelRect(int set, int level, int x0, int y0, int w, int h, Rows out) const;
   void FilterCharBlobs(int pass, int width, int height, int set);
   int MatchHypothesesByCount(int kind, PLATEMATCHINFO* records, int box_count, PLATEHYPOINFO* list, int count);
   void ApplyFineConstraint(int kind, int width, int height);
@@ -169,7 +177,9 @@ class CPlateFinder {
                              PLATEHYPOINFO* list, int* count, int set);
   void SearchSixCharModel(int width, int height, int variant, PLATEHYPOINFO* list, int* count, int set);
   void SearchSevenCharModel(int width, int height, PLATEHYPOINFO* list, int* count, int set);
-  void EstimateRowSkew(int extra, int slope_only, PLATEHYPOINFO* hyp, int index, int n, Rows level_image);
+  // The row's slope, and in tilt mode the slant of its strokes in binary level `level` of
+  // the set (none when level < 0).
+  void EstimateRowSkew(int extra, int slope_only, PLATEHYPOINFO* hyp, int index, int n, int set, int level);
   // Plate checks.
   void CropPlateRegion(const PixelRect& crop, int set, const PLATEMATCHINFO& record, PixelRect* digits,
                        PixelRect* first, PixelRect* last);
@@ -216,11 +226,11 @@ class CPlateFinder {
   PaddedImage m_devMean;    // local mean of the deviation
   PaddedImage m_scratch;
   std::array<std::array<PaddedImage, kFinderLevels>, 2> m_levelImages;
-  Rows m_setRows[2][kFinderLevels] = {};
+  Rows m_setRows[2][kFinderLevels] = {};   // byte levels: a frame writes level 2 only
+  std::vector<uint64_t> m_levelBitStore;
+  BitRows m_levelBits[2][kFinderLevels];   // every level of both sets as bits
   int32_t m_pixelCounts[2][kFinderLevels] = {};
 
-  std::vector<int32_t> m_windowTables[2];  // window sum -> mean of each pass's window
-  std::vector<int32_t> m_table9;       // s / 9, 2304 entries
   std::vector<int32_t> m_table49;      // s / 49, 12,544 entries
   std::vector<int32_t> m_table117;     // s / 117, 117 x 256 entries
 
@@ -229,6 +239,7 @@ class CPlateFinder {
   std::unique_ptr<CRunLabel> m_runLabeller;       // the blobs, from the level's runs
   std::vector<PixelRun> m_runs;                   // runs of the cleaned level, row by row
   std::vector<int32_t> m_runRows;                 // first run of each row, and the end
+  std::vector<uint64_t> m_noiseBits;              // CleanBlobRuns: column mask, cleaned rows
   std::unique_ptr<CharBoxStage> m_boxStage;
   std::unique_ptr<CharBoxStage> m_boxStage2;
 

@@ -12,6 +12,7 @@
 #include "plate/plate_debug.h"
 #include "plate/plate_finder.h"
 #include "plate/rect_helpers.h"
+#include "plate/vector_clones.h"
 
 namespace plate {
 
@@ -94,8 +95,7 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
   for (int pass = 0; pass < 2; ++pass) {
     m_windowW = pass == 0 ? 13 : 9;
     m_windowH = 9;
-    const std::vector<int32_t>& table = m_windowTables[pass];  // window sum -> mean
-    BoxFilterWithTable(width, height, work, mean, m_windowW, m_windowH, table.data());
+    BoxFilterMean(width, height, work, mean, m_windowW, m_windowH);
     FillUnwrittenMean(width, height, m_windowW, m_windowH, work, mean);
     for (int y = 0; y < height; ++y) {
       const uint8_t* wy = work[y];
@@ -106,11 +106,18 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
         dy[x] = static_cast<uint8_t>(d < 6 ? 6 : d);
       }
     }
-    BoxFilterWithTable(width, height, dev, dev_mean, m_windowW, m_windowH, table.data());
+    BoxFilterMean(width, height, dev, dev_mean, m_windowW, m_windowH);
     FillUnwrittenMean(width, height, m_windowW, m_windowH, dev, dev_mean);
+    // Every level as bits; level 2 also as bytes.
     const int base = pass * m_levelsPerPass;
-    BuildEdgeMap(width, height, work, mean, &m_setRows[kBright][base], &m_setRows[kDark][base], dev_mean,
-                 &m_pixelCounts[kBright][base], &m_pixelCounts[kDark][base]);
+    Rows bright[kLevelsPerWindow] = {};
+    Rows dark[kLevelsPerWindow] = {};
+    if (base <= 2 && 2 < base + kLevelsPerWindow) {
+      bright[2 - base] = m_setRows[kBright][2];
+      dark[2 - base] = m_setRows[kDark][2];
+    }
+    BuildEdgeMap(width, height, work, mean, bright, dark, dev_mean, &m_pixelCounts[kBright][base],
+                 &m_pixelCounts[kDark][base], &m_levelBits[kBright][base], &m_levelBits[kDark][base]);
   }
 }
 
@@ -162,66 +169,43 @@ void CloseBackgroundRows(int height, const int32_t* counts, int32_t* smooth, int
   }
 }
 
-// The set pixels of eight bytes as bits (byte i -> bit i); false when a byte is neither 0
-// nor 255.
-inline bool ByteMask8(const uint8_t* p, uint64_t* bits) {
-  if constexpr (std::endian::native != std::endian::little) {
-    bool binary = true;
-    *bits = 0;
-    for (int i = 0; i < 8; ++i) {
-      binary &= p[i] == 0 || p[i] == 255;
-      *bits |= static_cast<uint64_t>(p[i] != 0) << i;
+// Writes the runs of set pixels of a row of bits (width pixels; the bits past it clear)
+// from out on and returns their count. out has room for width / 2 + 2 runs. Each run
+// starts at a rising and ends before a falling change between neighbouring bits; the
+// starts and ends of a word are written in two loops of known length, so that the run
+// pattern costs no branch per run.
+int RowRuns(const uint64_t* row, int width, PixelRun* out) {
+  uint64_t carry = 0;  // the pixel left of the word: 1 when a run is open
+  int start = 0;       // where the open run began
+  int count = 0;
+  const int words = (width + 63) / 64;
+  for (int i = 0; i < words; ++i) {
+    const uint64_t bits = row[i];
+    if ((bits | carry) == 0) continue;  // most words of a level are clear
+    const int base = i * 64;
+    const uint64_t left = (bits << 1) | carry;
+    uint64_t rise = bits & ~left;
+    uint64_t fall = ~bits & left;  // a run that reaches the width ends at its first clear bit
+    const int ends = std::popcount(fall);
+    const int starts = std::popcount(rise);
+    PixelRun* o = out + count;
+    for (int j = 0; j < ends; ++j) {
+      o[j].x1 = base + std::countr_zero(fall) - 1;
+      fall &= fall - 1;
     }
-    return binary;
-  }
-  uint64_t word;
-  std::memcpy(&word, p, sizeof(word));
-  const uint64_t high = word & 0x8080808080808080ULL;
-  *bits = ((high >> 7) * 0x0102040810204080ULL) >> 56;
-  return word == (high >> 7) * 0xFFu;
-}
-
-// Appends the runs of set pixels of a row; false when a set pixel is not 255. The row is
-// read as bit masks of 64 pixels; each run is found from the mask's changes.
-bool AppendRowRuns(const uint8_t* row, int width, std::vector<PixelRun>& runs) {
-  bool binary = true;
-  uint64_t carry = 0;  // the pixel left of the block
-  int start = 0;
-  for (int base = 0; base < width; base += 64) {
-    uint64_t bits = 0;
-    const int n = std::min(64, width - base);
-    if (n == 64 && carry == 0) {
-      // Most blocks of a level are clear: one look at all 64 pixels.
-      uint64_t words[8];
-      std::memcpy(words, row + base, sizeof(words));
-      if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0) continue;
+    int j = 0;
+    if (carry) o[j++].x0 = start;
+    const uint64_t last_rise = rise;
+    for (int q = 0; q < starts; ++q, ++j) {
+      o[j].x0 = base + std::countr_zero(rise);
+      rise &= rise - 1;
     }
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t b8;
-      binary &= ByteMask8(row + base + i, &b8);
-      bits |= b8 << i;
-    }
-    for (; i < n; ++i) {
-      const uint8_t v = row[base + i];
-      binary &= v == 0 || v == 255;
-      bits |= static_cast<uint64_t>(v != 0) << i;
-    }
-    // Bit i of change: pixel i differs from the pixel left of it.
-    uint64_t change = bits ^ ((bits << 1) | carry);
-    if (n < 64) change &= (uint64_t{1} << n) - 1;
+    if (j > ends && starts > 0) start = base + 63 - std::countl_zero(last_rise);  // a new run stays open
+    count += ends;
     carry = bits >> 63;
-    while (change != 0) {
-      const int at = base + std::countr_zero(change);
-      change &= change - 1;
-      if ((bits >> (at - base)) & 1u)
-        start = at;
-      else
-        runs.push_back({start, at - 1});
-    }
   }
-  if (width > 0 && row[width - 1] != 0) runs.push_back({start, width - 1});
-  return binary;
+  if (carry) out[count++] = {start, width - 1};  // the row ends inside a run (width % 64 == 0)
+  return count;
 }
 
 }  // namespace
@@ -271,18 +255,46 @@ void CPlateFinder::CleanBlobImage(int width, int height, Rows rows) {
   }
 }
 
-bool CPlateFinder::CleanBlobRuns(int width, int height, Rows level) {
-  m_runs.clear();
+// (The AVX2 copy also has the processor's bit count for the runs' changes.)
+TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
   int32_t* row_start = m_runRows.data();
   const bool band = scale() == 2 && height >= 3;
   const int from = 50;
   const int to = width - 50;  // columns 50 .. width - 51
   int32_t* counts = m_rowCounts.data();
-  bool binary = true;
+  const size_t row_room = static_cast<size_t>(std::max(width, 0)) / 2 + 2;
+  const int words = (std::max(width, 0) + 63) / 64;
+  const bool noise = band && from < to;
+  if (noise) {
+    // Columns from .. to - 1 of each word, and two rows of cleaned bits.
+    m_noiseBits.assign(3 * static_cast<size_t>(words), 0);
+    for (int x = from; x < to; ++x) m_noiseBits[static_cast<size_t>(x / 64)] |= uint64_t{1} << (x % 64);
+  }
+  const uint64_t* columns = m_noiseBits.data();
+  int32_t total = 0;
   for (int y = 0; y < height; ++y) {
-    const int32_t start = static_cast<int32_t>(m_runs.size());
+    if (m_runs.size() < static_cast<size_t>(total) + row_room)
+      m_runs.resize(std::max(static_cast<size_t>(total) + row_room, 2 * m_runs.size()));
+    PixelRun* runs = m_runs.data();
+    const int32_t start = total;
     row_start[y] = start;
-    binary = AppendRowRuns(level[y], width, m_runs) && binary;
+    const uint64_t* bits = level.row(y);
+    if (noise && y > 0 && y < height - 1) {
+      // Single pixels between clear neighbours, and clear above (in the cleaned row
+      // above), are noise. A pixel so cleared had both neighbours clear, so the rule
+      // holds for all pixels of a row at once.
+      uint64_t* clean = m_noiseBits.data() + words * (1 + (y & 1));
+      const uint64_t* above = y == 1 ? level.row(0) : m_noiseBits.data() + words * (1 + ((y - 1) & 1));
+      for (int i = 0; i < words; ++i) {
+        const uint64_t b = bits[i];
+        const uint64_t left = (b << 1) | (i > 0 ? bits[i - 1] >> 63 : 0);
+        const uint64_t right = (b >> 1) | (i + 1 < words ? bits[i + 1] << 63 : 0);
+        clean[i] = b & ~(b & ~left & ~right & ~above[i] & columns[i]);
+      }
+      bits = clean;
+    }
+    const int32_t end = start + RowRuns(bits, width, runs + start);
+    total = end;
     if (!band) continue;
     if (y == 0 || y == height - 1) {
       counts[y] = 0;
@@ -290,48 +302,39 @@ bool CPlateFinder::CleanBlobRuns(int width, int height, Rows level) {
     }
     int n = 0;
     if (from < to) {
-      // Single pixels between clear neighbours, and clear above (in the cleaned row above),
-      // are noise.
-      PixelRun* runs = m_runs.data();
-      const int32_t end = static_cast<int32_t>(m_runs.size());
-      int32_t above = row_start[y - 1];
-      const int32_t above_end = start;
-      int32_t kept = start;
-      for (int32_t i = start; i < end; ++i) {
-        const PixelRun r = runs[i];
-        if (r.x0 == r.x1 && r.x0 >= from && r.x0 < to) {
-          while (above < above_end && runs[above].x1 < r.x0) ++above;
-          if (above == above_end || runs[above].x0 > r.x0) continue;
-        }
-        runs[kept++] = r;
-      }
-      m_runs.resize(static_cast<size_t>(kept));
-      // Stretches of background at least 39 pixels long, inside columns from .. to - 1.
+      // Stretches of background at least 39 pixels long, inside columns from .. to - 1
+      // (counted without a branch per run: the run patterns of a level are too
+      // irregular to predict).
       int x = from;
-      for (int32_t i = start; i < kept; ++i) {
+      for (int32_t i = start; i < end; ++i) {
         const int a = std::max(runs[i].x0, from);
         const int b = std::min(runs[i].x1, to - 1);
-        if (a > b) continue;
-        if (a - x >= 39) ++n;
-        x = b + 1;
+        const bool inside = a <= b;
+        n += (inside && a - x >= 39) ? 1 : 0;
+        x = inside ? b + 1 : x;
       }
       if (to - x >= 39) ++n;
     }
     counts[y] = n;
   }
-  row_start[height] = static_cast<int32_t>(m_runs.size());
-  if (!binary) return false;
+  row_start[height] = total;
 
-  int32_t* closed = m_rowClosed.data();
-  if (band) CloseBackgroundRows(height, counts, m_rowSmooth.data(), closed);
-  // Rows of clutter lose their runs; long horizontal strokes keep only their last pixel.
+  // Long horizontal strokes keep only their last pixel.
   const int limit = 60 * scale();
   PixelRun* runs = m_runs.data();
+  if (!band) {
+    for (int32_t i = 0; i < total; ++i)
+      if (runs[i].x1 - runs[i].x0 >= limit) runs[i].x0 = runs[i].x1;
+    return;
+  }
+  // Rows of clutter lose their runs.
+  int32_t* closed = m_rowClosed.data();
+  CloseBackgroundRows(height, counts, m_rowSmooth.data(), closed);
   int32_t out = 0;
   for (int y = 0; y < height; ++y) {
     const int32_t begin = row_start[y], end = row_start[y + 1];
     row_start[y] = out;
-    if (band && y >= 2 && y <= height - 3 && closed[y] == 0) continue;
+    if (y >= 2 && y <= height - 3 && closed[y] == 0) continue;
     for (int32_t i = begin; i < end; ++i) {
       PixelRun r = runs[i];
       if (r.x1 - r.x0 >= limit) r.x0 = r.x1;
@@ -339,8 +342,26 @@ bool CPlateFinder::CleanBlobRuns(int width, int height, Rows level) {
     }
   }
   row_start[height] = out;
-  m_runs.resize(static_cast<size_t>(out));
-  return true;
+}
+
+void CPlateFinder::PackLevelBits(int width, int height) {
+  width = std::clamp(width, 0, m_maxWidth);
+  height = std::clamp(height, 0, m_maxHeight);
+  for (int s = 0; s < 2; ++s)
+    for (int i = 0; i < kFinderLevels; ++i)
+      for (int y = 0; y < height; ++y) PackRowBits(m_setRows[s][i][y], width, m_levelBits[s][i].row(y));
+}
+
+void CPlateFinder::CopyLevelRect(int set, int level, int x0, int y0, int w, int h, Rows out) const {
+  const BitRows& bits = m_levelBits[set][level];
+  for (int y = 0; y < h; ++y) {
+    const uint64_t* row = bits.row(y0 + y);
+    uint8_t* o = out[y];
+    for (int x = 0; x < w; ++x) {
+      const int at = x0 + x;
+      o[x] = ((row[at >> 6] >> (at & 63)) & 1u) ? 255 : 0;
+    }
+  }
 }
 
 namespace {
@@ -355,9 +376,9 @@ bool IsCharBlob(const PixelRect& b, int top_limit) {
 
 }  // namespace
 
-int CPlateFinder::LevelBlobsByRuns(int width, int height, Rows level, PixelRect* blobs) {
+int CPlateFinder::LevelBlobsByRuns(int width, int height, int set, int level, PixelRect* blobs) {
   const int sc = scale();
-  if (!CleanBlobRuns(width, height, level)) return -1;
+  CleanBlobRuns(width, height, m_levelBits[set][level]);
   if (!m_runLabeller->LabelRegions(m_runs.data(), m_runRows.data(), width, height, sc == 1 ? 78 : 20)) return -1;
   int n = 0;
   for (int r = 0; r < m_runLabeller->kept_count() && n < kMaxBlobs; ++r) {
@@ -367,10 +388,10 @@ int CPlateFinder::LevelBlobsByRuns(int width, int height, Rows level, PixelRect*
   return n;
 }
 
-int CPlateFinder::LevelBlobsByFlood(int width, int height, Rows level, PixelRect* blobs) {
+int CPlateFinder::LevelBlobsByFlood(int width, int height, int set, int level, PixelRect* blobs) {
   const int sc = scale();
   Rows scratch = m_scratch.rows();
-  CopyImageRows(width, height, level, scratch);
+  CopyLevelRect(set, level, 0, 0, width, height, scratch);
   CleanBlobImage(width, height, scratch);
   m_labeller->SetImageAndMinSize(scratch, width, height, 255, sc == 1 ? 78 : 20);
   m_labeller->LabelRegions();
@@ -385,8 +406,8 @@ int CPlateFinder::LevelBlobsByFlood(int width, int height, Rows level, PixelRect
 void CPlateFinder::ExtractCharBlobs(int width, int height, int set) {
   for (int i = 0; i < kFinderLevels; ++i) {
     PixelRect* blobs = m_blobs[static_cast<size_t>(i)].data();
-    int n = LevelBlobsByRuns(width, height, m_setRows[set][i], blobs);
-    if (n < 0) n = LevelBlobsByFlood(width, height, m_setRows[set][i], blobs);
+    int n = LevelBlobsByRuns(width, height, set, i, blobs);
+    if (n < 0) n = LevelBlobsByFlood(width, height, set, i, blobs);
     m_blobCount[i] = n;
     if (debug() >= 5) {
       const double area = static_cast<double>(width) * height;

@@ -276,7 +276,10 @@ void CPlateFinder::VerifyCandidatesByPlateModel(int kind, int count, PLATEMATCHI
       add(Trunc(d.x0 + first_from * wd), d.y0 + 1, Trunc(d.x0 + first_to * wd), Trunc(d.y0 + 0.15 * wd),
           Trunc(0.15 * wd), false);
       add(Trunc(d.x1 - 0.7 * wd), l.y1 + 1, Trunc(d.x1 - 0.5 * wd), l.y1 + 3, Trunc(0.25 * wd), false);
-      add(d.x0, Trunc(f.y0 - 0.08 * wd), Trunc(d.x0 + 0.7 * wd), Trunc(f.y0 - 0.01 * wd), Trunc(0.3 * wd), false);
+      // The plate's top edge above the row, as the next test asks for its bottom edge below
+      // it: a long plate's margins are narrower than the band, so its own edge always
+      // stands there (a test for clear ground there failed on every plate).
+      add(d.x0, Trunc(f.y0 - 0.08 * wd), Trunc(d.x0 + 0.7 * wd), Trunc(f.y0 - 0.01 * wd), Trunc(0.3 * wd), true);
       add(d.x0, Trunc(d.y1 + 0.01 * wd), Trunc(d.x0 + 0.7 * wd), Trunc(d.y1 + 0.07 * wd), Trunc(0.36 * wd), true);
       add(Trunc(d.x1 - 0.2 * wd), l.y1 + 1, d.x1, l.y1 + 2, Trunc(0.25 * wd), false);
     };

@@ -78,7 +78,7 @@ void CPlateFinder::DumpStart() {
 void CPlateFinder::DumpLevels(int set) const {
   for (int i = 0; i < kFinderLevels; ++i) {
     Picture level(m_width, m_height);
-    level.CopyFrom(m_setRows[set][i]);
+    for (int y = 0; y < m_height; ++y) UnpackRowBits(m_levelBits[set][i].row(y), m_width, &level.px[static_cast<size_t>(y) * m_width]);
     // Labelled blobs in mid grey, the kept (character-sized, widened) ones marked.
     for (int j = 0; j < m_blobCount[i]; ++j) level.Box(m_blobs[static_cast<size_t>(i)][static_cast<size_t>(j)], 96);
     for (int j = 0; j < m_keptCount[i]; ++j) level.MarkedBox(m_kept[static_cast<size_t>(i)][static_cast<size_t>(j)]);

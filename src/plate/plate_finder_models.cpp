@@ -256,7 +256,7 @@ void CPlateFinder::SearchDigitGroupModel(int kind, int width, int height, float 
     hyp.byCount = 4;
     hyp.byLevel = static_cast<uint8_t>(e);
     hyp.fSlant = 0.0f;
-    EstimateRowSkew(-5, 0, &hyp, *count, 4, m_setRows[set][e]);
+    EstimateRowSkew(-5, 0, &hyp, *count, 4, set, e);
     if (kind == 2)
       hyp.byVariant = 2;
     else
@@ -381,7 +381,7 @@ void CPlateFinder::SearchSixCharModel(int width, int height, int variant, PLATEH
       for (int k = 0; k < 6; ++k) hyp.rcChar[k] = row[k];
       hyp.byCount = 6;
       hyp.byGroup = 0;
-      EstimateRowSkew(-5, 1, &hyp, *count, 6, m_setRows[set][e]);
+      EstimateRowSkew(-5, 1, &hyp, *count, 6, set, e);
       ++*count;
     }
   }
@@ -472,7 +472,7 @@ void CPlateFinder::SearchSevenCharModel(int width, int height, PLATEHYPOINFO* li
       for (int k = 0; k < 7; ++k) hyp.rcChar[k] = row[k];
       hyp.byCount = 7;
       hyp.byGroup = 0;
-      EstimateRowSkew(-5, 1, &hyp, *count, 6, m_setRows[set][e]);
+      EstimateRowSkew(-5, 1, &hyp, *count, 6, set, e);
       ++*count;
     }
   }
@@ -559,8 +559,8 @@ void StrokePrincipalAxis(int n, const double* sums, float* d, float* v) {
   JacobiEigen(cov, d, v, 2, &rotations);
 }
 
-void CPlateFinder::EstimateRowSkew(int extra, int slope_only, PLATEHYPOINFO* hyp, int index, int n,
-                                   Rows level_image) {
+void CPlateFinder::EstimateRowSkew(int extra, int slope_only, PLATEHYPOINFO* hyp, int index, int n, int set,
+                                   int level) {
   hyp->fSlant = 0.0f;
   hyp->fSlope = 0.0f;
   if (!m_tiltMode && slope_only != 1) return;
@@ -595,7 +595,7 @@ void CPlateFinder::EstimateRowSkew(int extra, int slope_only, PLATEHYPOINFO* hyp
                       4.0f;
   hyp->fSlope = slope;
 
-  if (slope_only == 0 && level_image != nullptr) {
+  if (slope_only == 0 && level >= 0 && level < kFinderLevels && (set == kBright || set == kDark)) {
     // The strokes of the row: tall thin regions whose principal axis gives the slant.
     PixelRect crop{first.x0 - 30, last.y0 + extra, last.x1 + 20, last.y1};
     crop.x0 = std::max(crop.x0, 0);
@@ -606,7 +606,7 @@ void CPlateFinder::EstimateRowSkew(int extra, int slope_only, PLATEHYPOINFO* hyp
     const int ch = crop.y1 - crop.y0;
     if (cw >= 3 && ch >= 3) {
       Rows scratch = m_scratch.rows();
-      for (int y = 0; y < ch; ++y) std::memcpy(scratch[y], level_image[crop.y0 + y] + crop.x0, static_cast<size_t>(cw));
+      CopyLevelRect(set, level, crop.x0, crop.y0, cw, ch, scratch);
       m_strokeLabeller->SetImage(scratch, cw, ch, 255);
       m_strokeLabeller->LabelImage();
       float best = 10000.0f;

@@ -502,7 +502,7 @@ void RunPlateFinder(CPlateFinder& finder, int width, int height, Rows rows, PLAT
     finder.m_param.m_scale = 1;
     finder.m_param.Rescale(1);
     for (int y = 0; y < height; ++y) std::memset(input[y], 0, static_cast<size_t>(std::max(width, 0)));
-    BoxFilterWithTable(width, height, rows, input, 3, 3, finder.m_table9.data());
+    BoxFilterMean(width, height, rows, input, 3, 3);
     finder.FindPlateCandidates(width, height, input, cands, segs);
   }
   finder.m_param.m_scale = previous;

@@ -14,6 +14,9 @@ namespace plate {
 
 namespace {
 
+// 97 x 350 / 210: the row cap of the ordinary plate at the large plate's width.
+constexpr int kKind12RowCap = 161;
+
 int CopyCapped(const CRectList& list, PixelRect* out, int cap, int64_t* refused) {
   const int n = list.output_count();
   const int kept = std::min(n, cap);
@@ -175,11 +178,14 @@ void CCharBoxLocator::BuildRowBoxes(int level_index) {
   m_rowList->SetSingleRect(row);
   m_rowList->FilterRects();
   level.rowFound = m_rowList->output_count() > 0 ? 1 : 0;
-  if (row.x1 - row.x0 > 97) {
-    row.x1 = row.x0 + 97;
+  // The row is capped at 97 pixels of the 210-pixel plate; the kind-12 region row of the
+  // large (350-pixel) plate at the same share, since its two syllables stand far apart.
+  const int cap = m_kind == 12 ? kKind12RowCap : 97;
+  if (row.x1 - row.x0 > cap) {
+    row.x1 = row.x0 + cap;
     int beyond = 0;
     for (int k = 0; k < n; ++k)
-      if (s[k].x1 > row.x0 + 97) {
+      if (s[k].x1 > row.x0 + cap) {
         s[k].x1 = 100;
         ++beyond;
       }

@@ -14,8 +14,6 @@ namespace plate {
 namespace {
 
 constexpr int kFloodStackFrames = CPlateDigitReader::kFloodCap + 16;
-// The largest window sum of the local statistics: 255 x 13 x 19.
-constexpr int kTableSize = 255 * 13 * 19 + 1;
 
 int Clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // Coordinates of the finder's records beyond this are cut back to it.
@@ -125,16 +123,10 @@ CPlateDigitReader::CPlateDigitReader()
       m_labeller(std::make_unique<CRegionLabel>(30)),
       m_floodStackCap(kFloodStackFrames),
       m_floodStack(new int32_t[3 * static_cast<size_t>(kFloodStackFrames)]),
-      m_table17(new int32_t[kTableSize]),
-      m_table19(new int32_t[kTableSize]),
       m_darkSums(new int32_t[(kImageWidth + 1) * (kImageHeight + 1)]),
       m_darkCounts(new int32_t[(kImageWidth + 1) * (kImageHeight + 1)]) {
   for (auto& img : m_largeImages) img = MarginImage(700, 600, 100);
   for (auto& img : m_images) img = PaddedImage(kImageWidth, kImageHeight);
-  for (int i = 0; i < kTableSize; ++i) {
-    m_table17[i] = i / (13 * 17);
-    m_table19[i] = i / (13 * 19);
-  }
 }
 
 // --- The reading ----------------------------------------------------------------------------
@@ -469,16 +461,15 @@ void CPlateDigitReader::LocalStatistics() {
   // 11. Local mean, contrast and the mean contrast over 13 x 17 (kind 12: 13 x 19).
   const int k = m_kind == 12 ? 19 : 17;
   const int floor_value = m_kind == 12 ? 10 : 6;
-  const int32_t* table = m_kind == 12 ? m_table19.get() : m_table17.get();
   Rows m = Img(kM);
   Rows t = Img(kT);
   Rows tm = Img(kTMean);
   ClearImage(m, w, h);
-  BoxFilterWithTable(w, h, n, m, 13, k, table);
+  BoxFilterMean(w, h, n, m, 13, k);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) t[y][x] = static_cast<uint8_t>(std::max(std::abs(n[y][x] - m[y][x]), floor_value));
   ClearImage(tm, w, h);
-  BoxFilterWithTable(w, h, t, tm, 13, k, table);
+  BoxFilterMean(w, h, t, tm, 13, k);
   // 12. Three bilevel images at growing contrast.
   static constexpr float kRatios[3] = {0.35f, 0.65f, 0.95f};
   static constexpr float kLightRatios[3] = {0.25f, 0.45f, 0.65f};

@@ -127,9 +127,6 @@ class CPlateDigitReader {
   int m_floodCount[kMaxBoxes] = {};
   int m_floodStackCap = 0;
   std::unique_ptr<int32_t[]> m_floodStack;
-  // Division tables of the 13 x 17 and 13 x 19 window means.
-  std::unique_ptr<int32_t[]> m_table17;
-  std::unique_ptr<int32_t[]> m_table19;
   // Summed-area tables of the dark-level image.
   std::unique_ptr<int32_t[]> m_darkSums;
   std::unique_ptr<int32_t[]> m_darkCounts;

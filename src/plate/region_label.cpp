@@ -115,7 +115,10 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
   for (int32_t i = row_start[height - 1]; i < n; ++i) parent[i] = -1;
 
   // Join each run with the runs of the row above that touch it (columns x0 - 1 .. x1 + 1);
-  // the smaller index, the earlier run in raster order, becomes the root.
+  // the smaller index, the earlier run in raster order, becomes the root. Sizes and boxes
+  // gather at the roots as they join (a root comes before the other runs of its region).
+  int32_t* count = m_count.data();
+  PixelRect* box = m_box.data();
   for (int y = 1; y < height - 1; ++y) {
     int32_t p = y >= 2 ? row_start[y - 1] : row_start[y];
     const int32_t p_end = row_start[y];
@@ -126,45 +129,38 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
         continue;
       }
       parent[i] = i;
+      count[i] = b - a + 1;
+      box[i] = {a, y, b, y};
       while (p < p_end && (parent[p] < 0 || last(p) < a - 1)) ++p;
       for (int32_t q = p; q < p_end; ++q) {
         if (parent[q] < 0) continue;
         if (first(q) > b + 1) break;
         const int32_t rq = Find(q), ri = Find(i);
-        if (rq < ri)
-          parent[ri] = rq;
-        else if (ri < rq)
-          parent[rq] = ri;
+        if (rq == ri) continue;
+        const int32_t root = std::min(rq, ri), other = std::max(rq, ri);
+        parent[other] = root;
+        count[root] += count[other];
+        PixelRect& into = box[root];
+        const PixelRect& from = box[other];
+        into.x0 = std::min(into.x0, from.x0);
+        into.y0 = std::min(into.y0, from.y0);
+        into.x1 = std::max(into.x1, from.x1);
+        into.y1 = std::max(into.y1, from.y1);
       }
     }
   }
 
-  // Sizes and boxes gather at the roots; a root comes before the other runs of its region.
-  for (int y = 1; y < height - 1; ++y)
-    for (int32_t i = row_start[y]; i < row_start[y + 1]; ++i) {
-      if (parent[i] < 0) continue;
-      const int32_t r = Find(i);
-      const int a = first(i), b = last(i);
-      if (r == i) {
-        m_count[static_cast<size_t>(i)] = b - a + 1;
-        m_box[static_cast<size_t>(i)] = {a, y, b, y};
-      } else {
-        if ((m_count[static_cast<size_t>(r)] += b - a + 1) >= CRegionLabel::kMaxStack) return false;
-        PixelRect& box = m_box[static_cast<size_t>(r)];
-        box.x0 = std::min(box.x0, a);
-        box.x1 = std::max(box.x1, b);
-        box.y1 = y;
-      }
-    }
-
   // Regions in the order of their first pixel, as the flood labeller meets them.
   for (int32_t i = row_start[1]; i < row_start[height - 1]; ++i) {
     if (parent[i] != i) continue;
-    if (m_keptCount + 1 >= CRegionLabel::kMaxLabels) break;
-    const int32_t count = m_count[static_cast<size_t>(i)];
-    if (count > min_size) {
-      const PixelRect& b = m_box[static_cast<size_t>(i)];
-      m_kept[static_cast<size_t>(m_keptCount++)] = {{b.x0, b.y0, b.x1 + 1, b.y1 + 1}, count};
+    if (count[i] >= CRegionLabel::kMaxStack) {
+      m_keptCount = 0;
+      return false;
+    }
+    if (m_keptCount + 1 >= CRegionLabel::kMaxLabels) continue;
+    if (count[i] > min_size) {
+      const PixelRect& b = box[i];
+      m_kept[static_cast<size_t>(m_keptCount++)] = {{b.x0, b.y0, b.x1 + 1, b.y1 + 1}, count[i]};
     }
   }
   return true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -100,6 +101,58 @@ TEST(BuildEdgeMap, EveryDifferenceAndReferenceGivesTheFractionTestsInDouble) {
   for (int k = 1; k < 5; ++k) {
     EXPECT_EQ(pc[k], 0);
     EXPECT_EQ(nc[k], 0);
+  }
+}
+
+// The maps as bits (the plate finder's levels) hold the byte maps' pixels, on random
+// images whose width breaks the 64-pixel words, whether the byte maps are written or not;
+// the bits past the width stay clear and the counts are the byte maps' counts.
+TEST(BuildEdgeMap, BitMapsHoldTheByteMapsPixels) {
+  std::mt19937 rng(77);
+  for (int round = 0; round < 6; ++round) {
+    const int w = 23 + static_cast<int>(rng() % 300), h = 23 + static_cast<int>(rng() % 60);
+    ByteMatrix a(w, h), b(w, h), r(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        a.rows()[y][x] = static_cast<uint8_t>(rng());
+        b.rows()[y][x] = static_cast<uint8_t>(rng() % 2 ? a.rows()[y][x] + rng() % 40 - 20 : rng());
+        r.rows()[y][x] = static_cast<uint8_t>(6 + rng() % 120);
+      }
+    Maps pos(5, w, h), neg(5, w, h);
+    const size_t stride = (static_cast<size_t>(w) + 63) / 64 + 1;  // a spare word per row
+    std::vector<uint64_t> store(stride * h * 20, ~uint64_t{0});
+    plate::BitRows pos_bits[5], neg_bits[5], pos_only[5], neg_only[5];
+    for (int k = 0; k < 5; ++k) {
+      pos_bits[k] = {store.data() + stride * h * k, stride};
+      neg_bits[k] = {store.data() + stride * h * (5 + k), stride};
+      pos_only[k] = {store.data() + stride * h * (10 + k), stride};
+      neg_only[k] = {store.data() + stride * h * (15 + k), stride};
+    }
+    int pc[5], nc[5], pc2[5], nc2[5], pc3[5], nc3[5];
+    plate::BuildEdgeMap(w, h, a.rows(), b.rows(), pos.rows.data(), neg.rows.data(), r.rows(), pc, nc);
+    Maps pos2(5, w, h), neg2(5, w, h);
+    plate::BuildEdgeMap(w, h, a.rows(), b.rows(), pos2.rows.data(), neg2.rows.data(), r.rows(), pc2, nc2, pos_bits,
+                        neg_bits);
+    Rows none[5] = {};
+    plate::BuildEdgeMap(w, h, a.rows(), b.rows(), none, none, r.rows(), pc3, nc3, pos_only, neg_only);
+    int wrong = 0;
+    std::vector<uint8_t> row(static_cast<size_t>(w));
+    for (int k = 0; k < 5; ++k)
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          wrong += pos2.rows[k][y][x] != pos.rows[k][y][x] || neg2.rows[k][y][x] != neg.rows[k][y][x];
+          const auto bit = [&](const plate::BitRows& m) { return (m.row(y)[x / 64] >> (x % 64)) & 1u; };
+          const unsigned p = pos.rows[k][y][x] == 255, n = neg.rows[k][y][x] == 255;
+          wrong += bit(pos_bits[k]) != p || bit(neg_bits[k]) != n || bit(pos_only[k]) != p || bit(neg_only[k]) != n;
+        }
+        if (w % 64 != 0) wrong += (pos_only[k].row(y)[w / 64] >> (w % 64)) != 0;
+        plate::UnpackRowBits(neg_only[k].row(y), w, row.data());
+        wrong += !std::equal(row.begin(), row.end(), neg.rows[k][y]);
+      }
+    EXPECT_EQ(wrong, 0) << "round " << round << " width " << w;
+    EXPECT_EQ(pc2[0], pc[0]);
+    EXPECT_EQ(pc3[0], pc[0]);
+    EXPECT_EQ(nc3[0], nc[0]);
   }
 }
 

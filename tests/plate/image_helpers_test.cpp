@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,42 @@ TEST(BoxFilterWithTable, WritesEveryPixelWithAFullNeighbourhoodIncludingTheLastR
       const bool inner = y >= 1 && y <= 3 && x >= 1 && x <= 4;
       EXPECT_EQ(dst.rows()[y][x], inner ? 9 * (x + y) : 7) << x << "," << y;
     }
+}
+
+// The means without a table equal the table's window means for every window the finder
+// and the readers use: on random images, and for every window sum 0 .. 255 x area (one
+// window of the sum's pixels).
+TEST(BoxFilterMean, GivesTheTablesWindowMeans) {
+  std::mt19937 rng(5);
+  const std::pair<int, int> windows[] = {{13, 9}, {9, 9}, {3, 3}, {13, 17}, {13, 19}, {16, 16}};
+  for (const auto& [kw, kh] : windows) {
+    const int area = kw * kh;
+    std::vector<int32_t> table(static_cast<size_t>(area) * 256);
+    for (int s = 0; s < area * 256; ++s) table[static_cast<size_t>(s)] = s / area;
+    for (int round = 0; round < 4; ++round) {
+      const int w = kw + static_cast<int>(rng() % 90), h = kh + static_cast<int>(rng() % 40);
+      ByteMatrix src(w, h), by_table(w, h), by_mean(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          src.rows()[y][x] = static_cast<uint8_t>(round == 3 ? 255 - rng() % 3 : rng());
+          by_table.rows()[y][x] = by_mean.rows()[y][x] = 7;
+        }
+      BoxFilterWithTable(w, h, src.rows(), by_table.rows(), kw, kh, table.data());
+      BoxFilterMean(w, h, src.rows(), by_mean.rows(), kw, kh);
+      int wrong = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) wrong += by_table.rows()[y][x] != by_mean.rows()[y][x];
+      ASSERT_EQ(wrong, 0) << kw << " x " << kh << " round " << round;
+    }
+    ByteMatrix one(kw, kh), mean(kw, kh);
+    int wrong = 0;
+    for (int sum = 0; sum <= 255 * area; ++sum) {
+      for (int i = 0; i < area; ++i) one.rows()[i / kw][i % kw] = static_cast<uint8_t>(sum / area + (i < sum % area));
+      BoxFilterMean(kw, kh, one.rows(), mean.rows(), kw, kh);
+      wrong += mean.rows()[kh / 2][kw / 2] != sum / area;
+    }
+    EXPECT_EQ(wrong, 0) << kw << " x " << kh;
+  }
 }
 
 TEST(ReduceImage, HalvesTheSizesAndWritesTheInnerPart) {

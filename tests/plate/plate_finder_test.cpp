@@ -33,14 +33,18 @@ class FinderTest : public ::testing::Test {
     f->m_param.m_scale = s;
     f->m_param.Rescale(s);
   }
+  // Levels are painted as bytes; the bits the blob search and the skew read follow.
   void ClearLevels() {
     for (int s = 0; s < 2; ++s)
       for (int i = 0; i < kFinderLevels; ++i)
         for (int y = 0; y < kH; ++y) std::memset(f->m_setRows[s][i][y], 0, kW);
+    f->PackLevelBits(kW, kH);
   }
   void Paint(int set, int level, const PixelRect& r, uint8_t v = 255) {
-    for (int y = std::max(r.y0, 0); y < std::min(r.y1, kH); ++y)
+    for (int y = std::max(r.y0, 0); y < std::min(r.y1, kH); ++y) {
       for (int x = std::max(r.x0, 0); x < std::min(r.x1, kW); ++x) f->m_setRows[set][level][y][x] = v;
+      plate::PackRowBits(f->m_setRows[set][level][y], kW, f->m_levelBits[set][level].row(y));
+    }
   }
   void SetKept(int level, const std::vector<PixelRect>& boxes) {
     f->m_keptCount[level] = static_cast<int>(boxes.size());
@@ -186,22 +190,13 @@ TEST_F(FinderTest, BlobsFromRunsEqualTheFloodedCleanedLevel) {
         for (int x = rnd(step); x < kW; x += step) level[y][x] = level[y][x + 1 < kW ? x + 1 : x] = 255;
     }
     const int w = kW - rnd(64), h = kH - rnd(8);  // rows of whole and broken 64-pixel blocks
-    const int n_runs = f->LevelBlobsByRuns(w, h, level, by_runs.data());
-    const int n_flood = f->LevelBlobsByFlood(w, h, level, by_flood.data());
+    // The level's bits for this width: the pixels right of it stay out.
+    for (int y = 0; y < h; ++y) plate::PackRowBits(level[y], w, f->m_levelBits[CPlateFinder::kDark][round % kFinderLevels].row(y));
+    const int n_runs = f->LevelBlobsByRuns(w, h, CPlateFinder::kDark, round % kFinderLevels, by_runs.data());
+    const int n_flood = f->LevelBlobsByFlood(w, h, CPlateFinder::kDark, round % kFinderLevels, by_flood.data());
     ASSERT_EQ(n_runs, n_flood) << "round " << round;
     for (int i = 0; i < n_flood; ++i) EXPECT_EQ(by_runs[i], by_flood[i]) << "round " << round << " blob " << i;
   }
-}
-
-TEST_F(FinderTest, ALevelPixelOtherThan255LeavesTheBlobsToTheFlood) {
-  ClearLevels();
-  Paint(CPlateFinder::kDark, 0, {100, 100, 110, 130});
-  Paint(CPlateFinder::kDark, 0, {200, 100, 210, 130}, 128);
-  std::vector<PixelRect> blobs(kMaxBlobs);
-  EXPECT_EQ(f->LevelBlobsByRuns(kW, kH, f->m_setRows[CPlateFinder::kDark][0], blobs.data()), -1);
-  f->ExtractCharBlobs(kW, kH, CPlateFinder::kDark);
-  ASSERT_EQ(f->m_blobCount[0], 1);
-  EXPECT_EQ(f->m_blobs[0][0], (PixelRect{100, 100, 110, 130}));
 }
 
 // --- Digit-group model ---------------------------------------------------------------------
@@ -495,6 +490,42 @@ TEST_F(VerifyTest, NewLayoutWithThinTallCharactersIsRejectedWithoutTheTests) {
   EXPECT_EQ(m.nScore, 0);
 }
 
+TEST_F(VerifyTest, AKind19RecordNeedsThePlateEdgeAboveItsRow) {
+  // Seven characters 30 x 40 (three class digits, a letter space, four serial digits):
+  // D = (100, 300) - (420, 340), Wd = 320. Test 2 looks at rows 274 to 295 over columns
+  // 100 to 323, test 3 at rows 343 to 361; test 1 at rows 341 and 342 over columns 196
+  // to 259, under the letter.
+  struct Case {
+    bool top_edge, ink_under_letter;
+    int score;
+  };
+  const Case cases[] = {
+      {true, false, 5},
+      {true, true, 5},    // test 1 alone fails: one failure is allowed
+      {false, false, 5},  // test 2 alone fails
+      {false, true, 0},   // tests 1 and 2 fail
+  };
+  for (const Case& c : cases) {
+    ClearLevels();
+    PLATEMATCHINFO m{};
+    m.byKind = 19;
+    const int lefts[7] = {100, 140, 180, 270, 310, 350, 390};
+    for (int k = 0; k < 7; ++k) {
+      m.rcChar[k] = {lefts[k], 300, lefts[k] + 30, 340};
+      Paint(CPlateFinder::kDark, 2, {lefts[k] + 10, 300, lefts[k] + 18, 340});
+    }
+    Paint(CPlateFinder::kDark, 2, {215, 300, 250, 338});  // the letter
+    m.rcBox = {100, 300, 420, 340};
+    m.nCount = 7;
+    m.nScore = 5;
+    if (c.top_edge) Paint(CPlateFinder::kDark, 2, {90, 285, 430, 287});
+    Paint(CPlateFinder::kDark, 2, {90, 352, 430, 354});  // the bottom edge
+    if (c.ink_under_letter) Paint(CPlateFinder::kDark, 2, {196, 340, 260, 344});
+    f->VerifyCandidatesByPlateModel(19, 1, &m);
+    EXPECT_EQ(m.nScore, c.score) << c.top_edge << c.ink_under_letter;
+  }
+}
+
 TEST_F(FinderTest, CountForegroundClampsItsRectangleToTheCrop) {
   ClearLevels();
   Paint(CPlateFinder::kDark, 2, {100, 100, 115, 115});
@@ -756,11 +787,11 @@ TEST_F(FinderTest, RowSlopeIsTheMeanOfTheFourEdgeRatiosAndSlantFollowsTheStrokes
   // Six boxes climbing 1 pixel every 10 columns (slope -0.1).
   for (int k = 0; k < 6; ++k) h.rcChar[k] = {100 + 20 * k, 200 - 2 * k, 116 + 20 * k, 230 - 2 * k};
   h.byCount = 6;
-  f->EstimateRowSkew(-5, 1, &h, 0, 6, nullptr);
+  f->EstimateRowSkew(-5, 1, &h, 0, 6, CPlateFinder::kBright, -1);
   EXPECT_NEAR(h.fSlope, -0.1f, 1e-6);
   EXPECT_EQ(h.fSlant, 0.0f);
   // Without tilt mode a four-box row gets neither.
-  f->EstimateRowSkew(-5, 0, &h, 0, 4, nullptr);
+  f->EstimateRowSkew(-5, 0, &h, 0, 4, CPlateFinder::kBright, -1);
   EXPECT_EQ(h.fSlope, 0.0f);
 
   // Tilt mode: strokes leaning 0.25 pixels right per row up.
@@ -775,7 +806,7 @@ TEST_F(FinderTest, RowSlopeIsTheMeanOfTheFourEdgeRatiosAndSlantFollowsTheStrokes
     }
   }
   row.byCount = 4;
-  f->EstimateRowSkew(-5, 0, &row, 0, 4, f->m_setRows[CPlateFinder::kBright][1]);
+  f->EstimateRowSkew(-5, 0, &row, 0, 4, CPlateFinder::kBright, 1);
   EXPECT_NEAR(row.fSlant, -0.25f, 0.03f);  // x falls by 0.25 per row downwards
 }
 

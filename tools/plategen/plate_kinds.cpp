@@ -249,9 +249,12 @@ PlateDescription DescribePlate(int kind, const PlateContent& content, Rng* rng) 
       break;
     }
     case 12: {
-      // Region syllables far apart over the lower row, narrow digits below.
-      layout.Row({region_cell(region->first, 38, 55), region_cell(region->second, 38, 0)}, 167.5, 14, 36);
-      layout.Row(class_letter_serial(36, 6, 6, 40, 6, 0.0, 1.0), cx, 73, 76);
+      // Region syllables far apart over the lower row (as wide as recogniser A's region
+      // search expects them), narrow digits below; the letter 0.85 of the digits' height
+      // and centred on them (recogniser A's letter locator takes a letter up to 61 pixels
+      // high, the digits of its 350 x 149 plate stand about 67).
+      layout.Row({region_cell(region->first, 42, 54), region_cell(region->second, 42, 0)}, 167.5, 12, 42);
+      layout.Row(class_letter_serial(36, 6, 6, 40, 6, 0.075, 0.85), cx, 73, 76);
       break;
     }
     case 19: {

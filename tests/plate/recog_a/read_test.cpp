@@ -41,7 +41,7 @@ TEST_F(ReadByKind, TheDigitsOfGeneratedPlatesAreRead) {
     int kind, serial, class_digits, whole;
   };
   const Row rows[] = {{0, 9, 6, 3},  {1, 9, 6, 4},  {2, 9, 6, 3},  {3, 9, 6, 4},
-                      {4, 9, 9, 0},  {8, 9, 9, 4},  {12, 8, 9, 0}, {19, 9, 9, 8}};
+                      {4, 9, 9, 0},  {8, 9, 9, 4},  {12, 8, 9, 2}, {19, 9, 9, 8}};
   for (const Row& r : rows) {
     int serial = 0, class_digits = 0, whole = 0;
     std::string misread;

@@ -160,20 +160,35 @@ TEST_F(Stages, EdgeRegionsAreClippedOnOddKindsAndTheLastFragmentIsDropped) {
   }
 }
 
-TEST_F(Stages, ARowWiderThan97PixelsIsCut) {
+TEST_F(Stages, ARowIsCutAt97PixelsAndTheKind12RegionRowAt161) {
+  // The kind-12 region row (large plate) keeps its two far-apart syllables; a row wider
+  // than the cap loses the segments that reach beyond it.
+  struct Case {
+    int kind;
+    int last_right;
+    PixelRect row;
+    int count;
+  };
+  const Case cases[] = {
+      {0, 103, {5, 5, 102, 30}, 2},    // 98 wide: cut to 97
+      {12, 103, {5, 5, 103, 30}, 3},   // kept whole
+      {12, 150, {5, 5, 150, 30}, 3},   // far-apart syllables: kept whole
+      {12, 170, {5, 5, 166, 30}, 2},   // 165 wide: cut to 161
+  };
   CCharBoxLocator* loc = recog->m_activeLocaliser;
-  loc->m_kind = 12;
-  loc->m_rowList->SetBoundRect({2, 1, 200, 100});
-  auto& level = loc->m_levels[0];
-  level.segments[0] = {5, 5, 25, 30};
-  level.segments[1] = {35, 5, 55, 30};
-  level.segments[2] = {65, 5, 103, 30};
-  level.segmentCount = 3;
-  loc->BuildRowBoxes(0);
-  EXPECT_EQ(level.rowFound, 1);
-  EXPECT_EQ(level.row, (PixelRect{5, 5, 102, 30}));
-  EXPECT_EQ(level.segmentCount, 2);
-  EXPECT_EQ(level.segments[2].x1, 100);
+  for (const Case& c : cases) {
+    loc->m_kind = c.kind;
+    loc->m_rowList->SetBoundRect({2, 1, 200, 100});
+    auto& level = loc->m_levels[0];
+    level.segments[0] = {5, 5, 25, 30};
+    level.segments[1] = {35, 5, 55, 30};
+    level.segments[2] = {c.last_right - 38, 5, c.last_right, 30};
+    level.segmentCount = 3;
+    loc->BuildRowBoxes(0);
+    EXPECT_EQ(level.row, c.row) << c.kind << " " << c.last_right;
+    EXPECT_EQ(level.segmentCount, c.count) << c.kind << " " << c.last_right;
+    if (c.count == 2) EXPECT_EQ(level.segments[2].x1, 100);
+  }
 }
 
 TEST_F(Stages, AStackedRegionSplitsAtItsEmptiestMiddleRow) {
