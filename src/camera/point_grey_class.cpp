@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "camera/camera_time.h"
@@ -38,6 +39,13 @@ void DebugTrace(const char* /*format*/, ...) {}
 // ---------------------------------------------------------------------------------------
 // Construction and destruction.
 
+BYTE* CPointGreyClass::NewOwnedBuffer(int bytes) {
+  ZeroedBytes block(AllocZeroedBytes(static_cast<size_t>(std::max(bytes, 1))));
+  if (!block) throw std::bad_alloc();
+  m_buffers.push_back(std::move(block));
+  return m_buffers.back().get();
+}
+
 CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_manage, void* lane_log_window)
     : m_pEnforceSet(settings), m_pFileManage(file_manage), m_pLaneLogWindow(lane_log_window) {
   CLocalMemorySet& lm = *m_pEnforceSet->m_pLocalMemorySet;
@@ -57,8 +65,7 @@ CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_mana
     nCropSize[i] = w * h * nBytePerPixel;
   }
   for (int i = 0; i < std::min(cameras, 2); ++i) {
-    m_buffers.emplace_back(new BYTE[std::max(nCropSize[i], 1)]());
-    pCropImage[i] = m_buffers.back().get();
+    pCropImage[i] = NewOwnedBuffer(nCropSize[i]);
   }
 
   ParseCameraAddresses();
@@ -73,8 +80,7 @@ CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_mana
   m_nMirrorMode = lm.CAM_MIRROR_MODE;
   if (m_nMirrorMode >= 1 && m_nMirrorMode <= 3) {
     for (int i = 0; i < cameras; ++i) {
-      m_buffers.emplace_back(new BYTE[std::max(nFrameSize, 1)]());
-      pMirrorImage[i] = m_buffers.back().get();
+      pMirrorImage[i] = NewOwnedBuffer(nFrameSize);
     }
   }
 
@@ -85,9 +91,9 @@ CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_mana
   OpenTrackShareInfo();
 
   for (int i = 0; i < cameras; ++i) {
-    m_buffers.emplace_back(new BYTE[std::max(nFrameSize, 1)]());
+    BYTE* frame = NewOwnedBuffer(nFrameSize);
     m_grabRecords[i] = std::make_unique<GrabFrameRecord>();
-    *m_grabRecords[i] = GrabFrameRecord{0, 0, 0, 0, m_buffers.back().get()};
+    *m_grabRecords[i] = GrabFrameRecord{0, 0, 0, 0, frame};
     pGrabFrameRecord[i] = m_grabRecords[i].get();
     bCamAlive[i] = 1;
   }
@@ -117,8 +123,7 @@ CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_mana
   StoreShared(m_pEnforceSet->nRecvImageCheck[0], 0);
   StoreShared(m_pEnforceSet->nRecvImageCheck[1], 0);
 
-  m_buffers.emplace_back(new BYTE[std::max(nFrameSize, 1)]());
-  TempVehicleImage = m_buffers.back().get();
+  TempVehicleImage = NewOwnedBuffer(nFrameSize);
 
   hCamMutex1 = new platform::Event(true, false);
   hCamMutex2 = new platform::Event(true, false);

@@ -29,6 +29,7 @@
 #include "platform/sync.h"
 #include "platform/win_types.h"
 #include "sdk/camera_sdk.h"
+#include "services/matrix.h"
 #include "services/report_rate.h"
 #include "services/shared_memory_blocks.h"
 
@@ -295,7 +296,10 @@ class CPointGreyClass : public CCreateMMF {
   unsigned m_badFrameCols[4] = {};
   unsigned m_badFrameRows[4] = {};
   std::atomic<bool> m_bShuttingDown{false};
-  std::vector<std::unique_ptr<BYTE[]>> m_buffers;  // owned frame-size and crop buffers
+  // Owned frame-size and crop buffers: zeroed blocks whose pages come on first write, so
+  // a buffer the station's form never uses (a mirror or spare frame) costs no memory.
+  std::vector<ZeroedBytes> m_buffers;
+  BYTE* NewOwnedBuffer(int bytes);
   std::unique_ptr<GrabFrameRecord> m_grabRecords[4];
   int m_nMirrorMode = 0;
 };

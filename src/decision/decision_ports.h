@@ -196,4 +196,7 @@ class CPlateRecognizer {
                               int slant_estimate, int reserved, int instance) {
     plate::RecognizePlate(record, second_pass, max_cand, tilt_mode, shear, slant_estimate, reserved, instance);
   }
+  // Gives back the work memory of the instances the calling thread has read with, while
+  // it has nothing to read.
+  virtual void ReleaseWorkMemory() { plate::ReleasePlateWorkMemory(); }
 };

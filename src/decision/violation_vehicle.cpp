@@ -295,18 +295,32 @@ int CViolationVehicle::VolCheckQueueThreadOne(platform::StopToken& token) { retu
 int CViolationVehicle::VolCheckQueueThreadTwo(platform::StopToken& token) { return RunQueueThread(1, token); }
 
 int CViolationVehicle::RunQueueThread(int camera, platform::StopToken& token) {
+  // Once the queue has stayed empty for kReleaseAfterIdleMs after a vehicle, the
+  // recognisers this thread read with give their work pictures back (about 12 MB a
+  // camera) until the next vehicle. Not sooner: between the vehicles of a stream the
+  // pictures would be faulted in again for every vehicle, at several times the CPU of
+  // the reading's own page use.
+  constexpr uint64_t kReleaseAfterIdleMs = 2000;
+  bool decided = false;  // a vehicle was decided since the work memory was last given back
+  uint64_t last_decided_ms = 0;
   while (m_bVolCheckRun[camera].load() != 0 && !token.stop_requested()) {
     VehicleQueueInfo* q = Queue(camera);
     m_VolQueueHeld[camera] = std::unique_lock<std::mutex>(m_hVolQueueMutex[camera]);
     VehicleQueueEntry entry;
     if (q == nullptr || !VehicleQueueTake(*q, &entry)) {
       m_VolQueueHeld[camera].unlock();
+      if (decided && platform::CurrentClock().NowMs() - last_decided_ms >= kReleaseAfterIdleMs) {
+        if (m_pRecognizer) m_pRecognizer->ReleaseWorkMemory();
+        decided = false;
+      }
       PostMain(WM_DECISION_QUEUE_411, 451, 0);
       token.WaitWakeOrStop(200);  // an inserted vehicle ends the pause at once
       continue;
     }
     m_CurrentEntry[camera] = entry;
     m_bEntryOpen[camera] = true;
+    decided = true;
+    last_decided_ms = platform::CurrentClock().NowMs();
     try {
       DecideEntry(camera, entry, token);
     } catch (const std::exception& e) {

@@ -139,7 +139,9 @@ bool ReleaseVolRecord(VolQueueInfo* vol, int queues, const VolRecordTicket& tick
   VolInfo& rec = q.pVolInfo[ticket.nVolIndex];
   if (ticket.nGeneration == 0 || rec.nGeneration != ticket.nGeneration) return false;
   std::memset(&rec, 0, kHeadClearBytes);
-  if (BYTE* car = VolCarJpeg(rec)) std::memset(car, 0, std::min(car_clear_bytes, kCarJpegBytes));
+  // The car buffer (a zeroed block of NewBuffer) also gives the pages of the cleared
+  // part back: a slot holds its JPEG's memory only while it holds a vehicle.
+  if (BYTE* car = VolCarJpeg(rec)) ReleaseZeroedBytes(car, std::min(car_clear_bytes, kCarJpegBytes));
   if (BYTE* plate = VolPlateJpeg(rec)) std::memset(plate, 0, kPlateClearBytes);
   rec.cPlateState = 'X';
   rec.cReason = 'X';

@@ -37,6 +37,12 @@ void FreePaddedImage(Rows image) {
   delete[] table;
 }
 
+void ReleasePaddedImage(Rows image, int w, int h) {
+  if (!image || w < 0 || h < 0) return;
+  uint8_t** table = image - kPad;
+  ReleaseZeroedBytes(table[0] - kPad, (static_cast<size_t>(w) + kPad) * (static_cast<size_t>(h) + kPad));
+}
+
 PaddedImage& PaddedImage::operator=(PaddedImage&& o) noexcept {
   if (this != &o) {
     FreePaddedImage(rows_);

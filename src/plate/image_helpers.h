@@ -20,6 +20,9 @@ using Rows16 = int16_t**;
 // past the margin. A failed allocation ends the process.
 Rows AllocPaddedImage(int w, int h);
 void FreePaddedImage(Rows image);
+// Clears an image of AllocPaddedImage (w x h as allocated) and gives its pages back to
+// the system: it holds memory again only where it is written next.
+void ReleasePaddedImage(Rows image, int w, int h);
 
 // Owners of the recognisers' images; each frees its image when it goes.
 class PaddedImage {
@@ -32,6 +35,7 @@ class PaddedImage {
   PaddedImage(const PaddedImage&) = delete;
   PaddedImage& operator=(const PaddedImage&) = delete;
   Rows rows() const { return rows_; }
+  void Release() { ReleasePaddedImage(rows_, w_, h_); }
   int width() const { return w_; }
   int height() const { return h_; }
 
@@ -52,6 +56,7 @@ class ByteMatrix {
   ByteMatrix(const ByteMatrix&) = delete;
   ByteMatrix& operator=(const ByteMatrix&) = delete;
   Rows rows() const { return rows_; }
+  void Release() { ReleasePaddedImage(rows_, w_, h_); }
   int width() const { return w_; }
   int height() const { return h_; }
 

@@ -45,7 +45,7 @@ int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
 }  // namespace
 
-CPlateFinder::CPlateFinder(int max_width, int max_height)
+CPlateFinder::CPlateFinder(int max_width, int max_height, bool pictures_now)
     : m_maxWidth(std::max(max_width, 1)), m_maxHeight(std::max(max_height, 1)) {
   m_param.SetBaseSizes();
   m_levelsPerPass = kLevelsPerWindow;
@@ -56,22 +56,7 @@ CPlateFinder::CPlateFinder(int max_width, int max_height)
 
   const int w = m_maxWidth;
   const int h = m_maxHeight + 50;
-  m_work = PaddedImage(w, h);
-  m_input = PaddedImage(w, h);
-  m_mean = PaddedImage(w, h);
-  m_deviation = PaddedImage(w, h);
-  m_devMean = PaddedImage(w, h);
-  m_scratch = PaddedImage(w, h);
-  for (int s = 0; s < 2; ++s)
-    for (int i = 0; i < kFinderLevels; ++i) {
-      m_levelImages[s][i] = PaddedImage(w, h);
-      m_setRows[s][i] = m_levelImages[s][i].rows();
-    }
-  const size_t stride = (static_cast<size_t>(w) + 63) / 64;
-  m_levelBitStore.assign(stride * static_cast<size_t>(h) * 2 * kFinderLevels, 0);
-  for (int s = 0; s < 2; ++s)
-    for (int i = 0; i < kFinderLevels; ++i)
-      m_levelBits[s][i] = {m_levelBitStore.data() + stride * static_cast<size_t>(h) * (s * kFinderLevels + i), stride};
+  if (pictures_now) ReservePictures(m_maxWidth, m_maxHeight);
 
   m_table49.resize(12544);
   for (int s = 0; s < 12544; ++s) m_table49[s] = s / 49;
@@ -103,6 +88,40 @@ CPlateFinder::CPlateFinder(int max_width, int max_height)
   m_param.Load("plate.prm");
 }
 
+void CPlateFinder::ReservePictures(int width, int height) {
+  width = std::clamp(width, 1, m_maxWidth);
+  height = std::clamp(height, 1, m_maxHeight);
+  if (width <= m_picWidth && height <= m_picHeight) return;
+  // 26 pictures: a station's search area is a part of the frame, so pictures of the
+  // frame's size would hold several times the memory used.
+  m_picWidth = std::max(width, m_picWidth);
+  m_picHeight = std::max(height, m_picHeight);
+  const int w = m_picWidth;
+  const int h = m_picHeight + 50;
+  m_work = PaddedImage(w, h);
+  m_input = PaddedImage(w, h);
+  m_mean = PaddedImage(w, h);
+  m_deviation = PaddedImage(w, h);
+  m_devMean = PaddedImage(w, h);
+  m_scratch = PaddedImage(w, h);
+  for (int s = 0; s < 2; ++s)
+    for (int i = 0; i < kFinderLevels; ++i) {
+      m_levelImages[s][i] = PaddedImage(w, h);
+      m_setRows[s][i] = m_levelImages[s][i].rows();
+    }
+  const size_t stride = (static_cast<size_t>(w) + 63) / 64;
+  m_levelBitStore.assign(stride * static_cast<size_t>(h) * 2 * kFinderLevels, 0);
+  for (int s = 0; s < 2; ++s)
+    for (int i = 0; i < kFinderLevels; ++i)
+      m_levelBits[s][i] = {m_levelBitStore.data() + stride * static_cast<size_t>(h) * (s * kFinderLevels + i), stride};
+}
+
+void CPlateFinder::ReleasePictures() {
+  for (PaddedImage* image : {&m_work, &m_input, &m_mean, &m_deviation, &m_devMean, &m_scratch}) image->Release();
+  for (auto& set : m_levelImages)
+    for (auto& image : set) image.Release();
+}
+
 int CPlateFinder::SumKindCounts(const int32_t* counts) const {
   int sum = 0;
   for (int k = 0; k < kPlateKindCount; ++k) sum += counts[k];
@@ -128,6 +147,10 @@ void CPlateFinder::FindPlateCandidates(int width, int height, Rows rows, PLATECA
   m_width = std::max(width, 0);
   m_height = std::max(height, 0);
   if (width < 3 || height < 3 || rows == nullptr) return;
+  if (width > m_picWidth || height > m_picHeight) {
+    if (rows == m_input.rows() || rows == m_work.rows()) return;  // cannot be: it holds the image
+    ReservePictures(width, height);
+  }
 
   Rows work = m_work.rows();
   if (rows != work) CopyImageRows(width, height, rows, work);

@@ -126,8 +126,10 @@ class CPlateFinder {
  public:
   enum BinarySet { kBright = 0, kDark = 1 };
 
-  // Buffers for images up to max_width x max_height; loads its parameter object.
-  CPlateFinder(int max_width, int max_height);
+  // Buffers for images up to max_width x max_height; loads its parameter object. With
+  // pictures_now false the work pictures are made by ReservePictures (or the first
+  // FindPlateCandidates) at the size searched, not at the largest size.
+  CPlateFinder(int max_width, int max_height, bool pictures_now = true);
   CPlateFinder(const CPlateFinder&) = delete;
   CPlateFinder& operator=(const CPlateFinder&) = delete;
 
@@ -136,6 +138,13 @@ class CPlateFinder {
   // parameter object). Candidates and segments are arrays of at least the candidate
   // count, cleared by the caller; the present ones are packed from index 0.
   void FindPlateCandidates(int width, int height, Rows rows, PLATECANDINFO* cands, PLATESEGINFO* segs);
+  // Makes the work pictures hold images of width x height (at most the largest size),
+  // keeping them when they already do; images of the finder's own pictures (m_input)
+  // must be written after it.
+  void ReservePictures(int width, int height);
+  // Clears the work pictures and gives their pages back (an idle recogniser holds no
+  // picture memory); they keep their size.
+  void ReleasePictures();
 
   // --- Stages (public so that each can be driven on its own) -------------------------
   // Binarisation, blobs, grouping.
@@ -200,6 +209,8 @@ class CPlateFinder {
   // --- State -----------------------------------------------------------------------------
   int m_maxWidth = 0;
   int m_maxHeight = 0;
+  int m_picWidth = 0;   // the size of image the work pictures hold now
+  int m_picHeight = 0;
   int m_width = 0;
   int m_height = 0;
   int m_windowW = 13;

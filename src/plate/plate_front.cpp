@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "plate/code_tables.h"
@@ -61,12 +62,17 @@ class SavedPlate {
   }
   uint8_t& operator[](size_t i) { return bytes_[i]; }
   void Clear() { ClearBytesSparse(bytes_.get(), kSavedBytes); }
+  // Clears it and gives its pages back.
+  void Release() { ReleaseZeroedBytes(bytes_.get(), kSavedBytes); }
 
  private:
   ZeroedBytes bytes_;
 };
 
 struct PlateInstance {
+  // Held by a read and by giving the work memory back, which may come from another
+  // thread than the instance's reader.
+  std::mutex use;
   std::unique_ptr<CPlateFinder> finder;
   std::unique_ptr<CPlateRecogA> recogA;
   PlateRecogOptions options;
@@ -483,6 +489,8 @@ void ClearTables(PlateInstance& inst) {
 void RunPlateFinder(CPlateFinder& finder, int width, int height, Rows rows, PLATECANDINFO* cands,
                     PLATESEGINFO* segs, int pass) {
   const int previous = finder.m_param.m_scale;
+  // The finder's pictures hold the searched image (the search area), not the whole frame.
+  finder.ReservePictures(width, height);
   Rows input = finder.m_input.rows();
   if (pass == 1) {
     finder.m_param.m_scale = 2;
@@ -528,7 +536,7 @@ void CreatePlateRecognizers(int nCount, int nMaxWidth, int nMaxHeight) {
   const int n = std::clamp(nCount, 0, kMaxPlateInstances);
   for (int i = 0; i < n; ++i) {
     auto inst = std::make_unique<PlateInstance>();
-    inst->finder = std::make_unique<CPlateFinder>(std::max(g_maxWidth, 1), std::max(g_maxHeight, 1));
+    inst->finder = std::make_unique<CPlateFinder>(std::max(g_maxWidth, 1), std::max(g_maxHeight, 1), false);
     inst->recogA = std::make_unique<CPlateRecogA>();
     inst->recogA->SetUp();
     g_instances[static_cast<size_t>(i)] = std::move(inst);
@@ -562,6 +570,25 @@ void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {
   }
 }
 
+namespace {
+// The instances the calling thread has read with since it last gave memory back.
+thread_local unsigned t_readInstances = 0;
+}  // namespace
+
+void ReleasePlateWorkMemory() {
+  for (int i = 0; i < kMaxPlateInstances; ++i) {
+    if ((t_readInstances & (1u << i)) == 0) continue;
+    PlateInstance* inst = g_instances[static_cast<size_t>(i)].get();
+    if (!inst) continue;
+    std::lock_guard<std::mutex> lock(inst->use);
+    inst->finder->ReleasePictures();
+    // Cleared at the start of each read and filled by it: nothing is kept between reads.
+    for (auto& img : inst->saved) img.Release();
+    for (auto& img : inst->chosen) img.Release();
+  }
+  t_readInstances = 0;
+}
+
 void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTiltMode, float fShear,
                     int nSlantEstimate, int /*nReserved*/, int nInstance) {
   if (!info) return;
@@ -593,6 +620,8 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     SetNoPlate(info);
     return;
   }
+  std::lock_guard<std::mutex> lock(inst->use);
+  t_readInstances |= 1u << nInstance;
   options.nWorkWidth = aw;
   options.nWorkHeight = ah;
   inst->options = options;

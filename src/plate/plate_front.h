@@ -93,6 +93,11 @@ void CreatePlateRecognizers(int nCount, int nMaxWidth, int nMaxHeight);
 void RecognizePlate(PLATEIMAGEINFO* pInfo, int nSecondPass, int nMaxCand, int nTiltMode, float fShear,
                     int nSlantEstimate, int nReserved, int nInstance);
 
+// Gives the work memory of the instances the calling thread has read with (since its
+// last call) back to the system: their finders' pictures and saved plate images, which
+// come again with the next frame. For a reader with no frame to read.
+void ReleasePlateWorkMemory();
+
 // One plate finder search: pass 1 on the image halved (scale 2), pass 2 on the image
 // smoothed by a 3 x 3 mean at full size (scale 1). Candidate coordinates come back at
 // full size.

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/text.h"
+#include "services/matrix.h"
 #include "platform/trace.h"
 #include "ui/message_box.h"
 
@@ -50,7 +51,7 @@ std::atomic<CWnd*> g_window{nullptr};
 // InitDisplayTools (pens and brushes are the shared palette objects).
 struct Tools {
   CFont fonts[3];
-  std::unique_ptr<BYTE[]> buffer_a, buffer_b;
+  ZeroedBytes buffer_a, buffer_b;  // touched only when a grey picture is shown
   std::mutex buffer_a_mutex, buffer_b_mutex;
 };
 
@@ -150,8 +151,10 @@ void InitDisplayTools(int) {
       BYTE v = static_cast<BYTE>(i);
       GrayDibHeader.bmiColors[i] = RGBQUAD{v, v, v, 0};
     }
-    t.buffer_a = std::make_unique<BYTE[]>(kStagingBufferABytes);
-    t.buffer_b = std::make_unique<BYTE[]>(kStagingBufferBBytes);
+    // Zeroed blocks whose pages come on first use: the 9 MB cost nothing in a station
+    // that shows no grey pictures (they are the plate readers' debug display).
+    t.buffer_a.reset(AllocZeroedBytes(kStagingBufferABytes));
+    t.buffer_b.reset(AllocZeroedBytes(kStagingBufferBBytes));
     g_ready.store(true, std::memory_order_release);
   });
 }

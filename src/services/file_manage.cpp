@@ -306,10 +306,12 @@ void CFileManage::AllocateBuffers() {
                                       static_cast<size_t>(mem->IMAGE_HEIGHT));
   }
   m_nBufferSize = size;
+  // Zeroed blocks whose pages come on first write: each buffer is sized for the largest
+  // picture, and a station uses a part of them (the proof buffer only in proof mode).
   for (int k = 0; k < cameras; ++k) {
-    m_pPackImage[k] = new (std::nothrow) BYTE[size]();
-    m_pProofPackImage[k] = new (std::nothrow) BYTE[size]();
-    m_pJpegImage[k] = new (std::nothrow) BYTE[size]();
+    m_pPackImage[k] = AllocZeroedBytes(size);
+    m_pProofPackImage[k] = AllocZeroedBytes(size);
+    m_pJpegImage[k] = AllocZeroedBytes(size);
     if (!m_pPackImage[k] || !m_pProofPackImage[k] || !m_pJpegImage[k]) {
       FatalAllocExit("memory alloc failure in CFileManage");
     }
@@ -319,9 +321,9 @@ void CFileManage::AllocateBuffers() {
 
 CFileManage::~CFileManage() {
   for (int k = 0; k < 2; ++k) {
-    delete[] m_pPackImage[k];
-    delete[] m_pProofPackImage[k];
-    delete[] m_pJpegImage[k];
+    FreeZeroedBytes(m_pPackImage[k]);
+    FreeZeroedBytes(m_pProofPackImage[k]);
+    FreeZeroedBytes(m_pJpegImage[k]);
     if (m_pFullFrame[k]) free_cmatrix(m_pFullFrame[k]);
   }
   delete m_pProofSeqIndex;  // the file stays

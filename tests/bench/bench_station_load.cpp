@@ -361,6 +361,10 @@ int main(int argc, char** argv) {
   std::printf("CPU per vehicle (above idle):  %.2f ms\n", sent ? cpu * 1000.0 / static_cast<double>(sent) : 0.0);
   std::printf("resident memory:               %ld kB at the end, %ld kB peak sampled, %ld kB high-water mark\n",
               load_b.rss_kb, peak_rss, load_b.peak_rss_kb);
+  const e2e::ProcessFigures memory = st.MemoryFigures();
+  std::printf("  at the end by kind:           %ld kB anonymous, %ld kB file pages, %ld kB shared memory; "
+              "proportional set size %ld kB\n",
+              memory.anon_kb, memory.file_kb, memory.shmem_kb, memory.pss_kb);
   std::printf("idle CPU:                      %.2f %% of a core\n", idle_share * 100.0);
   std::printf("files not matched to a vehicle: %zu\n", unmatched);
   std::printf("machine load average:          %s before the load, %s after it\n", load_average_before.c_str(),

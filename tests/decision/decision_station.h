@@ -168,6 +168,7 @@ class ScriptedRecognizer : public CPlateRecognizer {
     int instance;
   };
   void CreatePlateRecognizers(int count, int, int) override { created = count; }
+  void ReleaseWorkMemory() override { ++released; }
   void RecognizePlate(PlateWorkRecord* r, int, int, int, float, int, int, int instance) override {
     seen.push_back({r->nWidth, r->nHeight, r->rcSearch, instance});
     if (next >= script.size()) return;
@@ -190,6 +191,7 @@ class ScriptedRecognizer : public CPlateRecognizer {
   size_t next = 0;
   std::vector<Seen> seen;
   int created = -1;
+  std::atomic<int> released{0};  // calls of ReleaseWorkMemory
 };
 
 // The shared blocks' job port, recording every job it is asked to queue.

@@ -100,6 +100,31 @@ TEST_F(QueueThread, AnInsertedVehicleEndsTheEmptyQueuePause) {
   platform::SetCurrentClock(nullptr);
 }
 
+// A thread whose queue has stayed empty for two seconds after vehicles lets the
+// recognisers give their work memory back, once per busy spell; a thread that keeps
+// finding vehicles, or has had none, does not.
+TEST_F(QueueThread, AThreadIdleForTwoSecondsAfterVehiclesGivesTheRecognisersWorkMemoryBackOnce) {
+  platform::FakeClock clock(platform::MakeSystemTime(2025, 6, 2, 12, 0));
+  platform::SetCurrentClock(&clock);
+  Build();
+  ASSERT_TRUE(st.Insert(0, 2, 'C', 0, 12));
+  Start();
+  EXPECT_TRUE(tvtest::WaitFor([&] { return engine->Count() == 1; }));
+  ASSERT_TRUE(clock.WaitForSleepers(2, 5000));  // both threads in their empty-queue pause
+  ASSERT_TRUE(clock.AdvanceStepwise(1000, 200, 2));
+  ASSERT_TRUE(st.Insert(0, 3, 'C', 0, 13));  // the next vehicle within the two seconds
+  EXPECT_TRUE(tvtest::WaitFor([&] { return engine->Count() == 2; }));
+  ASSERT_TRUE(clock.WaitForSleepers(2, 5000));
+  ASSERT_TRUE(clock.AdvanceStepwise(1800, 200, 2));
+  EXPECT_EQ(st.recognizer.released.load(), 0);
+  ASSERT_TRUE(clock.AdvanceStepwise(400, 200, 2));
+  EXPECT_EQ(st.recognizer.released.load(), 1);
+  ASSERT_TRUE(clock.AdvanceStepwise(5000, 200, 2));
+  EXPECT_EQ(st.recognizer.released.load(), 1);
+  engine->Stop();
+  platform::SetCurrentClock(nullptr);
+}
+
 TEST_F(QueueThread, StartNeedsTheMainWindowAndStopJoins) {
   Build();
   EXPECT_FALSE(engine->Start(nullptr));

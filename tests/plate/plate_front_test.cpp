@@ -3,6 +3,7 @@
 // the box refinement can be checked against the rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -523,6 +524,77 @@ TEST_F(FrontTest, SameFrameReadTwiceGivesTheSameCandidates) {
   PLATESEGINFO third_segs[12] = {};
   run(*two_candidates_, third, third_segs);
   EXPECT_EQ(std::memcmp(first, third, sizeof(first)), 0);
+}
+
+TEST_F(FrontTest, AReadAfterTheWorkMemoryWasGivenBackGivesTheSameRecordAndPlateImage) {
+  readers_.a = [&](int, PLATECANDINFO* c, Rows w, char* t) { Read(c, w, t, "전국12가3456", 4, 0.1f, 10 + c->byScale); };
+  Record first(*two_candidates_);
+  first.Recognize(1);
+  ASSERT_EQ(first.Text(), "전국12가3456");
+  ReleasePlateWorkMemory();
+  Record again(*two_candidates_);
+  again.Recognize(1);
+  // The records differ only in their buffer addresses.
+  PLATEIMAGEINFO a = first.info;
+  PLATEIMAGEINFO b = again.info;
+  a.ppSource = b.ppSource = nullptr;
+  a.ppPlateBox = b.ppPlateBox = nullptr;
+  a.ppPlateImage = b.ppPlateImage = nullptr;
+  a.ppWork = b.ppWork = nullptr;
+  a.ppWindow = b.ppWindow = nullptr;
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0);
+  EXPECT_EQ(first.plate, again.plate);
+  EXPECT_GT(std::count_if(again.plate.begin(), again.plate.end(), [](uint8_t v) { return v != 0; }), 0)
+      << "the chosen plate image reaches the record";
+}
+
+TEST_F(FrontTest, FinderPicturesOfTheSearchAreaOrGivenBackGiveTheCandidatesOfFrameSizedPictures) {
+  // The recognisers' finders make their pictures at the size searched; a finder with
+  // pictures of the whole frame must find the same candidates in the same area.
+  auto rows_at = [](const std::vector<uint8_t>& px, int x0, int y0, int h) {
+    std::vector<uint8_t*> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+      rows[static_cast<size_t>(y)] = const_cast<uint8_t*>(px.data()) + static_cast<size_t>(y0 + y) * kW + x0;
+    return rows;
+  };
+  for (const auto& [seed, kind] : {std::pair{21, 4}, std::pair{5, 9}, std::pair{8, 1}}) {
+    const std::vector<uint8_t> px = Frame(static_cast<uint64_t>(seed), kind);
+    CPlateFinder whole(kW, kH);
+    whole.m_maxCand = 5;
+    PLATECANDINFO found[12] = {};
+    PLATESEGINFO found_segs[12] = {};
+    RunPlateFinder(whole, kW, kH, rows_at(px, 0, 0, kH).data(), found, found_segs, 1);
+    ASSERT_EQ(found[0].bPresent, 1) << seed;
+    // An 800 x 500 area around the plate, as a station's search area.
+    const int aw = 800;
+    const int ah = 500;
+    const int x0 = std::clamp(found[0].wLeft + found[0].wWidth / 2 - aw / 2, 0, kW - aw);
+    const int y0 = std::clamp(found[0].wTop + found[0].wHeight / 2 - ah / 2, 0, kH - ah);
+    CPlateFinder sized(kW, kH, false);
+    sized.m_maxCand = 5;
+    for (int pass = 1; pass <= 2; ++pass) {
+      PLATECANDINFO a[12] = {};
+      PLATESEGINFO a_segs[12] = {};
+      PLATECANDINFO b[12] = {};
+      PLATESEGINFO b_segs[12] = {};
+      RunPlateFinder(whole, aw, ah, rows_at(px, x0, y0, ah).data(), a, a_segs, pass);
+      RunPlateFinder(sized, aw, ah, rows_at(px, x0, y0, ah).data(), b, b_segs, pass);
+      EXPECT_EQ(a[0].bPresent, 1) << seed << " pass " << pass;
+      EXPECT_EQ(std::memcmp(a, b, sizeof(a)), 0) << seed << " pass " << pass;
+      EXPECT_EQ(std::memcmp(a_segs, b_segs, sizeof(a_segs)), 0) << seed << " pass " << pass;
+      // Pictures given back while idle are clear, and the next search finds the same.
+      sized.ReleasePictures();
+      for (int y = -50; y < ah + 50; y += 7)
+        for (int x = -50; x < aw; x += 5) ASSERT_EQ(sized.m_setRows[1][3][y][x] | sized.m_work.rows()[y][x], 0);
+      PLATECANDINFO c[12] = {};
+      PLATESEGINFO c_segs[12] = {};
+      RunPlateFinder(sized, aw, ah, rows_at(px, x0, y0, ah).data(), c, c_segs, pass);
+      EXPECT_EQ(std::memcmp(a, c, sizeof(a)), 0) << seed << " pass " << pass << " after release";
+      EXPECT_EQ(std::memcmp(a_segs, c_segs, sizeof(a_segs)), 0) << seed << " pass " << pass << " after release";
+    }
+    EXPECT_EQ(sized.m_picWidth, aw);
+    EXPECT_EQ(sized.m_picHeight, ah);
+  }
 }
 
 }  // namespace

@@ -282,8 +282,15 @@ TEST_F(PlategenTest, TheTrafficSceneReadsAFrameRenderedAheadAndDrawsWithoutOne) 
   std::vector<uint8_t> want(bytes);
   RenderFrameInto(truck.plate_seed, TrafficFrameOptions(truck, w, h), want.data(), w);
   const std::string path = PrerenderedFramePath(dir, truck, w, h);
+  EXPECT_FALSE(TrafficScene(script, dir).EveryFramePrerendered());
   ASSERT_TRUE(PrerenderTrafficFrame(dir, truck, w, h));
   EXPECT_EQ(tvtest::ReadFileBytes(path), std::string(want.begin(), want.end()));
+  // Only the truck's frame: the car would be drawn, so the scene needs its fonts.
+  EXPECT_FALSE(TrafficScene(script, dir).EveryFramePrerendered());
+  ASSERT_TRUE(tvtest::WriteFileBytes(dir + "/unrelated.txt", "x"));
+  ASSERT_TRUE(PrerenderTrafficFrame(dir, script.vehicles[0], 640, 480));  // any size counts
+  EXPECT_TRUE(TrafficScene(script, dir).EveryFramePrerendered());
+  EXPECT_FALSE(TrafficScene(script, {}).EveryFramePrerendered());
 
   ASSERT_TRUE(tvtest::WriteFileBytes(path, std::string(bytes, '\x07')));  // marked pixels
   TrafficScene scene(script, dir);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,11 +109,35 @@ bool PrerenderTrafficFrame(const std::string& frames_dir, const sim::TrafficVehi
 TrafficScene::TrafficScene(sim::TrafficScript script, std::string frames_dir)
     : script_(std::move(script)), frames_dir_(std::move(frames_dir)) {
   // The fonts are loaded here, on the caller's thread, not on the camera's: loading takes
-  // seconds, and the first vehicle's frame would come that much after its trigger.
+  // seconds, and the first vehicle's frame would come that much after its trigger. When
+  // every vehicle's frame was rendered ahead nothing is drawn, and the faces' outlines
+  // (tens of megabytes) stay unloaded; a frame that is missing after all is drawn with
+  // the library loaded then.
   if (!script_.vehicles.empty()) {
     EnsureGuiApplication();
-    FontLibrary::Instance();
+    if (!EveryFramePrerendered()) FontLibrary::Instance();
   }
+}
+
+bool TrafficScene::EveryFramePrerendered() const {
+  if (frames_dir_.empty()) return false;
+  // The frames present, by vehicle ("<seed>-<car|truck>-"), whatever their size.
+  std::set<std::string> present;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(frames_dir_, ec)) {
+    const std::string name = entry.path().filename().string();
+    const size_t dash = name.rfind('-');
+    if (dash == std::string::npos || entry.path().extension() != ".gray") continue;
+    present.insert(name.substr(0, dash + 1));
+  }
+  if (ec || present.empty()) return false;
+  for (const sim::TrafficVehicle& v : script_.vehicles) {
+    char prefix[64];
+    std::snprintf(prefix, sizeof(prefix), "%llu-%s-", static_cast<unsigned long long>(v.plate_seed),
+                  v.truck ? "truck" : "car");
+    if (present.count(prefix) == 0) return false;
+  }
+  return true;
 }
 
 void TrafficScene::Render(uint64_t /*frame_counter*/, unsigned width, unsigned height, uint8_t* pixels) {

@@ -55,6 +55,9 @@ class TrafficScene : public camsdk::SceneSource {
   // Draws the first vehicle's frame once on the calling thread, which then holds the
   // drawing state its later frames use.
   void WarmUp(unsigned width, unsigned height) override;
+  // Whether the frames folder holds a frame (of any size) for every vehicle of the script;
+  // when it does, the scene needs no font library.
+  bool EveryFramePrerendered() const;
 
  private:
   bool ReadPrerendered(const sim::TrafficVehicle& v, unsigned width, unsigned height, uint8_t* pixels) const;

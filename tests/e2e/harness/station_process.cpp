@@ -629,6 +629,21 @@ ProcessFigures StationProcess::Figures() const {
   return f;
 }
 
+ProcessFigures StationProcess::MemoryFigures() const {
+  ProcessFigures f = Figures();
+  if (pid_ <= 0) return f;
+  auto read_kb = [](const std::string& text, const char* key, long* out) {
+    const size_t at = text.find(key);
+    if (at != std::string::npos) *out = std::atol(text.c_str() + at + std::strlen(key));
+  };
+  const std::string status = ReadAll("/proc/" + std::to_string(pid_) + "/status");
+  read_kb(status, "\nRssAnon:", &f.anon_kb);
+  read_kb(status, "\nRssFile:", &f.file_kb);
+  read_kb(status, "\nRssShmem:", &f.shmem_kb);
+  read_kb(ReadAll("/proc/" + std::to_string(pid_) + "/smaps_rollup"), "\nPss:", &f.pss_kb);
+  return f;
+}
+
 int StationProcess::Stop(int timeout_ms) {
   StopTraffic();
   if (pid_ <= 0) return exit_code_;

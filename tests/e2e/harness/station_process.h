@@ -50,6 +50,13 @@ struct ProcessFigures {
   double cpu_seconds = 0;  // user + system of the station process
   long rss_kb = 0;
   long peak_rss_kb = 0;
+  // The resident memory by kind (anonymous, file pages, shared memory) and the
+  // proportional set size (file pages mapped more than once, or shared with other
+  // processes, counted once), read by MemoryFigures only.
+  long anon_kb = 0;
+  long file_kb = 0;
+  long shmem_kb = 0;
+  long pss_kb = 0;
 };
 
 // A message the fake watchdog received.
@@ -99,6 +106,8 @@ class StationProcess {
   };
   bool Counts(FileCounts* out) const;
   ProcessFigures Figures() const;
+  // Figures() with the memory by kind and the proportional set size.
+  ProcessFigures MemoryFigures() const;
   pid_t pid() const { return pid_; }
   const std::string& root() const { return options_.root; }
 
