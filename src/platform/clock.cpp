@@ -41,12 +41,6 @@ void CivilFromDays(int64_t days_since_1601, int* year, unsigned* month, unsigned
   *year = static_cast<int>(y + (*month <= 2));
 }
 
-uint64_t SteadyMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
 }  // namespace
 
 Clock& CurrentClock() {
@@ -97,7 +91,13 @@ SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour, int minute, in
 
 // ---- SystemClock ----
 
-uint64_t SystemClock::NowMs() { return SteadyMs(); }
+uint64_t SteadyNowMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+uint64_t SystemClock::NowMs() { return SteadyNowMs(); }
 
 SYSTEMTIME SystemClock::LocalTime() {
   timespec ts{};

@@ -87,6 +87,10 @@ SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour = 0, int minute
 int64_t SystemTimeToMs(const SYSTEMTIME& t);
 SYSTEMTIME MsToSystemTime(int64_t ms);
 
+// Real monotonic milliseconds (the steady clock), whatever the station clock does: for
+// waits and paces that belong to a device or the operating system, not to station time.
+uint64_t SteadyNowMs();
+
 }  // namespace platform
 
 // The original platform's shapes, over the current clock.

@@ -227,16 +227,6 @@ void StoppableThread::Wake() {
   token->cv_.notify_all();
 }
 
-namespace {
-
-uint64_t SteadyNowMs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
-
-}  // namespace
-
 bool StoppableThread::WaitForEnd(StopToken& token, std::optional<uint64_t> deadline_ms) {
   MessageLoop* loop = MessageLoop::Current();
   if (loop && loop->IsLoopThread()) {

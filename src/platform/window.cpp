@@ -108,12 +108,6 @@ uintptr_t Id(HWND h) { return reinterpret_cast<uintptr_t>(h); }
 
 thread_local MessageLoop* t_current_loop = nullptr;
 
-uint64_t RealNowMs() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
 // ---------------------------------------------------------------------------
 // Wire format of messages between processes (docs/window-messages.md).
 
@@ -640,11 +634,11 @@ bool RemoteSend(const std::string& path, UINT msg, WPARAM wparam, LPARAM lparam,
                 static_cast<ssize_t>(bytes.size());
   bool answered = false;
   if (ok) {
-    uint64_t deadline = RealNowMs() + timeout_ms;
+    uint64_t deadline = SteadyNowMs() + timeout_ms;
     MessageLoop* own = MessageLoop::Current();
     std::vector<uint8_t> buf(sizeof(WireMessage) + 16);
     while (!answered) {
-      uint64_t now = RealNowMs();
+      uint64_t now = SteadyNowMs();
       if (now >= deadline) break;
       // A thread with windows of its own keeps serving messages sent to them while it
       // waits, so two programs sending to each other do not lock up.
@@ -746,7 +740,7 @@ bool MessageLoop::Enqueue(std::unique_ptr<MessageItem> item) {
     } else {
       dropped = ++dropped_;
       queued = queue_.size();
-      uint64_t now = RealNowMs();
+      uint64_t now = SteadyNowMs();
       // One line a second at most: a flood must not become a flood of trace lines.
       if (dropped == 1 || now - last_drop_trace_ms_ >= 1000) {
         last_drop_trace_ms_ = now;
@@ -944,7 +938,7 @@ bool MessageLoop::WaitServingSends(const std::function<bool()>& done, std::optio
     };
     if (ready()) continue;
     if (deadline_real_ms) {
-      uint64_t now = RealNowMs();
+      uint64_t now = SteadyNowMs();
       if (now >= *deadline_real_ms) return done();
       cv_.wait_for(lock, std::chrono::milliseconds(*deadline_real_ms - now), ready);
     } else {
@@ -1264,7 +1258,7 @@ bool LocalSend(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, std::optional<
   if (!loop->Enqueue(std::move(item))) return false;  // queue full: no answer
   loop.Release();  // the completion carries the answer
   std::optional<uint64_t> deadline;
-  if (timeout_ms) deadline = platform::RealNowMs() + *timeout_ms;
+  if (timeout_ms) deadline = platform::SteadyNowMs() + *timeout_ms;
   bool done;
   if (own) {
     done = own->WaitServingSends([&] { return completion->done.load(); }, deadline);

@@ -14,14 +14,14 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "platform/trace.h"
 #include "services/serial_comm.h"
 
 namespace {
 
 int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return static_cast<int64_t>(platform::SteadyNowMs());
 }
 
 }  // namespace

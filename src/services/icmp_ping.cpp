@@ -80,8 +80,7 @@ std::atomic<uint32_t> g_identifier{1};
 std::atomic<uint32_t> g_sequence{1};
 
 int64_t RealNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return static_cast<int64_t>(platform::SteadyNowMs());
 }
 
 std::string Dotted(DWORD address) {

@@ -48,8 +48,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 void LinePause() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
 int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return static_cast<int64_t>(platform::SteadyNowMs());
 }
 
 void SetModemLine(int fd, int line, bool on) {

@@ -22,18 +22,7 @@
 namespace field {
 
 using dtu::Fmt;
-
-namespace {
-
-// Real time, whatever the station clock does: the pace of the frames a closing link
-// still owes its device.
-uint64_t SteadyNowMs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
-
-}  // namespace
+using platform::SteadyNowMs;
 
 bool SendCopyText(const char* title, uintptr_t id, const char* text) {
   HWND window = FindWindow(nullptr, title);
