@@ -63,18 +63,9 @@ class SignalStation {
     blocks.CreateVolQueueInfo(QueueCountForCameras(n));
     blocks.CreateDtuStatusInfo(2);
     blocks.CreateTrackVolTimeInfo(n);
-    // The records' JPEG buffers, as the decision object gives them.
-    for (int q = 0; q < QueueCountForCameras(n); ++q) {
-      for (int i = 0; i < kQueueSlots; ++i) {
-        VolInfo& r = blocks.c_pVolQueInfo[q].pVolInfo[i];
-        car_.push_back(std::make_unique<BYTE[]>(1024 * 960));
-        plate_.push_back(std::make_unique<BYTE[]>(112500));
-        r.pCarJpeg = platform::LocalHandles::Register(car_.back().get());
-        r.pPlateJpeg = platform::LocalHandles::Register(plate_.back().get());
-        r.cPlateState = 'X';
-        r.cReason = 'X';
-      }
-    }
+    // The records' JPEG buffers, as the decision object gives them (zeroed blocks, which
+    // a released record gives its pages back from).
+    AttachVolRecordBuffers(blocks.c_pVolQueInfo, QueueCountForCameras(n));
   }
   SignalStation(const SignalStation&) = delete;
   SignalStation& operator=(const SignalStation&) = delete;
@@ -137,8 +128,6 @@ class SignalStation {
   RecordingDisplay display;
 
  private:
-  std::vector<std::unique_ptr<BYTE[]>> car_;
-  std::vector<std::unique_ptr<BYTE[]>> plate_;
 };
 
 // A finished track record as the tracking view hands it over.
