@@ -27,29 +27,10 @@ struct Reading {
 };
 
 Reading Read(std::vector<uint8_t>& pixels) {
-  std::vector<uint8_t*> source(kH);
-  for (int y = 0; y < kH; ++y) source[static_cast<size_t>(y)] = pixels.data() + static_cast<size_t>(y) * kW;
-  std::vector<uint8_t> work(static_cast<size_t>(kW) * kH), box(static_cast<size_t>(kW + 401) * (kH + 401)),
-      plate_img(600 * 600), window(700 * 700);
-  std::vector<uint8_t*> work_rows(kH), box_rows(kH + 401), plate_rows(600), window_rows(700);
-  for (int y = 0; y < kH; ++y) work_rows[static_cast<size_t>(y)] = work.data() + static_cast<size_t>(y) * kW;
-  for (int y = 0; y < kH + 401; ++y) box_rows[static_cast<size_t>(y)] = box.data() + static_cast<size_t>(y) * (kW + 401);
-  for (int y = 0; y < 600; ++y) plate_rows[static_cast<size_t>(y)] = plate_img.data() + y * 600;
-  for (int r = 0; r < 700; ++r) window_rows[static_cast<size_t>(r)] = window.data() + r * 700 + 100;
+  tvtest::PlateCall caller(kW, kH);
   Reading out;
-  PLATEIMAGEINFO& info = out.info;
-  info.nWidth = kW;
-  info.nHeight = kH;
-  info.nRefPlateWidth = 156;
-  info.rcSearch = {0, 0, kW, kH};
-  info.ppSource = source.data();
-  info.ppPlateBox = box_rows.data();
-  info.ppPlateImage = plate_rows.data();
-  info.ppWork = work_rows.data();
-  info.ppWindow = window_rows.data() + 100;
-  info.pl_attr = -1;
-  RecognizePlate(&info, 2, 5, 0, 0.0f, 1, 0, 0);
-  out.text.assign(info.szPlateText, strnlen(info.szPlateText, 14));
+  out.info = caller.ReadImage(pixels.data(), kW, kH, 156, 0);
+  out.text.assign(out.info.szPlateText, strnlen(out.info.szPlateText, 14));
   return out;
 }
 
