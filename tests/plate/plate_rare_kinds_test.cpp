@@ -1,0 +1,61 @@
+// The rarer plate kinds on frames of the whole-plate benchmark (held-out faces and seeds,
+// drawn as the benchmark draws them).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fonts.h"
+#include "frame_render.h"
+#include "plate/plate_front.h"
+#include "plate/plate_text.h"
+#include "platform/text.h"
+#include "support/plate_call.h"
+
+namespace {
+
+using namespace plate;
+
+constexpr int kW = plategen::kFrameWidth;
+constexpr int kH = plategen::kFrameHeight;
+
+plategen::Frame BenchFrame(uint64_t seed, int kind, bool night) {
+  plategen::FrameOptions o;
+  o.kind = kind;
+  o.night_chance = night ? 1.0 : 0.0;
+  o.faces = plategen::FaceSet::HeldOut;
+  return plategen::RenderFrame(seed, o);
+}
+
+struct LostFrame {
+  uint64_t seed;
+  bool night;
+  const char* fault;
+};
+
+// Digits of construction plates read near the cut-off, or read differently by the digit
+// reader's passes, are left unread: the plate is read exactly or left incomplete.
+TEST(RareKinds, ConstructionPlateDigitsReadUnsurelyAreLeftUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const LostFrame kFrames[] = {
+      {6120054, true, "serial 4406 read 9906: passes read 4, 4 and 9"},
+      {6120009, true, "serial 6553 read 6558: one pass read 8 at 0.75"},
+      {6120036, true, "class digits 67 read 97 at 0.69-0.74"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const LostFrame& f : kFrames) {
+    plategen::Frame frame = BenchFrame(f.seed, 12, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    std::string padded = text;
+    padded.resize(16, ' ');
+    EXPECT_TRUE(text == frame.truth.text_cp949 || !IsPlateTextComplete(padded.data()))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+}  // namespace
