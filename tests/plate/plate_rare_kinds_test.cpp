@@ -8,10 +8,12 @@
 
 #include "fonts.h"
 #include "frame_render.h"
+#include "plate/plate_finder.h"
 #include "plate/plate_front.h"
 #include "plate/plate_text.h"
 #include "platform/text.h"
 #include "support/plate_call.h"
+#include "support/plate_finder_coverage.h"
 
 namespace {
 
@@ -33,6 +35,33 @@ struct LostFrame {
   bool night;
   const char* fault;
 };
+
+// The first pass (half size) gives a kind-12 candidate on the plate.
+TEST(RareKinds, TheFinderGivesConstructionPlatesItLost) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  const LostFrame kFrames[] = {
+      // The check asked for ink of the region syllables in a band 0.12 row widths high
+      // above the digits: it held only their lowest strokes.
+      {5120009, false, "region syllables above the kind-12 check's band"},
+      {5120020, false, "region syllables above the kind-12 check's band"},
+  };
+  CPlateFinder finder(kW, kH, false);
+  finder.m_maxCand = 5;
+  std::vector<uint8_t*> rows(kH);
+  for (const LostFrame& f : kFrames) {
+    plategen::Frame frame = BenchFrame(f.seed, 12, f.night);
+    for (int y = 0; y < kH; ++y) rows[static_cast<size_t>(y)] = frame.pixels.data() + static_cast<size_t>(y) * kW;
+    PLATECANDINFO cands[kMaxPlateCandidates] = {};
+    PLATESEGINFO segs[kMaxPlateCandidates] = {};
+    RunPlateFinder(finder, kW, kH, rows.data(), cands, segs, 1);
+    bool found = false;
+    for (int i = 0; i < 5 && cands[i].bPresent; ++i)
+      if (cands[i].pl_attr == 12 && PlateCoverage(cands[i].rcPlate, frame.truth.plate_box) >= kFoundCoverage)
+        found = true;
+    EXPECT_TRUE(found) << "seed " << f.seed << ": " << f.fault;
+  }
+}
 
 // Digits of construction plates read near the cut-off, or read differently by the digit
 // reader's passes, are left unread: the plate is read exactly or left incomplete.
