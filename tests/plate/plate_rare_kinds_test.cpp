@@ -1,5 +1,6 @@
 // The rarer plate kinds on frames of the whole-plate benchmark (held-out faces and seeds,
-// drawn as the benchmark draws them).
+// drawn as the benchmark draws them): construction plates (kind 12) that the finder lost
+// and that the digit reader misread.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -45,6 +46,11 @@ TEST(RareKinds, TheFinderGivesConstructionPlatesItLost) {
       // above the digits: it held only their lowest strokes.
       {5120009, false, "region syllables above the kind-12 check's band"},
       {5120020, false, "region syllables above the kind-12 check's band"},
+      // The model search looked for the two class digits from 0.8 serial widths left of
+      // the serial: the first one starts there.
+      {5120007, false, "first class digit left of the model search's window"},
+      {5120030, false, "first class digit left of the model search's window"},
+      {6120014, true, "first class digit left of the model search's window"},
   };
   CPlateFinder finder(kW, kH, false);
   finder.m_maxCand = 5;
