@@ -93,4 +93,35 @@ TEST(RareKinds, ConstructionPlateDigitsReadUnsurelyAreLeftUnread) {
   }
 }
 
+// The digit group of a plate is also read as a two-row plate without region, whose region
+// is written, not read: that reading no longer wins over the drawn layout's reading of
+// the same serial that reads more (the kind is the drawn one and its class digits stand).
+TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+    const char* before;
+  };
+  const Frame kFrames[] = {
+      {5120051, 12, false, "construction plate read as 전국    5263 (kind 4)"},
+      {5020013, 2, false, "one-digit region plate read as 전국    7493 (kind 4)"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = BenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string truth = frame.truth.text_cp949;
+    EXPECT_EQ(caller.info().pl_attr, f.kind) << "seed " << f.seed << ": " << f.before;
+    ASSERT_GE(text.size(), 12u) << "seed " << f.seed;
+    EXPECT_EQ(text.substr(4, 2), truth.substr(4, 2)) << "seed " << f.seed << ": " << f.before;
+    EXPECT_EQ(text.substr(8, 4), truth.substr(8, 4)) << "seed " << f.seed;
+  }
+}
+
 }  // namespace
