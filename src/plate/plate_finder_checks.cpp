@@ -298,7 +298,7 @@ void CPlateFinder::VerifyCandidatesByPlateModel(int kind, int count, PLATEMATCHI
         kind9_tests(0.4, 0.47);
         break;
       case 12:
-        // The region syllables stand 0.05-0.2 row widths above the digits: their bands
+        // The region syllables stand up to 0.21 row widths above the digits: their bands
         // reach that high (a band of 0.12 held only their lowest strokes, too little ink).
         add(d.x0, Trunc(d.y0 - 0.06 * wd), Trunc(d.x0 + 0.06 * wd), d.y0 - 2, Trunc(0.2 * wd), false);
         add(Trunc(d.x0 + 0.3 * wd), Trunc(d.y0 - 0.2 * wd), Trunc(d.x0 + 0.4 * wd), d.y0 - 2, Trunc(0.18 * wd), true);
