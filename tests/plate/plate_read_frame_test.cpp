@@ -168,6 +168,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5110002, 11, false, "one-stroke letter layout farther than 16"},
       {6060007, 6, true, "one-stroke letter layout farther than 16"},
       {6080001, 8, true, "one-stroke letter layout farther than 16"},
+      // A kind-9 plate whose condensed letter left 0.87-0.91 of a digit width before the
+      // four digits was taken for a three-class-digit plate and read as nothing.
+      {5090009, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
+      {5090016, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
+      {6090003, 9, true, "kind 9 taken for kind 19 by the space after the letter"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
