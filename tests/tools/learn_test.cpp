@@ -15,6 +15,7 @@
 #include "plate/code_tables.h"
 #include "plate/mesh_model.h"
 #include "prototypes.h"
+#include "report.h"
 #include "rng.h"
 #include "support/test_support.h"
 #include "table_writer.h"
@@ -220,6 +221,51 @@ TEST_F(LearnTest, LeftOutFamilyIsTestedAloneAndStaysOutOfTraining) {
   ASSERT_FALSE(fonts.all_faces().empty());
   for (int f : fonts.all_faces()) EXPECT_NE(fonts.face(f).family, family);
   plategen::FontLibrary::ExcludeTrainingFamily("");
+}
+
+// A layout set trained without a family is tested per slot on that family's drawings; the
+// report's left-out table lists its slots without a cut-off (the readers take the nearest
+// layout) beside the glyph models.
+TEST_F(LearnTest, LeftOutFamilyLayoutSlotsAreTestedAndReported) {
+  const std::string family = "NanumGothic";
+  plategen::FontLibrary::ExcludeTrainingFamily(family);
+  TrainerOptions o;
+  o.threads = 2;
+  o.scale = 0.02;
+  o.left_out_family = family;
+  const TrainResult r = TrainLearnName("han.lrn", o);
+  ASSERT_EQ(r.reports.size(), FindModelSpecs("han.lrn").size());
+  int tested = 0;
+  for (const ModelReport& rep : r.reports) {
+    EXPECT_LT(rep.test_misread, 0.0);
+    if (rep.left_out_accuracy < 0) continue;
+    ++tested;
+    EXPECT_GT(rep.left_out_vectors, 0);
+    EXPECT_LE(rep.left_out_accuracy, 1.0);
+  }
+  EXPECT_GE(tested, 2);
+  const auto& fonts = plategen::FontLibrary::Instance();
+  for (int f : fonts.all_faces()) EXPECT_NE(fonts.face(f).family, family);
+  plategen::FontLibrary::ExcludeTrainingFamily("");
+
+  ModelReport glyph;
+  glyph.name = "pn0.lrn";
+  glyph.cutoff = 0.75;
+  glyph.test_accuracy = 0.99;
+  glyph.test_misread = 0.001;
+  glyph.left_out_accuracy = 0.9;
+  glyph.left_out_vectors = 40;
+  glyph.left_out_misread = 0.05;
+  std::vector<ModelReport> reports = r.reports;
+  reports.push_back(glyph);
+  const std::string table = ConfidenceTable(reports, o);
+  const ModelReport& slot = r.reports[1];
+  ASSERT_GE(slot.left_out_accuracy, 0.0);
+  EXPECT_NE(table.find("| han.lrn slot " + std::to_string(slot.slot) + " | - | "), std::string::npos) << table;
+  EXPECT_NE(table.find("| pn0.lrn | 0.75 | 99.00 % | 0.10 % | 90.00 % | 40 | 5.00 % |"), std::string::npos) << table;
+  // Without a left-out family the layout slots stay out of the misread table.
+  TrainerOptions plain;
+  EXPECT_EQ(ConfidenceTable(r.reports, plain), "");
 }
 
 TEST(TableWriter, SourceNamesTheTableAndLearnFilesLoadBack) {

@@ -208,6 +208,20 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
       AddSplitVectors(test_sets, boxes, std::max(20, s->count), row,
                       plategen::DeriveSeed(o.test_seed, {NameKey(name), static_cast<uint64_t>(boxes)}));
     }
+    // The same held-out draw from the left-out family's faces alone.
+    std::map<int, Dataset> left_out_sets;
+    if (!o.left_out_family.empty()) {
+      plategen::FontLibrary::OnlyTrainingFamily(o.left_out_family);
+      if (!plategen::FontLibrary::Instance().all_faces().empty()) {
+        left_out_sets = MakeLayoutDatasets(content, plategen::DeriveSeed(o.test_seed, {NameKey(name)}), 0,
+                                           Scaled(specs[0]->test_per_label, o.scale), o.threads);
+        for (const auto* s : specs)
+          if (s->length / 4 >= 2)
+            AddSplitVectors(left_out_sets, s->length / 4, std::max(20, s->count), row,
+                            plategen::DeriveSeed(o.test_seed, {NameKey(name), static_cast<uint64_t>(s->length / 4)}));
+      }
+      plategen::FontLibrary::ExcludeTrainingFamily(o.left_out_family);
+    }
     for (const auto* s : specs) {
       Dataset& d = train_sets[s->length / 4];
       d.dim = s->length;
@@ -226,6 +240,10 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
       const Dataset& test = test_sets[s->length / 4];
       r.test_vectors = test.size();
       r.test_accuracy = test.size() ? ClassifierAccuracy(model, test, &r.confusions, true) : 0.0;
+      if (const auto out = left_out_sets.find(s->length / 4); out != left_out_sets.end() && out->second.size() > 0) {
+        r.left_out_vectors = out->second.size();
+        r.left_out_accuracy = ClassifierAccuracy(model, out->second, nullptr, true);
+      }
       r.required = RequiredAccuracy(*s);
       r.seconds = Seconds(start);
       result.tables.push_back(std::move(t));
