@@ -51,12 +51,6 @@ ModelSpec Glyph(const char* name, const char* symbol, const char* file, const ch
   return s;
 }
 
-void Confused(ModelSpec& s, const char* labels, double weight, bool more_prototypes = true) {
-  s.confused_labels = labels;
-  s.confused_weight = weight;
-  s.confused_prototypes = more_prototypes;
-}
-
 ModelSpec Layout(const char* name, const char* symbol, const char* file, const char* comment, int slot, int boxes,
                  int count, const char* alphabet, const char* alphabet_symbol, Content content, int renders) {
   ModelSpec s;
