@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
+#include <map>
+#include <numeric>
 #include <set>
 #include <string>
 
@@ -179,6 +181,36 @@ TEST_F(LearnTest, SmallModelTrainedOnATinySetReadsItsHeldOutGlyphs) {
   ASSERT_EQ(set.labels.size(), 40u);
   plate::CMeshModel model = BuildModel(set);
   EXPECT_GE(ClassifierAccuracy(model, test), 0.9);
+}
+
+// Confused labels get more training glyphs: the first ones are the unweighted draw's (so
+// the other labels' glyphs do not move), the held-out draw is unweighted, and with
+// confused_prototypes off the extra glyphs take no prototypes from the other labels.
+TEST_F(LearnTest, ConfusedLabelsGetMoreGlyphsAndKeepTheUnweightedOnes) {
+  ModelSpec spec = Spec("pn_gray.lrn");
+  spec.confused_labels = "38";
+  spec.confused_weight = 2.0;
+  const Dataset plain = MakeGlyphDataset(spec, Extractor::A, 1, 6, 4);
+  const Dataset weighted = MakeGlyphDataset(spec, Extractor::A, 1, 6, 4, true);
+  ASSERT_EQ(plain.size(), 60);
+  ASSERT_EQ(weighted.size(), 72);
+  std::map<char, std::vector<std::vector<uint8_t>>> by_label;
+  for (int i = 0; i < weighted.size(); ++i)
+    by_label[weighted.labels[static_cast<size_t>(i)]].emplace_back(weighted.row(i), weighted.row(i) + weighted.dim);
+  EXPECT_EQ(by_label['3'].size(), 12u);
+  EXPECT_EQ(by_label['5'].size(), 6u);
+  std::map<char, size_t> seen;
+  for (int i = 0; i < plain.size(); ++i) {
+    const char l = plain.labels[static_cast<size_t>(i)];
+    EXPECT_EQ(std::vector<uint8_t>(plain.row(i), plain.row(i) + plain.dim), by_label[l][seen[l]++]) << l;
+  }
+
+  const std::vector<int> more = ShareOutPrototypes(weighted, spec.alphabet, 40);
+  const std::vector<int> same = ShareOutPrototypes(weighted, spec.alphabet, 40, spec.confused_labels, 2.0);
+  EXPECT_EQ(std::accumulate(same.begin(), same.end(), 0), 40);
+  EXPECT_EQ(same[3], 4);  // 40 prototypes over ten labels of equal counted vectors
+  EXPECT_GT(more[3], same[3]);
+  EXPECT_LE(more[5], same[5]);
 }
 
 // A misread counts only when the wrong label is taken below the cut-off: a vector near
