@@ -117,6 +117,9 @@ void CEnforceStsDlg::OnTimer(uintptr_t) {
 
 void CEnforceStsDlg::SetTimeTextOne(const char* text) { SetDlgItemText(IDC_STS_TIME_ONE, text ? text : ""); }
 void CEnforceStsDlg::SetTimeTextTwo(const char* text) { SetDlgItemText(IDC_STS_TIME_TWO, text ? text : ""); }
+void CEnforceStsDlg::SetTimeText(int camera, const char* text) {
+  SetDlgItemText(ForCamera(camera, IDC_STS_TIME_ONE, IDC_STS_TIME_TWO), text ? text : "");
+}
 
 void CEnforceStsDlg::SetLaneText(int camera, const char* text) {
   SetDlgItemText(ForCamera(camera, IDC_STS_LANE_ONE, IDC_STS_LANE_TWO), text ? text : "");

@@ -56,6 +56,8 @@ class CEnforceStsDlg : public CDialog, public CCreateMMF, public CStatusWindowPo
   // Setters (any thread).
   void SetTimeTextOne(const char* text);
   void SetTimeTextTwo(const char* text);
+  // The time line of the camera's group (camera two's own line, not camera one's).
+  void SetTimeText(int camera, const char* text);
   void SetLaneText(int camera, const char* text);
   void SetSignalText(int camera, const char* text);
   void SetMessageText(int camera, const char* text);

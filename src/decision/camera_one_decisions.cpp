@@ -538,7 +538,7 @@ class CViolationVehicle::Decision {
     char line[128];
     std::snprintf(line, sizeof(line), "%d/%02d/%02d %02d:%02d:%02d", r.Year, r.cMonth, r.cDay, r.cHour, r.cMinute,
                   r.cSecond);
-    if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->SetTimeTextOne(line);
+    if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->SetTimeText(camera, line);
     std::snprintf(line, sizeof(line), "L%d", r.cRoadLane);
     if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->SetLaneText(camera, line);
     view.Lane1Clear();

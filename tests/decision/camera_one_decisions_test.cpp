@@ -205,6 +205,9 @@ TEST_F(Decisions, AnUnreadPlateOneOverTheLimitIsFiledAsKindThreeAndAtTheLimitIsN
   EXPECT_EQ(box.x1, 800);
   EXPECT_EQ(box.y1, 370);
   EXPECT_NE(st.SystemLog().find("Not Plate_1Cut_Loop[번호판]... not_plate[spd:81]"), std::string::npos);
+  // The vehicle's time goes to its camera's line of the status window.
+  ASSERT_FALSE(st.status.Times().empty());
+  EXPECT_EQ(st.status.Times().back().rfind("0 20", 0), 0u) << st.status.Times().back();
   // The evidence file maker takes the job with the reservation of its filled record.
   MakeFileJob job = {};
   DWORD generation = 0;

@@ -55,6 +55,13 @@ TEST(StatusWindow, TwoCamerasShowBothCounts) {
   EXPECT_EQ(sts.GetDlgItemText(IDC_STS_PASS_COUNT), "1/1");
   sts.SetViolationCount(3, 4);
   EXPECT_EQ(sts.GetDlgItemText(IDC_STS_VIOLATIONS), "3 / 4");
+  // Each camera's vehicle time goes to its own group.
+  sts.SetTimeText(1, "2026/12/15 06:21:18");
+  EXPECT_EQ(sts.GetDlgItemText(IDC_STS_TIME_TWO), "2026/12/15 06:21:18");
+  EXPECT_EQ(sts.GetDlgItemText(IDC_STS_TIME_ONE), "");
+  sts.SetTimeText(0, "2026/12/15 06:21:19");
+  EXPECT_EQ(sts.GetDlgItemText(IDC_STS_TIME_ONE), "2026/12/15 06:21:19");
+  EXPECT_EQ(sts.GetDlgItemText(IDC_STS_TIME_TWO), "2026/12/15 06:21:18");
 }
 
 // The bytes of a record as a readable text: NUL as '~', CR and LF as 'r' and 'n'.
