@@ -40,6 +40,9 @@ inline constexpr int IDC_STS_SPEEDS = 1029;
 inline constexpr int IDC_STS_SIGN_TEST = 1180;
 inline constexpr int IDC_STS_CODE_ONE = 1540;
 inline constexpr int IDC_STS_CODE_TWO = 1541;
+// Camera two's group box and captions (hidden on a one-camera station).
+inline constexpr int IDC_STS_GROUP_TWO = 1900;
+inline constexpr int IDC_STS_CAPTIONS_TWO = 1901;  // 1901 to 1903
 
 // The notice to the companion programs that a traffic record is ready.
 inline constexpr UINT kTrafficRecordNotice = 105;
