@@ -124,6 +124,9 @@ CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_mana
   StoreShared(m_pEnforceSet->nRecvImageCheck[1], 0);
 
   TempVehicleImage = NewOwnedBuffer(nFrameSize);
+  // Made here, not by the grab threads (the owned list is not theirs to change); a camera
+  // that never holds an early frame leaves its block untouched and without pages.
+  for (int i = 0; i < std::min(cameras, 4); ++i) pEarlyLoopFrame[i] = NewOwnedBuffer(nFrameSize);
 
   hCamMutex1 = new platform::Event(true, false);
   hCamMutex2 = new platform::Event(true, false);
@@ -497,7 +500,6 @@ void CPointGreyClass::NoteLoopEvent(int camera, uint64_t received_ms) {
 
 void CPointGreyClass::HoldEarlyLoopFrame(int camera, const BYTE* pixels, uint64_t exposed_ms) {
   if (camera < 0 || camera >= 4 || pixels == nullptr || exposed_ms == 0 || nFrameSize <= 0) return;
-  if (pEarlyLoopFrame[camera] == nullptr) pEarlyLoopFrame[camera] = NewOwnedBuffer(nFrameSize);
   if (pEarlyLoopFrame[camera] == nullptr) return;
   std::memcpy(pEarlyLoopFrame[camera], pixels, static_cast<size_t>(nFrameSize));
   nEarlyLoopFrameMs[camera] = exposed_ms;
