@@ -205,6 +205,9 @@ TEST_F(Decisions, AnUnreadPlateOneOverTheLimitIsFiledAsKindThreeAndAtTheLimitIsN
   EXPECT_EQ(box.x1, 800);
   EXPECT_EQ(box.y1, 370);
   EXPECT_NE(st.SystemLog().find("Not Plate_1Cut_Loop[번호판]... not_plate[spd:81]"), std::string::npos);
+  // The vehicle's time goes to its camera's line of the status window.
+  ASSERT_FALSE(st.status.Times().empty());
+  EXPECT_EQ(st.status.Times().back().rfind("0 20", 0), 0u) << st.status.Times().back();
   // The evidence file maker takes the job with the reservation of its filled record.
   MakeFileJob job = {};
   DWORD generation = 0;
@@ -546,6 +549,32 @@ TEST_F(Decisions, WithCameraSnTwoTheIrisRequestComparesWithTheCamerasOwnGrey) {
   e->EnforcementByPassingVehicleOne_1Cut_Loop(4, 0);
   EXPECT_TRUE(main.WaitFor(0x416, 251, 0 + 200 * 65536));
   EXPECT_EQ(main.Count(0x416, 251, 0 + 100 * 65536), 0u);
+}
+
+// A test capture leaves the camera's no-plate flag set; the next vehicle's read plate is
+// still filed as read (its record's plate state '1').
+TEST_F(Decisions, AReadPlateAfterATestCaptureIsFiledAsRead) {
+  Build(1, [](DecisionStation& s) { s.set.bConnectMaintTcp = 1; });
+  // The capture of an empty road (the background frame after start) reads no plate.
+  st.recognizer.script = {Plate("", -1, {}, 0), Plate("서울34나5678", 0, {300, 300, 420, 330})};
+  Queue(1, 'F', LoopData(100));
+  e->TestCaptureImage2IrisControl(1, 0);
+  EXPECT_EQ(e->m_bNoPlate[0], 1);
+  MakeFileJob job = {};
+  DWORD generation = 0;
+  while (TakeMakeFileJob(st.blocks.c_pMakeFileQue, &job, &generation)) {
+  }
+  const size_t before = Jobs().size();
+  Queue(2, 'C', LoopData(100, 12), 12);
+  e->EnforcementByPassingVehicleOne_1Cut_Loop(2, 0);
+  ASSERT_EQ(Jobs().size(), before + 1);
+  ASSERT_TRUE(TakeMakeFileJob(st.blocks.c_pMakeFileQue, &job, &generation));
+  const int queue = job.nVolQueue;
+  const int index = job.nVolIndex;
+  const VolInfo* filed = VolRecordOf(st.blocks.c_pVolQueInfo, 1, VolRecordTicket{queue, index, generation});
+  ASSERT_NE(filed, nullptr);
+  EXPECT_EQ(std::string(filed->szPlateNumber, 12), "서울34나5678");
+  EXPECT_EQ(filed->cPlateState, '1');
 }
 
 TEST_F(Decisions, TheTestCaptureOfTheLoopFormMeasuresTheLength) {
