@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -48,13 +49,24 @@ double LatinAverage(const QFont& f) {
   return m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
 }
 
+void OnTextThread(const std::function<void()>& fn);
+
+// Made on the text thread, so that threads using it for the first time at once wait for
+// that thread, never for each other.
 std::shared_ptr<const QFont> SystemFont() {
-  static std::shared_ptr<const QFont> font = [] {
+  using Font = std::shared_ptr<const QFont>;
+  static std::atomic<Font*> made{nullptr};  // lives until the process ends once made
+  if (Font* f = made.load(std::memory_order_acquire)) return *f;
+  OnTextThread([] {
+    if (made.load(std::memory_order_acquire)) return;
     CFont f;
     f.CreateFont(16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "System");
-    return f.IsValid() ? f.shared() : std::make_shared<const QFont>();
-  }();
-  return font;
+    auto* font = new Font(f.IsValid() ? f.shared() : std::make_shared<const QFont>());
+    Font* none = nullptr;
+    // Without a text thread two callers may both get here: the first one's font stays.
+    if (!made.compare_exchange_strong(none, font, std::memory_order_acq_rel)) delete font;
+  });
+  return *made.load(std::memory_order_acquire);
 }
 
 const CPen& StockPen(int object) {
