@@ -321,8 +321,15 @@ int CViolationVehicle::RunQueueThread(int camera, platform::StopToken& token) {
     }
     m_CurrentEntry[camera] = entry;
     m_bEntryOpen[camera] = true;
-    decided = true;
-    last_decided_ms = platform::CurrentClock().NowMs();
+    // The camera's background pictures come between vehicles, also when there are none:
+    // they do not start a busy spell (giving the buffers back after each would fault
+    // them in again every time).
+    const QueueDispatchRow* row = entry.slot != nullptr ? FindQueueDispatch(entry.slot->byImageKind) : nullptr;
+    if (row == nullptr || (row->kind != QueueEntryKind::kBackgroundRequest &&
+                           row->kind != QueueEntryKind::kBackgroundCheck)) {
+      decided = true;
+      last_decided_ms = platform::CurrentClock().NowMs();
+    }
     try {
       DecideEntry(camera, entry, token);
     } catch (const std::exception& e) {
