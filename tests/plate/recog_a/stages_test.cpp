@@ -187,7 +187,9 @@ TEST_F(Stages, ARowIsCutAt97PixelsAndTheKind12RegionRowAt161) {
     loc->BuildRowBoxes(0);
     EXPECT_EQ(level.row, c.row) << c.kind << " " << c.last_right;
     EXPECT_EQ(level.segmentCount, c.count) << c.kind << " " << c.last_right;
-    if (c.count == 2) EXPECT_EQ(level.segments[2].x1, 100);
+    if (c.count == 2) {
+      EXPECT_EQ(level.segments[2].x1, 100);
+    }
   }
 }
 
