@@ -109,6 +109,7 @@ void CPlateFinder::ReservePictures(int width, int height) {
       m_levelImages[s][i] = PaddedImage(w, h);
       m_setRows[s][i] = m_levelImages[s][i].rows();
     }
+  m_partRows.assign(6 * static_cast<size_t>(h), nullptr);
   const size_t stride = (static_cast<size_t>(w) + 63) / 64;
   m_levelBitStore.assign(stride * static_cast<size_t>(h) * 2 * kFinderLevels, 0);
   for (int s = 0; s < 2; ++s)
@@ -128,8 +129,18 @@ int CPlateFinder::SumKindCounts(const int32_t* counts) const {
   return sum;
 }
 
+void CPlateFinder::SetContentArea(const PixelRect& area) {
+  m_contentArea = area;
+  m_hasContentArea = true;
+}
+
 void CPlateFinder::FindPlateCandidates(int width, int height, Rows rows, PLATECANDINFO* cands,
                                        PLATESEGINFO* segs) {
+  // The content area holds for this call only.
+  struct ForgetContentArea {
+    bool& flag;
+    ~ForgetContentArea() { flag = false; }
+  } forget{m_hasContentArea};
   // Nothing of an earlier call may be read: seeds, match table and lists start empty.
   for (int i = 0; i < kFinderLevels; ++i) {
     m_seedCount[i] = 0;
