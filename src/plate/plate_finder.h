@@ -170,10 +170,6 @@ class CPlateFinder {
   // each row and their end (m_runRows[height]), m_runs the runs of the cleaned image
   // (m_runs is a buffer: its size is its room, not the count).
   void CleanBlobRuns(int width, int height, const BitRows& level);
-  // The bits of every byte level image (m_setRows, width x height), for stages driven on
-  // levels painted as bytes. A frame's levels are made as bits; only level 2 of each set
-  // is also made as bytes (the masks of the model search and the plate checks).
-  void PackLevelBits(int width, int height);
   // Rows y0 .. y0+h-1, columns x0 .. x0+w-1 of a level's bits as bytes into out.
   void CopyLevelRect(int set, int level, int x0, int y0, int w, int h, Rows out) const;
   void FilterCharBlobs(int pass, int width, int height, int set);
@@ -233,8 +229,10 @@ class CPlateFinder {
   PaddedImage m_deviation;  // |image - mean|, at least 6
   PaddedImage m_devMean;    // local mean of the deviation
   PaddedImage m_scratch;
-  std::array<std::array<PaddedImage, kFinderLevels>, 2> m_levelImages;
-  Rows m_setRows[2][kFinderLevels] = {};   // byte levels: a frame writes level 2 only
+  // Level 2 of each set also as bytes (255 set, 0 clear): the masks of the model search,
+  // the plate checks and the candidates' grey. The other levels are bits only.
+  std::array<PaddedImage, 2> m_levelTwoImages;
+  Rows m_levelTwo[2] = {};
   std::vector<uint64_t> m_levelBitStore;
   BitRows m_levelBits[2][kFinderLevels];   // every level of both sets as bits
   int32_t m_pixelCounts[2][kFinderLevels] = {};

@@ -158,8 +158,8 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
   const bool whole = pw == width && ph == height;
   const size_t room = m_partRows.size() / 6;
   if (static_cast<size_t>(std::max(ph, 0)) > room) return;  // cannot be: the pictures hold the image
-  Rows pictures[6] = {m_work.rows(), m_mean.rows(), m_deviation.rows(), m_devMean.rows(), m_setRows[kBright][2],
-                      m_setRows[kDark][2]};
+  Rows pictures[6] = {m_work.rows(), m_mean.rows(), m_deviation.rows(), m_devMean.rows(), m_levelTwo[kBright],
+                      m_levelTwo[kDark]};
   Rows views[6];
   for (int i = 0; i < 6; ++i) {
     views[i] = m_partRows.data() + static_cast<size_t>(i) * room;
@@ -228,7 +228,7 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
     for (int level = 0; level < kFinderLevels; ++level) {
       const BitRows& bits = m_levelBits[s][level];
       const bool set = black[static_cast<size_t>(s * kLevelsPerWindow + level % kLevelsPerWindow)];
-      uint8_t** bytes = level == 2 ? m_setRows[s][2] : nullptr;
+      uint8_t** bytes = level == 2 ? m_levelTwo[s] : nullptr;
       for (int y = 0; y < height; ++y) {
         uint64_t* row = bits.row(y);
         const bool in_part = y >= part.y0 && y < part.y1;
@@ -486,14 +486,6 @@ TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, co
     }
   }
   row_start[height] = out;
-}
-
-void CPlateFinder::PackLevelBits(int width, int height) {
-  width = std::clamp(width, 0, m_maxWidth);
-  height = std::clamp(height, 0, m_maxHeight);
-  for (int s = 0; s < 2; ++s)
-    for (int i = 0; i < kFinderLevels; ++i)
-      for (int y = 0; y < height; ++y) PackRowBits(m_setRows[s][i][y], width, m_levelBits[s][i].row(y));
 }
 
 void CPlateFinder::CopyLevelRect(int set, int level, int x0, int y0, int w, int h, Rows out) const {

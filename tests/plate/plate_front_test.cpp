@@ -585,7 +585,7 @@ TEST_F(FrontTest, FinderPicturesOfTheSearchAreaOrGivenBackGiveTheCandidatesOfFra
       // Pictures given back while idle are clear, and the next search finds the same.
       sized.ReleasePictures();
       for (int y = -50; y < ah + 50; y += 7)
-        for (int x = -50; x < aw; x += 5) ASSERT_EQ(sized.m_setRows[1][3][y][x] | sized.m_work.rows()[y][x], 0);
+        for (int x = -50; x < aw; x += 5) ASSERT_EQ(sized.m_levelTwo[1][y][x] | sized.m_work.rows()[y][x], 0);
       PLATECANDINFO c[12] = {};
       PLATESEGINFO c_segs[12] = {};
       RunPlateFinder(sized, aw, ah, rows_at(px, x0, y0, ah).data(), c, c_segs, pass);
@@ -663,7 +663,7 @@ TEST(RunPlateFinderContent, LevelsAndCandidatesOfTheContentPartEqualThoseOfTheWh
         EXPECT_EQ(differ, 0) << c << " set " << s << " level " << level << ": rows of bits differ";
       }
       int differ = 0;
-      for (int y = 0; y < kH; ++y) differ += std::memcmp(whole.m_setRows[s][2][y], part.m_setRows[s][2][y], kW) != 0;
+      for (int y = 0; y < kH; ++y) differ += std::memcmp(whole.m_levelTwo[s][y], part.m_levelTwo[s][y], kW) != 0;
       EXPECT_EQ(differ, 0) << c << " set " << s << ": rows of level 2 bytes differ";
     }
   }
