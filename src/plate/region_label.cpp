@@ -89,15 +89,6 @@ void CRegionLabel::LabelRegions() { Label(true); }
 
 CRunLabel::CRunLabel(size_t runs) : m_parent(runs), m_stats(runs), m_kept(CRegionLabel::kMaxLabels) {}
 
-int32_t CRunLabel::Find(int32_t i) {
-  int32_t* parent = m_parent.data();
-  while (parent[i] != i) {
-    parent[i] = parent[parent[i]];
-    i = parent[i];
-  }
-  return i;
-}
-
 bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int width, int height, int min_size) {
   m_keptCount = 0;
   if (width < 3 || height < 3) return true;
@@ -133,7 +124,11 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
       for (int32_t q = p; q < p_end; ++q) {
         if (runs[q].x0 > b + 1) break;  // (a clamped start is never further right)
         if (parent[q] < 0) continue;
-        const int32_t rq = Find(q);
+        int32_t rq = q;  // its root, halving the path on the way
+        while (parent[rq] != rq) {
+          parent[rq] = parent[parent[rq]];
+          rq = parent[rq];
+        }
         if (rq == root) continue;
         if (root == i) {
           // The run joins its first region: its stats go straight to that root.

@@ -89,8 +89,6 @@ class CRunLabel {
   const CRegionLabel::Region& kept(int i) const { return m_kept[static_cast<size_t>(i)]; }
 
  private:
-  int32_t Find(int32_t i);
-
   // Size and box (inclusive) of a region, kept at its root run.
   struct RunStats {
     int32_t count;
