@@ -298,13 +298,15 @@ void CPlateFinder::VerifyCandidatesByPlateModel(int kind, int count, PLATEMATCHI
         kind9_tests(0.4, 0.47);
         break;
       case 12:
+        // The region syllables stand up to 0.21 row widths above the digits: their bands
+        // reach that high (a band of 0.12 held only their lowest strokes, too little ink).
         add(d.x0, Trunc(d.y0 - 0.06 * wd), Trunc(d.x0 + 0.06 * wd), d.y0 - 2, Trunc(0.2 * wd), false);
-        add(Trunc(d.x0 + 0.3 * wd), Trunc(d.y0 - 0.12 * wd), Trunc(d.x0 + 0.4 * wd), d.y0 - 2, Trunc(0.18 * wd), true);
+        add(Trunc(d.x0 + 0.3 * wd), Trunc(d.y0 - 0.2 * wd), Trunc(d.x0 + 0.4 * wd), d.y0 - 2, Trunc(0.18 * wd), true);
         add(Trunc(d.x0 + 0.13 * wd), Trunc(d.y0 - 0.1 * wd), Trunc(d.x0 + 0.23 * wd), d.y0 - 4, Trunc(0.25 * wd),
             false);
         add(Trunc(d.x0 + 0.45 * wd), Trunc(d.y0 - 0.12 * wd), Trunc(d.x0 + 0.55 * wd), d.y0 - 2, Trunc(0.2 * wd),
             false);
-        add(Trunc(d.x0 + 0.6 * wd), Trunc(d.y0 - 0.12 * wd), Trunc(d.x0 + 0.7 * wd), d.y0 - 2, Trunc(0.18 * wd), true);
+        add(Trunc(d.x0 + 0.6 * wd), Trunc(d.y0 - 0.2 * wd), Trunc(d.x0 + 0.7 * wd), d.y0 - 2, Trunc(0.18 * wd), true);
         add(Trunc(d.x0 + 0.2 * wd), Trunc(d.y1 + 0.01 * wd), Trunc(d.x0 + 0.8 * wd), Trunc(d.y1 + 0.1 * wd),
             Trunc(0.4 * wd), true);
         break;

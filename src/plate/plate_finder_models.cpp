@@ -326,7 +326,9 @@ void CPlateFinder::SearchSixCharModel(int width, int height, int variant, PLATEH
         right = Trunc(bl.x0 - 0.5 * t);
         top_f = -0.25;
       } else {
-        d = Trunc(bl.x0 - 0.8 * t);
+        // The first class digit of a construction plate starts 0.8-0.89 serial widths left
+        // of the serial (its letter is as wide as a digit and spaced off both neighbours).
+        d = Trunc(bl.x0 - 0.9 * t);
         right = Trunc(bl.x0 - 0.33 * t);
       }
       const int shear = Trunc(static_cast<float>(d - bl.x0) * slope);

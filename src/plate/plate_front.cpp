@@ -425,6 +425,21 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   }
   if (last0 >= 0 && last4 >= 0) cands[last4].fScore += 1.0f;
   if (last12 >= 0 && last4 >= 0) cands[last4].fScore += 1.0f;
+  // A digit group is also found as a two-row plate without region (kind 4): the serial of
+  // a construction plate with its second region syllable above it, the lower row of a
+  // plate with region whose upper row was not read. That reading's region is written,
+  // not read: an incomplete one loses against a reading of another layout with the same
+  // serial that reads as many characters, counting its region as unread.
+  for (int j = 0; j < 2 * m; ++j) {
+    const int kj = cands[j].pl_attr;
+    if (!cands[j].bPresent || !(kj <= 3 || kj == 12) || !IsPlateTextRangeComplete(8, 12, texts[j])) continue;
+    for (int k = 0; k < 2 * m; ++k) {
+      const int blanks_k = CountBlanks(texts[k]);
+      if (cands[k].bPresent && (cands[k].pl_attr == 4 || cands[k].pl_attr == 6) && blanks_k > 0 &&
+          std::memcmp(texts[j] + 8, texts[k] + 8, 4) == 0 && CountBlanks(texts[j]) <= blanks_k + 4)
+        cands[k].fScore += 2.0f;
+    }
+  }
   for (int j = 0; j < 2 * m; ++j) {
     if (cands[j].pl_attr != 19) continue;
     for (int k = 0; k < 2 * m; ++k)

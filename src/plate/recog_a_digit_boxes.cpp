@@ -351,6 +351,17 @@ void CPlateDigitReader::ReadDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshMo
   }
 }
 
+bool CPlateDigitReader::PassesDisagree(int i) const {
+  char seen = 0;
+  for (int p = 0; p < kPasses; ++p) {
+    const char c = m_digits[p][i];
+    if (c == '?' || c == 0) continue;
+    if (seen != 0 && c != seen) return true;
+    seen = c;
+  }
+  return false;
+}
+
 void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
   const int n = std::min(m_boxCount, kDigitSlots);
   float best_sum = 0.0f;
@@ -371,9 +382,13 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
         best = m_scores[p][i];
         bp = p;
       }
+    const bool disagree = PassesDisagree(i);
     m_digits[0][i] = m_digits[bp][i];
     m_finalBoxes[i] = m_passBoxes[bp][i];
     candidate->fScore += m_scores[bp][i];
+    // Construction plates: a digit read only near the cut-off, or read as two different
+    // digits by the passes, is a misread as often as not (3 read 8, 6 read 9, 4 read 9).
+    if (m_kind == 12 && m_digits[0][i] != '?' && (best > kUnsureDigitScore12 || disagree)) m_digits[0][i] = '?';
   }
 
 }

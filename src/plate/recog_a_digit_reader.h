@@ -30,6 +30,9 @@ class CPlateDigitReader {
   static constexpr int kMaxBoxes = 10;
   static constexpr int kDigitSlots = 8;
   static constexpr int kPasses = 3;
+  // The score over which a construction plate's digit is left unread (the cut-off of
+  // every kind is 0.75).
+  static constexpr float kUnsureDigitScore12 = 0.68f;
   static constexpr int kFloodCap = 9000;
   // The images of the normalised plate hold the widest kind (19: 360 x 87).
   static constexpr int kImageWidth = 360;
@@ -162,6 +165,8 @@ class CPlateDigitReader {
   // digit and the final box; the scores add up to the candidate's digit score. The pass
   // with the lowest score sum is the best pass.
   void SelectBestReadings(PLATECANDINFO* candidate);
+  // Whether two passes read digit i as two different digits.
+  bool PassesDisagree(int i) const;
   void CheckLayout(PLATECANDINFO* candidate);
   void SetAreaRects(PLATECANDINFO* candidate);
   void Recrop(PLATECANDINFO* candidate, Rows image_rows);

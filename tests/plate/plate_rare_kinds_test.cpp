@@ -1,0 +1,127 @@
+// The rarer plate kinds on frames of the whole-plate benchmark (held-out faces and seeds,
+// drawn as the benchmark draws them): construction plates (kind 12) that the finder lost
+// and that the digit reader misread.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fonts.h"
+#include "frame_render.h"
+#include "plate/plate_finder.h"
+#include "plate/plate_front.h"
+#include "plate/plate_text.h"
+#include "platform/text.h"
+#include "support/plate_call.h"
+#include "support/plate_finder_coverage.h"
+
+namespace {
+
+using namespace plate;
+
+constexpr int kW = plategen::kFrameWidth;
+constexpr int kH = plategen::kFrameHeight;
+
+plategen::Frame BenchFrame(uint64_t seed, int kind, bool night) {
+  plategen::FrameOptions o;
+  o.kind = kind;
+  o.night_chance = night ? 1.0 : 0.0;
+  o.faces = plategen::FaceSet::HeldOut;
+  return plategen::RenderFrame(seed, o);
+}
+
+struct LostFrame {
+  uint64_t seed;
+  bool night;
+  const char* fault;
+};
+
+// The first pass (half size) gives a kind-12 candidate on the plate.
+TEST(RareKinds, TheFinderGivesConstructionPlatesItLost) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  const LostFrame kFrames[] = {
+      // The check asked for ink of the region syllables in a band 0.12 row widths high
+      // above the digits: it held only their lowest strokes.
+      {5120009, false, "region syllables above the kind-12 check's band"},
+      {5120020, false, "region syllables above the kind-12 check's band"},
+      // The model search looked for the two class digits from 0.8 serial widths left of
+      // the serial: the first one starts there.
+      {5120007, false, "first class digit left of the model search's window"},
+      {5120030, false, "first class digit left of the model search's window"},
+      {6120014, true, "first class digit left of the model search's window"},
+  };
+  CPlateFinder finder(kW, kH, false);
+  finder.m_maxCand = 5;
+  std::vector<uint8_t*> rows(kH);
+  for (const LostFrame& f : kFrames) {
+    plategen::Frame frame = BenchFrame(f.seed, 12, f.night);
+    for (int y = 0; y < kH; ++y) rows[static_cast<size_t>(y)] = frame.pixels.data() + static_cast<size_t>(y) * kW;
+    PLATECANDINFO cands[kMaxPlateCandidates] = {};
+    PLATESEGINFO segs[kMaxPlateCandidates] = {};
+    RunPlateFinder(finder, kW, kH, rows.data(), cands, segs, 1);
+    bool found = false;
+    for (int i = 0; i < 5 && cands[i].bPresent; ++i)
+      if (cands[i].pl_attr == 12 && PlateCoverage(cands[i].rcPlate, frame.truth.plate_box) >= kFoundCoverage)
+        found = true;
+    EXPECT_TRUE(found) << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
+// Digits of construction plates read near the cut-off, or read differently by the digit
+// reader's passes, are left unread: the plate is read exactly or left incomplete.
+TEST(RareKinds, ConstructionPlateDigitsReadUnsurelyAreLeftUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const LostFrame kFrames[] = {
+      {6120054, true, "serial 4406 read 9906: passes read 4, 4 and 9"},
+      {6120009, true, "serial 6553 read 6558: one pass read 8 at 0.75"},
+      {6120036, true, "class digits 67 read 97 at 0.69-0.74"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const LostFrame& f : kFrames) {
+    plategen::Frame frame = BenchFrame(f.seed, 12, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    std::string padded = text;
+    padded.resize(16, ' ');
+    EXPECT_TRUE(text == frame.truth.text_cp949 || !IsPlateTextComplete(padded.data()))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+// The digit group of a plate is also read as a two-row plate without region, whose region
+// is written, not read: that reading no longer wins over the drawn layout's reading of
+// the same serial that reads more (the kind is the drawn one and its class digits stand).
+TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+    const char* before;
+  };
+  const Frame kFrames[] = {
+      {5120051, 12, false, "construction plate read as 전국    5263 (kind 4)"},
+      {5020013, 2, false, "one-digit region plate read as 전국    7493 (kind 4)"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = BenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string truth = frame.truth.text_cp949;
+    EXPECT_EQ(caller.info().pl_attr, f.kind) << "seed " << f.seed << ": " << f.before;
+    ASSERT_GE(text.size(), 12u) << "seed " << f.seed;
+    EXPECT_EQ(text.substr(4, 2), truth.substr(4, 2)) << "seed " << f.seed << ": " << f.before;
+    EXPECT_EQ(text.substr(8, 4), truth.substr(8, 4)) << "seed " << f.seed;
+  }
+}
+
+}  // namespace
