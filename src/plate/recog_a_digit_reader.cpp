@@ -752,7 +752,9 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   const float wb = (static_cast<float>(widths[1]) + static_cast<float>(widths[2])) / 2.0f;
   const float f = wb != 0.0f ? static_cast<float>(cr.x0 - e) / wb : 1.0e9f;
   const int before = m_kind;
-  m_kind = f <= 0.91f ? 19 : 9;
+  // The space after the letter (or third class digit), in digit widths: at most 0.87 on
+  // three-class-digit plates, 0.76 to 1.2 after the condensed letters of kind-9 plates.
+  m_kind = f <= 0.87f ? 19 : 9;
   candidate->pl_attr = static_cast<uint8_t>(m_kind);
   return !(before == 9 && m_kind == 19);
 }

@@ -50,7 +50,12 @@ void CPlateRecogA::ClassifyGlyphLayouts() {
       if (model && model->count() > 0 && model->length() == 4 * n) {
         uint8_t label = '?';
         model->ClassifyNearest(m_layoutVectors[i], &label, &d);
-        c = d > 16.0f ? '?' : static_cast<char>(label);
+        // A layout farther than 16 from its nearest prototype is refused, except a
+        // one-stroke layout up to 20: it only hands the whole letter to the whole-syllable
+        // models, whose own cut-off decides, while a far layout of two or more strokes
+        // routes the consonant and vowel parts wrongly (a 버 taken as 보).
+        const bool one_stroke = label == 'r' || label == 'f';
+        c = (d > 16.0f && !(one_stroke && d <= 20.0f)) ? '?' : static_cast<char>(label);
         if (c == 'L' || c == 'e' || c == 'k') c = 'w';
         if (c == 'f') c = 'r';
       }

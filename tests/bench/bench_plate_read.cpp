@@ -241,9 +241,7 @@ int main(int argc, char** argv) {
       // Found: the plate the recogniser reports (whichever candidate and pass it came
       // from, and however far its box reaches) stands on the drawn plate.
       const bool found = caller.info().nFound != 0 && CentreOnPlate(caller.info().rcPlate, frame.truth.plate_box);
-      bool complete = text.size() >= truth.size();
-      for (size_t i = 0; i < truth.size() && complete; ++i)
-        if (text[i] == ' ' || text[i] == '?' || text[i] == '\0') complete = false;
+      const bool complete = tvtest::ReadingComplete(text, truth.size());
       const bool exact = text == truth;
       int right = 0;
       const auto ranges = CharRanges(truth);

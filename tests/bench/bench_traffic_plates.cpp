@@ -197,9 +197,7 @@ int main(int argc, char** argv) {
       got = {got.x0 + cut.x0, got.y0 + cut.y0, got.x1 + cut.x0, got.y1 + cut.y0};
       const bool in_search = Inside(truth.plate_box, search);
       const bool found = caller.info().nFound != 0 && CentreOnPlate(got, truth.plate_box);
-      bool complete = text.size() >= want.size();
-      for (size_t i = 0; i < want.size() && complete; ++i)
-        if (text[i] == ' ' || text[i] == '?' || text[i] == '\0') complete = false;
+      const bool complete = tvtest::ReadingComplete(text, want.size());
       const bool exact = text == want;
       // The text's fields: region 0-3, class digits, the letter (2 bytes), the serial (4).
       const size_t letter_at = want.size() - 6;

@@ -147,4 +147,45 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
   }
 }
 
+// Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
+// each is now read exactly.
+struct UnreadFrame {
+  uint64_t seed;
+  int kind;
+  bool night;
+  const char* fault;
+};
+
+TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const UnreadFrame kFrames[] = {
+      // The letter's levels were one stroke each (the whole letter) but 16-20 from the
+      // nearest one-stroke prototype: no level had a layout and the letter stayed unread.
+      {5040006, 4, false, "one-stroke letter layout farther than 16"},
+      {5110002, 11, false, "one-stroke letter layout farther than 16"},
+      {6060007, 6, true, "one-stroke letter layout farther than 16"},
+      {6080001, 8, true, "one-stroke letter layout farther than 16"},
+      // A kind-9 plate whose condensed letter left 0.87-0.91 of a digit width before the
+      // four digits was taken for a three-class-digit plate and read as nothing.
+      {5090009, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
+      {5090016, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
+      {6090003, 9, true, "kind 9 taken for kind 19 by the space after the letter"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const UnreadFrame& f : kFrames) {
+    plategen::FrameOptions o;
+    o.kind = f.kind;
+    o.night_chance = f.night ? 1.0 : 0.0;
+    o.faces = plategen::FaceSet::HeldOut;
+    plategen::Frame frame = plategen::RenderFrame(f.seed, o);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
+        << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
 }  // namespace

@@ -5,11 +5,24 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "plate/plate_front.h"
 
 namespace tvtest {
+
+// Whether the station would take a reading as read (and file it): every character of the
+// station's twelve bytes, and of as much more of the truth as the text holds, is read. A
+// complete text shorter or longer than the truth (a plate of one layout read as another
+// layout) counts as complete, so it counts as a wrong plate, not as an unread one.
+inline bool ReadingComplete(const std::string& text, size_t truth_size) {
+  if (text.size() < 12) return false;
+  const size_t n = std::min(text.size(), std::max<size_t>(truth_size, 12));
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] == ' ' || text[i] == '?') return false;
+  return true;
+}
 
 class PlateCall {
  public:

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
+#include <map>
+#include <numeric>
 #include <set>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "plate/code_tables.h"
 #include "plate/mesh_model.h"
 #include "prototypes.h"
+#include "report.h"
 #include "rng.h"
 #include "support/test_support.h"
 #include "table_writer.h"
@@ -180,6 +183,36 @@ TEST_F(LearnTest, SmallModelTrainedOnATinySetReadsItsHeldOutGlyphs) {
   EXPECT_GE(ClassifierAccuracy(model, test), 0.9);
 }
 
+// Confused labels get more training glyphs: the first ones are the unweighted draw's (so
+// the other labels' glyphs do not move), the held-out draw is unweighted, and with
+// confused_prototypes off the extra glyphs take no prototypes from the other labels.
+TEST_F(LearnTest, ConfusedLabelsGetMoreGlyphsAndKeepTheUnweightedOnes) {
+  ModelSpec spec = Spec("pn_gray.lrn");
+  spec.confused_labels = "38";
+  spec.confused_weight = 2.0;
+  const Dataset plain = MakeGlyphDataset(spec, Extractor::A, 1, 6, 4);
+  const Dataset weighted = MakeGlyphDataset(spec, Extractor::A, 1, 6, 4, true);
+  ASSERT_EQ(plain.size(), 60);
+  ASSERT_EQ(weighted.size(), 72);
+  std::map<char, std::vector<std::vector<uint8_t>>> by_label;
+  for (int i = 0; i < weighted.size(); ++i)
+    by_label[weighted.labels[static_cast<size_t>(i)]].emplace_back(weighted.row(i), weighted.row(i) + weighted.dim);
+  EXPECT_EQ(by_label['3'].size(), 12u);
+  EXPECT_EQ(by_label['5'].size(), 6u);
+  std::map<char, size_t> seen;
+  for (int i = 0; i < plain.size(); ++i) {
+    const char l = plain.labels[static_cast<size_t>(i)];
+    EXPECT_EQ(std::vector<uint8_t>(plain.row(i), plain.row(i) + plain.dim), by_label[l][seen[l]++]) << l;
+  }
+
+  const std::vector<int> more = ShareOutPrototypes(weighted, spec.alphabet, 40);
+  const std::vector<int> same = ShareOutPrototypes(weighted, spec.alphabet, 40, spec.confused_labels, 2.0);
+  EXPECT_EQ(std::accumulate(same.begin(), same.end(), 0), 40);
+  EXPECT_EQ(same[3], 4);  // 40 prototypes over ten labels of equal counted vectors
+  EXPECT_GT(more[3], same[3]);
+  EXPECT_LE(more[5], same[5]);
+}
+
 // A misread counts only when the wrong label is taken below the cut-off: a vector near
 // the other label's prototype (ratio well under it), one halfway (ratio 1) and one read
 // right.
@@ -220,6 +253,51 @@ TEST_F(LearnTest, LeftOutFamilyIsTestedAloneAndStaysOutOfTraining) {
   ASSERT_FALSE(fonts.all_faces().empty());
   for (int f : fonts.all_faces()) EXPECT_NE(fonts.face(f).family, family);
   plategen::FontLibrary::ExcludeTrainingFamily("");
+}
+
+// A layout set trained without a family is tested per slot on that family's drawings; the
+// report's left-out table lists its slots without a cut-off (the readers take the nearest
+// layout) beside the glyph models.
+TEST_F(LearnTest, LeftOutFamilyLayoutSlotsAreTestedAndReported) {
+  const std::string family = "NanumGothic";
+  plategen::FontLibrary::ExcludeTrainingFamily(family);
+  TrainerOptions o;
+  o.threads = 2;
+  o.scale = 0.02;
+  o.left_out_family = family;
+  const TrainResult r = TrainLearnName("han.lrn", o);
+  ASSERT_EQ(r.reports.size(), FindModelSpecs("han.lrn").size());
+  int tested = 0;
+  for (const ModelReport& rep : r.reports) {
+    EXPECT_LT(rep.test_misread, 0.0);
+    if (rep.left_out_accuracy < 0) continue;
+    ++tested;
+    EXPECT_GT(rep.left_out_vectors, 0);
+    EXPECT_LE(rep.left_out_accuracy, 1.0);
+  }
+  EXPECT_GE(tested, 2);
+  const auto& fonts = plategen::FontLibrary::Instance();
+  for (int f : fonts.all_faces()) EXPECT_NE(fonts.face(f).family, family);
+  plategen::FontLibrary::ExcludeTrainingFamily("");
+
+  ModelReport glyph;
+  glyph.name = "pn0.lrn";
+  glyph.cutoff = 0.75;
+  glyph.test_accuracy = 0.99;
+  glyph.test_misread = 0.001;
+  glyph.left_out_accuracy = 0.9;
+  glyph.left_out_vectors = 40;
+  glyph.left_out_misread = 0.05;
+  std::vector<ModelReport> reports = r.reports;
+  reports.push_back(glyph);
+  const std::string table = ConfidenceTable(reports, o);
+  const ModelReport& slot = r.reports[1];
+  ASSERT_GE(slot.left_out_accuracy, 0.0);
+  EXPECT_NE(table.find("| han.lrn slot " + std::to_string(slot.slot) + " | - | "), std::string::npos) << table;
+  EXPECT_NE(table.find("| pn0.lrn | 0.75 | 99.00 % | 0.10 % | 90.00 % | 40 | 5.00 % |"), std::string::npos) << table;
+  // Without a left-out family the layout slots stay out of the misread table.
+  TrainerOptions plain;
+  EXPECT_EQ(ConfidenceTable(r.reports, plain), "");
 }
 
 TEST(TableWriter, SourceNamesTheTableAndLearnFilesLoadBack) {

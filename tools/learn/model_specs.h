@@ -56,6 +56,15 @@ struct ModelSpec {
   GlyphShape shape;
   int train_per_label = 400;
   int test_per_label = 150;
+  // Labels the readers confuse with one another on plates: each gets train_per_label x
+  // confused_weight training glyphs (the first train_per_label of them the same as an
+  // unweighted label's), so it also gets that much more of the prototype share. The
+  // held-out glyphs stay test_per_label a label.
+  std::string confused_labels;
+  double confused_weight = 1.0;
+  // False: the prototypes are shared out as without the extra glyphs (they only move
+  // the boundaries).
+  bool confused_prototypes = true;
 };
 
 // Every model of both recognisers, the layout sets slot by slot.

@@ -157,34 +157,41 @@ PrototypeSet Quantise(const std::vector<float>& protos, const std::string& label
 
 }  // namespace
 
-std::vector<int> ShareOutPrototypes(const Dataset& data, const std::string& alphabet, int count) {
+std::vector<int> ShareOutPrototypes(const Dataset& data, const std::string& alphabet, int count,
+                                    const std::string& weighted_labels, double weight) {
   const size_t L = alphabet.size();
   std::vector<std::vector<int>> rows(L);
   for (int i = 0; i < data.size(); ++i) {
     const size_t l = alphabet.find(data.labels[static_cast<size_t>(i)]);
     if (l != std::string::npos) rows[l].push_back(i);
   }
+  // The vectors a label counts with when the prototypes are shared out.
+  std::vector<double> counted(L, 0.0);
+  for (size_t l = 0; l < L; ++l) {
+    counted[l] = static_cast<double>(rows[l].size());
+    if (weight > 1.0 && weighted_labels.find(alphabet[l]) != std::string::npos) counted[l] /= weight;
+  }
   std::vector<int> share(L, 0);
   int present = 0;
-  long total = 0;
+  double total = 0;
   for (size_t l = 0; l < L; ++l)
     if (!rows[l].empty()) {
       ++present;
-      total += static_cast<long>(rows[l].size());
+      total += counted[l];
     }
   if (present == 0 || count <= 0) return share;
   std::vector<size_t> order(L);
   std::iota(order.begin(), order.end(), 0);
   if (count < present) {
     // Too few prototypes for every label: the labels with the most vectors get one.
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rows[a].size() > rows[b].size(); });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return counted[a] > counted[b]; });
     for (int i = 0; i < count; ++i) share[order[static_cast<size_t>(i)]] = 1;
     return share;
   }
   int given = 0;
   for (size_t l = 0; l < L; ++l) {
     if (rows[l].empty()) continue;
-    const int s = std::max(1, static_cast<int>(static_cast<double>(count) * static_cast<double>(rows[l].size()) / total));
+    const int s = std::max(1, static_cast<int>(static_cast<double>(count) * counted[l] / total));
     share[l] = std::min(s, static_cast<int>(rows[l].size()));
     given += share[l];
   }
@@ -217,7 +224,7 @@ std::vector<int> ShareOutPrototypes(const Dataset& data, const std::string& alph
 
 PrototypeSet ChoosePrototypes(const Dataset& train, const std::string& alphabet, int count, const TrainOptions& o) {
   const int dim = train.dim;
-  const std::vector<int> share = ShareOutPrototypes(train, alphabet, count);
+  const std::vector<int> share = ShareOutPrototypes(train, alphabet, count, o.weighted_labels, o.weight);
   std::vector<std::vector<int>> rows(alphabet.size());
   for (int i = 0; i < train.size(); ++i) {
     const size_t l = alphabet.find(train.labels[static_cast<size_t>(i)]);

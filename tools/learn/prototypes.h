@@ -38,12 +38,19 @@ struct TrainOptions {
   double lvq_rate = 0.3;     // first epoch; falls linearly towards 0
   double lvq_window = 0.25;  // a vector moves its prototypes when d_near / d_far > (1 - w) / (1 + w)
   int threads = 1;
+  // Labels with `weight` times the vectors of the others (extra glyphs of labels the
+  // readers confuse): their vectors count 1 / weight when the prototypes are shared out,
+  // so the extra glyphs move the boundaries without taking prototypes from other labels.
+  std::string weighted_labels;
+  double weight = 1.0;
 };
 
 // How many prototypes each label gets: in proportion to its vectors, at least one for
 // every label that has vectors (while the count allows), never more than its vectors;
 // the rest goes to the labels whose vectors spread most. The result follows `alphabet`.
-std::vector<int> ShareOutPrototypes(const Dataset& data, const std::string& alphabet, int count);
+// The vectors of `weighted_labels` count 1 / weight.
+std::vector<int> ShareOutPrototypes(const Dataset& data, const std::string& alphabet, int count,
+                                    const std::string& weighted_labels = "", double weight = 1.0);
 
 // Exactly `count` prototypes (fewer only when there are fewer vectors), grouped by label
 // in alphabet order.

@@ -18,6 +18,13 @@ std::string Percent(double v) {
   return b;
 }
 
+std::string Cutoff(const ModelReport& r) {
+  if (r.test_misread < 0) return "-";
+  char b[16];
+  std::snprintf(b, sizeof b, "%.2f", r.cutoff);
+  return b;
+}
+
 }  // namespace
 
 std::string AccuracyTable(const std::vector<ModelReport>& reports, const TrainerOptions& options) {
@@ -46,7 +53,9 @@ std::string ConfidenceTable(const std::vector<ModelReport>& reports, const Train
   char line[512];
   const bool left_out = !options.left_out_family.empty();
   for (const auto& r : reports) {
-    if (r.test_misread < 0) continue;
+    // Layout slots (read by the nearest prototype, no cut-off) only in a left-out run.
+    const bool layout = r.test_misread < 0;
+    if (layout && (!left_out || r.left_out_accuracy < 0)) continue;
     if (t.empty()) {
       t += left_out ? "\nTrained without the family " + options.left_out_family +
                           "; held-out glyphs of the training faces (same faces) and of that family alone (left out). "
@@ -57,7 +66,8 @@ std::string ConfidenceTable(const std::vector<ModelReport>& reports, const Train
                     : "| model | cut-off | held-out | misread |\n|---|---|---|---|\n";
     }
     if (left_out)
-      std::snprintf(line, sizeof line, "| %s | %.2f | %s | %s | %s | %d | %s |\n", r.name.c_str(), r.cutoff,
+      std::snprintf(line, sizeof line, "| %s | %s | %s | %s | %s | %d | %s |\n",
+                    layout ? (r.name + " slot " + std::to_string(r.slot)).c_str() : r.name.c_str(), Cutoff(r).c_str(),
                     Percent(r.test_accuracy).c_str(), Percent(r.test_misread).c_str(), Percent(r.left_out_accuracy).c_str(),
                     r.left_out_vectors, Percent(r.left_out_misread).c_str());
     else

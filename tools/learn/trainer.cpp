@@ -94,21 +94,30 @@ double RequiredAccuracy(const ModelSpec& spec) {
   return IsDigitModel(spec) ? 0.97 : 0.94;
 }
 
-Dataset MakeGlyphDataset(const ModelSpec& spec, Extractor extractor, uint64_t seed, int per_label, int threads) {
-  const int labels = static_cast<int>(spec.alphabet.size());
-  std::vector<std::vector<uint8_t>> vectors(static_cast<size_t>(labels * per_label));
-  ParallelFor(labels * per_label, threads, [&](int i) {
+int GlyphsOfLabel(const ModelSpec& spec, char label, int per_label, bool weighted) {
+  if (!weighted || spec.confused_weight <= 1.0 || spec.confused_labels.find(label) == std::string::npos) return per_label;
+  return static_cast<int>(per_label * spec.confused_weight + 0.5);
+}
+
+Dataset MakeGlyphDataset(const ModelSpec& spec, Extractor extractor, uint64_t seed, int per_label, int threads,
+                         bool weighted) {
+  // (label, index) of every glyph, label by label; a glyph's seed depends on these only.
+  std::vector<std::pair<char, int>> draws;
+  for (char label : spec.alphabet)
+    for (int k = 0, n = GlyphsOfLabel(spec, label, per_label, weighted); k < n; ++k) draws.push_back({label, k});
+  std::vector<std::vector<uint8_t>> vectors(draws.size());
+  ParallelFor(static_cast<int>(draws.size()), threads, [&](int i) {
     thread_local std::unique_ptr<FeatureRunner> runner = std::make_unique<FeatureRunner>();
-    const char label = spec.alphabet[static_cast<size_t>(i / per_label)];
+    const auto [label, k] = draws[static_cast<size_t>(i)];
     const uint64_t s = plategen::DeriveSeed(seed, {NameKey(spec.name), static_cast<uint64_t>(static_cast<unsigned char>(label)),
-                                                   static_cast<uint64_t>(i % per_label)});
+                                                   static_cast<uint64_t>(k)});
     GlyphSample sample = MakeGlyphSampleFromSeed(spec, label, s);
     if (sample.label) vectors[static_cast<size_t>(i)] = runner->Extract(spec, extractor, sample);
   });
   Dataset d;
   d.dim = spec.length;
-  for (int i = 0; i < labels * per_label; ++i)
-    if (!vectors[static_cast<size_t>(i)].empty()) d.Add(spec.alphabet[static_cast<size_t>(i / per_label)], vectors[static_cast<size_t>(i)].data());
+  for (size_t i = 0; i < draws.size(); ++i)
+    if (!vectors[i].empty()) d.Add(draws[i].first, vectors[i].data());
   return d;
 }
 
@@ -208,6 +217,20 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
       AddSplitVectors(test_sets, boxes, std::max(20, s->count), row,
                       plategen::DeriveSeed(o.test_seed, {NameKey(name), static_cast<uint64_t>(boxes)}));
     }
+    // The same held-out draw from the left-out family's faces alone.
+    std::map<int, Dataset> left_out_sets;
+    if (!o.left_out_family.empty()) {
+      plategen::FontLibrary::OnlyTrainingFamily(o.left_out_family);
+      if (!plategen::FontLibrary::Instance().all_faces().empty()) {
+        left_out_sets = MakeLayoutDatasets(content, plategen::DeriveSeed(o.test_seed, {NameKey(name)}), 0,
+                                           Scaled(specs[0]->test_per_label, o.scale), o.threads);
+        for (const auto* s : specs)
+          if (s->length / 4 >= 2)
+            AddSplitVectors(left_out_sets, s->length / 4, std::max(20, s->count), row,
+                            plategen::DeriveSeed(o.test_seed, {NameKey(name), static_cast<uint64_t>(s->length / 4)}));
+      }
+      plategen::FontLibrary::ExcludeTrainingFamily(o.left_out_family);
+    }
     for (const auto* s : specs) {
       Dataset& d = train_sets[s->length / 4];
       d.dim = s->length;
@@ -226,6 +249,10 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
       const Dataset& test = test_sets[s->length / 4];
       r.test_vectors = test.size();
       r.test_accuracy = test.size() ? ClassifierAccuracy(model, test, &r.confusions, true) : 0.0;
+      if (const auto out = left_out_sets.find(s->length / 4); out != left_out_sets.end() && out->second.size() > 0) {
+        r.left_out_vectors = out->second.size();
+        r.left_out_accuracy = ClassifierAccuracy(model, out->second, nullptr, true);
+      }
       r.required = RequiredAccuracy(*s);
       r.seconds = Seconds(start);
       result.tables.push_back(std::move(t));
@@ -242,11 +269,11 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
   train_set.dim = spec.length;
   Dataset test_a, test_b;
   if (spec.recog_a) {
-    Append(train_set, MakeGlyphDataset(spec, Extractor::A, o.seed, per_label, o.threads));
+    Append(train_set, MakeGlyphDataset(spec, Extractor::A, o.seed, per_label, o.threads, true));
     test_a = MakeGlyphDataset(spec, Extractor::A, o.test_seed, test_per_label, o.threads);
   }
   if (spec.recog_b) {
-    Append(train_set, MakeGlyphDataset(spec, Extractor::B, o.seed, per_label, o.threads));
+    Append(train_set, MakeGlyphDataset(spec, Extractor::B, o.seed, per_label, o.threads, true));
     test_b = MakeGlyphDataset(spec, Extractor::B, o.test_seed, test_per_label, o.threads);
   }
   int harvested = 0;
@@ -259,6 +286,10 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
         train_set.Add(s.label, v.data());
         ++harvested;
       }
+  }
+  if (!spec.confused_prototypes) {
+    train.weighted_labels = spec.confused_labels;
+    train.weight = spec.confused_weight;
   }
   TrainedTable t{&spec, ChoosePrototypes(train_set, spec.alphabet, spec.count, train)};
   t.set.dim = spec.length;

@@ -65,7 +65,10 @@ struct TrainResult {
 double RequiredAccuracy(const ModelSpec& spec);
 
 // Feature vectors of per_label glyphs of every label, through one extractor.
-Dataset MakeGlyphDataset(const ModelSpec& spec, Extractor extractor, uint64_t seed, int per_label, int threads);
+// `weighted` (training sets): the spec's confused labels get per_label x confused_weight
+// glyphs, the first per_label of them those of an unweighted draw.
+Dataset MakeGlyphDataset(const ModelSpec& spec, Extractor extractor, uint64_t seed, int per_label, int threads,
+                         bool weighted = false);
 
 // Trains every model of the learn-data name (the slots of a layout set together).
 TrainResult TrainLearnName(const std::string& name, const TrainerOptions& options);
