@@ -138,8 +138,8 @@ void CDecisionStatusPort::SetMessageText(int camera, const char* text) {
 void CDecisionStatusPort::SetLaneText(int camera, const char* text) {
   if (m_status && text) m_status->SetLaneText(camera, text);
 }
-void CDecisionStatusPort::SetTimeTextOne(const char* text) {
-  if (m_status && text) m_status->SetTimeTextOne(text);
+void CDecisionStatusPort::SetTimeText(int camera, const char* text) {
+  if (m_status && text) m_status->SetTimeText(camera, text);
 }
 void CDecisionStatusPort::AddSpeedStatistics(int camera, int speed) {
   if (m_status) m_status->AddSpeedStatistics(camera, speed);

@@ -63,7 +63,7 @@ class CDecisionStatusPort : public CDecisionStatusWindow {
   void SetQueueIndex(int slot, char letter) override;
   void SetMessageText(int camera, const char* text) override;
   void SetLaneText(int camera, const char* text) override;
-  void SetTimeTextOne(const char* text) override;
+  void SetTimeText(int camera, const char* text) override;
   void AddSpeedStatistics(int camera, int speed) override;
 
  private:

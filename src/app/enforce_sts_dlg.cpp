@@ -34,12 +34,12 @@ const ui::DlgItem kItems[] = {
     {IDC_STS_PASS_COUNT, ui::Ctl::Edit, "", 52, 69, 120, 11, ui::kReadOnly},
     {-1, ui::Ctl::Static, "차량속도 :", 10, 83, 40, 10},
     {IDC_STS_SPEEDS, ui::Ctl::Edit, "", 52, 81, 120, 11, ui::kReadOnly},
-    {-1, ui::Ctl::Group, "속도위반 내용 표시(카메라2)", 4, 100, 174, 58},
-    {-1, ui::Ctl::Static, "단속 차선", 10, 111, 40, 10},
+    {IDC_STS_GROUP_TWO, ui::Ctl::Group, "속도위반 내용 표시(카메라2)", 4, 100, 174, 58},
+    {IDC_STS_CAPTIONS_TWO, ui::Ctl::Static, "단속 차선", 10, 111, 40, 10},
     {IDC_STS_LANE_TWO, ui::Ctl::Edit, "", 52, 109, 120, 11, ui::kReadOnly},
-    {-1, ui::Ctl::Static, "위반 내용", 10, 123, 40, 10},
+    {IDC_STS_CAPTIONS_TWO + 1, ui::Ctl::Static, "위반 내용", 10, 123, 40, 10},
     {IDC_STS_MESSAGE_TWO, ui::Ctl::Edit, "", 52, 121, 120, 11, ui::kReadOnly},
-    {-1, ui::Ctl::Static, "위반 시간", 10, 135, 40, 10},
+    {IDC_STS_CAPTIONS_TWO + 2, ui::Ctl::Static, "위반 시간", 10, 135, 40, 10},
     {IDC_STS_TIME_TWO, ui::Ctl::Edit, "", 52, 133, 120, 11, ui::kReadOnly},
     {IDC_STS_SIGNAL_TWO, ui::Ctl::Static, "", 10, 146, 120, 10},
     {IDC_STS_CODE_TWO, ui::Ctl::Static, "Code", 134, 146, 38, 10, ui::kHidden},
@@ -72,6 +72,14 @@ BOOL CEnforceStsDlg::OnInitDialog() {
   const bool two = s.ENF_CAMERA_CNT == 2;
   const int y = s.THIS_PROGRAM_KIND == 1 ? 360 : 54;
   SetWindowPos(&wndTop, two ? 706 : 515, y, 315, two ? 340 : 200, SWP_SHOWWINDOW);
+  if (!two) {
+    // Only camera one's group is shown: none of camera two's group shows cut off at the
+    // window's lower edge.
+    for (int id : {IDC_STS_GROUP_TWO, IDC_STS_CAPTIONS_TWO, IDC_STS_CAPTIONS_TWO + 1, IDC_STS_CAPTIONS_TWO + 2,
+                   IDC_STS_LANE_TWO, IDC_STS_MESSAGE_TWO, IDC_STS_TIME_TWO, IDC_STS_SIGNAL_TWO}) {
+      if (CWnd* item = GetDlgItem(id)) item->ShowWindow(SW_HIDE);
+    }
+  }
   if (s.THIS_PROGRAM_KIND == 2) GetDlgItem(IDC_STS_SIGN_TEST)->EnableWindow(FALSE);
   char code[sizeof(s.LOCAL_ADDRESS) + 1] = {};
   std::memcpy(code, s.LOCAL_ADDRESS, sizeof(s.LOCAL_ADDRESS));
@@ -117,6 +125,9 @@ void CEnforceStsDlg::OnTimer(uintptr_t) {
 
 void CEnforceStsDlg::SetTimeTextOne(const char* text) { SetDlgItemText(IDC_STS_TIME_ONE, text ? text : ""); }
 void CEnforceStsDlg::SetTimeTextTwo(const char* text) { SetDlgItemText(IDC_STS_TIME_TWO, text ? text : ""); }
+void CEnforceStsDlg::SetTimeText(int camera, const char* text) {
+  SetDlgItemText(ForCamera(camera, IDC_STS_TIME_ONE, IDC_STS_TIME_TWO), text ? text : "");
+}
 
 void CEnforceStsDlg::SetLaneText(int camera, const char* text) {
   SetDlgItemText(ForCamera(camera, IDC_STS_LANE_ONE, IDC_STS_LANE_TWO), text ? text : "");

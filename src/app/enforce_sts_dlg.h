@@ -40,6 +40,9 @@ inline constexpr int IDC_STS_SPEEDS = 1029;
 inline constexpr int IDC_STS_SIGN_TEST = 1180;
 inline constexpr int IDC_STS_CODE_ONE = 1540;
 inline constexpr int IDC_STS_CODE_TWO = 1541;
+// Camera two's group box and captions (hidden on a one-camera station).
+inline constexpr int IDC_STS_GROUP_TWO = 1900;
+inline constexpr int IDC_STS_CAPTIONS_TWO = 1901;  // 1901 to 1903
 
 // The notice to the companion programs that a traffic record is ready.
 inline constexpr UINT kTrafficRecordNotice = 105;
@@ -56,6 +59,8 @@ class CEnforceStsDlg : public CDialog, public CCreateMMF, public CStatusWindowPo
   // Setters (any thread).
   void SetTimeTextOne(const char* text);
   void SetTimeTextTwo(const char* text);
+  // The time line of the camera's group (camera two's own line, not camera one's).
+  void SetTimeText(int camera, const char* text);
   void SetLaneText(int camera, const char* text);
   void SetSignalText(int camera, const char* text);
   void SetMessageText(int camera, const char* text);

@@ -124,6 +124,9 @@ CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_mana
   StoreShared(m_pEnforceSet->nRecvImageCheck[1], 0);
 
   TempVehicleImage = NewOwnedBuffer(nFrameSize);
+  // Made here, not by the grab threads (the owned list is not theirs to change); a camera
+  // that never holds an early frame leaves its block untouched and without pages.
+  for (int i = 0; i < std::min(cameras, 4); ++i) pEarlyLoopFrame[i] = NewOwnedBuffer(nFrameSize);
 
   hCamMutex1 = new platform::Event(true, false);
   hCamMutex2 = new platform::Event(true, false);
@@ -495,6 +498,33 @@ void CPointGreyClass::NoteLoopEvent(int camera, uint64_t received_ms) {
   if (camera >= 0 && camera < 4) nLoopLastEventMs[camera] = received_ms;
 }
 
+void CPointGreyClass::HoldEarlyLoopFrame(int camera, const BYTE* pixels, uint64_t exposed_ms) {
+  if (camera < 0 || camera >= 4 || pixels == nullptr || exposed_ms == 0 || nFrameSize <= 0) return;
+  if (pEarlyLoopFrame[camera] == nullptr) return;
+  std::memcpy(pEarlyLoopFrame[camera], pixels, static_cast<size_t>(nFrameSize));
+  nEarlyLoopFrameMs[camera] = exposed_ms;
+}
+
+bool CPointGreyClass::TakeEarlyLoopFrame(int camera) {
+  if (camera < 0 || camera >= 4 || nEarlyLoopFrameMs[camera] == 0) return false;
+  const uint64_t exposed = nEarlyLoopFrameMs[camera];
+  nEarlyLoopFrameMs[camera] = 0;
+  const long long before = static_cast<long long>(nLoopTriggerMs[camera]) - static_cast<long long>(exposed);
+  if (!FrameWanted(camera) || !LoopVehicleFrame(camera) || !LoopFrameFitsVehicle(camera, exposed)) {
+    DebugTraceF("[MainCam_Loop] >> nCamNo[%d] frame held from %lld ms before the entry of trigger [%d] is not its: "
+                "dropped",
+                camera, before, nImageTriggerIndex[camera]);
+    return false;
+  }
+  CLocalInfoSet& s = *m_pEnforceSet;
+  StoreShared(s.bDtuImageRecv[camera], 2);
+  StoreShared(s.bRadarImageRecv[camera], 2);
+  DebugTraceF("[MainCam_Loop] >> nCamNo[%d] frame exposed %lld ms before the entry of trigger [%d] came in: taken for it",
+              camera, before, nImageTriggerIndex[camera]);
+  CaptureImagePocess1_Loop(static_cast<BYTE>(camera), pEarlyLoopFrame[camera]);
+  return true;
+}
+
 void CPointGreyClass::DropLoopFrame(int camera, uint64_t exposed_ms) {
   const auto offset = [exposed_ms](uint64_t entry) {
     return entry == 0 ? 0LL : static_cast<long long>(exposed_ms) - static_cast<long long>(entry);
@@ -650,6 +680,10 @@ int CPointGreyClass::DoGrabLoopOne() {
       if (!taken && misfit >= 0) {
         std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(misfit));
         DropLoopFrame(misfit, exposed);
+      } else if (!taken && detector == 1 && !(CanServe(1) && !HasOwnGrabLoop(1) && i != 1)) {
+        // No vehicle waits yet: its entry frame may still be on its way.
+        std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(i));
+        if (!FrameWanted(i) && LoopVehicleFrame(i)) HoldEarlyLoopFrame(i, pixels, exposed);
       }
     }
   }
@@ -719,6 +753,8 @@ int CPointGreyClass::DoGrabLoopTwo() {
         StoreShared(s.bRadarImageRecv[i], 2);
         DebugTraceF("CaptureImagePocess1 !!! bDtuImageRecv[%d][%d]", i, LoadShared(s.bDtuImageRecv[i]));
         CaptureImagePocess1_Loop(static_cast<BYTE>(i), pixels);
+      } else if (LoopVehicleFrame(i)) {
+        HoldEarlyLoopFrame(i, pixels, raw.GetTimeStamp());  // see DoGrabLoopOne
       }
     } else {
       CaptureImagePocess2(static_cast<BYTE>(i), pixels);

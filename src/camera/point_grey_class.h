@@ -206,6 +206,15 @@ class CPointGreyClass : public CCreateMMF {
   void NoteLoopEntry(int camera, uint64_t received_ms);
   // Its exit or image-check frame.
   void NoteLoopEvent(int camera, uint64_t received_ms);
+  // A camera exposes at the DTU's pulse while the entry frame is still on its way: under
+  // load the frame can come before the trigger loop has read that entry, when no vehicle
+  // waits for it yet. The grab loop holds such a frame (the last one of the camera, with
+  // its exposure time; only a frame that can be no other camera index's) and the entry's
+  // trigger loop offers it to the new vehicle: it goes to the capture process as the grab
+  // loop would have handed it if its exposure fits that vehicle. True when it went. Both
+  // under the camera's trigger lock; a held frame is offered once.
+  void HoldEarlyLoopFrame(int camera, const BYTE* pixels, uint64_t exposed_ms);
+  bool TakeEarlyLoopFrame(int camera);
 
   // --- State (see the file comment).
   CLocalInfoSet* m_pEnforceSet;
@@ -222,6 +231,9 @@ class CPointGreyClass : public CCreateMMF {
   uint64_t nLoopTriggerMs[4] = {};
   uint64_t nLoopPrevTriggerMs[4] = {};
   uint64_t nLoopLastEventMs[4] = {};  // the current vehicle's last exit or image-check frame
+  // The frame held for the next entry (exposure time 0: none).
+  BYTE* pEarlyLoopFrame[4] = {};
+  uint64_t nEarlyLoopFrameMs[4] = {};
   TIMEB32 TriggerImageTime[4] = {};
   int nShutterLevel[4] = {};
   int nGainValue[4] = {};

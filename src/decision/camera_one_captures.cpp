@@ -189,7 +189,7 @@ void CViolationVehicle::TestCapture(int slot, int camera, bool loop) {
     std::snprintf(text, sizeof(text), "%d/%02d/%02d %02d:%02d:%02d", year, loop ? L.cMonth : A.cMonth,
                   loop ? L.cDay : A.cDay, loop ? L.cHour : A.cHour, loop ? L.cMinute : A.cMinute,
                   loop ? L.cSecond : A.cSecond);
-    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetTimeTextOne(text);
+    if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetTimeText(camera, text);
     const int record_index = loop ? 0 : A.cIndex;
     if (!OpenViolationRecord(camera, loop ? 0 : s->byTriggerIndex)) return;
     m_bNoPlate[camera] = 1;
@@ -349,7 +349,7 @@ void CViolationVehicle::StopLineCaptureImageOne(int slot, BYTE camera) {
   view.DisplayPassVehicleInfo(camera, &A);
   std::snprintf(text, sizeof(text), "%d/%02d/%02d %02d:%02d:%02d", A.Year, A.cMonth, A.cDay, A.cHour, A.cMinute,
                 A.cSecond);
-  if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetTimeTextOne(text);
+  if (m_pEnforceStsDlg != nullptr) m_pEnforceStsDlg->SetTimeText(camera, text);
   OpenViolationRecord(camera, 0);
   view.Lane1Clear();
   view.CaptureImageShowOne(camera, m_pWorkImage1[camera], w, h);

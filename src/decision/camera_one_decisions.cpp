@@ -529,6 +529,9 @@ class CViolationVehicle::Decision {
     }
     if (!e.OpenViolationRecord(camera, s->byTriggerIndex)) return false;
     e.m_bPlateMiss[camera] = 0;
+    // No plate read yet for this vehicle: the flag a test capture left set must not mark
+    // every later vehicle's record as unread (and send its file to not_plate).
+    e.m_bNoPlate[camera] = 0;
     if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->SetMessageText(camera, "");
     if constexpr (loop) {
       view.DisplayPassVehicleInfo_Loop(camera, &r);
@@ -538,7 +541,7 @@ class CViolationVehicle::Decision {
     char line[128];
     std::snprintf(line, sizeof(line), "%d/%02d/%02d %02d:%02d:%02d", r.Year, r.cMonth, r.cDay, r.cHour, r.cMinute,
                   r.cSecond);
-    if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->SetTimeTextOne(line);
+    if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->SetTimeText(camera, line);
     std::snprintf(line, sizeof(line), "L%d", r.cRoadLane);
     if (e.m_pEnforceStsDlg != nullptr) e.m_pEnforceStsDlg->SetLaneText(camera, line);
     view.Lane1Clear();

@@ -41,18 +41,32 @@ int ClampQuality(int q) { return std::clamp(q, 1, 100); }
 
 }  // namespace
 
-BYTE* CViolationVehicle::NewBuffer(size_t bytes) {
+BYTE* CViolationVehicle::NewBuffer(size_t bytes, int camera) {
   m_buffers.emplace_back(AllocZeroedBytes(bytes));
   if (!m_buffers.back()) throw std::bad_alloc();
+  KeepCameraBlock(camera, m_buffers.back().get(), bytes);
   return m_buffers.back().get();
 }
 
-void CViolationVehicle::AllocatePlateRecord(PlateWorkRecord* r, int width, int height) {
+void CViolationVehicle::KeepCameraBlock(int camera, BYTE* block, size_t bytes) {
+  if (camera < 0 || camera >= kDecisionCameras || block == nullptr) return;
+  m_cameraBlocks[camera].emplace_back(block, bytes);
+}
+
+void CViolationVehicle::ReleaseDecisionBuffers(int camera) {
+  if (camera < 0 || camera >= kDecisionCameras) return;
+  for (const auto& [block, bytes] : m_cameraBlocks[camera]) ReleaseZeroedBytes(block, bytes);
+}
+
+void CViolationVehicle::AllocatePlateRecord(PlateWorkRecord* r, int width, int height, int camera) {
   const int w = std::max(width, 1);
   const int h = std::max(height, 1);
-  auto matrix = [this](int cols, int rows) {
-    BYTE** m = cmatrix(std::max(cols, 1), std::max(rows, 1));
+  auto matrix = [this, camera](int cols, int rows) {
+    cols = std::max(cols, 1);
+    rows = std::max(rows, 1);
+    BYTE** m = cmatrix(cols, rows);
     m_matrices.push_back(m);
+    KeepCameraBlock(camera, m[0], static_cast<size_t>(cols) * static_cast<size_t>(rows));
     return m;
   };
   r->ppSource = matrix(static_cast<int>(w * 1.3), static_cast<int>(h * 1.3));
@@ -112,41 +126,46 @@ void CViolationVehicle::InitCameraLaneParam() {
     m_nImageSize[c] = m_nImageWidth[c] * m_nImageHeight[c];
   }
 
-  // 4. Buffers and records.
+  // 4. Buffers and records. Each camera's are its decision thread's own (m_cameraBlocks).
+  for (auto& blocks : m_cameraBlocks) blocks.clear();
   const size_t frame = std::max<size_t>(m_nFrameBytes, 1);
-  m_pWorkImage1[0] = NewBuffer(frame);
-  m_pWorkImage2[0] = NewBuffer(frame);
+  m_pWorkImage1[0] = NewBuffer(frame, 0);
+  m_pWorkImage2[0] = NewBuffer(frame, 0);
   m_pRotateImage = m_pWorkImage1[0];
   m_pRotateImageTwo = m_pWorkImage2[0];
-  m_pWorkBuffer[0] = NewBuffer(frame);
-  m_pWorkBuffer[1] = NewBuffer(frame);
-  m_pRotationBuffer[0] = NewBuffer(frame);
-  m_pRotationBuffer[1] = NewBuffer(frame);
+  m_pWorkBuffer[0] = NewBuffer(frame, 0);
+  m_pWorkBuffer[1] = NewBuffer(frame, 1);
+  m_pRotationBuffer[0] = NewBuffer(frame, 0);
+  m_pRotationBuffer[1] = NewBuffer(frame, 1);
   m_pFurtherFrame = NewBuffer(frame);
   for (int c = 0; c < kDecisionCameras; ++c) {
     m_pCarRows[c] = cmatrix(kCarWidth, kCarHeight);
     m_matrices.push_back(m_pCarRows[c]);
-    m_pWorkArea[c] = NewBuffer(kWorkAreaBytes);
+    KeepCameraBlock(c, m_pCarRows[c][0], static_cast<size_t>(kCarWidth) * kCarHeight);
+    m_pWorkArea[c] = NewBuffer(kWorkAreaBytes, c);
   }
   const bool stacked = lm.BMP_SAVE == 8 || lm.BMP_SAVE == 9 || lm.BMP_SAVE == 11 || set.EVIDENCE_IMAGE_SAVE == 1;
   const int record_cameras = std::min(cameras, kDecisionCameras);
   for (int c = 0; c < std::max(record_cameras, 1); ++c) {
     if (c == 1) {
-      m_pWorkImage1[1] = NewBuffer(frame);
-      m_pWorkImage2[1] = NewBuffer(frame);
-      m_pRegionBufferTwo = NewBuffer(frame);
-      m_pSecondWorkBufferTwo = NewBuffer(frame);
+      m_pWorkImage1[1] = NewBuffer(frame, 1);
+      m_pWorkImage2[1] = NewBuffer(frame, 1);
+      m_pRegionBufferTwo = NewBuffer(frame, 1);
+      m_pSecondWorkBufferTwo = NewBuffer(frame, 1);
     }
     m_nPlateRecordWidth[c] = std::max(m_nImageWidth[c], 1);
     m_nPlateRecordHeight[c] = std::max(m_nImageHeight[c], 1);
     for (int which = 0; which < 2; ++which) {
       auto* r = new PlateWorkRecord;
-      AllocatePlateRecord(r, m_nImageWidth[c], m_nImageHeight[c]);
+      AllocatePlateRecord(r, m_nImageWidth[c], m_nImageHeight[c], c);
       m_pPlateImage[c * 2 + which] = r;
     }
     if (stacked) {
-      m_pPlateRegionBuffer[c] = cmatrix(std::max(m_nImageWidth[c], 1), std::max(2 * m_nImageHeight[c], 1));
+      const int cols = std::max(m_nImageWidth[c], 1);
+      const int rows = std::max(2 * m_nImageHeight[c], 1);
+      m_pPlateRegionBuffer[c] = cmatrix(cols, rows);
       m_matrices.push_back(m_pPlateRegionBuffer[c]);
+      KeepCameraBlock(c, m_pPlateRegionBuffer[c][0], static_cast<size_t>(cols) * static_cast<size_t>(rows));
     }
   }
   m_pFirstPlateInfo = m_pPlateImage[0];

@@ -144,7 +144,8 @@ class CDecisionStatusWindow {
   virtual void SetQueueIndex(int slot, char letter) { (void)slot, (void)letter; }
   virtual void SetMessageText(int camera, const char* text) { (void)camera, (void)text; }
   virtual void SetLaneText(int camera, const char* text) { (void)camera, (void)text; }
-  virtual void SetTimeTextOne(const char* text) { (void)text; }
+  // The time line of the camera's group.
+  virtual void SetTimeText(int camera, const char* text) { (void)camera, (void)text; }
   // Adds one vehicle of this speed to the camera's lane statistics.
   virtual void AddSpeedStatistics(int camera, int speed) { (void)camera, (void)speed; }
   // Decisions of the camera that failed (threw) since start; each was logged and freed.

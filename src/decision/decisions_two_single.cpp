@@ -293,7 +293,7 @@ void CViolationVehicle::TestCaptureTwo(int slot, int cam) {
   RotateByLaneOf(cam, D.cLane, e->pImageOne, nullptr, w, h);
   std::snprintf(text, sizeof(text), "%d/%02d/%02d %02d:%02d:%02d", D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute,
                 D.cSecond);
-  m_pEnforceStsDlg->SetTimeTextOne(text);
+  m_pEnforceStsDlg->SetTimeText(cam, text);
   const bool reserved = OpenViolationRecord(cam, e->byTriggerIndex);
   m_bNoPlate[cam] = 1;
   // Read at the frame's own scale (no enlargement).

@@ -298,7 +298,7 @@ void CViolationVehicle::ShowVehicleStart(int cam, const R& D, int lane_mode) {
   }
   std::snprintf(text, sizeof(text), "%d/%02d/%02d %02d:%02d:%02d", D.Year, D.cMonth, D.cDay, D.cHour, D.cMinute,
                 D.cSecond);
-  m_pEnforceStsDlg->SetTimeTextOne(text);
+  m_pEnforceStsDlg->SetTimeText(cam, text);
   std::snprintf(text, sizeof(text), "L%d", D.cRoadLane);
   m_pEnforceStsDlg->SetLaneText(cam, text);
   if (lane_mode == 3 || lane_mode == 5) {

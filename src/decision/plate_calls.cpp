@@ -162,6 +162,14 @@ void CViolationVehicle::PlateCall(int slot, int camera, int which, int region, i
     WriteEnforceLog(1, 0, text);
   }
   platform::DebugTraceF("%s Plate ENF ANPR proc [%d] / [%.16s]", name, camera, r->szPlateText);
+  // No plate read: the plate image the record gives (nPlateW x nPlateH) is blank. The
+  // reader leaves it as it was, the last plate this record read, which a record of an
+  // unread plate would otherwise carry as its own.
+  if (r->nFound == 0 && r->ppPlateImage != nullptr) {
+    const int pw = std::clamp(r->nPlateW, 0, m_nPlateRecordWidth[camera]);
+    const int ph = std::clamp(r->nPlateH, 0, m_nPlateRecordHeight[camera]);
+    for (int y = 0; y < ph; ++y) std::memset(r->ppPlateImage[y], 0, static_cast<size_t>(pw));
+  }
 
   for (int y = 0; y < h; ++y) std::memset(r->ppSource[y], 0, static_cast<size_t>(w));
   copy_ahead(r->ppSource);

@@ -297,7 +297,8 @@ int CViolationVehicle::VolCheckQueueThreadTwo(platform::StopToken& token) { retu
 int CViolationVehicle::RunQueueThread(int camera, platform::StopToken& token) {
   // Once the queue has stayed empty for kReleaseAfterIdleMs after a vehicle, the
   // recognisers this thread read with give their work pictures back (about 12 MB a
-  // camera) until the next vehicle. Not sooner: between the vehicles of a stream the
+  // camera), and so do the camera's decision buffers and plate records, until the next
+  // vehicle. Not sooner: between the vehicles of a stream the
   // pictures would be faulted in again for every vehicle, at several times the CPU of
   // the reading's own page use.
   constexpr uint64_t kReleaseAfterIdleMs = 2000;
@@ -311,6 +312,7 @@ int CViolationVehicle::RunQueueThread(int camera, platform::StopToken& token) {
       m_VolQueueHeld[camera].unlock();
       if (decided && platform::CurrentClock().NowMs() - last_decided_ms >= kReleaseAfterIdleMs) {
         if (m_pRecognizer) m_pRecognizer->ReleaseWorkMemory();
+        ReleaseDecisionBuffers(camera);
         decided = false;
       }
       PostMain(WM_DECISION_QUEUE_411, 451, 0);
@@ -319,8 +321,15 @@ int CViolationVehicle::RunQueueThread(int camera, platform::StopToken& token) {
     }
     m_CurrentEntry[camera] = entry;
     m_bEntryOpen[camera] = true;
-    decided = true;
-    last_decided_ms = platform::CurrentClock().NowMs();
+    // The camera's background pictures come between vehicles, also when there are none:
+    // they do not start a busy spell (giving the buffers back after each would fault
+    // them in again every time).
+    const QueueDispatchRow* row = entry.slot != nullptr ? FindQueueDispatch(entry.slot->byImageKind) : nullptr;
+    if (row == nullptr || (row->kind != QueueEntryKind::kBackgroundRequest &&
+                           row->kind != QueueEntryKind::kBackgroundCheck)) {
+      decided = true;
+      last_decided_ms = platform::CurrentClock().NowMs();
+    }
     try {
       DecideEntry(camera, entry, token);
     } catch (const std::exception& e) {

@@ -130,6 +130,11 @@ class CViolationVehicle : public CCreateMMF {
 
   // --- Work buffers and image requests (6.105).
   void InitCameraLaneParam();
+  // Gives the camera's work buffers and plate records back to the system (they read as
+  // zero again, as after the start, and come back page by page as they are written).
+  // Every decision writes what it reads of them first, so a vehicle decided after it is
+  // decided as before. On the camera's decision thread, between its entries.
+  void ReleaseDecisionBuffers(int camera);
   void MakeTestModeFolders();
   static double RoundValue(double x);
   // Clears slot n of the camera's vehicle-image queue (under the queue's mutex).
@@ -477,9 +482,12 @@ class CViolationVehicle : public CCreateMMF {
   void FreeEntry(int camera, const VehicleQueueEntry& entry);
   void CountFailure(int camera, const char* what);
 
-  void AllocatePlateRecord(PlateWorkRecord* record, int width, int height);
+  // camera >= 0: the block is one of that camera's decision thread's own (see
+  // ReleaseDecisionBuffers).
+  void AllocatePlateRecord(PlateWorkRecord* record, int width, int height, int camera = -1);
   void FreePlateRecord(PlateWorkRecord* record);
-  BYTE* NewBuffer(size_t bytes);
+  BYTE* NewBuffer(size_t bytes, int camera = -1);
+  void KeepCameraBlock(int camera, BYTE* block, size_t bytes);
   void ProcessBackgroundImage(int camera);
   void CopyImageRegion(int camera, const BYTE* frame, int frame_width, int frame_height, BYTE* region);
   int SoftTriggerQuality(int camera) const;
@@ -629,6 +637,9 @@ class CViolationVehicle : public CCreateMMF {
   VehicleQueueEntry m_CurrentEntry[kDecisionCameras];
   std::atomic<uint32_t> m_nDecisionFailures[kDecisionCameras];
   std::vector<ZeroedBytes> m_buffers;  // pages come on first write
+  // Each camera's work buffers and plate records (zeroed blocks: start, bytes), used by its
+  // decision thread only.
+  std::vector<std::pair<BYTE*, size_t>> m_cameraBlocks[kDecisionCameras];
   std::vector<BYTE**> m_matrices;
   std::vector<BYTE**> m_windowTables;
   std::unique_ptr<platform::StoppableThread> m_hVolCheckThread[kDecisionCameras];

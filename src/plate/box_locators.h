@@ -27,6 +27,9 @@ RectConstraint MakeRectConstraint(int widen_to, int min_w, int max_w, int min_h,
 
 class CCharBoxLocator {
  public:
+  // Gives the work images back to the system (they read as zero again and come back page
+  // by page as a read writes them); for an idle reader, see ReleasePlateWorkMemory.
+  void ReleaseImages();
   static constexpr int kLevels = 7;
   static constexpr int kMaxRegions = 200;
   static constexpr int kMaxLayoutSegments = 25;
@@ -125,6 +128,9 @@ class CCharBoxLocator {
 
 class CLetterBoxLocator {
  public:
+  // Gives the work images back to the system (they read as zero again and come back page
+  // by page as a read writes them); for an idle reader, see ReleasePlateWorkMemory.
+  void ReleaseImages();
   static constexpr int kLevels = 8;
   static constexpr int kMaxRegions = 100;
   static constexpr int kMaxStrokes = 50;

@@ -20,6 +20,9 @@ void MapGaussianLevels(int w, int h, Rows rows, float share, int32_t* histogram,
 // Recogniser A's feature extractor.
 class CGlyphFeature {
  public:
+  // Gives the work images back to the system (they read as zero again and come back page
+  // by page as a read writes them); for an idle reader, see ReleasePlateWorkMemory.
+  void ReleaseImages();
   static constexpr int kFeatureBytes = 1200;
 
   CGlyphFeature();

@@ -10,6 +10,9 @@ namespace plate {
 
 class CGlyphFeatureB {
  public:
+  // Gives the work images back to the system (they read as zero again and come back page
+  // by page as a read writes them); for an idle reader, see ReleasePlateWorkMemory.
+  void ReleaseImages();
   static constexpr int kPlaneSize = 100;
   static constexpr int kVectorBytes = 400;
 

@@ -56,6 +56,9 @@ PaddedImage& PaddedImage::operator=(PaddedImage&& o) noexcept {
 
 ByteMatrix::ByteMatrix(int w, int h) : rows_(cmatrix(w, h)), w_(w), h_(h) {}
 ByteMatrix::~ByteMatrix() { free_cmatrix(rows_); }
+void ByteMatrix::Release() {
+  if (rows_) ReleaseZeroedBytes(rows_[0], static_cast<size_t>(std::max(w_, 0)) * static_cast<size_t>(std::max(h_, 0)));
+}
 ByteMatrix& ByteMatrix::operator=(ByteMatrix&& o) noexcept {
   if (this != &o) {
     free_cmatrix(rows_);
@@ -69,6 +72,12 @@ ByteMatrix& ByteMatrix::operator=(ByteMatrix&& o) noexcept {
 
 ShortMatrix::ShortMatrix(int w, int h) : rows_(smatrix(w, h)), w_(w), h_(h) {}
 ShortMatrix::~ShortMatrix() { free_smatrix(rows_); }
+void ShortMatrix::Release() {
+  if (rows_) {
+    ReleaseZeroedBytes(reinterpret_cast<unsigned char*>(rows_[0]),
+                       static_cast<size_t>(std::max(w_, 0)) * static_cast<size_t>(std::max(h_, 0)) * sizeof(int16_t));
+  }
+}
 ShortMatrix& ShortMatrix::operator=(ShortMatrix&& o) noexcept {
   if (this != &o) {
     free_smatrix(rows_);
@@ -84,13 +93,15 @@ MarginImage::MarginImage(int w, int h, int margin) {
   const int tw = w + margin;
   const int th = h + margin;
   table_ = cmatrix(tw, th);
+  bytes_ = static_cast<size_t>(std::max(tw, 0)) * static_cast<size_t>(std::max(th, 0));
   shifted_ = new (std::nothrow) uint8_t*[static_cast<size_t>(th)];
   if (!shifted_) FatalStop("memory alloc failure in cmatrix()");
   for (int r = 0; r < th; ++r) shifted_[r] = table_[r] + margin;
   rows_ = shifted_ + margin;
 }
 
-MarginImage::MarginImage(MarginImage&& o) noexcept : table_(o.table_), shifted_(o.shifted_), rows_(o.rows_) {
+MarginImage::MarginImage(MarginImage&& o) noexcept
+    : bytes_(o.bytes_), table_(o.table_), shifted_(o.shifted_), rows_(o.rows_) {
   o.table_ = nullptr;
   o.shifted_ = nullptr;
   o.rows_ = nullptr;
@@ -100,6 +111,7 @@ MarginImage& MarginImage::operator=(MarginImage&& o) noexcept {
   if (this != &o) {
     free_cmatrix(table_);
     delete[] shifted_;
+    bytes_ = o.bytes_;
     table_ = o.table_;
     shifted_ = o.shifted_;
     rows_ = o.rows_;
@@ -108,6 +120,10 @@ MarginImage& MarginImage::operator=(MarginImage&& o) noexcept {
     o.rows_ = nullptr;
   }
   return *this;
+}
+
+void MarginImage::Release() {
+  if (table_) ReleaseZeroedBytes(table_[0], bytes_);
 }
 
 MarginImage::~MarginImage() {

@@ -56,7 +56,8 @@ class ByteMatrix {
   ByteMatrix(const ByteMatrix&) = delete;
   ByteMatrix& operator=(const ByteMatrix&) = delete;
   Rows rows() const { return rows_; }
-  void Release() { ReleasePaddedImage(rows_, w_, h_); }
+  // Clears it and gives its pages back (they come again, zeroed, where it is written next).
+  void Release();
   int width() const { return w_; }
   int height() const { return h_; }
 
@@ -76,6 +77,7 @@ class ShortMatrix {
   ShortMatrix(const ShortMatrix&) = delete;
   ShortMatrix& operator=(const ShortMatrix&) = delete;
   Rows16 rows() const { return rows_; }
+  void Release();  // as ByteMatrix::Release
   int width() const { return w_; }
   int height() const { return h_; }
 
@@ -98,8 +100,10 @@ class MarginImage {
   MarginImage(const MarginImage&) = delete;
   MarginImage& operator=(const MarginImage&) = delete;
   Rows rows() const { return rows_; }
+  void Release();  // as ByteMatrix::Release
 
  private:
+  size_t bytes_ = 0;
   uint8_t** table_ = nullptr;  // cmatrix of (w + margin) x (h + margin)
   uint8_t** shifted_ = nullptr;
   Rows rows_ = nullptr;

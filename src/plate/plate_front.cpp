@@ -14,6 +14,7 @@
 #include "plate/plate_finder.h"
 #include "plate/plate_params.h"
 #include "plate/plate_recog_a.h"
+#include "plate/plate_recog_b.h"
 #include "plate/plate_text.h"
 #include "plate/recog_a_read.h"
 #include "plate/recog_b_entry.h"
@@ -620,6 +621,10 @@ void ReleasePlateWorkMemory() {
     // Cleared at the start of each read and filled by it: nothing is kept between reads.
     for (auto& img : inst->saved) img.Release();
     for (auto& img : inst->chosen) img.Release();
+    // The readers' work images (recogniser B's instance of the same number reads only
+    // within this instance's reads).
+    inst->recogA->ReleaseImages();
+    if (CPlateRecogB* b = PlateRecognizerB(i)) b->ReleaseImages();
   }
   t_readInstances = 0;
 }

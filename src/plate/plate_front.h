@@ -94,8 +94,8 @@ void RecognizePlate(PLATEIMAGEINFO* pInfo, int nSecondPass, int nMaxCand, int nT
                     int nSlantEstimate, int nReserved, int nInstance);
 
 // Gives the work memory of the instances the calling thread has read with (since its
-// last call) back to the system: their finders' pictures and saved plate images, which
-// come again with the next frame. For a reader with no frame to read.
+// last call) back to the system: their finders' pictures, saved plate images and both
+// readers' work images, which come again with the next frame. For a reader with no frame to read.
 void ReleasePlateWorkMemory();
 
 // One plate finder search: pass 1 on the image halved (scale 2), pass 2 on the image

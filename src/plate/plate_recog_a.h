@@ -37,6 +37,9 @@ int TwoRowRegionName(uint8_t first, uint8_t second, int kind, char* text);
 
 class CPlateRecogA {
  public:
+  // Gives the work images back to the system (they read as zero again and come back page
+  // by page as a read writes them); for an idle reader, see ReleasePlateWorkMemory.
+  void ReleaseImages();
   static constexpr int kRfSlots = 10;
   static constexpr int kHanSlots = 8;
   static constexpr int kCandidates = CCharBoxLocator::kLevels;     // 7 boxes per character position

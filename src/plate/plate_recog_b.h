@@ -20,6 +20,9 @@ namespace plate {
 
 class CPlateRecogB {
  public:
+  // Gives the work images back to the system (they read as zero again and come back page
+  // by page as a read writes them); for an idle reader, see ReleasePlateWorkMemory.
+  void ReleaseImages();
   static constexpr int kRectLayoutSlots = 10;
   static constexpr int kSyllableLayoutSlots = 8;
   static constexpr int kSyllableCandidates = 8;   // the first binariser's candidate count

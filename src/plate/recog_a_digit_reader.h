@@ -27,6 +27,9 @@ void NormalisedPlateSize(int kind, int* width, int* height);
 
 class CPlateDigitReader {
  public:
+  // Gives the work images back to the system (they read as zero again and come back page
+  // by page as a read writes them); for an idle reader, see ReleasePlateWorkMemory.
+  void ReleaseImages();
   static constexpr int kMaxBoxes = 10;
   static constexpr int kDigitSlots = 8;
   static constexpr int kPasses = 3;

@@ -16,6 +16,9 @@ namespace plate {
 
 class CRegionNumberReader {
  public:
+  // Gives the work images back to the system (they read as zero again and come back page
+  // by page as a read writes them); for an idle reader, see ReleasePlateWorkMemory.
+  void ReleaseImages();
   static constexpr int kLevels = 7;
   static constexpr int kMaxBoxes = 200;
   static constexpr int kExportBoxes = 25;
@@ -125,6 +128,9 @@ class CRegionNumberReader {
 
 class CCharBinarizer {
  public:
+  // Gives the work images back to the system (they read as zero again and come back page
+  // by page as a read writes them); for an idle reader, see ReleasePlateWorkMemory.
+  void ReleaseImages();
   static constexpr int kLevels = 8;
   static constexpr int kMaxW = 80;
   static constexpr int kMaxH = 100;

@@ -113,9 +113,18 @@ BOOL CCommPort::OpenPort(const CommPortSettings& settings) {
 void CCommPort::ClosePort() {
   std::lock_guard<std::mutex> lock(m_handleMutex);
   if (m_fd < 0) return;
+  // A last frame written just before the close still goes out: the output queue drains
+  // first (a pseudo-terminal reports it empty at once), and only what did not leave within
+  // the bound is purged with the input.
+  auto output_left = [this] {
+    int queued = 0;
+    return ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0;
+  };
+  const int64_t deadline = NowMs() + kCloseDrainBoundMs;
+  while (output_left() && NowMs() < deadline) ::usleep(2000);
   int dtr = TIOCM_DTR;
   ::ioctl(m_fd, TIOCMBIC, &dtr);
-  ::tcflush(m_fd, TCIOFLUSH);
+  ::tcflush(m_fd, output_left() ? TCIOFLUSH : TCIFLUSH);
   ::close(m_fd);
   m_fd = -1;
 }

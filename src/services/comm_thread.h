@@ -51,7 +51,9 @@ class CCommPort {
   // A port that hangs up later (a restarted device, a re-plugged adapter) is opened again
   // by the poller thread with a back-off, each try and the recovery traced.
   BOOL OpenPort(const CommPortSettings& settings);
-  // Drops DTR, purges both directions and closes the port (when open).
+  // Lets what was written leave the driver (at most kCloseDrainBoundMs), drops DTR, purges
+  // the input (and the output only if some is still left after the bound) and closes the
+  // port (when open).
   void ClosePort();
   // Reads one byte when one is waiting: 1, else 0 (also when the port is closed).
   int ReadByte(BYTE* byte);
@@ -64,6 +66,8 @@ class CCommPort {
 
   BOOL m_bReportOpenError = FALSE;
   BOOL m_bPurgeAll = TRUE;
+
+  static constexpr int kCloseDrainBoundMs = 500;
 
  private:
   friend class CCommThread;

@@ -58,7 +58,8 @@ void ReleaseZeroedBytes(unsigned char* block, size_t bytes) noexcept {
   size_t mapped = 0;
   std::memcpy(&mapped, base, sizeof(mapped));
   if (mapped == 0) {
-    std::memset(block, 0, bytes);
+    // A heap block: cleared where it holds something (its untouched pages stay untouched).
+    ClearBytesSparse(block, bytes);
     return;
   }
   // The first page holds the header: its part of the block is cleared in place; the

@@ -6,10 +6,17 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "platform/text.h"
 #include "ui/gui.h"
@@ -42,13 +49,24 @@ double LatinAverage(const QFont& f) {
   return m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
 }
 
+void OnTextThread(const std::function<void()>& fn);
+
+// Made on the text thread, so that threads using it for the first time at once wait for
+// that thread, never for each other.
 std::shared_ptr<const QFont> SystemFont() {
-  static std::shared_ptr<const QFont> font = [] {
+  using Font = std::shared_ptr<const QFont>;
+  static std::atomic<Font*> made{nullptr};  // lives until the process ends once made
+  if (Font* f = made.load(std::memory_order_acquire)) return *f;
+  OnTextThread([] {
+    if (made.load(std::memory_order_acquire)) return;
     CFont f;
     f.CreateFont(16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "System");
-    return f.IsValid() ? f.shared() : std::make_shared<const QFont>();
-  }();
-  return font;
+    auto* font = new Font(f.IsValid() ? f.shared() : std::make_shared<const QFont>());
+    Font* none = nullptr;
+    // Without a text thread two callers may both get here: the first one's font stays.
+    if (!made.compare_exchange_strong(none, font, std::memory_order_acq_rel)) delete font;
+  });
+  return *made.load(std::memory_order_acquire);
 }
 
 const CPen& StockPen(int object) {
@@ -68,6 +86,101 @@ const CBrush& StockBrush(int object) {
   }();
   return object == BLACK_BRUSH ? black : object == NULL_BRUSH ? hollow : white;
 }
+
+// Measures and draws the text of every device context on one thread. Qt keeps a font
+// face per thread that uses a font, each with a mapping of the whole font file (2-3 MB
+// resident of a Hangul face), and the station draws text from its main thread, both
+// decision threads and both init loops. The caller waits for its text: the painter and
+// the context's state stay the caller's, only the font work moves. The thread is made on
+// first use and stopped and joined when the application object ends (fonts end with it);
+// without an application, or after it ended, the text is done on the caller.
+class TextThread {
+ public:
+  void Run(const std::function<void()>& fn) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (std::this_thread::get_id() == id_ || !Start(lock)) {
+      lock.unlock();
+      fn();
+      return;
+    }
+    Job job;
+    job.fn = &fn;
+    jobs_.push_back(&job);
+    wake_.notify_one();
+    done_.wait(lock, [&] { return job.done; });
+    lock.unlock();
+    if (job.error) std::rethrow_exception(job.error);
+  }
+
+  void Stop() {
+    std::thread thread;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      wake_.notify_one();
+      thread = std::move(thread_);
+    }
+    if (thread.joinable()) thread.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;
+    id_ = std::thread::id();
+  }
+
+ private:
+  struct Job {
+    const std::function<void()>* fn = nullptr;
+    bool done = false;
+    std::exception_ptr error;
+  };
+
+  // Under mutex_. False when there is no application to tie the thread's end to.
+  bool Start(std::unique_lock<std::mutex>&) {
+    if (thread_.joinable()) return !stopping_;
+    if (stopping_ || !QCoreApplication::instance()) return false;
+    thread_ = std::thread([this] { Loop(); });
+    id_ = thread_.get_id();
+    qAddPostRoutine(&StopTextThread);
+    return true;
+  }
+
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      // Jobs already queued are served before the thread ends: their callers wait.
+      if (jobs_.empty()) return;
+      Job* job = jobs_.front();
+      jobs_.pop_front();
+      lock.unlock();
+      try {
+        (*job->fn)();
+      } catch (...) {
+        job->error = std::current_exception();
+      }
+      lock.lock();
+      job->done = true;
+      done_.notify_all();
+    }
+  }
+
+  static void StopTextThread();
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<Job*> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
+  std::thread::id id_;
+};
+
+TextThread& TheTextThread() {
+  static auto* text_thread = new TextThread();  // lives until the process ends; its thread ends with the application
+  return *text_thread;
+}
+
+void TextThread::StopTextThread() { TheTextThread().Stop(); }
+
+void OnTextThread(const std::function<void()>& fn) { TheTextThread().Run(fn); }
 
 std::mutex g_icon_mutex;
 std::set<const QImage*>& Icons() {
@@ -99,6 +212,13 @@ std::string ResolveFaceName(std::string_view face_cp949, bool* bold_face) {
 BOOL CFont::CreateFont(int height, int width, int, int, int weight, BYTE italic, BYTE underline, BYTE strike_out, BYTE,
                        BYTE, BYTE, BYTE, BYTE, LPCSTR face) {
   if (!QGuiApplication::instance()) return FALSE;  // fonts need the GUI application
+  // The font database and the measures below load the face: on the text thread.
+  OnTextThread([&] { font_ = MakeFont(height, width, weight, italic, underline, strike_out, face); });
+  return TRUE;
+}
+
+std::shared_ptr<const QFont> CFont::MakeFont(int height, int width, int weight, BYTE italic, BYTE underline,
+                                             BYTE strike_out, LPCSTR face) {
   bool bold_face = false;
   std::string family = ResolveFaceName(face ? face : "", &bold_face);
   QFont f;
@@ -125,8 +245,7 @@ BOOL CFont::CreateFont(int height, int width, int, int, int weight, BYTE italic,
     double average = LatinAverage(f);
     if (average > 0) f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * width / average)), 25, 400));
   }
-  font_ = std::make_shared<const QFont>(f);
-  return TRUE;
+  return std::make_shared<const QFont>(f);
 }
 
 BOOL CFont::CreatePointFont(int point_size_tenths, LPCSTR face) {
@@ -267,23 +386,35 @@ int CDC::SetStretchBltMode(int mode) { return std::exchange(stretch_mode_, mode)
 
 BOOL CDC::TextOut(int x, int y, LPCSTR text, int len) {
   if (!painter_ || !text) return FALSE;
-  ApplyFont();
-  QString s = ToQ(text, len);
-  QFontMetrics fm(painter_->font());
-  if (bk_mode_ == OPAQUE) painter_->fillRect(x, y, fm.horizontalAdvance(s), fm.height(), ToQColor(bk_colour_));
-  painter_->setPen(ToQColor(text_colour_));
-  painter_->drawText(x, y + fm.ascent(), s);
+  OnTextThread([&] {
+    ApplyFont();
+    QString s = ToQ(text, len);
+    QFontMetrics fm(painter_->font());
+    if (bk_mode_ == OPAQUE) painter_->fillRect(x, y, fm.horizontalAdvance(s), fm.height(), ToQColor(bk_colour_));
+    painter_->setPen(ToQColor(text_colour_));
+    painter_->drawText(x, y + fm.ascent(), s);
+  });
   return TRUE;
 }
 
 SIZE CDC::GetTextExtent(LPCSTR text, int len) {
-  QFont font = (font_ && font_->IsValid()) ? font_->qfont() : (stock_font_ ? *stock_font_ : *SystemFont());
-  QFontMetrics fm(font);
-  return SIZE{fm.horizontalAdvance(ToQ(text, len)), fm.height()};
+  SIZE size{0, 0};
+  OnTextThread([&] {
+    QFont font = (font_ && font_->IsValid()) ? font_->qfont() : (stock_font_ ? *stock_font_ : *SystemFont());
+    QFontMetrics fm(font);
+    size = SIZE{fm.horizontalAdvance(ToQ(text, len)), fm.height()};
+  });
+  return size;
 }
 
 int CDC::DrawText(LPCSTR text, int len, RECT* rect, UINT format) {
   if (!text || !rect) return 0;
+  int height = 0;
+  OnTextThread([&] { height = DrawTextHere(text, len, rect, format); });
+  return height;
+}
+
+int CDC::DrawTextHere(LPCSTR text, int len, RECT* rect, UINT format) {
   QString all = ToQ(text, len);
   all.remove(QLatin1Char('\r'));
   QStringList lines = (format & DT_SINGLELINE) ? QStringList{all} : all.split(QLatin1Char('\n'));

@@ -3,7 +3,8 @@
 //
 // A CClientDC draws into the window's back-buffer image (any thread; the image is locked
 // while the context lives and the window repaints afterwards); a CPaintDC draws inside
-// the window's own paint handler (GUI thread). Texts are CP949.
+// the window's own paint handler (GUI thread). Texts are CP949. Text is measured and
+// drawn on one thread of the layer's own (the caller waits), so that one font face serves all.
 #pragma once
 
 #include <memory>
@@ -134,6 +135,8 @@ class CFont {
   std::shared_ptr<const QFont> shared() const { return font_; }
 
  private:
+  static std::shared_ptr<const QFont> MakeFont(int height, int width, int weight, BYTE italic, BYTE underline,
+                                               BYTE strike_out, LPCSTR face);
   std::shared_ptr<const QFont> font_;
 };
 
@@ -237,6 +240,7 @@ class CDC {
 
  private:
   void ApplyFont();
+  int DrawTextHere(LPCSTR text, int len, RECT* rect, UINT format);
   QPainter* painter_ = nullptr;
   CFont* font_ = nullptr;  // null: the stock font below
   std::shared_ptr<const QFont> stock_font_;

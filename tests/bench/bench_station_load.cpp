@@ -55,7 +55,8 @@ double Percentile(std::vector<int64_t> v, double p) {
   return static_cast<double>(v[i]);
 }
 
-// System-log lines that refuse or drop a vehicle (frames false) or a camera frame (true).
+// System-log lines that refuse or drop a vehicle (frames false) or a camera frame (true);
+// an evidence file the maker could not write (a full disk) is a vehicle refused too.
 size_t CountRefusals(const std::string& log, bool frames = false) {
   size_t n = 0;
   size_t start = 0;
@@ -71,7 +72,8 @@ size_t CountRefusals(const std::string& log, bool frames = false) {
       continue;
     }
     if (line.find("refus") != std::string::npos || line.find("dropped") != std::string::npos ||
-        line.find("queue full") != std::string::npos || line.find("is full") != std::string::npos)
+        line.find("queue full") != std::string::npos || line.find("is full") != std::string::npos ||
+        line.find("not written") != std::string::npos)
       ++n;
     start = end + 1;
   }
@@ -333,7 +335,18 @@ int main(int argc, char** argv) {
       ++misread;
     }
   }
-  const size_t written = files.size();
+  // The small file systems hide the folders the evidence watch looks at: their files are
+  // counted in the folders themselves.
+  size_t checked = 0;
+  std::vector<std::string> problems;
+  if (full_disk) {
+    for (const char* folder : e2e::kEvidenceFolders) {
+      size_t n = 0;
+      for (auto& p : e2e::CheckEvidenceFolder(root + "/d/" + folder, &n)) problems.push_back(std::string(folder) + "/" + p);
+      checked += n;
+    }
+  }
+  const size_t written = std::max(files.size(), checked);
   const long lost = static_cast<long>(expected) - static_cast<long>(written) - static_cast<long>(refused);
   const double cpu = (load_b.cpu_seconds - load_a.cpu_seconds) - idle_share * load_wall;
   const size_t sent = st.VehiclesPlayed();
@@ -370,13 +383,6 @@ int main(int argc, char** argv) {
   std::printf("machine load average:          %s before the load, %s after it\n", load_average_before.c_str(),
               load_average_after.c_str());
   if (full_disk) {
-    size_t checked = 0;
-    std::vector<std::string> problems;
-    for (const char* folder : e2e::kEvidenceFolders) {
-      size_t n = 0;
-      for (auto& p : e2e::CheckEvidenceFolder(root + "/d/" + folder, &n)) problems.push_back(std::string(folder) + "/" + p);
-      checked += n;
-    }
     size_t not_saved = 0;
     const std::string log = st.SystemLog();
     const std::string no_space = "not written: No space left on device";

@@ -652,6 +652,59 @@ TEST(CameraDriver, ALateLoopFrameIsNotTakenForTheNextVehicle) {
   EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 2u);
 }
 
+// A frame that comes while no vehicle waits (its entry frame not yet read) is held for the
+// next entry, which takes it when it fits; a camera that also serves camera index 1 holds
+// nothing (the frame could be either index's).
+TEST(CameraDriver, AFrameBeforeItsEntryFrameIsHeldForThatEntry) {
+  for (const bool own_loops : {true, false}) {
+    SCOPED_TRACE(own_loops ? "a grab loop per camera" : "one camera for two indices");
+    HeldClock held;
+    platform::TraceCapture trace;
+    CameraStation st("redlight", {"192.168.100.101", "192.168.100.102"});
+    UseFrameSize(st, 32, 16);
+    st.set.ENF_THREAD_CNT = own_loops ? 2 : 1;
+    st.set.ENF_CAMERA_CNT = 2;
+    st.set.DETECTOR_KIND = 1;
+    auto cam0 = st.AddCamera("192.168.100.101");
+    if (own_loops) st.AddCamera("192.168.100.102");
+    CPointGreyClass& d = st.MakeDriver();
+    held.Install();
+    ASSERT_EQ(d.ConnectCamerasAndStartGrab(), 1);
+    ASSERT_TRUE(cam0->WaitForWaitingRetrieval(5000));
+    CLocalInfoSet& s = st.set;
+    held.clock.Advance(1000);
+    const uint64_t t0 = held.clock.NowMs();
+    {
+      std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+      d.NoteLoopEntry(0, t0);  // the last vehicle, done
+    }
+    s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3;
+    s.bDtuImageRecv[1] = s.bRadarImageRecv[1] = 3;
+    held.clock.Advance(3000);
+    ASSERT_TRUE(cam0->RaiseHardwareTrigger(0, 0, t0 + 3000));
+    ASSERT_TRUE(tvtest::WaitFor([&] { return cam0->stats().frames_delivered == 1; }));
+    ASSERT_TRUE(cam0->WaitForWaitingRetrieval(5000));
+    EXPECT_EQ(st.capture->Count(), 0u);
+    // The entry frame of trigger 15 comes in 20 ms after the pulse.
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    d.NoteLoopEntry(0, t0 + 3020);
+    d.nImageTriggerIndex[0] = 15;
+    s.bRadarImageRecv[0] = 1;
+    EXPECT_EQ(d.TakeEarlyLoopFrame(0), own_loops);
+    if (own_loops) {
+      ASSERT_EQ(st.capture->Count(), 1u);
+      EXPECT_EQ(st.capture->Frames()[0].method, "CaptureImagePocess1_Loop");
+      EXPECT_EQ(st.capture->Frames()[0].camera, 0);
+      EXPECT_EQ(s.bRadarImageRecv[0], 2);
+    } else {
+      EXPECT_EQ(st.capture->Count(), 0u);
+      EXPECT_EQ(s.bRadarImageRecv[0], 1);
+    }
+    EXPECT_FALSE(d.TakeEarlyLoopFrame(0));  // offered once
+    EXPECT_EQ(st.SystemLog().find("fits no waiting vehicle"), std::string::npos);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(DetectorKinds, NormalPathTest,
                          ::testing::Values(NormalPathCase{1, "CaptureImagePocess1_Loop", "CaptureImagePocess2_Loop"},
                                            NormalPathCase{2, "CaptureImagePocess1", "CaptureImagePocess2"}),

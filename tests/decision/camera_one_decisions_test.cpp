@@ -205,6 +205,9 @@ TEST_F(Decisions, AnUnreadPlateOneOverTheLimitIsFiledAsKindThreeAndAtTheLimitIsN
   EXPECT_EQ(box.x1, 800);
   EXPECT_EQ(box.y1, 370);
   EXPECT_NE(st.SystemLog().find("Not Plate_1Cut_Loop[번호판]... not_plate[spd:81]"), std::string::npos);
+  // The vehicle's time goes to its camera's line of the status window.
+  ASSERT_FALSE(st.status.Times().empty());
+  EXPECT_EQ(st.status.Times().back().rfind("0 20", 0), 0u) << st.status.Times().back();
   // The evidence file maker takes the job with the reservation of its filled record.
   MakeFileJob job = {};
   DWORD generation = 0;
@@ -548,6 +551,32 @@ TEST_F(Decisions, WithCameraSnTwoTheIrisRequestComparesWithTheCamerasOwnGrey) {
   EXPECT_EQ(main.Count(0x416, 251, 0 + 100 * 65536), 0u);
 }
 
+// A test capture leaves the camera's no-plate flag set; the next vehicle's read plate is
+// still filed as read (its record's plate state '1').
+TEST_F(Decisions, AReadPlateAfterATestCaptureIsFiledAsRead) {
+  Build(1, [](DecisionStation& s) { s.set.bConnectMaintTcp = 1; });
+  // The capture of an empty road (the background frame after start) reads no plate.
+  st.recognizer.script = {Plate("", -1, {}, 0), Plate("서울34나5678", 0, {300, 300, 420, 330})};
+  Queue(1, 'F', LoopData(100));
+  e->TestCaptureImage2IrisControl(1, 0);
+  EXPECT_EQ(e->m_bNoPlate[0], 1);
+  MakeFileJob job = {};
+  DWORD generation = 0;
+  while (TakeMakeFileJob(st.blocks.c_pMakeFileQue, &job, &generation)) {
+  }
+  const size_t before = Jobs().size();
+  Queue(2, 'C', LoopData(100, 12), 12);
+  e->EnforcementByPassingVehicleOne_1Cut_Loop(2, 0);
+  ASSERT_EQ(Jobs().size(), before + 1);
+  ASSERT_TRUE(TakeMakeFileJob(st.blocks.c_pMakeFileQue, &job, &generation));
+  const int queue = job.nVolQueue;
+  const int index = job.nVolIndex;
+  const VolInfo* filed = VolRecordOf(st.blocks.c_pVolQueInfo, 1, VolRecordTicket{queue, index, generation});
+  ASSERT_NE(filed, nullptr);
+  EXPECT_EQ(std::string(filed->szPlateNumber, 12), "서울34나5678");
+  EXPECT_EQ(filed->cPlateState, '1');
+}
+
 TEST_F(Decisions, TheTestCaptureOfTheLoopFormMeasuresTheLength) {
   Build(1, [](DecisionStation& s) {
     s.set.m_pLocalMemorySet->LOOP_INSTALL_RECT = 0;
@@ -811,3 +840,73 @@ TEST_F(Decisions, ASingleTriggerOfTheRadarFormBecomesANightTestVehicle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The filed record of a make-file job: its car and plate JPEGs and its texts.
+struct Filed {
+  std::vector<BYTE> car, plate;
+  std::string plate_number, plate_box;
+};
+
+}  // namespace
+
+// The decision buffers and plate records given back while the thread is idle read as zero
+// again; every decision writes what it reads of them first, so the same vehicle decided
+// after the release gives the same record as before it.
+TEST_F(Decisions, BuffersGivenBackWhenIdleGiveTheSameRecordForTheSameVehicle) {
+  Build(1);
+  ScriptedRecognizer::Result read = Plate("서울12가3456", 0, {200, 300, 360, 340});
+  ScriptedRecognizer::Result none = Plate("", -1, {}, 0);
+  st.recognizer.script = {read, read, read, read, none, none, none, none};
+  auto decide = [&](int slot, int trigger) {
+    Filed f;
+    Queue(slot, 'C', LoopData(95, trigger), static_cast<BYTE>(trigger));
+    const size_t jobs = Jobs().size();
+    e->EnforcementByPassingVehicleOne_1Cut_Loop(slot, 0);
+    EXPECT_EQ(Jobs().size(), jobs + 1);
+    MakeFileJob job = {};
+    DWORD generation = 0;
+    EXPECT_TRUE(TakeMakeFileJob(st.blocks.c_pMakeFileQue, &job, &generation));
+    VolRecordTicket ticket{job.nVolQueue, job.nVolIndex, generation};
+    const VolInfo* rec = VolRecordOf(st.blocks.c_pVolQueInfo, 1, ticket);
+    if (rec == nullptr) {
+      ADD_FAILURE() << "no filed record";
+      return f;
+    }
+    const DWORD car = rec->nCarJpegSize, plate = rec->nPlateJpegSize;
+    f.car.assign(VolCarJpeg(*rec), VolCarJpeg(*rec) + car);
+    f.plate.assign(VolPlateJpeg(*rec), VolPlateJpeg(*rec) + plate);
+    f.plate_number.assign(rec->szPlateNumber, sizeof(rec->szPlateNumber));
+    f.plate_box.assign(rec->szPlateBox, sizeof(rec->szPlateBox));
+    return f;
+  };
+  auto all_zero = [](const BYTE* p, size_t n) { return std::all_of(p, p + n, [](BYTE b) { return b == 0; }); };
+  const size_t cut = static_cast<size_t>(e->m_nImageWidth[0]) * e->m_nImageHeight[0];
+
+  // Read plates: the second vehicle's record, then the third's after a release.
+  decide(3, 13);
+  const Filed before = decide(4, 14);
+  ASSERT_FALSE(before.car.empty());
+  ASSERT_FALSE(before.plate.empty());
+  ASSERT_FALSE(all_zero(e->m_pWorkImage1[0], cut));
+  e->ReleaseDecisionBuffers(0);
+  EXPECT_TRUE(all_zero(e->m_pWorkImage1[0], cut));
+  EXPECT_TRUE(all_zero(e->m_pCarRows[0][0], 1024u * 960u));
+  EXPECT_TRUE(all_zero(e->m_pFirstPlateInfo->ppPlateImage[0], cut));
+  EXPECT_TRUE(all_zero(e->m_pFirstPlateInfo->ppSource[0], cut));
+  const Filed after = decide(5, 15);
+  EXPECT_EQ(after.car, before.car);
+  EXPECT_EQ(after.plate, before.plate);
+  EXPECT_EQ(after.plate_number, before.plate_number);
+  EXPECT_EQ(after.plate_box, before.plate_box);
+
+  // Unread plates the same way.
+  decide(6, 16);
+  const Filed unread = decide(7, 17);
+  e->ReleaseDecisionBuffers(0);
+  const Filed unread_after = decide(8, 18);
+  EXPECT_EQ(unread_after.car, unread.car);
+  EXPECT_EQ(unread_after.plate, unread.plate);
+  EXPECT_EQ(unread_after.plate_box, unread.plate_box);
+}

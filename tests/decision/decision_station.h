@@ -117,7 +117,16 @@ class RecordingStatus : public CDecisionStatusWindow {
  public:
   void SetMessageText(int, const char* text) override { Add(text); }
   void SetLaneText(int, const char* text) override { Add(text); }
+  void SetTimeText(int camera, const char* text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    times_.push_back(std::to_string(camera) + " " + text);
+  }
   void SetDecisionFailures(int, uint32_t count) override { failures = count; }
+  // The time lines shown: "<camera> <text>".
+  std::vector<std::string> Times() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return times_;
+  }
   std::vector<std::string> Texts() {
     std::lock_guard<std::mutex> lock(mutex_);
     return texts_;
@@ -131,6 +140,7 @@ class RecordingStatus : public CDecisionStatusWindow {
   }
   std::mutex mutex_;
   std::vector<std::string> texts_;
+  std::vector<std::string> times_;
 };
 
 class RecordingIris : public CDecisionIris {

@@ -109,6 +109,33 @@ TEST_F(PlateCalls, ARecogniserFailureIsCountedAndLoggedAndTheCallGoesOn) {
   EXPECT_EQ(st.view.Count("first area"), 1);
 }
 
+// A read that finds no plate leaves the reader's default plate size (156 x 78) and no
+// picture: the record's plate image is then blank, not the plate of the vehicle before.
+TEST_F(PlateCalls, AReadWithoutAPlateLeavesABlankPlateImageNotTheLastVehiclesPlate) {
+  Build();
+  ScriptedRecognizer::Result read = Box131();
+  read.plate_w = 156;
+  read.plate_h = 78;
+  read.plate_fill = 200;
+  ScriptedRecognizer::Result none;
+  none.found = 0;
+  none.plate_w = 156;
+  none.plate_h = 78;
+  st.recognizer.script = {read, none, read};
+  PlateWorkRecord* r = e->m_pFirstPlateInfo;
+  e->FirstPlateEnfAnprProc(2, 0, 0);
+  EXPECT_EQ(r->ppPlateImage[77][155], 200);
+  e->FirstPlateEnfAnprProc(2, 0, 0);
+  int lit = 0;
+  for (int y = 0; y < 78; ++y)
+    for (int x = 0; x < 156; ++x) lit += r->ppPlateImage[y][x] != 0;
+  EXPECT_EQ(lit, 0);
+  // A plate read again fills it again.
+  e->FirstPlateEnfAnprProc(2, 0, 0);
+  EXPECT_EQ(r->ppPlateImage[0][0], 200);
+  EXPECT_EQ(r->ppPlateImage[77][155], 200);
+}
+
 TEST_F(PlateCalls, TheSecondSearchAreaIsDrawnOnlyForTheAnalysisView) {
   Build();
   ASSERT_TRUE(st.Insert(0, 3, 'V', 0, 13));

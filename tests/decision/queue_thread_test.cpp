@@ -125,6 +125,28 @@ TEST_F(QueueThread, AThreadIdleForTwoSecondsAfterVehiclesGivesTheRecognisersWork
   platform::SetCurrentClock(nullptr);
 }
 
+// The camera's background pictures come also when no vehicle passes: they do not make the
+// thread give its memory back (it would be faulted in again for each).
+TEST_F(QueueThread, BackgroundPicturesAloneDoNotGiveTheWorkMemoryBack) {
+  platform::FakeClock clock(platform::MakeSystemTime(2025, 6, 2, 12, 0));
+  platform::SetCurrentClock(&clock);
+  Build();
+  ASSERT_TRUE(st.Insert(0, 2, 'b', 0, 12));
+  Start();
+  ASSERT_TRUE(Drained(0, 1));
+  ASSERT_TRUE(clock.WaitForSleepers(2, 5000));
+  ASSERT_TRUE(clock.AdvanceStepwise(5000, 200, 2));
+  EXPECT_EQ(st.recognizer.released.load(), 0);
+  // A vehicle then starts a busy spell as before.
+  ASSERT_TRUE(st.Insert(0, 3, 'C', 0, 13));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return engine->Count() == 1; }));
+  ASSERT_TRUE(clock.WaitForSleepers(2, 5000));
+  ASSERT_TRUE(clock.AdvanceStepwise(2400, 200, 2));
+  EXPECT_EQ(st.recognizer.released.load(), 1);
+  engine->Stop();
+  platform::SetCurrentClock(nullptr);
+}
+
 TEST_F(QueueThread, StartNeedsTheMainWindowAndStopJoins) {
   Build();
   EXPECT_FALSE(engine->Start(nullptr));

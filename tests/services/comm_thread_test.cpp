@@ -130,6 +130,30 @@ TEST_F(CommThreadTest, SendDataReachesTheDeviceAndKeepsUnreadInput) {
   EXPECT_EQ(owner_.batches().front(), (Bytes{0x41, 0x42, 0x43}));
 }
 
+// A frame written just before the close reaches the device: the close lets the output
+// leave and purges only input (a purge of both took the bytes back from the peer's side of a
+// pseudo-terminal before it read them).
+TEST_F(CommThreadTest, AFrameWrittenJustBeforeTheCloseReachesTheDevice) {
+  for (int round = 0; round < 50; ++round) {
+    CCommThread thread;
+    ASSERT_EQ(thread.SetupPort(&owner_, Com3()), 1);
+    thread.m_port.m_bPurgeAll = TRUE;  // the close purges whatever the send's setting
+    Bytes frame(24);
+    for (size_t k = 0; k < frame.size(); ++k) frame[k] = static_cast<BYTE>(round * 3 + k);
+    // Written straight to the driver so that the close follows at once.
+    ASSERT_EQ(::write(thread.m_port.fd(), frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    thread.m_port.ClosePort();
+    EXPECT_FALSE(thread.m_port.IsOpen());
+    Bytes got;
+    tvtest::WaitFor([&] {
+      const Bytes part = peer_.ReadSome(50);
+      got.insert(got.end(), part.begin(), part.end());
+      return got.size() >= frame.size();
+    });
+    ASSERT_EQ(got, frame) << "round " << round;
+  }
+}
+
 TEST_F(CommThreadTest, BackToBackSendsAllReachTheDevice) {
   CCommThread thread;
   ASSERT_EQ(thread.SetupPort(&owner_, Com3()), 1);

@@ -438,7 +438,11 @@ void CDtuControl::EntryFrame(const TriggerForm& form, int cam, int row, int slot
                         form.tag, cam, entry_index, work[0], work[1], work[2], work[3], work[4], work[5], work[6], work[7],
                         work[8], Word16(payload, 9), Word16(payload, 11), payload[13], payload[14], payload[15],
                         payload[16], payload[17], Word16(payload, 18)));
-  if (form.loop) return;  // the entry never completes a vehicle here; the busy flag waits
+  if (form.loop) {
+    // The vehicle's frame may have come before this entry frame was read.
+    if (m_pPointGrey != nullptr) m_pPointGrey->TakeEarlyLoopFrame(cam);
+    return;  // the entry never completes a vehicle here; the busy flag waits
+  }
 
   if (form.three_mega) {
     if (m_pPointGrey != nullptr) m_pPointGrey->CameraSetEvent(cam);

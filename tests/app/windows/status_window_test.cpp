@@ -44,6 +44,10 @@ TEST(StatusWindow, SpeedStatisticsQueueIndexAndLanes) {
   EXPECT_EQ(sts.GetDlgItemText(IDC_STS_VIOLATIONS), "3");
   // A speed system has no signal test.
   EXPECT_FALSE(sts.GetDlgItem(IDC_STS_SIGN_TEST)->IsWindowEnabled());
+  // One camera: camera two's group is hidden, camera one's shown.
+  for (int id : {IDC_STS_GROUP_TWO, IDC_STS_CAPTIONS_TWO + 2, IDC_STS_LANE_TWO, IDC_STS_TIME_TWO})
+    EXPECT_FALSE(sts.GetDlgItem(id)->IsWindowVisible()) << id;
+  EXPECT_TRUE(sts.GetDlgItem(IDC_STS_LANE_ONE)->IsWindowVisible());
 }
 
 TEST(StatusWindow, TwoCamerasShowBothCounts) {
@@ -55,6 +59,15 @@ TEST(StatusWindow, TwoCamerasShowBothCounts) {
   EXPECT_EQ(sts.GetDlgItemText(IDC_STS_PASS_COUNT), "1/1");
   sts.SetViolationCount(3, 4);
   EXPECT_EQ(sts.GetDlgItemText(IDC_STS_VIOLATIONS), "3 / 4");
+  EXPECT_TRUE(sts.GetDlgItem(IDC_STS_GROUP_TWO)->IsWindowVisible());
+  EXPECT_TRUE(sts.GetDlgItem(IDC_STS_TIME_TWO)->IsWindowVisible());
+  // Each camera's vehicle time goes to its own group.
+  sts.SetTimeText(1, "2026/12/15 06:21:18");
+  EXPECT_EQ(sts.GetDlgItemText(IDC_STS_TIME_TWO), "2026/12/15 06:21:18");
+  EXPECT_EQ(sts.GetDlgItemText(IDC_STS_TIME_ONE), "");
+  sts.SetTimeText(0, "2026/12/15 06:21:19");
+  EXPECT_EQ(sts.GetDlgItemText(IDC_STS_TIME_ONE), "2026/12/15 06:21:19");
+  EXPECT_EQ(sts.GetDlgItemText(IDC_STS_TIME_TWO), "2026/12/15 06:21:18");
 }
 
 // The bytes of a record as a readable text: NUL as '~', CR and LF as 'r' and 'n'.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "camera/camera_time.h"
+#include "services/trigger_records.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "sim_frame.h"
@@ -201,6 +202,67 @@ TEST(TriggerLoops, LoopFormEntriesNoteWhenTheyCameInForTheGrabLoop) {
   EXPECT_EQ(t.driver->nImageTriggerIndex[0], 14);
   d.ReceivedViolationVehicleData(0x23, 16, Vehicle(1, 1, 41, 3).data());  // a radar station's frame
   EXPECT_EQ(t.driver->nLoopTriggerMs[1], 0u);
+  platform::SetCurrentClock(nullptr);
+}
+
+// Under load a camera's frame can come before the trigger loop has read the entry frame
+// of its vehicle (the camera exposes at the DTU's pulse): the grab loop holds it and the
+// entry hands it to that vehicle, which is then completed at its exit. A held frame
+// exposed before the previous vehicle's entry came in is not the new vehicle's.
+TEST(TriggerLoops, LoopFormGivesAFrameThatCameBeforeItsEntryFrameToThatVehicle) {
+  platform::FakeClock clock(platform::MakeSystemTime(2025, 4, 12, 10, 0, 0));
+  TriggerStation t;
+  t.Build();  // the driver sleeps while it is built: on the real clock
+  platform::SetCurrentClock(&clock);
+  CDtuControl& d = *t.control;
+  Prime(t, 1, 12);
+  auto vehicle = [&](BYTE index, BYTE speed, BYTE inout) {
+    Bytes v = Vehicle(1, inout, index, 1, {speed, speed, 0, speed, 0, 1, 44, 1, 84, 0, 0, 0, 7, 0, 0, 0});
+    return v;
+  };
+  auto hold = [&](BYTE value, uint64_t exposed) {
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    t.driver->HoldEarlyLoopFrame(0, t.Picture(value).data(), exposed);
+  };
+  // Vehicle 13 in order: entry, frame, exit.
+  clock.Advance(5000);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(13, 38, 1).data());
+  t.LoopFrame(0, 77);
+  clock.Advance(300);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(13, 38, 2).data());
+  ASSERT_EQ(t.StartQ(0), 1);
+  EXPECT_EQ(t.Set().bRadarImageRecv[0], 3);  // no vehicle waits
+
+  // Vehicle 14's frame (pulse at 8000) comes before its entry frame is read (8030).
+  clock.Advance(2700);
+  hold(88, clock.NowMs());
+  clock.Advance(30);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(14, 42, 1).data());
+  EXPECT_EQ(+t.FrameRecord(0, 4).bImageRecvFlag, 1u);  // the held frame is the vehicle's
+  EXPECT_EQ(t.Set().bRadarImageRecv[0], 2);
+  clock.Advance(300);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(14, 42, 2).data());
+  ASSERT_EQ(t.StartQ(0), 2);
+  const VehicleImageSlot& v = t.QueueSlot(0, 4);
+  EXPECT_EQ(v.byTriggerIndex, 14);
+  EXPECT_EQ(v.bySecondDtuData[4], 42);
+  EXPECT_EQ(v.pImageOne[0], 88);
+  EXPECT_EQ(v.pImageOne[v.nImageSize - 1], 88);
+  EXPECT_EQ(t.station.SystemLog().find("left without its camera image"), std::string::npos);
+
+  // A frame exposed before vehicle 14's entry came in, held till vehicle 15's entry, is
+  // not vehicle 15's: it waits for its own, which pairs.
+  hold(99, clock.NowMs() - 400);
+  clock.Advance(2000);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(15, 50, 1).data());
+  EXPECT_EQ(+t.FrameRecord(0, 5).bImageRecvFlag, 0u);
+  EXPECT_EQ(t.Set().bRadarImageRecv[0], 1);
+  t.LoopFrame(0, 55);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(15, 50, 2).data());
+  ASSERT_EQ(t.StartQ(0), 3);
+  EXPECT_EQ(t.QueueSlot(0, 5).pImageOne[0], 55);
+  // A held frame is offered once.
+  EXPECT_FALSE(t.driver->TakeEarlyLoopFrame(0));
   platform::SetCurrentClock(nullptr);
 }
 
