@@ -439,11 +439,28 @@ void CopyRectFromImage(Rows img, PixelRect& rect, Rows dst) {
 void CleanBinaryNoise3x3(int w, int h, Rows img) {
   // Neighbour bits: NW N NE W E SW S SE.
   enum : unsigned { NW = 1, N = 2, NE = 4, W = 8, E = 16, SW = 32, S = 64, SE = 128 };
+  // Eight pixels whose three rows (as cleaned so far) are all clear or all 255 around
+  // them keep their values: a clear pixel without neighbours and a full pixel with all
+  // eight stay. They are passed over at once; the scan stays in order elsewhere.
+  auto uniform = [](const uint8_t* up, const uint8_t* mid, const uint8_t* down, int x) {
+    uint64_t v[6];
+    std::memcpy(&v[0], up + x - 1, 8);
+    std::memcpy(&v[1], up + x + 1, 8);
+    std::memcpy(&v[2], mid + x - 1, 8);
+    std::memcpy(&v[3], mid + x + 1, 8);
+    std::memcpy(&v[4], down + x - 1, 8);
+    std::memcpy(&v[5], down + x + 1, 8);
+    const uint64_t any = v[0] | v[1] | v[2] | v[3] | v[4] | v[5];
+    const uint64_t all = v[0] & v[1] & v[2] & v[3] & v[4] & v[5];
+    return any == 0 || all == ~uint64_t{0};
+  };
   for (int y = 1; y < h - 1; ++y) {
     for (int x = 1; x < w - 1; ++x) {
       const uint8_t* up = img[y - 1];
       const uint8_t* mid = img[y];
       const uint8_t* down = img[y + 1];
+      while (x + 9 <= w && uniform(up, mid, down, x)) x += 8;  // columns x-1 .. x+8 read
+      if (x >= w - 1) break;
       unsigned m = 0;
       if (up[x - 1]) m |= NW;
       if (up[x]) m |= N;

@@ -92,7 +92,7 @@ void CPlateFinder::ReservePictures(int width, int height) {
   width = std::clamp(width, 1, m_maxWidth);
   height = std::clamp(height, 1, m_maxHeight);
   if (width <= m_picWidth && height <= m_picHeight) return;
-  // 26 pictures: a station's search area is a part of the frame, so pictures of the
+  // Eight pictures and the level bits: a station's search area is a part of the frame, so pictures of the
   // frame's size would hold several times the memory used.
   m_picWidth = std::max(width, m_picWidth);
   m_picHeight = std::max(height, m_picHeight);
@@ -104,11 +104,11 @@ void CPlateFinder::ReservePictures(int width, int height) {
   m_deviation = PaddedImage(w, h);
   m_devMean = PaddedImage(w, h);
   m_scratch = PaddedImage(w, h);
-  for (int s = 0; s < 2; ++s)
-    for (int i = 0; i < kFinderLevels; ++i) {
-      m_levelImages[s][i] = PaddedImage(w, h);
-      m_setRows[s][i] = m_levelImages[s][i].rows();
-    }
+  for (int s = 0; s < 2; ++s) {
+    m_levelTwoImages[static_cast<size_t>(s)] = PaddedImage(w, h);
+    m_levelTwo[s] = m_levelTwoImages[static_cast<size_t>(s)].rows();
+  }
+  m_partRows.assign(6 * static_cast<size_t>(h), nullptr);
   const size_t stride = (static_cast<size_t>(w) + 63) / 64;
   m_levelBitStore.assign(stride * static_cast<size_t>(h) * 2 * kFinderLevels, 0);
   for (int s = 0; s < 2; ++s)
@@ -118,8 +118,7 @@ void CPlateFinder::ReservePictures(int width, int height) {
 
 void CPlateFinder::ReleasePictures() {
   for (PaddedImage* image : {&m_work, &m_input, &m_mean, &m_deviation, &m_devMean, &m_scratch}) image->Release();
-  for (auto& set : m_levelImages)
-    for (auto& image : set) image.Release();
+  for (auto& image : m_levelTwoImages) image.Release();
 }
 
 int CPlateFinder::SumKindCounts(const int32_t* counts) const {
@@ -128,8 +127,18 @@ int CPlateFinder::SumKindCounts(const int32_t* counts) const {
   return sum;
 }
 
+void CPlateFinder::SetContentArea(const PixelRect& area) {
+  m_contentArea = area;
+  m_hasContentArea = true;
+}
+
 void CPlateFinder::FindPlateCandidates(int width, int height, Rows rows, PLATECANDINFO* cands,
                                        PLATESEGINFO* segs) {
+  // The content area holds for this call only.
+  struct ForgetContentArea {
+    bool& flag;
+    ~ForgetContentArea() { flag = false; }
+  } forget{m_hasContentArea};
   // Nothing of an earlier call may be read: seeds, match table and lists start empty.
   for (int i = 0; i < kFinderLevels; ++i) {
     m_seedCount[i] = 0;
@@ -368,7 +377,7 @@ void CPlateFinder::EmitCandidates(PLATECANDINFO* cands, PLATESEGINFO* segs) {
 
   const int sc = scale();
   const int max_cand = std::clamp(m_maxCand, 1, 12);
-  Rows mask = m_setRows[kBright][2];
+  Rows mask = m_levelTwo[kBright];
   int c = 0;
 
   auto fill = [&](PLATECANDINFO& cand, const PLATEMATCHINFO& m, const PixelRect& b, int gray) {

@@ -138,6 +138,11 @@ class CPlateFinder {
   // parameter object). Candidates and segments are arrays of at least the candidate
   // count, cleared by the caller; the present ones are packed from index 0.
   void FindPlateCandidates(int width, int height, Rows rows, PLATECANDINFO* cands, PLATESEGINFO* segs);
+  // The next FindPlateCandidates may take its image as black (0) outside area (right and
+  // bottom exclusive, finder coordinates): its binary levels are then computed on that
+  // part with a black margin only, and the rest written as a black image's levels. The
+  // levels, and so the candidates, are the same as from the whole image.
+  void SetContentArea(const PixelRect& area);
   // Makes the work pictures hold images of width x height (at most the largest size),
   // keeping them when they already do; images of the finder's own pictures (m_input)
   // must be written after it.
@@ -149,6 +154,9 @@ class CPlateFinder {
   // --- Stages (public so that each can be driven on its own) -------------------------
   // Binarisation, blobs, grouping.
   void MakeBinaryLevelImages(int width, int height);
+  // The part of the image whose levels MakeBinaryLevelImages computes: the whole image,
+  // or the content area widened by a black margin, its left edge on a 64-pixel word.
+  PixelRect LevelPart(int width, int height) const;
   void ExtractCharBlobs(int width, int height, int set);
   void CleanBlobImage(int width, int height, Rows rows);
   // The character blobs of one binary level (its bits, m_levelBits; at most kMaxBlobs
@@ -162,10 +170,6 @@ class CPlateFinder {
   // each row and their end (m_runRows[height]), m_runs the runs of the cleaned image
   // (m_runs is a buffer: its size is its room, not the count).
   void CleanBlobRuns(int width, int height, const BitRows& level);
-  // The bits of every byte level image (m_setRows, width x height), for stages driven on
-  // levels painted as bytes. A frame's levels are made as bits; only level 2 of each set
-  // is also made as bytes (the masks of the model search and the plate checks).
-  void PackLevelBits(int width, int height);
   // Rows y0 .. y0+h-1, columns x0 .. x0+w-1 of a level's bits as bytes into out.
   void CopyLevelRect(int set, int level, int x0, int y0, int w, int h, Rows out) const;
   void FilterCharBlobs(int pass, int width, int height, int set);
@@ -225,11 +229,16 @@ class CPlateFinder {
   PaddedImage m_deviation;  // |image - mean|, at least 6
   PaddedImage m_devMean;    // local mean of the deviation
   PaddedImage m_scratch;
-  std::array<std::array<PaddedImage, kFinderLevels>, 2> m_levelImages;
-  Rows m_setRows[2][kFinderLevels] = {};   // byte levels: a frame writes level 2 only
+  // Level 2 of each set also as bytes (255 set, 0 clear): the masks of the model search,
+  // the plate checks and the candidates' grey. The other levels are bits only.
+  std::array<PaddedImage, 2> m_levelTwoImages;
+  Rows m_levelTwo[2] = {};
   std::vector<uint64_t> m_levelBitStore;
   BitRows m_levelBits[2][kFinderLevels];   // every level of both sets as bits
   int32_t m_pixelCounts[2][kFinderLevels] = {};
+  bool m_hasContentArea = false;  // SetContentArea, for the next call only
+  PixelRect m_contentArea{};
+  std::vector<uint8_t*> m_partRows;  // row pointers of the level part of six pictures
 
   std::vector<int32_t> m_table49;      // s / 49, 12,544 entries
   std::vector<int32_t> m_table117;     // s / 117, 117 x 256 entries

@@ -2,11 +2,13 @@
 // the count match that groups hypotheses, and the fine constraint that re-filters each
 // grouped hypothesis by its own character size.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "plate/binary_maps.h"
 #include "plate/plate_debug.h"
@@ -87,37 +89,179 @@ void CharBoxStage::KeepBySizeAndWiden(float p) {
 
 // --- Binary levels -----------------------------------------------------------------------
 
+namespace {
+
+// Every window of the levels (13 x 9 at most, taken twice: the mean, then the mean of the
+// deviation) and the 11-pixel edge margin of the maps reach less than this far.
+constexpr int kBlackMargin = 32;
+
+// Whether each of the ten maps (bright 0-4, dark 0-4) of BuildEdgeMap is set inside the
+// inner area of a black image: mean 0 and deviation at its floor, 6.
+const std::array<bool, 2 * kLevelsPerWindow>& BlackImageBits() {
+  static const std::array<bool, 2 * kLevelsPerWindow> bits = [] {
+    constexpr int n = 32;
+    std::vector<uint8_t> zero(n * n, 0);
+    std::vector<uint8_t> six(n * n, 6);
+    std::vector<uint8_t*> zero_rows(n);
+    std::vector<uint8_t*> six_rows(n);
+    for (int y = 0; y < n; ++y) {
+      zero_rows[static_cast<size_t>(y)] = zero.data() + y * n;
+      six_rows[static_cast<size_t>(y)] = six.data() + y * n;
+    }
+    std::vector<uint64_t> words(2 * kLevelsPerWindow * n, 0);
+    BitRows maps[2 * kLevelsPerWindow];
+    for (int k = 0; k < 2 * kLevelsPerWindow; ++k) maps[k] = {words.data() + k * n, 1};
+    Rows none[kLevelsPerWindow] = {};
+    int counts[2][kLevelsPerWindow] = {};
+    BuildEdgeMap(n, n, zero_rows.data(), zero_rows.data(), none, none, six_rows.data(), counts[0], counts[1], maps,
+                 maps + kLevelsPerWindow);
+    std::array<bool, 2 * kLevelsPerWindow> set{};
+    for (int k = 0; k < 2 * kLevelsPerWindow; ++k) set[static_cast<size_t>(k)] = ((maps[k].row(n / 2)[0] >> (n / 2)) & 1u) != 0;
+    return set;
+  }();
+  return bits;
+}
+
+void SetBits(uint64_t* row, int from, int to) {
+  for (int x = from; x < to;) {
+    const int word = x / 64;
+    const int end = std::min(to, (word + 1) * 64);
+    const int n = end - x;
+    const uint64_t ones = n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1);
+    row[word] |= ones << (x % 64);
+    x = end;
+  }
+}
+
+}  // namespace
+
+PixelRect CPlateFinder::LevelPart(int width, int height) const {
+  const PixelRect whole{0, 0, width, height};
+  if (!m_hasContentArea || width < 2 * kBlackMargin || height < 2 * kBlackMargin) return whole;
+  PixelRect c = m_contentArea;
+  c.x0 = std::max(c.x0, 0);
+  c.y0 = std::max(c.y0, 0);
+  c.x1 = std::min(c.x1, width);
+  c.y1 = std::min(c.y1, height);
+  if (c.x1 <= c.x0 || c.y1 <= c.y0) return whole;
+  return {std::max(c.x0 - kBlackMargin, 0) / 64 * 64, std::max(c.y0 - kBlackMargin, 0),
+          std::min(c.x1 + kBlackMargin, width), std::min(c.y1 + kBlackMargin, height)};
+}
+
 void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
-  Rows work = m_work.rows();
-  Rows mean = m_mean.rows();
-  Rows dev = m_deviation.rows();
-  Rows dev_mean = m_devMean.rows();
+  // The levels of a pixel depend on the image within 12 x 8 pixels of it and on the
+  // 11-pixel margin of the maps; beyond kBlackMargin of the content area they are those
+  // of a black image. Only the part holding the content and that margin is computed.
+  const PixelRect part = LevelPart(width, height);
+  const int pw = part.x1 - part.x0;
+  const int ph = part.y1 - part.y0;
+  const bool whole = pw == width && ph == height;
+  const size_t room = m_partRows.size() / 6;
+  if (static_cast<size_t>(std::max(ph, 0)) > room) return;  // cannot be: the pictures hold the image
+  Rows pictures[6] = {m_work.rows(), m_mean.rows(), m_deviation.rows(), m_devMean.rows(), m_levelTwo[kBright],
+                      m_levelTwo[kDark]};
+  Rows views[6];
+  for (int i = 0; i < 6; ++i) {
+    views[i] = m_partRows.data() + static_cast<size_t>(i) * room;
+    for (int y = 0; y < ph; ++y) views[i][y] = pictures[i][part.y0 + y] + part.x0;
+  }
+  Rows work = views[0];
+  Rows mean = views[1];
+  Rows dev = views[2];
+  Rows dev_mean = views[3];
+  const int first_word = part.x0 / 64;
   for (int pass = 0; pass < 2; ++pass) {
     m_windowW = pass == 0 ? 13 : 9;
     m_windowH = 9;
-    BoxFilterMean(width, height, work, mean, m_windowW, m_windowH);
-    FillUnwrittenMean(width, height, m_windowW, m_windowH, work, mean);
-    for (int y = 0; y < height; ++y) {
+    BoxFilterMean(pw, ph, work, mean, m_windowW, m_windowH);
+    FillUnwrittenMean(pw, ph, m_windowW, m_windowH, work, mean);
+    for (int y = 0; y < ph; ++y) {
       const uint8_t* wy = work[y];
       const uint8_t* my = mean[y];
       uint8_t* dy = dev[y];
-      for (int x = 0; x < width; ++x) {
+      for (int x = 0; x < pw; ++x) {
         const int d = std::abs(wy[x] - my[x]);
         dy[x] = static_cast<uint8_t>(d < 6 ? 6 : d);
       }
     }
-    BoxFilterMean(width, height, dev, dev_mean, m_windowW, m_windowH);
-    FillUnwrittenMean(width, height, m_windowW, m_windowH, dev, dev_mean);
+    BoxFilterMean(pw, ph, dev, dev_mean, m_windowW, m_windowH);
+    FillUnwrittenMean(pw, ph, m_windowW, m_windowH, dev, dev_mean);
     // Every level as bits; level 2 also as bytes.
     const int base = pass * m_levelsPerPass;
     Rows bright[kLevelsPerWindow] = {};
     Rows dark[kLevelsPerWindow] = {};
     if (base <= 2 && 2 < base + kLevelsPerWindow) {
-      bright[2 - base] = m_setRows[kBright][2];
-      dark[2 - base] = m_setRows[kDark][2];
+      bright[2 - base] = views[4];
+      dark[2 - base] = views[5];
     }
-    BuildEdgeMap(width, height, work, mean, bright, dark, dev_mean, &m_pixelCounts[kBright][base],
-                 &m_pixelCounts[kDark][base], &m_levelBits[kBright][base], &m_levelBits[kDark][base]);
+    BitRows bright_bits[kLevelsPerWindow];
+    BitRows dark_bits[kLevelsPerWindow];
+    for (int k = 0; k < kLevelsPerWindow; ++k) {
+      const BitRows& b = m_levelBits[kBright][base + k];
+      const BitRows& d = m_levelBits[kDark][base + k];
+      bright_bits[k] = {b.row(part.y0) + first_word, b.stride};
+      dark_bits[k] = {d.row(part.y0) + first_word, d.stride};
+    }
+    BuildEdgeMap(pw, ph, work, mean, bright, dark, dev_mean, &m_pixelCounts[kBright][base],
+                 &m_pixelCounts[kDark][base], bright_bits, dark_bits);
+  }
+  if (whole) return;
+
+  // Outside the part, and in the part's own 11-pixel margin, the levels of a black image:
+  // its inner area set in the maps that a black pixel sets, clear elsewhere.
+  const std::array<bool, 2 * kLevelsPerWindow>& black = BlackImageBits();
+  const bool inner_part = pw > 22 && ph > 22;
+  auto black_spans = [&](int y, auto&& put) {
+    if (y < 11 || y >= height - 11) return;
+    const int lo = 11;
+    const int hi = width - 11;
+    if (!inner_part || y < part.y0 + 11 || y >= part.y1 - 11) {
+      put(lo, hi);
+      return;
+    }
+    if (lo < part.x0 + 11) put(lo, std::min(hi, part.x0 + 11));
+    if (part.x1 - 11 < hi) put(std::max(lo, part.x1 - 11), hi);
+  };
+  const int words = (width + 63) / 64;
+  const int part_end_word = first_word + (pw + 63) / 64;  // words the part's rows wrote
+  for (int s = 0; s < 2; ++s)
+    for (int level = 0; level < kFinderLevels; ++level) {
+      const BitRows& bits = m_levelBits[s][level];
+      const bool set = black[static_cast<size_t>(s * kLevelsPerWindow + level % kLevelsPerWindow)];
+      uint8_t** bytes = level == 2 ? m_levelTwo[s] : nullptr;
+      for (int y = 0; y < height; ++y) {
+        uint64_t* row = bits.row(y);
+        const bool in_part = y >= part.y0 && y < part.y1;
+        if (!in_part) {
+          std::memset(row, 0, sizeof(uint64_t) * static_cast<size_t>(words));
+          if (bytes) std::memset(bytes[y], 0, static_cast<size_t>(width));
+        } else {
+          std::memset(row, 0, sizeof(uint64_t) * static_cast<size_t>(first_word));
+          std::memset(row + part_end_word, 0, sizeof(uint64_t) * static_cast<size_t>(words - part_end_word));
+          if (bytes) {
+            std::memset(bytes[y], 0, static_cast<size_t>(part.x0));
+            std::memset(bytes[y] + part.x1, 0, static_cast<size_t>(width - part.x1));
+          }
+        }
+        if (!set) continue;
+        black_spans(y, [&](int from, int to) {
+          SetBits(row, from, to);
+          if (bytes) std::memset(bytes[y] + from, 255, static_cast<size_t>(to - from));
+        });
+      }
+    }
+  // The counts of the whole image (bright map 1 and dark map 0 of each window).
+  for (int pass = 0; pass < 2; ++pass) {
+    const int base = pass * m_levelsPerPass;
+    int bright = 0;
+    int dark = 0;
+    for (int y = 0; y < height; ++y)
+      for (int i = 0; i < words; ++i) {
+        bright += std::popcount(m_levelBits[kBright][base + 1].row(y)[i]);
+        dark += std::popcount(m_levelBits[kDark][base].row(y)[i]);
+      }
+    m_pixelCounts[kBright][base] = bright;
+    m_pixelCounts[kDark][base] = dark;
   }
 }
 
@@ -342,14 +486,6 @@ TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, co
     }
   }
   row_start[height] = out;
-}
-
-void CPlateFinder::PackLevelBits(int width, int height) {
-  width = std::clamp(width, 0, m_maxWidth);
-  height = std::clamp(height, 0, m_maxHeight);
-  for (int s = 0; s < 2; ++s)
-    for (int i = 0; i < kFinderLevels; ++i)
-      for (int y = 0; y < height; ++y) PackRowBits(m_setRows[s][i][y], width, m_levelBits[s][i].row(y));
 }
 
 void CPlateFinder::CopyLevelRect(int set, int level, int x0, int y0, int w, int h, Rows out) const {

@@ -41,7 +41,7 @@ int CPlateFinder::CountForegroundInRect(int l, int t, int r, int b) const {
 
 void CPlateFinder::CropPlateRegion(const PixelRect& crop_box, int set, const PLATEMATCHINFO& record,
                                    PixelRect* digits, PixelRect* first, PixelRect* last) {
-  Rows level = m_setRows[set][2];
+  Rows level = m_levelTwo[set];
   Rows scratch = m_scratch.rows();
   const int last_index = std::clamp(static_cast<int>(record.nCount) - 1, 0, 9);
   if (!m_tiltMode) {

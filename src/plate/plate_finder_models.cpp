@@ -71,7 +71,7 @@ void CPlateFinder::SearchDigitGroupModel(int kind, int width, int height, float 
   std::fill(list, list + kMaxHypotheses, PLATEHYPOINFO{});
   *count = 0;
   const int sc = scale();
-  Rows mask = m_setRows[set][2];
+  Rows mask = m_levelTwo[set];
 
   // Every kept blob of the ten levels, lowest first (equal tops keep their order).
   thread_local std::vector<GatheredBlob> gathered;

@@ -503,7 +503,7 @@ void ClearTables(PlateInstance& inst) {
 }  // namespace
 
 void RunPlateFinder(CPlateFinder& finder, int width, int height, Rows rows, PLATECANDINFO* cands,
-                    PLATESEGINFO* segs, int pass) {
+                    PLATESEGINFO* segs, int pass, const PixelRect* content) {
   const int previous = finder.m_param.m_scale;
   // The finder's pictures hold the searched image (the search area), not the whole frame.
   finder.ReservePictures(width, height);
@@ -521,7 +521,27 @@ void RunPlateFinder(CPlateFinder& finder, int width, int height, Rows rows, PLAT
     finder.m_param.m_scale = 1;
     finder.m_param.Rescale(1);
     for (int y = 0; y < height; ++y) std::memset(input[y], 0, static_cast<size_t>(std::max(width, 0)));
-    BoxFilterMean(width, height, rows, input, 3, 3);
+    PixelRect part{0, 0, width, height};
+    if (content) {
+      // The 3 x 3 means are 0 beyond a pixel of the content: only its part (with a
+      // margin of two, so that the part's unwritten border is black too) is smoothed.
+      part = {std::max(content->x0 - 2, 0), std::max(content->y0 - 2, 0), std::min(content->x1 + 2, width),
+              std::min(content->y1 + 2, height)};
+      if (part.x1 - part.x0 < 3 || part.y1 - part.y0 < 3) part = {0, 0, width, height};
+    }
+    if (part == PixelRect{0, 0, width, height}) {
+      BoxFilterMean(width, height, rows, input, 3, 3);
+    } else {
+      thread_local std::vector<uint8_t*> views;
+      const int ph = part.y1 - part.y0;
+      views.resize(2 * static_cast<size_t>(ph));
+      for (int y = 0; y < ph; ++y) {
+        views[static_cast<size_t>(y)] = rows[part.y0 + y] + part.x0;
+        views[static_cast<size_t>(ph + y)] = input[part.y0 + y] + part.x0;
+      }
+      BoxFilterMean(part.x1 - part.x0, ph, views.data(), views.data() + ph, 3, 3);
+      finder.SetContentArea({part.x0 + 1, part.y0 + 1, part.x1 - 1, part.y1 - 1});
+    }
     finder.FindPlateCandidates(width, height, input, cands, segs);
   }
   finder.m_param.m_scale = previous;
@@ -672,11 +692,18 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   std::memset(info->szPlateText, 0, sizeof(info->szPlateText));
   ClearTables(*inst);
   for (int r = 0; r < ah; ++r) std::memset(info->ppWork[r], 0, static_cast<size_t>(aw));
+  PixelRect content{aw, ah, 0, 0};  // the bounds of the copied neighbourhoods
   for (int level = 1; level < kFinderLevels; ++level)
     for (int s = 0; s < finder.m_seedCount[level]; ++s) {
       const FinderSeed& seed = finder.m_seeds[static_cast<size_t>(level)][static_cast<size_t>(s)];
       PixelRect box{seed.x - 90, seed.y - 80, seed.x + 300, seed.y + 100};
       ClampRectToImage(box, aw, ah);
+      if (box.x0 < box.x1 && box.y0 < box.y1) {
+        content.x0 = std::min(content.x0, box.x0);
+        content.y0 = std::min(content.y0, box.y0);
+        content.x1 = std::max(content.x1, box.x1);
+        content.y1 = std::max(content.y1, box.y1);
+      }
       for (int y = box.y0; y < box.y1; ++y)
         std::memcpy(info->ppWork[y] + box.x0, info->ppSource[area.y0 + y] + area.x0 + box.x0,
                     static_cast<size_t>(box.x1 - box.x0));
@@ -686,7 +713,8 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     DisplayRect(0, 0, aw / 2, ah / 2, 3);
     PlateRecogStageHook();
   }
-  RunPlateFinder(finder, aw, ah, info->ppWork, inst->cands, inst->segs, 2);
+  if (content.x1 <= content.x0) content = {0, 0, 0, 0};  // no seed: a black image
+  RunPlateFinder(finder, aw, ah, info->ppWork, inst->cands, inst->segs, 2, &content);
   if (!inst->cands[0].bPresent) {
     if (info->nFound != 0) {
       *info = inst->firstPass;

@@ -100,9 +100,10 @@ void ReleasePlateWorkMemory();
 
 // One plate finder search: pass 1 on the image halved (scale 2), pass 2 on the image
 // smoothed by a 3 x 3 mean at full size (scale 1). Candidate coordinates come back at
-// full size.
+// full size. With content given, pass 2 takes the image as black outside it (right and
+// bottom exclusive) and works on that part only, with the same candidates.
 void RunPlateFinder(CPlateFinder& finder, int width, int height, Rows rows, PLATECANDINFO* cands, PLATESEGINFO* segs,
-                    int pass);
+                    int pass, const PixelRect* content = nullptr);
 
 // Kinds 4/6, 0/2 and 1/3 by the width of the candidate's plate box against
 // 1.15 x the reference plate width.

@@ -87,16 +87,7 @@ void CRegionLabel::Label(bool size_test) {
 
 void CRegionLabel::LabelRegions() { Label(true); }
 
-CRunLabel::CRunLabel(size_t runs) : m_parent(runs), m_count(runs), m_box(runs), m_kept(CRegionLabel::kMaxLabels) {}
-
-int32_t CRunLabel::Find(int32_t i) {
-  int32_t* parent = m_parent.data();
-  while (parent[i] != i) {
-    parent[i] = parent[parent[i]];
-    i = parent[i];
-  }
-  return i;
-}
+CRunLabel::CRunLabel(size_t runs) : m_parent(runs), m_stats(runs), m_kept(CRegionLabel::kMaxLabels) {}
 
 bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int width, int height, int min_size) {
   m_keptCount = 0;
@@ -104,64 +95,76 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
   const int32_t n = row_start[height];
   if (m_parent.size() < static_cast<size_t>(n)) {
     m_parent.resize(static_cast<size_t>(n));
-    m_count.resize(static_cast<size_t>(n));
-    m_box.resize(static_cast<size_t>(n));
+    m_stats.resize(static_cast<size_t>(n));
   }
   int32_t* parent = m_parent.data();
+  RunStats* stats = m_stats.data();
   const int right = width - 2;  // last labelled column
-  auto first = [&](int32_t i) { return std::max(runs[i].x0, 1); };
-  auto last = [&](int32_t i) { return std::min(runs[i].x1, right); };
-  for (int32_t i = row_start[0]; i < row_start[1]; ++i) parent[i] = -1;
-  for (int32_t i = row_start[height - 1]; i < n; ++i) parent[i] = -1;
 
   // Join each run with the runs of the row above that touch it (columns x0 - 1 .. x1 + 1);
   // the smaller index, the earlier run in raster order, becomes the root. Sizes and boxes
-  // gather at the roots as they join (a root comes before the other runs of its region).
-  int32_t* count = m_count.data();
-  PixelRect* box = m_box.data();
+  // gather at the roots as they join (a root comes before the other runs of its region, so
+  // its row is the region's top, and the row being joined is its bottom). The first and
+  // last rows are left out: their runs are never read.
   for (int y = 1; y < height - 1; ++y) {
     int32_t p = y >= 2 ? row_start[y - 1] : row_start[y];
     const int32_t p_end = row_start[y];
-    for (int32_t i = row_start[y]; i < row_start[y + 1]; ++i) {
-      const int a = first(i), b = last(i);
+    const int32_t i_end = row_start[y + 1];
+    for (int32_t i = row_start[y]; i < i_end; ++i) {
+      const int a = std::max(runs[i].x0, 1);
+      const int b = std::min(runs[i].x1, right);
       if (a > b) {
         parent[i] = -1;
         continue;
       }
-      parent[i] = i;
-      count[i] = b - a + 1;
-      box[i] = {a, y, b, y};
-      while (p < p_end && (parent[p] < 0 || last(p) < a - 1)) ++p;
+      // Runs of the row above that end left of this one cannot touch the next ones either.
+      while (p < p_end && (parent[p] < 0 || std::min(runs[p].x1, right) < a - 1)) ++p;
+      int32_t root = i;  // the root of run i as it joins
+      RunStats own{b - a + 1, a, b, y, y};
       for (int32_t q = p; q < p_end; ++q) {
+        if (runs[q].x0 > b + 1) break;  // (a clamped start is never further right)
         if (parent[q] < 0) continue;
-        if (first(q) > b + 1) break;
-        const int32_t rq = Find(q), ri = Find(i);
-        if (rq == ri) continue;
-        const int32_t root = std::min(rq, ri), other = std::max(rq, ri);
-        parent[other] = root;
-        count[root] += count[other];
-        PixelRect& into = box[root];
-        const PixelRect& from = box[other];
+        int32_t rq = q;  // its root, halving the path on the way
+        while (parent[rq] != rq) {
+          parent[rq] = parent[parent[rq]];
+          rq = parent[rq];
+        }
+        if (rq == root) continue;
+        if (root == i) {
+          // The run joins its first region: its stats go straight to that root.
+          RunStats& into = stats[rq];
+          into.count += own.count;
+          into.x0 = std::min(into.x0, own.x0);
+          into.x1 = std::max(into.x1, own.x1);
+          into.y1 = y;
+          root = rq;
+          continue;
+        }
+        const int32_t low = std::min(rq, root), high = std::max(rq, root);
+        parent[high] = low;
+        RunStats& into = stats[low];
+        const RunStats& from = stats[high];
+        into.count += from.count;
         into.x0 = std::min(into.x0, from.x0);
-        into.y0 = std::min(into.y0, from.y0);
         into.x1 = std::max(into.x1, from.x1);
-        into.y1 = std::max(into.y1, from.y1);
+        into.y1 = y;
+        root = low;
       }
+      parent[i] = root;
+      if (root == i) stats[i] = own;
     }
   }
 
   // Regions in the order of their first pixel, as the flood labeller meets them.
   for (int32_t i = row_start[1]; i < row_start[height - 1]; ++i) {
     if (parent[i] != i) continue;
-    if (count[i] >= CRegionLabel::kMaxStack) {
+    const RunStats& r = stats[i];
+    if (r.count >= CRegionLabel::kMaxStack) {
       m_keptCount = 0;
       return false;
     }
     if (m_keptCount + 1 >= CRegionLabel::kMaxLabels) continue;
-    if (count[i] > min_size) {
-      const PixelRect& b = box[i];
-      m_kept[static_cast<size_t>(m_keptCount++)] = {{b.x0, b.y0, b.x1 + 1, b.y1 + 1}, count[i]};
-    }
+    if (r.count > min_size) m_kept[static_cast<size_t>(m_keptCount++)] = {{r.x0, r.y0, r.x1 + 1, r.y1 + 1}, r.count};
   }
   return true;
 }

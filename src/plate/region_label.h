@@ -89,11 +89,16 @@ class CRunLabel {
   const CRegionLabel::Region& kept(int i) const { return m_kept[static_cast<size_t>(i)]; }
 
  private:
-  int32_t Find(int32_t i);
-
+  // Size and box (inclusive) of a region, kept at its root run.
+  struct RunStats {
+    int32_t count;
+    int32_t x0;
+    int32_t x1;
+    int32_t y0;
+    int32_t y1;
+  };
   std::vector<int32_t> m_parent;  // -1: run outside the labelled area
-  std::vector<int32_t> m_count;
-  std::vector<PixelRect> m_box;
+  std::vector<RunStats> m_stats;
   std::vector<CRegionLabel::Region> m_kept;
   int m_keptCount = 0;
 };

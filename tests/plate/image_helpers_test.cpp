@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -122,6 +123,66 @@ TEST(CleanBinaryNoise3x3, FillsUHolesAndDropsPixelsOnOneSide) {
   CleanBinaryNoise3x3(6, 6, side.rows());
   EXPECT_EQ(side.rows()[2][2], 0);
   EXPECT_EQ(side.rows()[4][4], 0);
+}
+
+// The serial scan as it was, pixel by pixel: the reference of the scan that passes over
+// uniform stretches.
+void CleanBinaryNoise3x3PixelByPixel(int w, int h, Rows img) {
+  enum : unsigned { NW = 1, N = 2, NE = 4, W = 8, E = 16, SW = 32, S = 64, SE = 128 };
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 1; x < w - 1; ++x) {
+      const uint8_t* up = img[y - 1];
+      const uint8_t* mid = img[y];
+      const uint8_t* down = img[y + 1];
+      unsigned m = 0;
+      if (up[x - 1]) m |= NW;
+      if (up[x]) m |= N;
+      if (up[x + 1]) m |= NE;
+      if (mid[x - 1]) m |= W;
+      if (mid[x + 1]) m |= E;
+      if (down[x - 1]) m |= SW;
+      if (down[x]) m |= S;
+      if (down[x + 1]) m |= SE;
+      if (mid[x]) {
+        if (m == 0 || m == (NW | N | NE) || m == (NW | W | SW) || m == (NE | E | SE) || m == (SW | S | SE))
+          img[y][x] = 0;
+      } else if (m == (NW | N | NE | W | E) || m == (NW | N | W | SW | S) || m == (N | NE | E | SE | S) ||
+                 m == (W | E | SW | S | SE)) {
+        img[y][x] = 255;
+      }
+    }
+}
+
+TEST(CleanBinaryNoise3x3, EqualsThePixelByPixelScan) {
+  // Sparse and dense specks on clear or full ground, blocks, and pixels other than 0 and
+  // 255 (set, but not full), at widths around the eight-pixel stretches.
+  std::mt19937 rng(3);
+  for (int round = 0; round < 400; ++round) {
+    const int w = 1 + static_cast<int>(rng() % 70);
+    const int h = 1 + static_cast<int>(rng() % 30);
+    const int density = static_cast<int>(rng() % 4 == 0 ? rng() % 100 : rng() % 6);
+    const bool full_ground = rng() % 2 == 0;
+    ByteMatrix a(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool speck = static_cast<int>(rng() % 100) < density;
+        uint8_t v = (speck != full_ground) ? 255 : 0;
+        if (v && rng() % 50 == 0) v = static_cast<uint8_t>(1 + rng() % 254);
+        a.rows()[y][x] = v;
+      }
+    if (round % 5 == 0 && w > 8 && h > 6) {  // a block of the other value
+      const int x0 = static_cast<int>(rng() % static_cast<unsigned>(w - 6));
+      const int y0 = static_cast<int>(rng() % static_cast<unsigned>(h - 4));
+      for (int y = y0; y < y0 + 4; ++y)
+        for (int x = x0; x < x0 + 6; ++x) a.rows()[y][x] = full_ground ? 0 : 255;
+    }
+    ByteMatrix b(w, h);
+    for (int y = 0; y < h; ++y) std::memcpy(b.rows()[y], a.rows()[y], static_cast<size_t>(w));
+    CleanBinaryNoise3x3(w, h, a.rows());
+    CleanBinaryNoise3x3PixelByPixel(w, h, b.rows());
+    for (int y = 0; y < h; ++y)
+      ASSERT_EQ(std::memcmp(a.rows()[y], b.rows()[y], static_cast<size_t>(w)), 0) << "round " << round << " row " << y;
+  }
 }
 
 TEST(RemoveIsolatedPixels, LeavesADashedLine) {

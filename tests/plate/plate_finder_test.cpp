@@ -33,17 +33,20 @@ class FinderTest : public ::testing::Test {
     f->m_param.m_scale = s;
     f->m_param.Rescale(s);
   }
-  // Levels are painted as bytes; the bits the blob search and the skew read follow.
+  // Levels are painted as bits, level 2 also as bytes, as a frame makes them.
   void ClearLevels() {
+    std::fill(f->m_levelBitStore.begin(), f->m_levelBitStore.end(), uint64_t{0});
     for (int s = 0; s < 2; ++s)
-      for (int i = 0; i < kFinderLevels; ++i)
-        for (int y = 0; y < kH; ++y) std::memset(f->m_setRows[s][i][y], 0, kW);
-    f->PackLevelBits(kW, kH);
+      for (int y = 0; y < kH; ++y) std::memset(f->m_levelTwo[s][y], 0, kW);
   }
   void Paint(int set, int level, const PixelRect& r, uint8_t v = 255) {
     for (int y = std::max(r.y0, 0); y < std::min(r.y1, kH); ++y) {
-      for (int x = std::max(r.x0, 0); x < std::min(r.x1, kW); ++x) f->m_setRows[set][level][y][x] = v;
-      plate::PackRowBits(f->m_setRows[set][level][y], kW, f->m_levelBits[set][level].row(y));
+      uint64_t* bits = f->m_levelBits[set][level].row(y);
+      for (int x = std::max(r.x0, 0); x < std::min(r.x1, kW); ++x) {
+        const uint64_t bit = uint64_t{1} << (x % 64);
+        bits[x / 64] = v ? (bits[x / 64] | bit) : (bits[x / 64] & ~bit);
+        if (level == 2) f->m_levelTwo[set][y][x] = v;
+      }
     }
   }
   void SetKept(int level, const std::vector<PixelRect>& boxes) {
@@ -170,19 +173,26 @@ TEST_F(FinderTest, BlobsFromRunsEqualTheFloodedCleanedLevel) {
   for (int round = 0; round < 40; ++round) {
     Scale(1 + round % 2);
     ClearLevels();
-    Rows level = f->m_setRows[CPlateFinder::kDark][round % kFinderLevels];
+    // The level painted as bytes here, then packed into the finder's bits.
+    std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH, 0);
+    std::vector<uint8_t*> level(kH);
+    for (int y = 0; y < kH; ++y) level[static_cast<size_t>(y)] = pixels.data() + static_cast<size_t>(y) * kW;
+    auto paint = [&](const PixelRect& r, uint8_t v = 255) {
+      for (int y = std::max(r.y0, 0); y < std::min(r.y1, kH); ++y)
+        for (int x = std::max(r.x0, 0); x < std::min(r.x1, kW); ++x) level[static_cast<size_t>(y)][x] = v;
+    };
     const int speckle = rnd(4) == 0 ? rnd(60) : rnd(6);  // percent
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x)
         if (rnd(100) < speckle) level[y][x] = 255;
     for (int i = rnd(80); i > 0; --i) {  // character strokes and boxes
       const int x = rnd(kW), y = rnd(kH), w = 2 + rnd(40), h = 5 + rnd(70);
-      Paint(CPlateFinder::kDark, round % kFinderLevels, {x, y, x + w, y + h});
-      if (rnd(2)) Paint(CPlateFinder::kDark, round % kFinderLevels, {x + 2, y + 2, x + w - 2, y + h - 2}, 0);
+      paint({x, y, x + w, y + h});
+      if (rnd(2)) paint({x + 2, y + 2, x + w - 2, y + h - 2}, 0);
     }
     for (int i = rnd(30); i > 0; --i) {  // long horizontal strokes, some of 61 and 121
       const int x = rnd(kW), y = rnd(kH), len = rnd(3) == 0 ? 61 + 60 * rnd(2) : 20 + rnd(200);
-      Paint(CPlateFinder::kDark, round % kFinderLevels, {x, y, x + len, y + 1 + rnd(2)});
+      paint({x, y, x + len, y + 1 + rnd(2)});
     }
     for (int i = rnd(3); i > 0; --i) {  // clutter bands, spaced about the 39-pixel stretch
       const int y0 = rnd(kH - 50), rows = 2 + rnd(45), step = 30 + rnd(12);
@@ -191,7 +201,7 @@ TEST_F(FinderTest, BlobsFromRunsEqualTheFloodedCleanedLevel) {
     }
     const int w = kW - rnd(64), h = kH - rnd(8);  // rows of whole and broken 64-pixel blocks
     // The level's bits for this width: the pixels right of it stay out.
-    for (int y = 0; y < h; ++y) plate::PackRowBits(level[y], w, f->m_levelBits[CPlateFinder::kDark][round % kFinderLevels].row(y));
+    for (int y = 0; y < h; ++y) plate::PackRowBits(level[static_cast<size_t>(y)], w, f->m_levelBits[CPlateFinder::kDark][round % kFinderLevels].row(y));
     const int n_runs = f->LevelBlobsByRuns(w, h, CPlateFinder::kDark, round % kFinderLevels, by_runs.data());
     const int n_flood = f->LevelBlobsByFlood(w, h, CPlateFinder::kDark, round % kFinderLevels, by_flood.data());
     ASSERT_EQ(n_runs, n_flood) << "round " << round;
@@ -737,9 +747,9 @@ TEST_F(FinderTest, OneRowGroupSuppressesATwoRowGroupOnTheSameDigits) {
 }
 
 TEST_F(FinderTest, MeanGrayOfAnEmptyBoxIsZero) {
-  EXPECT_EQ(f->MeasurePlateGray(0, {10, 10, 10, 20}, f->m_setRows[0][2]), 0);
+  EXPECT_EQ(f->MeasurePlateGray(0, {10, 10, 10, 20}, f->m_levelTwo[0]), 0);
   ClearLevels();
-  EXPECT_EQ(f->MeasurePlateGray(4, {10, 10, 20, 20}, f->m_setRows[0][2]), 0);  // mask empty
+  EXPECT_EQ(f->MeasurePlateGray(4, {10, 10, 20, 20}, f->m_levelTwo[0]), 0);  // mask empty
 }
 
 // --- Row skew ------------------------------------------------------------------------------

@@ -585,7 +585,7 @@ TEST_F(FrontTest, FinderPicturesOfTheSearchAreaOrGivenBackGiveTheCandidatesOfFra
       // Pictures given back while idle are clear, and the next search finds the same.
       sized.ReleasePictures();
       for (int y = -50; y < ah + 50; y += 7)
-        for (int x = -50; x < aw; x += 5) ASSERT_EQ(sized.m_setRows[1][3][y][x] | sized.m_work.rows()[y][x], 0);
+        for (int x = -50; x < aw; x += 5) ASSERT_EQ(sized.m_levelTwo[1][y][x] | sized.m_work.rows()[y][x], 0);
       PLATECANDINFO c[12] = {};
       PLATESEGINFO c_segs[12] = {};
       RunPlateFinder(sized, aw, ah, rows_at(px, x0, y0, ah).data(), c, c_segs, pass);
@@ -595,6 +595,79 @@ TEST_F(FrontTest, FinderPicturesOfTheSearchAreaOrGivenBackGiveTheCandidatesOfFra
     EXPECT_EQ(sized.m_picWidth, aw);
     EXPECT_EQ(sized.m_picHeight, ah);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunPlateFinderContent, LevelsAndCandidatesOfTheContentPartEqualThoseOfTheWholeImage) {
+  // The second pass's image is black outside the copied neighbourhoods: the finder told
+  // so works on their bounds only and must leave every level, count and candidate as the
+  // whole image gives them. One finder each, used for every case in turn, so that levels
+  // of an earlier, larger part must be cleared too.
+  CPlateFinder whole(kW, kH);
+  CPlateFinder part(kW, kH);
+  whole.m_maxCand = part.m_maxCand = 5;
+  struct Case {
+    uint64_t seed;
+    int kind;
+    std::vector<PixelRect> boxes;  // copied from the frame (or noise when the seed is 0)
+  };
+  const std::vector<Case> cases = {
+      {21, 4, {{300, 250, 1000, 800}}},
+      {5, 9, {{0, 0, 390, 180}, {700, 600, kW, kH}}},   // edges of the image
+      {8, 1, {{420, 300, 810, 480}}},                   // one neighbourhood
+      {0, 0, {{130, 70, 520, 250}, {900, 100, 1200, 400}}},
+      {21, 4, {{64, 40, 1200, 920}}},
+      {5, 9, {{200, 500, 590, 680}, {250, 560, 640, 740}}},
+  };
+  uint64_t noise = 88172645463325252ull;
+  int found = 0;  // cases with a candidate
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const Case& k = cases[c];
+    const std::vector<uint8_t> frame = k.seed ? Frame(k.seed, k.kind) : std::vector<uint8_t>();
+    std::vector<uint8_t> px(static_cast<size_t>(kW) * kH, 0);
+    PixelRect content{kW, kH, 0, 0};
+    for (const PixelRect& b : k.boxes) {
+      for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) {
+          const size_t at = static_cast<size_t>(y) * kW + x;
+          noise ^= noise << 13;
+          noise ^= noise >> 7;
+          noise ^= noise << 17;
+          px[at] = k.seed ? frame[at] : static_cast<uint8_t>(noise % 160 + 40);
+        }
+      content = {std::min(content.x0, b.x0), std::min(content.y0, b.y0), std::max(content.x1, b.x1),
+                 std::max(content.y1, b.y1)};
+    }
+    std::vector<uint8_t*> rows(kH);
+    for (int y = 0; y < kH; ++y) rows[static_cast<size_t>(y)] = px.data() + static_cast<size_t>(y) * kW;
+    PLATECANDINFO a[12] = {};
+    PLATESEGINFO a_segs[12] = {};
+    PLATECANDINFO b[12] = {};
+    PLATESEGINFO b_segs[12] = {};
+    RunPlateFinder(whole, kW, kH, rows.data(), a, a_segs, 2);
+    RunPlateFinder(part, kW, kH, rows.data(), b, b_segs, 2, &content);
+    found += a[0].bPresent;
+    EXPECT_EQ(std::memcmp(a, b, sizeof(a)), 0) << c;
+    EXPECT_EQ(std::memcmp(a_segs, b_segs, sizeof(a_segs)), 0) << c;
+    EXPECT_EQ(std::memcmp(whole.m_pixelCounts, part.m_pixelCounts, sizeof(whole.m_pixelCounts)), 0) << c;
+    const int words = (kW + 63) / 64;
+    for (int s = 0; s < 2; ++s) {
+      for (int level = 0; level < kFinderLevels; ++level) {
+        int differ = 0;
+        for (int y = 0; y < kH; ++y)
+          differ += std::memcmp(whole.m_levelBits[s][level].row(y), part.m_levelBits[s][level].row(y),
+                                sizeof(uint64_t) * words) != 0;
+        EXPECT_EQ(differ, 0) << c << " set " << s << " level " << level << ": rows of bits differ";
+      }
+      int differ = 0;
+      for (int y = 0; y < kH; ++y) differ += std::memcmp(whole.m_levelTwo[s][y], part.m_levelTwo[s][y], kW) != 0;
+      EXPECT_EQ(differ, 0) << c << " set " << s << ": rows of level 2 bytes differ";
+    }
+  }
+  EXPECT_GE(found, 2);
 }
 
 }  // namespace
