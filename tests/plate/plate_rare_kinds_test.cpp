@@ -13,6 +13,7 @@
 #include "plate/plate_front.h"
 #include "plate/plate_text.h"
 #include "platform/text.h"
+#include "support/bench_frame.h"
 #include "support/plate_call.h"
 #include "support/plate_finder_coverage.h"
 
@@ -22,14 +23,6 @@ using namespace plate;
 
 constexpr int kW = plategen::kFrameWidth;
 constexpr int kH = plategen::kFrameHeight;
-
-plategen::Frame BenchFrame(uint64_t seed, int kind, bool night) {
-  plategen::FrameOptions o;
-  o.kind = kind;
-  o.night_chance = night ? 1.0 : 0.0;
-  o.faces = plategen::FaceSet::HeldOut;
-  return plategen::RenderFrame(seed, o);
-}
 
 struct LostFrame {
   uint64_t seed;
@@ -56,7 +49,7 @@ TEST(RareKinds, TheFinderGivesConstructionPlatesItLost) {
   finder.m_maxCand = 5;
   std::vector<uint8_t*> rows(kH);
   for (const LostFrame& f : kFrames) {
-    plategen::Frame frame = BenchFrame(f.seed, 12, f.night);
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 12, f.night);
     for (int y = 0; y < kH; ++y) rows[static_cast<size_t>(y)] = frame.pixels.data() + static_cast<size_t>(y) * kW;
     PLATECANDINFO cands[kMaxPlateCandidates] = {};
     PLATESEGINFO segs[kMaxPlateCandidates] = {};
@@ -83,7 +76,7 @@ TEST(RareKinds, ConstructionPlateDigitsReadUnsurelyAreLeftUnread) {
   };
   tvtest::PlateCall caller(kW, kH);
   for (const LostFrame& f : kFrames) {
-    plategen::Frame frame = BenchFrame(f.seed, 12, f.night);
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 12, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
     std::string padded = text;
@@ -113,7 +106,7 @@ TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
-    plategen::Frame frame = BenchFrame(f.seed, f.kind, f.night);
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
     const std::string truth = frame.truth.text_cp949;

@@ -11,6 +11,7 @@
 #include "plate/plate_front.h"
 #include "plate/plate_text.h"
 #include "platform/text.h"
+#include "support/bench_frame.h"
 #include "support/plate_call.h"
 #include "support/plate_finder_coverage.h"
 
@@ -128,11 +129,7 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
-    plategen::FrameOptions o;
-    o.kind = f.kind;
-    o.night_chance = f.night ? 1.0 : 0.0;
-    o.faces = plategen::FaceSet::HeldOut;
-    plategen::Frame frame = plategen::RenderFrame(f.seed, o);
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
     const std::string truth = frame.truth.text_cp949;
@@ -176,11 +173,7 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
-    plategen::FrameOptions o;
-    o.kind = f.kind;
-    o.night_chance = f.night ? 1.0 : 0.0;
-    o.faces = plategen::FaceSet::HeldOut;
-    plategen::Frame frame = plategen::RenderFrame(f.seed, o);
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
     EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
