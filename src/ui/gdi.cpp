@@ -182,6 +182,17 @@ void TextThread::StopTextThread() { TheTextThread().Stop(); }
 
 void OnTextThread(const std::function<void()>& fn) { TheTextThread().Run(fn); }
 
+// Text drawn with a painter: on the text thread, except on a widget (a window's paint
+// event), which Qt lets only the GUI thread paint; that thread keeps its own face anyway.
+void DrawOnTextThread(QPainter* painter, const std::function<void()>& fn) {
+  const QPaintDevice* device = painter != nullptr ? painter->device() : nullptr;
+  if (device != nullptr && device->devType() == QInternal::Widget) {
+    fn();
+    return;
+  }
+  OnTextThread(fn);
+}
+
 std::mutex g_icon_mutex;
 std::set<const QImage*>& Icons() {
   static auto* icons = new std::set<const QImage*>();
@@ -386,7 +397,7 @@ int CDC::SetStretchBltMode(int mode) { return std::exchange(stretch_mode_, mode)
 
 BOOL CDC::TextOut(int x, int y, LPCSTR text, int len) {
   if (!painter_ || !text) return FALSE;
-  OnTextThread([&] {
+  DrawOnTextThread(painter_, [&] {
     ApplyFont();
     QString s = ToQ(text, len);
     QFontMetrics fm(painter_->font());
@@ -410,7 +421,7 @@ SIZE CDC::GetTextExtent(LPCSTR text, int len) {
 int CDC::DrawText(LPCSTR text, int len, RECT* rect, UINT format) {
   if (!text || !rect) return 0;
   int height = 0;
-  OnTextThread([&] { height = DrawTextHere(text, len, rect, format); });
+  DrawOnTextThread(painter_, [&] { height = DrawTextHere(text, len, rect, format); });
   return height;
 }
 
