@@ -322,13 +322,11 @@ int CViolationVehicle::RunQueueThread(int camera, platform::StopToken& token) {
     m_CurrentEntry[camera] = entry;
     m_bEntryOpen[camera] = true;
     // The camera's background pictures come between vehicles, also when there are none:
-    // they do not start a busy spell (giving the recognisers' pictures back after each
-    // would fault them in again every time). One that comes while the thread is idle
-    // gives back the decision buffers it wrote (about 3 MB a camera) once it is served.
+    // they do not start a busy spell (giving the buffers back after each would fault
+    // them in again every time).
     const QueueDispatchRow* row = entry.slot != nullptr ? FindQueueDispatch(entry.slot->byImageKind) : nullptr;
-    const bool background = row != nullptr && (row->kind == QueueEntryKind::kBackgroundRequest ||
-                                               row->kind == QueueEntryKind::kBackgroundCheck);
-    if (!background) {
+    if (row == nullptr || (row->kind != QueueEntryKind::kBackgroundRequest &&
+                           row->kind != QueueEntryKind::kBackgroundCheck)) {
       decided = true;
       last_decided_ms = platform::CurrentClock().NowMs();
     }
@@ -345,7 +343,6 @@ int CViolationVehicle::RunQueueThread(int camera, platform::StopToken& token) {
       m_bEntryOpen[camera] = false;
     }
     if (m_VolQueueHeld[camera].owns_lock()) m_VolQueueHeld[camera].unlock();
-    if (background && !decided) ReleaseDecisionBuffers(camera);
   }
   m_bVolCheckRun[camera].store(0);
   return 0;

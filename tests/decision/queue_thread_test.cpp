@@ -2,8 +2,6 @@
 // another camera, decisions that throw, and the queue display messages.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -144,41 +142,6 @@ TEST_F(QueueThread, BackgroundPicturesAloneDoNotGiveTheWorkMemoryBack) {
   EXPECT_TRUE(tvtest::WaitFor([&] { return engine->Count() == 1; }));
   ASSERT_TRUE(clock.WaitForSleepers(2, 5000));
   ASSERT_TRUE(clock.AdvanceStepwise(2400, 200, 2));
-  EXPECT_EQ(st.recognizer.released.load(), 1);
-  engine->Stop();
-  platform::SetCurrentClock(nullptr);
-}
-
-// A background picture served while the thread is idle gives back the decision buffers it
-// wrote at once; one served within a busy spell leaves them to the spell's idle release.
-TEST_F(QueueThread, ABackgroundPictureOfAnIdleThreadGivesItsBuffersBackAtOnce) {
-  platform::FakeClock clock(platform::MakeSystemTime(2025, 6, 2, 12, 0));
-  platform::SetCurrentClock(&clock);
-  Build();
-  DWORD full_bytes = 0;
-  BYTE* full = VehicleQueueFullImage(st.Queue(0), &full_bytes);
-  ASSERT_NE(full, nullptr);
-  std::memset(full, 0x40, full_bytes);
-  const BYTE* rotation = engine->m_pRotationBuffer[0];
-  const size_t region = static_cast<size_t>(engine->m_nImageSize[0]);
-  ASSERT_GT(region, 0u);
-  auto holds_picture = [&] { return std::count(rotation, rotation + region, 0x40) > 0; };
-
-  ASSERT_TRUE(st.Insert(0, 2, 'b', 0, 12));
-  Start();
-  ASSERT_TRUE(Drained(0, 1));
-  ASSERT_TRUE(clock.WaitForSleepers(2, 5000));
-  EXPECT_FALSE(holds_picture());
-  EXPECT_EQ(st.recognizer.released.load(), 0);
-
-  // Within a busy spell: kept until the thread has been idle for two seconds.
-  ASSERT_TRUE(st.Insert(0, 3, 'C', 0, 13));
-  ASSERT_TRUE(st.Insert(0, 4, 'b', 0, 14));
-  ASSERT_TRUE(Drained(0, 3));
-  ASSERT_TRUE(clock.WaitForSleepers(2, 5000));
-  EXPECT_TRUE(holds_picture());
-  ASSERT_TRUE(clock.AdvanceStepwise(2400, 200, 2));
-  EXPECT_FALSE(holds_picture());
   EXPECT_EQ(st.recognizer.released.load(), 1);
   engine->Stop();
   platform::SetCurrentClock(nullptr);
