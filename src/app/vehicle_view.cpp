@@ -53,7 +53,7 @@ BOOL CVehicleView::OnInitDialog() {
   for (int k = 0; k < cameras; ++k) {
     const int width = m_pEnforceSet->RECT_IMAGE_RIGHT[k] - m_pEnforceSet->RECT_IMAGE_LEFT[k];
     const int height = m_pEnforceSet->RECT_IMAGE_BOTTOM[k] - m_pEnforceSet->RECT_IMAGE_TOP[k];
-    if (width > 0 && height > 0) m_pFrameBuf[k].assign(static_cast<size_t>((width + 3) / 4 * 4) * height, 0);
+    if (width > 0 && height > 0) m_pFrameBuf[k] = ZeroedVector<BYTE>(static_cast<size_t>((width + 3) / 4 * 4) * height);
   }
   return TRUE;
 }
@@ -93,7 +93,7 @@ void CVehicleView::ResetCounters() {
 
 bool CVehicleView::CopyFrame(int which, const BYTE* image, int w, int h) {
   if (image == nullptr || w <= 0 || h <= 0) return false;
-  std::vector<BYTE>& buffer = m_pFrameBuf[which];
+  ZeroedVector<BYTE>& buffer = m_pFrameBuf[which];
   const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h);
   if (bytes > buffer.size()) {
     ++m_nRefusedFrames;

@@ -17,6 +17,7 @@
 
 #include "app/main_ports.h"
 #include "links/radar/radar_interfaces.h"
+#include "services/matrix.h"
 #include "services/shared_memory_blocks.h"
 #include "services/vehicle_record.h"
 #include "ui/dialog.h"
@@ -157,5 +158,5 @@ class CVehicleView : public CDialog, public CCreateMMF, public CMainViewPort, pu
   int LaneMode(int camera) const;
 
   CLocalInfoSet* m_pEnforceSet;
-  std::vector<BYTE> m_pFrameBuf[2];
+  ZeroedVector<BYTE> m_pFrameBuf[2];  // pages come as frames are copied in
 };

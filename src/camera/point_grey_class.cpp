@@ -74,8 +74,8 @@ CPointGreyClass::CPointGreyClass(CLocalInfoSet* settings, CFileManage* file_mana
   const int height = std::max(lm.IMAGE_HEIGHT, 0);
   nFrameSize = width * height * (lm.CAMERA_MODEL == 1 ? 3 : 1);
   // The converted frames are handed on as buffers of nFrameSize bytes, whatever size
-  // the camera delivers.
-  for (auto& im : image) im.ReserveBytes(static_cast<size_t>(std::max(nFrameSize, 1)));
+  // the camera delivers: each grab loop reserves its image when it starts (a station
+  // runs fewer grab loops than the four images).
 
   m_nMirrorMode = lm.CAM_MIRROR_MODE;
   if (m_nMirrorMode >= 1 && m_nMirrorMode <= 3) {
@@ -577,6 +577,7 @@ platform::Event* CPointGreyClass::CamEvent(int camera) const {
 
 int CPointGreyClass::DoGrabLoopOne() {
   constexpr int p = 0;
+  image[p].ReserveBytes(static_cast<size_t>(std::max(nFrameSize, 1)));
   const int i = camNo[p];
   CLocalInfoSet& s = *m_pEnforceSet;
   // The debug view is switched at run time: read it where it is used.
@@ -696,6 +697,7 @@ int CPointGreyClass::DoGrabLoopOne() {
 
 int CPointGreyClass::DoGrabLoopTwo() {
   constexpr int p = 1;
+  image[p].ReserveBytes(static_cast<size_t>(std::max(nFrameSize, 1)));
   const int i = camNo[p];
   CLocalInfoSet& s = *m_pEnforceSet;
   DebugTraceF("DoGrabLoopTwo %d - %d", p, i);
@@ -766,6 +768,7 @@ int CPointGreyClass::DoGrabLoopTwo() {
 
 int CPointGreyClass::DoGrabLoopThree() {
   constexpr int p = 2;
+  image[p].ReserveBytes(static_cast<size_t>(std::max(nFrameSize, 1)));
   DebugTraceF("DoGrabLoopThree %d - %d", p, camNo[p]);
   while (bGrabRunning[p]) {
     camsdk::Image raw;
@@ -784,6 +787,7 @@ int CPointGreyClass::DoGrabLoopThree() {
 
 int CPointGreyClass::DoGrabLoopFour() {
   constexpr int p = 3;
+  image[p].ReserveBytes(static_cast<size_t>(std::max(nFrameSize, 1)));
   while (bGrabRunning[p]) {
     camsdk::Image raw;
     const int got = RetrieveFrame(p, raw, "DoGrabLoopFour", false);

@@ -1,5 +1,7 @@
 #include "decision/violation_vehicle.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -313,6 +315,9 @@ int CViolationVehicle::RunQueueThread(int camera, platform::StopToken& token) {
       if (decided && platform::CurrentClock().NowMs() - last_decided_ms >= kReleaseAfterIdleMs) {
         if (m_pRecognizer) m_pRecognizer->ReleaseWorkMemory();
         ReleaseDecisionBuffers(camera);
+        // The reads' temporaries leave free pages in the malloc arenas of this thread
+        // (about 1 MB each): they go back to the system too.
+        ::malloc_trim(0);
         decided = false;
       }
       PostMain(WM_DECISION_QUEUE_411, 451, 0);

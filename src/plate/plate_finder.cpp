@@ -76,8 +76,6 @@ CPlateFinder::CPlateFinder(int max_width, int max_height, bool pictures_now)
   m_groupWidth.resize(kFinderLevels);
   m_hypA.resize(kPlateKindCount);
   m_hypB.resize(kPlateKindCount);
-  for (auto& list : m_hypA) list.fill(PLATEHYPOINFO{});
-  for (auto& list : m_hypB) list.fill(PLATEHYPOINFO{});
   m_seeds.resize(kFinderLevels);
 
   m_rowCounts.assign(static_cast<size_t>(h), 0);
@@ -207,7 +205,7 @@ void CPlateFinder::FindPlateCandidates(int width, int height, Rows rows, PLATECA
   SearchSixCharModel(width, height, 2, m_hypA[9].data(), &m_countA[9], kDark);
   SearchSevenCharModel(width, height, m_hypA[19].data(), &m_countA[19], kDark);
 
-  auto count_match = [&](std::vector<std::array<PLATEHYPOINFO, kMaxHypotheses>>& lists, const int32_t* counts) {
+  auto count_match = [&](ZeroedVector<std::array<PLATEHYPOINFO, kMaxHypotheses>>& lists, const int32_t* counts) {
     for (int k = 0; k < kPlateKindCount; ++k) {
       const int n = BoxCountOfKind(k);
       if (n == 0) {

@@ -23,6 +23,7 @@
 #include "plate/plate_cand.h"
 #include "plate/plate_params.h"
 #include "plate/plate_types.h"
+#include "services/matrix.h"
 #include "plate/region_label.h"
 
 namespace plate {
@@ -246,28 +247,28 @@ class CPlateFinder {
   std::unique_ptr<CRegionLabel> m_labeller;       // minimum size 26 (blobs)
   std::unique_ptr<CRegionLabel> m_strokeLabeller; // minimum size 0 (strokes, refinding)
   std::unique_ptr<CRunLabel> m_runLabeller;       // the blobs, from the level's runs
-  std::vector<PixelRun> m_runs;                   // runs of the cleaned level, row by row
+  ZeroedVector<PixelRun> m_runs;                  // runs of the cleaned level, row by row
   std::vector<int32_t> m_runRows;                 // first run of each row, and the end
   std::vector<uint64_t> m_noiseBits;              // CleanBlobRuns: column mask, cleaned rows
   std::unique_ptr<CharBoxStage> m_boxStage;
   std::unique_ptr<CharBoxStage> m_boxStage2;
 
   // Blobs per level of the set of the current pass.
-  std::vector<std::array<PixelRect, kMaxBlobs>> m_blobs;
+  ZeroedVector<std::array<PixelRect, kMaxBlobs>> m_blobs;
   int32_t m_blobCount[kFinderLevels] = {};
-  std::vector<std::array<PixelRect, kMaxKeptBlobs>> m_kept;
+  ZeroedVector<std::array<PixelRect, kMaxKeptBlobs>> m_kept;
   int32_t m_keptCount[kFinderLevels] = {};
-  std::vector<std::array<int32_t, kMaxKeptBlobs>> m_groupWidth;
+  ZeroedVector<std::array<int32_t, kMaxKeptBlobs>> m_groupWidth;
 
-  std::vector<std::array<PLATEHYPOINFO, kMaxHypotheses>> m_hypA;
+  ZeroedVector<std::array<PLATEHYPOINFO, kMaxHypotheses>> m_hypA;
   int32_t m_countA[kPlateKindCount] = {};
-  std::vector<std::array<PLATEHYPOINFO, kMaxHypotheses>> m_hypB;
+  ZeroedVector<std::array<PLATEHYPOINFO, kMaxHypotheses>> m_hypB;
   int32_t m_countB[kPlateKindCount] = {};
 
   PLATEMATCHINFO m_match[kPlateKindCount][kMaxMatches] = {};
   int32_t m_matchCount[kPlateKindCount] = {};
 
-  std::vector<std::array<FinderSeed, kMaxSeeds>> m_seeds;
+  ZeroedVector<std::array<FinderSeed, kMaxSeeds>> m_seeds;
   int32_t m_seedCount[kFinderLevels] = {};
 
   // Per-row work of CleanBlobImage, and the column sums of the upper-band scan.

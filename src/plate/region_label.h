@@ -9,6 +9,7 @@
 
 #include "plate/image_helpers.h"
 #include "plate/plate_types.h"
+#include "services/matrix.h"
 
 namespace plate {
 
@@ -97,8 +98,8 @@ class CRunLabel {
     int32_t y0;
     int32_t y1;
   };
-  std::vector<int32_t> m_parent;  // -1: run outside the labelled area
-  std::vector<RunStats> m_stats;
+  ZeroedVector<int32_t> m_parent;  // -1: run outside the labelled area
+  ZeroedVector<RunStats> m_stats;
   std::vector<CRegionLabel::Region> m_kept;
   int m_keptCount = 0;
 };

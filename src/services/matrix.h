@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 // A zeroed byte block whose pages the system supplies on their first write: a large
 // picture or queue buffer costs resident memory only for the part that is used. Null when
@@ -16,6 +20,40 @@ struct ZeroedBytesFree {
   void operator()(unsigned char* block) const noexcept { FreeZeroedBytes(block); }
 };
 using ZeroedBytes = std::unique_ptr<unsigned char[], ZeroedBytesFree>;
+// An allocator of zeroed blocks for std::vector of plain element types whose zero bytes
+// are their value-initialised state (integers, floats, structs and arrays of them): a
+// vector sized with resize(n) or vector(n) leaves its elements as the zeroed pages hold
+// them instead of writing them, so a large list costs memory only for the part a use
+// fills. Only for vectors that never shrink (a shrunk vector grown again would keep its
+// old elements where std::allocator value-initialises them).
+template <typename T>
+struct ZeroedPagesAllocator {
+  using value_type = T;
+  ZeroedPagesAllocator() = default;
+  template <typename U>
+  ZeroedPagesAllocator(const ZeroedPagesAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    unsigned char* block = AllocZeroedBytes(n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return reinterpret_cast<T*>(block);
+  }
+  void deallocate(T* p, size_t) noexcept { FreeZeroedBytes(reinterpret_cast<unsigned char*>(p)); }
+  // Value-initialisation: the zeroed block already holds it.
+  template <typename U>
+  void construct(U* p) noexcept {
+    static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+    (void)p;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ZeroedPagesAllocator<U>&) const noexcept { return true; }
+};
+template <typename T>
+using ZeroedVector = std::vector<T, ZeroedPagesAllocator<T>>;
+
 // Sets a whole block of AllocZeroedBytes back to zero. A block mapped on its own also
 // gives its pages back to the system (they come again, zeroed, on the next write), so a
 // buffer that is emptied after each use holds memory only while it holds something.

@@ -4,7 +4,7 @@
 // reports the run's figures once.
 //
 //   bench_station_load [--seconds 60] [--rate 10] [--idle-seconds 10] [--speeder-every 5]
-//                      [--root DIR] [--station loop] [--program PATH] [--full-disk]
+//                      [--tail-seconds 10] [--root DIR] [--station loop] [--program PATH] [--full-disk]
 //                      [--plate-pool 70]
 //
 // --plate-pool N: the cameras draw each vehicle with its plate from a pool of N vehicles
@@ -22,8 +22,9 @@
 // with a logged reason (system-log lines that refuse, drop or find a queue full); vehicles
 // lost without a reason (expected - written - refused); latency from each speeder's DTU
 // exit frame to its evidence file appearing in d/enforce_img or d/not_plate (median, 99th percentile,
-// maximum); station CPU per vehicle above idle; resident memory (last and peak); idle CPU
-// with no traffic; with a plate pool, the plates read and exact among the files matched to
+// maximum); station CPU per vehicle above idle; resident memory (at the end of the load,
+// peak, and after --tail-seconds without vehicles); idle CPU with no traffic, before the
+// load and in the tail after it; with a plate pool, the plates read and exact among the files matched to
 // a speeder (by lane, speed and exit time), and the files whose read plate is another
 // vehicle's of the load (a wrong picture; must be 0); camera frames dropped because they
 // fit no waiting vehicle; the machine's load average before and after the load.
@@ -147,7 +148,7 @@ std::string ShownPlate(const sim::TrafficVehicle& v) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines as they come (the run takes minutes)
-  int seconds = 60, rate = 10, idle_seconds = 10, speeder_every = 5, plate_pool = 70;
+  int seconds = 60, rate = 10, idle_seconds = 10, speeder_every = 5, plate_pool = 70, tail_seconds = 10;
   bool full_disk = false;
   std::string root = std::filesystem::absolute("bench-station-root").string();
   std::string station = "loop";
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
     if (a == "--seconds") seconds = std::atoi(v.c_str());
     else if (a == "--rate") rate = std::atoi(v.c_str());
     else if (a == "--idle-seconds") idle_seconds = std::atoi(v.c_str());
+    else if (a == "--tail-seconds") tail_seconds = std::max(0, std::atoi(v.c_str()));
     else if (a == "--speeder-every") speeder_every = std::atoi(v.c_str());
     else if (a == "--root") root = std::filesystem::absolute(v).string();
     else if (a == "--station") station = v;
@@ -178,7 +180,8 @@ int main(int argc, char** argv) {
   }
   if (args.size() % 2 != 0) {
     std::fprintf(stderr, "usage: bench_station_load [--seconds N] [--rate N] [--idle-seconds N] [--speeder-every N] "
-                         "[--root DIR] [--station loop] [--program PATH] [--full-disk] [--plate-pool N]\n");
+                         "[--tail-seconds N] [--root DIR] [--station loop] [--program PATH] [--full-disk] "
+                         "[--plate-pool N]\n");
     return 2;
   }
   setenv("TARVELO_ROOT", root.c_str(), 1);
@@ -287,6 +290,14 @@ int main(int argc, char** argv) {
   const size_t refused = CountRefusals(log_at_end) - log_before;
   const size_t frames_dropped = CountRefusals(log_at_end, true) - frames_before;
   const std::string load_average_after = LoadAverage();
+  // The idle tail: the station without vehicles, as between two rush hours; its decision
+  // threads give their work memory back after 2 s without a vehicle.
+  const auto tail_a = st.Figures();
+  const int64_t tail_t = e2e::StationProcess::NowMs();
+  std::this_thread::sleep_for(std::chrono::seconds(tail_seconds));
+  const auto tail_b = st.Figures();
+  const double tail_wall = (e2e::StationProcess::NowMs() - tail_t) / 1000.0;
+  const e2e::ProcessFigures memory = st.MemoryFigures();
 
   // Each file (in the order they appeared) to its vehicle: the latest speeder of that speed,
   // not yet matched, whose exit came before it. (The earliest would let a speeder that got
@@ -372,13 +383,15 @@ int main(int argc, char** argv) {
   std::printf("latency exit frame -> file:    median %.0f ms, p99 %.0f ms, max %.0f ms\n", Percentile(latency, 0.5),
               Percentile(latency, 0.99), latency.empty() ? 0.0 : static_cast<double>(*std::max_element(latency.begin(), latency.end())));
   std::printf("CPU per vehicle (above idle):  %.2f ms\n", sent ? cpu * 1000.0 / static_cast<double>(sent) : 0.0);
-  std::printf("resident memory:               %ld kB at the end, %ld kB peak sampled, %ld kB high-water mark\n",
+  std::printf("resident memory:               %ld kB at the end of the load, %ld kB peak sampled, %ld kB high-water "
+              "mark\n",
               load_b.rss_kb, peak_rss, load_b.peak_rss_kb);
-  const e2e::ProcessFigures memory = st.MemoryFigures();
-  std::printf("  at the end by kind:           %ld kB anonymous, %ld kB file pages, %ld kB shared memory; "
-              "proportional set size %ld kB\n",
-              memory.anon_kb, memory.file_kb, memory.shmem_kb, memory.pss_kb);
-  std::printf("idle CPU:                      %.2f %% of a core\n", idle_share * 100.0);
+  std::printf("  %d s after the load:          %ld kB (%ld kB anonymous, %ld kB file pages, %ld kB shared memory; "
+              "proportional set size %ld kB)\n",
+              tail_seconds, tail_b.rss_kb, memory.anon_kb, memory.file_kb, memory.shmem_kb, memory.pss_kb);
+  std::printf("idle CPU:                      %.2f %% of a core before the load, %.2f %% in the %d s after it\n",
+              idle_share * 100.0,
+              tail_wall > 0 ? (tail_b.cpu_seconds - tail_a.cpu_seconds) / tail_wall * 100.0 : 0.0, tail_seconds);
   std::printf("files not matched to a vehicle: %zu\n", unmatched);
   std::printf("machine load average:          %s before the load, %s after it\n", load_average_before.c_str(),
               load_average_after.c_str());

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +96,41 @@ TEST(Matrix, ReleasedZeroedBlocksReadZeroAndTakeWritesAgain) {
     EXPECT_EQ(block[bytes - 1], 5) << bytes;
   }
   ReleaseZeroedBytes(nullptr, 10);
+}
+
+// A vector on zeroed pages: sized without writing (its elements read as value-initialised,
+// its pages come only where written), grown with its elements kept and the new ones zero.
+TEST(Matrix, AZeroedVectorReadsValueInitialisedAndTakesPagesOnlyWhereWritten) {
+  struct Item {
+    int32_t a = 0;
+    float b = 0.0f;
+  };
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  auto resident_pages = [&](const void* p, size_t bytes) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(p) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) / page * page;
+    std::vector<unsigned char> in((end - first) / page);
+    if (::mincore(reinterpret_cast<void*>(first), end - first, in.data()) != 0) return size_t{0};
+    size_t n = 0;
+    for (unsigned char c : in) n += c & 1;
+    return n;
+  };
+  const size_t n = size_t{1} << 20;  // 8 MB
+  ZeroedVector<Item> v(n);
+  EXPECT_LE(resident_pages(v.data(), n * sizeof(Item)), 2u);
+  v[5].a = 7;
+  v[n - 1].b = 2.5f;
+  EXPECT_LE(resident_pages(v.data(), n * sizeof(Item)), 4u);
+  size_t nonzero = 0;
+  for (const Item& item : v) nonzero += item.a != 0 || item.b != 0.0f;
+  EXPECT_EQ(nonzero, 2u);
+  v.resize(n + 1000);
+  EXPECT_EQ(v[5].a, 7);
+  EXPECT_EQ(v[n - 1].b, 2.5f);
+  EXPECT_EQ(v[n + 500].a, 0);
+  EXPECT_EQ(v[n + 999].b, 0.0f);
+  ZeroedVector<int32_t> filled(1000, 3);  // a value given is written as std::vector writes it
+  EXPECT_EQ(std::count(filled.begin(), filled.end(), 3), 1000);
 }
 
 TEST(MatrixDeathTest, FailedAllocationEndsTheProcessWithAnError) {
