@@ -364,6 +364,8 @@ void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_e
       SendMain(sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
       if (kCameraOfLane[v.lane]) sim::SendCameraPulse(options_.root, kCameraOfLane[v.lane], 0, v.number, pulse);
       sim::SendBoardVehicle(options_.root, v);  // the tracking camera of a red-light station
+      std::lock_guard<std::mutex> lock(mutex_);
+      entry_times_[v.number] = pulse;
     };
     // A site with a signal head: the main DTU reports each lamp change.
     events.on_lamp = [&](uint8_t lamp) {
@@ -441,6 +443,11 @@ void StationProcess::StopTraffic() {
 std::map<int, int64_t> StationProcess::ExitTimes() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return exit_times_;
+}
+
+std::map<int, int64_t> StationProcess::EntryTimes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entry_times_;
 }
 
 bool ReadEvidenceHead(const std::string& path, EvidenceFile* out) {
