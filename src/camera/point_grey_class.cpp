@@ -617,9 +617,26 @@ bool CPointGreyClass::LoopFrameArrived(int camera, BYTE* pixels, uint64_t expose
     return true;
   }
   if (nLoopOwedFrames[camera] > 0) {
-    --nLoopOwedFrames[camera];
-    DropOrderFrame(camera, exposed_ms, "is the frame of a vehicle that stopped waiting without it");
-    return false;
+    // A vehicle that stopped waiting came in at the previous entry at the latest, and a
+    // camera exposes before its entry frame comes in: a frame exposed later is none of
+    // theirs (their frames were lost where no counter told) and is judged as the current one's.
+    const uint64_t previous = nLoopPrevTriggerMs[camera], current = nLoopTriggerMs[camera];
+    uint64_t slack = kLoopFrameAfterEntryMs;
+    if (previous != 0 && previous < current) slack = std::min(slack, (current - previous) / 2);
+    if (previous != 0 && exposed_ms > previous + slack) {
+      std::snprintf(text, sizeof(text),
+                    "[MainCam_Loop] >> nCamNo[%d] frame exposed %+lld ms from the entry of trigger [%d]: %d frames of "
+                    "vehicles that stopped waiting without them did not come",
+                    camera, static_cast<long long>(exposed_ms) - static_cast<long long>(current), nImageTriggerIndex[camera],
+                    nLoopOwedFrames[camera]);
+      DebugTraceF("%s", text);
+      WriteSystemLog(text);
+      nLoopOwedFrames[camera] = 0;
+    } else {
+      --nLoopOwedFrames[camera];
+      DropOrderFrame(camera, exposed_ms, "is the frame of a vehicle that stopped waiting without it");
+      return false;
+    }
   }
   const bool waits = FrameWanted(camera);
   if (!bLoopEntryServed[camera]) {

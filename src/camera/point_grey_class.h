@@ -250,7 +250,7 @@ class CPointGreyClass : public CCreateMMF {
   // that stopped waiting without theirs, whether the current entry's frame came (or was
   // claimed, or is known lost), the camera's last frame counter, and how many entries in
   // a row found the frame the order gave them exposed before the previous entry came in.
-  static constexpr int kLoopOrderLimit = 8;
+  static constexpr int kLoopOrderLimit = 1000;  // counts, not frames kept: only against overflow
   static constexpr int kLoopEarlyStreakLimit = 3;
   int nLoopEarlyFrames[4] = {};
   int nLoopOwedFrames[4] = {};

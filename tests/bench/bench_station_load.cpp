@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -134,6 +135,16 @@ bool WriteTrafficScript(const std::string& path, const sim::TrafficScript& scrip
     std::fprintf(f, "vehicle %lld %d %d %s %llu\n", static_cast<long long>(v.at_ms), v.lane, v.speed,
                  v.truck ? "truck" : "car", static_cast<unsigned long long>(v.plate_seed));
   return std::fclose(f) == 0;
+}
+
+// Wall-clock ms as the station writes a head's time: yyyymmddhhmmss, local time.
+std::string LocalSecond(int64_t wall_ms) {
+  const std::time_t t = static_cast<std::time_t>(wall_ms / 1000);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[16] = {};
+  std::strftime(text, sizeof(text), "%Y%m%d%H%M%S", &tm);
+  return text;
 }
 
 // The plate text a file head shows for a vehicle: a nationwide plate's "전국" is blank there.
@@ -293,6 +304,7 @@ int main(int argc, char** argv) {
   // not yet matched, whose exit came before it. (The earliest would let a speeder that got
   // no file take the next one's file, and every later file of that speed would shift.)
   const auto exits = st.ExitTimes();
+  const auto entry_walls = st.EntryWallTimes();
   auto files = st.EvidenceFiles();
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.seen_ms < b.seen_ms; });
   std::map<int, bool> taken;
@@ -314,6 +326,12 @@ int main(int argc, char** argv) {
       const auto* v = by_number[number];
       if (taken.count(number) || v->speed != f.speed || v->lane != f.lane || at > f.seen_ms ||
           !sim::IsSpeeder(*v, {70, 60}))
+        continue;
+      // The head's time is when the station read the vehicle's entry, never before its
+      // pulse: a later vehicle of the same speed cannot own a file from an earlier second
+      // (a file more than one same-speed vehicle late would otherwise go to the next one).
+      if (auto w = entry_walls.find(number); w != entry_walls.end() && f.date_time.size() == 14 &&
+                                             LocalSecond(w->second) > f.date_time)
         continue;
       best = number;  // exits are in vehicle order: the last one that fits stays
     }

@@ -741,13 +741,24 @@ TEST(CameraDriver, LoopFramesGoToTheirOwnVehicleOrToNoneWhenEntriesAreReadLate) 
   EXPECT_FALSE(frame(22, t0 + 1790));
   entry(22, t0 + 1830);
   EXPECT_EQ(s.bRadarImageRecv[0], 3);
-  EXPECT_FALSE(frame(23, t0 + 1840));
-  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20, 21}));
+  EXPECT_FALSE(frame(23, t0 + 1900));
+  entry(23, t0 + 1910);
+  done();
+  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20, 21, 23}));
+
+  // Vehicle 24's frame never comes (no counter tells it lost): vehicle 25's frame, exposed
+  // after 24's entry came in, cannot be 24's and pairs with 25.
+  entry(24, t0 + 2200);
+  entry(25, t0 + 2400);
+  EXPECT_TRUE(frame(25, t0 + 2400));
+  done();
+  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20, 21, 23, 25}));
 
   const std::string log = st.SystemLog();
   EXPECT_EQ(Occurrences(log, "camera frame dropped"), 4u) << log;
   EXPECT_EQ(Occurrences(log, "the vehicle gets no frame"), 1u) << log;
   EXPECT_EQ(Occurrences(log, "1 frames lost in the camera before frame"), 1u) << log;
+  EXPECT_EQ(Occurrences(log, "1 frames of vehicles that stopped waiting without them did not come"), 1u) << log;
 }
 
 // A frame that comes while no vehicle waits (its entry frame not yet read) is held for the
