@@ -676,14 +676,17 @@ bool CPointGreyClass::LoopFrameArrived(int camera, BYTE* pixels, uint64_t expose
   }
   if (waits) {
     // The current vehicle has its first frame: a two-image vehicle's second, as before.
-    if (!LoopFrameFitsVehicle(camera, exposed_ms)) {
+    if (LoopFrameFitsVehicle(camera, exposed_ms)) {
+      StoreShared(s.bDtuImageRecv[camera], 2);
+      StoreShared(s.bRadarImageRecv[camera], 2);
+      CaptureImagePocess1_Loop(static_cast<BYTE>(camera), pixels);
+      return true;
+    }
+    if (exposed_ms <= std::max(nLoopTriggerMs[camera], nLoopLastEventMs[camera])) {
       DropLoopFrame(camera, exposed_ms);
       return false;
     }
-    StoreShared(s.bDtuImageRecv[camera], 2);
-    StoreShared(s.bRadarImageRecv[camera], 2);
-    CaptureImagePocess1_Loop(static_cast<BYTE>(camera), pixels);
-    return true;
+    // Exposed after the vehicle's last frame came in and too late for it: the next entry's.
   }
   // No vehicle waits: the next entry's frame, held for it; a second one is not kept (its
   // entry will find it gone rather than wait for a later vehicle's).

@@ -632,12 +632,14 @@ TEST(CameraDriver, ALateLoopFrameIsNotTakenForTheNextVehicle) {
   EXPECT_EQ(st.capture->Frames()[0].camera, 0);
   EXPECT_EQ(s.bRadarImageRecv[0], 2);
 
-  // The next pulse's frame before its entry frame came in is not vehicle 14's either.
-  s.bRadarImageRecv[0] = 1;  // as if vehicle 14's frame had not come
+  // The next pulse's frame before its entry frame came in is not vehicle 14's either (as
+  // if it still waited for a second frame): it is held for the next entry.
+  s.bRadarImageRecv[0] = 1;
   held.clock.Advance(200);
   deliver(*cam0, t0 + 400, 3);
   EXPECT_EQ(st.capture->Count(), 1u);
-  EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 1u);
+  EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 0u);
+  EXPECT_EQ(d.nEarlyLoopFrameMs[0], t0 + 400);
 
   // Camera 1 waits for a vehicle; camera 0's frame, which camera 0 does not want, is
   // not camera 1's picture.
@@ -650,7 +652,7 @@ TEST(CameraDriver, ALateLoopFrameIsNotTakenForTheNextVehicle) {
   deliver(*cam1, t0 + 400, 1);
   ASSERT_TRUE(st.capture->WaitForCount(2));
   EXPECT_EQ(st.capture->Frames()[1].camera, 1);
-  EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 1u);
+  EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 0u);
 }
 
 // Under load the trigger loops read entry frames late, after the camera's frames of later
