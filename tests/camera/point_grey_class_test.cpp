@@ -573,9 +573,9 @@ TEST(CameraDriver, ALoopFrameFitsTheVehicleWhoseEntryCameInJustAfterItsExposure)
   }
 }
 
-// Under load a vehicle's frame can come after the next vehicle's entry frame: its time of
-// exposure keeps it from being filed as the next vehicle's picture (one log line), and
-// frames in order still pair. Another camera's frame is never offered to a camera that
+// Under load a vehicle's frame can come after the next vehicle's entry frame: it is still
+// that vehicle's (one log line), never filed as the next vehicle's picture, and frames in
+// order still pair. Another camera's frame is never offered to a camera that
 // has a grab loop of its own.
 TEST(CameraDriver, ALateLoopFrameIsNotTakenForTheNextVehicle) {
   HeldClock held;
