@@ -492,6 +492,16 @@ void CPointGreyClass::NoteLoopEntry(int camera, uint64_t received_ms) {
   nLoopPrevTriggerMs[camera] = nLoopTriggerMs[camera];
   nLoopTriggerMs[camera] = received_ms;
   nLoopLastEventMs[camera] = 0;
+  // A camera quiet for a while (no frame exposed, no entry) has nothing on its way: the
+  // order starts afresh (a count that went wrong, say a pulse without an entry frame,
+  // refuses vehicles until then rather than pair them wrongly).
+  if (nLoopLastActivityMs[camera] != 0 && received_ms > nLoopLastActivityMs[camera] + kLoopQuietResetMs) {
+    nLoopEarlyFrames[camera] = 0;
+    nLoopOwedFrames[camera] = 0;
+    nEarlyLoopFrameMs[camera] = 0;
+    bLoopEntryServed[camera] = true;
+  }
+  nLoopLastActivityMs[camera] = std::max(nLoopLastActivityMs[camera], received_ms);
   // The last vehicle's frame did not come: when it does, it is that vehicle's.
   if (!bLoopEntryServed[camera]) nLoopOwedFrames[camera] = std::min(nLoopOwedFrames[camera] + 1, kLoopOrderLimit);
   bLoopEntryServed[camera] = false;
@@ -506,6 +516,7 @@ void CPointGreyClass::HoldEarlyLoopFrame(int camera, const BYTE* pixels, uint64_
   if (pEarlyLoopFrame[camera] == nullptr) return;
   std::memcpy(pEarlyLoopFrame[camera], pixels, static_cast<size_t>(nFrameSize));
   nEarlyLoopFrameMs[camera] = exposed_ms;
+  nLoopLastActivityMs[camera] = std::max(nLoopLastActivityMs[camera], exposed_ms);
 }
 
 bool CPointGreyClass::TakeEarlyLoopFrame(int camera) {
@@ -539,10 +550,8 @@ bool CPointGreyClass::TakeEarlyLoopFrame(int camera) {
     DebugTraceF("%s", text);
     WriteSystemLog(text);
     StopLoopWait(camera);
-    NoteEarlyMisfit(camera);
     return false;
   }
-  nLoopEarlyStreak[camera] = 0;
   CLocalInfoSet& s = *m_pEnforceSet;
   StoreShared(s.bDtuImageRecv[camera], 2);
   StoreShared(s.bRadarImageRecv[camera], 2);
@@ -569,13 +578,6 @@ void CPointGreyClass::DropOrderFrame(int camera, uint64_t exposed_ms, const char
   WriteSystemLog(text);
 }
 
-void CPointGreyClass::NoteEarlyMisfit(int camera) {
-  if (++nLoopEarlyStreak[camera] < kLoopEarlyStreakLimit) return;
-  // Entry after entry found the frame before its own: one frame came without an entry.
-  nLoopEarlyStreak[camera] = 0;
-  bLoopEntryServed[camera] = false;
-}
-
 void CPointGreyClass::CountLostLoopFrame(int camera) {
   if (nLoopOwedFrames[camera] > 0) {
     --nLoopOwedFrames[camera];
@@ -591,6 +593,7 @@ bool CPointGreyClass::LoopFrameArrived(int camera, BYTE* pixels, uint64_t expose
   if (camera < 0 || camera >= 4) return false;
   CLocalInfoSet& s = *m_pEnforceSet;
   char text[224];
+  nLoopLastActivityMs[camera] = std::max(nLoopLastActivityMs[camera], exposed_ms);
   if (counter != 0) {
     const uint64_t last = nLoopFrameCounter[camera];
     nLoopFrameCounter[camera] = counter;
@@ -648,7 +651,6 @@ bool CPointGreyClass::LoopFrameArrived(int camera, BYTE* pixels, uint64_t expose
     const CLocalMemorySet* lm = s.m_pLocalMemorySet;
     const int tolerance = lm != nullptr ? lm->DTU_IMAGE_MATCHING_TIME : 900;
     if (LoopFrameFitsVehicle(camera, exposed_ms)) {
-      nLoopEarlyStreak[camera] = 0;
       StoreShared(s.bDtuImageRecv[camera], 2);
       StoreShared(s.bRadarImageRecv[camera], 2);
       DebugTraceF("CaptureImagePocess1 !!! bDtuImageRecv[%d][%d]", camera, LoadShared(s.bDtuImageRecv[camera]));
@@ -671,7 +673,6 @@ bool CPointGreyClass::LoopFrameArrived(int camera, BYTE* pixels, uint64_t expose
       return false;
     }
     DropOrderFrame(camera, exposed_ms, "is by the order the waiting vehicle's but not surely by its time");
-    NoteEarlyMisfit(camera);
     return false;
   }
   if (waits) {

@@ -248,15 +248,15 @@ class CPointGreyClass : public CCreateMMF {
   // vehicle frames that came while no vehicle waited and no entry claimed yet (the held
   // frame, when there is one, is the oldest of them), frames still to come of vehicles
   // that stopped waiting without theirs, whether the current entry's frame came (or was
-  // claimed, or is known lost), the camera's last frame counter, and how many entries in
-  // a row found the frame the order gave them exposed before the previous entry came in.
+  // claimed, or is known lost), the camera's last frame counter, and the latest exposure
+  // or entry time seen (after kLoopQuietResetMs without either, the counts start afresh).
   static constexpr int kLoopOrderLimit = 1000;  // counts, not frames kept: only against overflow
-  static constexpr int kLoopEarlyStreakLimit = 3;
+  static constexpr uint64_t kLoopQuietResetMs = 2000;
   int nLoopEarlyFrames[4] = {};
   int nLoopOwedFrames[4] = {};
   bool bLoopEntryServed[4] = {true, true, true, true};
   uint64_t nLoopFrameCounter[4] = {};
-  int nLoopEarlyStreak[4] = {};
+  uint64_t nLoopLastActivityMs[4] = {};
   TIMEB32 TriggerImageTime[4] = {};
   int nShutterLevel[4] = {};
   int nGainValue[4] = {};
@@ -318,10 +318,6 @@ class CPointGreyClass : public CCreateMMF {
   void StopLoopWait(int camera);
   void DropOrderFrame(int camera, uint64_t exposed_ms, const char* reason);
   void CountLostLoopFrame(int camera);
-  // A claimed frame exposed before the previous entry came in: the vehicle is refused; after
-  // kLoopEarlyStreakLimit such entries in a row the order is taken to be one frame ahead
-  // (a pulse without an entry) and the current entry's own frame is still to come.
-  void NoteEarlyMisfit(int camera);
   bool CanServe(int camera) const;
   void SendWatchdogRestart();
   void WriteSystemLog(const char* text);

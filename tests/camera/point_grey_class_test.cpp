@@ -756,8 +756,22 @@ TEST(CameraDriver, LoopFramesGoToTheirOwnVehicleOrToNoneWhenEntriesAreReadLate) 
   done();
   EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20, 21, 23, 25}));
 
+  // A pulse without an entry frame (exposed just after vehicle 25's) puts the order one
+  // frame ahead: each entry then finds the frame before its own, too early for it, and is
+  // refused, never paired with it; after two quiet seconds the order starts afresh.
+  EXPECT_FALSE(frame(99, t0 + 2420));
+  entry(27, t0 + 2800);
+  EXPECT_FALSE(frame(27, t0 + 2790));
+  entry(28, t0 + 3000);
+  EXPECT_FALSE(frame(28, t0 + 2990));
+  EXPECT_EQ(s.bRadarImageRecv[0], 3);
+  entry(29, t0 + 5500);
+  EXPECT_EQ(s.bRadarImageRecv[0], 1);
+  EXPECT_TRUE(frame(29, t0 + 5490));
+  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20, 21, 23, 25, 29}));
+
   const std::string log = st.SystemLog();
-  EXPECT_EQ(Occurrences(log, "camera frame dropped"), 4u) << log;
+  EXPECT_EQ(Occurrences(log, "camera frame dropped"), 6u) << log;
   EXPECT_EQ(Occurrences(log, "the vehicle gets no frame"), 1u) << log;
   EXPECT_EQ(Occurrences(log, "1 frames lost in the camera before frame"), 1u) << log;
   EXPECT_EQ(Occurrences(log, "1 frames of vehicles that stopped waiting without them did not come"), 1u) << log;

@@ -255,11 +255,11 @@ TEST(TriggerLoops, LoopFormGivesAFrameThatCameBeforeItsEntryFrameToThatVehicle) 
   // entry frames read late): dropped, and vehicle 15 waits for no later frame, which
   // could be the next vehicle's; it is refused with a line at the next entry.
   hold(99, clock.NowMs() - 400);
-  clock.Advance(2000);
+  clock.Advance(200);
   d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(15, 50, 1).data());
   EXPECT_EQ(+t.FrameRecord(0, 5).bImageRecvFlag, 0u);
   EXPECT_EQ(t.Set().bRadarImageRecv[0], 3);
-  EXPECT_NE(t.station.SystemLog().find("frame held from 2400 ms before the entry of trigger [15] is not surely its: "
+  EXPECT_NE(t.station.SystemLog().find("frame held from 600 ms before the entry of trigger [15] is not surely its: "
                                        "camera frame dropped"),
             std::string::npos);
   d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(15, 50, 2).data());
