@@ -492,6 +492,19 @@ void CPointGreyClass::NoteLoopEntry(int camera, uint64_t received_ms) {
   nLoopPrevTriggerMs[camera] = nLoopTriggerMs[camera];
   nLoopTriggerMs[camera] = received_ms;
   nLoopLastEventMs[camera] = 0;
+  // A camera quiet for a while (no frame exposed, no entry) has nothing on its way: the
+  // order starts afresh (a count that went wrong, say a pulse without an entry frame,
+  // refuses vehicles until then rather than pair them wrongly).
+  if (nLoopLastActivityMs[camera] != 0 && received_ms > nLoopLastActivityMs[camera] + kLoopQuietResetMs) {
+    nLoopEarlyFrames[camera] = 0;
+    nLoopOwedFrames[camera] = 0;
+    nEarlyLoopFrameMs[camera] = 0;
+    bLoopEntryServed[camera] = true;
+  }
+  nLoopLastActivityMs[camera] = std::max(nLoopLastActivityMs[camera], received_ms);
+  // The last vehicle's frame did not come: when it does, it is that vehicle's.
+  if (!bLoopEntryServed[camera]) nLoopOwedFrames[camera] = std::min(nLoopOwedFrames[camera] + 1, kLoopOrderLimit);
+  bLoopEntryServed[camera] = false;
 }
 
 void CPointGreyClass::NoteLoopEvent(int camera, uint64_t received_ms) {
@@ -503,17 +516,40 @@ void CPointGreyClass::HoldEarlyLoopFrame(int camera, const BYTE* pixels, uint64_
   if (pEarlyLoopFrame[camera] == nullptr) return;
   std::memcpy(pEarlyLoopFrame[camera], pixels, static_cast<size_t>(nFrameSize));
   nEarlyLoopFrameMs[camera] = exposed_ms;
+  nLoopLastActivityMs[camera] = std::max(nLoopLastActivityMs[camera], exposed_ms);
 }
 
 bool CPointGreyClass::TakeEarlyLoopFrame(int camera) {
-  if (camera < 0 || camera >= 4 || nEarlyLoopFrameMs[camera] == 0) return false;
+  if (camera < 0 || camera >= 4) return false;
   const uint64_t exposed = nEarlyLoopFrameMs[camera];
+  // The entry's frame by the order is the oldest that came before it (the held one, if kept).
+  if (nLoopEarlyFrames[camera] == 0 && exposed == 0) return false;  // the vehicle waits for it
+  nLoopEarlyFrames[camera] = std::max(nLoopEarlyFrames[camera] - 1, 0);
   nEarlyLoopFrameMs[camera] = 0;
+  bLoopEntryServed[camera] = true;
+  char text[256];
+  if (exposed == 0) {
+    // Another frame was held when it came: it was dropped, and no later frame is this vehicle's.
+    std::snprintf(text, sizeof(text),
+                  "[MainCam_Loop] >> nCamNo[%d] frame of trigger [%d] came before its entry frame and was not kept: "
+                  "the vehicle gets no frame",
+                  camera, nImageTriggerIndex[camera]);
+    DebugTraceF("%s", text);
+    WriteSystemLog(text);
+    StopLoopWait(camera);
+    return false;
+  }
   const long long before = static_cast<long long>(nLoopTriggerMs[camera]) - static_cast<long long>(exposed);
   if (!FrameWanted(camera) || !LoopVehicleFrame(camera) || !LoopFrameFitsVehicle(camera, exposed)) {
-    DebugTraceF("[MainCam_Loop] >> nCamNo[%d] frame held from %lld ms before the entry of trigger [%d] is not its: "
-                "dropped",
-                camera, before, nImageTriggerIndex[camera]);
+    // Exposed before the previous entry came in: the previous vehicle's, or this one's with the
+    // entry frames read late; a later frame would be the next vehicle's. Not paired.
+    std::snprintf(text, sizeof(text),
+                  "[MainCam_Loop] >> nCamNo[%d] frame held from %lld ms before the entry of trigger [%d] is not surely "
+                  "its: camera frame dropped",
+                  camera, before, nImageTriggerIndex[camera]);
+    DebugTraceF("%s", text);
+    WriteSystemLog(text);
+    StopLoopWait(camera);
     return false;
   }
   CLocalInfoSet& s = *m_pEnforceSet;
@@ -523,6 +559,145 @@ bool CPointGreyClass::TakeEarlyLoopFrame(int camera) {
               camera, before, nImageTriggerIndex[camera]);
   CaptureImagePocess1_Loop(static_cast<BYTE>(camera), pEarlyLoopFrame[camera]);
   return true;
+}
+
+void CPointGreyClass::StopLoopWait(int camera) {
+  CLocalInfoSet& s = *m_pEnforceSet;
+  StoreShared(s.bDtuImageRecv[camera], 3);
+  StoreShared(s.bRadarImageRecv[camera], 3);
+}
+
+void CPointGreyClass::DropOrderFrame(int camera, uint64_t exposed_ms, const char* reason) {
+  const long long offset =
+      nLoopTriggerMs[camera] == 0 ? 0LL : static_cast<long long>(exposed_ms) - static_cast<long long>(nLoopTriggerMs[camera]);
+  char text[256];
+  std::snprintf(text, sizeof(text), "[MainCam_Loop] >> nCamNo[%d] frame exposed %+lld ms from the entry of trigger [%d] %s: "
+                "camera frame dropped",
+                camera, offset, nImageTriggerIndex[camera], reason);
+  DebugTraceF("%s", text);
+  WriteSystemLog(text);
+}
+
+void CPointGreyClass::CountLostLoopFrame(int camera) {
+  if (nLoopOwedFrames[camera] > 0) {
+    --nLoopOwedFrames[camera];
+  } else if (!bLoopEntryServed[camera]) {
+    bLoopEntryServed[camera] = true;  // the current vehicle's: it gets none
+    StopLoopWait(camera);
+  } else {
+    nLoopEarlyFrames[camera] = std::min(nLoopEarlyFrames[camera] + 1, kLoopOrderLimit);
+  }
+}
+
+bool CPointGreyClass::LoopFrameArrived(int camera, BYTE* pixels, uint64_t exposed_ms, uint64_t counter) {
+  if (camera < 0 || camera >= 4) return false;
+  CLocalInfoSet& s = *m_pEnforceSet;
+  char text[224];
+  nLoopLastActivityMs[camera] = std::max(nLoopLastActivityMs[camera], exposed_ms);
+  if (counter != 0) {
+    const uint64_t last = nLoopFrameCounter[camera];
+    nLoopFrameCounter[camera] = counter;
+    if (last != 0 && counter <= last) {
+      // The camera counts afresh (restarted): what came before is no vehicle's any more.
+      nLoopEarlyFrames[camera] = 0;
+      nLoopOwedFrames[camera] = 0;
+      nEarlyLoopFrameMs[camera] = 0;
+    } else if (last != 0 && counter > last + 1) {
+      const uint64_t lost = counter - last - 1;
+      std::snprintf(text, sizeof(text), "[MainCam_Loop] >> nCamNo[%d] %llu frames lost in the camera before frame %llu",
+                    camera, static_cast<unsigned long long>(lost), static_cast<unsigned long long>(counter));
+      DebugTraceF("%s", text);
+      WriteSystemLog(text);
+      for (uint64_t k = 0; k < std::min<uint64_t>(lost, kLoopOrderLimit); ++k) CountLostLoopFrame(camera);
+    }
+  }
+  if (!LoopVehicleFrame(camera)) {
+    // Continuous and background frames belong to no vehicle: taken as before.
+    if (!FrameWanted(camera)) return false;
+    StoreShared(s.bDtuImageRecv[camera], 2);
+    StoreShared(s.bRadarImageRecv[camera], 2);
+    CaptureImagePocess1_Loop(static_cast<BYTE>(camera), pixels);
+    return true;
+  }
+  if (nLoopOwedFrames[camera] > 0) {
+    // A vehicle that stopped waiting came in at the previous entry at the latest, and a
+    // camera exposes before its entry frame comes in: a frame exposed later is none of
+    // theirs (their frames were lost where no counter told) and is judged as the current one's.
+    const uint64_t previous = nLoopPrevTriggerMs[camera], current = nLoopTriggerMs[camera];
+    uint64_t slack = kLoopFrameAfterEntryMs;
+    if (previous != 0 && previous < current) slack = std::min(slack, (current - previous) / 2);
+    if (previous != 0 && exposed_ms > previous + slack) {
+      std::snprintf(text, sizeof(text),
+                    "[MainCam_Loop] >> nCamNo[%d] frame exposed %+lld ms from the entry of trigger [%d]: %d frames of "
+                    "vehicles that stopped waiting without them did not come",
+                    camera, static_cast<long long>(exposed_ms) - static_cast<long long>(current), nImageTriggerIndex[camera],
+                    nLoopOwedFrames[camera]);
+      DebugTraceF("%s", text);
+      WriteSystemLog(text);
+      nLoopOwedFrames[camera] = 0;
+    } else {
+      --nLoopOwedFrames[camera];
+      DropOrderFrame(camera, exposed_ms, "is the frame of a vehicle that stopped waiting without it");
+      return false;
+    }
+  }
+  const bool waits = FrameWanted(camera);
+  if (!bLoopEntryServed[camera]) {
+    bLoopEntryServed[camera] = true;
+    if (!waits) {
+      DropOrderFrame(camera, exposed_ms, "is the frame of a vehicle that no longer waits");
+      return false;
+    }
+    const CLocalMemorySet* lm = s.m_pLocalMemorySet;
+    const int tolerance = lm != nullptr ? lm->DTU_IMAGE_MATCHING_TIME : 900;
+    if (LoopFrameFitsVehicle(camera, exposed_ms)) {
+      StoreShared(s.bDtuImageRecv[camera], 2);
+      StoreShared(s.bRadarImageRecv[camera], 2);
+      DebugTraceF("CaptureImagePocess1 !!! bDtuImageRecv[%d][%d]", camera, LoadShared(s.bDtuImageRecv[camera]));
+      CaptureImagePocess1_Loop(static_cast<BYTE>(camera), pixels);
+      return true;
+    }
+    StopLoopWait(camera);
+    if (ThreeCut_InOutInfo[camera] != 1 && exposed_ms != 0 &&
+        exposed_ms > nLoopTriggerMs[camera] + std::min<uint64_t>(kLoopFrameAfterEntryMs, static_cast<uint64_t>(std::max(tolerance, 0)))) {
+      // A later pulse's: the waiting vehicle's own frame was lost; this one is the next entry's.
+      std::snprintf(text, sizeof(text),
+                    "[MainCam_Loop] >> nCamNo[%d] frame exposed %+lld ms from the entry of trigger [%d] is a later "
+                    "vehicle's: the waiting vehicle's frame was lost, this one held for the next entry",
+                    camera, static_cast<long long>(exposed_ms) - static_cast<long long>(nLoopTriggerMs[camera]),
+                    nImageTriggerIndex[camera]);
+      DebugTraceF("%s", text);
+      WriteSystemLog(text);
+      nLoopEarlyFrames[camera] = 1;
+      HoldEarlyLoopFrame(camera, pixels, exposed_ms);
+      return false;
+    }
+    DropOrderFrame(camera, exposed_ms, "is by the order the waiting vehicle's but not surely by its time");
+    return false;
+  }
+  if (waits) {
+    // The current vehicle has its first frame: a two-image vehicle's second, as before.
+    if (LoopFrameFitsVehicle(camera, exposed_ms)) {
+      StoreShared(s.bDtuImageRecv[camera], 2);
+      StoreShared(s.bRadarImageRecv[camera], 2);
+      CaptureImagePocess1_Loop(static_cast<BYTE>(camera), pixels);
+      return true;
+    }
+    if (exposed_ms <= std::max(nLoopTriggerMs[camera], nLoopLastEventMs[camera])) {
+      DropLoopFrame(camera, exposed_ms);
+      return false;
+    }
+    // Exposed after the vehicle's last frame came in and too late for it: the next entry's.
+  }
+  // No vehicle waits: the next entry's frame, held for it; a second one is not kept (its
+  // entry will find it gone rather than wait for a later vehicle's).
+  if (++nLoopEarlyFrames[camera] == 1) {
+    HoldEarlyLoopFrame(camera, pixels, exposed_ms);
+  } else {
+    nLoopEarlyFrames[camera] = std::min(nLoopEarlyFrames[camera], kLoopOrderLimit);
+    DropOrderFrame(camera, exposed_ms, "came while an earlier frame waits for its entry frame");
+  }
+  return false;
 }
 
 void CPointGreyClass::DropLoopFrame(int camera, uint64_t exposed_ms) {
@@ -640,6 +815,12 @@ int CPointGreyClass::DoGrabLoopOne() {
       // is still taking a vehicle's entry frame finishes it before the frame is judged.
       // On a loop station the frame must also fit the waiting vehicle's entry in time.
       const uint64_t exposed = raw.GetTimeStamp();
+      if (detector == 1 && exposed != 0 && !(CanServe(1) && !HasOwnGrabLoop(1) && i != 1)) {
+        // A camera index of its own: its frames are paired by their order and times.
+        std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(i));
+        LoopFrameArrived(i, pixels, exposed, raw.GetFrameCounter());
+        continue;
+      }
       bool taken = false;
       int misfit = -1;  // the camera index whose vehicle the frame did not fit
       {
@@ -748,7 +929,9 @@ int CPointGreyClass::DoGrabLoopTwo() {
       // carries the speeds, as the first camera's do (the radar form would queue them with
       // the entry frame, which has none).
       std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(i));  // see DoGrabLoopOne
-      if (FrameWanted(i) && LoopVehicleFrame(i) && !LoopFrameFitsVehicle(i, raw.GetTimeStamp())) {
+      if (raw.GetTimeStamp() != 0) {
+        LoopFrameArrived(i, pixels, raw.GetTimeStamp(), raw.GetFrameCounter());
+      } else if (FrameWanted(i) && LoopVehicleFrame(i) && !LoopFrameFitsVehicle(i, raw.GetTimeStamp())) {
         DropLoopFrame(i, raw.GetTimeStamp());
       } else if (FrameWanted(i)) {
         StoreShared(s.bDtuImageRecv[i], 2);

@@ -215,6 +215,16 @@ class CPointGreyClass : public CCreateMMF {
   // under the camera's trigger lock; a held frame is offered once.
   void HoldEarlyLoopFrame(int camera, const BYTE* pixels, uint64_t exposed_ms);
   bool TakeEarlyLoopFrame(int camera);
+  // A camera's vehicle frames and its lane's entry frames come in the same order (one pulse
+  // a vehicle), so the n-th vehicle frame is the n-th entry's. Under load the two sides run
+  // apart (entries read late, frames held), and exposure times alone then fit a later
+  // vehicle's frame too: a frame goes to a vehicle only when the order and the times agree.
+  // A frame that cannot be surely paired is dropped with a line and its vehicle refused,
+  // never handed to another. The grab loop calls this for each frame of a camera index
+  // that the physical camera serves alone (under its trigger lock); true when the frame
+  // went to the capture process. `counter` is the camera's frame counter (0: not known):
+  // a gap is frames lost in the camera, each counted as a frame that came and was dropped.
+  bool LoopFrameArrived(int camera, BYTE* pixels, uint64_t exposed_ms, uint64_t counter);
 
   // --- State (see the file comment).
   CLocalInfoSet* m_pEnforceSet;
@@ -234,6 +244,19 @@ class CPointGreyClass : public CCreateMMF {
   // The frame held for the next entry (exposure time 0: none).
   BYTE* pEarlyLoopFrame[4] = {};
   uint64_t nEarlyLoopFrameMs[4] = {};
+  // The order of frames and entries (see LoopFrameArrived), under the trigger lock:
+  // vehicle frames that came while no vehicle waited and no entry claimed yet (the held
+  // frame, when there is one, is the oldest of them), frames still to come of vehicles
+  // that stopped waiting without theirs, whether the current entry's frame came (or was
+  // claimed, or is known lost), the camera's last frame counter, and the latest exposure
+  // or entry time seen (after kLoopQuietResetMs without either, the counts start afresh).
+  static constexpr int kLoopOrderLimit = 1000;  // counts, not frames kept: only against overflow
+  static constexpr uint64_t kLoopQuietResetMs = 2000;
+  int nLoopEarlyFrames[4] = {};
+  int nLoopOwedFrames[4] = {};
+  bool bLoopEntryServed[4] = {true, true, true, true};
+  uint64_t nLoopFrameCounter[4] = {};
+  uint64_t nLoopLastActivityMs[4] = {};
   TIMEB32 TriggerImageTime[4] = {};
   int nShutterLevel[4] = {};
   int nGainValue[4] = {};
@@ -289,6 +312,12 @@ class CPointGreyClass : public CCreateMMF {
   bool HasOwnGrabLoop(int camera) const;
   // Drops a frame that fits no waiting vehicle of a loop station, with a system-log line.
   void DropLoopFrame(int camera, uint64_t exposed_ms);
+  // The order's helpers (under the trigger lock): the waiting vehicle stops waiting (it is
+  // refused with its line at its exit or the next entry); a frame dropped by the order,
+  // with its reason; one vehicle frame of the order that came and was dropped (lost).
+  void StopLoopWait(int camera);
+  void DropOrderFrame(int camera, uint64_t exposed_ms, const char* reason);
+  void CountLostLoopFrame(int camera);
   bool CanServe(int camera) const;
   void SendWatchdogRestart();
   void WriteSystemLog(const char* text);

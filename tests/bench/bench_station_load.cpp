@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -67,7 +68,8 @@ size_t CountRefusals(const std::string& log, bool frames = false) {
     std::string line = log.substr(start, end - start);
     for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // A camera frame that fits no waiting vehicle is a frame, not a vehicle, dropped.
-    const bool frame = line.find("fits no waiting vehicle") != std::string::npos;
+    const bool frame = line.find("fits no waiting vehicle") != std::string::npos ||
+                       line.find("camera frame dropped") != std::string::npos;
     if (frames != frame) {
       start = end + 1;
       continue;
@@ -134,6 +136,16 @@ bool WriteTrafficScript(const std::string& path, const sim::TrafficScript& scrip
     std::fprintf(f, "vehicle %lld %d %d %s %llu\n", static_cast<long long>(v.at_ms), v.lane, v.speed,
                  v.truck ? "truck" : "car", static_cast<unsigned long long>(v.plate_seed));
   return std::fclose(f) == 0;
+}
+
+// Wall-clock ms as the station writes a head's time: yyyymmddhhmmss, local time.
+std::string LocalSecond(int64_t wall_ms) {
+  const std::time_t t = static_cast<std::time_t>(wall_ms / 1000);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[16] = {};
+  std::strftime(text, sizeof(text), "%Y%m%d%H%M%S", &tm);
+  return text;
 }
 
 // The plate text a file head shows for a vehicle: a nationwide plate's "전국" is blank there.
@@ -303,12 +315,19 @@ int main(int argc, char** argv) {
   // not yet matched, whose exit came before it. (The earliest would let a speeder that got
   // no file take the next one's file, and every later file of that speed would shift.)
   const auto exits = st.ExitTimes();
+  const auto entry_walls = st.EntryWallTimes();
   auto files = st.EvidenceFiles();
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.seen_ms < b.seen_ms; });
   std::map<int, bool> taken;
   std::vector<int64_t> latency;
   size_t unmatched = 0, unread = 0, exact = 0, other_vehicle = 0, misread = 0;
   std::set<std::string> plates_of_load;
+  struct WrongFile {
+    const e2e::EvidenceFile* file;
+    int vehicle;  // the speeder the file was matched to
+    int owner;    // the vehicle whose plate it shows (the nearest in the load)
+  };
+  std::vector<WrongFile> wrong;
   if (plate_pool > 0) {
     for (const auto& v : script.vehicles) plates_of_load.insert(ShownPlate(v));
   }
@@ -318,6 +337,12 @@ int main(int argc, char** argv) {
       const auto* v = by_number[number];
       if (taken.count(number) || v->speed != f.speed || v->lane != f.lane || at > f.seen_ms ||
           !sim::IsSpeeder(*v, {70, 60}))
+        continue;
+      // The head's time is when the station read the vehicle's entry, never before its
+      // pulse: a later vehicle of the same speed cannot own a file from an earlier second
+      // (a file more than one same-speed vehicle late would otherwise go to the next one).
+      if (auto w = entry_walls.find(number); w != entry_walls.end() && f.date_time.size() == 14 &&
+                                             LocalSecond(w->second) > f.date_time)
         continue;
       best = number;  // exits are in vehicle order: the last one that fits stays
     }
@@ -339,11 +364,36 @@ int main(int argc, char** argv) {
         if (ShownPlate(v) == f.plate_utf8 && (nearest == 0 || std::abs(v.number - best) < std::abs(nearest - best)))
           nearest = v.number;
       }
-      std::printf("file %s of vehicle %d (lane %d, plate %s) shows plate %s of vehicle %d (lane %d)\n", f.name.c_str(),
-                  best, by_number[best]->lane, ShownPlate(*by_number[best]).c_str(), f.plate_utf8.c_str(), nearest,
-                  nearest ? by_number[nearest]->lane : 0);
+      wrong.push_back({&f, best, nearest});
     } else {
       ++misread;
+    }
+  }
+  // Each file with another vehicle's plate: both vehicles' lanes (a camera each), speeds and
+  // times (entry frame sent with the camera's pulse, which is the frame's exposure; exit
+  // frame sent), relative to the file's vehicle's entry, and whether the plate's owner got a
+  // file of its own (if not, and it has the same lane and speed, the file may be the owner's).
+  if (!wrong.empty()) {
+    const auto entries = st.EntryTimes();
+    auto at = [](const std::map<int, int64_t>& m, int n) { auto i = m.find(n); return i == m.end() ? int64_t{0} : i->second; };
+    for (const auto& w : wrong) {
+      const int64_t t0 = at(entries, w.vehicle);
+      auto show = [&](const char* what, int n) {
+        if (n == 0 || by_number.count(n) == 0) {
+          std::printf("    %s: none\n", what);
+          return;
+        }
+        const auto* v = by_number[n];
+        std::printf("    %s %d: lane %d, %d km/h%s, plate %s, entry/pulse %+lld ms, exit %+lld ms%s\n", what,
+                    n, v->lane, v->speed, sim::IsSpeeder(*v, {70, 60}) ? " (speeder)" : "",
+                    ShownPlate(*v).c_str(), static_cast<long long>(at(entries, n) - t0),
+                    static_cast<long long>(at(exits, n) - t0), taken.count(n) ? ", has a file matched" : "");
+      };
+      std::printf("file %s (head time %s, lane %d, %d km/h) appeared %+lld ms, shows plate %s\n", w.file->name.c_str(),
+                  w.file->date_time.c_str(), w.file->lane, w.file->speed, static_cast<long long>(w.file->seen_ms - t0),
+                  w.file->plate_utf8.c_str());
+      show("matched to vehicle", w.vehicle);
+      show("plate of vehicle", w.owner);
     }
   }
   // The small file systems hide the folders the evidence watch looks at: their files are

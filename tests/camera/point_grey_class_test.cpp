@@ -573,9 +573,9 @@ TEST(CameraDriver, ALoopFrameFitsTheVehicleWhoseEntryCameInJustAfterItsExposure)
   }
 }
 
-// Under load a vehicle's frame can come after the next vehicle's entry frame: its time of
-// exposure keeps it from being filed as the next vehicle's picture (one log line), and
-// frames in order still pair. Another camera's frame is never offered to a camera that
+// Under load a vehicle's frame can come after the next vehicle's entry frame: it is still
+// that vehicle's (one log line), never filed as the next vehicle's picture, and frames in
+// order still pair. Another camera's frame is never offered to a camera that
 // has a grab loop of its own.
 TEST(CameraDriver, ALateLoopFrameIsNotTakenForTheNextVehicle) {
   HeldClock held;
@@ -613,14 +613,15 @@ TEST(CameraDriver, ALateLoopFrameIsNotTakenForTheNextVehicle) {
   };
   const char* drop_line = "fits no waiting vehicle: dropped";
 
-  // Vehicle 13's frame, late: dropped with one line; vehicle 14 still waits.
+  // Vehicle 13's frame, late: it is vehicle 13's (the next frame in order after vehicle 14's
+  // entry found vehicle 13 still waiting), dropped with one line; vehicle 14 still waits.
   deliver(*cam0, t0, 1);
   EXPECT_EQ(st.capture->Count(), 0u);
   EXPECT_EQ(s.bRadarImageRecv[0], 1);
   std::string log = st.SystemLog();
-  EXPECT_EQ(Occurrences(log, drop_line), 1u) << log;
-  EXPECT_NE(log.find("[MainCam_Loop] >> nCamNo[0] frame exposed -200 ms from the entry of trigger [14] (+0 ms from the "
-                     "one before) fits no waiting vehicle: dropped"),
+  EXPECT_EQ(Occurrences(log, "camera frame dropped"), 1u) << log;
+  EXPECT_NE(log.find("[MainCam_Loop] >> nCamNo[0] frame exposed -200 ms from the entry of trigger [14] is the frame of "
+                     "a vehicle that stopped waiting without it: camera frame dropped"),
             std::string::npos)
       << log;
 
@@ -631,12 +632,14 @@ TEST(CameraDriver, ALateLoopFrameIsNotTakenForTheNextVehicle) {
   EXPECT_EQ(st.capture->Frames()[0].camera, 0);
   EXPECT_EQ(s.bRadarImageRecv[0], 2);
 
-  // The next pulse's frame before its entry frame came in is not vehicle 14's either.
-  s.bRadarImageRecv[0] = 1;  // as if vehicle 14's frame had not come
+  // The next pulse's frame before its entry frame came in is not vehicle 14's either (as
+  // if it still waited for a second frame): it is held for the next entry.
+  s.bRadarImageRecv[0] = 1;
   held.clock.Advance(200);
   deliver(*cam0, t0 + 400, 3);
   EXPECT_EQ(st.capture->Count(), 1u);
-  EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 2u);
+  EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 0u);
+  EXPECT_EQ(d.nEarlyLoopFrameMs[0], t0 + 400);
 
   // Camera 1 waits for a vehicle; camera 0's frame, which camera 0 does not want, is
   // not camera 1's picture.
@@ -649,7 +652,129 @@ TEST(CameraDriver, ALateLoopFrameIsNotTakenForTheNextVehicle) {
   deliver(*cam1, t0 + 400, 1);
   ASSERT_TRUE(st.capture->WaitForCount(2));
   EXPECT_EQ(st.capture->Frames()[1].camera, 1);
-  EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 2u);
+  EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 0u);
+}
+
+// Under load the trigger loops read entry frames late, after the camera's frames of later
+// vehicles: exposure times alone then fit a later vehicle's frame to a waiting or entering
+// vehicle (the load bench filed pictures of the vehicle behind). Frames and entries of a
+// camera come in the same order: a frame goes to a vehicle only when the order and the times
+// agree; otherwise it is dropped with a line and its vehicle gets none. Scripted: frames are
+// handed as the grab loop hands them, entries as the trigger loop notes them; each
+// frame's pixels carry its vehicle's number.
+TEST(CameraDriver, LoopFramesGoToTheirOwnVehicleOrToNoneWhenEntriesAreReadLate) {
+  platform::TraceCapture trace;
+  CameraStation st("redlight", {"192.168.100.101", "192.168.100.102"});
+  UseFrameSize(st, 32, 16);
+  st.set.ENF_THREAD_CNT = 2;
+  st.set.ENF_CAMERA_CNT = 2;
+  st.set.DETECTOR_KIND = 1;
+  CPointGreyClass& d = st.MakeDriver();
+  CLocalInfoSet& s = st.set;
+  s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3;
+  const uint64_t t0 = 100000;
+  uint64_t counter = 0;
+  // A frame of vehicle `vehicle` exposed at `exposed`; `lost` frames before it were lost in
+  // the camera.
+  auto frame = [&](BYTE vehicle, uint64_t exposed, uint64_t lost = 0) {
+    counter += 1 + lost;
+    std::vector<BYTE> pixels(static_cast<size_t>(d.nFrameSize), vehicle);
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    return d.LoopFrameArrived(0, pixels.data(), exposed, counter);
+  };
+  // The entry frame of trigger `index` read at `at` (as the loop form's entry does).
+  auto entry = [&](int index, uint64_t at) {
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    d.NoteLoopEntry(0, at);
+    d.nImageTriggerIndex[0] = index;
+    s.bRadarImageRecv[0] = 1;
+    d.TakeEarlyLoopFrame(0);
+  };
+  // The vehicles that got a frame, in order, by the number their frame carries.
+  auto taken = [&] {
+    std::vector<int> v;
+    for (const auto& f : st.capture->Frames()) v.push_back(f.pixels.front());
+    return v;
+  };
+  auto done = [&] { s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3; };  // the capture process finished it
+
+  // Vehicle 13 in time: entry, then its frame.
+  entry(13, t0);
+  EXPECT_TRUE(frame(13, t0));
+  done();
+  // Vehicles 14 and 15 pulse the camera (t0+200, t0+400) before the trigger loop reads
+  // vehicle 14's entry (t0+450): 14's frame is held, 15's is not kept. Vehicle 14 takes its
+  // own; vehicle 15 gets none (not vehicle 16's, which fits its times).
+  EXPECT_FALSE(frame(14, t0 + 200));
+  EXPECT_FALSE(frame(15, t0 + 400));
+  entry(14, t0 + 450);
+  done();
+  entry(15, t0 + 460);
+  EXPECT_EQ(s.bRadarImageRecv[0], 3);  // vehicle 15 waits for no frame
+  EXPECT_FALSE(frame(16, t0 + 600));
+  entry(16, t0 + 610);
+  done();
+  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16}));
+
+  // Vehicle 17's entry is read late (t0+1010), after vehicle 18's pulse (t0+1000); 17's own
+  // frame was lost in the camera. 18's frame fits 17's times, but it is the second frame
+  // after 16's: 17 gets none. 18 was exposed before 17's entry came in, so it is not
+  // surely 18's either: dropped.
+  entry(17, t0 + 1010);
+  EXPECT_FALSE(frame(18, t0 + 1000, 1));
+  EXPECT_EQ(s.bRadarImageRecv[0], 3);
+  entry(18, t0 + 1020);
+  EXPECT_EQ(s.bRadarImageRecv[0], 3);
+  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16}));
+
+  // Vehicle 19 still waits when vehicle 20's entry comes: 19's late frame is not 20's.
+  entry(19, t0 + 1200);
+  entry(20, t0 + 1400);
+  EXPECT_FALSE(frame(19, t0 + 1200));
+  EXPECT_TRUE(frame(20, t0 + 1400));
+  done();
+  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20}));
+
+  // A held frame exposed before the previous entry came in (the entries read late): not
+  // paired, and the vehicle does not wait for a later vehicle's frame.
+  EXPECT_FALSE(frame(21, t0 + 1600));
+  entry(21, t0 + 1800);
+  done();
+  EXPECT_FALSE(frame(22, t0 + 1790));
+  entry(22, t0 + 1830);
+  EXPECT_EQ(s.bRadarImageRecv[0], 3);
+  EXPECT_FALSE(frame(23, t0 + 1900));
+  entry(23, t0 + 1910);
+  done();
+  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20, 21, 23}));
+
+  // Vehicle 24's frame never comes (no counter tells it lost): vehicle 25's frame, exposed
+  // after 24's entry came in, cannot be 24's and pairs with 25.
+  entry(24, t0 + 2200);
+  entry(25, t0 + 2400);
+  EXPECT_TRUE(frame(25, t0 + 2400));
+  done();
+  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20, 21, 23, 25}));
+
+  // A pulse without an entry frame (exposed just after vehicle 25's) puts the order one
+  // frame ahead: each entry then finds the frame before its own, too early for it, and is
+  // refused, never paired with it; after two quiet seconds the order starts afresh.
+  EXPECT_FALSE(frame(99, t0 + 2420));
+  entry(27, t0 + 2800);
+  EXPECT_FALSE(frame(27, t0 + 2790));
+  entry(28, t0 + 3000);
+  EXPECT_FALSE(frame(28, t0 + 2990));
+  EXPECT_EQ(s.bRadarImageRecv[0], 3);
+  entry(29, t0 + 5500);
+  EXPECT_EQ(s.bRadarImageRecv[0], 1);
+  EXPECT_TRUE(frame(29, t0 + 5490));
+  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20, 21, 23, 25, 29}));
+
+  const std::string log = st.SystemLog();
+  EXPECT_EQ(Occurrences(log, "camera frame dropped"), 6u) << log;
+  EXPECT_EQ(Occurrences(log, "the vehicle gets no frame"), 1u) << log;
+  EXPECT_EQ(Occurrences(log, "1 frames lost in the camera before frame"), 1u) << log;
+  EXPECT_EQ(Occurrences(log, "1 frames of vehicles that stopped waiting without them did not come"), 1u) << log;
 }
 
 // A frame that comes while no vehicle waits (its entry frame not yet read) is held for the
@@ -677,6 +802,7 @@ TEST(CameraDriver, AFrameBeforeItsEntryFrameIsHeldForThatEntry) {
     {
       std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
       d.NoteLoopEntry(0, t0);  // the last vehicle, done
+      d.bLoopEntryServed[0] = true;  // with its frame
     }
     s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3;
     s.bDtuImageRecv[1] = s.bRadarImageRecv[1] = 3;

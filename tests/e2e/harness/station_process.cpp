@@ -365,6 +365,12 @@ void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_e
       SendMain(sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
       if (kCameraOfLane[v.lane]) sim::SendCameraPulse(options_.root, kCameraOfLane[v.lane], 0, v.number, pulse);
       sim::SendBoardVehicle(options_.root, v);  // the tracking camera of a red-light station
+      const int64_t wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+      std::lock_guard<std::mutex> lock(mutex_);
+      entry_times_[v.number] = pulse;
+      entry_wall_times_[v.number] = wall;
     };
     // A site with a signal head: the main DTU reports each lamp change.
     events.on_lamp = [&](uint8_t lamp) {
@@ -442,6 +448,16 @@ void StationProcess::StopTraffic() {
 std::map<int, int64_t> StationProcess::ExitTimes() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return exit_times_;
+}
+
+std::map<int, int64_t> StationProcess::EntryTimes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entry_times_;
+}
+
+std::map<int, int64_t> StationProcess::EntryWallTimes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entry_wall_times_;
 }
 
 bool ReadEvidenceHead(const std::string& path, EvidenceFile* out) {

@@ -92,6 +92,10 @@ class StationProcess {
   void StopTraffic();
   // Steady-clock time of each vehicle's exit frame, by vehicle number.
   std::map<int, int64_t> ExitTimes() const;
+  // Each played vehicle's entry: when its entry frame was sent and its camera pulsed (steady clock).
+  std::map<int, int64_t> EntryTimes() const;
+  // The same on the wall clock (ms since 1970), as the station's evidence heads tell time.
+  std::map<int, int64_t> EntryWallTimes() const;
   size_t VehiclesPlayed() const { return played_.load(); }
 
   std::vector<EvidenceFile> EvidenceFiles() const;
@@ -145,6 +149,8 @@ class StationProcess {
   std::atomic<bool> play_done_{false};
   mutable std::mutex mutex_;
   std::map<int, int64_t> exit_times_;
+  std::map<int, int64_t> entry_times_;
+  std::map<int, int64_t> entry_wall_times_;
   std::map<std::string, int64_t> seen_;  // evidence file (folder/name) -> time it appeared
   std::map<int, std::string> folder_of_watch_;
   std::thread watcher_;

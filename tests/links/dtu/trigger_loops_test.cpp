@@ -251,16 +251,23 @@ TEST(TriggerLoops, LoopFormGivesAFrameThatCameBeforeItsEntryFrameToThatVehicle) 
   EXPECT_EQ(t.station.SystemLog().find("left without its camera image"), std::string::npos);
 
   // A frame exposed before vehicle 14's entry came in, held till vehicle 15's entry, is
-  // not vehicle 15's: it waits for its own, which pairs.
+  // not surely vehicle 15's (the frame before it in the camera's order, or its own with the
+  // entry frames read late): dropped, and vehicle 15 waits for no later frame, which
+  // could be the next vehicle's; it is refused with a line at the next entry.
   hold(99, clock.NowMs() - 400);
-  clock.Advance(2000);
+  clock.Advance(200);
   d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(15, 50, 1).data());
   EXPECT_EQ(+t.FrameRecord(0, 5).bImageRecvFlag, 0u);
-  EXPECT_EQ(t.Set().bRadarImageRecv[0], 1);
-  t.LoopFrame(0, 55);
+  EXPECT_EQ(t.Set().bRadarImageRecv[0], 3);
+  EXPECT_NE(t.station.SystemLog().find("frame held from 600 ms before the entry of trigger [15] is not surely its: "
+                                       "camera frame dropped"),
+            std::string::npos);
   d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(15, 50, 2).data());
-  ASSERT_EQ(t.StartQ(0), 3);
-  EXPECT_EQ(t.QueueSlot(0, 5).pImageOne[0], 55);
+  EXPECT_EQ(t.StartQ(0), 2);
+  clock.Advance(300);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(16, 50, 1).data());
+  EXPECT_NE(t.station.SystemLog().find("vehicle of trigger 15 left without its camera image before trigger 16: dropped"),
+            std::string::npos);
   // A held frame is offered once.
   EXPECT_FALSE(t.driver->TakeEarlyLoopFrame(0));
   platform::SetCurrentClock(nullptr);
