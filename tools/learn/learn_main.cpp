@@ -23,13 +23,14 @@ void Usage() {
   std::fputs(
       "usage: tarvelo-learn [--model NAME]... [--seed S] [--test-seed T] [--threads N]\n"
       "                     [--sources DIR] [--mesh DIR] [--report FILE] [--scale F]\n"
-      "                     [--harvest DIR]\n"
+      "                     [--harvest DIR [--harvest-frames N] [--harvest-only]]\n"
       "       tarvelo-learn --samples DIR [--model NAME]... [--seed S]\n"
       "Trains every model (or the named ones, such as pn_gray.lrn or rf.lrn), prints the\n"
       "held-out accuracy table, writes <DIR>/<model>.cpp tables with --sources, learn files\n"
       "with --mesh and the accuracy table (Markdown) with --report. --samples draws sheets\n"
       "of training glyphs (DIR/<model>.png) instead of training. --harvest adds the glyphs\n"
-      "and layouts harvested from the recognisers (tools/learn/harvest.h) to the drawn ones.\n",
+      "and layouts harvested from the recognisers (tools/learn/harvest.h) to the drawn ones;\n"
+      "--harvest-frames first makes the harvest pass into DIR, --harvest-only stops after it.\n",
       stderr);
 }
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   std::string sources, mesh, report, samples, exclude_family;
   int harvest_frames = 0;
+  bool harvest_only = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
     } else if (a == "--harvest-frames" && has_value && ParseU64(argv[i + 1], &v)) {
       harvest_frames = static_cast<int>(std::min(v, 100000ULL));
       ++i;
+    } else if (a == "--harvest-only") {
+      harvest_only = true;
     } else if (a == "--exclude-family" && has_value) {
       exclude_family = argv[++i];
     } else if (a == "--samples" && has_value) {
@@ -124,8 +128,13 @@ int main(int argc, char** argv) {
     h.threads = std::min(options.threads, 4);
     std::fprintf(stderr, "harvest pass: %d frames per kind into %s ...\n", harvest_frames, h.dir.c_str());
     const learn::HarvestCounts c = learn::RunHarvest(h);
-    std::fprintf(stderr, "harvest pass: %d frames, %d plates placed, %d glyphs\n", c.frames, c.plates_used, c.glyphs);
+    std::fprintf(stderr,
+                 "harvest pass: %d frames, %d plates placed, %d glyphs (digits %d, region names %d, first "
+                 "syllables %d, region syllables %d, letters %d)\n",
+                 c.frames, c.plates_used, c.glyphs, c.by_field[0], c.by_field[1], c.by_field[2], c.by_field[3],
+                 c.by_field[4]);
   }
+  if (harvest_only) return 0;
   if (!exclude_family.empty()) {
     plategen::FontLibrary::ExcludeTrainingFamily(exclude_family);
     options.left_out_family = exclude_family;
