@@ -519,6 +519,21 @@ TEST_F(LearnTest, HarvestPassCutsEveryFieldLabelledByTheTruthTheSameOnAnyThreads
       }
     }
   EXPECT_GE(checked, 8);
+
+  // Fewer digit frames than region and letter frames: the same region and letter glyphs,
+  // and the digit glyphs of the first frames only.
+  o.dir = root.Path("fewer_digits");
+  o.frames_per_kind = 2;
+  o.hangul_frames_per_kind = 4;
+  RunHarvest(o);
+  std::map<std::string, std::string> expected;
+  for (const auto& [path, bytes] : files) {
+    const bool digit = path.rfind("pn", 0) == 0 || path.rfind("dn", 0) == 0;
+    const std::string model = path.substr(0, path.find('/'));
+    const unsigned long long seed = std::stoull(path.substr(model.size() + 4, 9));
+    if (!digit || (seed - o.seed) % 10000 < 2) expected[path] = bytes;
+  }
+  EXPECT_TRUE(expected == FolderFiles(o.dir));
 }
 
 TEST(LayoutSamples, SplittingABoxKeepsRowsInOrder) {

@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "feature_runner.h"
 #include "frame_render.h"
+#include "model_specs.h"
+#include "plate/model_loaders.h"
 #include "plate/code_tables.h"
 #include "plate/glyph_tap.h"
 #include "plate/plate_front.h"
@@ -120,6 +123,7 @@ char TruthLabel(const Tapped& t, const plategen::PlateContent& c, const char* co
 HarvestCounts RunHarvest(const HarvestOptions& o) {
   HarvestCounts counts;
   const int threads = std::clamp(o.threads, 1, plate::kMaxPlateInstances);
+  const int hangul_frames = o.hangul_frames_per_kind > 0 ? o.hangul_frames_per_kind : o.frames_per_kind;
   // Every model folder the pass writes is emptied, so a folder always holds one pass.
   const char* const kModels[] = {"pn_gray", "pn0", "dn_gray", "dn0", "rh_gray", "gh_gray", "dh_gray", "hl_gray"};
   for (const char* m : kModels) {
@@ -134,7 +138,7 @@ HarvestCounts RunHarvest(const HarvestOptions& o) {
   std::vector<Job> jobs;
   for (const auto& k : plategen::PlateKinds()) {
     if (!o.kinds.empty() && std::find(o.kinds.begin(), o.kinds.end(), k.kind) == o.kinds.end()) continue;
-    for (int i = 0; i < o.frames_per_kind; ++i) jobs.push_back({k.kind, i});
+    for (int i = 0; i < std::max(o.frames_per_kind, hangul_frames); ++i) jobs.push_back({k.kind, i});
   }
   std::atomic<size_t> next{0};
   std::mutex mu;
@@ -148,6 +152,27 @@ HarvestCounts RunHarvest(const HarvestOptions& o) {
     for (int y = 0; y < 600; ++y) plate_rows[static_cast<size_t>(y)] = plate_img.data() + y * 600;
     for (int r = 0; r < 700; ++r) window_rows[static_cast<size_t>(r)] = window.data() + r * 700 + 100;
     std::vector<Tapped> tapped;
+    FeatureRunner runner;
+    const ModelSpec& letter_spec = *FindModelSpecs("hl_gray.lrn").at(0);
+    const std::unique_ptr<plate::CMeshModel> letter_model = plate::LoadModel("hl_gray.lrn", 0);
+    // A letter stage's crop is kept when the tree's letter table takes the truth's letter
+    // for its best or second label: the other crops are mostly no letter at all (a bar,
+    // a digit, two strokes of a broken letter), which the truth's label would teach the
+    // table to read as a letter.
+    const auto letter_near_truth = [&](const Tapped& t, char label) {
+      GlyphSample s;
+      s.grey.Reset(t.width, t.height);
+      s.binary.Reset(t.width, t.height);
+      for (int y = 0; y < t.height; ++y) {
+        std::copy_n(t.grey.data() + static_cast<size_t>(y) * t.width, t.width, s.grey.row(y));
+        std::copy_n(t.binary.data() + static_cast<size_t>(y) * t.width, t.width, s.binary.row(y));
+      }
+      const std::vector<uint8_t> v = runner.Extract(letter_spec, t.reader == 'A' ? Extractor::A : Extractor::B, s);
+      uint8_t best = 0, second = 0;
+      float distance = 0, ratio = 1;
+      letter_model->ClassifyEuclid(v.data(), &best, &second, &distance, &ratio);
+      return best == static_cast<uint8_t>(label) || second == static_cast<uint8_t>(label);
+    };
     plate::SetGlyphTap(&Collect, &tapped);
     for (size_t j = next++; j < jobs.size(); j = next++) {
       const Job job = jobs[j];
@@ -189,8 +214,11 @@ HarvestCounts RunHarvest(const HarvestOptions& o) {
           const char* const* models = nullptr;
           const char label = TruthLabel(t, *fo.content, &models);
           if (!label || !models) continue;
+          const bool digit = t.field == plate::GlyphField::kDigit;
+          if (job.index >= (digit ? o.frames_per_kind : hangul_frames)) continue;
           // Slivers are no glyph of the plate (a letter stage's stray blob).
           if (t.field != plate::GlyphField::kDigit && (t.width < 4 || t.height < 8)) continue;
+          if (t.field == plate::GlyphField::kLetter && !letter_near_truth(t, label)) continue;
           char name[96];
           // Digits keep their numbering (so a tree gives the digit folders it always gave);
           // the other fields number their glyphs after a field letter.

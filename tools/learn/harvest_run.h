@@ -14,6 +14,9 @@ namespace learn {
 struct HarvestOptions {
   std::string dir;          // the harvest folder (its model folders are emptied first)
   int frames_per_kind = 120;
+  // Frames of every kind whose region names, region syllables and letters are harvested
+  // (0: frames_per_kind); frames beyond frames_per_kind give no digits.
+  int hangul_frames_per_kind = 0;
   uint64_t seed = 9000000;  // frame seeds: seed + 10,000 x kind + i
   int threads = 4;          // at most 4 (the recogniser's instances)
   std::vector<int> kinds;   // the plate kinds to render (empty: every kind)

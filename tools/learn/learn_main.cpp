@@ -23,14 +23,16 @@ void Usage() {
   std::fputs(
       "usage: tarvelo-learn [--model NAME]... [--seed S] [--test-seed T] [--threads N]\n"
       "                     [--sources DIR] [--mesh DIR] [--report FILE] [--scale F]\n"
-      "                     [--harvest DIR [--harvest-frames N] [--harvest-only]]\n"
+      "                     [--harvest DIR [--harvest-frames N] [--harvest-hangul-frames M]\n"
+      "                     [--harvest-only]]\n"
       "       tarvelo-learn --samples DIR [--model NAME]... [--seed S]\n"
       "Trains every model (or the named ones, such as pn_gray.lrn or rf.lrn), prints the\n"
       "held-out accuracy table, writes <DIR>/<model>.cpp tables with --sources, learn files\n"
       "with --mesh and the accuracy table (Markdown) with --report. --samples draws sheets\n"
       "of training glyphs (DIR/<model>.png) instead of training. --harvest adds the glyphs\n"
       "and layouts harvested from the recognisers (tools/learn/harvest.h) to the drawn ones;\n"
-      "--harvest-frames first makes the harvest pass into DIR, --harvest-only stops after it.\n",
+      "--harvest-frames first makes the harvest pass into DIR (M frames a kind for region\n"
+      "names, region syllables and letters), --harvest-only stops after it.\n",
       stderr);
 }
 
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
   std::string sources, mesh, report, samples, exclude_family;
   int harvest_frames = 0;
   bool harvest_only = false;
+  int hangul_frames = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -85,6 +88,9 @@ int main(int argc, char** argv) {
       options.harvest_dir = argv[++i];
     } else if (a == "--harvest-frames" && has_value && ParseU64(argv[i + 1], &v)) {
       harvest_frames = static_cast<int>(std::min(v, 100000ULL));
+      ++i;
+    } else if (a == "--harvest-hangul-frames" && has_value && ParseU64(argv[i + 1], &v)) {
+      hangul_frames = static_cast<int>(std::min(v, 9000ULL));
       ++i;
     } else if (a == "--harvest-only") {
       harvest_only = true;
@@ -117,14 +123,15 @@ int main(int argc, char** argv) {
 
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
-  if (harvest_frames > 0) {
+  if (harvest_frames > 0 || hangul_frames > 0) {
     if (options.harvest_dir.empty()) {
-      std::fputs("--harvest-frames needs --harvest DIR\n", stderr);
+      std::fputs("--harvest-frames and --harvest-hangul-frames need --harvest DIR\n", stderr);
       return 2;
     }
     learn::HarvestOptions h;
     h.dir = options.harvest_dir;
     h.frames_per_kind = harvest_frames;
+    h.hangul_frames_per_kind = hangul_frames;
     h.threads = std::min(options.threads, 4);
     std::fprintf(stderr, "harvest pass: %d frames per kind into %s ...\n", harvest_frames, h.dir.c_str());
     const learn::HarvestCounts c = learn::RunHarvest(h);
