@@ -24,7 +24,7 @@ void Usage() {
       "usage: tarvelo-learn [--model NAME]... [--seed S] [--test-seed T] [--threads N]\n"
       "                     [--sources DIR] [--mesh DIR] [--report FILE] [--scale F]\n"
       "                     [--harvest DIR [--harvest-frames N] [--harvest-hangul-frames M]\n"
-      "                     [--harvest-only]]\n"
+      "                     [--harvest-only] [--harvest-repeat K] [--harvest-every-model]]\n"
       "       tarvelo-learn --samples DIR [--model NAME]... [--seed S]\n"
       "Trains every model (or the named ones, such as pn_gray.lrn or rf.lrn), prints the\n"
       "held-out accuracy table, writes <DIR>/<model>.cpp tables with --sources, learn files\n"
@@ -32,7 +32,9 @@ void Usage() {
       "of training glyphs (DIR/<model>.png) instead of training. --harvest adds the glyphs\n"
       "and layouts harvested from the recognisers (tools/learn/harvest.h) to the drawn ones;\n"
       "--harvest-frames first makes the harvest pass into DIR (M frames a kind for region\n"
-      "names, region syllables and letters), --harvest-only stops after it.\n",
+      "names, region syllables and letters), --harvest-only stops after it; --harvest-repeat\n"
+      "counts each harvested glyph K times in the glyph models' training sets;\n"
+      "--harvest-every-model adds them also to the models whose spec takes none.\n",
       stderr);
 }
 
@@ -92,6 +94,11 @@ int main(int argc, char** argv) {
     } else if (a == "--harvest-hangul-frames" && has_value && ParseU64(argv[i + 1], &v)) {
       hangul_frames = static_cast<int>(std::min(v, 9000ULL));
       ++i;
+    } else if (a == "--harvest-repeat" && has_value && ParseU64(argv[i + 1], &v)) {
+      options.harvest_repeat = static_cast<int>(std::clamp(v, 1ULL, 20ULL));  // over the specs'
+      ++i;
+    } else if (a == "--harvest-every-model") {
+      options.harvest_every_model = true;
     } else if (a == "--harvest-only") {
       harvest_only = true;
     } else if (a == "--exclude-family" && has_value) {
