@@ -95,6 +95,15 @@ void CDecisionViewPort::DisplayPassVehicleInfo(int camera, const DtuInfo* record
 void CDecisionViewPort::Lane1Clear() {
   if (m_view) m_view->Lane1Clear();
 }
+void CDecisionViewPort::Lane2Clear() {
+  if (m_view) m_view->Lane2Clear();
+}
+void CDecisionViewPort::CaptureImageShowTwo(int camera, const BYTE* image, int width, int height) {
+  if (m_view && image) m_view->CaptureImageShowTwo(camera, image, width, height);
+}
+void CDecisionViewPort::CaptureImageSmallDisplayTwo(int camera, const BYTE* image, int width, int height) {
+  if (m_view && image) m_view->CaptureImageSmallDisplayTwo(camera, image, width, height);
+}
 void CDecisionViewPort::CaptureImageShowOne(int camera, const BYTE* image, int width, int height) {
   if (m_view && image) m_view->CaptureImageShowOne(camera, image, width, height);
 }

@@ -39,6 +39,9 @@ class CDecisionViewPort : public CDecisionView {
   void DisplayPassVehicleInfo_Loop(int camera, const DtuInfoLoop* record) override;
   void DisplayPassVehicleInfo(int camera, const DtuInfo* record) override;
   void Lane1Clear() override;
+  void Lane2Clear() override;
+  void CaptureImageShowTwo(int camera, const BYTE* image, int width, int height) override;
+  void CaptureImageSmallDisplayTwo(int camera, const BYTE* image, int width, int height) override;
   void CaptureImageShowOne(int camera, const BYTE* image, int width, int height) override;
   void CaptureImageDisplayOne(int camera, const BYTE* image, int width, int height) override;
   void CaptureImageSmallDisplayOne(int camera, const BYTE* image, int width, int height) override;

@@ -296,9 +296,11 @@ void CViolationVehicle::ProcessSoftTriggerImage(BYTE camera, int slot) {
   const int h = static_cast<int>(s->nHeight);
   DWORD full_bytes = 0;
   BYTE* full = VehicleQueueFullImage(*q, &full_bytes);
-  BYTE* target = m_pWorkImage1[camera] ? m_pWorkImage1[camera] : m_pWorkImage1[0];
+  // The camera's own work image only: another camera's belongs to that camera's decision
+  // thread, which writes it and gives it back when idle.
+  BYTE* target = m_pWorkImage1[camera];
   const size_t bytes = static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0));
-  if (full == nullptr || w < 1 || h < 1 || bytes > full_bytes || bytes > m_nFrameBytes) {
+  if (target == nullptr || full == nullptr || w < 1 || h < 1 || bytes > full_bytes || bytes > m_nFrameBytes) {
     platform::DebugTraceF("[MainCCU] ProcessSoftTriggerImage [%d] refused: %d x %d", camera, w, h);
     return;
   }

@@ -96,6 +96,13 @@ class CDecisionView {
   virtual void DisplayPassVehicleInfo_Loop(int camera, const DtuInfoLoop* record) { (void)camera, (void)record; }
   virtual void DisplayPassVehicleInfo(int camera, const DtuInfo* record) { (void)camera, (void)record; }
   virtual void Lane1Clear() {}
+  virtual void Lane2Clear() {}
+  virtual void CaptureImageShowTwo(int camera, const BYTE* image, int width, int height) {
+    (void)camera, (void)image, (void)width, (void)height;
+  }
+  virtual void CaptureImageSmallDisplayTwo(int camera, const BYTE* image, int width, int height) {
+    (void)camera, (void)image, (void)width, (void)height;
+  }
   virtual void CaptureImageShowOne(int camera, const BYTE* image, int width, int height) {
     (void)camera, (void)image, (void)width, (void)height;
   }

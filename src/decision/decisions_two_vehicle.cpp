@@ -288,7 +288,7 @@ bool CViolationVehicle::NightAndClockGates(int cam, R* D, time_t t, int w, int h
 }
 
 template <typename R>
-void CViolationVehicle::ShowVehicleStart(int cam, const R& D, int lane_mode) {
+void CViolationVehicle::ShowVehicleStart(int cam, const R& D, int lane_mode, int width, int height, bool two_images) {
   char text[128];
   m_pEnforceStsDlg->SetMessageText(cam, "");
   if constexpr (std::is_same_v<R, DtuInfoLoop>) {
@@ -301,6 +301,12 @@ void CViolationVehicle::ShowVehicleStart(int cam, const R& D, int lane_mode) {
   m_pEnforceStsDlg->SetTimeText(cam, text);
   std::snprintf(text, sizeof(text), "L%d", D.cRoadLane);
   m_pEnforceStsDlg->SetLaneText(cam, text);
+  // The vehicle's straightened frame in camera two's pane (its texts cleared first).
+  m_pVehicleView->Lane2Clear();
+  m_pVehicleView->CaptureImageShowTwo(cam, m_pWorkImage1[cam], width, height);
+  if (two_images && m_pEnforceSet->m_pLocalMemorySet->ANAYSIS_VIEW == 1) {
+    m_pVehicleView->CaptureImageSmallDisplayTwo(cam, m_pWorkImage2[cam], width, height);
+  }
   if (lane_mode == 3 || lane_mode == 5) {
     static const char* const kLamps[] = {"직진신호", "황색신호", "좌회전신호", "우회전신호", "적색신호", "동시신호(직/좌)"};
     m_pVehicleView->DisplaySignalLampState(cam, 1, D.cLampState);
@@ -367,7 +373,7 @@ bool CViolationVehicle::BeginVehicleTwo(int cam, const VehicleImageSlot& e, R& D
   StoreTrackVolTime(cam, D.cTriggerIndex, e);
   if (!OpenViolationRecord(cam, e.byTriggerIndex)) return false;
   m_bNoPlate[cam] = 0;
-  ShowVehicleStart(cam, D, LaneModeOf(cam));
+  ShowVehicleStart(cam, D, LaneModeOf(cam), w, h, two_images);
   return true;
 }
 
@@ -397,8 +403,8 @@ template bool CViolationVehicle::BeginVehicleTwo<DtuInfoLoop>(int, const Vehicle
 template bool CViolationVehicle::BeginVehicleTwo<DtuInfo>(int, const VehicleImageSlot&, DtuInfo&, bool, time_t);
 template bool CViolationVehicle::NightAndClockGates<DtuInfoLoop>(int, DtuInfoLoop*, time_t, int, int);
 template bool CViolationVehicle::NightAndClockGates<DtuInfo>(int, DtuInfo*, time_t, int, int);
-template void CViolationVehicle::ShowVehicleStart<DtuInfoLoop>(int, const DtuInfoLoop&, int);
-template void CViolationVehicle::ShowVehicleStart<DtuInfo>(int, const DtuInfo&, int);
+template void CViolationVehicle::ShowVehicleStart<DtuInfoLoop>(int, const DtuInfoLoop&, int, int, int, bool);
+template void CViolationVehicle::ShowVehicleStart<DtuInfo>(int, const DtuInfo&, int, int, int, bool);
 template void CViolationVehicle::ListVehicleTwo<DtuInfoLoop>(int, const DtuInfoLoop&, const char*);
 template void CViolationVehicle::ListVehicleTwo<DtuInfo>(int, const DtuInfo&, const char*);
 

@@ -591,7 +591,7 @@ class CViolationVehicle : public CCreateMMF {
   bool NightAndClockGates(int cam, R* record, time_t t, int width, int height);
   // The status texts and the record of the vehicle on the view (with the red-light notice).
   template <typename R>
-  void ShowVehicleStart(int cam, const R& record, int lane_mode);
+  void ShowVehicleStart(int cam, const R& record, int lane_mode, int width, int height, bool two_images);
   // The camera's DTU in/out list gets the vehicle (loop or plain record form).
   template <typename R>
   void ListVehicleTwo(int cam, const R& record, const char* plate_text);

@@ -143,6 +143,9 @@ void CTrackView::SetSurface(CWnd* surface) {
   if (!surface) return;
   const int x = m_pEnforceSet->ENF_CAMERA_CNT == 2 ? 706 : 515;
   surface->MoveWindow(x, 52, 325, 320);
+  // Its last rows (nothing is drawn there) reach into the status window of a red-light
+  // station, placed from y 360: that window stays above it, its first group's title whole.
+  surface->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   CClientDC dc(surface);
   if (dc.IsValid()) dc.FillSolidRect(0, 0, 325, 320, RGB(32, 32, 32));
 }

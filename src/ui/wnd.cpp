@@ -20,6 +20,7 @@ namespace ui {
 
 const CWnd CWnd::wndTop;
 const CWnd CWnd::wndTopMost;
+const CWnd CWnd::wndBottom;
 
 namespace detail {
 
@@ -544,12 +545,14 @@ void CWnd::MoveWindow(const RECT& r, BOOL repaint) {
 
 BOOL CWnd::SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, UINT flags) {
   bool raise = !(flags & SWP_NOZORDER) && (insert_after == &wndTop || insert_after == &wndTopMost);
-  if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE) || raise) {
+  bool lower = !(flags & SWP_NOZORDER) && insert_after == &wndBottom;
+  if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE) || raise || lower) {
     impl_->Modify([&](State&) -> WidgetOp {
-      return [x, y, cx, cy, flags, raise](QWidget* w) {
+      return [x, y, cx, cy, flags, raise, lower](QWidget* w) {
         if (!(flags & SWP_NOMOVE)) w->move(x, y);
         if (!(flags & SWP_NOSIZE)) w->resize(std::max(0, cx), std::max(0, cy));
         if (raise) RaiseWindow(w);
+        if (lower) w->lower();
       };
     });
   }

@@ -171,7 +171,8 @@ class CWnd {
   // Geometry in pixels. Setters from any thread; getters on the GUI thread.
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
   void MoveWindow(const RECT& rect, BOOL repaint = TRUE);
-  // insert_after: &wndTop or &wndTopMost raise the window; others are ignored.
+  // insert_after: &wndTop or &wndTopMost raise the window, &wndBottom lowers it under its
+  // siblings; others are ignored.
   BOOL SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, UINT flags);
   void GetWindowRect(RECT* rect) const;  // screen coordinates
   void GetClientRect(RECT* rect) const;  // (0, 0, width, height); any thread for windows
@@ -179,6 +180,7 @@ class CWnd {
   void ScreenToClient(POINT* point) const;
   static const CWnd wndTop;
   static const CWnd wndTopMost;
+  static const CWnd wndBottom;
 
   // Asks for a repaint (any thread); UpdateWindow repaints now on the GUI thread.
   void Invalidate(BOOL erase = TRUE);

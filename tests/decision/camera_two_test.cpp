@@ -272,10 +272,19 @@ TEST_F(CameraTwo, OneImageLoopVehiclesAreFiledPassedOrFiledWithoutAPlate) {
     st.set.OPERATION_MODE = c.operation;
     const size_t before = st.jobs.Jobs().size();
     const DecisionViewCounters counts = st.view.Counters(1);
+    const int shown = st.view.Count("pane two");
     OneReading("서울12가3456", c.found, c.found != 0 ? 0 : -1);
     // Loop speeds 100.00 / 80.00, occupancies 180 / 200 ms, lane 2 of a speed lane.
     Entry(slot, trigger, {{2, trigger}, {3, 2}, {4, c.speed}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
     e->EnforcementByPassingVehicleTwo_1Cut_Loop(slot, 1);
+    // Every vehicle is shown in camera two's pane, its texts cleared first.
+    ASSERT_EQ(st.view.Count("pane two"), shown + 1);
+    EXPECT_EQ(st.view.Count("pane two cleared"), shown + 1);
+    for (const auto& call : st.view.Calls()) {
+      if (call.what == "pane two") {
+        EXPECT_TRUE(call.camera == 1 && call.a > 0 && call.b > 0);
+      }
+    }
     const auto jobs = st.jobs.Jobs();
     ASSERT_EQ(jobs.size(), before + c.jobs) << st.SystemLog();
     const VolInfo& r = st.Record(1, trigger % 10);

@@ -62,6 +62,10 @@ class RecordingView : public CDecisionView {
     Add({"request small", camera, "", width, height});
   }
   void DisplayPlateState(int camera, const char* text) override { Add({"plate state", camera, text}); }
+  void Lane2Clear() override { Add({"pane two cleared", -1, ""}); }
+  void CaptureImageShowTwo(int camera, const BYTE*, int width, int height) override {
+    Add({"pane two", camera, "", width, height});
+  }
   void DisplayQueueIndex(int camera, int, int start, int end, int, int) override {
     Add({"queue", camera, "", start, end});
   }

@@ -140,6 +140,22 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
     EXPECT_GE(at, started - 2) << f.name;
     EXPECT_LE(at, std::time(nullptr) + 2) << f.name;
     EXPECT_GT(f.size, 1000u) << f.name;
+    // The car picture is the vehicle's frame all through: no rows left black above or
+    // below the camera's cut (the road is never black).
+    std::vector<uint8_t> car;
+    int cw = 0, ch = 0, cc = 0;
+    const bool decoded = e2e::ReadEvidenceCarPicture(station.root() + "/d/" + f.name, &car, &cw, &ch, &cc);
+    EXPECT_TRUE(decoded) << f.name;
+    if (decoded) {
+      const size_t row = static_cast<size_t>(cw) * static_cast<size_t>(cc);
+      auto row_black = [&](int y) {
+        for (size_t i = 0; i < row; ++i)
+          if (car[static_cast<size_t>(y) * row + i] > 8) return false;
+        return true;
+      };
+      EXPECT_FALSE(row_black(0)) << f.name << ": the car picture's top row is black";
+      EXPECT_FALSE(row_black(ch - 1)) << f.name << ": the car picture's bottom row is black";
+    }
     if (f.plate_read) {
       // A nationwide plate's file leaves its "전국" blank.
       const std::string nationwide = "\xEC\xA0\x84\xEA\xB5\xAD";  // "전국" in UTF-8

@@ -83,7 +83,34 @@ TEST(FaultRun, WithoutAWatchdogTheStationStartsAndEndsAsUsual) {
   EXPECT_EQ(st.Stop(30000), 1);
 }
 
-TEST(FaultRun, AFullEvidenceDiskWritesNoPartialFile) {
+// Every file of the evidence folders is whole; none is cut short or left as a temporary
+// file. Returns the count of files checked.
+size_t CheckEvidenceFolders(const tvtest::TempStationRoot& root) {
+  size_t checked = 0;
+  for (const char* folder : e2e::kEvidenceFolders) {
+    size_t n = 0;
+    const auto problems = e2e::CheckEvidenceFolder(root.Path(std::string("d/") + folder), &n);
+    checked += n;
+    for (const auto& p : problems) ADD_FAILURE() << folder << "/" << p;
+  }
+  return checked;
+}
+
+// Finished evidence files in the evidence folders, once no file is being written there
+// (0 while a temporary file is there).
+size_t FinishedFiles(const tvtest::TempStationRoot& root) {
+  size_t n = 0;
+  std::error_code ec;
+  for (const char* folder : e2e::kEvidenceFolders)
+    for (const auto& entry : std::filesystem::directory_iterator(root.Path(std::string("d/") + folder), ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name[0] == '.' || name[0] == '#' || name.find(".tmp") != std::string::npos) return 0;
+      if (entry.is_regular_file()) ++n;
+    }
+  return n;
+}
+
+TEST(FaultRun, AFullEvidenceDiskWritesNoPartialFileAndWritesAgainOnceSpaceFrees) {
   // Small file systems of their own over the evidence folders, mounted once the station
   // runs (its root is made afresh at the start).
   tvtest::TempStationRoot root;
@@ -92,26 +119,34 @@ TEST(FaultRun, AFullEvidenceDiskWritesNoPartialFile) {
   ASSERT_TRUE(st.Start(&error)) << error;
   std::vector<std::unique_ptr<e2e::SmallFileSystem>> small;
   for (const char* folder : e2e::kEvidenceFolders) {
-    small.push_back(std::make_unique<e2e::SmallFileSystem>(root.Path(std::string("d/") + folder), 64));
+    small.push_back(std::make_unique<e2e::SmallFileSystem>(root.Path(std::string("d/") + folder), 256));
     if (!small.back()->ok())
       GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(small.back()->error());
   }
   ASSERT_TRUE(st.WaitReady(2, 120000)) << "the station did not reach detection";
-  // Speeders on both camera lanes, a vehicle a second for 20 s: more evidence than 64 KB hold.
-  const sim::TrafficScript script = sim::SteadyTraffic(1, 20, 2, 2, 70, 1);
-  st.PlayTraffic(script);
+  // Speeders on both camera lanes, a vehicle a second for 20 s: more evidence than 256 KB
+  // hold (a file is 35 to 80 KB).
+  st.PlayTraffic(sim::SteadyTraffic(1, 20, 2, 2, 70, 1));
   ASSERT_TRUE(st.WaitPlayed(60000));
-  // Every file that is there is whole; none is cut short or left as a temporary file.
-  size_t checked = 0;
-  for (const char* folder : e2e::kEvidenceFolders) {
-    size_t n = 0;
-    const auto problems = e2e::CheckEvidenceFolder(root.Path(std::string("d/") + folder), &n);
-    checked += n;
-    for (const auto& p : problems) ADD_FAILURE() << folder << "/" << p;
-  }
+  const size_t checked = CheckEvidenceFolders(root);
   RecordProperty("evidence_files_checked", static_cast<int>(checked));
-  // Three files fill a 64-KB folder: the ones that did not fit were logged, not left cut.
-  if (checked >= 3) EXPECT_TRUE(st.WaitForLog("not written: No space left on device", 10000));
+  // A few files fill a folder: the ones that did not fit were logged, not left cut.
+  EXPECT_GE(checked, 1u);
+  EXPECT_TRUE(st.WaitForLog("not written: No space left on device", 10000));
+
+  // The files are taken away (as the sender does once it has sent them): the station
+  // writes its next speeders' files again, whole.
+  std::error_code ec;
+  for (const char* folder : e2e::kEvidenceFolders)
+    for (const auto& entry : std::filesystem::directory_iterator(root.Path(std::string("d/") + folder), ec))
+      if (entry.is_regular_file()) std::filesystem::remove(entry.path(), ec);
+  ASSERT_EQ(CheckEvidenceFolders(root), 0u);
+  st.PlayTraffic(sim::SteadyTraffic(1, 2, 2, 2, 70, 1));  // a speeder on each camera lane
+  ASSERT_TRUE(st.WaitPlayed(60000));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return FinishedFiles(root) >= 1; }, 30000)) << "no file after the space was freed";
+  const size_t again = CheckEvidenceFolders(root);
+  RecordProperty("evidence_files_after_freeing", static_cast<int>(again));
+  EXPECT_GE(again, 1u);
   EXPECT_EQ(st.Stop(30000), 1);
 }
 

@@ -25,6 +25,7 @@
 #include "pty_port.h"
 #include "radar_road.h"
 #include "radar_sims.h"
+#include "services/jpeg_codec.h"
 #include "services/shared_memory_blocks.h"
 #include "services/shared_records.h"
 
@@ -497,6 +498,21 @@ std::string CheckEvidenceFile(const std::string& path) {
     at += n;
   }
   return {};
+}
+
+bool ReadEvidenceCarPicture(const std::string& path, std::vector<uint8_t>* pixels, int* width, int* height,
+                            int* channels) {
+  if (!CheckEvidenceFile(path).empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t n = static_cast<size_t>(std::stoul(bytes.substr(113, 7)));
+  constexpr DWORD kCapacity = 2048u * 2048u * 3u;
+  pixels->assign(kCapacity, 0);
+  if (DecodeJpegBuffer(static_cast<DWORD>(n), bytes.data() + 120, width, height, pixels->data(), channels,
+                       kCapacity) != 1)
+    return false;
+  pixels->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height) * static_cast<size_t>(*channels));
+  return true;
 }
 
 std::vector<std::string> CheckEvidenceFolder(const std::string& folder, size_t* files) {

@@ -161,6 +161,11 @@ bool ReadEvidenceHead(const std::string& path, EvidenceFile* out);
 // pictures. Empty when sound, else what is wrong.
 std::string CheckEvidenceFile(const std::string& path);
 
+// Decodes the car picture of one evidence file (grey or colour, as stored) into *pixels
+// with its size; false when the file or its car picture cannot be read.
+bool ReadEvidenceCarPicture(const std::string& path, std::vector<uint8_t>* pixels, int* width, int* height,
+                            int* channels);
+
 // Checks every file of an evidence folder: each is sound (CheckEvidenceFile) and no
 // temporary file is left. Returns the problems, one a line; *files gets the count of
 // evidence files checked.
