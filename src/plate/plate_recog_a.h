@@ -13,6 +13,7 @@
 
 #include "plate/box_locators.h"
 #include "plate/glyph_feature.h"
+#include "plate/glyph_tap.h"
 #include "plate/image_helpers.h"
 #include "plate/mesh_model.h"
 #include "plate/plate_records.h"
@@ -233,9 +234,10 @@ class CPlateRecogA {
   void BindGlyphRows();
   // One candidate of a stage: the box grown by the margins and clamped, cut from the
   // level image and image A or B, features of the grid and mode into out. False when the
-  // box leaves nothing to cut (or is min_height pixels high or less).
+  // box leaves nothing to cut (or is min_height pixels high or less). With a tap, the cut
+  // crop is also handed to the glyph tap (the tap's crop and size are filled in).
   bool ExtractCandidate(int level, const PixelRect& box, const int* margins, bool use_b, int gw, int gh, int mode,
-                        uint8_t* out, int length, int min_height);
+                        uint8_t* out, int length, int min_height, const GlyphTap* tap = nullptr);
   // Classifies the found candidates of a stage with a model and votes.
   uint8_t ClassifyAndVote(CMeshModel* model, const int* flags, const uint8_t* features, int stride, float cutoff,
                           int x, int y, uint8_t* labels, uint8_t* seconds, float* scores);

@@ -80,6 +80,8 @@ void CPlateRecogA::PrepareGlyphFeatures(int level, int mode) {
       std::memset(m_greyCopies[level], 0, sizeof(m_greyCopies[level]));
       m_feature.ClearResampled();
     } else {
+      if (mode == 1)
+        TapGlyph({'A', -1, level, kLetterLevels, m_partGreyRows[level], m_partRows[level], w, h, GlyphField::kLetter});
       m_feature.SetInput(w, h, 32, 48, m_partGreyRows[level], m_partRows[level], mode);
       m_feature.Extract();
       std::memcpy(m_wholeFeatures[level], m_feature.features(), sizeof(m_wholeFeatures[level]));

@@ -253,7 +253,7 @@ int CPlateRecogA::VoteRowLayout(char* region_text) {
 // --- Candidates ----------------------------------------------------------------------------------
 
 bool CPlateRecogA::ExtractCandidate(int level, const PixelRect& box, const int* margins, bool use_b, int gw, int gh,
-                                    int mode, uint8_t* out, int length, int min_height) {
+                                    int mode, uint8_t* out, int length, int min_height, const GlyphTap* tap) {
   CCharBoxLocator* loc = m_activeLocaliser;
   PixelRect r{box.x0 - margins[0], box.y0 - margins[1], box.x1 + margins[2], box.y1 + margins[3]};
   ClampRectToImage(r, loc->m_workW, loc->m_workH);
@@ -263,8 +263,17 @@ bool CPlateRecogA::ExtractCandidate(int level, const PixelRect& box, const int* 
   SubRows grey;
   SubRows level_rows;
   Rows image = loc->Img(use_b ? CCharBoxLocator::kB : CCharBoxLocator::kA);
-  m_feature.SetInput(w, h, gw, gh, grey.Of(image, r.x0, r.y0, h),
-                     level_rows.Of(loc->m_levelImages[static_cast<size_t>(level)].rows(), r.x0, r.y0, h), mode);
+  Rows grey_crop = grey.Of(image, r.x0, r.y0, h);
+  Rows level_crop = level_rows.Of(loc->m_levelImages[static_cast<size_t>(level)].rows(), r.x0, r.y0, h);
+  if (tap) {
+    GlyphTap t = *tap;
+    t.grey = grey_crop;
+    t.binary = level_crop;
+    t.width = w;
+    t.height = std::min(h, SubRows::kMaxRows);
+    TapGlyph(t);
+  }
+  m_feature.SetInput(w, h, gw, gh, grey_crop, level_crop, mode);
   m_feature.Extract();
   std::memcpy(out, m_feature.features(), static_cast<size_t>(length));
   return true;
@@ -329,9 +338,15 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
   return *label;
 }
 
+namespace {
+const GlyphTap kNameTap{'A', -1, 0, 1, nullptr, nullptr, 0, 0, GlyphField::kRegionName};
+const GlyphTap kFirstSyllableTap{'A', -1, 0, 2, nullptr, nullptr, 0, 0, GlyphField::kFirstSyllable};
+}  // namespace
+
 void CPlateRecogA::ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int /*position*/) {
   for (int i = 0; i < kCandidates; ++i)
-    m_featureValid[i] = flags[i] && ExtractCandidate(i, boxes[i], kRegionMargins, false, 64, 32, 1, m_nameFeatures[i], 256, 0);
+    m_featureValid[i] = flags[i] && ExtractCandidate(i, boxes[i], kRegionMargins, false, 64, 32, 1, m_nameFeatures[i],
+                                                     256, 0, &kNameTap);
 }
 
 uint8_t CPlateRecogA::ClassifyRegionName(const PixelRect* /*boxes*/, const int* flags, int /*position*/,
@@ -361,7 +376,8 @@ uint8_t CPlateRecogA::ClassifyRegionName(const PixelRect* /*boxes*/, const int* 
 void CPlateRecogA::ExtractRegionFirstSyllableFeatures(const PixelRect* boxes, const int* flags, int /*position*/) {
   for (int i = 0; i < kCandidates; ++i)
     m_featureValid[i] =
-        flags[i] && ExtractCandidate(i, boxes[i], kRegionMargins, false, 32, 40, 1, m_firstSyllableFeatures[i], 160, 3);
+        flags[i] && ExtractCandidate(i, boxes[i], kRegionMargins, false, 32, 40, 1, m_firstSyllableFeatures[i], 160, 3,
+                                     &kFirstSyllableTap);
 }
 
 uint8_t CPlateRecogA::ClassifyRegionFirstSyllable(const PixelRect* /*boxes*/, const int* flags, int /*position*/,
@@ -379,9 +395,11 @@ uint8_t CPlateRecogA::ClassifyRegionFirstSyllable(const PixelRect* /*boxes*/, co
 }
 
 void CPlateRecogA::ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* flags, int position) {
+  // Position 1 is the upper (first) syllable, 0 the lower one.
+  const GlyphTap tap{'A', -1, position == 1 ? 0 : 1, 2, nullptr, nullptr, 0, 0, GlyphField::kRegionSyllable};
   for (int i = 0; i < kCandidates; ++i) {
     m_featureValid[i] = flags[i] && ExtractCandidate(i, boxes[i], kRegionMargins, false, 32, 48, 1,
-                                                     m_regionSyllableFeatures[position][i], 192, 0);
+                                                     m_regionSyllableFeatures[position][i], 192, 0, &tap);
     if (m_featureValid[i] && RecogADebugLevel() >= 2) m_feature.Show(740 - 150 * position, 150 + 50 * i, 1.0f);
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plate/code_tables.h"
+#include "plate/glyph_tap.h"
 #include "plate/plate_debug.h"
 #include "plate/plate_recog_b.h"
 #include "plate/recog_b_params.h"
@@ -97,6 +98,8 @@ void CPlateRecogB::ExtractRegionSyllableFeatures(const PixelRect* boxes, const i
       std::memset(regionSyllableFeatures[i], 0, sizeof(regionSyllableFeatures[i]));
       continue;
     }
+    TapGlyph({'B', readKind, upper ? 0 : 1, 2, workImages[0].rows(), workImages[1].rows(), w, h,
+              GlyphField::kRegionSyllable});
     glyph.SetGlyph(w, h, 32, 48, workImages[0].rows(), workImages[1].rows(), 1);
     glyph.ComputeFeatures();
     std::memcpy(regionSyllableFeatures[i], glyph.m_vector, sizeof(regionSyllableFeatures[i]));
@@ -132,6 +135,7 @@ void CPlateRecogB::ExtractRegionNameFeatures(const PixelRect* boxes, const int* 
       std::memset(regionNameFeatures[i], 0, sizeof(regionNameFeatures[i]));
       continue;
     }
+    TapGlyph({'B', readKind, 0, 1, workImages[0].rows(), workImages[1].rows(), w, h, GlyphField::kRegionName});
     glyph.SetGlyph(w, h, 64, 32, workImages[0].rows(), workImages[1].rows(), 1);
     glyph.ComputeFeatures();
     std::memcpy(regionNameFeatures[i], glyph.m_vector, sizeof(regionNameFeatures[i]));
@@ -178,6 +182,7 @@ void CPlateRecogB::ExtractFirstSyllableFeatures(const PixelRect* boxes, const in
       syllableFlags[i] = 0;
       continue;
     }
+    TapGlyph({'B', readKind, 0, 2, workImages[0].rows(), workImages[1].rows(), w, h, GlyphField::kFirstSyllable});
     glyph.SetGlyph(w, h, 32, 40, workImages[0].rows(), workImages[1].rows(), 1);
     glyph.ComputeFeatures();
     std::memcpy(firstSyllableFeatures[i], glyph.m_vector, sizeof(firstSyllableFeatures[i]));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plate/code_tables.h"
+#include "plate/glyph_tap.h"
 #include "plate/plate_debug.h"
 #include "plate/plate_recog_b.h"
 #include "plate/recog_b_params.h"
@@ -78,6 +79,8 @@ void CPlateRecogB::ExtractCandidateFeatures(int i, int mode) {
                                     &candVowelW[i], &candVowelH[i], candidateImages[2][i].rows());
   const uint8_t label = candLabel[i];
   if (In(kLargeGroup, label)) {
+    if (mode == 1)
+      TapGlyph({'B', readKind, i, candidateCount, cons_gray, cons_binary, candConsW[i], candConsH[i], GlyphField::kLetter});
     glyph.SetGlyph(candConsW[i], candConsH[i], 32, 48, cons_gray, cons_binary, mode);
     glyph.ComputeFeatures();
     std::memcpy(candLargeFeatures[i], glyph.m_vector, sizeof(candLargeFeatures[i]));

@@ -126,6 +126,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {5020003, 2, false, false, "ro read as mo on the consonant path"},
       {6060005, 6, true, false, "ru read as bu on the consonant path"},
       {5000028, 0, false, false, "ru read as u on the consonant path"},
+      // Recogniser B's region-name table read 울산 as 부산 (a region table trained on drawn
+      // glyphs alone; it now also learns from the readers' own crops).
+      {5030014, 3, false, true, "region 울산 read as 부산 by the region-name table"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -170,6 +173,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5090009, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
       {5090016, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
       {6090003, 9, true, "kind 9 taken for kind 19 by the space after the letter"},
+      // The region-name table was unsure of every level's crop (trained on drawn glyphs
+      // alone): the region stayed blank.
+      {5000008, 0, false, "region name unread by the region-name table"},
+      {5030013, 3, false, "region name unread by the region-name table"},
+      {6010003, 1, true, "region name unread by the region-name table"},
       // Large, condensed letters: their stroke layouts lay beyond every prototype of the
       // letter layout table (or nearest to a consonant-only one), and no recogniser read
       // a letter; the table now holds layouts of letters drawn that way.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <numeric>
 #include <set>
@@ -11,9 +13,11 @@
 #include "fonts.h"
 #include "glyph_samples.h"
 #include "harvest.h"
+#include "harvest_run.h"
 #include "layout_samples.h"
 #include "letter_parts.h"
 #include "model_specs.h"
+#include "plate_kinds.h"
 #include "plate/code_tables.h"
 #include "plate/mesh_model.h"
 #include "prototypes.h"
@@ -442,6 +446,94 @@ TEST_F(LearnTest, HarvestedGlyphsAndLayoutsAreReadInNameOrder) {
   EXPECT_EQ(layouts[0].label, 'v');
   EXPECT_EQ(layouts[0].values, (std::vector<uint8_t>{0, 0, 10, 20, 12, 0, 20, 30}));
   EXPECT_EQ(layouts[1].label, 'z');
+}
+
+// Every file of a harvest folder (path below it -> bytes).
+std::map<std::string, std::string> FolderFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream f(e.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << f.rdbuf();
+    files[std::filesystem::relative(e.path(), dir).string()] = bytes.str();
+  }
+  return files;
+}
+
+TEST_F(LearnTest, HarvestPassCutsEveryFieldLabelledByTheTruthTheSameOnAnyThreads) {
+  tvtest::TempStationRoot root;
+  HarvestOptions o;
+  o.frames_per_kind = 4;
+  o.kinds = {0, 2, 10, 12};  // region names (0, 2), two-row regions (10, 12), letters on all
+  o.dir = root.Path("one");
+  o.threads = 1;
+  const HarvestCounts one = RunHarvest(o);
+  o.dir = root.Path("three");
+  o.threads = 3;
+  const HarvestCounts three = RunHarvest(o);
+  EXPECT_EQ(one.frames, 16);
+  EXPECT_EQ(one.glyphs, three.glyphs);
+  for (int f = 0; f < kGlyphFields; ++f) EXPECT_GT(one.by_field[f], 0) << "field " << f;
+  const auto files = FolderFiles(root.Path("one"));
+  EXPECT_TRUE(files == FolderFiles(root.Path("three")));
+
+  // Labels: each frame's region name, its syllables and its letter, as the generator drew them.
+  std::map<std::string, std::set<char>> labels;  // "<model> <seed>" -> labels
+  for (const auto& [path, bytes] : files) {
+    const std::string model = path.substr(0, path.find('/'));
+    const std::string name = path.substr(model.size() + 1);
+    if (name.find(".bin.") != std::string::npos) continue;
+    const char label = static_cast<char>(std::stoi(name.substr(0, 2), nullptr, 16));
+    labels[model + " " + name.substr(3, 9)].insert(label);
+    EXPECT_EQ(bytes.compare(0, 3, "P5\n"), 0) << path;
+  }
+  int checked = 0;
+  for (int kind : o.kinds)
+    for (int i = 0; i < o.frames_per_kind; ++i) {
+      const uint64_t seed = o.seed + 10000u * static_cast<uint64_t>(kind) + static_cast<uint64_t>(i);
+      plategen::Rng rng(plategen::DeriveSeed(seed, {0x4856u}));
+      const plategen::PlateContent c = plategen::RandomContent(kind, rng);
+      char key[16];
+      std::snprintf(key, sizeof(key), " %09llu", static_cast<unsigned long long>(seed));
+      char name[8] = {c.region};
+      plate::RegionCodeToName(name);
+      std::string syllables;  // the region syllable codes of the name
+      for (int k = 0; k < 2; ++k)
+        for (const char* l = plate::kRegionSyllableLabels; *l; ++l) {
+          char one_syllable[4] = {*l};
+          plate::RegionCodeToSyllable(one_syllable);
+          if (!std::memcmp(one_syllable, name + 2 * k, 2)) syllables.push_back(*l);
+        }
+      const auto check = [&](const std::string& model, const std::set<char>& allowed) {
+        const auto it = labels.find(model + key);
+        if (it == labels.end()) return;
+        ++checked;
+        for (char l : it->second) EXPECT_TRUE(allowed.count(l)) << model << key << " label " << l;
+      };
+      check("rh_gray", {c.region});
+      check("hl_gray", {c.letter});
+      if (syllables.size() == 2) {
+        check("gh_gray", {syllables[0]});
+        check("dh_gray", {syllables[0], syllables[1]});
+      }
+    }
+  EXPECT_GE(checked, 8);
+
+  // Fewer digit frames than region and letter frames: the same region and letter glyphs,
+  // and the digit glyphs of the first frames only.
+  o.dir = root.Path("fewer_digits");
+  o.frames_per_kind = 2;
+  o.hangul_frames_per_kind = 4;
+  RunHarvest(o);
+  std::map<std::string, std::string> expected;
+  for (const auto& [path, bytes] : files) {
+    const bool digit = path.rfind("pn", 0) == 0 || path.rfind("dn", 0) == 0;
+    const std::string model = path.substr(0, path.find('/'));
+    const unsigned long long seed = std::stoull(path.substr(model.size() + 4, 9));
+    if (!digit || (seed - o.seed) % 10000 < 2) expected[path] = bytes;
+  }
+  EXPECT_TRUE(expected == FolderFiles(o.dir));
 }
 
 TEST(LayoutSamples, SplittingABoxKeepsRowsInOrder) {

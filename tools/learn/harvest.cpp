@@ -36,7 +36,7 @@ bool ReadPgm(const std::string& path, GlyphImage* image) {
 }
 
 std::vector<GlyphSample> ReadHarvestedGlyphs(const std::string& dir, const std::string& learn_name,
-                                             const std::string& alphabet) {
+                                             const std::string& alphabet, int first_frames) {
   std::vector<GlyphSample> out;
   const std::filesystem::path folder = std::filesystem::path(dir) / learn_name.substr(0, learn_name.find('.'));
   std::error_code ec;
@@ -50,6 +50,12 @@ std::vector<GlyphSample> ReadHarvestedGlyphs(const std::string& dir, const std::
   for (const auto& name : names) {
     const int label = HexByte(name);
     if (label <= 0 || alphabet.find(static_cast<char>(label)) == std::string::npos) continue;
+    if (first_frames > 0) {
+      const std::string digits = name.size() > 12 ? name.substr(3, 9) : std::string{};
+      if (digits.size() != 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoull(digits) % 10000 >= static_cast<unsigned long long>(first_frames))
+        continue;
+    }
     GlyphSample s;
     s.label = static_cast<char>(label);
     const std::string stem = name.substr(0, name.size() - 4);

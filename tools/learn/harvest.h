@@ -22,8 +22,11 @@ namespace learn {
 bool ReadPgm(const std::string& path, GlyphImage* image);
 
 // The harvested glyphs of a model whose label is in the alphabet; none for a missing folder.
+// With first_frames > 0, only the glyphs of frames whose index within their kind is below
+// it (files named <hh>_<frame seed, 9 digits>_..., the harvest pass's seeds step by one
+// frame and 10,000 a kind).
 std::vector<GlyphSample> ReadHarvestedGlyphs(const std::string& dir, const std::string& learn_name,
-                                             const std::string& alphabet);
+                                             const std::string& alphabet, int first_frames = 0);
 // The harvested layout vectors of a layout set.
 std::vector<LayoutVector> ReadHarvestedLayouts(const std::string& dir, const std::string& learn_name,
                                                const std::string& alphabet);

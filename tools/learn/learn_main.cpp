@@ -23,13 +23,18 @@ void Usage() {
   std::fputs(
       "usage: tarvelo-learn [--model NAME]... [--seed S] [--test-seed T] [--threads N]\n"
       "                     [--sources DIR] [--mesh DIR] [--report FILE] [--scale F]\n"
-      "                     [--harvest DIR]\n"
+      "                     [--harvest DIR [--harvest-frames N] [--harvest-hangul-frames M]\n"
+      "                     [--harvest-only] [--harvest-repeat K] [--harvest-every-model]]\n"
       "       tarvelo-learn --samples DIR [--model NAME]... [--seed S]\n"
       "Trains every model (or the named ones, such as pn_gray.lrn or rf.lrn), prints the\n"
       "held-out accuracy table, writes <DIR>/<model>.cpp tables with --sources, learn files\n"
       "with --mesh and the accuracy table (Markdown) with --report. --samples draws sheets\n"
       "of training glyphs (DIR/<model>.png) instead of training. --harvest adds the glyphs\n"
-      "and layouts harvested from the recognisers (tools/learn/harvest.h) to the drawn ones.\n",
+      "and layouts harvested from the recognisers (tools/learn/harvest.h) to the drawn ones;\n"
+      "--harvest-frames first makes the harvest pass into DIR (M frames a kind for region\n"
+      "names, region syllables and letters), --harvest-only stops after it; --harvest-repeat\n"
+      "counts each harvested glyph K times in the glyph models' training sets;\n"
+      "--harvest-every-model adds them also to the models whose spec takes none.\n",
       stderr);
 }
 
@@ -54,6 +59,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   std::string sources, mesh, report, samples, exclude_family;
   int harvest_frames = 0;
+  bool harvest_only = false;
+  int hangul_frames = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -84,6 +91,16 @@ int main(int argc, char** argv) {
     } else if (a == "--harvest-frames" && has_value && ParseU64(argv[i + 1], &v)) {
       harvest_frames = static_cast<int>(std::min(v, 100000ULL));
       ++i;
+    } else if (a == "--harvest-hangul-frames" && has_value && ParseU64(argv[i + 1], &v)) {
+      hangul_frames = static_cast<int>(std::min(v, 9000ULL));
+      ++i;
+    } else if (a == "--harvest-repeat" && has_value && ParseU64(argv[i + 1], &v)) {
+      options.harvest_repeat = static_cast<int>(std::clamp(v, 1ULL, 20ULL));  // over the specs'
+      ++i;
+    } else if (a == "--harvest-every-model") {
+      options.harvest_every_model = true;
+    } else if (a == "--harvest-only") {
+      harvest_only = true;
     } else if (a == "--exclude-family" && has_value) {
       exclude_family = argv[++i];
     } else if (a == "--samples" && has_value) {
@@ -113,19 +130,25 @@ int main(int argc, char** argv) {
 
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
-  if (harvest_frames > 0) {
+  if (harvest_frames > 0 || hangul_frames > 0) {
     if (options.harvest_dir.empty()) {
-      std::fputs("--harvest-frames needs --harvest DIR\n", stderr);
+      std::fputs("--harvest-frames and --harvest-hangul-frames need --harvest DIR\n", stderr);
       return 2;
     }
     learn::HarvestOptions h;
     h.dir = options.harvest_dir;
     h.frames_per_kind = harvest_frames;
+    h.hangul_frames_per_kind = hangul_frames;
     h.threads = std::min(options.threads, 4);
     std::fprintf(stderr, "harvest pass: %d frames per kind into %s ...\n", harvest_frames, h.dir.c_str());
     const learn::HarvestCounts c = learn::RunHarvest(h);
-    std::fprintf(stderr, "harvest pass: %d frames, %d plates placed, %d glyphs\n", c.frames, c.plates_used, c.glyphs);
+    std::fprintf(stderr,
+                 "harvest pass: %d frames, %d plates placed, %d glyphs (digits %d, region names %d, first "
+                 "syllables %d, region syllables %d, letters %d)\n",
+                 c.frames, c.plates_used, c.glyphs, c.by_field[0], c.by_field[1], c.by_field[2], c.by_field[3],
+                 c.by_field[4]);
   }
+  if (harvest_only) return 0;
   if (!exclude_family.empty()) {
     plategen::FontLibrary::ExcludeTrainingFamily(exclude_family);
     options.left_out_family = exclude_family;

@@ -137,6 +137,14 @@ std::vector<ModelSpec> MakeSpecs() {
   v.push_back(Glyph("hl_gray.lrn", "kHlGrayTable", "hl_gray.cpp",
                     "Whole usage letters (32 x 48 glyphs), labels are character codes.", 645, 32, 48, 1, true, true,
                     kUsageLetterCodes, "kUsageLetterCodes", Content::UsageLetter, letter, 400, 120));
+  // The region-name table takes the crops of the readers' own stages (the region names of
+  // the first 60 frames of each kind), which read more plates exactly on the benchmarks.
+  // The syllable and letter tables are trained on drawn glyphs alone: their crops read
+  // more plates wrongly (hl_gray) or missed the table's glyph bar (gh_gray).
+  for (auto& s : v) {
+    if (s.name == "rh_gray.lrn") s.harvest_frames = 60;
+    if (s.name == "gh_gray.lrn" || s.name == "dh_gray.lrn" || s.name == "hl_gray.lrn") s.takes_harvest = false;
+  }
   return v;
 }
 

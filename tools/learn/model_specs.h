@@ -65,6 +65,14 @@ struct ModelSpec {
   // False: the prototypes are shared out as without the extra glyphs (they only move
   // the boundaries).
   bool confused_prototypes = true;
+  // Whether the harvested glyphs of the model join its training set (--harvest). Off for
+  // the models whose tables did not read more plates with them (docs/plate-models.md,
+  // "Region and letter tables from the readers' own crops").
+  bool takes_harvest = true;
+  // The harvested glyphs taken: those of the first harvest_frames frames of each kind
+  // (0: all), each harvest_repeat times.
+  int harvest_frames = 0;
+  int harvest_repeat = 1;
 };
 
 // Every model of both recognisers, the layout sets slot by slot.

@@ -277,13 +277,14 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
     test_b = MakeGlyphDataset(spec, Extractor::B, o.test_seed, test_per_label, o.threads);
   }
   int harvested = 0;
-  if (!o.harvest_dir.empty()) {
+  if (!o.harvest_dir.empty() && (spec.takes_harvest || o.harvest_every_model)) {
     FeatureRunner runner;
-    for (GlyphSample& s : ReadHarvestedGlyphs(o.harvest_dir, name, spec.alphabet))
+    const int repeat = o.harvest_repeat > 0 ? o.harvest_repeat : spec.harvest_repeat;
+    for (GlyphSample& s : ReadHarvestedGlyphs(o.harvest_dir, name, spec.alphabet, spec.harvest_frames))
       for (Extractor e : {Extractor::A, Extractor::B}) {
         if ((e == Extractor::A && !spec.recog_a) || (e == Extractor::B && !spec.recog_b)) continue;
         const std::vector<uint8_t> v = runner.Extract(spec, e, s);
-        train_set.Add(s.label, v.data());
+        for (int k = 0; k < std::max(repeat, 1); ++k) train_set.Add(s.label, v.data());
         ++harvested;
       }
   }
