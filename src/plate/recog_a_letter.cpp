@@ -329,7 +329,26 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   float vote_ratio = 1.0f;
   const int q = VoteLetterCodes(m_layoutClasses, m_bestLabels, m_ratios, layout_class, &vote_ratio, 0);
   if (q < 0 || vote_ratio > 0.8f) return;
-  letter[0] = CodeOf(m_bestLabels[q], 'u');
+  char vowel = 'u';
+  if (layout_class == 'z') {
+    // A 'z' level found the consonant's strokes only: its ㅜ is the layout's guess. Where
+    // other levels show the same consonant above its horizontal vowel, the scan of their
+    // vowel part tells ㅗ from ㅜ (a 보 or 고 whose bar merged with the consonant at a few
+    // levels was read 부, 구).
+    char classes[kLetterSlots] = {};
+    int above = -1;
+    for (int i = 0; i < kLetterLevels; ++i) {
+      const char c = m_layoutClasses[i];
+      classes[i] = (c == 'a' || c == 'w') ? 'h' : c;
+      if (classes[i] == 'h' && m_bestLabels[i] == m_bestLabels[q] && (above < 0 || m_ratios[i] < m_ratios[above]))
+        above = i;
+    }
+    if (above >= 0 &&
+        ScanHorizontalVowel(m_currentKind, kLetterLevels, classes, 'h', above, m_bestLabels, m_thirdW, m_thirdH,
+                            m_thirdRows) == 1)
+      vowel = 'o';
+  }
+  letter[0] = CodeOf(m_bestLabels[q], vowel);
   letter[1] = 0;
 }
 

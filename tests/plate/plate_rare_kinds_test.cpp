@@ -117,4 +117,32 @@ TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
   }
 }
 
+// Long one-row plates whose letter a few binarisation levels saw as the consonant alone
+// (a layout read as "consonant over ㅜ") while the others showed its horizontal vowel:
+// the vowel is the one those levels show, not the layout's ㅜ.
+TEST(RareKinds, LettersWithTheirVowelFoundOnSomeLevelsKeepIt) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const LostFrame kFrames[] = {
+      {5190025, false, "전국888보5289 read 전국888부5289"},
+      {5190041, false, "전국978보8797 read 전국978부8797"},
+      {6190023, true, "전국346고2940 read 전국346구2940"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const LostFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 19, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string truth = frame.truth.text_cp949;
+    ASSERT_GE(text.size(), 9u) << "seed " << f.seed;
+    // The letter stands at bytes 7-8 of a long one-row plate's text.
+    EXPECT_TRUE(text.compare(7, 2, truth, 7, 2) == 0 || text.compare(7, 2, "  ") == 0)
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+    EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size()))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
 }  // namespace
