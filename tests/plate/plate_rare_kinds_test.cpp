@@ -117,10 +117,10 @@ TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
   }
 }
 
-// Long one-row plates whose letter a few binarisation levels saw as the consonant alone
-// (a layout read as "consonant over ㅜ") while the others showed its horizontal vowel:
-// the vowel is the one those levels show, not the layout's ㅜ.
-TEST(RareKinds, LettersWithTheirVowelFoundOnSomeLevelsKeepIt) {
+// Letters of long one-row plates that recogniser A's rules turned into another letter: a
+// few binarisation levels saw the consonant alone (a layout read as "consonant over ㅜ")
+// while the others showed its horizontal vowel, and a ㅁ with one round-looking corner.
+TEST(RareKinds, LongPlateLettersKeepTheirVowelAndConsonant) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
@@ -129,6 +129,8 @@ TEST(RareKinds, LettersWithTheirVowelFoundOnSomeLevelsKeepIt) {
       {5190025, false, "전국888보5289 read 전국888부5289"},
       {5190041, false, "전국978보8797 read 전국978부8797"},
       {6190023, true, "전국346고2940 read 전국346구2940"},
+      // The ㅇ/ㅁ rule read a ㅁ as ㅇ on the sum of its two top corners, the left one square.
+      {7190042, false, "전국341모9989 read 전국341오9989"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const LostFrame& f : kFrames) {
@@ -139,9 +141,9 @@ TEST(RareKinds, LettersWithTheirVowelFoundOnSomeLevelsKeepIt) {
     ASSERT_GE(text.size(), 9u) << "seed " << f.seed;
     // The letter stands at bytes 7-8 of a long one-row plate's text.
     EXPECT_TRUE(text.compare(7, 2, truth, 7, 2) == 0 || text.compare(7, 2, "  ") == 0)
-        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+        << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
     EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size()))
-        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+        << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
   }
 }
 
