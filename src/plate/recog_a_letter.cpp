@@ -15,6 +15,8 @@ namespace {
 
 constexpr char kWholeSet[] = "rdypxjACX";
 constexpr char kPartSet[] = "vhabcwz";
+// The whole-letter codes of the letters with vowel ㅗ: 고 노 도 로 모 보 소 오 조 호.
+constexpr char kOverOCodes[] = "oqSTUrsXtE";
 
 bool InSet(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
 bool BothIn(uint8_t a, uint8_t b, const char* set) {
@@ -420,6 +422,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
           m_layoutClasses[i] = '?';
           m_verticalFlag = 1;
         }
+        bool keep_doubt = false;
         if (m_lastStageResult == 2 || (kind >= 4 && kind <= 7)) {
           auto cut = [&]() {
             if (!m_activeLetterLocator->CutLevelGlyph(i)) return false;
@@ -442,8 +445,12 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
             }
           } else if (b == 'X' || b == 'U') {
             if (cut()) {
+              // The rules tell consonants above ㅗ apart (ㅇ/ㅁ here, ㅂ/ㅁ below): they settle
+              // a model unsure of the consonant, not one whose second choice has another
+              // vowel (a 조 read 오 whose second choice was 수): that doubt stays.
+              keep_doubt = r > RecogAParams().m_hanUncCutoff && s != 0 && !std::strchr(kOverOCodes, s);
               b = DecideOMo(kind, i, m_cutW, m_cutH, m_cutRows);
-              r = 0.69f;
+              if (!keep_doubt) r = 0.69f;
             }
           } else if (b == 'j' || b == 'm') {
             if (cut()) {
@@ -453,7 +460,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
           }
           if (b == 'U' && r > 0.5f && cut()) {
             b = DecideBoMo(kind, i, m_cutW, m_cutH, m_cutRows);
-            if (b) r = 0.69f;
+            if (b && !keep_doubt) r = 0.69f;
           }
         }
         if (debug) {

@@ -147,4 +147,20 @@ TEST(RareKinds, LongPlateLettersKeepTheirVowelAndConsonant) {
   }
 }
 
+// A letter the whole-letter model read unsurely, with a second choice of another vowel,
+// is not made sure by the ㅇ/ㅁ rules, which only tell consonants above ㅗ apart.
+TEST(RareKinds, TheConsonantRulesLeaveAnotherVowelsDoubt) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  // 전국38조2109 was read 전국38오2109: the model's 오 (second 수) at 0.99, made 0.69.
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(8060035, 6, true);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+  const std::string truth = frame.truth.text_cp949;
+  EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << "read " << platform::Cp949ToUtf8(text);
+}
+
 }  // namespace
