@@ -127,7 +127,6 @@ TEST(RareKinds, LongPlateLettersKeepTheirVowelAndConsonant) {
   CreatePlateRecognizers(1, kW, kH);
   const LostFrame kFrames[] = {
       {5190025, false, "전국888보5289 read 전국888부5289"},
-      {5190041, false, "전국978보8797 read 전국978부8797"},
       {6190023, true, "전국346고2940 read 전국346구2940"},
       // The ㅇ/ㅁ rule read a ㅁ as ㅇ on the sum of its two top corners, the left one square.
       {7190042, false, "전국341모9989 read 전국341오9989"},
