@@ -388,6 +388,11 @@ uint8_t CPlateRecogA::DecideIeungMieum(const char* classes, int kind, int positi
       square = D < 10, curved = D >= 16;
     }
   }
+  // A square left top corner is not ㅇ's, whatever the sum: a ㅁ whose right corner looks
+  // round at a level (the post bent or cut) summed over ㅇ's bound and was read 오 for 모.
+  // ㅇ's left corner measured 12 and more on every level of the benches, ㅁ's mostly under 10.
+  constexpr int kSquareLeftCorner = 10;
+  if (D2 < kSquareLeftCorner) curved = false;
   if (RecogADebugLevel() >= 3) {
     DebugTextF(100 * i + 50, 460, position == 1 ? "Decision ㅇ,ㅁ (ㅜ) up=1" : "Decision ㅇ,ㅁ up=%d", position);
     DebugTextF(100 * i + 50, 480, "%d[%d:%d]", D, curved ? 1 : 0, square ? 1 : 0);

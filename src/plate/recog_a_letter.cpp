@@ -15,6 +15,8 @@ namespace {
 
 constexpr char kWholeSet[] = "rdypxjACX";
 constexpr char kPartSet[] = "vhabcwz";
+// The whole-letter codes of the letters with vowel ㅗ: 고 노 도 로 모 보 소 오 조 호.
+constexpr char kOverOCodes[] = "oqSTUrsXtE";
 
 bool InSet(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
 bool BothIn(uint8_t a, uint8_t b, const char* set) {
@@ -331,7 +333,26 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   float vote_ratio = 1.0f;
   const int q = VoteLetterCodes(m_layoutClasses, m_bestLabels, m_ratios, layout_class, &vote_ratio, 0);
   if (q < 0 || vote_ratio > 0.8f) return;
-  letter[0] = CodeOf(m_bestLabels[q], 'u');
+  char vowel = 'u';
+  if (layout_class == 'z') {
+    // A 'z' level found the consonant's strokes only: its ㅜ is the layout's guess. Where
+    // other levels show the same consonant above its horizontal vowel, the scan of their
+    // vowel part tells ㅗ from ㅜ (a 보 or 고 whose bar merged with the consonant at a few
+    // levels was read 부, 구).
+    char classes[kLetterSlots] = {};
+    int above = -1;
+    for (int i = 0; i < kLetterLevels; ++i) {
+      const char c = m_layoutClasses[i];
+      classes[i] = (c == 'a' || c == 'w') ? 'h' : c;
+      if (classes[i] == 'h' && m_bestLabels[i] == m_bestLabels[q] && (above < 0 || m_ratios[i] < m_ratios[above]))
+        above = i;
+    }
+    if (above >= 0 &&
+        ScanHorizontalVowel(m_currentKind, kLetterLevels, classes, 'h', above, m_bestLabels, m_thirdW, m_thirdH,
+                            m_thirdRows) == 1)
+      vowel = 'o';
+  }
+  letter[0] = CodeOf(m_bestLabels[q], vowel);
   letter[1] = 0;
 }
 
@@ -403,6 +424,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
           m_layoutClasses[i] = '?';
           m_verticalFlag = 1;
         }
+        bool keep_doubt = false;
         if (m_lastStageResult == 2 || (kind >= 4 && kind <= 7)) {
           auto cut = [&]() {
             if (!m_activeLetterLocator->CutLevelGlyph(i)) return false;
@@ -425,8 +447,12 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
             }
           } else if (b == 'X' || b == 'U') {
             if (cut()) {
+              // The rules tell consonants above ㅗ apart (ㅇ/ㅁ here, ㅂ/ㅁ below): they settle
+              // a model unsure of the consonant, not one whose second choice has another
+              // vowel (a 조 read 오 whose second choice was 수): that doubt stays.
+              keep_doubt = r > RecogAParams().m_hanUncCutoff && s != 0 && !std::strchr(kOverOCodes, s);
               b = DecideOMo(kind, i, m_cutW, m_cutH, m_cutRows);
-              r = 0.69f;
+              if (!keep_doubt) r = 0.69f;
             }
           } else if (b == 'j' || b == 'm') {
             if (cut()) {
@@ -436,7 +462,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
           }
           if (b == 'U' && r > 0.5f && cut()) {
             b = DecideBoMo(kind, i, m_cutW, m_cutH, m_cutRows);
-            if (b) r = 0.69f;
+            if (b && !keep_doubt) r = 0.69f;
           }
         }
         if (debug) {

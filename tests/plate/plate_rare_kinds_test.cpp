@@ -117,4 +117,49 @@ TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
   }
 }
 
+// Letters of long one-row plates that recogniser A's rules turned into another letter: a
+// few binarisation levels saw the consonant alone (a layout read as "consonant over ㅜ")
+// while the others showed its horizontal vowel, and a ㅁ with one round-looking corner.
+TEST(RareKinds, LongPlateLettersKeepTheirVowelAndConsonant) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const LostFrame kFrames[] = {
+      {5190025, false, "전국888보5289 read 전국888부5289"},
+      {6190023, true, "전국346고2940 read 전국346구2940"},
+      // The ㅇ/ㅁ rule read a ㅁ as ㅇ on the sum of its two top corners, the left one square.
+      {7190042, false, "전국341모9989 read 전국341오9989"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const LostFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 19, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string truth = frame.truth.text_cp949;
+    ASSERT_GE(text.size(), 9u) << "seed " << f.seed;
+    // The letter stands at bytes 7-8 of a long one-row plate's text.
+    EXPECT_TRUE(text.compare(7, 2, truth, 7, 2) == 0 || text.compare(7, 2, "  ") == 0)
+        << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
+    EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size()))
+        << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+// A letter the whole-letter model read unsurely, with a second choice of another vowel,
+// is not made sure by the ㅇ/ㅁ rules, which only tell consonants above ㅗ apart.
+TEST(RareKinds, TheConsonantRulesLeaveAnotherVowelsDoubt) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  // 전국38조2109 was read 전국38오2109: the model's 오 (second 수) at 0.99, made 0.69.
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(8060035, 6, true);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+  const std::string truth = frame.truth.text_cp949;
+  EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << "read " << platform::Cp949ToUtf8(text);
+}
+
 }  // namespace
