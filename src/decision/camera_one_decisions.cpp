@@ -500,6 +500,9 @@ class CViolationVehicle::Decision {
     // Night vehicle capture.
     if (lm.VEHICLE_CAPTURE[1] > 0 && r.cHour == lm.VEHICLE_CAPTURE[0]) {
       if (lm.VEHICLE_CAPTURE[1] != 9 && (lm.nNightVolCount > 0 || lm.NIGHT_VOL_VEHICLE > 0)) {
+        // Night volume counting is on: the capture request ends and takes this vehicle.
+        Log(1, "[NIGHT Vehicle] capture of hour %d cancelled (night files %d, NIGHT_VOL_VEHICLE %d): vehicle [%d] dropped",
+            lm.VEHICLE_CAPTURE[0], lm.nNightVolCount, lm.NIGHT_VOL_VEHICLE, s->byTriggerIndex);
         lm.VEHICLE_CAPTURE[1] = 0;
         lm.SaveVehicleCapture();
         return false;

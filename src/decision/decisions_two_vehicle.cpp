@@ -258,6 +258,11 @@ bool CViolationVehicle::NightAndClockGates(int cam, R* D, time_t t, int w, int h
   char text[160];
   if (lm.VEHICLE_CAPTURE[1] > 0 && D->cHour == lm.VEHICLE_CAPTURE[0]) {
     if (lm.VEHICLE_CAPTURE[1] != 9 && (lm.nNightVolCount > 0 || lm.NIGHT_VOL_VEHICLE > 0)) {
+      // Night volume counting is on: the capture request ends and takes this vehicle.
+      std::snprintf(text, sizeof(text),
+                    "[NIGHT Vehicle] capture of hour %d cancelled (night files %d, NIGHT_VOL_VEHICLE %d): vehicle [%d] dropped",
+                    lm.VEHICLE_CAPTURE[0], lm.nNightVolCount, lm.NIGHT_VOL_VEHICLE, static_cast<int>(D->cTriggerIndex));
+      WriteEnforceLog(1, t, text);
       lm.VEHICLE_CAPTURE[1] = 0;
       lm.SaveVehicleCapture();
       return false;

@@ -652,6 +652,32 @@ TEST_F(Decisions, ANightImageUnderOneThousandBytesIsNotWritten) {
   EXPECT_EQ(lm.VEHICLE_CAPTURE[1], 0);  // the second of two ends the request
 }
 
+// A night capture request for the vehicles' hour while night volume counting is on ends the
+// request and drops the vehicle that found it, with a line; the next vehicle is decided.
+TEST_F(Decisions, ANightCaptureCancelledByNightCountingDropsOneVehicleWithALine) {
+  Build(1);
+  CLocalMemorySet& lm = *st.set.m_pLocalMemorySet;
+  const time_t now = std::time(nullptr);  // the queued vehicles' time
+  struct tm local = {};
+  localtime_r(&now, &local);
+  lm.VEHICLE_CAPTURE[0] = local.tm_hour;
+  lm.VEHICLE_CAPTURE[1] = 3;
+  lm.NIGHT_VOL_VEHICLE = 5;
+  ScriptedRecognizer::Result none = Plate("", -1, {}, 0);
+  st.recognizer.script = {none, none, none, none};
+  Queue(3, 'C', LoopData(95));
+  e->EnforcementByPassingVehicleOne_1Cut_Loop(3, 0);
+  EXPECT_TRUE(Jobs().empty());
+  EXPECT_EQ(lm.VEHICLE_CAPTURE[1], 0);
+  EXPECT_NE(st.SystemLog().find("[NIGHT Vehicle] capture of hour " + std::to_string(local.tm_hour) +
+                                " cancelled (night files 0, NIGHT_VOL_VEHICLE 5): vehicle [13] dropped"),
+            std::string::npos)
+      << st.SystemLog();
+  Queue(4, 'C', LoopData(95, 14), 14);
+  e->EnforcementByPassingVehicleOne_1Cut_Loop(4, 0);
+  EXPECT_EQ(Jobs().size(), 1u);
+}
+
 TEST(EvidencePictureNames, TheSignOfTheRateLeadsTheTenfoldValue) {
   DtuInfo r = {};
   r.cMonth = 3;
