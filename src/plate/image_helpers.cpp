@@ -11,6 +11,13 @@
 #include "plate/vector_clones.h"
 #include "services/matrix.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#include <immintrin.h>
+#endif
+
 namespace plate {
 
 namespace {
@@ -166,6 +173,13 @@ TARVELO_VECTOR_CLONES void SlideColumnSums(int32_t* colsum, const uint8_t* leavi
   for (int x = 0; x < w; ++x) colsum[x] += entering[x] - leaving[x];
 }
 
+// The same in 16 bits (a column sum of at most 256 pixels fits; the wrap of a lane in
+// between cancels).
+TARVELO_VECTOR_CLONES void SlideColumnSums16(uint16_t* colsum, const uint8_t* leaving, const uint8_t* entering,
+                                             int w) {
+  for (int x = 0; x < w; ++x) colsum[x] = static_cast<uint16_t>(colsum[x] + entering[x] - leaving[x]);
+}
+
 // The means of the n windows of kw column sums starting at columns 0 .. n-1. A window sum
 // S is at most 255 x area < 2^16 and lies at least 0.5 from a multiple of area once
 // 0.5 is added, so (S + 0.5) x (1 / area) in float, whose error is below 2^-7, truncates
@@ -179,10 +193,107 @@ TARVELO_VECTOR_CLONES void WindowMeansRow(const int32_t* colsum, int32_t* window
     out[i] = static_cast<uint8_t>(static_cast<int32_t>((static_cast<float>(window[i]) + 0.5f) * inverse_area));
 }
 
-}  // namespace
+// S / area for every window sum S = 0 .. 255 x area as ((S x m) >> 16) >> shift, the
+// high half of a 16-bit product. With m = ceil(2^(16 + shift) / area) and
+// e = m x area - 2^(16 + shift), S x m / 2^(16 + shift) = (S + S e / 2^(16 + shift)) / area;
+// where 255 x area x e < 2^(16 + shift) the added part is below 1 and the quotient
+// truncates as S / area does. Not every area has such an m below 2^16 (then ok is false).
+struct MeanDivisor {
+  uint16_t m = 0;
+  int shift = 0;
+  bool ok = false;
+};
 
-void BoxFilterMean(int w, int h, Rows src, Rows dst, int kw, int kh) {
-  if (kw <= 0 || kh <= 0 || w < kw || h < kh || kw * kh > 256) return;
+MeanDivisor FindMeanDivisor(int area) {
+  MeanDivisor d;
+  for (int shift = 15; shift >= 0; --shift) {
+    const uint64_t p = uint64_t{1} << (16 + shift);
+    const uint64_t m = (p + static_cast<uint64_t>(area) - 1) / static_cast<uint64_t>(area);
+    if (m > 0xFFFF) continue;
+    const uint64_t e = m * static_cast<uint64_t>(area) - p;
+    if (255 * static_cast<uint64_t>(area) * e < p) {
+      d.m = static_cast<uint16_t>(m);
+      d.shift = shift;
+      d.ok = true;
+    }
+    break;
+  }
+  return d;
+}
+
+inline uint8_t MeanOf(uint32_t sum, MeanDivisor d) { return static_cast<uint8_t>(((sum * d.m) >> 16) >> d.shift); }
+
+// The means of the n windows of kw 16-bit column sums starting at columns 0 .. n-1.
+using WindowMeans16Fn = void (*)(const uint16_t* colsum, uint8_t* out, int n, int kw, MeanDivisor d);
+
+void WindowMeans16Tail(const uint16_t* colsum, uint8_t* out, int from, int n, int kw, MeanDivisor d) {
+  for (int i = from; i < n; ++i) {
+    uint32_t s = 0;
+    for (int j = 0; j < kw; ++j) s += colsum[i + j];
+    out[i] = MeanOf(s, d);
+  }
+}
+
+[[maybe_unused]] void WindowMeans16Plain(const uint16_t* colsum, uint8_t* out, int n, int kw, MeanDivisor d) {
+  WindowMeans16Tail(colsum, out, 0, n, kw, d);
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+void WindowMeans16Sse2(const uint16_t* colsum, uint8_t* out, int n, int kw, MeanDivisor d) {
+  const __m128i m = _mm_set1_epi16(static_cast<short>(d.m));
+  const __m128i shift = _mm_cvtsi32_si128(d.shift);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i s0 = _mm_setzero_si128(), s1 = _mm_setzero_si128();
+    for (int j = 0; j < kw; ++j) {
+      s0 = _mm_add_epi16(s0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j)));
+      s1 = _mm_add_epi16(s1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j + 8)));
+    }
+    const __m128i q0 = _mm_srl_epi16(_mm_mulhi_epu16(s0, m), shift);
+    const __m128i q1 = _mm_srl_epi16(_mm_mulhi_epu16(s1, m), shift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(q0, q1));
+  }
+  WindowMeans16Tail(colsum, out, i, n, kw, d);
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define TARVELO_WINDOW_MEANS_AVX2 1
+__attribute__((target("avx2"))) void WindowMeans16Avx2(const uint16_t* colsum, uint8_t* out, int n, int kw,
+                                                       MeanDivisor d) {
+  const __m256i m = _mm256_set1_epi16(static_cast<short>(d.m));
+  const __m128i shift = _mm_cvtsi32_si128(d.shift);
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
+    for (int j = 0; j < kw; ++j) {
+      s0 = _mm256_add_epi16(s0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + i + j)));
+      s1 = _mm256_add_epi16(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + i + j + 16)));
+    }
+    const __m256i q0 = _mm256_srl_epi16(_mm256_mulhi_epu16(s0, m), shift);
+    const __m256i q1 = _mm256_srl_epi16(_mm256_mulhi_epu16(s1, m), shift);
+    // The pack works within 128-bit lanes; the permute puts the four quarters in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(q0, q1), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+  }
+  WindowMeans16Tail(colsum, out, i, n, kw, d);
+}
+#endif
+
+// AVX2 where the processor has it (not in the sanitizer build, which tests the SSE2 one).
+WindowMeans16Fn ChooseWindowMeans16() {
+#if defined(TARVELO_WINDOW_MEANS_AVX2)
+  if (__builtin_cpu_supports("avx2")) return WindowMeans16Avx2;
+#endif
+#if defined(__x86_64__) && defined(__SSE2__)
+  return WindowMeans16Sse2;
+#else
+  return WindowMeans16Plain;
+#endif
+}
+
+// The former form, for areas without a 16-bit divisor: 32-bit sums divided in float.
+void BoxFilterMeanFloat(int w, int h, Rows src, Rows dst, int kw, int kh) {
   thread_local std::vector<int32_t> sums;
   if (sums.size() < 2 * static_cast<size_t>(w)) sums.resize(2 * static_cast<size_t>(w));
   int32_t* colsum = sums.data();
@@ -196,6 +307,31 @@ void BoxFilterMean(int w, int h, Rows src, Rows dst, int kw, int kh) {
   for (int r = 0; r <= h - kh; ++r) {
     WindowMeansRow(colsum, window, dst[r + kh / 2] + kw / 2, w - kw + 1, kw, inverse_area);
     if (r + kh < h) SlideColumnSums(colsum, src[r], src[r + kh], w);
+  }
+}
+
+}  // namespace
+
+void BoxFilterMean(int w, int h, Rows src, Rows dst, int kw, int kh) {
+  if (kw <= 0 || kh <= 0 || w < kw || h < kh || kw * kh > 256) return;
+  const MeanDivisor divisor = FindMeanDivisor(kw * kh);
+  if (!divisor.ok) {
+    BoxFilterMeanFloat(w, h, src, dst, kw, kh);
+    return;
+  }
+  // 16-bit column sums (at most 255 x 256); the window sums fit 16 bits as well.
+  thread_local std::vector<uint16_t> sums;
+  if (sums.size() < static_cast<size_t>(w)) sums.resize(static_cast<size_t>(w));
+  uint16_t* colsum = sums.data();
+  for (int x = 0; x < w; ++x) {
+    uint32_t s = 0;
+    for (int r = 0; r < kh; ++r) s += src[r][x];
+    colsum[x] = static_cast<uint16_t>(s);
+  }
+  static const WindowMeans16Fn window_means = ChooseWindowMeans16();
+  for (int r = 0; r <= h - kh; ++r) {
+    window_means(colsum, dst[r + kh / 2] + kw / 2, w - kw + 1, kw, divisor);
+    if (r + kh < h) SlideColumnSums16(colsum, src[r], src[r + kh], w);
   }
 }
 

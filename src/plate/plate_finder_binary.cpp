@@ -318,7 +318,8 @@ void CloseBackgroundRows(int height, const int32_t* counts, int32_t* smooth, int
 // starts at a rising and ends before a falling change between neighbouring bits; the
 // starts and ends of a word are written in two loops of known length, so that the run
 // pattern costs no branch per run.
-int RowRuns(const uint64_t* row, int width, PixelRun* out) {
+// Inlined into its caller's processor copies (the AVX2 one has the bit count instruction).
+[[gnu::always_inline]] inline int RowRuns(const uint64_t* row, int width, PixelRun* out) {
   uint64_t carry = 0;  // the pixel left of the word: 1 when a run is open
   int start = 0;       // where the open run began
   int count = 0;

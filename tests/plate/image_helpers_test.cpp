@@ -62,7 +62,8 @@ TEST(BoxFilterWithTable, WritesEveryPixelWithAFullNeighbourhoodIncludingTheLastR
 // window of the sum's pixels).
 TEST(BoxFilterMean, GivesTheTablesWindowMeans) {
   std::mt19937 rng(5);
-  const std::pair<int, int> windows[] = {{13, 9}, {9, 9}, {3, 3}, {13, 17}, {13, 19}, {16, 16}};
+  // The windows used, and some whose area has no 16-bit divisor (1, 196, 254: the float form).
+  const std::pair<int, int> windows[] = {{13, 9}, {9, 9}, {3, 3}, {13, 17}, {13, 19}, {16, 16}, {1, 1}, {14, 14}, {2, 127}};
   for (const auto& [kw, kh] : windows) {
     const int area = kw * kh;
     std::vector<int32_t> table(static_cast<size_t>(area) * 256);
@@ -82,6 +83,24 @@ TEST(BoxFilterMean, GivesTheTablesWindowMeans) {
         for (int x = 0; x < w; ++x) wrong += by_table.rows()[y][x] != by_mean.rows()[y][x];
       ASSERT_EQ(wrong, 0) << kw << " x " << kh << " round " << round;
     }
+    // Widths from one window up across the vector widths (16, 32 windows and the tail),
+    // images of one window row or column, all black and all white.
+    for (int extra = 0; extra < 70; ++extra)
+      for (int fill = 0; fill < 3; ++fill) {
+        const int w = kw + extra, h = extra % 2 == 0 ? kh : kh + 3;
+        ByteMatrix src(w, h), by_table(w, h), by_mean(w, h);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            src.rows()[y][x] = static_cast<uint8_t>(fill == 0 ? 0 : fill == 1 ? 255 : rng());
+            by_table.rows()[y][x] = by_mean.rows()[y][x] = 7;
+          }
+        BoxFilterWithTable(w, h, src.rows(), by_table.rows(), kw, kh, table.data());
+        BoxFilterMean(w, h, src.rows(), by_mean.rows(), kw, kh);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) wrong += by_table.rows()[y][x] != by_mean.rows()[y][x];
+        ASSERT_EQ(wrong, 0) << kw << " x " << kh << " width " << w << " fill " << fill;
+      }
     ByteMatrix one(kw, kh), mean(kw, kh);
     int wrong = 0;
     for (int sum = 0; sum <= 255 * area; ++sum) {
