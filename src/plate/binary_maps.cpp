@@ -117,18 +117,22 @@ void EdgeBitsRowSse2(const float* d, const float* ref, int words, uint64_t* cons
   const __m128 scale = _mm_set1_ps(2048.0f);
   for (int i = 0; i < words; ++i) {
     uint64_t v[10] = {};
+#pragma GCC unroll 10
     for (int q = 0; q < 4; ++q) {
       const float* dq = d + 64 * i + 16 * q;
       const float* rq = ref + 64 * i + 16 * q;
       __m128 dv[4], rv[4];
+#pragma GCC unroll 10
       for (int j = 0; j < 4; ++j) {
         dv[j] = _mm_mul_ps(_mm_loadu_ps(dq + 4 * j), scale);
         rv[j] = _mm_loadu_ps(rq + 4 * j);
       }
+#pragma GCC unroll 10
       for (int k = 0; k < 10; ++k) {
         const __m128 m = _mm_set1_ps(kEdgeTests.m[k]);
         const __m128 c = _mm_set1_ps(kEdgeTests.c[k]);
         __m128i t[4];
+        #pragma GCC unroll 10
         for (int j = 0; j < 4; ++j) {
           const __m128 x = _mm_sub_ps(dv[j], _mm_mul_ps(rv[j], m));
           t[j] = _mm_castps_si128(k < 5 ? _mm_cmpgt_ps(x, c) : _mm_cmple_ps(x, c));
@@ -137,6 +141,7 @@ void EdgeBitsRowSse2(const float* d, const float* ref, int words, uint64_t* cons
         v[k] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * q);
       }
     }
+#pragma GCC unroll 10
     for (int k = 0; k < 10; ++k) out[k][i] = v[k];
   }
 }
@@ -150,6 +155,7 @@ __attribute__((target("avx2,fma"))) inline uint32_t EdgeBitsHalfAvx2(const __m25
   const __m256 m = _mm256_set1_ps(kEdgeTests.m[k]);
   const __m256 c = _mm256_set1_ps(kEdgeTests.c[k]);
   __m256i t[4];
+#pragma GCC unroll 10
   for (int j = 0; j < 4; ++j) {
     // d * 2^11 - ref * m: exact (whole numbers below 2^24), with or without the fused step.
     const __m256 x = _mm256_fnmadd_ps(rv[j], m, dv[j]);
@@ -166,19 +172,25 @@ __attribute__((target("avx2,fma"))) void EdgeBitsRowAvx2(const float* d, const f
   const __m256 scale = _mm256_set1_ps(2048.0f);
   for (int i = 0; i < words; ++i) {
     uint64_t v[10];
+#pragma GCC unroll 10
     for (int half = 0; half < 2; ++half) {
       const float* dh = d + 64 * i + 32 * half;
       const float* rh = ref + 64 * i + 32 * half;
       __m256 dv[4], rv[4];
+#pragma GCC unroll 10
       for (int j = 0; j < 4; ++j) {
         dv[j] = _mm256_mul_ps(_mm256_loadu_ps(dh + 8 * j), scale);
         rv[j] = _mm256_loadu_ps(rh + 8 * j);
       }
       uint32_t bits[10];
+#pragma GCC unroll 10
       for (int k = 0; k < 5; ++k) bits[k] = EdgeBitsHalfAvx2<_CMP_GT_OQ>(dv, rv, k);
+#pragma GCC unroll 10
       for (int k = 5; k < 10; ++k) bits[k] = EdgeBitsHalfAvx2<_CMP_LE_OQ>(dv, rv, k);
+#pragma GCC unroll 10
       for (int k = 0; k < 10; ++k) v[k] = half == 0 ? bits[k] : v[k] | (static_cast<uint64_t>(bits[k]) << 32);
     }
+#pragma GCC unroll 10
     for (int k = 0; k < 10; ++k) out[k][i] = v[k];
   }
 }

@@ -239,12 +239,16 @@ void WindowMeans16Tail(const uint16_t* colsum, uint8_t* out, int from, int n, in
 }
 
 #if defined(__x86_64__) && defined(__SSE2__)
-void WindowMeans16Sse2(const uint16_t* colsum, uint8_t* out, int n, int kw, MeanDivisor d) {
+// kFixed: the window width known when compiled (its loop unrolled), or 0.
+template <int kFixed>
+void WindowMeans16Sse2(const uint16_t* colsum, uint8_t* out, int n, int kw_given, MeanDivisor d) {
+  const int kw = kFixed > 0 ? kFixed : kw_given;
   const __m128i m = _mm_set1_epi16(static_cast<short>(d.m));
   const __m128i shift = _mm_cvtsi32_si128(d.shift);
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     __m128i s0 = _mm_setzero_si128(), s1 = _mm_setzero_si128();
+#pragma GCC unroll 16
     for (int j = 0; j < kw; ++j) {
       s0 = _mm_add_epi16(s0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j)));
       s1 = _mm_add_epi16(s1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j + 8)));
@@ -255,17 +259,29 @@ void WindowMeans16Sse2(const uint16_t* colsum, uint8_t* out, int n, int kw, Mean
   }
   WindowMeans16Tail(colsum, out, i, n, kw, d);
 }
+
+void WindowMeans16Sse2Any(const uint16_t* colsum, uint8_t* out, int n, int kw, MeanDivisor d) {
+  switch (kw) {  // the finder's and the readers' windows
+    case 13: return WindowMeans16Sse2<13>(colsum, out, n, kw, d);
+    case 9: return WindowMeans16Sse2<9>(colsum, out, n, kw, d);
+    case 3: return WindowMeans16Sse2<3>(colsum, out, n, kw, d);
+    default: return WindowMeans16Sse2<0>(colsum, out, n, kw, d);
+  }
+}
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
 #define TARVELO_WINDOW_MEANS_AVX2 1
-__attribute__((target("avx2"))) void WindowMeans16Avx2(const uint16_t* colsum, uint8_t* out, int n, int kw,
+template <int kFixed>
+__attribute__((target("avx2"))) void WindowMeans16Avx2(const uint16_t* colsum, uint8_t* out, int n, int kw_given,
                                                        MeanDivisor d) {
+  const int kw = kFixed > 0 ? kFixed : kw_given;
   const __m256i m = _mm256_set1_epi16(static_cast<short>(d.m));
   const __m128i shift = _mm_cvtsi32_si128(d.shift);
   int i = 0;
   for (; i + 32 <= n; i += 32) {
     __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
+#pragma GCC unroll 16
     for (int j = 0; j < kw; ++j) {
       s0 = _mm256_add_epi16(s0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + i + j)));
       s1 = _mm256_add_epi16(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + i + j + 16)));
@@ -278,15 +294,25 @@ __attribute__((target("avx2"))) void WindowMeans16Avx2(const uint16_t* colsum, u
   }
   WindowMeans16Tail(colsum, out, i, n, kw, d);
 }
+
+__attribute__((target("avx2"))) void WindowMeans16Avx2Any(const uint16_t* colsum, uint8_t* out, int n, int kw,
+                                                          MeanDivisor d) {
+  switch (kw) {
+    case 13: return WindowMeans16Avx2<13>(colsum, out, n, kw, d);
+    case 9: return WindowMeans16Avx2<9>(colsum, out, n, kw, d);
+    case 3: return WindowMeans16Avx2<3>(colsum, out, n, kw, d);
+    default: return WindowMeans16Avx2<0>(colsum, out, n, kw, d);
+  }
+}
 #endif
 
 // AVX2 where the processor has it (not in the sanitizer build, which tests the SSE2 one).
 WindowMeans16Fn ChooseWindowMeans16() {
 #if defined(TARVELO_WINDOW_MEANS_AVX2)
-  if (__builtin_cpu_supports("avx2")) return WindowMeans16Avx2;
+  if (__builtin_cpu_supports("avx2")) return WindowMeans16Avx2Any;
 #endif
 #if defined(__x86_64__) && defined(__SSE2__)
-  return WindowMeans16Sse2;
+  return WindowMeans16Sse2Any;
 #else
   return WindowMeans16Plain;
 #endif
