@@ -49,6 +49,10 @@ class CRegionLabel {
   void Label(bool size_test);
   // Floods from (x, y) with the current label; the seed is entered first.
   void Flood(int x, int y);
+  // The same region filled span by span (far fewer steps a pixel); see FloodRegion.
+  void FloodSpans(int x, int y);
+  // FloodSpans where it gives Flood's result exactly, else Flood.
+  void FloodRegion(int x, int y);
 
   int m_height = 0;
   int m_width = 0;
@@ -98,6 +102,7 @@ class CRunLabel {
     int32_t y1;
   };
   std::vector<int32_t> m_parent;  // -1: run outside the labelled area
+  std::vector<int32_t> m_end;     // last labelled column of a run; -2 outside the area
   std::vector<RunStats> m_stats;
   std::vector<CRegionLabel::Region> m_kept;
   int m_keptCount = 0;
