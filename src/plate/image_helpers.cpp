@@ -498,54 +498,80 @@ namespace {
 constexpr int kKernelWeights[5] = {10, 17, 20, 17, 10};
 
 // Horizontal kernel: row dy is (-a, -a, 0, a, a) with a = kKernelWeights[dy + 2].
-int HorizontalResponse(Rows src, int x, int y) {
-  int s = 0;
-  for (int dy = -2; dy <= 2; ++dy) {
-    const uint8_t* r = src[y + dy];
-    const int a = kKernelWeights[dy + 2];
-    s += a * (r[x + 1] + r[x + 2] - r[x - 1] - r[x - 2]);
-  }
-  return s;
-}
-
 // Vertical kernel: rows -2 and -1 are (10, 17, 20, 17, 10), row 0 zero, rows +1 and +2
 // their negatives.
-int VerticalResponse(Rows src, int x, int y) {
-  int s = 0;
-  for (int dx = -2; dx <= 2; ++dx) {
-    const int a = kKernelWeights[dx + 2];
-    s += a * (src[y - 2][x + dx] + src[y - 1][x + dx] - src[y + 1][x + dx] - src[y + 2][x + dx]);
+// The responses of row y (columns 2 .. w-3) into out[0 .. w-5], in loops that vectorise.
+TARVELO_VECTOR_CLONES void HorizontalResponseRow(Rows src, int w, int y, int32_t* out) {
+  const uint8_t* r[5] = {src[y - 2], src[y - 1], src[y], src[y + 1], src[y + 2]};
+  for (int x = 2; x < w - 2; ++x) {
+    int s = 0;
+    for (int dy = 0; dy < 5; ++dy) s += kKernelWeights[dy] * (r[dy][x + 1] + r[dy][x + 2] - r[dy][x - 1] - r[dy][x - 2]);
+    out[x - 2] = s;
   }
-  return s;
 }
 
-template <typename Response>
-void ApplyMask(int w, int h, Rows src, Rows16 plane, bool clear_border, Response response) {
+TARVELO_VECTOR_CLONES void VerticalResponseRow(Rows src, int w, int y, int32_t* column, int32_t* out) {
+  const uint8_t* p2 = src[y - 2];
+  const uint8_t* p1 = src[y - 1];
+  const uint8_t* n1 = src[y + 1];
+  const uint8_t* n2 = src[y + 2];
+  for (int x = 0; x < w; ++x) column[x] = p2[x] + p1[x] - n1[x] - n2[x];
+  for (int x = 2; x < w - 2; ++x) {
+    int s = 0;
+    for (int dx = 0; dx < 5; ++dx) s += kKernelWeights[dx] * column[x - 2 + dx];
+    out[x - 2] = s;
+  }
+}
+
+TARVELO_VECTOR_CLONES int MaxMagnitude(const int32_t* v, int n, int m) {
+  for (int i = 0; i < n; ++i) m = std::max(m, std::abs(v[i]));
+  return m;
+}
+
+// The responses of every inner pixel are computed once, row by row, into a buffer of the
+// thread; the plane takes them scaled to the largest magnitude (as response x 255 / max).
+void ApplyMask(int w, int h, Rows src, Rows16 plane, bool clear_border, bool vertical) {
   if (clear_border) SetShortBorder(w, h, 2, 0, plane);
   if (w < 5 || h < 5) return;
+  const size_t row = static_cast<size_t>(w - 4);
+  thread_local std::vector<int32_t> store;
+  const size_t need = row * static_cast<size_t>(h - 4) + static_cast<size_t>(w);
+  if (store.size() < need) store.resize(need);
+  int32_t* column = store.data();
+  int32_t* values = store.data() + w;
   int m = 0;
-  for (int y = 2; y < h - 2; ++y)
-    for (int x = 2; x < w - 2; ++x) m = std::max(m, std::abs(response(src, x, y)));
-  for (int y = 2; y < h - 2; ++y)
-    for (int x = 2; x < w - 2; ++x) {
-      const int v = response(src, x, y);
-      plane[y][x] = static_cast<int16_t>(m == 0 ? v : v * 255 / m);
+  for (int y = 2; y < h - 2; ++y) {
+    int32_t* out = values + row * static_cast<size_t>(y - 2);
+    if (vertical)
+      VerticalResponseRow(src, w, y, column, out);
+    else
+      HorizontalResponseRow(src, w, y, out);
+    m = MaxMagnitude(out, w - 4, m);
+  }
+  for (int y = 2; y < h - 2; ++y) {
+    const int32_t* v = values + row * static_cast<size_t>(y - 2);
+    int16_t* p = plane[y] + 2;
+    if (m == 0) {
+      for (int x = 0; x < w - 4; ++x) p[x] = static_cast<int16_t>(v[x]);
+    } else {
+      for (int x = 0; x < w - 4; ++x) p[x] = static_cast<int16_t>(v[x] * 255 / m);
     }
+  }
 }
 
 }  // namespace
 
 void ApplyDirectionMask1(int w, int h, Rows src, Rows16 plane) {
-  ApplyMask(w, h, src, plane, true, HorizontalResponse);
+  ApplyMask(w, h, src, plane, true, false);
 }
 void ApplyDirectionMask2(int w, int h, Rows src, Rows16 plane) {
-  ApplyMask(w, h, src, plane, false, HorizontalResponse);
+  ApplyMask(w, h, src, plane, false, false);
 }
 void ApplyDirectionMask3(int w, int h, Rows src, Rows16 plane) {
-  ApplyMask(w, h, src, plane, true, VerticalResponse);
+  ApplyMask(w, h, src, plane, true, true);
 }
 void ApplyDirectionMask4(int w, int h, Rows src, Rows16 plane) {
-  ApplyMask(w, h, src, plane, false, VerticalResponse);
+  ApplyMask(w, h, src, plane, false, true);
 }
 
 void SetShortBorder(int w, int h, int b, int16_t v, Rows16 plane) {

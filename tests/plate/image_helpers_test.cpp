@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -259,6 +261,57 @@ TEST(DirectionMasks, ScaleToTheLargestResponseWithoutWrapping) {
   // The vertical kernel sees no edge here: nothing to scale.
   ApplyDirectionMask3(9, 9, img.rows(), plane.rows());
   EXPECT_EQ(plane.rows()[4][4], 0);
+}
+
+// The four masks against the pixel-by-pixel form they had (each response taken twice, once
+// for the largest magnitude and once to scale), on random and edge images of every small
+// size (under the 5 x 5 kernel too), all black and all white.
+TEST(DirectionMasks, EqualThePixelByPixelForm) {
+  static constexpr int kWeights[5] = {10, 17, 20, 17, 10};
+  auto response = [](plate::Rows src, int x, int y, bool vertical) {
+    int s = 0;
+    for (int k = -2; k <= 2; ++k) {
+      const int a = kWeights[k + 2];
+      s += vertical ? a * (src[y - 2][x + k] + src[y - 1][x + k] - src[y + 1][x + k] - src[y + 2][x + k])
+                    : a * (src[y + k][x + 1] + src[y + k][x + 2] - src[y + k][x - 1] - src[y + k][x - 2]);
+    }
+    return s;
+  };
+  auto reference = [&](int w, int h, plate::Rows src, plate::Rows16 plane, bool clear, bool vertical) {
+    if (clear) SetShortBorder(w, h, 2, 0, plane);
+    if (w < 5 || h < 5) return;
+    int m = 0;
+    for (int y = 2; y < h - 2; ++y)
+      for (int x = 2; x < w - 2; ++x) m = std::max(m, std::abs(response(src, x, y, vertical)));
+    for (int y = 2; y < h - 2; ++y)
+      for (int x = 2; x < w - 2; ++x) {
+        const int v = response(src, x, y, vertical);
+        plane[y][x] = static_cast<int16_t>(m == 0 ? v : v * 255 / m);
+      }
+  };
+  void (*const masks[4])(int, int, plate::Rows, plate::Rows16) = {ApplyDirectionMask1, ApplyDirectionMask2,
+                                                                   ApplyDirectionMask3, ApplyDirectionMask4};
+  std::mt19937 rng(12);
+  for (int round = 0; round < 240; ++round) {
+    const int w = 1 + static_cast<int>(rng() % (round < 120 ? 12 : 90));
+    const int h = 1 + static_cast<int>(rng() % (round < 120 ? 12 : 50));
+    const int fill = round % 4;  // 0 black, 1 white, 2 random, 3 vertical and horizontal edges
+    ByteMatrix img(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        img.rows()[y][x] = static_cast<uint8_t>(fill == 0 ? 0 : fill == 1 ? 255 : fill == 2 ? rng() : ((x / 3 + y / 4) % 2) * 255);
+    for (int k = 0; k < 4; ++k) {
+      ShortMatrix got(w, h), want(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) got.rows()[y][x] = want.rows()[y][x] = 77;
+      masks[k](w, h, img.rows(), got.rows());
+      reference(w, h, img.rows(), want.rows(), k == 0 || k == 2, k >= 2);
+      int wrong = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) wrong += got.rows()[y][x] != want.rows()[y][x];
+      ASSERT_EQ(wrong, 0) << "mask " << k + 1 << " size " << w << " x " << h << " fill " << fill;
+    }
+  }
 }
 
 TEST(MeanFilters, BorderRules) {
