@@ -708,6 +708,20 @@ void ClearRectInImage(const PixelRect& rect, Rows img) {
     for (int x = rect.x0; x < rect.x1; ++x) img[y][x] = 0;
 }
 
+namespace {
+
+// One row of the half-size image (see ReduceImage), in a loop that vectorises.
+TARVELO_VECTOR_CLONES void HalveRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out,
+                                    int n) {
+  for (int i = 0; i < n; ++i) {
+    const int x = 2 + 2 * i;
+    const uint32_t s = above[x] + 2u * row[x] + row[x - 1] + row[x + 1] + below[x];
+    out[i] = static_cast<uint8_t>(s / 6);
+  }
+}
+
+}  // namespace
+
 void ReduceImage(int m, int* w, int* h, Rows src, Rows dst) {
   if (m == 1) {
     CopyImageRows(*w, *h, src, dst);
@@ -716,6 +730,13 @@ void ReduceImage(int m, int* w, int* h, Rows src, Rows dst) {
   if (m <= 0) return;
   *w /= m;
   *h /= m;
+  if (m == 2) {
+    for (int r = 0; r < *h - 2; ++r) {
+      const int y = 1 + 2 * r;
+      HalveRow(src[y - 1], src[y], src[y + 1], dst[r], *w - 4);
+    }
+    return;
+  }
   for (int r = 0; r < *h - 2; ++r) {
     const int y = 1 + r * m;
     for (int i = 0; i < *w - 4; ++i) {

@@ -127,7 +127,13 @@ void CRegionLabel::Label(bool size_test) {
   SetImageBorder(m_width, m_height, 1, 0, m_rows);
   for (int y = 1; y < m_height - 1; ++y)
     for (int x = 1; x < m_width - 1; ++x) {
-      if (m_rows[y][x] != m_target) continue;
+      if (m_rows[y][x] != m_target) {
+        if (m_target < 0 || m_target > 255) continue;  // no pixel can hold it
+        // The next target pixel of the row (rows are mostly clear).
+        const void* next = std::memchr(m_rows[y] + x, m_target, static_cast<size_t>(m_width - 1 - x));
+        if (next == nullptr) break;
+        x = static_cast<int>(static_cast<const uint8_t*>(next) - m_rows[y]);
+      }
       m_label = m_keptCount + 1;
       if (m_label >= kMaxLabels) return;
       m_labelBox[m_label] = {x, y, x, y};

@@ -114,6 +114,37 @@ TEST(BoxFilterMean, GivesTheTablesWindowMeans) {
   }
 }
 
+// Halving equals the weighted five-pixel mean taken pixel by pixel, on random images of
+// odd and even sizes, the smallest ones included; pixels it does not write stay.
+TEST(ReduceImage, HalvingEqualsThePixelByPixelMean) {
+  std::mt19937 rng(8);
+  for (int round = 0; round < 60; ++round) {
+    const int w0 = 1 + static_cast<int>(rng() % (round < 30 ? 16 : 300)), h0 = 1 + static_cast<int>(rng() % 40);
+    ByteMatrix src(w0, h0), dst(w0, h0);
+    for (int y = 0; y < h0; ++y)
+      for (int x = 0; x < w0; ++x) {
+        src.rows()[y][x] = static_cast<uint8_t>(round % 5 == 0 ? 255 : rng());
+        dst.rows()[y][x] = 3;
+      }
+    int w = w0, h = h0;
+    ReduceImage(2, &w, &h, src.rows(), dst.rows());
+    ASSERT_EQ(w, w0 / 2);
+    ASSERT_EQ(h, h0 / 2);
+    int wrong = 0;
+    for (int r = 0; r < h0; ++r)
+      for (int i = 0; i < w0; ++i) {
+        int want = 3;
+        if (r < h - 2 && i < w - 4) {
+          const int y = 1 + 2 * r, x = 2 + 2 * i;
+          const uint8_t* const* s = src.rows();
+          want = (s[y - 1][x] + 2 * s[y][x] + s[y][x - 1] + s[y][x + 1] + s[y + 1][x]) / 6;
+        }
+        wrong += dst.rows()[r][i] != want;
+      }
+    ASSERT_EQ(wrong, 0) << w0 << " x " << h0;
+  }
+}
+
 TEST(ReduceImage, HalvesTheSizesAndWritesTheInnerPart) {
   ByteMatrix src(700, 500), dst(350, 250);
   for (int y = 0; y < 500; ++y)
