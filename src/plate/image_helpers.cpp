@@ -676,20 +676,33 @@ int ResampleRectBilinear(const PixelRect& rect, Rows src, int ow, int oh, Rows d
   if (ow <= 0 || oh <= 0) return ow;
   const float sx = static_cast<float>(rect.x1 - rect.x0) / static_cast<float>(ow);
   const float sy = static_cast<float>(rect.y1 - rect.y0) / static_cast<float>(oh);
+  // The columns and their fractions are the same on every row: taken once.
+  thread_local std::vector<int32_t> columns;
+  thread_local std::vector<float> fractions;
+  if (columns.size() < static_cast<size_t>(ow)) {
+    columns.resize(static_cast<size_t>(ow));
+    fractions.resize(static_cast<size_t>(ow));
+  }
+  for (int i = 0; i < ow; ++i) {
+    const float u = i * sx;
+    const int iu = static_cast<int>(u);
+    fractions[static_cast<size_t>(i)] = u - static_cast<float>(iu);
+    columns[static_cast<size_t>(i)] = rect.x0 + iu;
+  }
   for (int j = 0; j < oh; ++j) {
     const float v = j * sy;
     const int iv = static_cast<int>(v);
     const float fv = v - static_cast<float>(iv);
     const uint8_t* r0 = src[rect.y0 + iv];
     const uint8_t* r1 = src[rect.y0 + iv + 1];
+    uint8_t* out = dst[j];
     for (int i = 0; i < ow; ++i) {
-      const float u = i * sx;
-      const int iu = static_cast<int>(u);
-      const float fu = u - static_cast<float>(iu);
-      const int x = rect.x0 + iu;
+      const float fu = fractions[static_cast<size_t>(i)];
+      const int x = columns[static_cast<size_t>(i)];
+      // (The products and sums in the order they always had: the same float results.)
       const float value = (1.0f - fu) * (1.0f - fv) * r0[x] + fu * (1.0f - fv) * r0[x + 1] +
                           (1.0f - fu) * fv * r1[x] + fu * fv * r1[x + 1];
-      dst[j][i] = static_cast<uint8_t>(static_cast<int>(value));
+      out[i] = static_cast<uint8_t>(static_cast<int>(value));
     }
   }
   return ow;

@@ -258,6 +258,51 @@ TEST(RemoveTopRowRuns, ClearsRunsLongerThanTheLimit) {
   EXPECT_EQ(low.rows()[0][5], 255);
 }
 
+// Against the loop as it was (every column's fraction taken on every row), for random
+// rectangles and output sizes, one row or column included, larger and smaller.
+TEST(ResampleRectBilinear, EqualsThePerPixelLoop) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 200; ++round) {
+    const int w = 2 + static_cast<int>(rng() % 80), h = 2 + static_cast<int>(rng() % 50);
+    ByteMatrix src(w, h), copy(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) src.rows()[y][x] = copy.rows()[y][x] = static_cast<uint8_t>(rng());
+    PixelRect r;
+    r.x0 = static_cast<int>(rng() % (w - 1));
+    r.x1 = r.x0 + 1 + static_cast<int>(rng() % (w - 1 - r.x0));
+    r.y0 = static_cast<int>(rng() % (h - 1));
+    r.y1 = r.y0 + 1 + static_cast<int>(rng() % (h - 1 - r.y0));
+    const int ow = 1 + static_cast<int>(rng() % 70), oh = 1 + static_cast<int>(rng() % 40);
+    ByteMatrix got(ow, oh), want(ow, oh);
+    ASSERT_EQ(ResampleRectBilinear(r, src.rows(), ow, oh, got.rows()), ow);
+    plate::Rows c = copy.rows();
+    for (int y = r.y0; y <= r.y1; ++y) c[y][r.x1] = 0;
+    for (int x = r.x0; x <= r.x1; ++x) c[r.y1][x] = 0;
+    const float sx = static_cast<float>(r.x1 - r.x0) / static_cast<float>(ow);
+    const float sy = static_cast<float>(r.y1 - r.y0) / static_cast<float>(oh);
+    for (int j = 0; j < oh; ++j) {
+      const float v = j * sy;
+      const int iv = static_cast<int>(v);
+      const float fv = v - static_cast<float>(iv);
+      for (int i = 0; i < ow; ++i) {
+        const float u = i * sx;
+        const int iu = static_cast<int>(u);
+        const float fu = u - static_cast<float>(iu);
+        const int x = r.x0 + iu;
+        const uint8_t* r0 = c[r.y0 + iv];
+        const uint8_t* r1 = c[r.y0 + iv + 1];
+        const float value = (1.0f - fu) * (1.0f - fv) * r0[x] + fu * (1.0f - fv) * r0[x + 1] +
+                            (1.0f - fu) * fv * r1[x] + fu * fv * r1[x + 1];
+        want.rows()[j][i] = static_cast<uint8_t>(static_cast<int>(value));
+      }
+    }
+    int wrong = 0;
+    for (int j = 0; j < oh; ++j)
+      for (int i = 0; i < ow; ++i) wrong += got.rows()[j][i] != want.rows()[j][i];
+    ASSERT_EQ(wrong, 0) << "round " << round;
+  }
+}
+
 TEST(ResampleRectBilinear, ZeroesTheSpareColumnAndRowAndInterpolates) {
   ByteMatrix src(6, 6), dst(8, 8);
   for (int y = 0; y < 6; ++y)
