@@ -2,8 +2,10 @@
 // explicit stack, no recursion) and keeps the bounding box and pixel count of each region.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -73,6 +75,40 @@ struct PixelRun {
   int32_t x0;
   int32_t x1;
 };
+
+// Writes the runs of set pixels of a row of bits (width pixels, bit x % 64 of word x / 64;
+// the bits past the width clear) from out on and returns their count; out has room for
+// width / 2 + 2 runs. Every change between neighbouring bits is a run's start (x0) or,
+// one pixel on, its end (x1), alternately: the changes of a word are written in order as
+// the runs' x0, x1, x0, ... (one loop of known length, no branch per run). Inlined into
+// its callers' processor copies (the AVX2 one has the bit count instruction).
+[[gnu::always_inline]] inline int BitRowRuns(const uint64_t* row, int width, PixelRun* out) {
+  static_assert(sizeof(PixelRun) == 2 * sizeof(int32_t) && offsetof(PixelRun, x1) == sizeof(int32_t),
+                "x0 and x1 side by side");
+  auto* raw = reinterpret_cast<unsigned char*>(out);
+  uint64_t carry = 0;  // the pixel left of the word
+  int k = 0;           // changes written: x0 of run k / 2 when even, its x1 when odd
+  const int words = (width + 63) / 64;
+  for (int i = 0; i < words; ++i) {
+    const uint64_t bits = row[i];
+    uint64_t change = bits ^ ((bits << 1) | carry);
+    carry = bits >> 63;
+    if (change == 0) continue;  // most words of a level are clear
+    const int n = std::popcount(change);
+    const int base = i * 64;
+    for (int t = 0; t < n; ++t, ++k) {
+      const int32_t at = base + std::countr_zero(change) - (k & 1);  // an end is the pixel before
+      std::memcpy(raw + sizeof(int32_t) * static_cast<size_t>(k), &at, sizeof(at));
+      change &= change - 1;
+    }
+  }
+  if (k & 1) {  // the row ends inside a run (width % 64 == 0)
+    const int32_t at = width - 1;
+    std::memcpy(raw + sizeof(int32_t) * static_cast<size_t>(k), &at, sizeof(at));
+    ++k;
+  }
+  return k / 2;
+}
 
 // Connected-region labeller over the runs of a binary image: the regions, their order and
 // the limits of CRegionLabel::LabelRegions (8-neighbourhood, the 1-pixel border left out,

@@ -196,6 +196,39 @@ TEST(CRegionLabel, SpansGiveThePixelFloodsMarksAndRegions) {
   }
 }
 
+// The runs of a row of bits are the runs of its pixels, for every width up to five words
+// (not only whole words), all set, all clear, alternating and random rows.
+TEST(BitRowRuns, GivesThePixelRuns) {
+  std::mt19937 rng(64);
+  for (int width = 1; width <= 320; ++width)
+    for (int pattern = 0; pattern < 6; ++pattern) {
+      std::vector<uint8_t> px(static_cast<size_t>(width));
+      for (int x = 0; x < width; ++x)
+        px[static_cast<size_t>(x)] = pattern == 0   ? 0
+                                     : pattern == 1 ? 1
+                                     : pattern == 2 ? x % 2
+                                     : pattern == 3 ? (x / 64) % 2
+                                                    : static_cast<int>(rng() % 100) < (pattern == 4 ? 50 : 90);
+      std::vector<uint64_t> bits(static_cast<size_t>(width + 63) / 64, 0);
+      for (int x = 0; x < width; ++x)
+        if (px[static_cast<size_t>(x)]) bits[static_cast<size_t>(x / 64)] |= uint64_t{1} << (x % 64);
+      std::vector<plate::PixelRun> want;
+      for (int x = 0; x < width; ++x)
+        if (px[static_cast<size_t>(x)] && (x == 0 || !px[static_cast<size_t>(x - 1)])) {
+          int e = x;
+          while (e + 1 < width && px[static_cast<size_t>(e + 1)]) ++e;
+          want.push_back({x, e});
+        }
+      std::vector<plate::PixelRun> got(static_cast<size_t>(width) / 2 + 2, plate::PixelRun{-7, -7});
+      const int n = plate::BitRowRuns(bits.data(), width, got.data());
+      ASSERT_EQ(n, static_cast<int>(want.size())) << "width " << width << " pattern " << pattern;
+      for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(got[static_cast<size_t>(i)].x0, want[static_cast<size_t>(i)].x0) << width << " " << pattern;
+        EXPECT_EQ(got[static_cast<size_t>(i)].x1, want[static_cast<size_t>(i)].x1) << width << " " << pattern;
+      }
+    }
+}
+
 }  // namespace
 
 // The run labeller gives the flood labeller's regions, in its order, on random images of
