@@ -78,36 +78,45 @@ struct PixelRun {
 
 // Writes the runs of set pixels of a row of bits (width pixels, bit x % 64 of word x / 64;
 // the bits past the width clear) from out on and returns their count; out has room for
-// width / 2 + 2 runs. Every change between neighbouring bits is a run's start (x0) or,
-// one pixel on, its end (x1), alternately: the changes of a word are written in order as
-// the runs' x0, x1, x0, ... (one loop of known length, no branch per run). Inlined into
-// its callers' processor copies (the AVX2 one has the bit count instruction).
+// width / 2 + 2 runs. Every change between neighbouring bits is a run's start or the
+// pixel after its end, alternately: the changes of the row are written in order as the
+// runs' x0, x1 + 1, x0, ... (one loop of known length a word, no branch per run), then
+// every x1 is moved back one pixel. Inlined into its callers' processor copies (the AVX2
+// one has the bit count instruction).
 [[gnu::always_inline]] inline int BitRowRuns(const uint64_t* row, int width, PixelRun* out) {
   static_assert(sizeof(PixelRun) == 2 * sizeof(int32_t) && offsetof(PixelRun, x1) == sizeof(int32_t),
                 "x0 and x1 side by side");
+  static_assert(std::endian::native == std::endian::little, "x1 in the high half of a run's 64 bits");
   auto* raw = reinterpret_cast<unsigned char*>(out);
   uint64_t carry = 0;  // the pixel left of the word
-  int k = 0;           // changes written: x0 of run k / 2 when even, its x1 when odd
+  int k = 0;           // changes written
   const int words = (width + 63) / 64;
   for (int i = 0; i < words; ++i) {
     const uint64_t bits = row[i];
     uint64_t change = bits ^ ((bits << 1) | carry);
     carry = bits >> 63;
     if (change == 0) continue;  // most words of a level are clear
-    const int n = std::popcount(change);
-    const int base = i * 64;
-    for (int t = 0; t < n; ++t, ++k) {
-      const int32_t at = base + std::countr_zero(change) - (k & 1);  // an end is the pixel before
+    const int end = k + std::popcount(change);
+    const int32_t base = i * 64;
+    for (; k < end; ++k) {
+      const int32_t at = base + __builtin_ctzll(change);  // change is not 0 here
       std::memcpy(raw + sizeof(int32_t) * static_cast<size_t>(k), &at, sizeof(at));
       change &= change - 1;
     }
   }
   if (k & 1) {  // the row ends inside a run (width % 64 == 0)
-    const int32_t at = width - 1;
+    const int32_t at = width;
     std::memcpy(raw + sizeof(int32_t) * static_cast<size_t>(k), &at, sizeof(at));
     ++k;
   }
-  return k / 2;
+  const int n = k / 2;
+  for (int j = 0; j < n; ++j) {  // x1 + 1 -> x1 (at least 1: no borrow into x0)
+    uint64_t v;
+    std::memcpy(&v, raw + sizeof(uint64_t) * static_cast<size_t>(j), sizeof(v));
+    v -= uint64_t{1} << 32;
+    std::memcpy(raw + sizeof(uint64_t) * static_cast<size_t>(j), &v, sizeof(v));
+  }
+  return n;
 }
 
 // Connected-region labeller over the runs of a binary image: the regions, their order and
@@ -138,7 +147,10 @@ class CRunLabel {
     int32_t y1;
   };
   std::vector<int32_t> m_parent;  // -1: run outside the labelled area
-  std::vector<int32_t> m_end;     // last labelled column of a run; -2 outside the area
+  // First and last labelled column of each run (-2 last outside the area), run i of row
+  // y at i + y, each row followed by a sentinel (INT32_MAX).
+  std::vector<int32_t> m_start;
+  std::vector<int32_t> m_end;
   std::vector<RunStats> m_stats;
   std::vector<CRegionLabel::Region> m_kept;
   int m_keptCount = 0;
