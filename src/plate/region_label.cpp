@@ -1,7 +1,6 @@
 #include "plate/region_label.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace plate {
@@ -152,7 +151,7 @@ void CRegionLabel::Label(bool size_test) {
 
 void CRegionLabel::LabelRegions() { Label(true); }
 
-CRunLabel::CRunLabel(size_t runs) : m_parent(runs), m_stats(runs), m_kept(CRegionLabel::kMaxLabels) {}
+CRunLabel::CRunLabel(size_t runs) : m_parent(runs), m_end(runs), m_stats(runs), m_kept(CRegionLabel::kMaxLabels) {}
 
 bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int width, int height, int min_size) {
   m_keptCount = 0;
@@ -160,22 +159,13 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
   const int32_t n = row_start[height];
   if (m_parent.size() < static_cast<size_t>(n)) {
     m_parent.resize(static_cast<size_t>(n));
+    m_end.resize(static_cast<size_t>(n));
     m_stats.resize(static_cast<size_t>(n));
   }
-  // Each row's clamped starts and ends, run i of row y at i + y, a sentinel after the row.
-  const size_t slots = static_cast<size_t>(n) + static_cast<size_t>(height) + 1;
-  if (m_end.size() < slots) {
-    m_start.resize(slots);
-    m_end.resize(slots);
-  }
   int32_t* parent = m_parent.data();
-  int32_t* first = m_start.data();
   int32_t* reach = m_end.data();
   RunStats* stats = m_stats.data();
   const int right = width - 2;  // last labelled column
-  constexpr int32_t kSentinel = INT32_MAX;
-  // Row 0 is never labelled: above row 1 stands only its sentinel.
-  first[row_start[1]] = reach[row_start[1]] = kSentinel;
 
   // Join each run with the runs of the row above that touch it (columns x0 - 1 .. x1 + 1);
   // the smaller index, the earlier run in raster order, becomes the root. Sizes and boxes
@@ -183,28 +173,26 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
   // its row is the region's top, and the row being joined is its bottom). The first and
   // last rows are left out: their runs are never read.
   for (int y = 1; y < height - 1; ++y) {
-    const int32_t above = y - 1;         // slot of run q of row y - 1: q + above
-    int32_t p = row_start[y - 1] + above;  // (row 1: the sentinel of row 0)
-    if (y == 1) p = row_start[1];
+    int32_t p = y >= 2 ? row_start[y - 1] : row_start[y];
+    const int32_t p_end = row_start[y];
     const int32_t i_end = row_start[y + 1];
     for (int32_t i = row_start[y]; i < i_end; ++i) {
       const int a = std::max(runs[i].x0, 1);
       const int b = std::min(runs[i].x1, right);
-      first[i + y] = a;
       if (a > b) {
         parent[i] = -1;
-        reach[i + y] = -2;  // left of every run's start - 1: passed over below
+        reach[i] = -2;  // left of every run's start - 1: passed over below
         continue;
       }
-      reach[i + y] = b;
+      reach[i] = b;
       // Runs of the row above that end left of this one cannot touch the next ones either
-      // (nor can runs outside the labelled area, whose reach is -2); the sentinel ends it.
-      while (reach[p] < a - 1) ++p;
+      // (nor can runs outside the labelled area, whose reach is -2).
+      while (p < p_end && reach[p] < a - 1) ++p;
       int32_t root = i;  // the root of run i as it joins
       RunStats own{b - a + 1, a, b, y, y};
-      for (int32_t slot = p; first[slot] <= b + 1; ++slot) {  // the sentinel ends it
-        if (reach[slot] < 0) continue;
-        const int32_t q = slot - above;
+      for (int32_t q = p; q < p_end; ++q) {
+        if (runs[q].x0 > b + 1) break;  // (a clamped start is never further right)
+        if (reach[q] < 0) continue;
         int32_t rq = q;  // its root, halving the path on the way
         while (parent[rq] != rq) {
           parent[rq] = parent[parent[rq]];
@@ -234,7 +222,6 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
       parent[i] = root;
       if (root == i) stats[i] = own;
     }
-    first[i_end + y] = reach[i_end + y] = kSentinel;
   }
 
   // Regions in the order of their first pixel, as the flood labeller meets them.

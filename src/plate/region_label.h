@@ -147,10 +147,7 @@ class CRunLabel {
     int32_t y1;
   };
   std::vector<int32_t> m_parent;  // -1: run outside the labelled area
-  // First and last labelled column of each run (-2 last outside the area), run i of row
-  // y at i + y, each row followed by a sentinel (INT32_MAX).
-  std::vector<int32_t> m_start;
-  std::vector<int32_t> m_end;
+  std::vector<int32_t> m_end;     // last labelled column of a run; -2 outside the area
   std::vector<RunStats> m_stats;
   std::vector<CRegionLabel::Region> m_kept;
   int m_keptCount = 0;
