@@ -170,6 +170,16 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5090009, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
       {5090016, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
       {6090003, 9, true, "kind 9 taken for kind 19 by the space after the letter"},
+      // Large, condensed letters: their stroke layouts lay beyond every prototype of the
+      // letter layout table (or nearest to a consonant-only one), and no recogniser read
+      // a letter; the table now holds layouts of letters drawn that way.
+      {5020000, 2, false, "large condensed letter's stroke layout"},
+      {5040018, 4, false, "large condensed letter's stroke layout"},
+      {6040014, 4, true, "large condensed letter's stroke layout"},
+      {5060005, 6, false, "large condensed letter's stroke layout"},
+      {5080010, 8, false, "large condensed letter's stroke layout"},
+      {5080011, 8, false, "large condensed letter's stroke layout"},
+      {6110013, 11, true, "large condensed letter's stroke layout"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {

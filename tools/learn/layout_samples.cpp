@@ -27,6 +27,10 @@ using plategen::Rng;
 
 namespace {
 
+// The share of condensed plate letters among the drawn letters (0.2 and 0.5 read fewer
+// held-out plates than 0.35).
+constexpr double kCondensedShare = 0.35;
+
 // The locators of one thread, set up at the recogniser's model sizes.
 struct Locators {
   plate::CLetterBoxLocator letter;
@@ -160,9 +164,15 @@ std::vector<LayoutVector> MakeStrokeLayouts(uint64_t seed) {
   plategen::GlyphStyle style;
   const auto& faces = !fonts.bold_faces().empty() && rng.Chance(0.75) ? fonts.bold_faces() : fonts.all_faces();
   style.face = faces[static_cast<size_t>(rng.Below(static_cast<int>(faces.size())))];
-  const double h = rng.Uniform(24, 58);
+  // A share of the letters is drawn as the readers see the plate letters of the one-row
+  // and new-layout kinds: large and condensed (the plate's own condensing, then the
+  // reader's scaling of the letter area), 40-60 pixels high and about 0.5-0.7 as wide.
+  const bool condensed = rng.Chance(kCondensedShare);
+  const double h = condensed ? rng.Uniform(40, 60) : rng.Uniform(24, 58);
   const QRectF ink = fonts.InkBounds(style.face, letter.ch);
-  const double w = std::clamp(ink.width() / ink.height() * h * rng.Uniform(0.85, 1.15), 0.55 * h, std::min(h, 46.0));
+  const double w = condensed ? std::min(h * rng.Uniform(0.5, 0.72), 46.0)
+                             : std::clamp(ink.width() / ink.height() * h * rng.Uniform(0.85, 1.15), 0.55 * h,
+                                          std::min(h, 46.0));
   style.stroke = (fonts.face(style.face).bold ? rng.Uniform(-0.02, 0.05) : rng.Uniform(0.01, 0.06)) * h;
   style.slant = rng.Uniform(-0.08, 0.08);
   style.rotation = rng.Uniform(-3, 3);
