@@ -72,10 +72,12 @@ TARVELO_VECTOR_CLONES void EdgeMapRow(const float* d, const float* ref, uint8_t*
   }
 }
 
-// The ten maps' tests as float constants: left = d * scale + base, right = ref * m;
-// positive maps hold where left > right, negative maps where left <= right.
+// The ten maps' tests on x = d * 2^11 - ref * m (m scaled to 2^11 for the tests of
+// 2^10): positive maps hold where x > c, negative maps where x <= c (c = -b, scaled
+// alike). This is left > right of EdgeMapRow moved to one side: whole numbers below 2^24
+// in magnitude, so the float products and differences are exact and the tests the same.
 struct EdgeTests {
-  float scale[10], base[10], m[10];
+  float m[10], c[10];
 };
 
 EdgeTests MakeEdgeTests() {
@@ -83,9 +85,10 @@ EdgeTests MakeEdgeTests() {
   for (int k = 0; k < 10; ++k) {
     const bool positive = k < 5;
     const Fraction f = positive ? kPositiveAt[k] : kNegativeAt[k - 5];
-    t.scale[k] = static_cast<float>(1 << f.s);
-    t.base[k] = static_cast<float>(positive ? (1 << f.s) - f.b : -f.b);
-    t.m[k] = static_cast<float>(f.m);
+    const int up = 11 - f.s;  // 2^11 / 2^s
+    const int base = positive ? (1 << f.s) - f.b : -f.b;
+    t.m[k] = static_cast<float>(f.m * (1 << up));
+    t.c[k] = static_cast<float>(-base * (1 << up));
   }
   return t;
 }
@@ -101,76 +104,103 @@ using EdgeBitsRowFn = void (*)(const float* d, const float* ref, int words, uint
     for (int k = 0; k < 10; ++k) {
       uint64_t v = 0;
       for (int j = 0; j < 64; ++j) {
-        const float left = d[64 * i + j] * kEdgeTests.scale[k] + kEdgeTests.base[k];
-        const float right = ref[64 * i + j] * kEdgeTests.m[k];
-        v |= static_cast<uint64_t>(k < 5 ? left > right : left <= right) << j;
+        const float x = d[64 * i + j] * 2048.0f - ref[64 * i + j] * kEdgeTests.m[k];
+        v |= static_cast<uint64_t>(k < 5 ? x > kEdgeTests.c[k] : x <= kEdgeTests.c[k]) << j;
       }
       out[k][i] = v;
     }
 }
 
 #if defined(__x86_64__) && defined(__SSE2__)
+// Sixteen pixels a step: four comparisons packed to bytes, one byte mask.
 void EdgeBitsRowSse2(const float* d, const float* ref, int words, uint64_t* const* out) {
+  const __m128 scale = _mm_set1_ps(2048.0f);
   for (int i = 0; i < words; ++i) {
-    __m128 dv[16], rv[16];
-    for (int j = 0; j < 16; ++j) {
-      dv[j] = _mm_loadu_ps(d + 64 * i + 4 * j);
-      rv[j] = _mm_loadu_ps(ref + 64 * i + 4 * j);
-    }
-    for (int k = 0; k < 10; ++k) {
-      const __m128 scale = _mm_set1_ps(kEdgeTests.scale[k]);
-      const __m128 base = _mm_set1_ps(kEdgeTests.base[k]);
-      const __m128 m = _mm_set1_ps(kEdgeTests.m[k]);
-      uint64_t v = 0;
-      for (int j = 0; j < 16; ++j) {
-        const __m128 left = _mm_add_ps(_mm_mul_ps(dv[j], scale), base);
-        const __m128 right = _mm_mul_ps(rv[j], m);
-        const __m128 c = k < 5 ? _mm_cmpgt_ps(left, right) : _mm_cmple_ps(left, right);
-        v |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_ps(c))) << (4 * j);
+    uint64_t v[10] = {};
+#pragma GCC unroll 10
+    for (int q = 0; q < 4; ++q) {
+      const float* dq = d + 64 * i + 16 * q;
+      const float* rq = ref + 64 * i + 16 * q;
+      __m128 dv[4], rv[4];
+#pragma GCC unroll 10
+      for (int j = 0; j < 4; ++j) {
+        dv[j] = _mm_mul_ps(_mm_loadu_ps(dq + 4 * j), scale);
+        rv[j] = _mm_loadu_ps(rq + 4 * j);
       }
-      out[k][i] = v;
+#pragma GCC unroll 10
+      for (int k = 0; k < 10; ++k) {
+        const __m128 m = _mm_set1_ps(kEdgeTests.m[k]);
+        const __m128 c = _mm_set1_ps(kEdgeTests.c[k]);
+        __m128i t[4];
+        #pragma GCC unroll 10
+        for (int j = 0; j < 4; ++j) {
+          const __m128 x = _mm_sub_ps(dv[j], _mm_mul_ps(rv[j], m));
+          t[j] = _mm_castps_si128(k < 5 ? _mm_cmpgt_ps(x, c) : _mm_cmple_ps(x, c));
+        }
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(t[0], t[1]), _mm_packs_epi32(t[2], t[3]));
+        v[k] |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes))) << (16 * q);
+      }
     }
+#pragma GCC unroll 10
+    for (int k = 0; k < 10; ++k) out[k][i] = v[k];
   }
 }
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
 #define TARVELO_EDGE_BITS_AVX2 1
+// The 32 tests of map k on four vectors of d * 2^11 and ref, as a 32-bit mask.
 template <int kPredicate>
-__attribute__((target("avx2"))) inline uint64_t EdgeBitsWordAvx2(const __m256* dv, const __m256* rv, int k) {
-  const __m256 scale = _mm256_set1_ps(kEdgeTests.scale[k]);
-  const __m256 base = _mm256_set1_ps(kEdgeTests.base[k]);
+__attribute__((target("avx2,fma"))) inline uint32_t EdgeBitsHalfAvx2(const __m256* dv, const __m256* rv, int k) {
   const __m256 m = _mm256_set1_ps(kEdgeTests.m[k]);
-  uint64_t v = 0;
-  for (int j = 0; j < 8; ++j) {
-    // Whole numbers below 2^24: the products and the sum are exact.
-    const __m256 left = _mm256_add_ps(_mm256_mul_ps(dv[j], scale), base);
-    const __m256 right = _mm256_mul_ps(rv[j], m);
-    const __m256 c = _mm256_cmp_ps(left, right, kPredicate);
-    v |= static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_ps(c))) << (8 * j);
+  const __m256 c = _mm256_set1_ps(kEdgeTests.c[k]);
+  __m256i t[4];
+#pragma GCC unroll 10
+  for (int j = 0; j < 4; ++j) {
+    // d * 2^11 - ref * m: exact (whole numbers below 2^24), with or without the fused step.
+    const __m256 x = _mm256_fnmadd_ps(rv[j], m, dv[j]);
+    t[j] = _mm256_castps_si256(_mm256_cmp_ps(x, c, kPredicate));
   }
-  return v;
+  // The packs work within 128-bit lanes; the permute puts the eight-pixel groups in order.
+  const __m256i bytes = _mm256_packs_epi16(_mm256_packs_epi32(t[0], t[1]), _mm256_packs_epi32(t[2], t[3]));
+  const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(ordered));
 }
 
-__attribute__((target("avx2"))) void EdgeBitsRowAvx2(const float* d, const float* ref, int words,
-                                                     uint64_t* const* out) {
+__attribute__((target("avx2,fma"))) void EdgeBitsRowAvx2(const float* d, const float* ref, int words,
+                                                         uint64_t* const* out) {
+  const __m256 scale = _mm256_set1_ps(2048.0f);
   for (int i = 0; i < words; ++i) {
-    __m256 dv[8], rv[8];
-    for (int j = 0; j < 8; ++j) {
-      dv[j] = _mm256_loadu_ps(d + 64 * i + 8 * j);
-      rv[j] = _mm256_loadu_ps(ref + 64 * i + 8 * j);
+    uint64_t v[10];
+#pragma GCC unroll 10
+    for (int half = 0; half < 2; ++half) {
+      const float* dh = d + 64 * i + 32 * half;
+      const float* rh = ref + 64 * i + 32 * half;
+      __m256 dv[4], rv[4];
+#pragma GCC unroll 10
+      for (int j = 0; j < 4; ++j) {
+        dv[j] = _mm256_mul_ps(_mm256_loadu_ps(dh + 8 * j), scale);
+        rv[j] = _mm256_loadu_ps(rh + 8 * j);
+      }
+      uint32_t bits[10];
+#pragma GCC unroll 10
+      for (int k = 0; k < 5; ++k) bits[k] = EdgeBitsHalfAvx2<_CMP_GT_OQ>(dv, rv, k);
+#pragma GCC unroll 10
+      for (int k = 5; k < 10; ++k) bits[k] = EdgeBitsHalfAvx2<_CMP_LE_OQ>(dv, rv, k);
+#pragma GCC unroll 10
+      for (int k = 0; k < 10; ++k) v[k] = half == 0 ? bits[k] : v[k] | (static_cast<uint64_t>(bits[k]) << 32);
     }
-    for (int k = 0; k < 5; ++k) out[k][i] = EdgeBitsWordAvx2<_CMP_GT_OQ>(dv, rv, k);
-    for (int k = 5; k < 10; ++k) out[k][i] = EdgeBitsWordAvx2<_CMP_LE_OQ>(dv, rv, k);
+#pragma GCC unroll 10
+    for (int k = 0; k < 10; ++k) out[k][i] = v[k];
   }
 }
 #endif
 
-// The kernel for this processor: AVX2 where it has it (not in the sanitizer build, which
+// The kernel for this processor: AVX2 (with the fused multiply) where it has it (not in the sanitizer build, which
 // tests the SSE2 one), else SSE2, else the plain loop.
 EdgeBitsRowFn ChooseEdgeBitsRow() {
 #if defined(TARVELO_EDGE_BITS_AVX2)
-  if (__builtin_cpu_supports("avx2")) return EdgeBitsRowAvx2;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return EdgeBitsRowAvx2;
 #endif
 #if defined(__x86_64__) && defined(__SSE2__)
   return EdgeBitsRowSse2;

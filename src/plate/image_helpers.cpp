@@ -11,6 +11,13 @@
 #include "plate/vector_clones.h"
 #include "services/matrix.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#include <immintrin.h>
+#endif
+
 namespace plate {
 
 namespace {
@@ -166,6 +173,13 @@ TARVELO_VECTOR_CLONES void SlideColumnSums(int32_t* colsum, const uint8_t* leavi
   for (int x = 0; x < w; ++x) colsum[x] += entering[x] - leaving[x];
 }
 
+// The same in 16 bits (a column sum of at most 256 pixels fits; the wrap of a lane in
+// between cancels).
+TARVELO_VECTOR_CLONES void SlideColumnSums16(uint16_t* colsum, const uint8_t* leaving, const uint8_t* entering,
+                                             int w) {
+  for (int x = 0; x < w; ++x) colsum[x] = static_cast<uint16_t>(colsum[x] + entering[x] - leaving[x]);
+}
+
 // The means of the n windows of kw column sums starting at columns 0 .. n-1. A window sum
 // S is at most 255 x area < 2^16 and lies at least 0.5 from a multiple of area once
 // 0.5 is added, so (S + 0.5) x (1 / area) in float, whose error is below 2^-7, truncates
@@ -179,10 +193,133 @@ TARVELO_VECTOR_CLONES void WindowMeansRow(const int32_t* colsum, int32_t* window
     out[i] = static_cast<uint8_t>(static_cast<int32_t>((static_cast<float>(window[i]) + 0.5f) * inverse_area));
 }
 
-}  // namespace
+// S / area for every window sum S = 0 .. 255 x area as ((S x m) >> 16) >> shift, the
+// high half of a 16-bit product. With m = ceil(2^(16 + shift) / area) and
+// e = m x area - 2^(16 + shift), S x m / 2^(16 + shift) = (S + S e / 2^(16 + shift)) / area;
+// where 255 x area x e < 2^(16 + shift) the added part is below 1 and the quotient
+// truncates as S / area does. Not every area has such an m below 2^16 (then ok is false).
+struct MeanDivisor {
+  uint16_t m = 0;
+  int shift = 0;
+  bool ok = false;
+};
 
-void BoxFilterMean(int w, int h, Rows src, Rows dst, int kw, int kh) {
-  if (kw <= 0 || kh <= 0 || w < kw || h < kh || kw * kh > 256) return;
+MeanDivisor FindMeanDivisor(int area) {
+  MeanDivisor d;
+  for (int shift = 15; shift >= 0; --shift) {
+    const uint64_t p = uint64_t{1} << (16 + shift);
+    const uint64_t m = (p + static_cast<uint64_t>(area) - 1) / static_cast<uint64_t>(area);
+    if (m > 0xFFFF) continue;
+    const uint64_t e = m * static_cast<uint64_t>(area) - p;
+    if (255 * static_cast<uint64_t>(area) * e < p) {
+      d.m = static_cast<uint16_t>(m);
+      d.shift = shift;
+      d.ok = true;
+    }
+    break;
+  }
+  return d;
+}
+
+inline uint8_t MeanOf(uint32_t sum, MeanDivisor d) { return static_cast<uint8_t>(((sum * d.m) >> 16) >> d.shift); }
+
+// The means of the n windows of kw 16-bit column sums starting at columns 0 .. n-1.
+using WindowMeans16Fn = void (*)(const uint16_t* colsum, uint8_t* out, int n, int kw, MeanDivisor d);
+
+void WindowMeans16Tail(const uint16_t* colsum, uint8_t* out, int from, int n, int kw, MeanDivisor d) {
+  for (int i = from; i < n; ++i) {
+    uint32_t s = 0;
+    for (int j = 0; j < kw; ++j) s += colsum[i + j];
+    out[i] = MeanOf(s, d);
+  }
+}
+
+[[maybe_unused]] void WindowMeans16Plain(const uint16_t* colsum, uint8_t* out, int n, int kw, MeanDivisor d) {
+  WindowMeans16Tail(colsum, out, 0, n, kw, d);
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// kFixed: the window width known when compiled (its loop unrolled), or 0.
+template <int kFixed>
+void WindowMeans16Sse2(const uint16_t* colsum, uint8_t* out, int n, int kw_given, MeanDivisor d) {
+  const int kw = kFixed > 0 ? kFixed : kw_given;
+  const __m128i m = _mm_set1_epi16(static_cast<short>(d.m));
+  const __m128i shift = _mm_cvtsi32_si128(d.shift);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i s0 = _mm_setzero_si128(), s1 = _mm_setzero_si128();
+#pragma GCC unroll 16
+    for (int j = 0; j < kw; ++j) {
+      s0 = _mm_add_epi16(s0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j)));
+      s1 = _mm_add_epi16(s1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j + 8)));
+    }
+    const __m128i q0 = _mm_srl_epi16(_mm_mulhi_epu16(s0, m), shift);
+    const __m128i q1 = _mm_srl_epi16(_mm_mulhi_epu16(s1, m), shift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(q0, q1));
+  }
+  WindowMeans16Tail(colsum, out, i, n, kw, d);
+}
+
+void WindowMeans16Sse2Any(const uint16_t* colsum, uint8_t* out, int n, int kw, MeanDivisor d) {
+  switch (kw) {  // the finder's and the readers' windows
+    case 13: return WindowMeans16Sse2<13>(colsum, out, n, kw, d);
+    case 9: return WindowMeans16Sse2<9>(colsum, out, n, kw, d);
+    case 3: return WindowMeans16Sse2<3>(colsum, out, n, kw, d);
+    default: return WindowMeans16Sse2<0>(colsum, out, n, kw, d);
+  }
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define TARVELO_WINDOW_MEANS_AVX2 1
+template <int kFixed>
+__attribute__((target("avx2"))) void WindowMeans16Avx2(const uint16_t* colsum, uint8_t* out, int n, int kw_given,
+                                                       MeanDivisor d) {
+  const int kw = kFixed > 0 ? kFixed : kw_given;
+  const __m256i m = _mm256_set1_epi16(static_cast<short>(d.m));
+  const __m128i shift = _mm_cvtsi32_si128(d.shift);
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
+#pragma GCC unroll 16
+    for (int j = 0; j < kw; ++j) {
+      s0 = _mm256_add_epi16(s0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + i + j)));
+      s1 = _mm256_add_epi16(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + i + j + 16)));
+    }
+    const __m256i q0 = _mm256_srl_epi16(_mm256_mulhi_epu16(s0, m), shift);
+    const __m256i q1 = _mm256_srl_epi16(_mm256_mulhi_epu16(s1, m), shift);
+    // The pack works within 128-bit lanes; the permute puts the four quarters in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(q0, q1), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+  }
+  WindowMeans16Tail(colsum, out, i, n, kw, d);
+}
+
+__attribute__((target("avx2"))) void WindowMeans16Avx2Any(const uint16_t* colsum, uint8_t* out, int n, int kw,
+                                                          MeanDivisor d) {
+  switch (kw) {
+    case 13: return WindowMeans16Avx2<13>(colsum, out, n, kw, d);
+    case 9: return WindowMeans16Avx2<9>(colsum, out, n, kw, d);
+    case 3: return WindowMeans16Avx2<3>(colsum, out, n, kw, d);
+    default: return WindowMeans16Avx2<0>(colsum, out, n, kw, d);
+  }
+}
+#endif
+
+// AVX2 where the processor has it (not in the sanitizer build, which tests the SSE2 one).
+WindowMeans16Fn ChooseWindowMeans16() {
+#if defined(TARVELO_WINDOW_MEANS_AVX2)
+  if (__builtin_cpu_supports("avx2")) return WindowMeans16Avx2Any;
+#endif
+#if defined(__x86_64__) && defined(__SSE2__)
+  return WindowMeans16Sse2Any;
+#else
+  return WindowMeans16Plain;
+#endif
+}
+
+// The former form, for areas without a 16-bit divisor: 32-bit sums divided in float.
+void BoxFilterMeanFloat(int w, int h, Rows src, Rows dst, int kw, int kh) {
   thread_local std::vector<int32_t> sums;
   if (sums.size() < 2 * static_cast<size_t>(w)) sums.resize(2 * static_cast<size_t>(w));
   int32_t* colsum = sums.data();
@@ -196,6 +333,31 @@ void BoxFilterMean(int w, int h, Rows src, Rows dst, int kw, int kh) {
   for (int r = 0; r <= h - kh; ++r) {
     WindowMeansRow(colsum, window, dst[r + kh / 2] + kw / 2, w - kw + 1, kw, inverse_area);
     if (r + kh < h) SlideColumnSums(colsum, src[r], src[r + kh], w);
+  }
+}
+
+}  // namespace
+
+void BoxFilterMean(int w, int h, Rows src, Rows dst, int kw, int kh) {
+  if (kw <= 0 || kh <= 0 || w < kw || h < kh || kw * kh > 256) return;
+  const MeanDivisor divisor = FindMeanDivisor(kw * kh);
+  if (!divisor.ok) {
+    BoxFilterMeanFloat(w, h, src, dst, kw, kh);
+    return;
+  }
+  // 16-bit column sums (at most 255 x 256); the window sums fit 16 bits as well.
+  thread_local std::vector<uint16_t> sums;
+  if (sums.size() < static_cast<size_t>(w)) sums.resize(static_cast<size_t>(w));
+  uint16_t* colsum = sums.data();
+  for (int x = 0; x < w; ++x) {
+    uint32_t s = 0;
+    for (int r = 0; r < kh; ++r) s += src[r][x];
+    colsum[x] = static_cast<uint16_t>(s);
+  }
+  static const WindowMeans16Fn window_means = ChooseWindowMeans16();
+  for (int r = 0; r <= h - kh; ++r) {
+    window_means(colsum, dst[r + kh / 2] + kw / 2, w - kw + 1, kw, divisor);
+    if (r + kh < h) SlideColumnSums16(colsum, src[r], src[r + kh], w);
   }
 }
 
@@ -336,54 +498,80 @@ namespace {
 constexpr int kKernelWeights[5] = {10, 17, 20, 17, 10};
 
 // Horizontal kernel: row dy is (-a, -a, 0, a, a) with a = kKernelWeights[dy + 2].
-int HorizontalResponse(Rows src, int x, int y) {
-  int s = 0;
-  for (int dy = -2; dy <= 2; ++dy) {
-    const uint8_t* r = src[y + dy];
-    const int a = kKernelWeights[dy + 2];
-    s += a * (r[x + 1] + r[x + 2] - r[x - 1] - r[x - 2]);
-  }
-  return s;
-}
-
 // Vertical kernel: rows -2 and -1 are (10, 17, 20, 17, 10), row 0 zero, rows +1 and +2
 // their negatives.
-int VerticalResponse(Rows src, int x, int y) {
-  int s = 0;
-  for (int dx = -2; dx <= 2; ++dx) {
-    const int a = kKernelWeights[dx + 2];
-    s += a * (src[y - 2][x + dx] + src[y - 1][x + dx] - src[y + 1][x + dx] - src[y + 2][x + dx]);
+// The responses of row y (columns 2 .. w-3) into out[0 .. w-5], in loops that vectorise.
+TARVELO_VECTOR_CLONES void HorizontalResponseRow(Rows src, int w, int y, int32_t* out) {
+  const uint8_t* r[5] = {src[y - 2], src[y - 1], src[y], src[y + 1], src[y + 2]};
+  for (int x = 2; x < w - 2; ++x) {
+    int s = 0;
+    for (int dy = 0; dy < 5; ++dy) s += kKernelWeights[dy] * (r[dy][x + 1] + r[dy][x + 2] - r[dy][x - 1] - r[dy][x - 2]);
+    out[x - 2] = s;
   }
-  return s;
 }
 
-template <typename Response>
-void ApplyMask(int w, int h, Rows src, Rows16 plane, bool clear_border, Response response) {
+TARVELO_VECTOR_CLONES void VerticalResponseRow(Rows src, int w, int y, int32_t* column, int32_t* out) {
+  const uint8_t* p2 = src[y - 2];
+  const uint8_t* p1 = src[y - 1];
+  const uint8_t* n1 = src[y + 1];
+  const uint8_t* n2 = src[y + 2];
+  for (int x = 0; x < w; ++x) column[x] = p2[x] + p1[x] - n1[x] - n2[x];
+  for (int x = 2; x < w - 2; ++x) {
+    int s = 0;
+    for (int dx = 0; dx < 5; ++dx) s += kKernelWeights[dx] * column[x - 2 + dx];
+    out[x - 2] = s;
+  }
+}
+
+TARVELO_VECTOR_CLONES int MaxMagnitude(const int32_t* v, int n, int m) {
+  for (int i = 0; i < n; ++i) m = std::max(m, std::abs(v[i]));
+  return m;
+}
+
+// The responses of every inner pixel are computed once, row by row, into a buffer of the
+// thread; the plane takes them scaled to the largest magnitude (as response x 255 / max).
+void ApplyMask(int w, int h, Rows src, Rows16 plane, bool clear_border, bool vertical) {
   if (clear_border) SetShortBorder(w, h, 2, 0, plane);
   if (w < 5 || h < 5) return;
+  const size_t row = static_cast<size_t>(w - 4);
+  thread_local std::vector<int32_t> store;
+  const size_t need = row * static_cast<size_t>(h - 4) + static_cast<size_t>(w);
+  if (store.size() < need) store.resize(need);
+  int32_t* column = store.data();
+  int32_t* values = store.data() + w;
   int m = 0;
-  for (int y = 2; y < h - 2; ++y)
-    for (int x = 2; x < w - 2; ++x) m = std::max(m, std::abs(response(src, x, y)));
-  for (int y = 2; y < h - 2; ++y)
-    for (int x = 2; x < w - 2; ++x) {
-      const int v = response(src, x, y);
-      plane[y][x] = static_cast<int16_t>(m == 0 ? v : v * 255 / m);
+  for (int y = 2; y < h - 2; ++y) {
+    int32_t* out = values + row * static_cast<size_t>(y - 2);
+    if (vertical)
+      VerticalResponseRow(src, w, y, column, out);
+    else
+      HorizontalResponseRow(src, w, y, out);
+    m = MaxMagnitude(out, w - 4, m);
+  }
+  for (int y = 2; y < h - 2; ++y) {
+    const int32_t* v = values + row * static_cast<size_t>(y - 2);
+    int16_t* p = plane[y] + 2;
+    if (m == 0) {
+      for (int x = 0; x < w - 4; ++x) p[x] = static_cast<int16_t>(v[x]);
+    } else {
+      for (int x = 0; x < w - 4; ++x) p[x] = static_cast<int16_t>(v[x] * 255 / m);
     }
+  }
 }
 
 }  // namespace
 
 void ApplyDirectionMask1(int w, int h, Rows src, Rows16 plane) {
-  ApplyMask(w, h, src, plane, true, HorizontalResponse);
+  ApplyMask(w, h, src, plane, true, false);
 }
 void ApplyDirectionMask2(int w, int h, Rows src, Rows16 plane) {
-  ApplyMask(w, h, src, plane, false, HorizontalResponse);
+  ApplyMask(w, h, src, plane, false, false);
 }
 void ApplyDirectionMask3(int w, int h, Rows src, Rows16 plane) {
-  ApplyMask(w, h, src, plane, true, VerticalResponse);
+  ApplyMask(w, h, src, plane, true, true);
 }
 void ApplyDirectionMask4(int w, int h, Rows src, Rows16 plane) {
-  ApplyMask(w, h, src, plane, false, VerticalResponse);
+  ApplyMask(w, h, src, plane, false, true);
 }
 
 void SetShortBorder(int w, int h, int b, int16_t v, Rows16 plane) {
@@ -488,20 +676,33 @@ int ResampleRectBilinear(const PixelRect& rect, Rows src, int ow, int oh, Rows d
   if (ow <= 0 || oh <= 0) return ow;
   const float sx = static_cast<float>(rect.x1 - rect.x0) / static_cast<float>(ow);
   const float sy = static_cast<float>(rect.y1 - rect.y0) / static_cast<float>(oh);
+  // The columns and their fractions are the same on every row: taken once.
+  thread_local std::vector<int32_t> columns;
+  thread_local std::vector<float> fractions;
+  if (columns.size() < static_cast<size_t>(ow)) {
+    columns.resize(static_cast<size_t>(ow));
+    fractions.resize(static_cast<size_t>(ow));
+  }
+  for (int i = 0; i < ow; ++i) {
+    const float u = i * sx;
+    const int iu = static_cast<int>(u);
+    fractions[static_cast<size_t>(i)] = u - static_cast<float>(iu);
+    columns[static_cast<size_t>(i)] = rect.x0 + iu;
+  }
   for (int j = 0; j < oh; ++j) {
     const float v = j * sy;
     const int iv = static_cast<int>(v);
     const float fv = v - static_cast<float>(iv);
     const uint8_t* r0 = src[rect.y0 + iv];
     const uint8_t* r1 = src[rect.y0 + iv + 1];
+    uint8_t* out = dst[j];
     for (int i = 0; i < ow; ++i) {
-      const float u = i * sx;
-      const int iu = static_cast<int>(u);
-      const float fu = u - static_cast<float>(iu);
-      const int x = rect.x0 + iu;
+      const float fu = fractions[static_cast<size_t>(i)];
+      const int x = columns[static_cast<size_t>(i)];
+      // (The products and sums in the order they always had: the same float results.)
       const float value = (1.0f - fu) * (1.0f - fv) * r0[x] + fu * (1.0f - fv) * r0[x + 1] +
                           (1.0f - fu) * fv * r1[x] + fu * fv * r1[x + 1];
-      dst[j][i] = static_cast<uint8_t>(static_cast<int>(value));
+      out[i] = static_cast<uint8_t>(static_cast<int>(value));
     }
   }
   return ow;
@@ -520,6 +721,20 @@ void ClearRectInImage(const PixelRect& rect, Rows img) {
     for (int x = rect.x0; x < rect.x1; ++x) img[y][x] = 0;
 }
 
+namespace {
+
+// One row of the half-size image (see ReduceImage), in a loop that vectorises.
+TARVELO_VECTOR_CLONES void HalveRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out,
+                                    int n) {
+  for (int i = 0; i < n; ++i) {
+    const int x = 2 + 2 * i;
+    const uint32_t s = above[x] + 2u * row[x] + row[x - 1] + row[x + 1] + below[x];
+    out[i] = static_cast<uint8_t>(s / 6);
+  }
+}
+
+}  // namespace
+
 void ReduceImage(int m, int* w, int* h, Rows src, Rows dst) {
   if (m == 1) {
     CopyImageRows(*w, *h, src, dst);
@@ -528,6 +743,13 @@ void ReduceImage(int m, int* w, int* h, Rows src, Rows dst) {
   if (m <= 0) return;
   *w /= m;
   *h /= m;
+  if (m == 2) {
+    for (int r = 0; r < *h - 2; ++r) {
+      const int y = 1 + 2 * r;
+      HalveRow(src[y - 1], src[y], src[y + 1], dst[r], *w - 4);
+    }
+    return;
+  }
   for (int r = 0; r < *h - 2; ++r) {
     const int y = 1 + r * m;
     for (int i = 0; i < *w - 4; ++i) {

@@ -116,8 +116,8 @@ class MarginImage {
 // position inside the image; other pixels of dst are not written.
 void BoxFilterWithTable(int w, int h, Rows src, Rows dst, int kw, int kh, const int32_t* table);
 // BoxFilterWithTable with the table of window means (table[S] = S / (kw x kh)), the means
-// computed without a table: window sums of every pixel of a row at once, divided in
-// float (exact: see the definition). Windows of at most 256 pixels.
+// computed without a table: 16-bit window sums of a row at once, divided by a multiply
+// (exact: see the definition). Windows of at most 256 pixels.
 void BoxFilterMean(int w, int h, Rows src, Rows dst, int kw, int kh);
 // dst := 255 where src > t, else 0; then CleanBinaryNoise3x3 on dst.
 void ThresholdImage(int w, int h, Rows src, Rows dst, int t);

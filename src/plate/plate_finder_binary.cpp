@@ -313,45 +313,6 @@ void CloseBackgroundRows(int height, const int32_t* counts, int32_t* smooth, int
   }
 }
 
-// Writes the runs of set pixels of a row of bits (width pixels; the bits past it clear)
-// from out on and returns their count. out has room for width / 2 + 2 runs. Each run
-// starts at a rising and ends before a falling change between neighbouring bits; the
-// starts and ends of a word are written in two loops of known length, so that the run
-// pattern costs no branch per run.
-int RowRuns(const uint64_t* row, int width, PixelRun* out) {
-  uint64_t carry = 0;  // the pixel left of the word: 1 when a run is open
-  int start = 0;       // where the open run began
-  int count = 0;
-  const int words = (width + 63) / 64;
-  for (int i = 0; i < words; ++i) {
-    const uint64_t bits = row[i];
-    if ((bits | carry) == 0) continue;  // most words of a level are clear
-    const int base = i * 64;
-    const uint64_t left = (bits << 1) | carry;
-    uint64_t rise = bits & ~left;
-    uint64_t fall = ~bits & left;  // a run that reaches the width ends at its first clear bit
-    const int ends = std::popcount(fall);
-    const int starts = std::popcount(rise);
-    PixelRun* o = out + count;
-    for (int j = 0; j < ends; ++j) {
-      o[j].x1 = base + std::countr_zero(fall) - 1;
-      fall &= fall - 1;
-    }
-    int j = 0;
-    if (carry) o[j++].x0 = start;
-    const uint64_t last_rise = rise;
-    for (int q = 0; q < starts; ++q, ++j) {
-      o[j].x0 = base + std::countr_zero(rise);
-      rise &= rise - 1;
-    }
-    if (j > ends && starts > 0) start = base + 63 - std::countl_zero(last_rise);  // a new run stays open
-    count += ends;
-    carry = bits >> 63;
-  }
-  if (carry) out[count++] = {start, width - 1};  // the row ends inside a run (width % 64 == 0)
-  return count;
-}
-
 }  // namespace
 
 void CPlateFinder::CleanBlobImage(int width, int height, Rows rows) {
@@ -437,7 +398,7 @@ TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, co
       }
       bits = clean;
     }
-    const int32_t end = start + RowRuns(bits, width, runs + start);
+    const int32_t end = start + BitRowRuns(bits, width, runs + start);
     total = end;
     if (!band) continue;
     if (y == 0 || y == height - 1) {

@@ -2,8 +2,10 @@
 // explicit stack, no recursion) and keeps the bounding box and pixel count of each region.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -50,6 +52,10 @@ class CRegionLabel {
   void Label(bool size_test);
   // Floods from (x, y) with the current label; the seed is entered first.
   void Flood(int x, int y);
+  // The same region filled span by span (far fewer steps a pixel); see FloodRegion.
+  void FloodSpans(int x, int y);
+  // FloodSpans where it gives Flood's result exactly, else Flood.
+  void FloodRegion(int x, int y);
 
   int m_height = 0;
   int m_width = 0;
@@ -70,6 +76,49 @@ struct PixelRun {
   int32_t x0;
   int32_t x1;
 };
+
+// Writes the runs of set pixels of a row of bits (width pixels, bit x % 64 of word x / 64;
+// the bits past the width clear) from out on and returns their count; out has room for
+// width / 2 + 2 runs. Every change between neighbouring bits is a run's start or the
+// pixel after its end, alternately: the changes of the row are written in order as the
+// runs' x0, x1 + 1, x0, ... (one loop of known length a word, no branch per run), then
+// every x1 is moved back one pixel. Inlined into its callers' processor copies (the AVX2
+// one has the bit count instruction).
+[[gnu::always_inline]] inline int BitRowRuns(const uint64_t* row, int width, PixelRun* out) {
+  static_assert(sizeof(PixelRun) == 2 * sizeof(int32_t) && offsetof(PixelRun, x1) == sizeof(int32_t),
+                "x0 and x1 side by side");
+  static_assert(std::endian::native == std::endian::little, "x1 in the high half of a run's 64 bits");
+  auto* raw = reinterpret_cast<unsigned char*>(out);
+  uint64_t carry = 0;  // the pixel left of the word
+  int k = 0;           // changes written
+  const int words = (width + 63) / 64;
+  for (int i = 0; i < words; ++i) {
+    const uint64_t bits = row[i];
+    uint64_t change = bits ^ ((bits << 1) | carry);
+    carry = bits >> 63;
+    if (change == 0) continue;  // most words of a level are clear
+    const int end = k + std::popcount(change);
+    const int32_t base = i * 64;
+    for (; k < end; ++k) {
+      const int32_t at = base + __builtin_ctzll(change);  // change is not 0 here
+      std::memcpy(raw + sizeof(int32_t) * static_cast<size_t>(k), &at, sizeof(at));
+      change &= change - 1;
+    }
+  }
+  if (k & 1) {  // the row ends inside a run (width % 64 == 0)
+    const int32_t at = width;
+    std::memcpy(raw + sizeof(int32_t) * static_cast<size_t>(k), &at, sizeof(at));
+    ++k;
+  }
+  const int n = k / 2;
+  for (int j = 0; j < n; ++j) {  // x1 + 1 -> x1 (at least 1: no borrow into x0)
+    uint64_t v;
+    std::memcpy(&v, raw + sizeof(uint64_t) * static_cast<size_t>(j), sizeof(v));
+    v -= uint64_t{1} << 32;
+    std::memcpy(raw + sizeof(uint64_t) * static_cast<size_t>(j), &v, sizeof(v));
+  }
+  return n;
+}
 
 // Connected-region labeller over the runs of a binary image: the regions, their order and
 // the limits of CRegionLabel::LabelRegions (8-neighbourhood, the 1-pixel border left out,
@@ -99,6 +148,7 @@ class CRunLabel {
     int32_t y1;
   };
   ZeroedVector<int32_t> m_parent;  // -1: run outside the labelled area
+  ZeroedVector<int32_t> m_end;     // last labelled column of a run; -2 outside the area
   ZeroedVector<RunStats> m_stats;
   std::vector<CRegionLabel::Region> m_kept;
   int m_keptCount = 0;

@@ -64,7 +64,8 @@ TEST(BuildEdgeMap, ThresholdsAreFractionsOfTheReference) {
 }
 
 // Every pair of difference (-255 .. 255) and reference (0 .. 255) gives the maps and
-// counts of the fractions taken in double, pixel by pixel; the margins stay clear.
+// counts of the fractions taken in double, pixel by pixel, as bytes and as bits; the
+// margins stay clear.
 TEST(BuildEdgeMap, EveryDifferenceAndReferenceGivesTheFractionTestsInDouble) {
   const int w = 256 + 22, h = 511 + 22;
   ByteMatrix a(w, h), b(w, h), r(w, h);
@@ -78,6 +79,17 @@ TEST(BuildEdgeMap, EveryDifferenceAndReferenceGivesTheFractionTestsInDouble) {
   Maps pos(5, w, h), neg(5, w, h);
   int pc[5], nc[5];
   plate::BuildEdgeMap(w, h, a.rows(), b.rows(), pos.rows.data(), neg.rows.data(), r.rows(), pc, nc);
+  // The same as bits only (the finder's form, its own vector kernels).
+  const size_t stride = (static_cast<size_t>(w) + 63) / 64;
+  std::vector<uint64_t> store(stride * h * 10, ~uint64_t{0});
+  plate::BitRows pos_bits[5], neg_bits[5];
+  for (int k = 0; k < 5; ++k) {
+    pos_bits[k] = {store.data() + stride * h * k, stride};
+    neg_bits[k] = {store.data() + stride * h * (5 + k), stride};
+  }
+  Rows none[5] = {};
+  int pc_bits[5], nc_bits[5];
+  plate::BuildEdgeMap(w, h, a.rows(), b.rows(), none, none, r.rows(), pc_bits, nc_bits, pos_bits, neg_bits);
   static constexpr double kPositive[5] = {0.15, 0.35, 0.65, 0.85, 0.105};
   static constexpr double kNegative[5] = {0.1, -0.1, -0.35, -0.65, -0.95};
   int want_pc = 0, want_nc = 0, wrong = 0;
@@ -91,6 +103,8 @@ TEST(BuildEdgeMap, EveryDifferenceAndReferenceGivesTheFractionTestsInDouble) {
         const int n = inner && d <= kNegative[k] * ref ? 255 : 0;
         wrong += pos.rows[k][y][x] != p;
         wrong += neg.rows[k][y][x] != n;
+        wrong += static_cast<int>((pos_bits[k].row(y)[x / 64] >> (x % 64)) & 1u) != (p != 0);
+        wrong += static_cast<int>((neg_bits[k].row(y)[x / 64] >> (x % 64)) & 1u) != (n != 0);
       }
       want_pc += inner && d >= kPositive[1] * ref;
       want_nc += inner && d <= kNegative[0] * ref;
@@ -98,6 +112,8 @@ TEST(BuildEdgeMap, EveryDifferenceAndReferenceGivesTheFractionTestsInDouble) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(pc[0], want_pc);
   EXPECT_EQ(nc[0], want_nc);
+  EXPECT_EQ(pc_bits[0], want_pc);
+  EXPECT_EQ(nc_bits[0], want_nc);
   for (int k = 1; k < 5; ++k) {
     EXPECT_EQ(pc[k], 0);
     EXPECT_EQ(nc[k], 0);
@@ -109,8 +125,11 @@ TEST(BuildEdgeMap, EveryDifferenceAndReferenceGivesTheFractionTestsInDouble) {
 // the bits past the width stay clear and the counts are the byte maps' counts.
 TEST(BuildEdgeMap, BitMapsHoldTheByteMapsPixels) {
   std::mt19937 rng(77);
-  for (int round = 0; round < 6; ++round) {
-    const int w = 23 + static_cast<int>(rng() % 300), h = 23 + static_cast<int>(rng() % 60);
+  for (int round = 0; round < 30; ++round) {
+    // Random sizes, and narrow images of one inner row (widths 23 .. 46: every tail of
+    // the vector steps).
+    const int w = round < 6 ? 23 + static_cast<int>(rng() % 300) : 17 + round;
+    const int h = round < 6 ? 23 + static_cast<int>(rng() % 60) : 23;
     ByteMatrix a(w, h), b(w, h), r(w, h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {

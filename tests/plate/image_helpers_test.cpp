@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -62,7 +64,8 @@ TEST(BoxFilterWithTable, WritesEveryPixelWithAFullNeighbourhoodIncludingTheLastR
 // window of the sum's pixels).
 TEST(BoxFilterMean, GivesTheTablesWindowMeans) {
   std::mt19937 rng(5);
-  const std::pair<int, int> windows[] = {{13, 9}, {9, 9}, {3, 3}, {13, 17}, {13, 19}, {16, 16}};
+  // The windows used, and some whose area has no 16-bit divisor (1, 196, 254: the float form).
+  const std::pair<int, int> windows[] = {{13, 9}, {9, 9}, {3, 3}, {13, 17}, {13, 19}, {16, 16}, {1, 1}, {14, 14}, {2, 127}};
   for (const auto& [kw, kh] : windows) {
     const int area = kw * kh;
     std::vector<int32_t> table(static_cast<size_t>(area) * 256);
@@ -82,6 +85,24 @@ TEST(BoxFilterMean, GivesTheTablesWindowMeans) {
         for (int x = 0; x < w; ++x) wrong += by_table.rows()[y][x] != by_mean.rows()[y][x];
       ASSERT_EQ(wrong, 0) << kw << " x " << kh << " round " << round;
     }
+    // Widths from one window up across the vector widths (16, 32 windows and the tail),
+    // images of one window row or column, all black and all white.
+    for (int extra = 0; extra < 70; ++extra)
+      for (int fill = 0; fill < 3; ++fill) {
+        const int w = kw + extra, h = extra % 2 == 0 ? kh : kh + 3;
+        ByteMatrix src(w, h), by_table(w, h), by_mean(w, h);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            src.rows()[y][x] = static_cast<uint8_t>(fill == 0 ? 0 : fill == 1 ? 255 : rng());
+            by_table.rows()[y][x] = by_mean.rows()[y][x] = 7;
+          }
+        BoxFilterWithTable(w, h, src.rows(), by_table.rows(), kw, kh, table.data());
+        BoxFilterMean(w, h, src.rows(), by_mean.rows(), kw, kh);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) wrong += by_table.rows()[y][x] != by_mean.rows()[y][x];
+        ASSERT_EQ(wrong, 0) << kw << " x " << kh << " width " << w << " fill " << fill;
+      }
     ByteMatrix one(kw, kh), mean(kw, kh);
     int wrong = 0;
     for (int sum = 0; sum <= 255 * area; ++sum) {
@@ -90,6 +111,37 @@ TEST(BoxFilterMean, GivesTheTablesWindowMeans) {
       wrong += mean.rows()[kh / 2][kw / 2] != sum / area;
     }
     EXPECT_EQ(wrong, 0) << kw << " x " << kh;
+  }
+}
+
+// Halving equals the weighted five-pixel mean taken pixel by pixel, on random images of
+// odd and even sizes, the smallest ones included; pixels it does not write stay.
+TEST(ReduceImage, HalvingEqualsThePixelByPixelMean) {
+  std::mt19937 rng(8);
+  for (int round = 0; round < 60; ++round) {
+    const int w0 = 1 + static_cast<int>(rng() % (round < 30 ? 16 : 300)), h0 = 1 + static_cast<int>(rng() % 40);
+    ByteMatrix src(w0, h0), dst(w0, h0);
+    for (int y = 0; y < h0; ++y)
+      for (int x = 0; x < w0; ++x) {
+        src.rows()[y][x] = static_cast<uint8_t>(round % 5 == 0 ? 255 : rng());
+        dst.rows()[y][x] = 3;
+      }
+    int w = w0, h = h0;
+    ReduceImage(2, &w, &h, src.rows(), dst.rows());
+    ASSERT_EQ(w, w0 / 2);
+    ASSERT_EQ(h, h0 / 2);
+    int wrong = 0;
+    for (int r = 0; r < h0; ++r)
+      for (int i = 0; i < w0; ++i) {
+        int want = 3;
+        if (r < h - 2 && i < w - 4) {
+          const int y = 1 + 2 * r, x = 2 + 2 * i;
+          const uint8_t* const* s = src.rows();
+          want = (s[y - 1][x] + 2 * s[y][x] + s[y][x - 1] + s[y][x + 1] + s[y + 1][x]) / 6;
+        }
+        wrong += dst.rows()[r][i] != want;
+      }
+    ASSERT_EQ(wrong, 0) << w0 << " x " << h0;
   }
 }
 
@@ -206,6 +258,51 @@ TEST(RemoveTopRowRuns, ClearsRunsLongerThanTheLimit) {
   EXPECT_EQ(low.rows()[0][5], 255);
 }
 
+// Against the loop as it was (every column's fraction taken on every row), for random
+// rectangles and output sizes, one row or column included, larger and smaller.
+TEST(ResampleRectBilinear, EqualsThePerPixelLoop) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 200; ++round) {
+    const int w = 2 + static_cast<int>(rng() % 80), h = 2 + static_cast<int>(rng() % 50);
+    ByteMatrix src(w, h), copy(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) src.rows()[y][x] = copy.rows()[y][x] = static_cast<uint8_t>(rng());
+    PixelRect r;
+    r.x0 = static_cast<int>(rng() % (w - 1));
+    r.x1 = r.x0 + 1 + static_cast<int>(rng() % (w - 1 - r.x0));
+    r.y0 = static_cast<int>(rng() % (h - 1));
+    r.y1 = r.y0 + 1 + static_cast<int>(rng() % (h - 1 - r.y0));
+    const int ow = 1 + static_cast<int>(rng() % 70), oh = 1 + static_cast<int>(rng() % 40);
+    ByteMatrix got(ow, oh), want(ow, oh);
+    ASSERT_EQ(ResampleRectBilinear(r, src.rows(), ow, oh, got.rows()), ow);
+    plate::Rows c = copy.rows();
+    for (int y = r.y0; y <= r.y1; ++y) c[y][r.x1] = 0;
+    for (int x = r.x0; x <= r.x1; ++x) c[r.y1][x] = 0;
+    const float sx = static_cast<float>(r.x1 - r.x0) / static_cast<float>(ow);
+    const float sy = static_cast<float>(r.y1 - r.y0) / static_cast<float>(oh);
+    for (int j = 0; j < oh; ++j) {
+      const float v = j * sy;
+      const int iv = static_cast<int>(v);
+      const float fv = v - static_cast<float>(iv);
+      for (int i = 0; i < ow; ++i) {
+        const float u = i * sx;
+        const int iu = static_cast<int>(u);
+        const float fu = u - static_cast<float>(iu);
+        const int x = r.x0 + iu;
+        const uint8_t* r0 = c[r.y0 + iv];
+        const uint8_t* r1 = c[r.y0 + iv + 1];
+        const float value = (1.0f - fu) * (1.0f - fv) * r0[x] + fu * (1.0f - fv) * r0[x + 1] +
+                            (1.0f - fu) * fv * r1[x] + fu * fv * r1[x + 1];
+        want.rows()[j][i] = static_cast<uint8_t>(static_cast<int>(value));
+      }
+    }
+    int wrong = 0;
+    for (int j = 0; j < oh; ++j)
+      for (int i = 0; i < ow; ++i) wrong += got.rows()[j][i] != want.rows()[j][i];
+    ASSERT_EQ(wrong, 0) << "round " << round;
+  }
+}
+
 TEST(ResampleRectBilinear, ZeroesTheSpareColumnAndRowAndInterpolates) {
   ByteMatrix src(6, 6), dst(8, 8);
   for (int y = 0; y < 6; ++y)
@@ -240,6 +337,57 @@ TEST(DirectionMasks, ScaleToTheLargestResponseWithoutWrapping) {
   // The vertical kernel sees no edge here: nothing to scale.
   ApplyDirectionMask3(9, 9, img.rows(), plane.rows());
   EXPECT_EQ(plane.rows()[4][4], 0);
+}
+
+// The four masks against the pixel-by-pixel form they had (each response taken twice, once
+// for the largest magnitude and once to scale), on random and edge images of every small
+// size (under the 5 x 5 kernel too), all black and all white.
+TEST(DirectionMasks, EqualThePixelByPixelForm) {
+  static constexpr int kWeights[5] = {10, 17, 20, 17, 10};
+  auto response = [](plate::Rows src, int x, int y, bool vertical) {
+    int s = 0;
+    for (int k = -2; k <= 2; ++k) {
+      const int a = kWeights[k + 2];
+      s += vertical ? a * (src[y - 2][x + k] + src[y - 1][x + k] - src[y + 1][x + k] - src[y + 2][x + k])
+                    : a * (src[y + k][x + 1] + src[y + k][x + 2] - src[y + k][x - 1] - src[y + k][x - 2]);
+    }
+    return s;
+  };
+  auto reference = [&](int w, int h, plate::Rows src, plate::Rows16 plane, bool clear, bool vertical) {
+    if (clear) SetShortBorder(w, h, 2, 0, plane);
+    if (w < 5 || h < 5) return;
+    int m = 0;
+    for (int y = 2; y < h - 2; ++y)
+      for (int x = 2; x < w - 2; ++x) m = std::max(m, std::abs(response(src, x, y, vertical)));
+    for (int y = 2; y < h - 2; ++y)
+      for (int x = 2; x < w - 2; ++x) {
+        const int v = response(src, x, y, vertical);
+        plane[y][x] = static_cast<int16_t>(m == 0 ? v : v * 255 / m);
+      }
+  };
+  void (*const masks[4])(int, int, plate::Rows, plate::Rows16) = {ApplyDirectionMask1, ApplyDirectionMask2,
+                                                                   ApplyDirectionMask3, ApplyDirectionMask4};
+  std::mt19937 rng(12);
+  for (int round = 0; round < 240; ++round) {
+    const int w = 1 + static_cast<int>(rng() % (round < 120 ? 12 : 90));
+    const int h = 1 + static_cast<int>(rng() % (round < 120 ? 12 : 50));
+    const int fill = round % 4;  // 0 black, 1 white, 2 random, 3 vertical and horizontal edges
+    ByteMatrix img(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        img.rows()[y][x] = static_cast<uint8_t>(fill == 0 ? 0 : fill == 1 ? 255 : fill == 2 ? rng() : ((x / 3 + y / 4) % 2) * 255);
+    for (int k = 0; k < 4; ++k) {
+      ShortMatrix got(w, h), want(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) got.rows()[y][x] = want.rows()[y][x] = 77;
+      masks[k](w, h, img.rows(), got.rows());
+      reference(w, h, img.rows(), want.rows(), k == 0 || k == 2, k >= 2);
+      int wrong = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) wrong += got.rows()[y][x] != want.rows()[y][x];
+      ASSERT_EQ(wrong, 0) << "mask " << k + 1 << " size " << w << " x " << h << " fill " << fill;
+    }
+  }
 }
 
 TEST(MeanFilters, BorderRules) {

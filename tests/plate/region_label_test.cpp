@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -88,6 +91,144 @@ TEST(CRegionLabel, ALargeRegionIsFloodedWithoutRecursion) {
   EXPECT_EQ(labeller->kept(0).box, (PixelRect{1, 1, 999, 899}));
 }
 
+// The pixel-by-pixel flood labeller as it was (8 neighbours in a fixed order, an explicit
+// stack): the reference of the span flood. Returns the kept regions (exclusive ends) and
+// leaves the marks in the image; with a seed, labels that one region only (inclusive).
+struct RefRegion {
+  PixelRect box;
+  int count;
+};
+std::vector<RefRegion> ReferenceLabel(const ByteMatrix& img, int w, int h, int min_size, bool size_test,
+                                      int seed_x = -1, int seed_y = -1) {
+  static constexpr int kDx[8] = {-1, 1, -1, 0, 1, -1, 0, 1};
+  static constexpr int kDy[8] = {0, 0, 1, 1, 1, -1, -1, -1};
+  std::vector<RefRegion> kept;
+  if (w < 3 || h < 3) return kept;
+  plate::Rows rows = img.rows();
+  for (int x = 0; x < w; ++x) rows[0][x] = rows[h - 1][x] = 0;
+  for (int y = 0; y < h; ++y) rows[y][0] = rows[y][w - 1] = 0;
+  auto flood = [&](int x, int y, int label, RefRegion& r) {
+    const uint8_t mark = static_cast<uint8_t>(label % 254 + 1);
+    std::vector<std::pair<int, int>> stack;
+    rows[y][x] = mark;
+    r = {{x, y, x, y}, 1};
+    for (;;) {
+      int next = -1;
+      for (int k = 0; k < 8 && next < 0; ++k)
+        if (rows[y + kDy[k]][x + kDx[k]] == 255) next = k;
+      if (next >= 0) {
+        stack.push_back({x, y});
+        x += kDx[next];
+        y += kDy[next];
+        rows[y][x] = mark;
+        r.box = {std::min(r.box.x0, x), std::min(r.box.y0, y), std::max(r.box.x1, x), std::max(r.box.y1, y)};
+        ++r.count;
+      } else {
+        if (stack.empty()) return;
+        std::tie(x, y) = stack.back();
+        stack.pop_back();
+      }
+    }
+  };
+  if (seed_x >= 0) {
+    RefRegion r{};
+    flood(seed_x, seed_y, 1, r);
+    kept.push_back(r);
+    return kept;
+  }
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 1; x < w - 1; ++x) {
+      if (rows[y][x] != 255) continue;
+      const int label = static_cast<int>(kept.size()) + 1;
+      if (label >= CRegionLabel::kMaxLabels) return kept;
+      RefRegion r{};
+      flood(x, y, label, r);
+      if (!size_test || r.count > min_size) kept.push_back({{r.box.x0, r.box.y0, r.box.x1 + 1, r.box.y1 + 1}, r.count});
+    }
+  return kept;
+}
+
+// The labeller (span by span) gives the pixel flood's marks, regions, counts and boxes on
+// random images of every density and size (one or two rows and columns included), with
+// and without the minimum size, up to the label cap, and for seeded regions whether the
+// seed is set or not.
+TEST(CRegionLabel, SpansGiveThePixelFloodsMarksAndRegions) {
+  std::mt19937 rng(31);
+  auto labeller = std::make_unique<CRegionLabel>(0);
+  for (int round = 0; round < 400; ++round) {
+    const int w = 1 + static_cast<int>(rng() % (round % 4 == 0 ? 8 : 160));
+    const int h = 1 + static_cast<int>(rng() % (round % 4 == 1 ? 6 : 90));
+    const int density = static_cast<int>(rng() % 101);
+    const int min_size = round % 3 == 0 ? 0 : static_cast<int>(rng() % 15);
+    ByteMatrix img(w, h), ref(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool set = round % 7 == 0 ? (x + y) % 3 != 0 : static_cast<int>(rng() % 100) < density;
+        img.rows()[y][x] = ref.rows()[y][x] = set ? 255 : static_cast<uint8_t>(round % 5 == 0 ? rng() % 3 * 60 : 0);
+      }
+    const bool seeded = round % 6 == 5 && w >= 3 && h >= 3;
+    const int sx = seeded ? 1 + static_cast<int>(rng() % (w - 2)) : -1;
+    const int sy = seeded ? 1 + static_cast<int>(rng() % (h - 2)) : -1;
+    const bool size_test = round % 2 == 0;
+    const std::vector<RefRegion> want = ReferenceLabel(ref, w, h, min_size, size_test, sx, sy);
+    labeller->SetImageAndMinSize(img.rows(), w, h, 255, min_size);
+    if (seeded)
+      labeller->LabelRegionAt(sy, sx);
+    else if (size_test)
+      labeller->LabelRegions();
+    else
+      labeller->LabelImage();
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) wrong += img.rows()[y][x] != ref.rows()[y][x];
+    ASSERT_EQ(wrong, 0) << "round " << round;
+    if (seeded) {
+      ASSERT_EQ(want.size(), 1u);
+      EXPECT_EQ(labeller->seeded().box, want[0].box) << "round " << round;
+      EXPECT_EQ(labeller->seeded().count, want[0].count) << "round " << round;
+      continue;
+    }
+    ASSERT_EQ(labeller->kept_count(), static_cast<int>(want.size())) << "round " << round;
+    for (int i = 0; i < labeller->kept_count(); ++i) {
+      EXPECT_EQ(labeller->kept(i).box, want[static_cast<size_t>(i)].box) << "round " << round << " region " << i;
+      EXPECT_EQ(labeller->kept(i).count, want[static_cast<size_t>(i)].count) << "round " << round << " region " << i;
+    }
+  }
+}
+
+// The runs of a row of bits are the runs of its pixels, for every width up to five words
+// (not only whole words), all set, all clear, alternating and random rows.
+TEST(BitRowRuns, GivesThePixelRuns) {
+  std::mt19937 rng(64);
+  for (int width = 1; width <= 320; ++width)
+    for (int pattern = 0; pattern < 6; ++pattern) {
+      std::vector<uint8_t> px(static_cast<size_t>(width));
+      for (int x = 0; x < width; ++x)
+        px[static_cast<size_t>(x)] = pattern == 0   ? 0
+                                     : pattern == 1 ? 1
+                                     : pattern == 2 ? x % 2
+                                     : pattern == 3 ? (x / 64) % 2
+                                                    : static_cast<int>(rng() % 100) < (pattern == 4 ? 50 : 90);
+      std::vector<uint64_t> bits(static_cast<size_t>(width + 63) / 64, 0);
+      for (int x = 0; x < width; ++x)
+        if (px[static_cast<size_t>(x)]) bits[static_cast<size_t>(x / 64)] |= uint64_t{1} << (x % 64);
+      std::vector<plate::PixelRun> want;
+      for (int x = 0; x < width; ++x)
+        if (px[static_cast<size_t>(x)] && (x == 0 || !px[static_cast<size_t>(x - 1)])) {
+          int e = x;
+          while (e + 1 < width && px[static_cast<size_t>(e + 1)]) ++e;
+          want.push_back({x, e});
+        }
+      std::vector<plate::PixelRun> got(static_cast<size_t>(width) / 2 + 2, plate::PixelRun{-7, -7});
+      const int n = plate::BitRowRuns(bits.data(), width, got.data());
+      ASSERT_EQ(n, static_cast<int>(want.size())) << "width " << width << " pattern " << pattern;
+      for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(got[static_cast<size_t>(i)].x0, want[static_cast<size_t>(i)].x0) << width << " " << pattern;
+        EXPECT_EQ(got[static_cast<size_t>(i)].x1, want[static_cast<size_t>(i)].x1) << width << " " << pattern;
+      }
+    }
+}
+
 }  // namespace
 
 // The run labeller gives the flood labeller's regions, in its order, on random images of
@@ -95,6 +236,7 @@ TEST(CRegionLabel, ALargeRegionIsFloodedWithoutRecursion) {
 // minimum size, up to the 2047-region cap.
 TEST(CRunLabel, GivesTheFloodLabellersRegionsOnRandomImages) {
   std::mt19937 rng(24);
+  plate::CRunLabel reused(64);  // one labeller for every round, too small at first
   for (int round = 0; round < 300; ++round) {
     const int w = 3 + static_cast<int>(rng() % 120), h = 3 + static_cast<int>(rng() % 90);
     const int density = static_cast<int>(rng() % 100);  // percent of set pixels
@@ -119,10 +261,14 @@ TEST(CRunLabel, GivesTheFloodLabellersRegionsOnRandomImages) {
     auto flood = std::make_unique<CRegionLabel>(min_size);
     flood->SetImage(img.rows(), w, h, 255);
     flood->LabelRegions();
+    ASSERT_TRUE(reused.LabelRegions(runs.data(), row_start.data(), w, h, min_size));
     ASSERT_EQ(by_runs.kept_count(), flood->kept_count()) << "round " << round;
+    ASSERT_EQ(reused.kept_count(), flood->kept_count()) << "round " << round;
     for (int i = 0; i < flood->kept_count(); ++i) {
       EXPECT_EQ(by_runs.kept(i).box, flood->kept(i).box) << "round " << round << " region " << i;
       EXPECT_EQ(by_runs.kept(i).count, flood->kept(i).count) << "round " << round << " region " << i;
+      EXPECT_EQ(reused.kept(i).box, flood->kept(i).box) << "round " << round << " region " << i;
+      EXPECT_EQ(reused.kept(i).count, flood->kept(i).count) << "round " << round << " region " << i;
     }
   }
 }
