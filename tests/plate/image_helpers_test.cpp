@@ -70,12 +70,12 @@ TEST(BoxFilterMean, GivesTheTablesWindowMeans) {
     const int area = kw * kh;
     std::vector<int32_t> table(static_cast<size_t>(area) * 256);
     for (int s = 0; s < area * 256; ++s) table[static_cast<size_t>(s)] = s / area;
-    for (int round = 0; round < 4; ++round) {
-      const int w = kw + static_cast<int>(rng() % 90), h = kh + static_cast<int>(rng() % 40);
+    // Pixels of a w x h image by `pixel`, filtered both ways: the pixels that differ.
+    auto differing = [&](int w, int h, const auto& pixel) {
       ByteMatrix src(w, h), by_table(w, h), by_mean(w, h);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-          src.rows()[y][x] = static_cast<uint8_t>(round == 3 ? 255 - rng() % 3 : rng());
+          src.rows()[y][x] = pixel();
           by_table.rows()[y][x] = by_mean.rows()[y][x] = 7;
         }
       BoxFilterWithTable(w, h, src.rows(), by_table.rows(), kw, kh, table.data());
@@ -83,25 +83,20 @@ TEST(BoxFilterMean, GivesTheTablesWindowMeans) {
       int wrong = 0;
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) wrong += by_table.rows()[y][x] != by_mean.rows()[y][x];
-      ASSERT_EQ(wrong, 0) << kw << " x " << kh << " round " << round;
+      return wrong;
+    };
+    for (int round = 0; round < 4; ++round) {
+      const int w = kw + static_cast<int>(rng() % 90), h = kh + static_cast<int>(rng() % 40);
+      ASSERT_EQ(differing(w, h, [&] { return static_cast<uint8_t>(round == 3 ? 255 - rng() % 3 : rng()); }), 0)
+          << kw << " x " << kh << " round " << round;
     }
     // Widths from one window up across the vector widths (16, 32 windows and the tail),
     // images of one window row or column, all black and all white.
     for (int extra = 0; extra < 70; ++extra)
       for (int fill = 0; fill < 3; ++fill) {
         const int w = kw + extra, h = extra % 2 == 0 ? kh : kh + 3;
-        ByteMatrix src(w, h), by_table(w, h), by_mean(w, h);
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) {
-            src.rows()[y][x] = static_cast<uint8_t>(fill == 0 ? 0 : fill == 1 ? 255 : rng());
-            by_table.rows()[y][x] = by_mean.rows()[y][x] = 7;
-          }
-        BoxFilterWithTable(w, h, src.rows(), by_table.rows(), kw, kh, table.data());
-        BoxFilterMean(w, h, src.rows(), by_mean.rows(), kw, kh);
-        int wrong = 0;
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x) wrong += by_table.rows()[y][x] != by_mean.rows()[y][x];
-        ASSERT_EQ(wrong, 0) << kw << " x " << kh << " width " << w << " fill " << fill;
+        ASSERT_EQ(differing(w, h, [&] { return static_cast<uint8_t>(fill == 0 ? 0 : fill == 1 ? 255 : rng()); }), 0)
+            << kw << " x " << kh << " width " << w << " fill " << fill;
       }
     ByteMatrix one(kw, kh), mean(kw, kh);
     int wrong = 0;
