@@ -430,11 +430,15 @@ TEST_F(LearnTest, HarvestedGlyphsAndLayoutsAreReadInNameOrder) {
   write("61_0001", ga);
   write("21_0002", gb);
   write("23_0003", gb);  // '#' is no label of the model
+  write("62_009000001_B003", ga);  // a harvest pass's name: frame seed, recogniser, number
   ASSERT_TRUE(tvtest::WriteFileBytes(dir + "/hl_gray/61_0004.pgm", "P2\n1 1\n255\n0"));  // not binary PGM
   const std::vector<GlyphSample> glyphs = ReadHarvestedGlyphs(dir, "hl_gray.lrn", spec.alphabet);
-  ASSERT_EQ(glyphs.size(), 2u);
+  ASSERT_EQ(glyphs.size(), 3u);
   EXPECT_EQ(glyphs[0].label, '!');
   EXPECT_EQ(glyphs[1].label, 'a');
+  EXPECT_EQ(glyphs[1].reader, 0);  // no recogniser in the name
+  EXPECT_EQ(glyphs[2].label, 'b');
+  EXPECT_EQ(glyphs[2].reader, 'B');
   EXPECT_EQ(glyphs[1].grey.width(), ga.grey.width());
   for (int y = 0; y < ga.binary.height(); ++y)
     EXPECT_EQ(std::memcmp(glyphs[1].binary.row(y), ga.binary.row(y), static_cast<size_t>(ga.binary.width())), 0);

@@ -16,6 +16,7 @@ namespace learn {
 
 struct GlyphSample {
   char label = 0;
+  char reader = 0;  // harvested crops: the recogniser whose stage cut it ('A' or 'B'); drawn: 0
   GlyphImage grey;
   GlyphImage binary;
 };

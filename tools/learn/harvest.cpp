@@ -58,6 +58,7 @@ std::vector<GlyphSample> ReadHarvestedGlyphs(const std::string& dir, const std::
     }
     GlyphSample s;
     s.label = static_cast<char>(label);
+    if (name.size() > 13 && name[12] == '_' && (name[13] == 'A' || name[13] == 'B')) s.reader = name[13];
     const std::string stem = name.substr(0, name.size() - 4);
     if (!ReadPgm((folder / name).string(), &s.grey) || !ReadPgm((folder / (stem + ".bin.pgm")).string(), &s.binary))
       continue;

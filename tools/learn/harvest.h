@@ -6,6 +6,7 @@
 //                                      hh is the label byte in two hex digits
 //   <dir>/<learn name>.txt             layout sets ("rf.lrn.txt"): one vector a line,
 //                                      "<hh> <boxes> v0 v1 ... v(4 boxes - 1)"
+// <name> is <frame seed, 9 digits>_<A or B: the recogniser that cut it><its number>.
 // <model> is the learn-data name without ".lrn" (pn_gray, hl_gray ...). Files are read in
 // name order, so a folder always gives the same samples.
 #pragma once

@@ -24,7 +24,8 @@ void Usage() {
       "usage: tarvelo-learn [--model NAME]... [--seed S] [--test-seed T] [--threads N]\n"
       "                     [--sources DIR] [--mesh DIR] [--report FILE] [--scale F]\n"
       "                     [--harvest DIR [--harvest-frames N] [--harvest-hangul-frames M]\n"
-      "                     [--harvest-only] [--harvest-repeat K] [--harvest-every-model]]\n"
+      "                     [--harvest-only] [--harvest-repeat K] [--harvest-every-model]\n"
+      "                     [--harvest-own-reader]]\n"
       "       tarvelo-learn --samples DIR [--model NAME]... [--seed S]\n"
       "Trains every model (or the named ones, such as pn_gray.lrn or rf.lrn), prints the\n"
       "held-out accuracy table, writes <DIR>/<model>.cpp tables with --sources, learn files\n"
@@ -34,7 +35,8 @@ void Usage() {
       "--harvest-frames first makes the harvest pass into DIR (M frames a kind for region\n"
       "names, region syllables and letters), --harvest-only stops after it; --harvest-repeat\n"
       "counts each harvested glyph K times in the glyph models' training sets;\n"
-      "--harvest-every-model adds them also to the models whose spec takes none.\n",
+      "--harvest-every-model adds them also to the models whose spec takes none;\n"
+      "--harvest-own-reader runs each crop only through its own recogniser's extractor.\n",
       stderr);
 }
 
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
       ++i;
     } else if (a == "--harvest-every-model") {
       options.harvest_every_model = true;
+    } else if (a == "--harvest-own-reader") {
+      options.harvest_own_reader = true;
     } else if (a == "--harvest-only") {
       harvest_only = true;
     } else if (a == "--exclude-family" && has_value) {

@@ -73,6 +73,9 @@ struct ModelSpec {
   // (0: all), each harvest_repeat times.
   int harvest_frames = 0;
   int harvest_repeat = 1;
+  // True: each harvested crop goes only through the extractor of the recogniser that cut
+  // it, so that the table learns each reader's own crops (false: through both).
+  bool harvest_own_reader = false;
 };
 
 // Every model of both recognisers, the layout sets slot by slot.

@@ -280,9 +280,11 @@ TrainResult TrainLearnName(const std::string& name, const TrainerOptions& o) {
   if (!o.harvest_dir.empty() && (spec.takes_harvest || o.harvest_every_model)) {
     FeatureRunner runner;
     const int repeat = o.harvest_repeat > 0 ? o.harvest_repeat : spec.harvest_repeat;
+    const bool own_reader = o.harvest_own_reader || spec.harvest_own_reader;
     for (GlyphSample& s : ReadHarvestedGlyphs(o.harvest_dir, name, spec.alphabet, spec.harvest_frames))
       for (Extractor e : {Extractor::A, Extractor::B}) {
         if ((e == Extractor::A && !spec.recog_a) || (e == Extractor::B && !spec.recog_b)) continue;
+        if (own_reader && s.reader != 0 && s.reader != (e == Extractor::A ? 'A' : 'B')) continue;
         const std::vector<uint8_t> v = runner.Extract(spec, e, s);
         for (int k = 0; k < std::max(repeat, 1); ++k) train_set.Add(s.label, v.data());
         ++harvested;

@@ -24,6 +24,7 @@ struct TrainerOptions {
   std::string harvest_dir;   // harvested samples joining the drawn ones (harvest.h); empty: none
   int harvest_repeat = 0;    // times each harvested glyph's vectors join a glyph model's training set (0: the spec's)
   bool harvest_every_model = false;  // also models whose spec takes no harvest (trying retrains)
+  bool harvest_own_reader = false;   // every model's crops only through their reader's extractor
   // The family the training faces were chosen without (FontLibrary::ExcludeTrainingFamily);
   // when set, glyph models are also tested on held-out glyphs of that family alone.
   std::string left_out_family;
