@@ -367,23 +367,15 @@ void CPresetCtrl::PANTILT_PanPreset(int preset, int state) {
 
 void CPresetCtrl::PrepareDayFocus(int camera, field::CMainNotices& n) {
   (void)n;
-  if (!Valid(camera)) return;
-  CLocalInfoSet& s = *m_pEnforceSet;
-  std::lock_guard<std::recursive_mutex> lock(m_cs);
-  CameraState& st = m_cam[camera];
-  StoreShared(s.m_nTriggerType, LoadShared(s.nNightMode[camera]) == 0 ? 1 : 0);
-  const int k = ChoosePreset(camera, true);
-  st.nTargetPan = CompensatedPan(camera, k);
-  st.nTargetTilt = PresetTilt(camera, k);
-  st.nTargetFocus = PresetFocus(camera, k, false);
-  st.bFocusDone = false;
-  st.nFocusState = 0;
-  StoreShared(s.nPresetState[camera], FOCUS_CONTROL);
-  StartCycle(st);
+  PrepareFocus(camera, false);
 }
 
 void CPresetCtrl::PrepareNightFocus(int camera, field::CMainNotices& n) {
   (void)n;
+  PrepareFocus(camera, true);
+}
+
+void CPresetCtrl::PrepareFocus(int camera, bool night) {
   if (!Valid(camera)) return;
   CLocalInfoSet& s = *m_pEnforceSet;
   std::lock_guard<std::recursive_mutex> lock(m_cs);
@@ -392,7 +384,7 @@ void CPresetCtrl::PrepareNightFocus(int camera, field::CMainNotices& n) {
   const int k = ChoosePreset(camera, true);
   st.nTargetPan = CompensatedPan(camera, k);
   st.nTargetTilt = PresetTilt(camera, k);
-  st.nTargetFocus = PresetFocus(camera, k, true);
+  st.nTargetFocus = PresetFocus(camera, k, night);
   st.bFocusDone = false;
   st.nFocusState = 0;
   StoreShared(s.nPresetState[camera], FOCUS_CONTROL);

@@ -152,6 +152,8 @@ class CPresetCtrl {
   static const Axis kPan, kTilt, kFocus;
   // Ends an axis that is within its tolerance (or not moved), else sends it one step.
   void AdjustAxis(const Axis& axis, int camera, field::CMainNotices& n);
+  // The day or night focus target of the camera's preset, and the focus cycle armed.
+  void PrepareFocus(int camera, bool night);
   // Runs a device sequence on the link's worker, or here when the worker refuses it.
   void RunOnWorker(const char* name, field::CFieldActionThread::Job job);
 
