@@ -188,6 +188,13 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5080010, 8, false, "large condensed letter's stroke layout"},
       {5080011, 8, false, "large condensed letter's stroke layout"},
       {6110013, 11, true, "large condensed letter's stroke layout"},
+      // Night frames: the grain of the plate ground under the infrared flash came out as
+      // foreground on the finder's levels (their deviation floor was a fixed 6 grey
+      // levels), filled the areas the plate checks want clear or joined the characters'
+      // blobs, and no candidate (or only the serial's) stood on the plate.
+      {6030003, 3, true, "night grain on the finder's levels: no candidate"},
+      {6040006, 4, true, "night grain on the finder's levels: letter lost"},
+      {6110011, 11, true, "night grain on the finder's levels: region and letter lost"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
