@@ -147,8 +147,8 @@ int DeviationFloor(int w, int h, int x0, int y0, Rows image) {
   }
   if (n == 0) return kQuietFloor;
   int median = 0;
-  for (int below = steps[0]; median < 255 && 2 * below < n; below += steps[++median]) {
-  }
+  int below = steps[0];  // steps of at most the median
+  while (median < 255 && 2 * below < n) below += steps[++median];
   return std::clamp(3 * median, kQuietFloor, 64);
 }
 
