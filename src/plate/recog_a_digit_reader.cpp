@@ -917,6 +917,22 @@ void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* 
   }
 }
 
+void CPlateDigitReader::PlaceLetterAfterClassDigits(int digit_right) {
+  if ((m_kind != 4 && m_kind != 6) || m_boxCount <= 0) return;
+  int sum_h = 0;
+  for (int i = 0; i < m_boxCount; ++i) sum_h += m_finalBoxes[i].y1 - m_finalBoxes[i].y0;
+  const double dv = sum_h / m_boxCount;
+  const PixelRect* b = m_passBoxes[m_bestPass];
+  const int edge = std::clamp(m_numberRect.x0, 0, m_normW) + digit_right;
+  // A large letter starts left of the fixed start (0.12 digit heights right of the third
+  // serial digit), and the cut strokes drop out of its stroke lists. Where the class digits
+  // end clearly left of the third serial digit, the letter starts 0.06 digit heights after
+  // them; nearer, the fixed start stands (moved a few pixels, the area took in the edge of
+  // a digit on plates of other kinds read as this one).
+  if (edge - b[2].x0 > -0.05 * dv) return;
+  m_letterRect.x0 = std::min(m_letterRect.x0, static_cast<int>(edge + 0.06 * dv));
+}
+
 void CPlateDigitReader::ScaleArea(PLATEAREAINFO* area, double fx, double fy) {
   const int w = area->width;
   const int h = area->height;

@@ -188,6 +188,13 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5080010, 8, false, "large condensed letter's stroke layout"},
       {5080011, 8, false, "large condensed letter's stroke layout"},
       {6110013, 11, true, "large condensed letter's stroke layout"},
+      // Kinds 4 and 6: a large letter started left of the letter area's fixed start (its
+      // class digits ended 0.07-0.18 digit heights left of the third serial digit), so
+      // the area cut its left strokes; the area now starts after the class digits.
+      {5040012, 4, false, "letter area cut the letter's left strokes"},
+      {6040010, 4, true, "letter area cut the letter's left strokes"},
+      {5060006, 6, false, "letter area cut the letter's left strokes"},
+      {6060010, 6, true, "letter area cut the letter's left strokes"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
