@@ -69,6 +69,8 @@ class CPlateDigitReader {
   void PlaceLetterAfterClassDigits(int digit_right);
   // Resamples the area's three images by fx x fy (capped to the area image size).
   void ScaleArea(PLATEAREAINFO* area, double fx, double fy);
+  // Moves the area's images down by `rows`, filling the rows above with the images' ground.
+  void PadAreaTop(PLATEAREAINFO* area, int rows);
 
   // Character boxes refined in the bilevel images of the passes first_pass .. 2, one list
   // of ten boxes per pass, from the working boxes.
@@ -129,6 +131,8 @@ class CPlateDigitReader {
   int m_recropFlag = 0;
   bool m_normalised = false;
   PixelRect m_letterRect{};
+  // Rows of the letter area that lay above the normalised image (kinds 4 and 6).
+  int m_letterTopCut = 0;
   PixelRect m_numberRect{};
   // Flood-fill state.
   PixelRect m_floodBox{};

@@ -195,6 +195,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6040010, 4, true, "letter area cut the letter's left strokes"},
       {5060006, 6, false, "letter area cut the letter's left strokes"},
       {6060010, 6, true, "letter area cut the letter's left strokes"},
+      // Kinds 4 and 6: a large letter reached above the normalised plate image, its upper
+      // strokes touched the area's top row and the stroke lists dropped them; the area
+      // now has four rows of ground above it.
+      {5060016, 6, false, "letter's upper strokes on the area's top row"},
+      {6060008, 6, true, "letter's upper strokes on the area's top row"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
