@@ -64,8 +64,9 @@ class CPlateDigitReader {
   int PrepareNumberAreaImage(PLATEAREAINFO* area);
   // The letter area (tag 'h': crops of R, M and U) with the stage result.
   void PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* area);
-  // Kinds 4 and 6: moves the letter area's left edge to just right of the second class
-  // digit, whose right edge (in the number area's columns) the class-digit reader found.
+  // Kinds 4 and 6: where the second class digit, whose right edge (in the number area's
+  // columns) the class-digit reader found, ends well left of the letter area's fixed
+  // start, the area starts just right of it instead.
   void PlaceLetterAfterClassDigits(int digit_right);
   // Resamples the area's three images by fx x fy (capped to the area image size).
   void ScaleArea(PLATEAREAINFO* area, double fx, double fy);
