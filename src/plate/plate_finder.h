@@ -249,7 +249,7 @@ class CPlateFinder {
   std::unique_ptr<CRunLabel> m_runLabeller;       // the blobs, from the level's runs
   ZeroedVector<PixelRun> m_runs;                  // runs of the cleaned level, row by row
   std::vector<int32_t> m_runRows;                 // first run of each row, and the end
-  std::vector<uint64_t> m_noiseBits;              // CleanBlobRuns: column mask, cleaned rows
+  std::vector<uint64_t> m_noiseBits;              // CleanBlobRuns: columns left as they are, cleaned rows
   std::unique_ptr<CharBoxStage> m_boxStage;
   std::unique_ptr<CharBoxStage> m_boxStage2;
 

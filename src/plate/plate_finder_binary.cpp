@@ -178,6 +178,17 @@ PixelRect CPlateFinder::LevelPart(int width, int height) const {
           std::min(c.x1 + kBlackMargin, width), std::min(c.y1 + kBlackMargin, height)};
 }
 
+namespace {
+
+// The set bits of a row (the AVX2 copy has the processor's bit count).
+TARVELO_VECTOR_CLONES int CountRowBits(const uint64_t* row, int words) {
+  int count = 0;
+  for (int i = 0; i < words; ++i) count += std::popcount(row[i]);
+  return count;
+}
+
+}  // namespace
+
 void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
   // The levels of a pixel depend on the image within 12 x 8 pixels of it and on the
   // 11-pixel margin of the maps; beyond kBlackMargin of the content area they are those
@@ -286,11 +297,10 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
     const int base = pass * m_levelsPerPass;
     int bright = 0;
     int dark = 0;
-    for (int y = 0; y < height; ++y)
-      for (int i = 0; i < words; ++i) {
-        bright += std::popcount(m_levelBits[kBright][base + 1].row(y)[i]);
-        dark += std::popcount(m_levelBits[kDark][base].row(y)[i]);
-      }
+    for (int y = 0; y < height; ++y) {
+      bright += CountRowBits(m_levelBits[kBright][base + 1].row(y), words);
+      dark += CountRowBits(m_levelBits[kDark][base].row(y), words);
+    }
     m_pixelCounts[kBright][base] = bright;
     m_pixelCounts[kDark][base] = dark;
   }
@@ -391,93 +401,124 @@ void CPlateFinder::CleanBlobImage(int width, int height, Rows rows) {
   }
 }
 
+namespace {
+
+// Single pixels between clear neighbours, and clear above (in the cleaned row above), are
+// noise where keep (the columns outside the cleaned ones) is clear. A pixel so cleared had
+// both neighbours clear, so the rule holds for all pixels of a row at once: a pixel stays
+// where a neighbour left, right or above is set, or outside the columns. The inner words
+// have no tests, so that the loop vectorises (two words a step, four with AVX2).
+// Returns whether some 16-pixel block (x % 16 == 0) of the cleaned row is clear inside the
+// columns: a clear stretch of 31 pixels or more holds one, so without one the row has none.
+[[gnu::always_inline]] inline bool CleanNoiseRow(const uint64_t* __restrict bits, const uint64_t* __restrict above,
+                                                 const uint64_t* __restrict keep, uint64_t* __restrict clean,
+                                                 int words) {
+  // A 16-bit lane of v is 0 exactly where (v - 1) borrows out of it with its top bit clear
+  // (a lane above a 0 lane may show too, but only when there is one).
+  constexpr uint64_t kLow = 0x0001000100010001u, kHigh = 0x8000800080008000u;
+  auto clear_block = [](uint64_t v) { return (v - kLow) & ~v & kHigh; };
+  if (words <= 0) return false;
+  if (words == 1) {
+    const uint64_t b = bits[0];
+    clean[0] = b & ((b << 1) | (b >> 1) | above[0] | keep[0]);
+    return clear_block(clean[0] | keep[0]) != 0;
+  }
+  const uint64_t b0 = bits[0];
+  clean[0] = b0 & ((b0 << 1) | (b0 >> 1) | (bits[1] << 63) | above[0] | keep[0]);
+  uint64_t found = clear_block(clean[0] | keep[0]);
+  for (int i = 1; i < words - 1; ++i) {
+    const uint64_t b = bits[i];
+    const uint64_t left = (b << 1) | (bits[i - 1] >> 63);
+    const uint64_t right = (b >> 1) | (bits[i + 1] << 63);
+    const uint64_t c = b & (left | right | above[i] | keep[i]);
+    clean[i] = c;
+    found |= clear_block(c | keep[i]);
+  }
+  const int l = words - 1;
+  const uint64_t bl = bits[l];
+  clean[l] = bl & ((bl << 1) | (bits[l - 1] >> 63) | (bl >> 1) | above[l] | keep[l]);
+  found |= clear_block(clean[l] | keep[l]);
+  return found != 0;
+}
+
+}  // namespace
+
+// Three steps on the half-size image: every row is cleaned and its long stretches of
+// background counted (rows without a clear 16-pixel block have none and are not cut into
+// runs for it); the counts give the rows of clutter; only the rows kept are cut into runs.
 // (The AVX2 copy also has the processor's bit count for the runs' changes.)
 TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
   int32_t* row_start = m_runRows.data();
   const bool band = scale() == 2 && height >= 3;
   const int from = 50;
   const int to = width - 50;  // columns 50 .. width - 51
-  int32_t* counts = m_rowCounts.data();
+  const int limit = 60 * scale();
   const size_t row_room = static_cast<size_t>(std::max(width, 0)) / 2 + 2;
   const int words = (std::max(width, 0) + 63) / 64;
-  const bool noise = band && from < to;
-  if (noise) {
-    // Columns from .. to - 1 of each word, and two rows of cleaned bits.
-    m_noiseBits.assign(3 * static_cast<size_t>(words), 0);
-    for (int x = from; x < to; ++x) m_noiseBits[static_cast<size_t>(x / 64)] |= uint64_t{1} << (x % 64);
-  }
-  const uint64_t* columns = m_noiseBits.data();
   int32_t total = 0;
-  for (int y = 0; y < height; ++y) {
+  // The runs of row y from the bits given, at the end of the list; long horizontal
+  // strokes keep only their last pixel. (Inlined, so that it is in the AVX2 copy too.)
+  auto cut = [&](int y, const uint64_t* bits) __attribute__((always_inline)) {
     if (m_runs.size() < static_cast<size_t>(total) + row_room)
       m_runs.resize(std::max(static_cast<size_t>(total) + row_room, 2 * m_runs.size()));
-    PixelRun* runs = m_runs.data();
-    const int32_t start = total;
-    row_start[y] = start;
-    const uint64_t* bits = level.row(y);
-    if (noise && y > 0 && y < height - 1) {
-      // Single pixels between clear neighbours, and clear above (in the cleaned row
-      // above), are noise. A pixel so cleared had both neighbours clear, so the rule
-      // holds for all pixels of a row at once.
-      uint64_t* clean = m_noiseBits.data() + words * (1 + (y & 1));
-      const uint64_t* above = y == 1 ? level.row(0) : m_noiseBits.data() + words * (1 + ((y - 1) & 1));
-      for (int i = 0; i < words; ++i) {
-        const uint64_t b = bits[i];
-        const uint64_t left = (b << 1) | (i > 0 ? bits[i - 1] >> 63 : 0);
-        const uint64_t right = (b >> 1) | (i + 1 < words ? bits[i + 1] << 63 : 0);
-        clean[i] = b & ~(b & ~left & ~right & ~above[i] & columns[i]);
-      }
-      bits = clean;
-    }
-    const int32_t end = start + BitRowRuns(bits, width, runs + start);
-    total = end;
-    if (!band) continue;
-    if (y == 0 || y == height - 1) {
-      counts[y] = 0;
-      continue;
-    }
-    int n = 0;
-    if (from < to) {
-      // Stretches of background at least 39 pixels long, inside columns from .. to - 1
-      // (counted without a branch per run: the run patterns of a level are too
-      // irregular to predict).
-      int x = from;
-      for (int32_t i = start; i < end; ++i) {
-        const int a = std::max(runs[i].x0, from);
-        const int b = std::min(runs[i].x1, to - 1);
-        const bool inside = a <= b;
-        n += (inside && a - x >= 39) ? 1 : 0;
-        x = inside ? b + 1 : x;
-      }
-      if (to - x >= 39) ++n;
-    }
-    counts[y] = n;
-  }
-  row_start[height] = total;
-
-  // Long horizontal strokes keep only their last pixel.
-  const int limit = 60 * scale();
-  PixelRun* runs = m_runs.data();
+    PixelRun* runs = m_runs.data() + total;
+    row_start[y] = total;
+    const int n = BitRowRuns(bits, width, runs);
+    for (int i = 0; i < n; ++i) runs[i].x0 = runs[i].x1 - runs[i].x0 >= limit ? runs[i].x1 : runs[i].x0;
+    total += n;
+  };
   if (!band) {
-    for (int32_t i = 0; i < total; ++i)
-      if (runs[i].x1 - runs[i].x0 >= limit) runs[i].x0 = runs[i].x1;
+    for (int y = 0; y < height; ++y) cut(y, level.row(y));
+    row_start[height] = total;
     return;
   }
-  // Rows of clutter lose their runs.
+
+  int32_t* counts = m_rowCounts.data();
+  const bool noise = from < to;
+  // The columns outside from .. to - 1 of each word, then the cleaned rows 1 .. height - 2.
+  const size_t stride = static_cast<size_t>(words);
+  if (noise) {
+    m_noiseBits.assign(stride * static_cast<size_t>(height), ~uint64_t{0});
+    for (int x = from; x < to; ++x) m_noiseBits[static_cast<size_t>(x / 64)] &= ~(uint64_t{1} << (x % 64));
+  }
+  const uint64_t* keep = m_noiseBits.data();
+  auto cleaned = [&](int y) { return m_noiseBits.data() + stride * static_cast<size_t>(y); };
+  counts[0] = 0;
+  counts[height - 1] = 0;
+  if (m_runs.size() < row_room) m_runs.resize(row_room);
+  for (int y = 1; y < height - 1; ++y) {
+    counts[y] = 0;
+    if (!noise) continue;
+    const uint64_t* above = y == 1 ? level.row(0) : cleaned(y - 1);
+    if (!CleanNoiseRow(level.row(y), above, keep, cleaned(y), words)) continue;
+    // Stretches of background at least 39 pixels long, inside columns from .. to - 1
+    // (counted without a branch per run: the run patterns of a level are too irregular
+    // to predict).
+    PixelRun* runs = m_runs.data();
+    const int end = BitRowRuns(cleaned(y), width, runs);
+    int n = 0;
+    int x = from;
+    for (int i = 0; i < end; ++i) {
+      const int a = std::max(runs[i].x0, from);
+      const int b = std::min(runs[i].x1, to - 1);
+      const bool inside = a <= b;
+      n += (inside && a - x >= 39) ? 1 : 0;
+      x = inside ? b + 1 : x;
+    }
+    if (to - x >= 39) ++n;
+    counts[y] = n;
+  }
+  // Rows of clutter have no runs.
   int32_t* closed = m_rowClosed.data();
   CloseBackgroundRows(height, counts, m_rowSmooth.data(), closed);
-  int32_t out = 0;
   for (int y = 0; y < height; ++y) {
-    const int32_t begin = row_start[y], end = row_start[y + 1];
-    row_start[y] = out;
-    if (y >= 2 && y <= height - 3 && closed[y] == 0) continue;
-    for (int32_t i = begin; i < end; ++i) {
-      PixelRun r = runs[i];
-      if (r.x1 - r.x0 >= limit) r.x0 = r.x1;
-      runs[out++] = r;
+    if (y >= 2 && y <= height - 3 && closed[y] == 0) {
+      row_start[y] = total;
+      continue;
     }
+    cut(y, noise && y > 0 && y < height - 1 ? cleaned(y) : level.row(y));
   }
-  row_start[height] = out;
+  row_start[height] = total;
 }
 
 void CPlateFinder::CopyLevelRect(int set, int level, int x0, int y0, int w, int h, Rows out) const {

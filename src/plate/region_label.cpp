@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace plate {
 
@@ -151,7 +152,7 @@ void CRegionLabel::Label(bool size_test) {
 
 void CRegionLabel::LabelRegions() { Label(true); }
 
-CRunLabel::CRunLabel(size_t runs) : m_parent(runs), m_end(runs), m_stats(runs), m_kept(CRegionLabel::kMaxLabels) {}
+CRunLabel::CRunLabel(size_t runs) : m_parent(runs), m_stats(runs), m_roots(runs), m_kept(CRegionLabel::kMaxLabels) {}
 
 bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int width, int height, int min_size) {
   m_keptCount = 0;
@@ -159,75 +160,106 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
   const int32_t n = row_start[height];
   if (m_parent.size() < static_cast<size_t>(n)) {
     m_parent.resize(static_cast<size_t>(n));
-    m_end.resize(static_cast<size_t>(n));
     m_stats.resize(static_cast<size_t>(n));
+    m_roots.resize(static_cast<size_t>(n));
   }
   int32_t* parent = m_parent.data();
-  int32_t* reach = m_end.data();
   RunStats* stats = m_stats.data();
+  int32_t* roots = m_roots.data();
   const int right = width - 2;  // last labelled column
+  int32_t root_count = 0;
 
-  // Join each run with the runs of the row above that touch it (columns x0 - 1 .. x1 + 1);
-  // the smaller index, the earlier run in raster order, becomes the root. Sizes and boxes
-  // gather at the roots as they join (a root comes before the other runs of its region, so
-  // its row is the region's top, and the row being joined is its bottom). The first and
-  // last rows are left out: their runs are never read.
-  for (int y = 1; y < height - 1; ++y) {
-    int32_t p = y >= 2 ? row_start[y - 1] : row_start[y];
-    const int32_t p_end = row_start[y];
-    const int32_t i_end = row_start[y + 1];
-    for (int32_t i = row_start[y]; i < i_end; ++i) {
-      const int a = std::max(runs[i].x0, 1);
-      const int b = std::min(runs[i].x1, right);
-      if (a > b) {
-        parent[i] = -1;
-        reach[i] = -2;  // left of every run's start - 1: passed over below
-        continue;
-      }
-      reach[i] = b;
-      // Runs of the row above that end left of this one cannot touch the next ones either
-      // (nor can runs outside the labelled area, whose reach is -2).
-      while (p < p_end && reach[p] < a - 1) ++p;
-      int32_t root = i;  // the root of run i as it joins
-      RunStats own{b - a + 1, a, b, y, y};
-      for (int32_t q = p; q < p_end; ++q) {
-        if (runs[q].x0 > b + 1) break;  // (a clamped start is never further right)
-        if (reach[q] < 0) continue;
-        int32_t rq = q;  // its root, halving the path on the way
-        while (parent[rq] != rq) {
-          parent[rq] = parent[parent[rq]];
-          rq = parent[rq];
-        }
-        if (rq == root) continue;
-        if (root == i) {
-          // The run joins its first region: its stats go straight to that root.
-          RunStats& into = stats[rq];
-          into.count += own.count;
-          into.x0 = std::min(into.x0, own.x0);
-          into.x1 = std::max(into.x1, own.x1);
-          into.y1 = y;
-          root = rq;
+  // The first and last rows are left out: their runs are never read. Runs that reach the
+  // first or last column are cut to the labelled columns (a lone pixel there is passed
+  // over); where no run of the labelled rows reaches them, a copy of the passes without
+  // the cut runs.
+  auto passes = [&](auto edges) {
+    constexpr bool kEdges = decltype(edges)::value;
+    auto span = [&](int32_t i, int& a, int& b) {
+      a = kEdges ? std::max(runs[i].x0, 1) : runs[i].x0;
+      b = kEdges ? std::min(runs[i].x1, right) : runs[i].x1;
+    };
+    // First pass: join each run with the runs of the row above that touch it (columns
+    // x0 - 1 .. x1 + 1). Every parent comes before its run in raster order, so a region's
+    // root is its first run. A run that touches one region only takes the parent of the
+    // first run it touches, root or not (no walk); where it meets a second region the
+    // two roots are found and the later one is hung under the earlier.
+    for (int y = 1; y < height - 1; ++y) {
+      int32_t p = y >= 2 ? row_start[y - 1] : row_start[y];
+      const int32_t p_end = row_start[y];
+      const int32_t i_end = row_start[y + 1];
+      for (int32_t i = row_start[y]; i < i_end; ++i) {
+        int a, b;
+        span(i, a, b);
+        if (kEdges && a > b) {  // a lone pixel in the first or last column
+          parent[i] = -1;
           continue;
         }
-        const int32_t low = std::min(rq, root), high = std::max(rq, root);
-        parent[high] = low;
-        RunStats& into = stats[low];
-        const RunStats& from = stats[high];
-        into.count += from.count;
-        into.x0 = std::min(into.x0, from.x0);
-        into.x1 = std::max(into.x1, from.x1);
-        into.y1 = y;
-        root = low;
+        // Runs of the row above that end left of this one cannot touch the next ones
+        // either. (Their uncut ends compare as the cut ones would: only the lone pixels
+        // of the first and last columns differ, and those are passed over below.)
+        while (p < p_end && runs[p].x1 < a - 1) ++p;
+        int32_t cur = i;  // a run of the region that run i joins (i itself when none yet)
+        for (int32_t q = p; q < p_end && runs[q].x0 <= b + 1; ++q) {
+          const int32_t pq = parent[q];
+          if ((kEdges && pq < 0) || pq == cur) continue;
+          if (cur == i) {
+            cur = pq;
+            continue;
+          }
+          int32_t r1 = cur;  // both roots, halving the paths on the way
+          while (parent[r1] != r1) {
+            parent[r1] = parent[parent[r1]];
+            r1 = parent[r1];
+          }
+          int32_t r2 = pq;
+          while (parent[r2] != r2) {
+            parent[r2] = parent[parent[r2]];
+            r2 = parent[r2];
+          }
+          cur = std::min(r1, r2);
+          parent[std::max(r1, r2)] = cur;  // (the same root when r1 == r2)
+        }
+        parent[i] = cur;
       }
-      parent[i] = root;
-      if (root == i) stats[i] = own;
     }
-  }
+    // Second pass, in raster order: each run's parent comes before it and already holds
+    // its root, so one look gives the run's root. Sizes and boxes gather at the roots;
+    // the roots, in the order of their first pixel, go to a list.
+    for (int y = 1; y < height - 1; ++y) {
+      const int32_t i_end = row_start[y + 1];
+      for (int32_t i = row_start[y]; i < i_end; ++i) {
+        const int32_t up = parent[i];
+        if (kEdges && up < 0) continue;
+        const int32_t root = parent[up];
+        parent[i] = root;
+        int a, b;
+        span(i, a, b);
+        if (root == i) {
+          stats[i] = {b - a + 1, a, b, y, y};
+          roots[root_count++] = i;
+          continue;
+        }
+        RunStats& into = stats[root];
+        into.count += b - a + 1;
+        into.x0 = std::min(into.x0, a);
+        into.x1 = std::max(into.x1, b);
+        into.y1 = y;
+      }
+    }
+  };
+  bool edges = false;
+  for (int y = 1; y < height - 1 && !edges; ++y)
+    if (row_start[y] < row_start[y + 1])
+      edges = runs[row_start[y]].x0 <= 0 || runs[row_start[y + 1] - 1].x1 >= width - 1;
+  if (edges)
+    passes(std::true_type{});
+  else
+    passes(std::false_type{});
 
   // Regions in the order of their first pixel, as the flood labeller meets them.
-  for (int32_t i = row_start[1]; i < row_start[height - 1]; ++i) {
-    if (parent[i] != i) continue;
-    const RunStats& r = stats[i];
+  for (int32_t k = 0; k < root_count; ++k) {
+    const RunStats& r = stats[roots[k]];
     if (r.count >= CRegionLabel::kMaxStack) {
       m_keptCount = 0;
       return false;

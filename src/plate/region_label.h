@@ -124,7 +124,8 @@ struct PixelRun {
 // the limits of CRegionLabel::LabelRegions (8-neighbourhood, the 1-pixel border left out,
 // regions of more than the minimum size kept in the order of their first pixel, at most
 // kMaxLabels - 1), without touching pixels. Runs are joined row to row with a union-find
-// whose root is the region's first run, so a call costs about one step per run.
+// whose root is the region's first run; sizes and boxes are gathered in a second pass, when
+// every run's root is one look away.
 class CRunLabel {
  public:
   // Room for this many runs before a call has to grow its lists.
@@ -139,7 +140,7 @@ class CRunLabel {
   const CRegionLabel::Region& kept(int i) const { return m_kept[static_cast<size_t>(i)]; }
 
  private:
-  // Size and box (inclusive) of a region, kept at its root run.
+  // Size and box (inclusive) of a region, gathered at its root run.
   struct RunStats {
     int32_t count;
     int32_t x0;
@@ -147,9 +148,9 @@ class CRunLabel {
     int32_t y0;
     int32_t y1;
   };
-  ZeroedVector<int32_t> m_parent;  // -1: run outside the labelled area
-  ZeroedVector<int32_t> m_end;     // last labelled column of a run; -2 outside the area
-  ZeroedVector<RunStats> m_stats;
+  ZeroedVector<int32_t> m_parent;  // an earlier run of the region, or itself; -1 outside the area
+  ZeroedVector<RunStats> m_stats;  // at the roots
+  ZeroedVector<int32_t> m_roots;   // the roots in raster order
   std::vector<CRegionLabel::Region> m_kept;
   int m_keptCount = 0;
 };

@@ -233,11 +233,13 @@ TEST(BitRowRuns, GivesThePixelRuns) {
 
 // The run labeller gives the flood labeller's regions, in its order, on random images of
 // every density (spirals, diagonals and thin rings included), with and without the
-// minimum size, up to the 2047-region cap.
+// minimum size, up to the 2047-region cap; every other image has its first and last
+// columns clear below the first row and above the last (the labeller's copy for images
+// whose runs stay inside the labelled columns).
 TEST(CRunLabel, GivesTheFloodLabellersRegionsOnRandomImages) {
   std::mt19937 rng(24);
   plate::CRunLabel reused(64);  // one labeller for every round, too small at first
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
     const int w = 3 + static_cast<int>(rng() % 120), h = 3 + static_cast<int>(rng() % 90);
     const int density = static_cast<int>(rng() % 100);  // percent of set pixels
     const int min_size = (round % 3 == 0) ? 0 : static_cast<int>(rng() % 12);
@@ -246,6 +248,8 @@ TEST(CRunLabel, GivesTheFloodLabellersRegionsOnRandomImages) {
     std::vector<int32_t> row_start;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) img.rows()[y][x] = static_cast<int>(rng() % 100) < density ? 255 : 0;
+    if (round % 2 == 1)
+      for (int y = 1; y < h - 1; ++y) img.rows()[y][0] = img.rows()[y][w - 1] = 0;
     for (int y = 0; y < h; ++y) {
       row_start.push_back(static_cast<int32_t>(runs.size()));
       for (int x = 0; x < w; ++x)
