@@ -163,3 +163,29 @@ TEST(RareKinds, TheConsonantRulesLeaveAnotherVowelsDoubt) {
 }
 
 }  // namespace
+
+// A kind-9 plate whose letter leaves little space before the serial looks like a
+// three-class-digit plate whose first digit was lost: it stays kind 9 (and is read) when
+// the plate's margin left of its first digit is clear, where the lost digit would stand.
+TEST(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  // Each was read as a kind-19 plate with every field blank (전국 and eleven spaces).
+  const LostFrame kFrames[] = {
+      {9090015, false, "space after 하 0.85-0.87 digit widths"},
+      {9090054, false, "space after 조 0.78-0.79 digit widths"},
+      {10090007, true, "space after 보 0.83 digit widths"},
+      {10090018, true, "space after 고 0.86 digit widths"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const LostFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 9, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    EXPECT_EQ(caller.info().pl_attr, 9) << "seed " << f.seed << ": " << f.fault;
+    EXPECT_EQ(text, frame.truth.text_cp949) << "seed " << f.seed << ": " << f.fault << ", read "
+                                            << platform::Cp949ToUtf8(text);
+  }
+}
