@@ -704,11 +704,13 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
   return g < 74;
 }
 
-bool CPlateDigitReader::ClearLeftOfFirstBox(const PixelRect& first, float digit_width) {
+bool CPlateDigitReader::PlateMarginLeftOfFirstBox(const PixelRect& first, float digit_width) {
   // The columns 0.2 to 1.2 digit widths left of the box (where a lost first digit would
-  // stand), over the box's rows; a column is clear with ink on at most a tenth of them. A
-  // digit or a stacked region name leaves at most 0.54 of them clear (traced), the margin
-  // of most kind-9 plates 0.58 to 0.93.
+  // stand), over the box's rows. A column is clear with ink on at most a tenth of them,
+  // solid with ink on nine tenths (the plate's edge, or the ground beyond it). A kind-9
+  // plate's margin is mostly clear (traced: 0.58-0.93 of the columns on most) and ends
+  // at the plate's edge within that width; a digit or a stacked region name leaves at
+  // most 0.54 (on one thin-stroked region 0.70) clear, and a region name no solid column.
   Rows b1 = Img(kB1);
   const int x0 = std::max(static_cast<int>(static_cast<float>(first.x0) - 1.2f * digit_width), 0);
   const int x1 = std::clamp(static_cast<int>(static_cast<float>(first.x0) - 0.2f * digit_width), 0, m_normW);
@@ -716,13 +718,15 @@ bool CPlateDigitReader::ClearLeftOfFirstBox(const PixelRect& first, float digit_
   const int y1 = std::min(first.y1, m_normH);
   if (x1 - x0 < 5 || y1 - y0 < 5) return false;
   int clear = 0;
+  int solid = 0;
   for (int x = x0; x < x1; ++x) {
     int ink = 0;
     for (int y = y0; y < y1; ++y)
       if (b1[y][x]) ++ink;
     if (ink * 10 <= y1 - y0) ++clear;
+    if (ink * 10 >= (y1 - y0) * 9) ++solid;
   }
-  return clear * 100 >= (x1 - x0) * 58;
+  return clear * 100 >= (x1 - x0) * 58 && solid > 0;
 }
 
 bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
@@ -776,8 +780,8 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   // The space after the letter (or third class digit), in digit widths: at most 0.87 on
   // three-class-digit plates, 0.76 to 1.2 after the condensed letters of kind-9 plates.
   // A kind-9 plate is taken for a three-class-digit one that lost its first digit only
-  // where something stands in that digit's place: a clear margin keeps it kind 9.
-  const bool lost_first_digit = before != 9 || !ClearLeftOfFirstBox(c[0], wb);
+  // where something stands in that digit's place: its own clear margin keeps it kind 9.
+  const bool lost_first_digit = before != 9 || !PlateMarginLeftOfFirstBox(c[0], wb);
   m_kind = f <= 0.87f && lost_first_digit ? 19 : 9;
   candidate->pl_attr = static_cast<uint8_t>(m_kind);
   return !(before == 9 && m_kind == 19);

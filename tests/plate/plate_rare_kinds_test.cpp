@@ -166,7 +166,7 @@ TEST(RareKinds, TheConsonantRulesLeaveAnotherVowelsDoubt) {
 
 // A kind-9 plate whose letter leaves little space before the serial looks like a
 // three-class-digit plate whose first digit was lost: it stays kind 9 (and is read) when
-// the plate's margin left of its first digit is clear, where the lost digit would stand.
+// what stands where that digit would is the plate's own margin (clear, up to its edge).
 TEST(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -174,8 +174,8 @@ TEST(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
   CreatePlateRecognizers(1, kW, kH);
   // Each was read as a kind-19 plate with every field blank (전국 and eleven spaces).
   const LostFrame kFrames[] = {
-      {9090015, false, "space after 하 0.85-0.87 digit widths"},
-      {9090054, false, "space after 조 0.78-0.79 digit widths"},
+      {9090021, false, "space after 러 0.86 digit widths"},
+      {9090032, false, "space after 누 0.83 digit widths"},
       {10090007, true, "space after 보 0.83 digit widths"},
       {10090018, true, "space after 고 0.86 digit widths"},
   };
