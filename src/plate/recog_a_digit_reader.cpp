@@ -600,6 +600,20 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
   }
 }
 
+namespace {
+
+// The mean width of the second and third widest boxes (a digit's width, free of a wide
+// merged box and of narrow '1's).
+float MeanOfSecondAndThirdWidest(const PixelRect* boxes, int n) {
+  if (n < 3 || n > CPlateDigitReader::kMaxBoxes) return n > 0 ? static_cast<float>(boxes[0].x1 - boxes[0].x0) : 0.0f;
+  int widths[CPlateDigitReader::kMaxBoxes];
+  for (int i = 0; i < n; ++i) widths[i] = boxes[i].x1 - boxes[i].x0;
+  SortIntsDescending(widths, n);
+  return (static_cast<float>(widths[1]) + static_cast<float>(widths[2])) / 2.0f;
+}
+
+}  // namespace
+
 bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count) {
   if (m_boxCount < 3 || crop_count < 1) return true;
   const int w = m_normW;
@@ -661,7 +675,12 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
     if (e_h < 0.35f) {
       m_kind = 8;
       m_recropFlag = 1;
-    } else {
+    } else if (g < L - 3 || !PlateMarginLeftOfFirstBox(first, MeanOfSecondAndThirdWidest(m_boxes, m_boxCount))) {
+      // A short letter gap without a region's edges left of the first box: a stacked
+      // region the edge measure missed, a long plate that lost a class digit, or a kind-9
+      // plate whose narrow letter leaves the gap a little short (traced: 51-53 pixels
+      // against 54; stacked regions 49-50, a lost digit 46). The last is read where its
+      // own margin stands left of the first box; the digits of the others stay unread.
       m_recropFlag = 2;
     }
   }

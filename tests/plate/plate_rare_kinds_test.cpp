@@ -184,8 +184,31 @@ TEST(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 9, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
-    EXPECT_EQ(caller.info().pl_attr, 9) << "seed " << f.seed << ": " << f.fault;
-    EXPECT_EQ(text, frame.truth.text_cp949) << "seed " << f.seed << ": " << f.fault << ", read "
-                                            << platform::Cp949ToUtf8(text);
+    EXPECT_EQ(caller.info().pl_attr, 9) << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault);
+    EXPECT_EQ(text, frame.truth.text_cp949)
+        << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+// A kind-9 plate whose narrow letter leaves the gap between its class digits and serial a
+// little short of the bound was refused as maybe a stacked-region or lost-digit plate, its
+// digits left unread; with the plate's own margin left of its first digit it is read.
+TEST(RareKinds, KindNinePlatesWithAShortLetterGapAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const LostFrame kFrames[] = {
+      {6090017, true, "gap 52 pixels (bound 54): read 전국  허     "},
+      {9090009, false, "gap 52 pixels (bound 54): read 전국  더     "},
+      {10090039, true, "gap 53 pixels (bound 54): read 전국  머     "},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const LostFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 9, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    EXPECT_EQ(text, frame.truth.text_cp949)
+        << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
   }
 }
