@@ -727,9 +727,9 @@ bool CPlateDigitReader::PlateMarginLeftOfFirstBox(const PixelRect& first, float 
   // The columns 0.2 to 1.2 digit widths left of the box (where a lost first digit would
   // stand), over the box's rows. A column is clear with ink on at most a tenth of them,
   // solid with ink on nine tenths (the plate's edge, or the ground beyond it). A kind-9
-  // plate's margin is mostly clear (traced: 0.58-0.93 of the columns on most) and ends
-  // at the plate's edge within that width; a digit or a stacked region name leaves at
-  // most 0.54 (on one thin-stroked region 0.70) clear, and a region name no solid column.
+  // plate's margin is mostly clear and ends at its edge within that width; a lost digit
+  // leaves at most 0.38 of the columns clear (traced), a stacked region name 0.70 and no
+  // solid column.
   Rows b1 = Img(kB1);
   const int x0 = std::max(static_cast<int>(static_cast<float>(first.x0) - 1.2f * digit_width), 0);
   const int x1 = std::clamp(static_cast<int>(static_cast<float>(first.x0) - 0.2f * digit_width), 0, m_normW);
