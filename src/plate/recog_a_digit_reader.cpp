@@ -601,6 +601,20 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
   }
 }
 
+namespace {
+
+// The mean width of the second and third widest boxes (a digit's width, free of a wide
+// merged box and of narrow '1's).
+float MeanOfSecondAndThirdWidest(const PixelRect* boxes, int n) {
+  if (n < 3 || n > CPlateDigitReader::kMaxBoxes) return n > 0 ? static_cast<float>(boxes[0].x1 - boxes[0].x0) : 0.0f;
+  int widths[CPlateDigitReader::kMaxBoxes];
+  for (int i = 0; i < n; ++i) widths[i] = boxes[i].x1 - boxes[i].x0;
+  SortIntsDescending(widths, n);
+  return (static_cast<float>(widths[1]) + static_cast<float>(widths[2])) / 2.0f;
+}
+
+}  // namespace
+
 bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count) {
   if (m_boxCount < 3 || crop_count < 1) return true;
   const int w = m_normW;
@@ -662,7 +676,12 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
     if (e_h < 0.35f) {
       m_kind = 8;
       m_recropFlag = 1;
-    } else {
+    } else if (g < L - 3 || !PlateMarginLeftOfFirstBox(first, MeanOfSecondAndThirdWidest(m_boxes, m_boxCount))) {
+      // A short letter gap without a region's edges left of the first box: a stacked
+      // region the edge measure missed, a long plate that lost a class digit, or a kind-9
+      // plate whose narrow letter leaves the gap a little short (traced: 51-53 pixels
+      // against 54; stacked regions 49-50, a lost digit 46). The last is read where its
+      // own margin stands left of the first box; the digits of the others stay unread.
       m_recropFlag = 2;
     }
   }
@@ -703,6 +722,31 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
     DebugTextF(700, 320, "수직경계위치 : %d(%d)", best_x == w ? w : best_x - first.x0, -38);
   }
   return g < 74;
+}
+
+bool CPlateDigitReader::PlateMarginLeftOfFirstBox(const PixelRect& first, float digit_width) {
+  // The columns 0.2 to 1.2 digit widths left of the box (where a lost first digit would
+  // stand), over the box's rows. A column is clear with ink on at most a tenth of them,
+  // solid with ink on nine tenths (the plate's edge, or the ground beyond it). A kind-9
+  // plate's margin is mostly clear and ends at its edge within that width; a lost digit
+  // leaves at most 0.38 of the columns clear (traced), a stacked region name 0.70 and no
+  // solid column.
+  Rows b1 = Img(kB1);
+  const int x0 = std::max(static_cast<int>(static_cast<float>(first.x0) - 1.2f * digit_width), 0);
+  const int x1 = std::clamp(static_cast<int>(static_cast<float>(first.x0) - 0.2f * digit_width), 0, m_normW);
+  const int y0 = std::max(first.y0, 0);
+  const int y1 = std::min(first.y1, m_normH);
+  if (x1 - x0 < 5 || y1 - y0 < 5) return false;
+  int clear = 0;
+  int solid = 0;
+  for (int x = x0; x < x1; ++x) {
+    int ink = 0;
+    for (int y = y0; y < y1; ++y)
+      if (b1[y][x]) ++ink;
+    if (ink * 10 <= y1 - y0) ++clear;
+    if (ink * 10 >= (y1 - y0) * 9) ++solid;
+  }
+  return clear * 100 >= (x1 - x0) * 58 && solid > 0;
 }
 
 bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
@@ -755,7 +799,10 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   const int before = m_kind;
   // The space after the letter (or third class digit), in digit widths: at most 0.87 on
   // three-class-digit plates, 0.76 to 1.2 after the condensed letters of kind-9 plates.
-  m_kind = f <= 0.87f ? 19 : 9;
+  // A kind-9 plate is taken for a three-class-digit one that lost its first digit only
+  // where something stands in that digit's place: its own clear margin keeps it kind 9.
+  const bool lost_first_digit = before != 9 || !PlateMarginLeftOfFirstBox(c[0], wb);
+  m_kind = f <= 0.87f && lost_first_digit ? 19 : 9;
   candidate->pl_attr = static_cast<uint8_t>(m_kind);
   return !(before == 9 && m_kind == 19);
 }

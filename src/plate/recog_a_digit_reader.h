@@ -169,6 +169,7 @@ class CPlateDigitReader {
   void TestKind19FirstBox(PLATECANDINFO* candidate);
   bool AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count);
   bool TestSpacing(PLATECANDINFO* candidate);
+  bool PlateMarginLeftOfFirstBox(const PixelRect& first, float digit_width);
   void ReadDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshModel* pn_gray, CMeshModel* pn0,
                   PLATECANDINFO* candidate);
   void ClassifyBox(int pass, int box, CMeshModel* gray_model, CMeshModel* bin_model);

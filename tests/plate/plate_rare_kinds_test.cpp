@@ -163,3 +163,52 @@ TEST(RareKinds, TheConsonantRulesLeaveAnotherVowelsDoubt) {
 }
 
 }  // namespace
+
+// A kind-9 plate whose letter leaves little space before the serial looks like a
+// three-class-digit plate whose first digit was lost: it stays kind 9 (and is read) when
+// what stands where that digit would is the plate's own margin (clear, up to its edge).
+TEST(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  // Each was read as a kind-19 plate with every field blank (전국 and eleven spaces).
+  const LostFrame kFrames[] = {
+      {9090021, false, "space after 러 0.86 digit widths"},
+      {9090032, false, "space after 누 0.83 digit widths"},
+      {10090007, true, "space after 보 0.83 digit widths"},
+      {10090018, true, "space after 고 0.86 digit widths"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const LostFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 9, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    EXPECT_EQ(caller.info().pl_attr, 9) << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault);
+    EXPECT_EQ(text, frame.truth.text_cp949)
+        << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+// A kind-9 plate whose narrow letter leaves the gap between its class digits and serial a
+// little short of the bound was refused as maybe a stacked-region or lost-digit plate, its
+// digits left unread; with the plate's own margin left of its first digit it is read.
+TEST(RareKinds, KindNinePlatesWithAShortLetterGapAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const LostFrame kFrames[] = {
+      {6090017, true, "gap 52 pixels (bound 54): read 전국  허     "},
+      {9090009, false, "gap 52 pixels (bound 54): read 전국  더     "},
+      {10090039, true, "gap 53 pixels (bound 54): read 전국  머     "},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const LostFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 9, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    EXPECT_EQ(text, frame.truth.text_cp949)
+        << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
