@@ -167,61 +167,51 @@ void CPresetCtrl::SetInitialPreset(int camera) {
   notices.Put(Fmt(text, "PANTILT_CONTROL(Preset) : BD_%d [P:%d/T:%d/F:%d] \n", camera, pan, tilt, focus));
 }
 
-void CPresetCtrl::AdjustPanPosition(int camera, field::CMainNotices& n) {
-  CameraState& st = m_cam[camera];
-  char text[128];
-  if (st.nTargetPan == 0) {
-    st.bPanDone = true;
-    n.Show(Fmt(text, "PAN Stop = [%d] S:0 \n", camera));
-    return;
-  }
-  const int d = st.nReadPan - st.nTargetPan;
-  if (std::abs(d) <= kPanTolerance) {
-    st.bPanDone = true;
-    n.Show(Fmt(text, "PAN Adjust = [%d] S:%d, R:%d \n", camera, st.nTargetPan, st.nReadPan));
-    return;
-  }
-  m_pPtlcControl->ControlPtlcTimeData(camera, 0, d > 0 ? 0 : 1, kPanTiltStepTime);
-  n.Pause(50);
-  n.Trace(Fmt(text, "PAN go = [%d] Set:%d, Read:%d", camera, st.nTargetPan, st.nReadPan));
-}
+// One axis of a preset move: the unit's item number, the direction that lowers the reading,
+// the step, the tolerance and the axis's own texts.
+struct CPresetCtrl::Axis {
+  int CameraState::*target;
+  int CameraState::*read;
+  bool CameraState::*done;
+  BYTE item;
+  BYTE lower;  // direction that brings a reading above the target down
+  BYTE step_time;
+  int tolerance;
+  const char* stop_text;    // target 0: the axis is not moved
+  const char* adjust_text;  // within the tolerance
+  const char* go_text;      // one step sent
+};
 
-void CPresetCtrl::AdjustTiltPosition(int camera, field::CMainNotices& n) {
-  CameraState& st = m_cam[camera];
-  char text[128];
-  if (st.nTargetTilt == 0) {
-    st.bTiltDone = true;
-    n.Show(Fmt(text, "TILT Stop = [%d] S:0 \n", camera));
-    return;
-  }
-  const int d = st.nReadTilt - st.nTargetTilt;
-  if (std::abs(d) <= kTiltTolerance) {
-    st.bTiltDone = true;
-    n.Show(Fmt(text, "TILT Adjust = [%d] S:%d, R:%d", camera, st.nTargetTilt, st.nReadTilt));
-    return;
-  }
-  m_pPtlcControl->ControlPtlcTimeData(camera, 1, d > 0 ? 1 : 0, kPanTiltStepTime);
-  n.Pause(50);
-  n.Trace(Fmt(text, "TILT go = [%d] Set:%d, Read:%d \n", camera, st.nTargetTilt, st.nReadTilt));
-}
+const CPresetCtrl::Axis CPresetCtrl::kPan = {
+    &CameraState::nTargetPan, &CameraState::nReadPan, &CameraState::bPanDone, 0, 0, kPanTiltStepTime,
+    kPanTolerance, "PAN Stop = [%d] S:0 \n", "PAN Adjust = [%d] S:%d, R:%d \n", "PAN go = [%d] Set:%d, Read:%d"};
+const CPresetCtrl::Axis CPresetCtrl::kTilt = {
+    &CameraState::nTargetTilt, &CameraState::nReadTilt, &CameraState::bTiltDone, 1, 1, kPanTiltStepTime,
+    kTiltTolerance, "TILT Stop = [%d] S:0 \n", "TILT Adjust = [%d] S:%d, R:%d", "TILT go = [%d] Set:%d, Read:%d \n"};
+const CPresetCtrl::Axis CPresetCtrl::kFocus = {
+    &CameraState::nTargetFocus, &CameraState::nReadFocus, &CameraState::bFocusDone, 3, 0, kFocusStepTime,
+    kFocusTolerance, "FOCUS Stop = [%d] S:0 \n", "FOCUS Adjust = [%d] S:%d, R:%d \n",
+    "FOCUS go = [%d] Set:%d, Read:%d \n"};
 
-void CPresetCtrl::AdjustFocusPosition(int camera, field::CMainNotices& n) {
+void CPresetCtrl::AdjustAxis(const Axis& axis, int camera, field::CMainNotices& n) {
   CameraState& st = m_cam[camera];
+  const int target = st.*axis.target;
+  const int read = st.*axis.read;
   char text[128];
-  if (st.nTargetFocus == 0) {
-    st.bFocusDone = true;
-    n.Show(Fmt(text, "FOCUS Stop = [%d] S:0 \n", camera));
+  if (target == 0) {
+    st.*axis.done = true;
+    n.Show(Fmt(text, axis.stop_text, camera));
     return;
   }
-  const int d = st.nReadFocus - st.nTargetFocus;
-  if (std::abs(d) <= kFocusTolerance) {
-    st.bFocusDone = true;
-    n.Show(Fmt(text, "FOCUS Adjust = [%d] S:%d, R:%d \n", camera, st.nTargetFocus, st.nReadFocus));
+  const int d = read - target;
+  if (std::abs(d) <= axis.tolerance) {
+    st.*axis.done = true;
+    n.Show(Fmt(text, axis.adjust_text, camera, target, read));
     return;
   }
-  m_pPtlcControl->ControlPtlcTimeData(camera, 3, d > 0 ? 0 : 1, kFocusStepTime);
+  m_pPtlcControl->ControlPtlcTimeData(camera, axis.item, d > 0 ? axis.lower : 1 - axis.lower, axis.step_time);
   n.Pause(50);
-  n.Trace(Fmt(text, "FOCUS go = [%d] Set:%d, Read:%d \n", camera, st.nTargetFocus, st.nReadFocus));
+  n.Trace(Fmt(text, axis.go_text, camera, target, read));
 }
 
 void CPresetCtrl::Preset_Change(int camera, int read_pan, int read_tilt, int read_focus) {
@@ -261,9 +251,9 @@ void CPresetCtrl::Preset_Change(int camera, int read_pan, int read_tilt, int rea
   // 4. Pan and tilt.
   if (state == PANTILT_CONTROL || state == LANE_CHANGE) {
     if (!st.bPanDone) {
-      AdjustPanPosition(camera, n);
+      AdjustAxis(kPan, camera, n);
     } else if (!st.bTiltDone) {
-      AdjustTiltPosition(camera, n);
+      AdjustAxis(kTilt, camera, n);
     }
     if (st.bPanDone && st.bTiltDone) {
       SetBusy(camera, 0);
@@ -286,7 +276,7 @@ void CPresetCtrl::Preset_Change(int camera, int read_pan, int read_tilt, int rea
   }
   // 5. Focus.
   if (state == FOCUS_CONTROL) {
-    if (!st.bFocusDone) AdjustFocusPosition(camera, n);
+    if (!st.bFocusDone) AdjustAxis(kFocus, camera, n);
     if (st.bFocusDone) {
       SetBusy(camera, 0);
       n.Pause(200);
@@ -377,23 +367,15 @@ void CPresetCtrl::PANTILT_PanPreset(int preset, int state) {
 
 void CPresetCtrl::PrepareDayFocus(int camera, field::CMainNotices& n) {
   (void)n;
-  if (!Valid(camera)) return;
-  CLocalInfoSet& s = *m_pEnforceSet;
-  std::lock_guard<std::recursive_mutex> lock(m_cs);
-  CameraState& st = m_cam[camera];
-  StoreShared(s.m_nTriggerType, LoadShared(s.nNightMode[camera]) == 0 ? 1 : 0);
-  const int k = ChoosePreset(camera, true);
-  st.nTargetPan = CompensatedPan(camera, k);
-  st.nTargetTilt = PresetTilt(camera, k);
-  st.nTargetFocus = PresetFocus(camera, k, false);
-  st.bFocusDone = false;
-  st.nFocusState = 0;
-  StoreShared(s.nPresetState[camera], FOCUS_CONTROL);
-  StartCycle(st);
+  PrepareFocus(camera, false);
 }
 
 void CPresetCtrl::PrepareNightFocus(int camera, field::CMainNotices& n) {
   (void)n;
+  PrepareFocus(camera, true);
+}
+
+void CPresetCtrl::PrepareFocus(int camera, bool night) {
   if (!Valid(camera)) return;
   CLocalInfoSet& s = *m_pEnforceSet;
   std::lock_guard<std::recursive_mutex> lock(m_cs);
@@ -402,7 +384,7 @@ void CPresetCtrl::PrepareNightFocus(int camera, field::CMainNotices& n) {
   const int k = ChoosePreset(camera, true);
   st.nTargetPan = CompensatedPan(camera, k);
   st.nTargetTilt = PresetTilt(camera, k);
-  st.nTargetFocus = PresetFocus(camera, k, true);
+  st.nTargetFocus = PresetFocus(camera, k, night);
   st.bFocusDone = false;
   st.nFocusState = 0;
   StoreShared(s.nPresetState[camera], FOCUS_CONTROL);

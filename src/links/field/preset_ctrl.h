@@ -148,9 +148,12 @@ class CPresetCtrl {
   // with no cycle to end them.
   void BeginFocusCycle(int camera);
   // The axis steps (lock held); each may send one timed move.
-  void AdjustPanPosition(int camera, field::CMainNotices& n);
-  void AdjustTiltPosition(int camera, field::CMainNotices& n);
-  void AdjustFocusPosition(int camera, field::CMainNotices& n);
+  struct Axis;
+  static const Axis kPan, kTilt, kFocus;
+  // Ends an axis that is within its tolerance (or not moved), else sends it one step.
+  void AdjustAxis(const Axis& axis, int camera, field::CMainNotices& n);
+  // The day or night focus target of the camera's preset, and the focus cycle armed.
+  void PrepareFocus(int camera, bool night);
   // Runs a device sequence on the link's worker, or here when the worker refuses it.
   void RunOnWorker(const char* name, field::CFieldActionThread::Job job);
 

@@ -290,47 +290,19 @@ void CBydaCtrlDlg::OnInstallSet() {
 }
 
 void CBydaCtrlDlg::OnSpeedRatioSet() {
-  using namespace radarrange;
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  const bool both = m_nRadar == 0 && m_pEnforceSet->RADAR_NUMBER == 1;
-  float r1 = mem->SPD_RATIO_1, r2 = mem->SPD_RATIO_2;
-  if (m_nRadar == 0 && !radarui::ReadDecimal(this, IDC_BYDA_SPD_RATIO1, kRatioMin, kRatioMax, "Lane 1_Ratio", &r1)) return;
-  if ((both || m_nRadar == 1) &&
-      !radarui::ReadDecimal(this, IDC_BYDA_SPD_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) {
-    return;
-  }
-  mem->SPD_RATIO_1 = r1;
-  mem->SPD_RATIO_2 = r2;
-  mem->SaveSpeedRatio();
+  radarui::SetRatioPair(this, m_pEnforceSet->m_pLocalMemorySet, radarui::RatioPair::kSpeed,
+                        radarui::RadarLaneEdits(m_nRadar, m_pEnforceSet->RADAR_NUMBER, IDC_BYDA_SPD_RATIO1,
+                                                IDC_BYDA_SPD_RATIO2));
 }
 
 void CBydaCtrlDlg::OnRadarRatioSet() {
-  using namespace radarrange;
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  const bool both = m_nRadar == 0 && m_pEnforceSet->RADAR_NUMBER == 1;
-  float r1 = mem->RADAR_SPD_RATIO_1, r2 = mem->RADAR_SPD_RATIO_2;
-  if (m_nRadar == 0 &&
-      !radarui::ReadDecimal(this, IDC_BYDA_RADAR_RATIO1, kRatioMin, kRatioMax, "Lane 1_Ratio", &r1)) {
-    return;
-  }
-  if ((both || m_nRadar == 1) &&
-      !radarui::ReadDecimal(this, IDC_BYDA_RADAR_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) {
-    return;
-  }
-  mem->RADAR_SPD_RATIO_1 = r1;
-  mem->RADAR_SPD_RATIO_2 = r2;
-  mem->SaveRadarSpeedRatio();
+  radarui::SetRatioPair(this, m_pEnforceSet->m_pLocalMemorySet, radarui::RatioPair::kRadar,
+                        radarui::RadarLaneEdits(m_nRadar, m_pEnforceSet->RADAR_NUMBER, IDC_BYDA_RADAR_RATIO1,
+                                                IDC_BYDA_RADAR_RATIO2));
 }
 
 void CBydaCtrlDlg::OnInfoSave() {
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  m_bRadarInfoSave = m_bRadarInfoSave ? 0 : 1;
-  settings::StoreShared(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
-  mem->SaveRadarInfoSave();
-  CheckDlgButton(IDC_BYDA_INFO_SAVE, m_bRadarInfoSave);
+  radarui::ToggleRadarInfoSave(this, m_pEnforceSet->m_pLocalMemorySet, IDC_BYDA_INFO_SAVE, &m_bRadarInfoSave);
 }
 
 void CBydaCtrlDlg::OnDetectLog() {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/local_memory_set.h"
+#include "settings/shared_word.h"
 #include "ui/controls.h"
 #include "ui/message_box.h"
 
@@ -135,6 +137,37 @@ bool ReadDecimal(const CWnd* window, int id, double lo, double hi, const char* l
   }
   *out = stored;
   return true;
+}
+
+RatioEdits RadarLaneEdits(int radar, int radar_number, int lane1_id, int lane2_id) {
+  return {lane1_id, radar == 0, lane2_id, radar == 1 || radar_number == 1};
+}
+
+void SetRatioPair(CWnd* window, CLocalMemorySet* mem, RatioPair pair, const RatioEdits& edits) {
+  if (mem == nullptr) return;
+  const bool speed = pair == RatioPair::kSpeed;
+  float& word1 = speed ? mem->SPD_RATIO_1 : mem->RADAR_SPD_RATIO_1;
+  float& word2 = speed ? mem->SPD_RATIO_2 : mem->RADAR_SPD_RATIO_2;
+  float r1 = settings::LoadShared(word1), r2 = settings::LoadShared(word2);
+  using radarrange::kRatioMax;
+  using radarrange::kRatioMin;
+  if (edits.lane1 && !ReadDecimal(window, edits.lane1_id, kRatioMin, kRatioMax, "Lane 1_Ratio", &r1)) return;
+  if (edits.lane2 && !ReadDecimal(window, edits.lane2_id, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) return;
+  settings::StoreShared(word1, r1);
+  settings::StoreShared(word2, r2);
+  if (speed) {
+    mem->SaveSpeedRatio();
+  } else {
+    mem->SaveRadarSpeedRatio();
+  }
+}
+
+void ToggleRadarInfoSave(CWnd* window, CLocalMemorySet* mem, int check_id, int* flag) {
+  if (mem == nullptr) return;
+  *flag = *flag ? 0 : 1;
+  settings::StoreShared(mem->RADAR_INFO_SAVE, *flag);
+  mem->SaveRadarInfoSave();
+  if (window) window->CheckDlgButton(check_id, *flag);
 }
 
 void SetInt(CWnd* window, int id, int value) {

@@ -11,6 +11,8 @@
 #include "links/radar/udp_radar_frame.h"
 #include "ui/dialog.h"
 
+class CLocalMemorySet;
+
 // The lists and texts of a radar window. List boxes keep at most about 1,500 lines: when
 // a box has taken 1,501 lines since its last trim, the lines from the 501st on (counted
 // from the newest) go and its count becomes 1,000. List controls keep their newest 300
@@ -62,6 +64,29 @@ void SetDecimal(CWnd* window, int id, const char* format, double value);
 // the headings with their widths.
 void SetupReportList(CWnd* window, int id, const std::vector<std::pair<const char*, int>>& columns,
                      COLORREF background);
+
+// The ratio pairs the radar windows edit: the speed ratios (SPD_RATIO_1/2) or the
+// radar's own (RADAR_SPD_RATIO_1/2) of the shared imaging settings.
+enum class RatioPair { kSpeed, kRadar };
+
+// The lane edits of a ratio pair a window reads; a lane not read keeps its stored value.
+struct RatioEdits {
+  int lane1_id;
+  bool lane1;
+  int lane2_id;
+  bool lane2;
+};
+
+// The ratio edits of one radar's window on a two-radar station: radar 1 (0) edits lane 1;
+// lane 2 is radar 2's, or radar 1's when it serves both lanes (RADAR_NUMBER 1).
+RatioEdits RadarLaneEdits(int radar, int radar_number, int lane1_id, int lane2_id);
+
+// Reads the lane edits (range-checked; a refused edit stores nothing), then stores both
+// ratios of the pair in the shared settings and saves them to the file.
+void SetRatioPair(CWnd* window, CLocalMemorySet* mem, RatioPair pair, const RatioEdits& edits);
+
+// Flips the radar-info-save switch (*flag), stores and saves it and checks the box.
+void ToggleRadarInfoSave(CWnd* window, CLocalMemorySet* mem, int check_id, int* flag);
 
 }  // namespace radarui
 

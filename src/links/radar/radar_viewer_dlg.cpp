@@ -188,38 +188,15 @@ void CRadarViewerDlg::OnLaneSet() {
 }
 
 void CRadarViewerDlg::OnSpeedRatioSet() {
-  using namespace radarrange;
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  float r1, r2;
-  if (!radarui::ReadDecimal(this, IDC_RV_SPD_RATIO1, kRatioMin, kRatioMax, "Lane 1_Ratio", &r1) ||
-      !radarui::ReadDecimal(this, IDC_RV_SPD_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) {
-    return;
-  }
-  settings::StoreShared(mem->SPD_RATIO_1, r1);
-  settings::StoreShared(mem->SPD_RATIO_2, r2);
-  mem->SaveSpeedRatio();
+  radarui::SetRatioPair(this, m_pEnforceSet->m_pLocalMemorySet, radarui::RatioPair::kSpeed,
+                        {IDC_RV_SPD_RATIO1, true, IDC_RV_SPD_RATIO2, true});
 }
 
 void CRadarViewerDlg::OnRadarRatioSet() {
-  using namespace radarrange;
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  float r1, r2;
-  if (!radarui::ReadDecimal(this, IDC_RV_RADAR_RATIO1, kRatioMin, kRatioMax, "Lane 1_Ratio", &r1) ||
-      !radarui::ReadDecimal(this, IDC_RV_RADAR_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) {
-    return;
-  }
-  settings::StoreShared(mem->RADAR_SPD_RATIO_1, r1);
-  settings::StoreShared(mem->RADAR_SPD_RATIO_2, r2);
-  mem->SaveRadarSpeedRatio();
+  radarui::SetRatioPair(this, m_pEnforceSet->m_pLocalMemorySet, radarui::RatioPair::kRadar,
+                        {IDC_RV_RADAR_RATIO1, true, IDC_RV_RADAR_RATIO2, true});
 }
 
 void CRadarViewerDlg::OnInfoSave() {
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  m_bRadarInfoSave = m_bRadarInfoSave ? 0 : 1;
-  settings::StoreShared(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
-  mem->SaveRadarInfoSave();
-  CheckDlgButton(IDC_RV_INFO_SAVE, m_bRadarInfoSave);
+  radarui::ToggleRadarInfoSave(this, m_pEnforceSet->m_pLocalMemorySet, IDC_RV_INFO_SAVE, &m_bRadarInfoSave);
 }

@@ -309,31 +309,15 @@ void CUtelRadarDlg::OnIpSet() {
 }
 
 void CUtelRadarDlg::OnSpeedRatioSet() {
-  using namespace radarrange;
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  float r1 = mem->SPD_RATIO_1, r2 = mem->SPD_RATIO_2;
-  const bool lane1 = m_nRadar == 0;
-  const bool lane2 = m_nRadar == 1 || m_pEnforceSet->RADAR_NUMBER == 1;
-  if (lane1 && !radarui::ReadDecimal(this, IDC_UT_SPD_RATIO1, kRatioMin, kRatioMax, "Lane 1_Ratio", &r1)) return;
-  if (lane2 && !radarui::ReadDecimal(this, IDC_UT_SPD_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) return;
-  settings::StoreShared(mem->SPD_RATIO_1, r1);
-  settings::StoreShared(mem->SPD_RATIO_2, r2);
-  mem->SaveSpeedRatio();
+  radarui::SetRatioPair(this, m_pEnforceSet->m_pLocalMemorySet, radarui::RatioPair::kSpeed,
+                        radarui::RadarLaneEdits(m_nRadar, m_pEnforceSet->RADAR_NUMBER, IDC_UT_SPD_RATIO1,
+                                                IDC_UT_SPD_RATIO2));
 }
 
 void CUtelRadarDlg::OnRadarRatioSet() {
-  using namespace radarrange;
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  float r1 = mem->RADAR_SPD_RATIO_1, r2 = mem->RADAR_SPD_RATIO_2;
-  const bool lane1 = m_nRadar == 0;
-  const bool lane2 = m_nRadar == 1 || m_pEnforceSet->RADAR_NUMBER == 1;
-  if (lane1 && !radarui::ReadDecimal(this, IDC_UT_RADAR_RATIO1, kRatioMin, kRatioMax, "Lane 1_Ratio", &r1)) return;
-  if (lane2 && !radarui::ReadDecimal(this, IDC_UT_RADAR_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) return;
-  settings::StoreShared(mem->RADAR_SPD_RATIO_1, r1);
-  settings::StoreShared(mem->RADAR_SPD_RATIO_2, r2);
-  mem->SaveRadarSpeedRatio();
+  radarui::SetRatioPair(this, m_pEnforceSet->m_pLocalMemorySet, radarui::RatioPair::kRadar,
+                        radarui::RadarLaneEdits(m_nRadar, m_pEnforceSet->RADAR_NUMBER, IDC_UT_RADAR_RATIO1,
+                                                IDC_UT_RADAR_RATIO2));
 }
 
 void CUtelRadarDlg::OnImageDivSet() {
@@ -351,10 +335,5 @@ void CUtelRadarDlg::OnDiffDivSet() {
 }
 
 void CUtelRadarDlg::OnInfoSave() {
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  m_bRadarInfoSave = m_bRadarInfoSave ? 0 : 1;
-  settings::StoreShared(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
-  mem->SaveRadarInfoSave();
-  CheckDlgButton(IDC_UT_INFO_SAVE, m_bRadarInfoSave);
+  radarui::ToggleRadarInfoSave(this, m_pEnforceSet->m_pLocalMemorySet, IDC_UT_INFO_SAVE, &m_bRadarInfoSave);
 }

@@ -288,31 +288,13 @@ void CUtelRadarNewDlg::OnDetectLengthSet() {
 }
 
 void CUtelRadarNewDlg::OnSpeedRatioSet() {
-  using namespace radarrange;
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  float r1, r2;
-  if (!radarui::ReadDecimal(this, IDC_UT_SPD_RATIO1, kRatioMin, kRatioMax, "Lane 1_Ratio", &r1) ||
-      !radarui::ReadDecimal(this, IDC_UT_SPD_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) {
-    return;
-  }
-  settings::StoreShared(mem->SPD_RATIO_1, r1);
-  settings::StoreShared(mem->SPD_RATIO_2, r2);
-  mem->SaveSpeedRatio();
+  radarui::SetRatioPair(this, m_pEnforceSet->m_pLocalMemorySet, radarui::RatioPair::kSpeed,
+                        {IDC_UT_SPD_RATIO1, true, IDC_UT_SPD_RATIO2, true});
 }
 
 void CUtelRadarNewDlg::OnRadarRatioSet() {
-  using namespace radarrange;
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  float r1, r2;
-  if (!radarui::ReadDecimal(this, IDC_UT_RADAR_RATIO1, kRatioMin, kRatioMax, "Lane 1_Ratio", &r1) ||
-      !radarui::ReadDecimal(this, IDC_UT_RADAR_RATIO2, kRatioMin, kRatioMax, "Lane 2_Ratio", &r2)) {
-    return;
-  }
-  settings::StoreShared(mem->RADAR_SPD_RATIO_1, r1);
-  settings::StoreShared(mem->RADAR_SPD_RATIO_2, r2);
-  mem->SaveRadarSpeedRatio();
+  radarui::SetRatioPair(this, m_pEnforceSet->m_pLocalMemorySet, radarui::RatioPair::kRadar,
+                        {IDC_UT_RADAR_RATIO1, true, IDC_UT_RADAR_RATIO2, true});
 }
 
 void CUtelRadarNewDlg::OnImageDivSet() {
@@ -330,10 +312,5 @@ void CUtelRadarNewDlg::OnDiffDivSet() {
 }
 
 void CUtelRadarNewDlg::OnInfoSave() {
-  CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
-  if (mem == nullptr) return;
-  m_bRadarInfoSave = m_bRadarInfoSave ? 0 : 1;
-  settings::StoreShared(mem->RADAR_INFO_SAVE, m_bRadarInfoSave);
-  mem->SaveRadarInfoSave();
-  CheckDlgButton(IDC_UT_INFO_SAVE, m_bRadarInfoSave);
+  radarui::ToggleRadarInfoSave(this, m_pEnforceSet->m_pLocalMemorySet, IDC_UT_INFO_SAVE, &m_bRadarInfoSave);
 }

@@ -309,6 +309,13 @@ TEST_F(RadarDialogTest, RadarTwoOfTheFirstProtocolSetsOnlyItsLane) {
   Type(&dlg, IDC_UT_DETECT, "33");
   Click(&dlg, IDC_UT_DETECT_SET);
   EXPECT_EQ(Key(kConfig, "Radar_UT_2", "RADAR_DETECT_LENGTH_UT"), "33");
+  // "Radar Info Save" flips the shared switch, saves it and shows it.
+  for (const int expected : {1, 0}) {
+    Click(&dlg, IDC_UT_INFO_SAVE);
+    EXPECT_EQ(s.m_pLocalMemorySet->RADAR_INFO_SAVE, expected);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_UT_INFO_SAVE), static_cast<UINT>(expected));
+    EXPECT_EQ(Key(kMemory, "DigiImageInfo", "RADAR_INFO_SAVE"), std::to_string(expected));
+  }
   dlg.StopLink();
 }
 
