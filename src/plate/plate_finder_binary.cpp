@@ -96,7 +96,8 @@ namespace {
 constexpr int kBlackMargin = 32;
 
 // Whether each of the ten maps (bright 0-4, dark 0-4) of BuildEdgeMap is set inside the
-// inner area of a black image: mean 0 and deviation at its floor, 6.
+// inner area of a black image: mean 0 and deviation at its floor, 6 (every floor sets the
+// same maps there: the difference is 0).
 const std::array<bool, 2 * kLevelsPerWindow>& BlackImageBits() {
   static const std::array<bool, 2 * kLevelsPerWindow> bits = [] {
     constexpr int n = 32;
@@ -120,6 +121,35 @@ const std::array<bool, 2 * kLevelsPerWindow>& BlackImageBits() {
     return set;
   }();
   return bits;
+}
+
+// The floor of the local deviation the levels divide by: 6 grey levels, or three times
+// the image's noise where that is more. A dark frame lifted by the camera's gain (a night
+// frame under the infrared flash) carries grain of several levels on its flat plate
+// ground and bumper; against a floor of 6 that grain came out as foreground on every
+// level, joined the characters' blobs and filled the areas the plate checks want clear.
+// The noise is the median step between horizontal neighbours (about the noise's standard
+// deviation on a mostly flat image), over the odd columns of every fourth row of the
+// image (x0, y0: where the rows given start in it). Pairs of black pixels are left out:
+// the image is black outside the searched neighbourhoods, and the part of it around them
+// must give the floor the whole image gives.
+int DeviationFloor(int w, int h, int x0, int y0, Rows image) {
+  constexpr int kQuietFloor = 6;
+  int steps[256] = {};
+  int n = 0;
+  for (int y = (4 + 1 - y0 % 4) % 4; y < h; y += 4) {
+    const uint8_t* row = image[y];
+    for (int x = 1 - x0 % 2; x + 1 < w; x += 2) {
+      if ((row[x] | row[x + 1]) == 0) continue;
+      ++steps[std::abs(row[x + 1] - row[x])];
+      ++n;
+    }
+  }
+  if (n == 0) return kQuietFloor;
+  int median = 0;
+  int below = steps[0];  // steps of at most the median
+  while (median < 255 && 2 * below < n) below += steps[++median];
+  return std::clamp(3 * median, kQuietFloor, 64);
 }
 
 void SetBits(uint64_t* row, int from, int to) {
@@ -170,6 +200,7 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
   Rows dev = views[2];
   Rows dev_mean = views[3];
   const int first_word = part.x0 / 64;
+  const int dev_floor = DeviationFloor(pw, ph, part.x0, part.y0, work);
   for (int pass = 0; pass < 2; ++pass) {
     m_windowW = pass == 0 ? 13 : 9;
     m_windowH = 9;
@@ -181,7 +212,7 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
       uint8_t* dy = dev[y];
       for (int x = 0; x < pw; ++x) {
         const int d = std::abs(wy[x] - my[x]);
-        dy[x] = static_cast<uint8_t>(d < 6 ? 6 : d);
+        dy[x] = static_cast<uint8_t>(d < dev_floor ? dev_floor : d);
       }
     }
     BoxFilterMean(pw, ph, dev, dev_mean, m_windowW, m_windowH);

@@ -157,6 +157,7 @@ void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PL
   // the plate read before.
   m_letterRect = {0, 0, 4, 4};
   m_numberRect = {0, 0, 4, 4};
+  m_letterTopCut = 0;
 }
 
 void CPlateDigitReader::ClearNormalisedImages() {
@@ -812,7 +813,9 @@ void CPlateDigitReader::SetAreaRects(PLATECANDINFO* candidate) {
       const PixelRect& pb = candidate->rcPlate;
       const double plate_w = (pb.x1 - pb.x0) * (1.0 - 0.05 - 0.04);
       const int extra = plate_w > 1.15 * m_options.refPlateWidth ? 7 : 0;
-      lr = {T(b[2].x0 + 0.12 * dv), std::max(T(b[2].y0 - 0.85 * dv), 0), T(b[2].x1 + 0.27 * dv) + extra, b[2].y0 - 2};
+      const int top = T(b[2].y0 - 0.85 * dv);
+      lr = {T(b[2].x0 + 0.12 * dv), std::max(top, 0), T(b[2].x1 + 0.27 * dv) + extra, b[2].y0 - 2};
+      m_letterTopCut = std::max(-top, 0);
       break;
     }
     case 8:
@@ -911,10 +914,68 @@ void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* 
   // their letter reaches the locator squeezed to about half its height in width; widened
   // by 1.3 it has the proportions the stroke-layout table and the glyph models know.
   if (m_kind == 4 || m_kind == 6) {
+    // A letter reaching above the normalised image touches the area's top row, and the
+    // stroke lists (two pixels in from every side) drop its upper strokes: four rows of
+    // ground above it keep them.
+    if (m_letterTopCut > 0) PadAreaTop(area, std::min(m_letterTopCut, 4));
     ScaleArea(area, 1.35, 1.7);
   } else if (m_kind == 9 || m_kind == 10 || m_kind == 19) {
     ScaleArea(area, 1.3, 1.0);
   }
+}
+
+void CPlateDigitReader::PlaceLetterAfterClassDigits(int digit_right) {
+  if ((m_kind != 4 && m_kind != 6) || m_boxCount <= 0) return;
+  int sum_h = 0;
+  for (int i = 0; i < m_boxCount; ++i) sum_h += m_finalBoxes[i].y1 - m_finalBoxes[i].y0;
+  const double dv = sum_h / m_boxCount;
+  const PixelRect* b = m_passBoxes[m_bestPass];
+  const int edge = std::clamp(m_numberRect.x0, 0, m_normW) + digit_right;
+  // A large letter starts left of the fixed start (0.12 digit heights right of the third
+  // serial digit), and the cut strokes drop out of its stroke lists. Where the class digits
+  // end clearly left of the third serial digit, the letter starts 0.06 digit heights after
+  // them; nearer, the fixed start stands (moved a few pixels, the area took in the edge of
+  // a digit on plates of other kinds read as this one).
+  if (edge - b[2].x0 > -0.05 * dv) return;
+  m_letterRect.x0 = std::min(m_letterRect.x0, static_cast<int>(edge + 0.06 * dv));
+}
+
+void CPlateDigitReader::PadAreaTop(PLATEAREAINFO* area, int rows) {
+  const int w = area->width;
+  const int h = area->height;
+  rows = std::min(rows, kImageHeight - 1 - h);
+  if (rows <= 0 || w <= 0 || h <= 0) return;
+  // The ground of the two grey images: the level that a fifth of the area's pixels reach
+  // or pass (the ink is the darker minority); the dark-level image's ground is 0.
+  uint8_t ground[3] = {0, 0, 0};
+  int low = 255;
+  for (int k = 0; k < 2; ++k) {
+    Rows img = area->images[k];
+    int histogram[256] = {};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ++histogram[img[y][x]];
+    int seen = 0;
+    for (int v = 255; v >= 0; --v) {
+      seen += histogram[v];
+      if (k == 0 && histogram[v] > 0) low = v;
+      if (seen >= w * h / 5 && ground[k] == 0) ground[k] = static_cast<uint8_t>(v);
+    }
+  }
+  // A plate edge along the top rows (ink over half the width) would, moved down, join
+  // the letter's strokes: such an area stays as it is.
+  Rows p = area->images[0];
+  const int mid = (low + ground[0]) / 2;
+  for (int y = 0; y < std::min(h, 3); ++y) {
+    int dark = 0;
+    for (int x = 0; x < w; ++x) dark += p[y][x] < mid ? 1 : 0;
+    if (2 * dark > w) return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    Rows img = area->images[k];
+    for (int y = h - 1; y >= 0; --y) std::memcpy(img[y + rows], img[y], static_cast<size_t>(w));
+    for (int y = 0; y < rows; ++y) std::memset(img[y], ground[k], static_cast<size_t>(w));
+  }
+  area->height = h + rows;
 }
 
 void CPlateDigitReader::ScaleArea(PLATEAREAINFO* area, double fx, double fy) {

@@ -64,8 +64,14 @@ class CPlateDigitReader {
   int PrepareNumberAreaImage(PLATEAREAINFO* area);
   // The letter area (tag 'h': crops of R, M and U) with the stage result.
   void PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* area);
+  // Kinds 4 and 6: where the second class digit, whose right edge (in the number area's
+  // columns) the class-digit reader found, ends well left of the letter area's fixed
+  // start, the area starts just right of it instead.
+  void PlaceLetterAfterClassDigits(int digit_right);
   // Resamples the area's three images by fx x fy (capped to the area image size).
   void ScaleArea(PLATEAREAINFO* area, double fx, double fy);
+  // Moves the area's images down by `rows`, filling the rows above with the images' ground.
+  void PadAreaTop(PLATEAREAINFO* area, int rows);
 
   // Character boxes refined in the bilevel images of the passes first_pass .. 2, one list
   // of ten boxes per pass, from the working boxes.
@@ -126,6 +132,8 @@ class CPlateDigitReader {
   int m_recropFlag = 0;
   bool m_normalised = false;
   PixelRect m_letterRect{};
+  // Rows of the letter area that lay above the normalised image (kinds 4 and 6).
+  int m_letterTopCut = 0;
   PixelRect m_numberRect{};
   // Flood-fill state.
   PixelRect m_floodBox{};

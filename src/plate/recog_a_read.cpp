@@ -2,6 +2,7 @@
 // themselves, the letter step that ends each of them and the correction of 루.
 #include "plate/recog_a_read.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -231,6 +232,17 @@ void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitRea
       ExtractDigitFeatures(m_digitBoxes[p], m_digitFlags, p);
       ClassifyDigitCandidates(m_digitBoxes[p], m_digitFlags, p, &label);
       digits[p] = label == '?' ? 0 : static_cast<char>(label);
+    }
+  }
+  if (found) {
+    // The median right edge of the second class digit over the levels that found the pair.
+    int edges[kCandidates];
+    int n = 0;
+    for (int i = 0; i < kCandidates; ++i)
+      if (m_digitFlags[i]) edges[n++] = m_digitBoxes[1][i].x1;
+    if (n > 0) {
+      std::nth_element(edges, edges + n / 2, edges + n);
+      reader->PlaceLetterAfterClassDigits(edges[n / 2]);
     }
   }
   if (RecogADebugLevel() >= 2) DisplayFillRect(0, 0, 1280, 1024, 0);

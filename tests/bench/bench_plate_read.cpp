@@ -7,7 +7,7 @@
 //
 //   bench_plate_read [--frames N] [--seed S] [--kind K] [--day | --night]
 //                    [--faces held-out | training | all] [--threads T]
-//                    [--dump DIR] [--csv FILE] [--seeds S1,S2,...] [--debug DIR]
+//                    [--dump DIR] [--csv FILE] [--seeds S1,S2,...] [--debug DIR] [--swap-light]
 //
 // --frames is the number of frames per kind and light (default 100). --threads reads
 // frames on up to four recogniser instances at once; the time per frame stays the CPU
@@ -18,6 +18,9 @@
 // A's debug drawings on and writes the debug window of every frame not read exactly as
 // DIR/<seed>.png, with each page the readers drew before clearing the window as
 // DIR/<seed>_<page>.png (the digit crops, the letter area's levels, what each level read).
+// --swap-light draws every frame in the other light on the same seed (the night seeds by
+// day, the day seeds by night): the plate, its typeface and pose stay, so a night frame's
+// loss can be set beside the same plate read by day. The rows keep the seed's light.
 #include <time.h>
 
 #include <algorithm>
@@ -103,7 +106,7 @@ void Usage() {
   std::fputs(
       "usage: bench_plate_read [--frames N] [--seed S] [--kind K] [--day | --night]\n"
       "                        [--faces held-out | training | all] [--threads T] [--dump DIR] [--csv FILE]\n"
-      "                        [--seeds S1,S2,...] [--debug DIR]\n",
+      "                        [--seeds S1,S2,...] [--debug DIR] [--swap-light]\n",
       stderr);
 }
 
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
   std::string csv;
   std::string debug_dir;
   std::set<uint64_t> only_seeds;
+  bool swap_light = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool value = i + 1 < argc;
@@ -168,6 +172,8 @@ int main(int argc, char** argv) {
       for (std::string one; std::getline(list, one, ',');) only_seeds.insert(std::strtoull(one.c_str(), nullptr, 10));
     } else if (a == "--debug" && value) {
       debug_dir = argv[++i];
+    } else if (a == "--swap-light") {
+      swap_light = true;
     } else {
       Usage();
       return 2;
@@ -219,7 +225,7 @@ int main(int argc, char** argv) {
                                   static_cast<uint64_t>(job.kind) * 10000u + static_cast<uint64_t>(job.index);
       plategen::FrameOptions options;
       options.kind = job.kind;
-      options.night_chance = job.night ? 1.0 : 0.0;
+      options.night_chance = (job.night != 0) != swap_light ? 1.0 : 0.0;
       options.faces = faces;
       plategen::Frame frame = plategen::RenderFrame(frame_seed, options);
       if (!debug_dir.empty()) {

@@ -188,6 +188,25 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5080010, 8, false, "large condensed letter's stroke layout"},
       {5080011, 8, false, "large condensed letter's stroke layout"},
       {6110013, 11, true, "large condensed letter's stroke layout"},
+      // Night frames: the grain of the plate ground under the infrared flash came out as
+      // foreground on the finder's levels (their deviation floor was a fixed 6 grey
+      // levels), filled the areas the plate checks want clear or joined the characters'
+      // blobs, and no candidate (or only the serial's) stood on the plate.
+      {6030003, 3, true, "night grain on the finder's levels: no candidate"},
+      {6040006, 4, true, "night grain on the finder's levels: letter lost"},
+      {6110011, 11, true, "night grain on the finder's levels: region and letter lost"},
+      // Kinds 4 and 6: a large letter started left of the letter area's fixed start (its
+      // class digits ended 0.07-0.18 digit heights left of the third serial digit), so
+      // the area cut its left strokes; the area now starts after the class digits.
+      {5040012, 4, false, "letter area cut the letter's left strokes"},
+      {6040010, 4, true, "letter area cut the letter's left strokes"},
+      {5060006, 6, false, "letter area cut the letter's left strokes"},
+      {6060010, 6, true, "letter area cut the letter's left strokes"},
+      // Kinds 4 and 6: a large letter reached above the normalised plate image, its upper
+      // strokes touched the area's top row and the stroke lists dropped them; the area
+      // now has four rows of ground above it.
+      {5060016, 6, false, "letter's upper strokes on the area's top row"},
+      {6060008, 6, true, "letter's upper strokes on the area's top row"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
