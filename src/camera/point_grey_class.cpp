@@ -492,14 +492,14 @@ void CPointGreyClass::NoteLoopEntry(int camera, uint64_t received_ms) {
   nLoopPrevTriggerMs[camera] = nLoopTriggerMs[camera];
   nLoopTriggerMs[camera] = received_ms;
   nLoopLastEventMs[camera] = 0;
-  // A camera quiet for a while (no frame exposed, no entry) has nothing on its way: the
-  // order starts afresh (a count that went wrong, say a pulse without an entry frame,
-  // refuses vehicles until then rather than pair them wrongly).
   // Pulses without a counted entry since the last accepted entry (lost entry frames,
   // index-0 entries): their frames lie between the last vehicle's and this one's.
   int uncounted = nLoopUncountedPulses[camera] + nLoopIndexGap[camera];
   nLoopUncountedPulses[camera] = 0;
   nLoopIndexGap[camera] = 0;
+  // A camera quiet for a while (no frame exposed, no entry) has nothing on its way: the
+  // order starts afresh (a count that went wrong refuses vehicles until then rather than
+  // pair them wrongly).
   if (nLoopLastActivityMs[camera] != 0 && received_ms > nLoopLastActivityMs[camera] + kLoopQuietResetMs) {
     nLoopEarlyFrames[camera] = 0;
     nLoopOwedFrames[camera] = 0;
