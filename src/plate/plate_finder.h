@@ -264,6 +264,7 @@ class CPlateFinder {
   int32_t m_countA[kPlateKindCount] = {};
   ZeroedVector<std::array<PLATEHYPOINFO, kMaxHypotheses>> m_hypB;
   int32_t m_countB[kPlateKindCount] = {};
+  int32_t m_hypBExtent[kPlateKindCount] = {};  // records of m_hypB written since they were zero
 
   PLATEMATCHINFO m_match[kPlateKindCount][kMaxMatches] = {};
   int32_t m_matchCount[kPlateKindCount] = {};

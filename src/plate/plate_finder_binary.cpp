@@ -711,7 +711,11 @@ void CPlateFinder::ApplyFineConstraint(int kind, int width, int height) {
   auto& list_b = m_hypB[static_cast<size_t>(kind)];
   const int count = std::clamp(static_cast<int>(m_countA[kind]), 0, kMaxHypotheses);
   m_countB[kind] = count;
-  list_b.fill(PLATEHYPOINFO{});
+  // Every record from the first on is cleared: those up to the extent written before (the
+  // rest are still zero, and stay out of memory).
+  const int dirty = std::max(m_hypBExtent[kind], count);
+  std::fill(list_b.begin(), list_b.begin() + dirty, PLATEHYPOINFO{});
+  m_hypBExtent[kind] = count;
   CharBoxStage& stage = *m_boxStage;
   for (int i = 0; i < count; ++i) {
     const PLATEHYPOINFO& a = list_a[static_cast<size_t>(i)];
@@ -780,6 +784,7 @@ void CPlateFinder::RetryFineConstraint(int kind, int width, int height) {
     b.byLevel = a.byLevel;
     b.fSlant = a.fSlant;
   }
+  m_hypBExtent[kind] = std::max(m_hypBExtent[kind], count);
 }
 
 }  // namespace plate

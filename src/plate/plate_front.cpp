@@ -49,8 +49,11 @@ class BuiltinPlateReaders final : public PlateReaders {
 BuiltinPlateReaders g_builtinReaders;
 std::atomic<PlateReaders*> g_readers{nullptr};
 
-// A saved plate image (600 x 600, row stride 600) whose pages come on first write; it is
-// cleared and copied stretch by stretch, so the rows no plate reaches stay out of memory.
+// A saved plate image (600 x 600, row stride 600) on a zeroed block. It keeps the extent
+// written since it was last cleared (rows and columns from the top left), and clears and
+// copies only that: a page of the block comes into memory only where a plate was written,
+// never by a clear or a copy reading the rest (reading an untouched page costs a page too
+// on some systems).
 class SavedPlate {
  public:
   SavedPlate() : bytes_(AllocZeroedBytes(kSavedBytes)) {
@@ -58,16 +61,45 @@ class SavedPlate {
   }
   SavedPlate(const SavedPlate&) = delete;
   SavedPlate& operator=(const SavedPlate& o) {
-    if (this != &o) CopyBytesSparse(bytes_.get(), o.bytes_.get(), kSavedBytes);
+    if (this == &o) return *this;
+    Clear();
+    for (int r = 0; r < o.rows_; ++r) std::memcpy(Row(r), o.Row(r), static_cast<size_t>(o.cols_));
+    rows_ = o.rows_;
+    cols_ = o.cols_;
     return *this;
   }
-  uint8_t& operator[](size_t i) { return bytes_[i]; }
-  void Clear() { ClearBytesSparse(bytes_.get(), kSavedBytes); }
+  // Writes n bytes (at most a row) at the start of row r.
+  void WriteRow(int r, const uint8_t* from, int n) {
+    if (r < 0 || r >= kSavedPlateSize || n <= 0) return;
+    n = std::min(n, kSavedPlateSize);
+    std::memcpy(Row(r), from, static_cast<size_t>(n));
+    rows_ = std::max(rows_, r + 1);
+    cols_ = std::max(cols_, n);
+  }
+  uint8_t* Row(int r) { return bytes_.get() + static_cast<size_t>(r) * kSavedPlateSize; }
+  const uint8_t* Row(int r) const { return bytes_.get() + static_cast<size_t>(r) * kSavedPlateSize; }
+  // Copies its top left w x h into `to`; what lies beyond the written extent is 0.
+  void CopyOut(Rows to, int w, int h) const {
+    for (int r = 0; r < h; ++r) {
+      const int n = r < rows_ ? std::min(w, cols_) : 0;
+      if (n > 0) std::memcpy(to[r], Row(r), static_cast<size_t>(n));
+      if (w > n) std::memset(to[r] + n, 0, static_cast<size_t>(w - n));
+    }
+  }
+  void Clear() {
+    for (int r = 0; r < rows_; ++r) std::memset(Row(r), 0, static_cast<size_t>(cols_));
+    rows_ = cols_ = 0;
+  }
   // Clears it and gives its pages back.
-  void Release() { ReleaseZeroedBytes(bytes_.get(), kSavedBytes); }
+  void Release() {
+    ReleaseZeroedBytes(bytes_.get(), kSavedBytes);
+    rows_ = cols_ = 0;
+  }
 
  private:
   ZeroedBytes bytes_;
+  int rows_ = 0;  // the extent written since the last clear
+  int cols_ = 0;
 };
 
 struct PlateInstance {
@@ -84,9 +116,9 @@ struct PlateInstance {
   // Each candidate's letter as recogniser A read it: whether all the letter area's
   // binarisation levels that voted agreed on it.
   bool letterUnanimousA[kPlateEntries] = {};
-  // One saved plate image per entry and two copies of the chosen one (row stride 600).
+  // One saved plate image per entry and a copy of the chosen one (row stride 600).
   std::array<SavedPlate, kPlateEntries> saved;
-  std::array<SavedPlate, 2> chosen;
+  SavedPlate chosen;
   PLATEIMAGEINFO firstPass;
 };
 
@@ -307,10 +339,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       const int wa = std::min<int>(cand.wWidth, kSavedPlateSize);
       const int wb = std::min<int>(cands[m + i].wWidth, kSavedPlateSize);
       for (int r = 0; r < h; ++r) {
-        std::memcpy(&inst.saved[static_cast<size_t>(i)][static_cast<size_t>(r) * kSavedPlateSize], window[r],
-                    static_cast<size_t>(wa));
-        std::memcpy(&inst.saved[static_cast<size_t>(m + i)][static_cast<size_t>(r) * kSavedPlateSize], window[r],
-                    static_cast<size_t>(wb));
+        inst.saved[static_cast<size_t>(i)].WriteRow(r, window[r], wa);
+        inst.saved[static_cast<size_t>(m + i)].WriteRow(r, window[r], wb);
       }
     }
   }
@@ -466,31 +496,27 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       std::snprintf(line, sizeof(line), "pl_attr:%d %.16s NS:%d %4.2f", cands[j].pl_attr, texts[j], cands[j].bTall, s);
       DisplayText(x, 150 * i, line, 0);
       for (int r = 0; r < kSavedPlateSize; ++r)
-        rows[static_cast<size_t>(r)] = &inst.saved[static_cast<size_t>(j)][static_cast<size_t>(r) * kSavedPlateSize];
+        rows[static_cast<size_t>(r)] = inst.saved[static_cast<size_t>(j)].Row(r);
       DisplayGrayRows(x, 20 + 150 * i, rows.data(), std::min<int>(cands[j].wWidth, kSavedPlateSize),
                       std::min<int>(cands[j].wHeight, kSavedPlateSize), 0.5f);
     }
     if (s < best) {
       best = s;
       chosen = j;
-      inst.chosen[0] = inst.saved[static_cast<size_t>(j)];
-      inst.chosen[1] = inst.saved[static_cast<size_t>(j)];
+      inst.chosen = inst.saved[static_cast<size_t>(j)];
     }
   }
   if (DebugLevel() >= 2) PlateRecogStageHook();
   if (chosen < 0) {
     chosen = 0;
-    inst.chosen[0] = inst.saved[0];
-    inst.chosen[1] = inst.saved[0];
+    inst.chosen = inst.saved[0];
   }
 
   RefinePlateResult(info, cands[chosen], texts[chosen]);
   if (info->ppPlateImage) {
     const int w = std::clamp(info->nPlateW, 0, kSavedPlateSize);
     const int h = std::clamp(info->nPlateH, 0, kSavedPlateSize);
-    for (int r = 0; r < h; ++r)
-      std::memcpy(info->ppPlateImage[r], &inst.chosen[0][static_cast<size_t>(r) * kSavedPlateSize],
-                  static_cast<size_t>(w));
+    inst.chosen.CopyOut(info->ppPlateImage, w, h);
   }
 }
 
@@ -620,7 +646,7 @@ void ReleasePlateWorkMemory() {
     inst->finder->ReleasePictures();
     // Cleared at the start of each read and filled by it: nothing is kept between reads.
     for (auto& img : inst->saved) img.Release();
-    for (auto& img : inst->chosen) img.Release();
+    inst->chosen.Release();
     // The readers' work images (recogniser B's instance of the same number reads only
     // within this instance's reads).
     inst->recogA->ReleaseImages();

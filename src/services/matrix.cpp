@@ -81,8 +81,8 @@ void ClearBytesSparse(unsigned char* block, size_t bytes) noexcept {
   if (block == nullptr) return;
   constexpr size_t kStretch = 4096;
   alignas(64) static const unsigned char kZero[kStretch] = {};
-  // Stretches follow the page boundaries, so an untouched page is only read (the system's
-  // shared zero page), never written.
+  // Stretches follow the page boundaries, so an untouched page is only read, never
+  // written (see the header: a read may still cost a page).
   size_t at = 0;
   while (at < bytes) {
     const size_t to_page = kStretch - (reinterpret_cast<uintptr_t>(block + at) % kStretch);

@@ -59,7 +59,9 @@ using ZeroedVector = std::vector<T, ZeroedPagesAllocator<T>>;
 // buffer that is emptied after each use holds memory only while it holds something.
 void ReleaseZeroedBytes(unsigned char* block, size_t bytes) noexcept;
 // Sets `bytes` bytes at `block` to zero, writing only to the 4-KB stretches that hold
-// something: the untouched pages of a zeroed block stay out of memory when it is cleared.
+// something. It reads every stretch: where the system maps an untouched page on a read
+// (some kernels give it a page of its own rather than the shared zero page), that costs
+// the page too, so a block whose written extent is known clears only that.
 void ClearBytesSparse(unsigned char* block, size_t bytes) noexcept;
 // Copies `bytes` bytes from `from` to `to` the same way: a stretch that is zero in `from`
 // is cleared in `to` with ClearBytesSparse instead of copied.
