@@ -112,6 +112,7 @@ void CVehicleView::CaptureImageDisplayOne(int camera, const BYTE* image, int w, 
   const int height = TwoCameras() ? 263 : 336;
   Band(x, 1, x + 350, 260);
   DisplayCaptureImage1(x, 1, width, height, m_pFrameBuf[0].data(), w, h - 4);
+  NotePicture(PaneOf(camera), w, h);
   platform::DebugTraceF("CaptureImageDisplayOne %d, %d, %d, %d", x, 1, width, height);
 }
 
@@ -120,6 +121,7 @@ void CVehicleView::CaptureImageShowOne(int camera, const BYTE* image, int w, int
   const int x = Xc(camera, 351, 1);
   Band(x, 1, x + 350, 260);
   DisplayCaptureImage1(x, 1, TwoCameras() ? 352 : 507, TwoCameras() ? 263 : 336, image, w, h - 4);
+  NotePicture(PaneOf(camera), w, h);
 }
 
 void CVehicleView::CaptureIrisImageDisplayOne(int camera, const BYTE* image, int w, int h) {
@@ -129,6 +131,7 @@ void CVehicleView::CaptureIrisImageDisplayOne(int camera, const BYTE* image, int
   const int height = TwoCameras() ? 263 : 336;
   Band(x, 1, x + 350, 260);
   DisplayCaptureImage1(x, 1, width, height, m_pFrameBuf[0].data(), w, h - 4);
+  NotePicture(PaneOf(camera), w, h);
   platform::DebugTraceF("CaptureIrisImageDisplayOne %d, %d, %d, %d", x, 1, width, height);
 }
 
@@ -136,6 +139,7 @@ void CVehicleView::CaptureImageDisplayTwo(int, const BYTE* image, int w, int h) 
   if (image == nullptr) return;
   Band(1, 1, 351, 260);
   DisplayCaptureImage2(1, 1, 352, 263, image, w, h - 4);
+  NotePicture(1, w, h);
   platform::DebugTraceF("CaptureImageDisplayTwo %d, %d, %d, %d", 1, 1, 352, 263);
 }
 
@@ -143,12 +147,14 @@ void CVehicleView::CaptureImageShowTwo(int, const BYTE* image, int w, int h) {
   if (image == nullptr) return;
   Band(1, 1, 351, 260);
   DisplayCaptureImage2(1, 1, 352, 263, image, w, h - 4);
+  NotePicture(1, w, h);
 }
 
 void CVehicleView::CaptureIrisImageDisplayTwo(int, const BYTE* image, int w, int h) {
   if (!CopyFrame(1, image, w, h)) return;
   Band(1, 1, 351, 260);
   DisplayCaptureImage2(1, 1, 352, 263, m_pFrameBuf[1].data(), w, h - 4);
+  NotePicture(1, w, h);
   platform::DebugTraceF("CaptureIrisImageDisplayTwo %d, %d, %d, %d", 1, 1, 352, 263);
 }
 
@@ -248,9 +254,23 @@ void CVehicleView::PlateRect(int ox, int oy, double dx, double dy, int left, int
               oy + static_cast<int>(bottom / dy), colour);
 }
 
+void CVehicleView::NotePicture(int pane, int w, int h) {
+  if (pane < 0 || pane > 1 || w <= 0 || h <= 4) return;
+  m_nPictureW[pane] = w;
+  m_nPictureH[pane] = h;
+}
+
+void CVehicleView::PictureDivisors(int pane, double* dx, double* dy) const {
+  const int w = m_nPictureW[pane], h = m_nPictureH[pane];
+  if (w <= 0 || h <= 4) return;
+  // The picture's w x (h - 4) pixels are stretched over the pane.
+  *dx = static_cast<double>(w) / (TwoCameras() ? 352 : 507);
+  *dy = static_cast<double>(h - 4) / (TwoCameras() ? 263 : 336);
+}
+
 void CVehicleView::DrawFirstPlateRectOne(int camera, int left, int top, int right, int bottom) {
   double dx = 0, dy = 0;
-  RuleA(&dx, &dy);
+  if (RuleA(&dx, &dy)) PictureDivisors(PaneOf(camera), &dx, &dy);
   PlateRect(Xc(camera, 351, 1), 1, dx, dy, left, top, right, bottom, 4);
 }
 
@@ -260,7 +280,7 @@ void CVehicleView::DrawFirstPlateRectTwo(int camera, int left, int top, int righ
 
 void CVehicleView::DrawFirstPlateRectOneGreen(int camera, int left, int top, int right, int bottom) {
   double dx = 0, dy = 0;
-  RuleA(&dx, &dy);
+  if (RuleA(&dx, &dy)) PictureDivisors(PaneOf(camera), &dx, &dy);
   PlateRect(Xc(camera, 351, 1), 1, dx, dy, left, top, right, bottom, 10);
 }
 

@@ -149,6 +149,13 @@ class CVehicleView : public CDialog, public CCreateMMF, public CMainViewPort, pu
   bool CopyFrame(int which, const BYTE* image, int w, int h);
   void PlateRect(int ox, int oy, double dx, double dy, int left, int top, int right, int bottom, int colour);
   bool RuleA(double* dx, double* dy) const;
+  // The first-cut picture panes: 0 camera one's with two cameras, 1 the other. The size of
+  // the last picture each pane showed (0: none yet) sets the plate boxes' divisors, so that
+  // a box lands on the picture whatever the camera's cut; rule A's fixed divisors stand
+  // until a picture was shown.
+  int PaneOf(int camera) const { return camera == 0 && TwoCameras() ? 0 : 1; }
+  void NotePicture(int pane, int w, int h);
+  void PictureDivisors(int pane, double* dx, double* dy) const;
   bool RuleB() const;
   void PlateNumber(int camera, const ViewPlateResult& plate, int vehicle_class, char result, int score, bool one);
   void TwoCutLines(int x, int y_base, int big_x, int big_y, const ViewSpeedMeasure& m, const ViewPlateResult& first,
@@ -158,5 +165,6 @@ class CVehicleView : public CDialog, public CCreateMMF, public CMainViewPort, pu
   int LaneMode(int camera) const;
 
   CLocalInfoSet* m_pEnforceSet;
+  std::atomic<int> m_nPictureW[2] = {}, m_nPictureH[2] = {};  // see PaneOf
   ZeroedVector<BYTE> m_pFrameBuf[2];  // pages come as frames are copied in
 };

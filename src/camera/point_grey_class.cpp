@@ -492,19 +492,55 @@ void CPointGreyClass::NoteLoopEntry(int camera, uint64_t received_ms) {
   nLoopPrevTriggerMs[camera] = nLoopTriggerMs[camera];
   nLoopTriggerMs[camera] = received_ms;
   nLoopLastEventMs[camera] = 0;
+  // Pulses without a counted entry since the last accepted entry (lost entry frames,
+  // index-0 entries): their frames lie between the last vehicle's and this one's.
+  int uncounted = nLoopUncountedPulses[camera] + nLoopIndexGap[camera];
+  nLoopUncountedPulses[camera] = 0;
+  nLoopIndexGap[camera] = 0;
   // A camera quiet for a while (no frame exposed, no entry) has nothing on its way: the
-  // order starts afresh (a count that went wrong, say a pulse without an entry frame,
-  // refuses vehicles until then rather than pair them wrongly).
+  // order starts afresh (a count that went wrong refuses vehicles until then rather than
+  // pair them wrongly).
   if (nLoopLastActivityMs[camera] != 0 && received_ms > nLoopLastActivityMs[camera] + kLoopQuietResetMs) {
     nLoopEarlyFrames[camera] = 0;
     nLoopOwedFrames[camera] = 0;
+    nLoopSkippedFrames[camera] = 0;
     nEarlyLoopFrameMs[camera] = 0;
     bLoopEntryServed[camera] = true;
+    uncounted = 0;  // their frames, if any came, were counted out with the rest
   }
   nLoopLastActivityMs[camera] = std::max(nLoopLastActivityMs[camera], received_ms);
-  // The last vehicle's frame did not come: when it does, it is that vehicle's.
+  // The last vehicle's frame did not come: when it does, it is that vehicle's. Frames of
+  // uncounted pulses still to come from before it are owed alike.
   if (!bLoopEntryServed[camera]) nLoopOwedFrames[camera] = std::min(nLoopOwedFrames[camera] + 1, kLoopOrderLimit);
+  nLoopOwedFrames[camera] = std::min(nLoopOwedFrames[camera] + nLoopSkippedFrames[camera], kLoopOrderLimit);
+  nLoopSkippedFrames[camera] = 0;
   bLoopEntryServed[camera] = false;
+  if (uncounted <= 0) return;
+  // The uncounted pulses' frames come before this vehicle's: those already here (the held
+  // one is the oldest) are dropped, the rest are dropped as they come.
+  const int here = std::min(uncounted, nLoopEarlyFrames[camera]);
+  nLoopEarlyFrames[camera] -= here;
+  if (here > 0) nEarlyLoopFrameMs[camera] = 0;
+  nLoopSkippedFrames[camera] = std::min(uncounted - here, kLoopOrderLimit);
+  char text[224];
+  std::snprintf(text, sizeof(text),
+                "[MainCam_Loop] >> nCamNo[%d] %d camera pulses without an entry frame before trigger [%d]: %d of their "
+                "frames dropped, %d to come",
+                camera, uncounted, nImageTriggerIndex[camera], here, nLoopSkippedFrames[camera]);
+  DebugTraceF("%s", text);
+  WriteSystemLog(text);
+}
+
+void CPointGreyClass::NoteLoopTriggerIndex(int camera, int index) {
+  if (camera < 0 || camera >= 4) return;
+  const int last = nLoopLastTriggerIndex[camera];
+  nLoopLastTriggerIndex[camera] = index;
+  nLoopIndexGap[camera] = last >= 1 && index > last + 1 ? index - last - 1 : 0;
+}
+
+void CPointGreyClass::NoteLoopPulseWithoutEntry(int camera) {
+  if (camera < 0 || camera >= 4) return;
+  nLoopUncountedPulses[camera] = std::min(nLoopUncountedPulses[camera] + 1, kLoopOrderLimit);
 }
 
 void CPointGreyClass::NoteLoopEvent(int camera, uint64_t received_ms) {
@@ -581,6 +617,8 @@ void CPointGreyClass::DropOrderFrame(int camera, uint64_t exposed_ms, const char
 void CPointGreyClass::CountLostLoopFrame(int camera) {
   if (nLoopOwedFrames[camera] > 0) {
     --nLoopOwedFrames[camera];
+  } else if (nLoopSkippedFrames[camera] > 0) {
+    --nLoopSkippedFrames[camera];
   } else if (!bLoopEntryServed[camera]) {
     bLoopEntryServed[camera] = true;  // the current vehicle's: it gets none
     StopLoopWait(camera);
@@ -601,6 +639,7 @@ bool CPointGreyClass::LoopFrameArrived(int camera, BYTE* pixels, uint64_t expose
       // The camera counts afresh (restarted): what came before is no vehicle's any more.
       nLoopEarlyFrames[camera] = 0;
       nLoopOwedFrames[camera] = 0;
+      nLoopSkippedFrames[camera] = 0;
       nEarlyLoopFrameMs[camera] = 0;
     } else if (last != 0 && counter > last + 1) {
       const uint64_t lost = counter - last - 1;
@@ -638,6 +677,26 @@ bool CPointGreyClass::LoopFrameArrived(int camera, BYTE* pixels, uint64_t expose
     } else {
       --nLoopOwedFrames[camera];
       DropOrderFrame(camera, exposed_ms, "is the frame of a vehicle that stopped waiting without it");
+      return false;
+    }
+  }
+  if (nLoopSkippedFrames[camera] > 0) {
+    // A pulse without an entry frame came before the current vehicle's, and so before its
+    // entry frame came in: a frame exposed later is none of those (theirs were lost where
+    // no counter told) and is judged as the current one's.
+    const uint64_t current = nLoopTriggerMs[camera];
+    if (exposed_ms != 0 && current != 0 && exposed_ms > current + kLoopFrameAfterEntryMs) {
+      std::snprintf(text, sizeof(text),
+                    "[MainCam_Loop] >> nCamNo[%d] frame exposed %+lld ms from the entry of trigger [%d]: %d frames of "
+                    "pulses without an entry frame did not come",
+                    camera, static_cast<long long>(exposed_ms) - static_cast<long long>(current),
+                    nImageTriggerIndex[camera], nLoopSkippedFrames[camera]);
+      DebugTraceF("%s", text);
+      WriteSystemLog(text);
+      nLoopSkippedFrames[camera] = 0;
+    } else {
+      --nLoopSkippedFrames[camera];
+      DropOrderFrame(camera, exposed_ms, "is the frame of a pulse without an entry frame");
       return false;
     }
   }

@@ -204,6 +204,16 @@ class CPointGreyClass : public CCreateMMF {
   bool LoopFrameFitsVehicle(int camera, uint64_t exposed_ms) const;
   // A new vehicle's entry frame that came in at received_ms (under the trigger lock).
   void NoteLoopEntry(int camera, uint64_t received_ms);
+  // The DTU numbers its pulses of a lane's camera one by one: each entry frame of the
+  // camera's lane tells its trigger index here (before the trigger loop's gates), so that
+  // indexes skipped since the last entry frame count as pulses whose entry frames were lost
+  // on the line. A trigger index that does not follow on (0, or lower: counting afresh) is
+  // no count. An entry frame refused for its index 0 still pulsed the camera: it is noted
+  // with NoteLoopPulseWithoutEntry. The next entry that the trigger loop accepts
+  // (NoteLoopEntry) then drops these pulses' frames: the ones held before it, and as many
+  // as are still to come before its own. Both under the trigger lock.
+  void NoteLoopTriggerIndex(int camera, int index);
+  void NoteLoopPulseWithoutEntry(int camera);
   // Its exit or image-check frame.
   void NoteLoopEvent(int camera, uint64_t received_ms);
   // A camera exposes at the DTU's pulse while the entry frame is still on its way: under
@@ -254,6 +264,14 @@ class CPointGreyClass : public CCreateMMF {
   static constexpr uint64_t kLoopQuietResetMs = 2000;
   int nLoopEarlyFrames[4] = {};
   int nLoopOwedFrames[4] = {};
+  // Pulses without a counted entry: the last entry frame's trigger index (0: none to count
+  // on), pulses noted since the last accepted entry (skipped indexes of the entry frame now
+  // in hand, index-0 entries), and frames still to come of such pulses before the current
+  // vehicle's own.
+  int nLoopLastTriggerIndex[4] = {};
+  int nLoopIndexGap[4] = {};
+  int nLoopUncountedPulses[4] = {};
+  int nLoopSkippedFrames[4] = {};
   bool bLoopEntryServed[4] = {true, true, true, true};
   uint64_t nLoopFrameCounter[4] = {};
   uint64_t nLoopLastActivityMs[4] = {};

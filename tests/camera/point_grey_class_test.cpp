@@ -777,6 +777,85 @@ TEST(CameraDriver, LoopFramesGoToTheirOwnVehicleOrToNoneWhenEntriesAreReadLate) 
   EXPECT_EQ(Occurrences(log, "1 frames of vehicles that stopped waiting without them did not come"), 1u) << log;
 }
 
+// The DTU numbers the pulses of a lane's camera: an entry frame lost on the line shows as a
+// skipped trigger index, and an entry refused for its index 0 still pulsed the camera. The
+// frames of those pulses are dropped at the next entry (held ones) or as they come, and the
+// next vehicles get their own frames at once (no refusals until a quiet time).
+TEST(CameraDriver, LoopPulsesWithoutACountedEntryLeaveTheFollowingVehiclesTheirOwnFrames) {
+  platform::TraceCapture trace;
+  CameraStation st("redlight", {"192.168.100.101", "192.168.100.102"});
+  UseFrameSize(st, 32, 16);
+  st.set.ENF_THREAD_CNT = 2;
+  st.set.ENF_CAMERA_CNT = 2;
+  st.set.DETECTOR_KIND = 1;
+  CPointGreyClass& d = st.MakeDriver();
+  CLocalInfoSet& s = st.set;
+  s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3;
+  const uint64_t t0 = 100000;
+  uint64_t counter = 0;
+  auto frame = [&](BYTE vehicle, uint64_t exposed, uint64_t lost = 0) {
+    counter += 1 + lost;
+    std::vector<BYTE> pixels(static_cast<size_t>(d.nFrameSize), vehicle);
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    return d.LoopFrameArrived(0, pixels.data(), exposed, counter);
+  };
+  // An entry frame of trigger `index` read at `at`, as the loop form notes it; index 0 is
+  // refused after its pulse is noted.
+  auto entry = [&](int index, uint64_t at) {
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    d.NoteLoopTriggerIndex(0, index);
+    if (index < 1) {
+      d.NoteLoopPulseWithoutEntry(0);
+      return;
+    }
+    d.NoteLoopEntry(0, at);
+    d.nImageTriggerIndex[0] = index;
+    s.bRadarImageRecv[0] = 1;
+    d.TakeEarlyLoopFrame(0);
+  };
+  auto taken = [&] {
+    std::vector<int> v;
+    for (const auto& f : st.capture->Frames()) v.push_back(f.pixels.front());
+    return v;
+  };
+  auto done = [&] { s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3; };
+  // Vehicle n is pulsed at t0 + 300 n; its entry frame is read 10 ms later.
+  auto at = [&](int n) { return t0 + 300 * static_cast<uint64_t>(n); };
+  auto pass = [&](int n) {
+    entry(n, at(n) + 10);
+    EXPECT_TRUE(frame(static_cast<BYTE>(n), at(n))) << "vehicle " << n;
+    done();
+  };
+
+  pass(1);
+  pass(2);
+  // Vehicle 3's entry frame is lost; its frame comes and is held. Vehicle 4's entry (index
+  // 4) drops it, and vehicle 4 takes its own frame.
+  EXPECT_FALSE(frame(3, at(3)));
+  pass(4);
+  pass(5);
+  // Vehicle 6's entry frame is lost and its frame comes only after vehicle 7's entry.
+  entry(7, at(7) + 10);
+  EXPECT_FALSE(frame(6, at(6)));
+  EXPECT_TRUE(frame(7, at(7)));
+  done();
+  pass(8);
+  // Vehicle 9's entry comes with index 0 (refused): its frame is not vehicle 10's.
+  entry(0, at(9) + 10);
+  EXPECT_FALSE(frame(9, at(9)));
+  pass(10);
+  // Vehicle 11's entry frame and its frame are both lost (the camera's counter tells).
+  entry(12, at(12) + 10);
+  EXPECT_TRUE(frame(12, at(12), 1));
+  done();
+  pass(13);
+  EXPECT_EQ(taken(), (std::vector<int>{1, 2, 4, 5, 7, 8, 10, 12, 13}));
+
+  const std::string log = st.SystemLog();
+  EXPECT_EQ(Occurrences(log, "camera pulses without an entry frame before trigger"), 4u) << log;
+  EXPECT_EQ(Occurrences(log, "is the frame of a pulse without an entry frame: camera frame dropped"), 1u) << log;
+}
+
 // A frame that comes while no vehicle waits (its entry frame not yet read) is held for the
 // next entry, which takes it when it fits; a camera that also serves camera index 1 holds
 // nothing (the frame could be either index's).

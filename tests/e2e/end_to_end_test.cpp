@@ -10,6 +10,7 @@
 #include <ctime>
 #include <ostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct Case {
   int only_lane;          // only this DTU lane's vehicles of the mix (0: all)
   const char* known_gap;  // why the vehicle checks cannot pass yet (empty: they run)
   bool first_vehicle_given_up = false;  // each camera's first vehicle gets it in step
+  // A legal vehicle whose entry frame the DTU's line loses (0: none): its camera was pulsed
+  // all the same, and the vehicles after it still get their own frames.
+  int lost_entry = 0;
 };
 
 // The first vehicles of the station's demo mix (before its repeats).
@@ -109,9 +113,12 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   size_t speeders = 0;
   for (const auto& e : expected) speeders += e.evidence ? 1 : 0;
   const time_t started = std::time(nullptr);
-  station.PlayTraffic(script);
+  for (const auto& e : expected)
+    if (e.number == c.lost_entry) ASSERT_FALSE(e.evidence) << "the vehicle of the lost entry frame is legal";
+  station.PlayTraffic(script, 0, c.lost_entry != 0 ? std::set<int>{c.lost_entry} : std::set<int>{});
   ASSERT_TRUE(station.WaitPlayed(60000));
   EXPECT_EQ(station.VehiclesPlayed(), script.vehicles.size());
+  if (c.lost_entry != 0) EXPECT_TRUE(station.WaitForLog("1 camera pulses without an entry frame before trigger", 10000));
   EXPECT_TRUE(tvtest::WaitFor([&] { return station.EvidenceFiles().size() >= speeders; }, 30000));
   const auto files = station.EvidenceFiles();
   std::string written;  // for the failure messages
@@ -210,8 +217,9 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
 INSTANTIATE_TEST_SUITE_P(
     Stations, EndToEnd,
     ::testing::Values(
-        // Both camera lanes (DTU lanes 2 and 3).
-        Case{"loop", 2, 0, "", true},
+        // Both camera lanes (DTU lanes 2 and 3); the entry frame of vehicle 3 (a legal
+        // truck on lane 2, before the speeder of vehicle 4) is lost on the line.
+        Case{"loop", 2, 0, "", true, 3},
         // Camera one's signal lane: each red-lamp vehicle gives one signal file, the others
         // (on green) none. Camera two's speed lane is the loop station's case.
         Case{"red-light", 2, 2, "", true},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@ class MainWindow : public platform::MessageHandler {
   MainWindow(platform::MessageLoop& loop, const char* title) { hwnd_ = platform::RegisterWindow(loop, this, title); }
   ~MainWindow() override { platform::UnregisterWindow(hwnd_); }
   LRESULT OnMessage(HWND, UINT msg, WPARAM w, LPARAM l) override {
+    CSignalViolation* const sv = this->sv.load();  // the test ends the chain from its own thread
     if (msg != WM_TRACK_PROCESSING || !sv) return 0;
     if (w == kTrackingStart) ++starts;
     if (w == kTrackingStart) sv->TrackingStartIndex(static_cast<int>(l / 10000) - 1, static_cast<int>(l / 100 % 100),
@@ -45,7 +47,7 @@ class MainWindow : public platform::MessageHandler {
     return 0;
   }
   HWND hwnd() const { return hwnd_; }
-  CSignalViolation* sv = nullptr;
+  std::atomic<CSignalViolation*> sv{nullptr};
   std::atomic<int> results{0};
   std::atomic<int> starts{0};
 
@@ -95,7 +97,10 @@ class RedLightChainTest : public ::testing::Test {
     dtu_.reset();
     dlg_->StopCaptureThread();
     view_->OnClose();
+    // A message of the chain may be in the main window's hands: the signal-violation object
+    // it calls is destroyed only once the window has answered a message sent after it.
     main_->sv = nullptr;
+    SendMessage(main_->hwnd(), WM_USER, 0, 0);
     dlg_.reset();
     lattice_.reset();
     clsboard::SetCaptureBoard(nullptr);

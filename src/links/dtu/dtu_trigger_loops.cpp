@@ -291,6 +291,8 @@ void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, con
   std::lock_guard<std::recursive_mutex> camera_lock(CameraTriggerLock(cam));
   if (inout == 1) {
     if (form.loop) DropVehicleWithoutImage(form, cam, settings::LoadShared(nTriggerIndex[row][1]));
+    // The lane's pulses are numbered: a skipped index is a pulse whose entry frame was lost.
+    if (form.loop && !form.image && m_pPointGrey != nullptr) m_pPointGrey->NoteLoopTriggerIndex(cam, index);
     ImageTriggerIndex(cam) = settings::LoadShared(nTriggerIndex[row][1]);
     OutputDebugString(Fmt(text, "[%s] >> DTU->CAM [%d] nInOutStatus[%d] : nTriggerIndex [%d] => nCamNo[%d] "
                                 "TriggerIndexForImage[%d] \n",
@@ -311,6 +313,8 @@ void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, con
   }
   // 6. Trigger index 0.
   if (index < 1) {
+    // The camera was pulsed all the same: that frame is no vehicle's.
+    if (form.loop && !form.image && inout == 1 && m_pPointGrey != nullptr) m_pPointGrey->NoteLoopPulseWithoutEntry(cam);
     SendTriggerNak(form, opcode);
     Fmt(text, "[%s] >> ERROR DTU Trigger [%d] Index : %d \n", form.tag, row, index);
     OutputDebugString(text);

@@ -120,6 +120,28 @@ TEST(MainView, PlateBoxesScaleIntoThePicture) {
   EXPECT_EQ(PixelOf(&view, 500, 150), QColor(0, 0, 0));
 }
 
+// Once a picture is shown, its pane's plate boxes follow that picture's size (a 1024 x 960
+// cut, of which 956 rows are shown, stretched over 352 x 263), so a box lands on the plate
+// it marks.
+TEST(MainView, PlateBoxesFollowThePictureTheyMark) {
+  WindowStation ws("redlight");
+  CVehicleView view(ws.settings.get());
+  ASSERT_TRUE(view.Create());
+  view.ClearView();
+  const std::vector<BYTE> picture(1024 * 960, 128);
+  view.CaptureImageDisplayOne(0, picture.data(), 1024, 960);
+  view.DrawFirstPlateRectOneGreen(0, 291, 364, 582, 728);
+  // Outline from (351 + 100, 1 + 100) to (351 + 200, 1 + 200), its last line and row inside.
+  EXPECT_EQ(PixelOf(&view, 451, 150), QColor(0, 255, 0));
+  EXPECT_EQ(PixelOf(&view, 500, 101), QColor(0, 255, 0));
+  EXPECT_EQ(PixelOf(&view, 550, 150), QColor(0, 255, 0));
+  EXPECT_EQ(PixelOf(&view, 500, 200), QColor(0, 255, 0));
+  EXPECT_NE(PixelOf(&view, 500, 150), QColor(0, 255, 0));
+  // Camera two's pane keeps its own scale (no picture there yet: the fixed divisors).
+  view.DrawFirstPlateRectOneGreen(1, 398, 684, 796, 1368);
+  EXPECT_EQ(PixelOf(&view, 101, 150), QColor(0, 255, 0));
+}
+
 TEST(MainView, DecisionRecordsBecomeTheViewsLines) {
   PlateWorkRecord rec;
   std::memcpy(rec.szPlateText, "12AB3456\0\0\0\0\0\0\x01", 16);  // byte 14: the tall flag

@@ -338,7 +338,8 @@ bool StationProcess::WaitForLog(const std::string& text, int timeout_ms) const {
   return Bounded([&] { return SystemLog().find(text) != std::string::npos; }, timeout_ms);
 }
 
-void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_exit_delay_ms) {
+void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_exit_delay_ms,
+                                 const std::set<int>& lost_entries) {
   StopTraffic();
   stop_play_ = false;
   play_done_ = false;
@@ -347,7 +348,7 @@ void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_e
     PlayRadarTraffic(script);
     return;
   }
-  player_ = std::thread([this, script, max_exit_delay_ms] {
+  player_ = std::thread([this, script, max_exit_delay_ms, lost_entries] {
     // A vehicle frame on the main DTU's line (lost while the line is unplugged).
     auto SendMain = [this](const sim::Bytes& data) {
       std::lock_guard<std::mutex> lock(devices_->mutex);
@@ -362,7 +363,7 @@ void StationProcess::PlayTraffic(const sim::TrafficScript& script, int64_t max_e
       n = n % 199 + 1;
       index_of[v.number] = static_cast<uint8_t>(n);
       const int64_t pulse = sim::PulseClockMs();  // the camera is pulsed as the vehicle is seen
-      SendMain(sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
+      if (!lost_entries.count(v.number)) SendMain(sim::LoopFrameData(v, 1, static_cast<uint8_t>(n)));
       if (kCameraOfLane[v.lane]) sim::SendCameraPulse(options_.root, kCameraOfLane[v.lane], 0, v.number, pulse);
       sim::SendBoardVehicle(options_.root, v);  // the tracking camera of a red-light station
       const int64_t wall = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,7 +88,10 @@ class StationProcess {
   // station makes the DTU report the vehicle and fire the camera (the trigger's time is
   // the vehicle's exit time).
   // max_exit_delay_ms caps the time from a vehicle's entry to its exit (a dense load).
-  void PlayTraffic(const sim::TrafficScript& script, int64_t max_exit_delay_ms = 0);
+  // lost_entries: vehicles whose entry frame the main DTU's line loses (the camera is
+  // pulsed all the same; the loop stations only).
+  void PlayTraffic(const sim::TrafficScript& script, int64_t max_exit_delay_ms = 0,
+                   const std::set<int>& lost_entries = {});
   bool WaitPlayed(int timeout_ms);
   void StopTraffic();
   // Steady-clock time of each vehicle's exit frame, by vehicle number.

@@ -273,6 +273,65 @@ TEST(TriggerLoops, LoopFormGivesAFrameThatCameBeforeItsEntryFrameToThatVehicle) 
   platform::SetCurrentClock(nullptr);
 }
 
+// An entry frame lost on the line (its trigger index skipped) or refused for its index 0
+// still pulsed the camera: that frame goes to no vehicle, and the next vehicles get their
+// own frames (frames handed as the grab loop hands a camera's vehicle frames).
+TEST(TriggerLoops, LoopFormDropsTheFramesOfPulsesWithoutACountedEntryAndPairsTheNextVehicles) {
+  platform::FakeClock clock(platform::MakeSystemTime(2025, 4, 12, 10, 0, 0));
+  TriggerStation t;
+  t.Build();  // the driver sleeps while it is built: on the real clock
+  platform::SetCurrentClock(&clock);
+  CDtuControl& d = *t.control;
+  clock.Advance(5000);
+  Prime(t, 1, 20);
+  uint64_t counter = 0;
+  auto vehicle = [&](BYTE index, BYTE inout) {
+    return Vehicle(1, inout, index, 1, {60, 60, 0, 59, 50, 1, 44, 1, 84, 0, 0, 0, 7, 0, 0, 0});
+  };
+  // A vehicle pulses the camera; its entry frame is read 10 ms later (unless lost), its
+  // frame comes 20 ms later, its exit 300 ms later. Vehicles are 1 s apart.
+  auto pass = [&](BYTE index, BYTE picture, bool entry_lost = false) {
+    clock.Advance(1000);
+    const uint64_t pulse = clock.NowMs();
+    clock.Advance(10);
+    if (!entry_lost) d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(index, 1).data());
+    clock.Advance(10);
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    const bool taken = t.driver->LoopFrameArrived(0, t.Picture(picture).data(), pulse, ++counter);
+    clock.Advance(300);
+    if (!entry_lost) d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(index, 2).data());
+    return taken;
+  };
+  EXPECT_TRUE(pass(21, 121));
+  EXPECT_FALSE(pass(22, 122, true));  // held for an entry that never comes
+  EXPECT_TRUE(pass(23, 123));
+  // Trigger index 0: refused with a NAK, but its frame is no vehicle's either.
+  clock.Advance(1000);
+  const uint64_t pulse = clock.NowMs();
+  clock.Advance(10);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, vehicle(0, 1).data());
+  clock.Advance(10);
+  {
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    EXPECT_FALSE(t.driver->LoopFrameArrived(0, t.Picture(124).data(), pulse, ++counter));
+  }
+  EXPECT_TRUE(pass(24, 125));
+  EXPECT_TRUE(pass(25, 126));
+  ASSERT_EQ(t.StartQ(0), 4) << t.station.SystemLog();
+  EXPECT_EQ(t.QueueSlot(0, 1).pImageOne[0], 121);
+  EXPECT_EQ(t.QueueSlot(0, 3).pImageOne[0], 123);
+  EXPECT_EQ(t.QueueSlot(0, 4).pImageOne[0], 125);
+  EXPECT_EQ(t.QueueSlot(0, 5).pImageOne[0], 126);
+  const std::string log = t.station.SystemLog();
+  EXPECT_NE(log.find("1 camera pulses without an entry frame before trigger [23]: 1 of their frames dropped"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("1 camera pulses without an entry frame before trigger [24]: 1 of their frames dropped"),
+            std::string::npos)
+      << log;
+  platform::SetCurrentClock(nullptr);
+}
+
 // A two-image vehicle of the loop form: the exit frame and the image check make the
 // second cut possible; whichever side completes the vehicle queues it with both cuts.
 TEST(TriggerLoops, LoopFormQueuesATwoImageVehicleWithBothCuts) {
