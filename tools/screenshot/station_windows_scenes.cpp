@@ -42,12 +42,9 @@ void ShowCamera(CVehicleView& view, int camera, uint64_t seed) {
   } else {
     view.CaptureImageDisplayTwo(1, frame.pixels.data(), options.width, options.height);
   }
-  // The plate box, in the coordinates the view scales by 3.98 and 6.84 (a station of two
-  // threads) into the 352 x 263 picture of this 1024 x 956 frame.
+  // The plate box in the frame's pixels: the view scales it to the picture it shows.
   const plate::PixelRect& box = frame.truth.plate_box;
-  auto sx = [](int x) { return static_cast<int>(x * 352.0 / 1024.0 * 3.98); };
-  auto sy = [](int y) { return static_cast<int>(y * 263.0 / 956.0 * 6.84); };
-  view.DrawFirstPlateRectOneGreen(camera, sx(box.x0 - 4), sy(box.y0 - 4), sx(box.x1 + 4), sy(box.y1 + 4));
+  view.DrawFirstPlateRectOneGreen(camera, box.x0 - 4, box.y0 - 4, box.x1 + 4, box.y1 + 4);
   ViewPlateResult plate;
   std::snprintf(plate.text, sizeof(plate.text), "%s", frame.truth.text_cp949.c_str());
   plate.kind = frame.truth.kind;
