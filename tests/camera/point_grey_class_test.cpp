@@ -655,6 +655,40 @@ TEST(CameraDriver, ALateLoopFrameIsNotTakenForTheNextVehicle) {
   EXPECT_EQ(Occurrences(st.SystemLog(), drop_line), 0u);
 }
 
+// The loop-form camera index 0 of a two-camera station, scripted from the test: frames are
+// handed as the grab loop hands them, each frame's pixels carrying its vehicle's number.
+struct LoopPairingScript {
+  platform::TraceCapture trace;
+  CameraStation st{"redlight", {"192.168.100.101", "192.168.100.102"}};
+  CPointGreyClass& d = Driver(st);
+  uint64_t counter = 0;
+
+  static CPointGreyClass& Driver(CameraStation& station) {
+    UseFrameSize(station, 32, 16);
+    station.set.ENF_THREAD_CNT = 2;
+    station.set.ENF_CAMERA_CNT = 2;
+    station.set.DETECTOR_KIND = 1;
+    station.set.bDtuImageRecv[0] = station.set.bRadarImageRecv[0] = 3;
+    return station.MakeDriver();
+  }
+  // A frame of vehicle `vehicle` exposed at `exposed`; `lost` frames before it were lost in
+  // the camera.
+  bool Frame(BYTE vehicle, uint64_t exposed, uint64_t lost = 0) {
+    counter += 1 + lost;
+    std::vector<BYTE> pixels(static_cast<size_t>(d.nFrameSize), vehicle);
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    return d.LoopFrameArrived(0, pixels.data(), exposed, counter);
+  }
+  // The vehicles that got a frame, in order, by the number their frame carries.
+  std::vector<int> Taken() const {
+    std::vector<int> v;
+    for (const auto& f : st.capture->Frames()) v.push_back(f.pixels.front());
+    return v;
+  }
+  // The capture process finished the vehicle.
+  void Done() { st.set.bDtuImageRecv[0] = st.set.bRadarImageRecv[0] = 3; }
+};
+
 // Under load the trigger loops read entry frames late, after the camera's frames of later
 // vehicles: exposure times alone then fit a later vehicle's frame to a waiting or entering
 // vehicle (the load bench filed pictures of the vehicle behind). Frames and entries of a
@@ -663,25 +697,11 @@ TEST(CameraDriver, ALateLoopFrameIsNotTakenForTheNextVehicle) {
 // handed as the grab loop hands them, entries as the trigger loop notes them; each
 // frame's pixels carry its vehicle's number.
 TEST(CameraDriver, LoopFramesGoToTheirOwnVehicleOrToNoneWhenEntriesAreReadLate) {
-  platform::TraceCapture trace;
-  CameraStation st("redlight", {"192.168.100.101", "192.168.100.102"});
-  UseFrameSize(st, 32, 16);
-  st.set.ENF_THREAD_CNT = 2;
-  st.set.ENF_CAMERA_CNT = 2;
-  st.set.DETECTOR_KIND = 1;
-  CPointGreyClass& d = st.MakeDriver();
+  LoopPairingScript script;
+  CameraStation& st = script.st;
+  CPointGreyClass& d = script.d;
   CLocalInfoSet& s = st.set;
-  s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3;
   const uint64_t t0 = 100000;
-  uint64_t counter = 0;
-  // A frame of vehicle `vehicle` exposed at `exposed`; `lost` frames before it were lost in
-  // the camera.
-  auto frame = [&](BYTE vehicle, uint64_t exposed, uint64_t lost = 0) {
-    counter += 1 + lost;
-    std::vector<BYTE> pixels(static_cast<size_t>(d.nFrameSize), vehicle);
-    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
-    return d.LoopFrameArrived(0, pixels.data(), exposed, counter);
-  };
   // The entry frame of trigger `index` read at `at` (as the loop form's entry does).
   auto entry = [&](int index, uint64_t at) {
     std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
@@ -690,85 +710,78 @@ TEST(CameraDriver, LoopFramesGoToTheirOwnVehicleOrToNoneWhenEntriesAreReadLate) 
     s.bRadarImageRecv[0] = 1;
     d.TakeEarlyLoopFrame(0);
   };
-  // The vehicles that got a frame, in order, by the number their frame carries.
-  auto taken = [&] {
-    std::vector<int> v;
-    for (const auto& f : st.capture->Frames()) v.push_back(f.pixels.front());
-    return v;
-  };
-  auto done = [&] { s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3; };  // the capture process finished it
 
   // Vehicle 13 in time: entry, then its frame.
   entry(13, t0);
-  EXPECT_TRUE(frame(13, t0));
-  done();
+  EXPECT_TRUE(script.Frame(13, t0));
+  script.Done();
   // Vehicles 14 and 15 pulse the camera (t0+200, t0+400) before the trigger loop reads
   // vehicle 14's entry (t0+450): 14's frame is held, 15's is not kept. Vehicle 14 takes its
   // own; vehicle 15 gets none (not vehicle 16's, which fits its times).
-  EXPECT_FALSE(frame(14, t0 + 200));
-  EXPECT_FALSE(frame(15, t0 + 400));
+  EXPECT_FALSE(script.Frame(14, t0 + 200));
+  EXPECT_FALSE(script.Frame(15, t0 + 400));
   entry(14, t0 + 450);
-  done();
+  script.Done();
   entry(15, t0 + 460);
   EXPECT_EQ(s.bRadarImageRecv[0], 3);  // vehicle 15 waits for no frame
-  EXPECT_FALSE(frame(16, t0 + 600));
+  EXPECT_FALSE(script.Frame(16, t0 + 600));
   entry(16, t0 + 610);
-  done();
-  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16}));
+  script.Done();
+  EXPECT_EQ(script.Taken(), (std::vector<int>{13, 14, 16}));
 
   // Vehicle 17's entry is read late (t0+1010), after vehicle 18's pulse (t0+1000); 17's own
   // frame was lost in the camera. 18's frame fits 17's times, but it is the second frame
   // after 16's: 17 gets none. 18 was exposed before 17's entry came in, so it is not
   // surely 18's either: dropped.
   entry(17, t0 + 1010);
-  EXPECT_FALSE(frame(18, t0 + 1000, 1));
+  EXPECT_FALSE(script.Frame(18, t0 + 1000, 1));
   EXPECT_EQ(s.bRadarImageRecv[0], 3);
   entry(18, t0 + 1020);
   EXPECT_EQ(s.bRadarImageRecv[0], 3);
-  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16}));
+  EXPECT_EQ(script.Taken(), (std::vector<int>{13, 14, 16}));
 
   // Vehicle 19 still waits when vehicle 20's entry comes: 19's late frame is not 20's.
   entry(19, t0 + 1200);
   entry(20, t0 + 1400);
-  EXPECT_FALSE(frame(19, t0 + 1200));
-  EXPECT_TRUE(frame(20, t0 + 1400));
-  done();
-  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20}));
+  EXPECT_FALSE(script.Frame(19, t0 + 1200));
+  EXPECT_TRUE(script.Frame(20, t0 + 1400));
+  script.Done();
+  EXPECT_EQ(script.Taken(), (std::vector<int>{13, 14, 16, 20}));
 
   // A held frame exposed before the previous entry came in (the entries read late): not
   // paired, and the vehicle does not wait for a later vehicle's frame.
-  EXPECT_FALSE(frame(21, t0 + 1600));
+  EXPECT_FALSE(script.Frame(21, t0 + 1600));
   entry(21, t0 + 1800);
-  done();
-  EXPECT_FALSE(frame(22, t0 + 1790));
+  script.Done();
+  EXPECT_FALSE(script.Frame(22, t0 + 1790));
   entry(22, t0 + 1830);
   EXPECT_EQ(s.bRadarImageRecv[0], 3);
-  EXPECT_FALSE(frame(23, t0 + 1900));
+  EXPECT_FALSE(script.Frame(23, t0 + 1900));
   entry(23, t0 + 1910);
-  done();
-  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20, 21, 23}));
+  script.Done();
+  EXPECT_EQ(script.Taken(), (std::vector<int>{13, 14, 16, 20, 21, 23}));
 
   // Vehicle 24's frame never comes (no counter tells it lost): vehicle 25's frame, exposed
   // after 24's entry came in, cannot be 24's and pairs with 25.
   entry(24, t0 + 2200);
   entry(25, t0 + 2400);
-  EXPECT_TRUE(frame(25, t0 + 2400));
-  done();
-  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20, 21, 23, 25}));
+  EXPECT_TRUE(script.Frame(25, t0 + 2400));
+  script.Done();
+  EXPECT_EQ(script.Taken(), (std::vector<int>{13, 14, 16, 20, 21, 23, 25}));
 
   // A pulse without an entry frame (exposed just after vehicle 25's) puts the order one
   // frame ahead: each entry then finds the frame before its own, too early for it, and is
   // refused, never paired with it; after two quiet seconds the order starts afresh.
-  EXPECT_FALSE(frame(99, t0 + 2420));
+  EXPECT_FALSE(script.Frame(99, t0 + 2420));
   entry(27, t0 + 2800);
-  EXPECT_FALSE(frame(27, t0 + 2790));
+  EXPECT_FALSE(script.Frame(27, t0 + 2790));
   entry(28, t0 + 3000);
-  EXPECT_FALSE(frame(28, t0 + 2990));
+  EXPECT_FALSE(script.Frame(28, t0 + 2990));
   EXPECT_EQ(s.bRadarImageRecv[0], 3);
   entry(29, t0 + 5500);
   EXPECT_EQ(s.bRadarImageRecv[0], 1);
-  EXPECT_TRUE(frame(29, t0 + 5490));
-  EXPECT_EQ(taken(), (std::vector<int>{13, 14, 16, 20, 21, 23, 25, 29}));
+  EXPECT_TRUE(script.Frame(29, t0 + 5490));
+  EXPECT_EQ(script.Taken(), (std::vector<int>{13, 14, 16, 20, 21, 23, 25, 29}));
 
   const std::string log = st.SystemLog();
   EXPECT_EQ(Occurrences(log, "camera frame dropped"), 6u) << log;
@@ -782,23 +795,11 @@ TEST(CameraDriver, LoopFramesGoToTheirOwnVehicleOrToNoneWhenEntriesAreReadLate) 
 // frames of those pulses are dropped at the next entry (held ones) or as they come, and the
 // next vehicles get their own frames at once (no refusals until a quiet time).
 TEST(CameraDriver, LoopPulsesWithoutACountedEntryLeaveTheFollowingVehiclesTheirOwnFrames) {
-  platform::TraceCapture trace;
-  CameraStation st("redlight", {"192.168.100.101", "192.168.100.102"});
-  UseFrameSize(st, 32, 16);
-  st.set.ENF_THREAD_CNT = 2;
-  st.set.ENF_CAMERA_CNT = 2;
-  st.set.DETECTOR_KIND = 1;
-  CPointGreyClass& d = st.MakeDriver();
+  LoopPairingScript script;
+  CameraStation& st = script.st;
+  CPointGreyClass& d = script.d;
   CLocalInfoSet& s = st.set;
-  s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3;
   const uint64_t t0 = 100000;
-  uint64_t counter = 0;
-  auto frame = [&](BYTE vehicle, uint64_t exposed, uint64_t lost = 0) {
-    counter += 1 + lost;
-    std::vector<BYTE> pixels(static_cast<size_t>(d.nFrameSize), vehicle);
-    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
-    return d.LoopFrameArrived(0, pixels.data(), exposed, counter);
-  };
   // An entry frame of trigger `index` read at `at`, as the loop form notes it; index 0 is
   // refused after its pulse is noted.
   auto entry = [&](int index, uint64_t at) {
@@ -813,43 +814,37 @@ TEST(CameraDriver, LoopPulsesWithoutACountedEntryLeaveTheFollowingVehiclesTheirO
     s.bRadarImageRecv[0] = 1;
     d.TakeEarlyLoopFrame(0);
   };
-  auto taken = [&] {
-    std::vector<int> v;
-    for (const auto& f : st.capture->Frames()) v.push_back(f.pixels.front());
-    return v;
-  };
-  auto done = [&] { s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3; };
   // Vehicle n is pulsed at t0 + 300 n; its entry frame is read 10 ms later.
   auto at = [&](int n) { return t0 + 300 * static_cast<uint64_t>(n); };
   auto pass = [&](int n) {
     entry(n, at(n) + 10);
-    EXPECT_TRUE(frame(static_cast<BYTE>(n), at(n))) << "vehicle " << n;
-    done();
+    EXPECT_TRUE(script.Frame(static_cast<BYTE>(n), at(n))) << "vehicle " << n;
+    script.Done();
   };
 
   pass(1);
   pass(2);
   // Vehicle 3's entry frame is lost; its frame comes and is held. Vehicle 4's entry (index
   // 4) drops it, and vehicle 4 takes its own frame.
-  EXPECT_FALSE(frame(3, at(3)));
+  EXPECT_FALSE(script.Frame(3, at(3)));
   pass(4);
   pass(5);
   // Vehicle 6's entry frame is lost and its frame comes only after vehicle 7's entry.
   entry(7, at(7) + 10);
-  EXPECT_FALSE(frame(6, at(6)));
-  EXPECT_TRUE(frame(7, at(7)));
-  done();
+  EXPECT_FALSE(script.Frame(6, at(6)));
+  EXPECT_TRUE(script.Frame(7, at(7)));
+  script.Done();
   pass(8);
   // Vehicle 9's entry comes with index 0 (refused): its frame is not vehicle 10's.
   entry(0, at(9) + 10);
-  EXPECT_FALSE(frame(9, at(9)));
+  EXPECT_FALSE(script.Frame(9, at(9)));
   pass(10);
   // Vehicle 11's entry frame and its frame are both lost (the camera's counter tells).
   entry(12, at(12) + 10);
-  EXPECT_TRUE(frame(12, at(12), 1));
-  done();
+  EXPECT_TRUE(script.Frame(12, at(12), 1));
+  script.Done();
   pass(13);
-  EXPECT_EQ(taken(), (std::vector<int>{1, 2, 4, 5, 7, 8, 10, 12, 13}));
+  EXPECT_EQ(script.Taken(), (std::vector<int>{1, 2, 4, 5, 7, 8, 10, 12, 13}));
 
   const std::string log = st.SystemLog();
   EXPECT_EQ(Occurrences(log, "camera pulses without an entry frame before trigger"), 4u) << log;
