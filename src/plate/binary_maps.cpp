@@ -132,7 +132,7 @@ void EdgeBitsRowSse2(const float* d, const float* ref, int words, uint64_t* cons
         const __m128 m = _mm_set1_ps(kEdgeTests.m[k]);
         const __m128 c = _mm_set1_ps(kEdgeTests.c[k]);
         __m128i t[4];
-        #pragma GCC unroll 10
+#pragma GCC unroll 10
         for (int j = 0; j < 4; ++j) {
           const __m128 x = _mm_sub_ps(dv[j], _mm_mul_ps(rv[j], m));
           t[j] = _mm_castps_si128(k < 5 ? _mm_cmpgt_ps(x, c) : _mm_cmple_ps(x, c));

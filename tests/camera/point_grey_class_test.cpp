@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "sdk/sim_camera.h"
 #include "services/trigger_records.h"
+#include "support/held_clock.h"
 
 using cameratest::CameraStation;
 using cameratest::FakeWatchdog;
@@ -246,14 +247,6 @@ size_t TraceCount(const platform::TraceCapture& trace, const std::string& part) 
   for (const std::string& line : trace.Lines()) n += line.find(part) != std::string::npos ? 1 : 0;
   return n;
 }
-
-// The station clock held by the test from the moment it is installed until the end.
-struct HeldClock {
-  HeldClock() : clock(platform::MakeSystemTime(2025, 4, 12, 10, 0, 0)) {}
-  ~HeldClock() { platform::SetCurrentClock(nullptr); }
-  void Install() { platform::SetCurrentClock(&clock); }
-  platform::FakeClock clock;
-};
 
 // A camera that drops off in normal operation: the loop asks it again once a second, and
 // the log line and the restart request come once a minute.

@@ -9,6 +9,7 @@
 #include "dtu_fixture.h"
 #include "platform/trace.h"
 #include "sim_frame.h"
+#include "support/held_clock.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ using dtutest::DtuStation;
 using dtutest::FakeWindow;
 
 Bytes Encode(BYTE opcode, const Bytes& data) { return sim::EncodeFrame(opcode, data); }
-
-// The station clock held at a time of day, for the handlers that look at the hour.
-struct HeldClock {
-  explicit HeldClock(int hour, int minute = 0) : clock(platform::MakeSystemTime(2025, 4, 12, hour, minute, 0)) {
-    platform::SetCurrentClock(&clock);
-  }
-  ~HeldClock() { platform::SetCurrentClock(nullptr); }
-  platform::FakeClock clock;
-};
 
 class DtuControlTest : public ::testing::Test {
  protected:
@@ -85,6 +77,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 // minute that counts the refusals.
 TEST_F(DtuControlTest, AFullQueueLogsOnceAMinuteWithItsCount) {
   HeldClock held(10);
+  held.Install();
   for (int i = 0; i < 10; ++i) Control().ControlOneTriggerData(0, 1);
   for (int i = 0; i < 500; ++i) Control().ControlOneTriggerData(0, 2);
   EXPECT_EQ(Occurrences(station_.SystemLog(), "Tx queue full"), 1u);
@@ -444,6 +437,7 @@ TEST_F(DtuControlTest, DayCheckSwitchesToDayTriggeringOnlyInDayHours) {
 
 TEST_F(DtuControlTest, SecondDtuSwitchesToDayTriggeringOnce) {
   HeldClock morning(9);
+  morning.Install();
   CDtuControl& c = Control();
   station_.set->m_nTriggerType = 0;
   c.DtuRecord(1).byTriggerOccur = 0;
@@ -472,6 +466,7 @@ TEST_F(DtuControlTest, SecondDtuSwitchesToDayTriggeringOnce) {
 
 TEST_F(DtuControlTest, PassCarReportIsShownListedAndAnsweredWhileDetectionRuns) {
   HeldClock night(21);  // no day switch in between
+  night.Install();
   CLocalInfoSet& s = *station_.set;
   Bytes report(16, 0);
   report[0] = 3;
@@ -525,6 +520,7 @@ TEST_F(DtuControlTest, PassCarReportIsShownListedAndAnsweredWhileDetectionRuns) 
 
 TEST_F(DtuControlTest, AnswersAreForwardedToPellundAndTheDtuWindows) {
   HeldClock evening(21, 30);
+  evening.Install();
   FakeWindow pellund(windows_.loop(), kPellundTitle);
   FakeWindow control_window(windows_.loop(), kDtuControlTitle);
   FakeWindow lane_window(windows_.loop(), kDtuLaneSetTitle);
@@ -581,6 +577,7 @@ TEST_F(DtuControlTest, AnswersAreForwardedToPellundAndTheDtuWindows) {
 
 TEST_F(DtuControlTest, SpeedAnalysisLinesAreWrittenOnlyWhenEnabled) {
   HeldClock noon(12);  // the day folder and file follow the station's date
+  noon.Install();
   CDtuControl& c = Control();
   const char* day = "d:/System_Log/2025/Dtu/0412";
   const char* file = "d:/System_Log/2025/Dtu/0412/20250412_Aanlysis_spd_dtu2.csv";
@@ -596,6 +593,7 @@ TEST_F(DtuControlTest, SpeedAnalysisLinesAreWrittenOnlyWhenEnabled) {
 // that reaches a trigger loop is inside the loops' tables.
 TEST_F(DtuControlTest, FuzzedFramesStayInsideTheTables) {
   HeldClock night(21);  // the same run whatever the hour
+  night.Install();
   station_.set->m_pLocalMemorySet->CAMERA_SN = 2;
   CDtuControl& c = Control();
   uint32_t seed = 20250412;

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "sim_frame.h"
+#include "support/held_clock.h"
 #include "trigger_fixture.h"
 
 namespace {
@@ -183,10 +184,11 @@ TEST(TriggerLoops, LoopFormDropsAVehicleWhoseImageDidNotComeBeforeTheNextEntryWi
 // The loop form notes when each entry frame came in, for the grab loop's check of a
 // frame's exposure time; an exit frame and the other forms do not.
 TEST(TriggerLoops, LoopFormEntriesNoteWhenTheyCameInForTheGrabLoop) {
-  platform::FakeClock clock(platform::MakeSystemTime(2025, 4, 12, 10, 0, 0));
   TriggerStation t;
   t.Build();  // the driver sleeps while it is built: on the real clock
-  platform::SetCurrentClock(&clock);
+  HeldClock held;  // taken away before the station goes
+  held.Install();
+  platform::FakeClock& clock = held.clock;
   CDtuControl& d = *t.control;
   clock.Advance(5000);
   d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 13, 1).data());
@@ -202,7 +204,6 @@ TEST(TriggerLoops, LoopFormEntriesNoteWhenTheyCameInForTheGrabLoop) {
   EXPECT_EQ(t.driver->nImageTriggerIndex[0], 14);
   d.ReceivedViolationVehicleData(0x23, 16, Vehicle(1, 1, 41, 3).data());  // a radar station's frame
   EXPECT_EQ(t.driver->nLoopTriggerMs[1], 0u);
-  platform::SetCurrentClock(nullptr);
 }
 
 // Under load a camera's frame can come before the trigger loop has read the entry frame
@@ -210,10 +211,11 @@ TEST(TriggerLoops, LoopFormEntriesNoteWhenTheyCameInForTheGrabLoop) {
 // entry hands it to that vehicle, which is then completed at its exit. A held frame
 // exposed before the previous vehicle's entry came in is not the new vehicle's.
 TEST(TriggerLoops, LoopFormGivesAFrameThatCameBeforeItsEntryFrameToThatVehicle) {
-  platform::FakeClock clock(platform::MakeSystemTime(2025, 4, 12, 10, 0, 0));
   TriggerStation t;
   t.Build();  // the driver sleeps while it is built: on the real clock
-  platform::SetCurrentClock(&clock);
+  HeldClock held;  // taken away before the station goes
+  held.Install();
+  platform::FakeClock& clock = held.clock;
   CDtuControl& d = *t.control;
   Prime(t, 1, 12);
   auto vehicle = [&](BYTE index, BYTE speed, BYTE inout) {
@@ -270,17 +272,17 @@ TEST(TriggerLoops, LoopFormGivesAFrameThatCameBeforeItsEntryFrameToThatVehicle) 
             std::string::npos);
   // A held frame is offered once.
   EXPECT_FALSE(t.driver->TakeEarlyLoopFrame(0));
-  platform::SetCurrentClock(nullptr);
 }
 
 // An entry frame lost on the line (its trigger index skipped) or refused for its index 0
 // still pulsed the camera: that frame goes to no vehicle, and the next vehicles get their
 // own frames (frames handed as the grab loop hands a camera's vehicle frames).
 TEST(TriggerLoops, LoopFormDropsTheFramesOfPulsesWithoutACountedEntryAndPairsTheNextVehicles) {
-  platform::FakeClock clock(platform::MakeSystemTime(2025, 4, 12, 10, 0, 0));
   TriggerStation t;
   t.Build();  // the driver sleeps while it is built: on the real clock
-  platform::SetCurrentClock(&clock);
+  HeldClock held;  // taken away before the station goes
+  held.Install();
+  platform::FakeClock& clock = held.clock;
   CDtuControl& d = *t.control;
   clock.Advance(5000);
   Prime(t, 1, 20);
@@ -329,7 +331,6 @@ TEST(TriggerLoops, LoopFormDropsTheFramesOfPulsesWithoutACountedEntryAndPairsThe
   EXPECT_NE(log.find("1 camera pulses without an entry frame before trigger [24]: 1 of their frames dropped"),
             std::string::npos)
       << log;
-  platform::SetCurrentClock(nullptr);
 }
 
 // A two-image vehicle of the loop form: the exit frame and the image check make the
@@ -578,11 +579,12 @@ TEST(TriggerLoops, FramesOutsideTheTablesAreRefusedByTheLoopsThemselves) {
 }
 
 TEST(TriggerLoops, ABusyTriggerWhoseImageNeverComesIsReleasedAfterTheBound) {
-  platform::FakeClock clock(platform::MakeSystemTime(2025, 4, 12, 10, 0, 0));
   {
     TriggerStation t;
     t.Build();  // the driver sleeps while it is built: on the real clock
-    platform::SetCurrentClock(&clock);
+    HeldClock held;  // taken away before the station goes
+    held.Install();
+    platform::FakeClock& clock = held.clock;
     CDtuControl& d = *t.control;
     d.ReceivedViolationVehicleData_Loop(0x31, 20, Vehicle(1, 1, 41, 3).data());  // camera 1, speed lane
     ASSERT_EQ(t.Set().bDtuTriggerPending[1], 1);
@@ -595,7 +597,6 @@ TEST(TriggerLoops, ABusyTriggerWhoseImageNeverComesIsReleasedAfterTheBound) {
     EXPECT_EQ(t.Set().bRadarImageRecv[1], 3);
     EXPECT_NE(t.station.SystemLog().find("camNo[1] trigger busy for 10000 ms without its image: released"),
               std::string::npos);
-    platform::SetCurrentClock(nullptr);
   }
 }
 
