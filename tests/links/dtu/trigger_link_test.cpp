@@ -69,10 +69,26 @@ class TriggerLinkTest : public ::testing::Test {
     VehicleQueueIndexes(Queue(), &start, nullptr);
     return start;
   }
-  // One camera frame; `taken` tells when the capture process has handled it.
-  void Shoot(const std::function<bool()>& taken) {
+  // When the trigger loop noted camera 0's current entry and its last exit or image check
+  // (station clock ms, 0: none yet), read under the camera's trigger lock.
+  uint64_t EntryMs() {
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    return driver_->nLoopTriggerMs[0];
+  }
+  uint64_t LastEventMs() {
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    return driver_->nLoopLastEventMs[0];
+  }
+  // One camera frame pulsed on the trigger line at pulse_ms, as the DTU pulses the camera
+  // when it sends the frame: the grab loop judges a frame by that time, so a test that
+  // shoots late on a loaded machine must not pass for a later pulse's frame. `taken` tells
+  // when the capture process has handled it.
+  void Shoot(uint64_t pulse_ms, const std::function<bool()>& taken) {
+    ASSERT_NE(pulse_ms, 0u);
     const uint64_t before = camera_->stats().frames_delivered;
-    driver_->CameraSWTrigger(0);
+    camsdk::TriggerMode mode;
+    ASSERT_TRUE(camera_->GetTriggerMode(&mode) == camsdk::ErrorType::kOk);
+    ASSERT_TRUE(camera_->RaiseHardwareTrigger(mode.source, 0, pulse_ms));
     ASSERT_TRUE(tvtest::WaitFor([&] { return camera_->stats().frames_delivered == before + 1; }, kWait));
     ASSERT_TRUE(tvtest::WaitFor(taken, kWait));
   }
@@ -103,9 +119,10 @@ TEST_F(TriggerLinkTest, AOneImageVehicleOfTheLoopFormIsQueuedInTheSlotOfItsIndex
   Prime();
   const Bytes entry_frame = {0x10, 0x02, 0x31, 0x14, 0x01, 0x01, 0x0D, 0x01, 0x3C, 0x3C, 0x00, 0x3B, 0x32, 0x01,
                              0x2C, 0x01, 0x54, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10, 0x03, 0x21, 0x2E};
+  const uint64_t primed = EntryMs();
   ASSERT_TRUE(dtu_.SendRaw(entry_frame));
-  ASSERT_TRUE(tvtest::WaitFor([&] { return Record(3).b2ndRecvFlag == 1; }, kWait));
-  Shoot([&] { return Frame(3).bImageRecvFlag == 1; });
+  ASSERT_TRUE(tvtest::WaitFor([&] { return Record(3).b2ndRecvFlag == 1 && EntryMs() != primed; }, kWait));
+  Shoot(EntryMs(), [&] { return Frame(3).bImageRecvFlag == 1; });
   const Bytes entry(entry_frame.begin() + 4, entry_frame.begin() + 24);
   Bytes exit = entry;
   exit[1] = 2;
@@ -135,15 +152,16 @@ TEST_F(TriggerLinkTest, ATwoImageVehicleWithItsImageCheckIsQueuedWithBothCuts) {
   v.index = 14;
   v.lane = 1;
   v.speed = 95;
+  const uint64_t primed = EntryMs();
   dtu_.SendVehicle(0x31, v);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return Record(4).b2ndRecvFlag == 1; }, kWait));
-  Shoot([&] { return Frame(4).bImageRecvFlag == 1; });
+  ASSERT_TRUE(tvtest::WaitFor([&] { return Record(4).b2ndRecvFlag == 1 && EntryMs() != primed; }, kWait));
+  Shoot(EntryMs(), [&] { return Frame(4).bImageRecvFlag == 1; });
   v.inout = 2;
   dtu_.SendVehicle(0x31, v);
   ASSERT_TRUE(tvtest::WaitFor([&] { return Record(4).b3rdRecvFlag == 1; }, kWait));
   dtu_.SendVehicle(0x36, v);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return Record(4).b4thRecvFlag == 1; }, kWait));
-  Shoot([&] { return StartQ() == 1; });
+  ASSERT_TRUE(tvtest::WaitFor([&] { return Record(4).b4thRecvFlag == 1 && LastEventMs() != 0; }, kWait));
+  Shoot(LastEventMs(), [&] { return StartQ() == 1; });
 
   const VehicleImageSlot& q = *VehicleQueueSlot(Queue(), 4);
   EXPECT_EQ(q.byImageKind, 'V');
