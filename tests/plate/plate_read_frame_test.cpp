@@ -130,6 +130,14 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // Recogniser B's region-name table read 울산 as 부산 (a region table trained on drawn
       // glyphs alone; it now also learns from the readers' own crops).
       {5030014, 3, false, true, "region 울산 read as 부산 by the region-name table"},
+      // A kind-9 letter area ended 4 pixels below the digits' baseline: ㅗ's bar lay in its
+      // last rows, the stroke lists dropped it and every level read the rest of 고 as 거.
+      {6090007, 9, true, true, "go read as geo: the letter area cut the bar of o"},
+      // The levels read 거 unsurely (refused) and one level read 머 surely enough: the
+      // single level's letter was taken against the others (the second frame turned wrong
+      // once its letter area kept the whole letter).
+      {4190000, 19, true, false, "one level's meo taken after the others' geo was refused"},
+      {3090002, 9, false, false, "one level's meo taken after the others' geo was refused"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
