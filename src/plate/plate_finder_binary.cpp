@@ -453,7 +453,7 @@ TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, co
   const int from = 50;
   const int to = width - 50;  // columns 50 .. width - 51
   const int limit = 60 * scale();
-  const size_t row_room = static_cast<size_t>(std::max(width, 0)) / 2 + 2;
+  const size_t row_room = BitRowRunsRoom(width);
   const int words = (std::max(width, 0) + 63) / 64;
   int32_t total = 0;
   // The runs of row y from the bits given, at the end of the list; long horizontal
@@ -463,9 +463,7 @@ TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, co
       m_runs.resize(std::max(static_cast<size_t>(total) + row_room, 2 * m_runs.size()));
     PixelRun* runs = m_runs.data() + total;
     row_start[y] = total;
-    const int n = BitRowRuns(bits, width, runs);
-    for (int i = 0; i < n; ++i) runs[i].x0 = runs[i].x1 - runs[i].x0 >= limit ? runs[i].x1 : runs[i].x0;
-    total += n;
+    total += BitRowRuns(bits, width, runs, limit);
   };
   if (!band) {
     for (int y = 0; y < height; ++y) cut(y, level.row(y));
