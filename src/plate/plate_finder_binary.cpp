@@ -187,6 +187,15 @@ TARVELO_VECTOR_CLONES int CountRowBits(const uint64_t* row, int words) {
   return count;
 }
 
+// The distance of each pixel from its mean, at least floor, in bytes (it vectorises).
+TARVELO_VECTOR_CLONES void DeviationRow(const uint8_t* __restrict pixel, const uint8_t* __restrict mean,
+                                        uint8_t* __restrict out, int n, uint8_t floor) {
+  for (int x = 0; x < n; ++x) {
+    const uint8_t d = static_cast<uint8_t>(std::max(pixel[x], mean[x]) - std::min(pixel[x], mean[x]));
+    out[x] = std::max(d, floor);
+  }
+}
+
 }  // namespace
 
 void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
@@ -217,15 +226,7 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
     m_windowH = 9;
     BoxFilterMean(pw, ph, work, mean, m_windowW, m_windowH);
     FillUnwrittenMean(pw, ph, m_windowW, m_windowH, work, mean);
-    for (int y = 0; y < ph; ++y) {
-      const uint8_t* wy = work[y];
-      const uint8_t* my = mean[y];
-      uint8_t* dy = dev[y];
-      for (int x = 0; x < pw; ++x) {
-        const int d = std::abs(wy[x] - my[x]);
-        dy[x] = static_cast<uint8_t>(d < dev_floor ? dev_floor : d);
-      }
-    }
+    for (int y = 0; y < ph; ++y) DeviationRow(work[y], mean[y], dev[y], pw, static_cast<uint8_t>(dev_floor));
     BoxFilterMean(pw, ph, dev, dev_mean, m_windowW, m_windowH);
     FillUnwrittenMean(pw, ph, m_windowW, m_windowH, dev, dev_mean);
     // Every level as bits; level 2 also as bytes.
