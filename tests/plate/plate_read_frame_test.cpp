@@ -14,6 +14,7 @@
 #include "support/bench_frame.h"
 #include "support/plate_call.h"
 #include "support/plate_finder_coverage.h"
+#include "traffic_scene.h"
 
 namespace {
 
@@ -207,6 +208,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // now has four rows of ground above it.
       {5060016, 6, false, "letter's upper strokes on the area's top row"},
       {6060008, 6, true, "letter's upper strokes on the area's top row"},
+      // The letter's layout took the consonant-and-vowel path and the consonant stayed
+      // unsure (ㄹ, which the consonant models do not know, or a close pair); the letter is
+      // now read whole when that path leaves it unread.
+      {5000009, 0, false, "로/루 read by consonant and vowel"},
+      {6060005, 6, true, "로/루 read by consonant and vowel"},
+      {5060011, 6, false, "consonant left unsure: letter not read whole"},
+      {5080005, 8, false, "consonant left unsure: letter not read whole"},
+      {5120013, 12, false, "consonant left unsure: letter not read whole"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
@@ -215,6 +224,32 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
     const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
     EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
         << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
+// Cars of the loop station's demo traffic whose usage letter (로, 너, 너) the consonant
+// models left unsure; read whole, each plate is read exactly.
+TEST(PlateReadFrame, DemoTrafficLettersOnceLeftUnreadAreReadExactly) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Car {
+    int lane;
+    uint64_t seed;
+  };
+  const Car kCars[] = {{2, 21}, {2, 1014}, {2, 1021}};
+  tvtest::PlateCall caller(kW, kH);
+  std::vector<uint8_t> frame(static_cast<size_t>(kW) * kH);
+  for (const Car& c : kCars) {
+    sim::TrafficVehicle v;
+    v.lane = c.lane;
+    v.plate_seed = c.seed;
+    const plategen::FrameTruth truth =
+        plategen::RenderFrameInto(v.plate_seed, plategen::TrafficFrameOptions(v, kW, kH), frame.data(), kW);
+    caller.ReadImage(frame.data(), kW, kH, 160, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth.text_cp949)) << "plate seed " << c.seed;
   }
 }
 
