@@ -208,6 +208,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // now has four rows of ground above it.
       {5060016, 6, false, "letter's upper strokes on the area's top row"},
       {6060008, 6, true, "letter's upper strokes on the area's top row"},
+      // Kinds 4 and 6: a large letter reached above the normalised plate image further
+      // than four rows of ground make up for; the rows above now come from the plate
+      // window itself.
+      {5040005, 4, false, "letter above the normalised image: rows from the window"},
+      {6060002, 6, true, "letter above the normalised image: rows from the window"},
       // The letter's layout took the consonant-and-vowel path and the consonant stayed
       // unsure (ㄹ, which the consonant models do not know, or a close pair); the letter is
       // now read whole when that path leaves it unread.
