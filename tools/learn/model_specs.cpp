@@ -143,6 +143,7 @@ std::vector<ModelSpec> MakeSpecs() {
   // that the drawn shapes keep their share beside the crops. The first-syllable and letter
   // tables are trained on drawn glyphs alone: their crops read more plates wrongly.
   for (auto& s : v) {
+    if (s.name == "rh_gray.lrn") s.harvest_frames = 60;
     if (s.name == "dh_gray.lrn") s.train_per_label = 1600;
     if (s.name == "gh_gray.lrn" || s.name == "hl_gray.lrn") s.takes_harvest = false;
   }
