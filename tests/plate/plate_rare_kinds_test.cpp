@@ -212,3 +212,38 @@ TEST(RareKinds, KindNinePlatesWithAShortLetterGapAreRead) {
         << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
   }
 }
+
+// A three-class-digit plate whose first digit the boxes lost, with the space after its
+// letter no narrower than a kind-9 plate's, was read as a kind-9 plate: a wrong plate. The
+// lost digit's ink stands left of the first box, with plate ground above or below it; a
+// kind-9 plate next to dark ground beyond its edge has ground there on neither side and is
+// still read.
+TEST(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Case {
+    uint64_t seed;
+    int kind;
+    bool read_exactly;  // else: left unread
+    const char* fault;
+  };
+  const Case kCases[] = {
+      {9190041, 19, false, "565로1115 was read 65무1115 (kind 9)"},
+      {11190057, 19, false, "886부5599 was read 86부5599 (kind 9)"},
+      {9090008, 9, true, "first digit next to the ground beyond the plate's edge"},
+      {9090047, 9, true, "first digit next to the ground beyond the plate's edge"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Case& c : kCases) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, false);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string why = "seed " + std::to_string(c.seed) + ": " + c.fault + ", read " + platform::Cp949ToUtf8(text);
+    if (c.read_exactly)
+      EXPECT_EQ(text, frame.truth.text_cp949) << why;
+    else
+      EXPECT_TRUE(text == frame.truth.text_cp949 || !tvtest::ReadingComplete(text, frame.truth.text_cp949.size())) << why;
+  }
+}
