@@ -6,8 +6,23 @@
 #include <numbers>
 
 #include "plate/plate_debug.h"
+#include "plate/vector_clones.h"
 
 namespace plate {
+
+namespace {
+
+// The sum over a row of (v - centre)^2.
+TARVELO_VECTOR_CLONES int64_t SumSquaredDifferences(const uint8_t* row, int n, int centre) {
+  int64_t sum = 0;
+  for (int x = 0; x < n; ++x) {
+    const int32_t d = row[x] - centre;
+    sum += d * d;
+  }
+  return sum;
+}
+
+}  // namespace
 
 void MapGaussianLevels(int w, int h, Rows rows, float share, int32_t* histogram, int32_t* lut) {
   if (w <= 0 || h <= 0) return;
@@ -24,14 +39,12 @@ void MapGaussianLevels(int w, int h, Rows rows, float share, int32_t* histogram,
       break;
     }
   }
-  double sum = 0.0;
-  int64_t count = 0;
-  for (int y = 0; y < h - 2; ++y)
-    for (int x = 0; x < w - 2; ++x) {
-      const double d = rows[y][x] - centre;
-      sum += d * d;
-      ++count;
-    }
+  // Squares of whole numbers summed as whole numbers: every partial sum is below 2^53, so
+  // this is the sum that double arithmetic gives, in a loop that vectorises.
+  int64_t sum_squares = 0;
+  for (int y = 0; y < h - 2; ++y) sum_squares += SumSquaredDifferences(rows[y], w - 2, centre);
+  const int64_t count = w > 2 && h > 2 ? static_cast<int64_t>(w - 2) * (h - 2) : 0;
+  const double sum = static_cast<double>(sum_squares);
   if (count == 0) return;
   const double spread = std::min(2.0 * (sum / static_cast<double>(count)), 2000.0);
   if (spread <= 0.0) return;
@@ -147,8 +160,12 @@ void CGlyphFeature::NormalizeContrast(float r) {
       minimum = std::min(minimum, v);
     }
   if (maximum == minimum) return;
+  // Each difference's level once (at most 511 of them), then one look a pixel.
+  uint8_t level[511];
+  for (int v = minimum; v <= maximum; ++v)
+    level[v - minimum] = static_cast<uint8_t>((v - minimum) * 255 / (maximum - minimum));
   for (int y = 0; y < m_h; ++y)
-    for (int x = 0; x < m_w; ++x) img[y][x] = static_cast<uint8_t>((d[y][x] - minimum) * 255 / (maximum - minimum));
+    for (int x = 0; x < m_w; ++x) img[y][x] = level[d[y][x] - minimum];
   MapGaussianLevels(m_w, m_h, img, r, m_histogram, m_lut);
 }
 

@@ -211,4 +211,8 @@ float MinRunCentre(int n, const float* values, const uint8_t* labels, int* centr
 // (w and h are its 16-bit fields at bytes 18 and 20), then h rows of w bytes.
 void WriteImageDumpRecord(FILE* file, const uint8_t* candidate160, Rows rows);
 
+// Copies into dst's rows r0 .. r1, columns c0 .. c1 the pixels of src at (x + c, y + r);
+// those outside the w x h image are 0.
+void CopyWindowZeroOutside(Rows src, int w, int h, int x, int y, int c0, int c1, int r0, int r1, Rows dst);
+
 }  // namespace plate
