@@ -376,9 +376,16 @@ void ScaleImageValues(int w, int h, Rows img, float f) {
     }
 }
 
+namespace {
+
+TARVELO_VECTOR_CLONES void AbsShortToByteRow(const int16_t* in, uint8_t* out, int w) {
+  for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(std::abs(static_cast<int>(in[x])) & 0xFF);
+}
+
+}  // namespace
+
 void AbsShortToByteImage(int w, int h, Rows16 plane, Rows dst) {
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) dst[y][x] = static_cast<uint8_t>(std::abs(static_cast<int>(plane[y][x])) & 0xFF);
+  for (int y = 0; y < h; ++y) AbsShortToByteRow(plane[y], dst[y], w);
 }
 
 void CopyImageRows(int w, int h, Rows src, Rows dst) {

@@ -209,4 +209,27 @@ TEST(MapGaussianLevels, EqualsTheDoubleSumForm) {
   }
 }
 
+// Against the cell-by-cell sums: random planes, grids from one cell to the widest.
+TEST(GridCellMeans, EqualsTheCellByCellMeans) {
+  std::mt19937 rng(9);
+  ByteMatrix plane(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) plane.rows()[y][x] = static_cast<uint8_t>(rng());
+  for (int round = 0; round < 300; ++round) {
+    const int gw = 4 + static_cast<int>(rng() % 249), gh = 4 + static_cast<int>(rng() % 249);
+    const int gx = 1 + static_cast<int>(rng() % (gw / 4)), gy = 1 + static_cast<int>(rng() % (gh / 4));
+    std::vector<uint8_t> got(static_cast<size_t>(gx * gy), 7), want(static_cast<size_t>(gx * gy));
+    GridCellMeans(plane.rows(), gw, gh, gx, gy, got.data());
+    const int cw = gw / gx, ch = gh / gy;
+    for (int j = 0; j < gy; ++j)
+      for (int i = 0; i < gx; ++i) {
+        int sum = 0;
+        for (int y = 2 + j * ch; y < 2 + (j + 1) * ch; ++y)
+          for (int x = 2 + i * cw; x < 2 + (i + 1) * cw; ++x) sum += plane.rows()[y][x];
+        want[static_cast<size_t>(j * gx + i)] = static_cast<uint8_t>(sum / (cw * ch));
+      }
+    ASSERT_EQ(got, want) << "round " << round << ": " << gw << " x " << gh << ", " << gx << " x " << gy;
+  }
+}
+
 }  // namespace

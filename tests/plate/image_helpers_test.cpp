@@ -316,6 +316,26 @@ TEST(ResampleRectBilinear, ZeroesTheSpareColumnAndRowAndInterpolates) {
 
 // Against the pixel-by-pixel copy with a bound test on every pixel: windows wholly and
 // partly outside the image on each side, and wholly inside.
+// Every 16-bit value, in rows of widths across the vector steps.
+TEST(AbsShortToByteImage, KeepsTheLowByteOfTheMagnitude) {
+  for (int w : {1, 15, 16, 17, 33, 64, 71}) {
+    const int h = (65536 + w - 1) / w;
+    std::vector<int16_t> values(static_cast<size_t>(w * h));
+    for (size_t k = 0; k < values.size(); ++k) values[k] = static_cast<int16_t>(k - 32768);
+    std::vector<int16_t*> rows16(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) rows16[static_cast<size_t>(y)] = values.data() + y * w;
+    ByteMatrix out(w, h);
+    AbsShortToByteImage(w, h, rows16.data(), out.rows());
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int v = values[static_cast<size_t>(y * w + x)];
+        wrong += out.rows()[y][x] != static_cast<uint8_t>((v < 0 ? -v : v) & 0xFF);
+      }
+    ASSERT_EQ(wrong, 0) << w;
+  }
+}
+
 TEST(CopyWindowZeroOutside, EqualsThePixelByPixelCopy) {
   std::mt19937 rng(11);
   const int w = 37, h = 23;
