@@ -509,13 +509,18 @@ constexpr int kKernelWeights[5] = {10, 17, 20, 17, 10};
 // Vertical kernel: rows -2 and -1 are (10, 17, 20, 17, 10), row 0 zero, rows +1 and +2
 // their negatives.
 // The responses of row y (columns 2 .. w-3) into out[0 .. w-5], in loops that vectorise.
-TARVELO_VECTOR_CLONES void HorizontalResponseRow(Rows src, int w, int y, int32_t* out) {
-  const uint8_t* r[5] = {src[y - 2], src[y - 1], src[y], src[y + 1], src[y + 2]};
-  for (int x = 2; x < w - 2; ++x) {
-    int s = 0;
-    for (int dy = 0; dy < 5; ++dy) s += kKernelWeights[dy] * (r[dy][x + 1] + r[dy][x + 2] - r[dy][x - 1] - r[dy][x - 2]);
-    out[x - 2] = s;
-  }
+// The weighted sum of the five rows at each column first, then the differences of the
+// columns: the same whole-number sums in fewer steps.
+TARVELO_VECTOR_CLONES void HorizontalResponseRow(Rows src, int w, int y, int32_t* column, int32_t* out) {
+  const uint8_t* r0 = src[y - 2];
+  const uint8_t* r1 = src[y - 1];
+  const uint8_t* r2 = src[y];
+  const uint8_t* r3 = src[y + 1];
+  const uint8_t* r4 = src[y + 2];
+  for (int x = 0; x < w; ++x)
+    column[x] = kKernelWeights[0] * r0[x] + kKernelWeights[1] * r1[x] + kKernelWeights[2] * r2[x] +
+                kKernelWeights[3] * r3[x] + kKernelWeights[4] * r4[x];
+  for (int x = 2; x < w - 2; ++x) out[x - 2] = column[x + 1] + column[x + 2] - column[x - 1] - column[x - 2];
 }
 
 TARVELO_VECTOR_CLONES void VerticalResponseRow(Rows src, int w, int y, int32_t* column, int32_t* out) {
@@ -529,6 +534,19 @@ TARVELO_VECTOR_CLONES void VerticalResponseRow(Rows src, int w, int y, int32_t* 
     for (int dx = 0; dx < 5; ++dx) s += kKernelWeights[dx] * column[x - 2 + dx];
     out[x - 2] = s;
   }
+}
+
+// No response of a byte image is larger than 255 x 2 x the weights' sum.
+constexpr int kLargestResponse = 255 * 2 * (kKernelWeights[0] + kKernelWeights[1] + kKernelWeights[2] + kKernelWeights[3] + kKernelWeights[4]);
+
+// v x 255 / m (whole numbers, truncated) as a float quotient, in a loop that vectorises.
+// It is the same: |v| <= m <= 37,740, so v x 255 and m are exact floats; a quotient that
+// is not whole lies at least 1 / m > 2^-16 from every whole number, and its magnitude is at
+// most 255, where the float's rounding error is at most 2^-17: the rounded quotient cannot
+// reach or cross a whole number, and one that is whole is exact.
+TARVELO_VECTOR_CLONES void ScaleResponses(const int32_t* v, int16_t* p, int n, int m) {
+  const float fm = static_cast<float>(m);
+  for (int x = 0; x < n; ++x) p[x] = static_cast<int16_t>(static_cast<int32_t>(static_cast<float>(v[x] * 255) / fm));
 }
 
 TARVELO_VECTOR_CLONES int MaxMagnitude(const int32_t* v, int n, int m) {
@@ -553,7 +571,7 @@ void ApplyMask(int w, int h, Rows src, Rows16 plane, bool clear_border, bool ver
     if (vertical)
       VerticalResponseRow(src, w, y, column, out);
     else
-      HorizontalResponseRow(src, w, y, out);
+      HorizontalResponseRow(src, w, y, column, out);
     m = MaxMagnitude(out, w - 4, m);
   }
   for (int y = 2; y < h - 2; ++y) {
@@ -561,6 +579,8 @@ void ApplyMask(int w, int h, Rows src, Rows16 plane, bool clear_border, bool ver
     int16_t* p = plane[y] + 2;
     if (m == 0) {
       for (int x = 0; x < w - 4; ++x) p[x] = static_cast<int16_t>(v[x]);
+    } else if (m <= kLargestResponse) {
+      ScaleResponses(v, p, w - 4, m);
     } else {
       for (int x = 0; x < w - 4; ++x) p[x] = static_cast<int16_t>(v[x] * 255 / m);
     }
@@ -568,6 +588,8 @@ void ApplyMask(int w, int h, Rows src, Rows16 plane, bool clear_border, bool ver
 }
 
 }  // namespace
+
+void ScaleResponseRow(const int32_t* v, int16_t* p, int n, int m) { ScaleResponses(v, p, n, m); }
 
 void ApplyDirectionMask1(int w, int h, Rows src, Rows16 plane) {
   ApplyMask(w, h, src, plane, true, false);

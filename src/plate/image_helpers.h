@@ -150,6 +150,9 @@ void MeanFilter3x5(int w, int h, Rows src, Rows dst);
 // 2 and 4 leave it as it was. Responses are summed in 32 bits before the scaling, so a
 // full-contrast edge does not wrap around in the 16-bit plane.
 void ApplyDirectionMask1(int w, int h, Rows src, Rows16 plane);
+// The masks' scaling of one row: p[x] = v[x] x 255 / m (whole numbers, truncated), for
+// 0 < m <= 37,740 (the largest response) and |v[x]| <= m.
+void ScaleResponseRow(const int32_t* v, int16_t* p, int n, int m);
 void ApplyDirectionMask2(int w, int h, Rows src, Rows16 plane);
 void ApplyDirectionMask3(int w, int h, Rows src, Rows16 plane);
 void ApplyDirectionMask4(int w, int h, Rows src, Rows16 plane);

@@ -336,6 +336,31 @@ TEST(AbsShortToByteImage, KeepsTheLowByteOfTheMagnitude) {
   }
 }
 
+// The float quotient against whole-number division, for every largest response m and the
+// responses next to each step of the quotient (where a rounding error would show), of
+// both signs.
+TEST(ScaleResponseRow, EqualsWholeNumberDivisionForEveryLargestResponse) {
+  std::vector<int32_t> v;
+  std::vector<int16_t> p;
+  int wrong = 0;
+  for (int m = 1; m <= 37740; ++m) {
+    v.clear();
+    for (int k = 0; k <= 255; ++k) {
+      const int64_t at = static_cast<int64_t>(k) * m / 255;  // the least v with v x 255 / m == k, or one below it
+      for (int64_t d = -1; d <= 1; ++d) {
+        const int64_t x = at + d;
+        if (x < 0 || x > m) continue;
+        v.push_back(static_cast<int32_t>(x));
+        v.push_back(static_cast<int32_t>(-x));
+      }
+    }
+    p.assign(v.size(), 0);
+    ScaleResponseRow(v.data(), p.data(), static_cast<int>(v.size()), m);
+    for (size_t k = 0; k < v.size(); ++k) wrong += p[k] != static_cast<int16_t>(v[k] * 255 / m);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(CopyWindowZeroOutside, EqualsThePixelByPixelCopy) {
   std::mt19937 rng(11);
   const int w = 37, h = 23;
