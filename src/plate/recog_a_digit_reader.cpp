@@ -869,7 +869,11 @@ void CPlateDigitReader::SetAreaRects(PLATECANDINFO* candidate) {
       lr = {b[1].x1 - 2, b[2].y0, b[2].x0 + 4, b[1].y1 + 7};
       break;
     case 9:
-      lr = {b[1].x1, (b[1].y0 + b[2].y0) / 2 - 3, T(b[2].x0 - 0.3 * dv), T(0.6 * b[2].y1 + 0.4 * b[1].y1 + 4)};
+      // The letter's foot (the bar of ㅗ or ㅜ) stands on the digits' baseline: 4 pixels
+      // below it left the bar in the area's last rows, which the stroke lists (two pixels
+      // in from every side) drop, and a 고 lost its bar and was read 거.
+      lr = {b[1].x1, (b[1].y0 + b[2].y0) / 2 - 3, T(b[2].x0 - 0.3 * dv),
+            T(0.6 * b[2].y1 + 0.4 * b[1].y1 + 4 + 0.04 * dv)};
       break;
     case 10:
       lr = {b[1].x1, (b[1].y0 + b[2].y0) / 2 - 3, T(b[2].x0 - 0.15 * dv), b[1].y1 + 3};

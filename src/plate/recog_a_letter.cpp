@@ -304,6 +304,10 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
         chosen = i;
       }
     }
+    // Once the label most levels read was refused as unsure, a label that one level alone
+    // read is a guess against the others (a 거 whose levels read 거 unsurely and 머 once
+    // was read 머): the letter stays unread.
+    if (chosen >= 0 && best < cutoff && first_rejected >= 0 && m < 2) return;
     if (chosen >= 0 && best < cutoff) {
       letter[0] = static_cast<char>(labels[chosen]);
       letter[1] = 0;

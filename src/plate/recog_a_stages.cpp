@@ -516,6 +516,11 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
       result = 0;
       break;
   }
+  // The name model read the whole name, its first syllable too. Where the first-syllable
+  // model names the other of two provinces (경 and 충 differ in a few strokes at the top,
+  // which a row cut or a faint night crop loses), one of the two misread it: the region is
+  // left unread rather than guessed.
+  if (result != 0 && result != code) result = 0;
   text[0] = result;
   RegionCodeToName(text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();

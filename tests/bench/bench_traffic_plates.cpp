@@ -9,7 +9,7 @@
 // characters read, and the thread CPU time per frame.
 //
 //   bench_traffic_plates [--script FILE] [--vehicles N] [--data DIR] [--whole-frame]
-//                        [--threads T] [--dump DIR] [--csv FILE]
+//                        [--threads T] [--dump DIR] [--csv FILE] [--debug DIR]
 //
 // --script is a traffic script (default demo/traffic/loop.txt of the source tree); its
 // vehicles are taken in order, with the script's repeats, and when --vehicles asks for
@@ -19,6 +19,8 @@
 // --whole-frame reads the whole frame with the whole frame as search region, to tell the
 // station's cut and search region from the recognisers. --dump writes the wrong and the
 // first unread frames' plate crops (PGM) with DIR/list.txt.
+// --debug reads on one thread with recogniser A's debug drawings on and writes the debug
+// window of every vehicle not read exactly as DIR/<number>_<seed>.png (and its pages).
 #include <time.h>
 
 #include <algorithm>
@@ -26,15 +28,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "debug_canvas.h"
 #include "fonts.h"
 #include "frame_render.h"
 #include "plate/plate_front.h"
+#include "plate/plate_params.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 #include "support/plate_call.h"
@@ -109,7 +114,7 @@ void WriteCrop(const std::string& path, const std::vector<uint8_t>& px, const pl
 void Usage() {
   std::fputs(
       "usage: bench_traffic_plates [--script FILE] [--vehicles N] [--data DIR] [--whole-frame]\n"
-      "                            [--threads T] [--dump DIR] [--csv FILE]\n",
+      "                            [--threads T] [--dump DIR] [--csv FILE] [--debug DIR]\n",
       stderr);
 }
 
@@ -121,7 +126,7 @@ int main(int argc, char** argv) {
   int vehicles = 0;
   int threads = 1;
   bool whole = false;
-  std::string dump, csv;
+  std::string dump, csv, debug_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool value = i + 1 < argc;
@@ -135,6 +140,8 @@ int main(int argc, char** argv) {
       whole = true;
     } else if (a == "--threads" && value) {
       threads = std::clamp(std::atoi(argv[++i]), 1, plate::kMaxPlateInstances);
+    } else if (a == "--debug" && value) {
+      debug_dir = argv[++i];
     } else if (a == "--dump" && value) {
       dump = argv[++i];
     } else if (a == "--csv" && value) {
@@ -165,7 +172,12 @@ int main(int argc, char** argv) {
 
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
+  if (!debug_dir.empty()) {
+    threads = 1;
+    std::filesystem::create_directories(debug_dir);
+  }
   plate::CreatePlateRecognizers(threads, kW, kH);
+  plateread::DebugCanvas canvas;
 
   std::mutex mu;
   std::map<int, Tally> tallies;
@@ -187,9 +199,21 @@ int main(int argc, char** argv) {
       if (whole) cut = search = {0, 0, kW, kH};
       const plate::PixelRect search_in_cut = {search.x0 - cut.x0, search.y0 - cut.y0, search.x1 - cut.x0,
                                               search.y1 - cut.y0};
+      const std::string debug_name = debug_dir + "/" + std::to_string(v.number) + "_" +
+                                     std::to_string(static_cast<unsigned long long>(v.plate_seed));
+      if (!debug_dir.empty()) {
+        canvas.Clear();
+        canvas.KeepPages(debug_name);
+        plate::SetDebugDisplay(&canvas);
+        plate::RecogAParams().m_debugLevel = 2;
+      }
       const double t0 = ThreadMs();
       caller.ReadCut(frame.data(), kW, cut, search_in_cut, ref_width, instance);
       const double ms = ThreadMs() - t0;
+      if (!debug_dir.empty()) {
+        plate::RecogAParams().m_debugLevel = 0;
+        plate::SetDebugDisplay(nullptr);
+      }
 
       const std::string& want = truth.text_cp949;
       const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
@@ -225,6 +249,7 @@ int main(int argc, char** argv) {
       t.chars_right += right;
       t.ms += ms;
       const char* result = exact ? "exact" : complete ? "wrong" : "unread";
+      if (!debug_dir.empty() && !exact) canvas.Save(debug_name + ".png");
       if (csv_file)
         std::fprintf(csv_file, "%d,%llu,%d,%d,%d,%s,%s,%s,%d,%.2f\n", v.number,
                      static_cast<unsigned long long>(v.plate_seed), truth.kind, in_search ? 1 : 0, found ? 1 : 0, result,

@@ -14,6 +14,7 @@
 #include "support/bench_frame.h"
 #include "support/plate_call.h"
 #include "support/plate_finder_coverage.h"
+#include "traffic_scene.h"
 
 namespace {
 
@@ -129,6 +130,14 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // Recogniser B's region-name table read 울산 as 부산 (a region table trained on drawn
       // glyphs alone; it now also learns from the readers' own crops).
       {5030014, 3, false, true, "region 울산 read as 부산 by the region-name table"},
+      // A kind-9 letter area ended 4 pixels below the digits' baseline: ㅗ's bar lay in its
+      // last rows, the stroke lists dropped it and every level read the rest of 고 as 거.
+      {6090007, 9, true, true, "go read as geo: the letter area cut the bar of o"},
+      // The levels read 거 unsurely (refused) and one level read 머 surely enough: the
+      // single level's letter was taken against the others (the second frame turned wrong
+      // once its letter area kept the whole letter).
+      {4190000, 19, true, false, "one level's meo taken after the others' geo was refused"},
+      {3090002, 9, false, false, "one level's meo taken after the others' geo was refused"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -215,6 +224,46 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
     const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
     EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
         << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
+// Vehicles of the demo stations' traffic read wrongly (a wrong plate in an evidence file),
+// drawn as the simulated cameras draw them and read in the whole frame; each is now read
+// exactly or left incomplete.
+struct MisreadVehicle {
+  int number;  // in the script
+  uint64_t seed;
+  bool truck;
+  int lane;
+  const char* fault;
+};
+
+TEST(PlateReadFrame, DemoVehiclesOnceReadWronglyAreNoLongerReadWrongly) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadVehicle kVehicles[] = {
+      // Red-light mix: recogniser A's region-name model read 충남 surely, its first-syllable
+      // model read 경 from the upper row's crop, and the syllable's province (경남) was taken.
+      {16, 1036, true, 3, "region-name 충남 overruled by a first syllable read 경"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  std::vector<uint8_t> pixels(static_cast<size_t>(kW) * kH);
+  for (const MisreadVehicle& m : kVehicles) {
+    sim::TrafficVehicle v;
+    v.number = m.number;
+    v.plate_seed = m.seed;
+    v.truck = m.truck;
+    v.lane = m.lane;
+    const plategen::FrameTruth truth =
+        plategen::RenderFrameInto(v.plate_seed, plategen::TrafficFrameOptions(v, kW, kH), pixels.data(), kW);
+    caller.ReadImage(pixels.data(), kW, kH, 160, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    std::string padded = text;
+    padded.resize(16, ' ');
+    EXPECT_TRUE(text == truth.text_cp949 || !IsPlateTextComplete(padded.data()))
+        << "vehicle " << m.number << ": " << m.fault << ", read " << platform::Cp949ToUtf8(text);
   }
 }
 
