@@ -187,6 +187,15 @@ TARVELO_VECTOR_CLONES int CountRowBits(const uint64_t* row, int words) {
   return count;
 }
 
+// The distance of each pixel from its mean, at least floor, in bytes (it vectorises).
+TARVELO_VECTOR_CLONES void DeviationRow(const uint8_t* __restrict pixel, const uint8_t* __restrict mean,
+                                        uint8_t* __restrict out, int n, uint8_t floor) {
+  for (int x = 0; x < n; ++x) {
+    const uint8_t d = static_cast<uint8_t>(std::max(pixel[x], mean[x]) - std::min(pixel[x], mean[x]));
+    out[x] = std::max(d, floor);
+  }
+}
+
 }  // namespace
 
 void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
@@ -217,15 +226,7 @@ void CPlateFinder::MakeBinaryLevelImages(int width, int height) {
     m_windowH = 9;
     BoxFilterMean(pw, ph, work, mean, m_windowW, m_windowH);
     FillUnwrittenMean(pw, ph, m_windowW, m_windowH, work, mean);
-    for (int y = 0; y < ph; ++y) {
-      const uint8_t* wy = work[y];
-      const uint8_t* my = mean[y];
-      uint8_t* dy = dev[y];
-      for (int x = 0; x < pw; ++x) {
-        const int d = std::abs(wy[x] - my[x]);
-        dy[x] = static_cast<uint8_t>(d < dev_floor ? dev_floor : d);
-      }
-    }
+    for (int y = 0; y < ph; ++y) DeviationRow(work[y], mean[y], dev[y], pw, static_cast<uint8_t>(dev_floor));
     BoxFilterMean(pw, ph, dev, dev_mean, m_windowW, m_windowH);
     FillUnwrittenMean(pw, ph, m_windowW, m_windowH, dev, dev_mean);
     // Every level as bits; level 2 also as bytes.
@@ -441,19 +442,49 @@ namespace {
   return found != 0;
 }
 
+// The stretches of at least 39 clear pixels of a cleaned row among the columns whose bit
+// in outside is clear (a stretch ends at a set pixel or at those columns' ends). The clear
+// pixels are eroded by 1, 2, 4, 8, 16 and 7 pixels (38 in all): a pixel stays where the 39
+// pixels from it on are clear, and every long stretch leaves exactly one run of them.
+// Their starts are counted. gaps has room for the row's words. Whole-word steps only, so
+// that it vectorises with its caller.
+[[gnu::always_inline]] inline int CountLongClearStretches(const uint64_t* __restrict bits,
+                                                          const uint64_t* __restrict outside,
+                                                          uint64_t* __restrict gaps, int words) {
+  for (int i = 0; i < words; ++i) gaps[i] = ~(bits[i] | outside[i]);
+  auto erode = [gaps, words](int s) __attribute__((always_inline)) {  // gaps(x) &= gaps(x + s)
+    for (int i = 0; i < words - 1; ++i) gaps[i] &= (gaps[i] >> s) | (gaps[i + 1] << (64 - s));
+    gaps[words - 1] &= gaps[words - 1] >> s;
+  };
+  erode(1);
+  erode(2);
+  erode(4);
+  erode(8);
+  erode(16);
+  erode(7);
+  int n = 0;
+  uint64_t left = 0;  // the pixel left of the word
+  for (int i = 0; i < words; ++i) {
+    const uint64_t g = gaps[i];
+    n += std::popcount(g & ~((g << 1) | left));
+    left = g >> 63;
+  }
+  return n;
+}
+
 }  // namespace
 
 // Three steps on the half-size image: every row is cleaned and its long stretches of
-// background counted (rows without a clear 16-pixel block have none and are not cut into
-// runs for it); the counts give the rows of clutter; only the rows kept are cut into runs.
-// (The AVX2 copy also has the processor's bit count for the runs' changes.)
+// background counted on its bits (rows without a clear 16-pixel block have none); the
+// counts give the rows of clutter; only the rows kept are cut into runs. (The AVX2 copy
+// also has the processor's bit count.)
 TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, const BitRows& level) {
   int32_t* row_start = m_runRows.data();
   const bool band = scale() == 2 && height >= 3;
   const int from = 50;
   const int to = width - 50;  // columns 50 .. width - 51
   const int limit = 60 * scale();
-  const size_t row_room = static_cast<size_t>(std::max(width, 0)) / 2 + 2;
+  const size_t row_room = BitRowRunsRoom(width);
   const int words = (std::max(width, 0) + 63) / 64;
   int32_t total = 0;
   // The runs of row y from the bits given, at the end of the list; long horizontal
@@ -463,9 +494,7 @@ TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, co
       m_runs.resize(std::max(static_cast<size_t>(total) + row_room, 2 * m_runs.size()));
     PixelRun* runs = m_runs.data() + total;
     row_start[y] = total;
-    const int n = BitRowRuns(bits, width, runs);
-    for (int i = 0; i < n; ++i) runs[i].x0 = runs[i].x1 - runs[i].x0 >= limit ? runs[i].x1 : runs[i].x0;
-    total += n;
+    total += BitRowRuns(bits, width, runs, limit);
   };
   if (!band) {
     for (int y = 0; y < height; ++y) cut(y, level.row(y));
@@ -477,36 +506,21 @@ TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, co
   const bool noise = from < to;
   // The columns outside from .. to - 1 of each word, then the cleaned rows 1 .. height - 2.
   const size_t stride = static_cast<size_t>(words);
-  if (noise) {
-    m_noiseBits.assign(stride * static_cast<size_t>(height), ~uint64_t{0});
+  if (noise) {  // (and a row for CountLongClearStretches)
+    m_noiseBits.assign(stride * (static_cast<size_t>(height) + 1), ~uint64_t{0});
     for (int x = from; x < to; ++x) m_noiseBits[static_cast<size_t>(x / 64)] &= ~(uint64_t{1} << (x % 64));
   }
   const uint64_t* keep = m_noiseBits.data();
   auto cleaned = [&](int y) { return m_noiseBits.data() + stride * static_cast<size_t>(y); };
+  uint64_t* gaps = noise ? cleaned(height) : nullptr;
   counts[0] = 0;
   counts[height - 1] = 0;
-  if (m_runs.size() < row_room) m_runs.resize(row_room);
   for (int y = 1; y < height - 1; ++y) {
     counts[y] = 0;
     if (!noise) continue;
     const uint64_t* above = y == 1 ? level.row(0) : cleaned(y - 1);
     if (!CleanNoiseRow(level.row(y), above, keep, cleaned(y), words)) continue;
-    // Stretches of background at least 39 pixels long, inside columns from .. to - 1
-    // (counted without a branch per run: the run patterns of a level are too irregular
-    // to predict).
-    PixelRun* runs = m_runs.data();
-    const int end = BitRowRuns(cleaned(y), width, runs);
-    int n = 0;
-    int x = from;
-    for (int i = 0; i < end; ++i) {
-      const int a = std::max(runs[i].x0, from);
-      const int b = std::min(runs[i].x1, to - 1);
-      const bool inside = a <= b;
-      n += (inside && a - x >= 39) ? 1 : 0;
-      x = inside ? b + 1 : x;
-    }
-    if (to - x >= 39) ++n;
-    counts[y] = n;
+    counts[y] = CountLongClearStretches(cleaned(y), keep, gaps, words);
   }
   // Rows of clutter have no runs.
   int32_t* closed = m_rowClosed.data();

@@ -158,6 +158,7 @@ void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PL
   m_letterRect = {0, 0, 4, 4};
   m_numberRect = {0, 0, 4, 4};
   m_letterTopCut = 0;
+  m_plainWindow = nullptr;
 }
 
 void CPlateDigitReader::ClearNormalisedImages() {
@@ -256,7 +257,10 @@ void CPlateDigitReader::ReadPlateDigits(CMeshModel* dn_gray, CMeshModel* dn0, CM
   }
 
   // 23. The re-crop of the plates that the kind analysis re-decided.
-  if (m_recropFlag && !m_options.tiltMode) Recrop(candidate, image_rows);
+  if (m_recropFlag && !m_options.tiltMode) {
+    Recrop(candidate, image_rows);
+    m_plainWindow = nullptr;
+  }
 }
 
 bool CPlateDigitReader::CutPlateWindow(PLATECANDINFO* candidate, Rows window_rows) {
@@ -274,6 +278,7 @@ bool CPlateDigitReader::CutPlateWindow(PLATECANDINFO* candidate, Rows window_row
     for (int y = 0; y < h; ++y) std::memcpy(scratch[y], window_rows[y], static_cast<size_t>(w));
     m_cropW = w;
     m_cropH = h;
+    m_plainWindow = window_rows;
     if (debug) {
       DisplayGrayRows(10, 10, scratch, w, h, 1.0f);
       for (int i = 0; i < m_boxCount; ++i)
@@ -928,6 +933,7 @@ void CPlateDigitReader::CropArea(const PixelRect& rect_in, Rows second, PLATEARE
   }
   const int w = rect.x1 - rect.x0;
   const int h = rect.y1 - rect.y0;
+  m_areaX0 = rect.x0;
   const Rows sources[3] = {Img(kR), second, Img(kU)};
   for (int k = 0; k < 3; ++k) {
     Rows dst = Img(kArea0 + k);
@@ -966,9 +972,10 @@ void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* 
   // by 1.3 it has the proportions the stroke-layout table and the glyph models know.
   if (m_kind == 4 || m_kind == 6) {
     // A letter reaching above the normalised image touches the area's top row, and the
-    // stroke lists (two pixels in from every side) drop its upper strokes: four rows of
-    // ground above it keep them.
-    if (m_letterTopCut > 0) PadAreaTop(area, std::min(m_letterTopCut, 4));
+    // stroke lists (two pixels in from every side) drop its upper strokes: the rows above
+    // come from the plate window itself, or else four rows of ground keep them.
+    if (m_letterTopCut > 0 && !ExtendAreaTopFromWindow(area, m_letterTopCut))
+      PadAreaTop(area, std::min(m_letterTopCut, 4));
     ScaleArea(area, 1.35, 1.7);
   } else if (m_kind == 9 || m_kind == 10 || m_kind == 19) {
     ScaleArea(area, 1.3, 1.0);
@@ -1027,6 +1034,69 @@ void CPlateDigitReader::PadAreaTop(PLATEAREAINFO* area, int rows) {
     for (int y = 0; y < rows; ++y) std::memset(img[y], ground[k], static_cast<size_t>(w));
   }
   area->height = h + rows;
+}
+
+bool CPlateDigitReader::ExtendAreaTopFromWindow(PLATEAREAINFO* area, int rows) {
+  const int w = area->width;
+  const int h = area->height;
+  rows = std::min({rows, kMaxWindowRows, kImageHeight - 1 - h});
+  if (!m_plainWindow || m_polarity || rows <= 0 || w <= 0 || w > kImageWidth || h <= 0 || m_normW <= 0 ||
+      m_normH <= 0)
+    return false;
+  // The normalised image's sampling, carried on above its first row (the window holds
+  // 100 rows above the plate).
+  const float sx = static_cast<float>(m_cropW) / static_cast<float>(m_normW);
+  const float sy = static_cast<float>(m_cropH) / static_cast<float>(m_normH);
+  if (rows * sy > 98.0f) rows = static_cast<int>(98.0f / sy);
+  if (rows <= 0) return false;
+  uint8_t above[kMaxWindowRows][kImageWidth];
+  for (int j = 0; j < rows; ++j) {
+    const float v = static_cast<float>(j - rows) * sy;
+    const int iv = static_cast<int>(std::floor(v));
+    const float fv = v - static_cast<float>(iv);
+    const uint8_t* r0 = m_plainWindow[iv];
+    const uint8_t* r1 = m_plainWindow[iv + 1];
+    for (int i = 0; i < w; ++i) {
+      const float u = static_cast<float>(m_areaX0 + i) * sx;
+      const int x = static_cast<int>(u);
+      const float fu = u - static_cast<float>(x);
+      const float value = (1.0f - fu) * (1.0f - fv) * r0[x] + fu * (1.0f - fv) * r0[x + 1] +
+                          (1.0f - fu) * fv * r1[x] + fu * fv * r1[x + 1];
+      above[j][i] = static_cast<uint8_t>(static_cast<int>(value));
+    }
+  }
+  // The ground (the level a fifth of the area's pixels reach or pass) and the darkest ink.
+  Rows p = area->images[0];
+  int histogram[256] = {};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ++histogram[p[y][x]];
+  int ground = 0, low = 255, seen = 0;
+  for (int v = 255; v >= 0; --v) {
+    seen += histogram[v];
+    if (histogram[v] > 0) low = v;
+    if (seen >= w * h / 5 && ground == 0) ground = v;
+  }
+  const int mid = (low + ground) / 2;
+  auto edge_row = [&](const uint8_t* row) {
+    int dark = 0;
+    for (int x = 0; x < w; ++x) dark += row[x] < mid ? 1 : 0;
+    return dark > 0.85 * w;
+  };
+  // A plate edge (dark over nearly the whole width; a letter's bar is narrower than the
+  // area) in the area's top rows or in the rows above would join the letter's top strokes:
+  // such an area is left to the ground padding.
+  for (int y = 0; y < std::min(h, 3); ++y)
+    if (edge_row(p[y])) return false;
+  for (int j = 0; j < rows; ++j)
+    if (edge_row(above[j])) return false;
+  for (int k = 0; k < 3; ++k) {
+    Rows img = area->images[k];
+    for (int y = h - 1; y >= 0; --y) std::memcpy(img[y + rows], img[y], static_cast<size_t>(w));
+    for (int y = 0; y < rows; ++y) std::memcpy(img[y], img[rows], static_cast<size_t>(w));
+  }
+  for (int j = 0; j < rows; ++j) std::memcpy(p[j], above[j], static_cast<size_t>(w));
+  area->height = h + rows;
+  return true;
 }
 
 void CPlateDigitReader::ScaleArea(PLATEAREAINFO* area, double fx, double fy) {

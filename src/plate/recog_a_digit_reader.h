@@ -40,6 +40,8 @@ class CPlateDigitReader {
   // The images of the normalised plate hold the widest kind (19: 360 x 87).
   static constexpr int kImageWidth = 360;
   static constexpr int kImageHeight = 150;
+  // Rows of the plate window taken above a letter area that reaches above the plate image.
+  static constexpr int kMaxWindowRows = 6;
   // The sheared images are written inside 500 x 500 pixels from their origin.
   static constexpr int kShearSize = 500;
 
@@ -72,6 +74,7 @@ class CPlateDigitReader {
   void ScaleArea(PLATEAREAINFO* area, double fx, double fy);
   // Moves the area's images down by `rows`, filling the rows above with the images' ground.
   void PadAreaTop(PLATEAREAINFO* area, int rows);
+  bool ExtendAreaTopFromWindow(PLATEAREAINFO* area, int rows);
 
   // Character boxes refined in the bilevel images of the passes first_pass .. 2, one list
   // of ten boxes per pass, from the working boxes.
@@ -134,6 +137,10 @@ class CPlateDigitReader {
   PixelRect m_letterRect{};
   // Rows of the letter area that lay above the normalised image (kinds 4 and 6).
   int m_letterTopCut = 0;
+  // The plate window as the finder boxed it, when the normalised image is its plain
+  // resample (no shear, no re-crop); its rows above the plate are there too.
+  Rows m_plainWindow = nullptr;
+  int m_areaX0 = 0;
   PixelRect m_numberRect{};
   // Flood-fill state.
   PixelRect m_floodBox{};

@@ -366,8 +366,10 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
   m_letterLevels = 0;
   letter[0] = letter[1] = letter[2] = 0;
   const bool debug = RecogADebugLevel() >= 2;
-  // Each restart removes one family of layout classes, so two restarts are the most.
-  for (int round = 0; round < 3; ++round) {
+  // Each restart removes one family of layout classes (two at the most), and the letter
+  // left unread by the part path is read whole once more.
+  bool whole_tried = false;
+  for (int round = 0; round < 4; ++round) {
     letter[0] = 0;
     bool any = false;
     for (int i = 0; i < kLetterLevels; ++i)
@@ -536,6 +538,23 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
       ReadConsonantOverU(cls, letter);
     } else {
       letter[0] = 0;
+    }
+    // A letter that the consonant-and-vowel path leaves unread is read whole: the layout
+    // cannot tell ㄹ over ㅗ or ㅜ (read whole) from the other consonants over them, and the
+    // consonant models know no ㄹ; a consonant the models cannot settle (ㄴ against ㅂ
+    // before ㅓ) leaves the letter unread too. The whole-letter models' own cut-off decides.
+    // Two levels of the part layout at least: a single level's whole reading is too weak.
+    if (!restart && letter[0] == 0 && !whole_tried) {
+      whole_tried = true;
+      const bool across = cls == 'a' || cls == 'h' || cls == 'w';
+      auto part_layout = [&](char c) { return across ? (c == 'a' || c == 'h' || c == 'w') : c == 'v'; };
+      int parts = 0;
+      for (int i = 0; i < kLetterLevels; ++i) parts += part_layout(m_layoutClasses[i]) ? 1 : 0;
+      if ((across || cls == 'v') && parts >= 2) {
+        for (int i = 0; i < kLetterLevels; ++i)
+          if (part_layout(m_layoutClasses[i])) m_layoutClasses[i] = across ? 'x' : 'd';
+        restart = true;
+      }
     }
     if (!restart) break;
     letter[0] = 0;

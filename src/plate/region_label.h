@@ -77,45 +77,48 @@ struct PixelRun {
   int32_t x1;
 };
 
+// Room BitRowRuns needs at out for a row of width pixels: width / 2 + 1 runs at most, and
+// one more.
+constexpr size_t BitRowRunsRoom(int width) { return static_cast<size_t>(width > 0 ? width : 0) / 2 + 2; }
+
 // Writes the runs of set pixels of a row of bits (width pixels, bit x % 64 of word x / 64;
 // the bits past the width clear) from out on and returns their count; out has room for
-// width / 2 + 2 runs. Every change between neighbouring bits is a run's start or the
-// pixel after its end, alternately: the changes of the row are written in order as the
-// runs' x0, x1 + 1, x0, ... (one loop of known length a word, no branch per run), then
-// every x1 is moved back one pixel. Inlined into its callers' processor copies (the AVX2
-// one has the bit count instruction).
-[[gnu::always_inline]] inline int BitRowRuns(const uint64_t* row, int width, PixelRun* out) {
+// BitRowRunsRoom(width) runs. Runs longer than limit pixels (x1 - x0 >= limit) keep only
+// their last pixel (x0 = x1). Every change between neighbouring bits is a run's start or
+// the pixel after its end, alternately: the changes of the row are written in order as the
+// runs' x0, x1 + 1, x0, ... (a loop over the word's changes, ending when none is left),
+// then in one loop every x1 is moved back one pixel and the long runs are cut. Inlined
+// into its callers' processor copies.
+[[gnu::always_inline]] inline int BitRowRuns(const uint64_t* row, int width, PixelRun* out,
+                                             int32_t limit = INT32_MAX) {
   static_assert(sizeof(PixelRun) == 2 * sizeof(int32_t) && offsetof(PixelRun, x1) == sizeof(int32_t),
                 "x0 and x1 side by side");
-  static_assert(std::endian::native == std::endian::little, "x1 in the high half of a run's 64 bits");
-  auto* raw = reinterpret_cast<unsigned char*>(out);
+  unsigned char* const raw = reinterpret_cast<unsigned char*>(out);
+  unsigned char* at = raw;  // the next change's place
+  auto put = [&at](int32_t x) __attribute__((always_inline)) {
+    std::memcpy(at, &x, sizeof(x));
+    at += sizeof(x);
+  };
   uint64_t carry = 0;  // the pixel left of the word
-  int k = 0;           // changes written
   const int words = (width + 63) / 64;
   for (int i = 0; i < words; ++i) {
     const uint64_t bits = row[i];
     uint64_t change = bits ^ ((bits << 1) | carry);
     carry = bits >> 63;
-    if (change == 0) continue;  // most words of a level are clear
-    const int end = k + std::popcount(change);
     const int32_t base = i * 64;
-    for (; k < end; ++k) {
-      const int32_t at = base + __builtin_ctzll(change);  // change is not 0 here
-      std::memcpy(raw + sizeof(int32_t) * static_cast<size_t>(k), &at, sizeof(at));
-      change &= change - 1;
-    }
+    for (; change != 0; change &= change - 1) put(base + std::countr_zero(change));
   }
+  int k = static_cast<int>((at - raw) / sizeof(int32_t));  // changes written
   if (k & 1) {  // the row ends inside a run (width % 64 == 0)
-    const int32_t at = width;
-    std::memcpy(raw + sizeof(int32_t) * static_cast<size_t>(k), &at, sizeof(at));
+    put(width);
     ++k;
   }
   const int n = k / 2;
-  for (int j = 0; j < n; ++j) {  // x1 + 1 -> x1 (at least 1: no borrow into x0)
-    uint64_t v;
-    std::memcpy(&v, raw + sizeof(uint64_t) * static_cast<size_t>(j), sizeof(v));
-    v -= uint64_t{1} << 32;
-    std::memcpy(raw + sizeof(uint64_t) * static_cast<size_t>(j), &v, sizeof(v));
+  for (int j = 0; j < n; ++j) {
+    const int32_t x1 = out[j].x1 - 1;
+    const int32_t x0 = out[j].x0;
+    out[j].x0 = x1 - x0 >= limit ? x1 : x0;
+    out[j].x1 = x1;
   }
   return n;
 }

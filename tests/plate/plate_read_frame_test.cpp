@@ -216,6 +216,19 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // now has four rows of ground above it.
       {5060016, 6, false, "letter's upper strokes on the area's top row"},
       {6060008, 6, true, "letter's upper strokes on the area's top row"},
+      // Kinds 4 and 6: a large letter reached above the normalised plate image further
+      // than four rows of ground make up for; the rows above now come from the plate
+      // window itself.
+      {5040005, 4, false, "letter above the normalised image: rows from the window"},
+      {6060002, 6, true, "letter above the normalised image: rows from the window"},
+      // The letter's layout took the consonant-and-vowel path and the consonant stayed
+      // unsure (ㄹ, which the consonant models do not know, or a close pair); the letter is
+      // now read whole when that path leaves it unread.
+      {5000009, 0, false, "로/루 read by consonant and vowel"},
+      {6060005, 6, true, "로/루 read by consonant and vowel"},
+      {5060011, 6, false, "consonant left unsure: letter not read whole"},
+      {5080005, 8, false, "consonant left unsure: letter not read whole"},
+      {5120013, 12, false, "consonant left unsure: letter not read whole"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
@@ -264,6 +277,32 @@ TEST(PlateReadFrame, DemoVehiclesOnceReadWronglyAreNoLongerReadWrongly) {
     padded.resize(16, ' ');
     EXPECT_TRUE(text == truth.text_cp949 || !IsPlateTextComplete(padded.data()))
         << "vehicle " << m.number << ": " << m.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+// Cars of the loop station's demo traffic whose usage letter (로, 너, 너) the consonant
+// models left unsure; read whole, each plate is read exactly.
+TEST(PlateReadFrame, DemoTrafficLettersOnceLeftUnreadAreReadExactly) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Car {
+    int lane;
+    uint64_t seed;
+  };
+  const Car kCars[] = {{2, 21}, {2, 1014}, {2, 1021}};
+  tvtest::PlateCall caller(kW, kH);
+  std::vector<uint8_t> frame(static_cast<size_t>(kW) * kH);
+  for (const Car& c : kCars) {
+    sim::TrafficVehicle v;
+    v.lane = c.lane;
+    v.plate_seed = c.seed;
+    const plategen::FrameTruth truth =
+        plategen::RenderFrameInto(v.plate_seed, plategen::TrafficFrameOptions(v, kW, kH), frame.data(), kW);
+    caller.ReadImage(frame.data(), kW, kH, 160, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth.text_cp949)) << "plate seed " << c.seed;
   }
 }
 

@@ -197,7 +197,9 @@ TEST(CRegionLabel, SpansGiveThePixelFloodsMarksAndRegions) {
 }
 
 // The runs of a row of bits are the runs of its pixels, for every width up to five words
-// (not only whole words), all set, all clear, alternating and random rows.
+// (not only whole words), all set, all clear, alternating and random rows; long runs keep
+// their last pixel where a limit is given. The list holds only the room the function asks
+// for.
 TEST(BitRowRuns, GivesThePixelRuns) {
   std::mt19937 rng(64);
   for (int width = 1; width <= 320; ++width)
@@ -219,12 +221,17 @@ TEST(BitRowRuns, GivesThePixelRuns) {
           while (e + 1 < width && px[static_cast<size_t>(e + 1)]) ++e;
           want.push_back({x, e});
         }
-      std::vector<plate::PixelRun> got(static_cast<size_t>(width) / 2 + 2, plate::PixelRun{-7, -7});
-      const int n = plate::BitRowRuns(bits.data(), width, got.data());
-      ASSERT_EQ(n, static_cast<int>(want.size())) << "width " << width << " pattern " << pattern;
-      for (int i = 0; i < n; ++i) {
-        EXPECT_EQ(got[static_cast<size_t>(i)].x0, want[static_cast<size_t>(i)].x0) << width << " " << pattern;
-        EXPECT_EQ(got[static_cast<size_t>(i)].x1, want[static_cast<size_t>(i)].x1) << width << " " << pattern;
+      // Without a limit, and with limits that cut the long runs to their last pixel.
+      for (const int limit : {INT32_MAX, 0, 3, 60}) {
+        std::vector<plate::PixelRun> got(plate::BitRowRunsRoom(width), plate::PixelRun{-7, -7});
+        const int n = plate::BitRowRuns(bits.data(), width, got.data(), limit);
+        ASSERT_EQ(n, static_cast<int>(want.size())) << "width " << width << " pattern " << pattern;
+        for (int i = 0; i < n; ++i) {
+          const plate::PixelRun& w = want[static_cast<size_t>(i)];
+          EXPECT_EQ(got[static_cast<size_t>(i)].x0, w.x1 - w.x0 >= limit ? w.x1 : w.x0)
+              << width << " " << pattern << " " << limit;
+          EXPECT_EQ(got[static_cast<size_t>(i)].x1, w.x1) << width << " " << pattern << " " << limit;
+        }
       }
     }
 }
