@@ -6,8 +6,27 @@
 #include <numbers>
 
 #include "plate/plate_debug.h"
+#include "plate/vector_clones.h"
 
 namespace plate {
+
+namespace {
+
+// The sum over a row of (v - centre)^2.
+TARVELO_VECTOR_CLONES int64_t SumSquaredDifferences(const uint8_t* row, int n, int centre) {
+  int64_t sum = 0;
+  for (int x = 0; x < n; ++x) {
+    const int32_t d = row[x] - centre;
+    sum += d * d;
+  }
+  return sum;
+}
+
+TARVELO_VECTOR_CLONES void AddRowToColumnSums(const uint8_t* row, int32_t* sums, int n) {
+  for (int x = 0; x < n; ++x) sums[x] += row[x];
+}
+
+}  // namespace
 
 void MapGaussianLevels(int w, int h, Rows rows, float share, int32_t* histogram, int32_t* lut) {
   if (w <= 0 || h <= 0) return;
@@ -24,14 +43,12 @@ void MapGaussianLevels(int w, int h, Rows rows, float share, int32_t* histogram,
       break;
     }
   }
-  double sum = 0.0;
-  int64_t count = 0;
-  for (int y = 0; y < h - 2; ++y)
-    for (int x = 0; x < w - 2; ++x) {
-      const double d = rows[y][x] - centre;
-      sum += d * d;
-      ++count;
-    }
+  // Squares of whole numbers summed as whole numbers: every partial sum is below 2^53, so
+  // this is the sum that double arithmetic gives, in a loop that vectorises.
+  int64_t sum_squares = 0;
+  for (int y = 0; y < h - 2; ++y) sum_squares += SumSquaredDifferences(rows[y], w - 2, centre);
+  const int64_t count = w > 2 && h > 2 ? static_cast<int64_t>(w - 2) * (h - 2) : 0;
+  const double sum = static_cast<double>(sum_squares);
   if (count == 0) return;
   const double spread = std::min(2.0 * (sum / static_cast<double>(count)), 2000.0);
   if (spread <= 0.0) return;
@@ -47,6 +64,27 @@ void MapGaussianLevels(int w, int h, Rows rows, float share, int32_t* histogram,
     lut[i] = static_cast<int32_t>(static_cast<double>(cumulative[i]) / static_cast<double>(total) * 255.0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) rows[y][x] = static_cast<uint8_t>(lut[rows[y][x]]);
+}
+
+void GridCellMeans(Rows plane, int gw, int gh, int gx, int gy, uint8_t* out) {
+  if (gx <= 0 || gy <= 0) return;
+  const int cw = gw / gx;
+  const int ch = gh / gy;
+  if (cw <= 0 || ch <= 0) return;
+  // The column sums of a band of cells first (a loop that vectorises), then each cell's
+  // columns: the same whole-number sums as cell by cell.
+  const int n = cw * gx;
+  if (n > 252) return;
+  int32_t columns[252];
+  for (int j = 0; j < gy; ++j) {
+    std::fill(columns, columns + n, 0);
+    for (int y = 2 + j * ch; y < 2 + (j + 1) * ch; ++y) AddRowToColumnSums(plane[y] + 2, columns, n);
+    for (int i = 0; i < gx; ++i) {
+      int sum = 0;
+      for (int x = i * cw; x < (i + 1) * cw; ++x) sum += columns[x];
+      out[j * gx + i] = static_cast<uint8_t>(sum / (cw * ch));
+    }
+  }
 }
 
 namespace {
@@ -147,22 +185,16 @@ void CGlyphFeature::NormalizeContrast(float r) {
       minimum = std::min(minimum, v);
     }
   if (maximum == minimum) return;
+  // Each difference's level once (at most 511 of them), then one look a pixel.
+  uint8_t level[511];
+  for (int v = minimum; v <= maximum; ++v)
+    level[v - minimum] = static_cast<uint8_t>((v - minimum) * 255 / (maximum - minimum));
   for (int y = 0; y < m_h; ++y)
-    for (int x = 0; x < m_w; ++x) img[y][x] = static_cast<uint8_t>((d[y][x] - minimum) * 255 / (maximum - minimum));
+    for (int x = 0; x < m_w; ++x) img[y][x] = level[d[y][x] - minimum];
   MapGaussianLevels(m_w, m_h, img, r, m_histogram, m_lut);
 }
 
-void CGlyphFeature::GridMeans(Rows plane, uint8_t* out) const {
-  const int cw = m_gw / m_gx;
-  const int ch = m_gh / m_gy;
-  for (int j = 0; j < m_gy; ++j)
-    for (int i = 0; i < m_gx; ++i) {
-      int sum = 0;
-      for (int y = 2 + j * ch; y < 2 + (j + 1) * ch; ++y)
-        for (int x = 2 + i * cw; x < 2 + (i + 1) * cw; ++x) sum += plane[y][x];
-      out[j * m_gx + i] = static_cast<uint8_t>(sum / (cw * ch));
-    }
-}
+void CGlyphFeature::GridMeans(Rows plane, uint8_t* out) const { GridCellMeans(plane, m_gw, m_gh, m_gx, m_gy, out); }
 
 void CGlyphFeature::DirectionCounts() {
   const int fw = m_gw + 4;

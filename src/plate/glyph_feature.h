@@ -17,6 +17,10 @@ namespace plate {
 // spread (s = 0) the image stays as it is. histogram and lut are work tables of 256.
 void MapGaussianLevels(int w, int h, Rows rows, float share, int32_t* histogram, int32_t* lut);
 
+// The means (truncated) of gx x gy cells of (gw / gx) x (gh / gy) pixels from (2, 2) of
+// plane, row by row into out. gw is at most 252.
+void GridCellMeans(Rows plane, int gw, int gh, int gx, int gy, uint8_t* out);
+
 // Recogniser A's feature extractor.
 class CGlyphFeature {
  public:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "plate/plate_fatal.h"
@@ -375,9 +376,16 @@ void ScaleImageValues(int w, int h, Rows img, float f) {
     }
 }
 
+namespace {
+
+TARVELO_VECTOR_CLONES void AbsShortToByteRow(const int16_t* in, uint8_t* out, int w) {
+  for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(std::abs(static_cast<int>(in[x])) & 0xFF);
+}
+
+}  // namespace
+
 void AbsShortToByteImage(int w, int h, Rows16 plane, Rows dst) {
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) dst[y][x] = static_cast<uint8_t>(std::abs(static_cast<int>(plane[y][x])) & 0xFF);
+  for (int y = 0; y < h; ++y) AbsShortToByteRow(plane[y], dst[y], w);
 }
 
 void CopyImageRows(int w, int h, Rows src, Rows dst) {
@@ -501,13 +509,18 @@ constexpr int kKernelWeights[5] = {10, 17, 20, 17, 10};
 // Vertical kernel: rows -2 and -1 are (10, 17, 20, 17, 10), row 0 zero, rows +1 and +2
 // their negatives.
 // The responses of row y (columns 2 .. w-3) into out[0 .. w-5], in loops that vectorise.
-TARVELO_VECTOR_CLONES void HorizontalResponseRow(Rows src, int w, int y, int32_t* out) {
-  const uint8_t* r[5] = {src[y - 2], src[y - 1], src[y], src[y + 1], src[y + 2]};
-  for (int x = 2; x < w - 2; ++x) {
-    int s = 0;
-    for (int dy = 0; dy < 5; ++dy) s += kKernelWeights[dy] * (r[dy][x + 1] + r[dy][x + 2] - r[dy][x - 1] - r[dy][x - 2]);
-    out[x - 2] = s;
-  }
+// The weighted sum of the five rows at each column first, then the differences of the
+// columns: the same whole-number sums in fewer steps.
+TARVELO_VECTOR_CLONES void HorizontalResponseRow(Rows src, int w, int y, int32_t* column, int32_t* out) {
+  const uint8_t* r0 = src[y - 2];
+  const uint8_t* r1 = src[y - 1];
+  const uint8_t* r2 = src[y];
+  const uint8_t* r3 = src[y + 1];
+  const uint8_t* r4 = src[y + 2];
+  for (int x = 0; x < w; ++x)
+    column[x] = kKernelWeights[0] * r0[x] + kKernelWeights[1] * r1[x] + kKernelWeights[2] * r2[x] +
+                kKernelWeights[3] * r3[x] + kKernelWeights[4] * r4[x];
+  for (int x = 2; x < w - 2; ++x) out[x - 2] = column[x + 1] + column[x + 2] - column[x - 1] - column[x - 2];
 }
 
 TARVELO_VECTOR_CLONES void VerticalResponseRow(Rows src, int w, int y, int32_t* column, int32_t* out) {
@@ -521,6 +534,19 @@ TARVELO_VECTOR_CLONES void VerticalResponseRow(Rows src, int w, int y, int32_t* 
     for (int dx = 0; dx < 5; ++dx) s += kKernelWeights[dx] * column[x - 2 + dx];
     out[x - 2] = s;
   }
+}
+
+// No response of a byte image is larger than 255 x 2 x the weights' sum.
+constexpr int kLargestResponse = 255 * 2 * (kKernelWeights[0] + kKernelWeights[1] + kKernelWeights[2] + kKernelWeights[3] + kKernelWeights[4]);
+
+// v x 255 / m (whole numbers, truncated) as a float quotient, in a loop that vectorises.
+// It is the same: |v| <= m <= 37,740, so v x 255 and m are exact floats; a quotient that
+// is not whole lies at least 1 / m > 2^-16 from every whole number, and its magnitude is at
+// most 255, where the float's rounding error is at most 2^-17: the rounded quotient cannot
+// reach or cross a whole number, and one that is whole is exact.
+TARVELO_VECTOR_CLONES void ScaleResponses(const int32_t* v, int16_t* p, int n, int m) {
+  const float fm = static_cast<float>(m);
+  for (int x = 0; x < n; ++x) p[x] = static_cast<int16_t>(static_cast<int32_t>(static_cast<float>(v[x] * 255) / fm));
 }
 
 TARVELO_VECTOR_CLONES int MaxMagnitude(const int32_t* v, int n, int m) {
@@ -545,7 +571,7 @@ void ApplyMask(int w, int h, Rows src, Rows16 plane, bool clear_border, bool ver
     if (vertical)
       VerticalResponseRow(src, w, y, column, out);
     else
-      HorizontalResponseRow(src, w, y, out);
+      HorizontalResponseRow(src, w, y, column, out);
     m = MaxMagnitude(out, w - 4, m);
   }
   for (int y = 2; y < h - 2; ++y) {
@@ -553,6 +579,8 @@ void ApplyMask(int w, int h, Rows src, Rows16 plane, bool clear_border, bool ver
     int16_t* p = plane[y] + 2;
     if (m == 0) {
       for (int x = 0; x < w - 4; ++x) p[x] = static_cast<int16_t>(v[x]);
+    } else if (m <= kLargestResponse) {
+      ScaleResponses(v, p, w - 4, m);
     } else {
       for (int x = 0; x < w - 4; ++x) p[x] = static_cast<int16_t>(v[x] * 255 / m);
     }
@@ -560,6 +588,8 @@ void ApplyMask(int w, int h, Rows src, Rows16 plane, bool clear_border, bool ver
 }
 
 }  // namespace
+
+void ScaleResponseRow(const int32_t* v, int16_t* p, int n, int m) { ScaleResponses(v, p, n, m); }
 
 void ApplyDirectionMask1(int w, int h, Rows src, Rows16 plane) {
   ApplyMask(w, h, src, plane, true, false);
@@ -670,18 +700,50 @@ void CleanBinaryNoise3x3(int w, int h, Rows img) {
   }
 }
 
+namespace {
+
+// One output row of ResampleRectBilinear. pairs0 and pairs1 hold, for every output column,
+// the source pixels x and x + 1 of the upper and lower source row (x in the low byte). The
+// weights, products and sums are those of the per-pixel form in its order (no fused
+// multiply in either copy), so the float results are the same; the loop vectorises.
+TARVELO_VECTOR_CLONES void BlendResampledRow(const uint16_t* pairs0, const uint16_t* pairs1, const float* fractions,
+                                             float fv, uint8_t* out, int n) {
+  const float gv = 1.0f - fv;
+  for (int i = 0; i < n; ++i) {
+    const float fu = fractions[i];
+    const float gu = 1.0f - fu;
+    const float value = gu * gv * static_cast<float>(pairs0[i] & 0xff) + fu * gv * static_cast<float>(pairs0[i] >> 8) +
+                        gu * fv * static_cast<float>(pairs1[i] & 0xff) + fu * fv * static_cast<float>(pairs1[i] >> 8);
+    out[i] = static_cast<uint8_t>(static_cast<int>(value));
+  }
+}
+
+// The pixels x and x + 1 of a source row for every output column, x in the low byte.
+void GatherPixelPairs(const uint8_t* row, const int32_t* columns, uint16_t* pairs, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* p = row + columns[i];
+    pairs[i] = static_cast<uint16_t>(p[0] | (p[1] << 8));
+  }
+}
+
+}  // namespace
+
 int ResampleRectBilinear(const PixelRect& rect, Rows src, int ow, int oh, Rows dst) {
   for (int y = rect.y0; y <= rect.y1; ++y) src[y][rect.x1] = 0;
   for (int x = rect.x0; x <= rect.x1; ++x) src[rect.y1][x] = 0;
   if (ow <= 0 || oh <= 0) return ow;
   const float sx = static_cast<float>(rect.x1 - rect.x0) / static_cast<float>(ow);
   const float sy = static_cast<float>(rect.y1 - rect.y0) / static_cast<float>(oh);
-  // The columns and their fractions are the same on every row: taken once.
+  // The columns and their fractions are the same on every row: taken once. The pixel
+  // pairs of a source row are gathered once for the output rows that read it.
   thread_local std::vector<int32_t> columns;
   thread_local std::vector<float> fractions;
-  if (columns.size() < static_cast<size_t>(ow)) {
-    columns.resize(static_cast<size_t>(ow));
-    fractions.resize(static_cast<size_t>(ow));
+  thread_local std::vector<uint16_t> pairs;
+  const size_t n = static_cast<size_t>(ow);
+  if (columns.size() < n) {
+    columns.resize(n);
+    fractions.resize(n);
+    pairs.resize(2 * n);
   }
   for (int i = 0; i < ow; ++i) {
     const float u = i * sx;
@@ -689,21 +751,23 @@ int ResampleRectBilinear(const PixelRect& rect, Rows src, int ow, int oh, Rows d
     fractions[static_cast<size_t>(i)] = u - static_cast<float>(iu);
     columns[static_cast<size_t>(i)] = rect.x0 + iu;
   }
+  uint16_t* upper = pairs.data();
+  uint16_t* lower = pairs.data() + n;
+  int gathered = -2;  // the source row (from y0) whose pairs are in upper
   for (int j = 0; j < oh; ++j) {
     const float v = j * sy;
     const int iv = static_cast<int>(v);
     const float fv = v - static_cast<float>(iv);
-    const uint8_t* r0 = src[rect.y0 + iv];
-    const uint8_t* r1 = src[rect.y0 + iv + 1];
-    uint8_t* out = dst[j];
-    for (int i = 0; i < ow; ++i) {
-      const float fu = fractions[static_cast<size_t>(i)];
-      const int x = columns[static_cast<size_t>(i)];
-      // (The products and sums in the order they always had: the same float results.)
-      const float value = (1.0f - fu) * (1.0f - fv) * r0[x] + fu * (1.0f - fv) * r0[x + 1] +
-                          (1.0f - fu) * fv * r1[x] + fu * fv * r1[x + 1];
-      out[i] = static_cast<uint8_t>(static_cast<int>(value));
+    if (iv != gathered) {
+      if (iv == gathered + 1) {
+        std::swap(upper, lower);
+      } else {
+        GatherPixelPairs(src[rect.y0 + iv], columns.data(), upper, ow);
+      }
+      GatherPixelPairs(src[rect.y0 + iv + 1], columns.data(), lower, ow);
+      gathered = iv;
     }
+    BlendResampledRow(upper, lower, fractions.data(), fv, dst[j], ow);
   }
   return ow;
 }
@@ -874,6 +938,24 @@ void WriteImageDumpRecord(FILE* file, const uint8_t* candidate160, Rows rows) {
   std::fwrite(le, 1, 4, file);
   std::fwrite(candidate160, 1, 160, file);
   for (int y = 0; y < h; ++y) std::fwrite(rows[y], 1, static_cast<size_t>(w), file);
+}
+
+void CopyWindowZeroOutside(Rows src, int w, int h, int x, int y, int c0, int c1, int r0, int r1, Rows dst) {
+  if (c1 < c0) return;
+  // The columns that fall inside the image: lo .. hi (none where lo > hi).
+  const int lo = std::max(c0, -x);
+  const int hi = std::min(c1, w - 1 - x);
+  for (int r = r0; r <= r1; ++r) {
+    uint8_t* out = dst[r];
+    const int sy = y + r;
+    if (sy < 0 || sy >= h || lo > hi) {
+      std::memset(out + c0, 0, static_cast<size_t>(c1 - c0 + 1));
+      continue;
+    }
+    if (lo > c0) std::memset(out + c0, 0, static_cast<size_t>(lo - c0));
+    std::memcpy(out + lo, src[sy] + x + lo, static_cast<size_t>(hi - lo + 1));
+    if (hi < c1) std::memset(out + hi + 1, 0, static_cast<size_t>(c1 - hi));
+  }
 }
 
 }  // namespace plate

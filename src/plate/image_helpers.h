@@ -150,6 +150,9 @@ void MeanFilter3x5(int w, int h, Rows src, Rows dst);
 // 2 and 4 leave it as it was. Responses are summed in 32 bits before the scaling, so a
 // full-contrast edge does not wrap around in the 16-bit plane.
 void ApplyDirectionMask1(int w, int h, Rows src, Rows16 plane);
+// The masks' scaling of one row: p[x] = v[x] x 255 / m (whole numbers, truncated), for
+// 0 < m <= 37,740 (the largest response) and |v[x]| <= m.
+void ScaleResponseRow(const int32_t* v, int16_t* p, int n, int m);
 void ApplyDirectionMask2(int w, int h, Rows src, Rows16 plane);
 void ApplyDirectionMask3(int w, int h, Rows src, Rows16 plane);
 void ApplyDirectionMask4(int w, int h, Rows src, Rows16 plane);
@@ -210,5 +213,9 @@ float MinRunCentre(int n, const float* values, const uint8_t* labels, int* centr
 // Dump record of a candidate: a 32-bit size (164 + w x h), the 160-byte candidate record
 // (w and h are its 16-bit fields at bytes 18 and 20), then h rows of w bytes.
 void WriteImageDumpRecord(FILE* file, const uint8_t* candidate160, Rows rows);
+
+// Copies into dst's rows r0 .. r1, columns c0 .. c1 the pixels of src at (x + c, y + r);
+// those outside the w x h image are 0.
+void CopyWindowZeroOutside(Rows src, int w, int h, int x, int y, int c0, int c1, int r0, int r1, Rows dst);
 
 }  // namespace plate

@@ -223,19 +223,38 @@ void CPlateFinder::FindPlateCandidates(int width, int height, Rows rows, PLATECA
     for (int k = 0; k < kPlateKindCount; ++k) ApplyFineConstraint(k, width, height);
     count_match(m_hypB, m_countB);
   }
+  bool retried = false;
   if (SumKindCounts(m_matchCount) == 0) {
     for (int k = 0; k < kPlateKindCount; ++k) RetryFineConstraint(k, width, height);
     count_match(m_hypB, m_countB);
+    retried = true;
   }
   if (debug() >= 2) ShowMatchTable("Result of Fine Constraint 4");
 
-  if (SumKindCounts(m_matchCount) < 2) {
-    VerifyDigitGroupPlates(3, m_matchCount[3], m_match[3]);
-  } else {
-    for (int k = 0; k <= 3; ++k) VerifyDigitGroupPlates(k, m_matchCount[k], m_match[k]);
-    for (int k = 4; k <= 7; ++k) VerifyNewPlates(k, m_matchCount[k], m_match[k]);
-    for (int k = 8; k < kPlateKindCount; ++k)
-      if (k != 13) VerifyCandidatesByPlateModel(k, m_matchCount[k], m_match[k]);
+  auto verify = [&]() {
+    if (SumKindCounts(m_matchCount) < 2) {
+      VerifyDigitGroupPlates(3, m_matchCount[3], m_match[3]);
+    } else {
+      for (int k = 0; k <= 3; ++k) VerifyDigitGroupPlates(k, m_matchCount[k], m_match[k]);
+      for (int k = 4; k <= 7; ++k) VerifyNewPlates(k, m_matchCount[k], m_match[k]);
+      for (int k = 8; k < kPlateKindCount; ++k)
+        if (k != 13) VerifyCandidatesByPlateModel(k, m_matchCount[k], m_match[k]);
+    }
+  };
+  verify();
+  // Where every match was refused, the boxes that the fine constraint lost one of get the
+  // second try they get where nothing matched at all (a one-row plate with a narrow letter
+  // lost to false matches of other kinds that the checks then refused).
+  auto kept_matches = [&]() {
+    int kept = 0;
+    for (int k = 0; k < kPlateKindCount; ++k)
+      for (int m = 0; m < m_matchCount[k]; ++m) kept += m_match[k][m].nScore != 0 ? 1 : 0;
+    return kept;
+  };
+  if (!retried && kept_matches() == 0) {
+    for (int k = 0; k < kPlateKindCount; ++k) RetryFineConstraint(k, width, height);
+    count_match(m_hypB, m_countB);
+    verify();
   }
 
   if (debug() >= 2) ShowMatchTable("Result of Neighbor Constraint");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plate/code_tables.h"
+#include "plate/image_helpers.h"
 #include "plate/plate_debug.h"
 #include "plate/plate_finder.h"
 #include "plate/plate_params.h"
@@ -309,21 +310,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   for (int i = 0; i < m; ++i) {
     PLATECANDINFO& cand = cands[i];
     if (!cand.bPresent) continue;
-    const int x = cand.wLeft;
-    const int y = cand.wTop;
-    for (int r = -100; r <= last_row; ++r) {
-      uint8_t* out = window[r];
-      const int sy = y + r;
-      if (sy < 0 || sy >= ah) {
-        std::memset(out - 100, 0, static_cast<size_t>(last_col + 101));
-        continue;
-      }
-      const uint8_t* in = work[sy];
-      for (int q = -100; q <= last_col; ++q) {
-        const int sx = x + q;
-        out[q] = (sx >= 0 && sx < aw) ? in[sx] : 0;
-      }
-    }
+    CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;

@@ -754,6 +754,66 @@ bool CPlateDigitReader::PlateMarginLeftOfFirstBox(const PixelRect& first, float 
   return clear * 100 >= (x1 - x0) * 58 && solid > 0;
 }
 
+float CPlateDigitReader::CharacterInkLeftOfFirstBox(const PixelRect* boxes, int n, float digit_width) {
+  if (n < 5) return 0.0f;
+  const int w = m_normW;
+  const int h = m_normH;
+  Rows img = normalised();
+  Rows b1 = Img(kB1);
+  auto mean = [&](int x0, int x1, int y0, int y1) {
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, w);
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, h);
+    int64_t sum = 0;
+    int64_t count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        sum += img[y][x];
+        ++count;
+      }
+    return count > 0 ? static_cast<float>(sum) / static_cast<float>(count) : -1.0f;
+  };
+  // The plate's ground (just above and below the serial) and its ink (the serial's
+  // foreground); characters are bright on this image.
+  const PixelRect& s0 = boxes[n - 4];
+  const PixelRect& s3 = boxes[n - 1];
+  const float above = mean(s0.x0, s3.x1, s0.y0 - 5, s0.y0 - 1);
+  const float below = mean(s0.x0, s3.x1, s3.y1 + 1, s3.y1 + 5);
+  if (above < 0.0f || below < 0.0f) return 0.0f;
+  const float ground = (above + below) / 2.0f;
+  int64_t ink_sum = 0;
+  int64_t ink_count = 0;
+  for (int i = n - 4; i < n; ++i)
+    for (int y = std::max(boxes[i].y0, 0); y < std::min(boxes[i].y1, h); ++y)
+      for (int x = std::max(boxes[i].x0, 0); x < std::min(boxes[i].x1, w); ++x)
+        if (b1[y][x]) {
+          ink_sum += img[y][x];
+          ++ink_count;
+        }
+  if (ink_count == 0) return 0.0f;
+  const float ink = static_cast<float>(ink_sum) / static_cast<float>(ink_count);
+  const float ground_limit = ground + 0.3f * (ink - ground);
+
+  const PixelRect& first = boxes[0];
+  const int x0 = std::max(static_cast<int>(static_cast<float>(first.x0) - 1.2f * digit_width), 0);
+  const int x1 = std::clamp(static_cast<int>(static_cast<float>(first.x0) - 0.2f * digit_width), 0, w);
+  const int y0 = std::max(first.y0, 0);
+  const int y1 = std::min(first.y1, h);
+  if (x1 - x0 < 5 || y1 - y0 < 5) return 0.0f;
+  int character = 0;
+  for (int x = x0; x < x1; ++x) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      if (b1[y][x]) ++count;
+    if (count * 10 < (y1 - y0) * 3) continue;
+    if (mean(x, x + 1, first.y0 - 5, first.y0 - 1) <= ground_limit ||
+        mean(x, x + 1, first.y1 + 1, first.y1 + 5) <= ground_limit)
+      ++character;
+  }
+  return static_cast<float>(character) / static_cast<float>(x1 - x0);
+}
+
 bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   const int n = m_boxCount;
   if (n < 4) return true;
@@ -807,7 +867,12 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   // A kind-9 plate is taken for a three-class-digit one that lost its first digit only
   // where something stands in that digit's place: its own clear margin keeps it kind 9.
   const bool lost_first_digit = before != 9 || !PlateMarginLeftOfFirstBox(c[0], wb);
-  m_kind = f <= 0.87f && lost_first_digit ? 19 : 9;
+  // A kind-9 reading with a character's ink left of its first box (plate ground above or
+  // below it, where the ground beyond the plate's edge has neither) is a long plate that
+  // lost its first digit, whatever the space after its letter: it is not read as kind 9.
+  // Traced: kind-9 plates leave at most 0.35 of those columns, lost digits 0.50 or more.
+  const bool digit_left = before == 9 && CharacterInkLeftOfFirstBox(c, n, wb) >= 0.42f;
+  m_kind = (f <= 0.87f && lost_first_digit) || digit_left ? 19 : 9;
   candidate->pl_attr = static_cast<uint8_t>(m_kind);
   return !(before == 9 && m_kind == 19);
 }

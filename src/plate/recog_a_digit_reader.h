@@ -177,6 +177,10 @@ class CPlateDigitReader {
   bool AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count);
   bool TestSpacing(PLATECANDINFO* candidate);
   bool PlateMarginLeftOfFirstBox(const PixelRect& first, float digit_width);
+  // The share of the columns 0.2 to 1.2 digit widths left of boxes[0] that hold a
+  // character's ink: ink on three tenths of the box's rows, with plate ground (the level
+  // above and below the serial, boxes[n-4] to boxes[n-1]) just above or just below it.
+  float CharacterInkLeftOfFirstBox(const PixelRect* boxes, int n, float digit_width);
   void ReadDigits(CMeshModel* dn_gray, CMeshModel* dn0, CMeshModel* pn_gray, CMeshModel* pn0,
                   PLATECANDINFO* candidate);
   void ClassifyBox(int pass, int box, CMeshModel* gray_model, CMeshModel* bin_model);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "plate/glyph_feature.h"
@@ -146,6 +148,88 @@ TEST(MapGaussianLevels, SoftThresholdAroundTheBrightQuantile) {
   MapGaussianLevels(10, 10, flat.rows(), 0.3f, hist, lut);
   EXPECT_EQ(flat.rows()[0][0], 80);
   EXPECT_EQ(flat.rows()[9][9], 10);
+}
+
+// Against the form that summed the squares in double, pixel by pixel: random images of
+// sizes across the vector steps (and the sizes with no averaged part), grey spreads from
+// flat to full.
+TEST(MapGaussianLevels, EqualsTheDoubleSumForm) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    const int w = 1 + static_cast<int>(rng() % 90), h = 1 + static_cast<int>(rng() % 40);
+    const int base = static_cast<int>(rng() % 256), spread = 1 + static_cast<int>(rng() % 256);
+    ByteMatrix got(w, h), want(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        got.rows()[y][x] = want.rows()[y][x] = static_cast<uint8_t>(std::min(255, base + static_cast<int>(rng() % spread)));
+    const float share = 0.05f + 0.5f * static_cast<float>(rng() % 100) / 100.0f;
+    int32_t hist[256], lut[256];
+    MapGaussianLevels(w, h, got.rows(), share, hist, lut);
+
+    Rows rows = want.rows();
+    const int allowance = static_cast<int>(static_cast<float>(w * h) * share);
+    int histogram[256] = {};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ++histogram[rows[y][x]];
+    int centre = 0;
+    int64_t running = 0;
+    for (int v = 255; v >= 0; --v) {
+      running += histogram[v];
+      if (running > allowance) {
+        centre = v;
+        break;
+      }
+    }
+    double sum = 0.0;
+    int64_t count = 0;
+    for (int y = 0; y < h - 2; ++y)
+      for (int x = 0; x < w - 2; ++x) {
+        const double d = rows[y][x] - centre;
+        sum += d * d;
+        ++count;
+      }
+    const double s = count == 0 ? 0.0 : std::min(2.0 * (sum / static_cast<double>(count)), 2000.0);
+    if (s > 0.0) {
+      int64_t cumulative[256];
+      int64_t total = 0;
+      for (int i = 0; i < 256; ++i) {
+        const double d = i - centre;
+        total += static_cast<int64_t>(std::exp(-(d * d) / s) * 100.0);
+        cumulative[i] = total;
+      }
+      if (total != 0)
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            rows[y][x] = static_cast<uint8_t>(static_cast<double>(cumulative[rows[y][x]]) / static_cast<double>(total) * 255.0);
+    }
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) wrong += got.rows()[y][x] != want.rows()[y][x];
+    ASSERT_EQ(wrong, 0) << "round " << round << " " << w << " x " << h;
+  }
+}
+
+// Against the cell-by-cell sums: random planes, grids from one cell to the widest.
+TEST(GridCellMeans, EqualsTheCellByCellMeans) {
+  std::mt19937 rng(9);
+  ByteMatrix plane(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) plane.rows()[y][x] = static_cast<uint8_t>(rng());
+  for (int round = 0; round < 300; ++round) {
+    const int gw = 4 + static_cast<int>(rng() % 249), gh = 4 + static_cast<int>(rng() % 249);
+    const int gx = 1 + static_cast<int>(rng() % (gw / 4)), gy = 1 + static_cast<int>(rng() % (gh / 4));
+    std::vector<uint8_t> got(static_cast<size_t>(gx * gy), 7), want(static_cast<size_t>(gx * gy));
+    GridCellMeans(plane.rows(), gw, gh, gx, gy, got.data());
+    const int cw = gw / gx, ch = gh / gy;
+    for (int j = 0; j < gy; ++j)
+      for (int i = 0; i < gx; ++i) {
+        int sum = 0;
+        for (int y = 2 + j * ch; y < 2 + (j + 1) * ch; ++y)
+          for (int x = 2 + i * cw; x < 2 + (i + 1) * cw; ++x) sum += plane.rows()[y][x];
+        want[static_cast<size_t>(j * gx + i)] = static_cast<uint8_t>(sum / (cw * ch));
+      }
+    ASSERT_EQ(got, want) << "round " << round << ": " << gw << " x " << gh << ", " << gx << " x " << gy;
+  }
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ TEST(RemoveTopRowRuns, ClearsRunsLongerThanTheLimit) {
 // rectangles and output sizes, one row or column included, larger and smaller.
 TEST(ResampleRectBilinear, EqualsThePerPixelLoop) {
   std::mt19937 rng(3);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 600; ++round) {
     const int w = 2 + static_cast<int>(rng() % 80), h = 2 + static_cast<int>(rng() % 50);
     ByteMatrix src(w, h), copy(w, h);
     for (int y = 0; y < h; ++y)
@@ -267,7 +267,9 @@ TEST(ResampleRectBilinear, EqualsThePerPixelLoop) {
     r.x1 = r.x0 + 1 + static_cast<int>(rng() % (w - 1 - r.x0));
     r.y0 = static_cast<int>(rng() % (h - 1));
     r.y1 = r.y0 + 1 + static_cast<int>(rng() % (h - 1 - r.y0));
-    const int ow = 1 + static_cast<int>(rng() % 70), oh = 1 + static_cast<int>(rng() % 40);
+    // Up to 140 columns (several vector steps and a tail); up to 80 rows, so a source row
+    // is often read by several output rows and the next output row often moves on by one.
+    const int ow = 1 + static_cast<int>(rng() % 140), oh = 1 + static_cast<int>(rng() % 80);
     ByteMatrix got(ow, oh), want(ow, oh);
     ASSERT_EQ(ResampleRectBilinear(r, src.rows(), ow, oh, got.rows()), ow);
     plate::Rows c = copy.rows();
@@ -310,6 +312,81 @@ TEST(ResampleRectBilinear, ZeroesTheSpareColumnAndRowAndInterpolates) {
   EXPECT_EQ(dst.rows()[0][0], 100);
   // Output column 7 samples u = 3.5: halfway to the zeroed column 5.
   EXPECT_EQ(dst.rows()[0][7], 50);
+}
+
+// Against the pixel-by-pixel copy with a bound test on every pixel: windows wholly and
+// partly outside the image on each side, and wholly inside.
+// Every 16-bit value, in rows of widths across the vector steps.
+TEST(AbsShortToByteImage, KeepsTheLowByteOfTheMagnitude) {
+  for (int w : {1, 15, 16, 17, 33, 64, 71}) {
+    const int h = (65536 + w - 1) / w;
+    std::vector<int16_t> values(static_cast<size_t>(w * h));
+    for (size_t k = 0; k < values.size(); ++k) values[k] = static_cast<int16_t>(k - 32768);
+    std::vector<int16_t*> rows16(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) rows16[static_cast<size_t>(y)] = values.data() + y * w;
+    ByteMatrix out(w, h);
+    AbsShortToByteImage(w, h, rows16.data(), out.rows());
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int v = values[static_cast<size_t>(y * w + x)];
+        wrong += out.rows()[y][x] != static_cast<uint8_t>((v < 0 ? -v : v) & 0xFF);
+      }
+    ASSERT_EQ(wrong, 0) << w;
+  }
+}
+
+// The float quotient against whole-number division, for every largest response m and the
+// responses next to each step of the quotient (where a rounding error would show), of
+// both signs.
+TEST(ScaleResponseRow, EqualsWholeNumberDivisionForEveryLargestResponse) {
+  std::vector<int32_t> v;
+  std::vector<int16_t> p;
+  int wrong = 0;
+  for (int m = 1; m <= 37740; ++m) {
+    v.clear();
+    for (int k = 0; k <= 255; ++k) {
+      const int64_t at = static_cast<int64_t>(k) * m / 255;  // the least v with v x 255 / m == k, or one below it
+      for (int64_t d = -1; d <= 1; ++d) {
+        const int64_t x = at + d;
+        if (x < 0 || x > m) continue;
+        v.push_back(static_cast<int32_t>(x));
+        v.push_back(static_cast<int32_t>(-x));
+      }
+    }
+    p.assign(v.size(), 0);
+    ScaleResponseRow(v.data(), p.data(), static_cast<int>(v.size()), m);
+    for (size_t k = 0; k < v.size(); ++k) wrong += p[k] != static_cast<int16_t>(v[k] * 255 / m);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(CopyWindowZeroOutside, EqualsThePixelByPixelCopy) {
+  std::mt19937 rng(11);
+  const int w = 37, h = 23;
+  ByteMatrix src(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) src.rows()[y][x] = static_cast<uint8_t>(1 + rng() % 255);
+  for (int round = 0; round < 400; ++round) {
+    const int x = static_cast<int>(rng() % 100) - 50, y = static_cast<int>(rng() % 70) - 35;
+    const int c0 = -static_cast<int>(rng() % 20), c1 = c0 + static_cast<int>(rng() % 60);
+    const int r0 = -static_cast<int>(rng() % 15), r1 = r0 + static_cast<int>(rng() % 40);
+    ByteMatrix got(100, 70), want(100, 70);  // window column c at 20 + c, row r at 20 + r
+    for (int r = 0; r < 70; ++r)
+      for (int c = 0; c < 100; ++c) got.rows()[r][c] = want.rows()[r][c] = 7;
+    std::vector<uint8_t*> rows(70);
+    for (int r = 0; r < 70; ++r) rows[static_cast<size_t>(r)] = got.rows()[r] + 20;
+    CopyWindowZeroOutside(src.rows(), w, h, x, y, c0, c1, r0, r1, rows.data() + 20);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) {
+        const int sx = x + c, sy = y + r;
+        want.rows()[20 + r][20 + c] = sx >= 0 && sx < w && sy >= 0 && sy < h ? src.rows()[sy][sx] : 0;
+      }
+    int wrong = 0;
+    for (int r = 0; r < 70; ++r)
+      for (int c = 0; c < 100; ++c) wrong += got.rows()[r][c] != want.rows()[r][c];
+    ASSERT_EQ(wrong, 0) << "round " << round;
+  }
 }
 
 TEST(DirectionMasks, ScaleToTheLargestResponseWithoutWrapping) {

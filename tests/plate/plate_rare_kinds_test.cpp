@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "support/bench_frame.h"
 #include "support/plate_call.h"
 #include "support/plate_finder_coverage.h"
+#include "traffic_scene.h"
+#include "traffic_script.h"
 
 namespace {
 
@@ -211,4 +214,75 @@ TEST(RareKinds, KindNinePlatesWithAShortLetterGapAreRead) {
     EXPECT_EQ(text, frame.truth.text_cp949)
         << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
   }
+}
+
+// A three-class-digit plate whose first digit the boxes lost, with the space after its
+// letter no narrower than a kind-9 plate's, was read as a kind-9 plate: a wrong plate. The
+// lost digit's ink stands left of the first box, with plate ground above or below it; a
+// kind-9 plate next to dark ground beyond its edge has ground there on neither side and is
+// still read.
+TEST(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Case {
+    uint64_t seed;
+    int kind;
+    bool read_exactly;  // else: left unread
+    const char* fault;
+  };
+  const Case kCases[] = {
+      {9190041, 19, false, "565로1115 was read 65무1115 (kind 9)"},
+      {11190057, 19, false, "886부5599 was read 86부5599 (kind 9)"},
+      {9090008, 9, true, "first digit next to the ground beyond the plate's edge"},
+      {9090047, 9, true, "first digit next to the ground beyond the plate's edge"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Case& c : kCases) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, false);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string why = "seed " + std::to_string(c.seed) + ": " + c.fault + ", read " + platform::Cp949ToUtf8(text);
+    if (c.read_exactly)
+      EXPECT_EQ(text, frame.truth.text_cp949) << why;
+    else
+      EXPECT_TRUE(text == frame.truth.text_cp949 || !tvtest::ReadingComplete(text, frame.truth.text_cp949.size())) << why;
+  }
+}
+
+// The kind-9 plate of the red-light demo's tenth vehicle: the fine constraint lost the box
+// of its narrow letter, and the false matches of other kinds that kept the finder from its
+// second try were all refused by the checks, so no candidate was left. Where every match is
+// refused, the boxes get that second try.
+TEST(RareKinds, AOneRowPlateWhoseOtherMatchesWereRefusedIsFound) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  // The red-light demo's first ten vehicles (demo/traffic/red-light.txt).
+  std::istringstream text(
+      "vehicle     0   2    45 car    31\n"
+      "vehicle  1500   3    97 car    32\n"
+      "vehicle  3000   2    38 car    33          red\n"
+      "vehicle  4500   3    52 truck  34\n"
+      "vehicle  6000   2    50 truck  35\n"
+      "vehicle  7500   3    90 truck  36\n"
+      "vehicle  9000   2    42 car    37          red\n"
+      "vehicle 10500   3    60 car    38\n"
+      "vehicle 16000   2    44 car    39\n"
+      "vehicle 17500   3   105 car    40\n");
+  sim::TrafficScript script;
+  std::string error;
+  ASSERT_TRUE(sim::ParseTrafficScript(text, &script, &error)) << error;
+  ASSERT_EQ(script.vehicles.size(), 10u);
+  const sim::TrafficVehicle& v = script.vehicles[9];
+  std::vector<uint8_t> frame(static_cast<size_t>(kW) * kH);
+  const plategen::FrameTruth truth = plategen::RenderFrameInto(v.plate_seed, plategen::TrafficFrameOptions(v, kW, kH), frame.data(), kW);
+  ASSERT_EQ(truth.kind, 9);
+  tvtest::PlateCall caller(kW, kH);
+  caller.ReadImage(frame.data(), kW, kH, 160, 0);
+  const std::string read(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+  EXPECT_NE(caller.info().nFound, 0);
+  EXPECT_EQ(read, truth.text_cp949) << "read " << platform::Cp949ToUtf8(read);
 }
