@@ -164,6 +164,11 @@ class CLetterBoxLocator {
   void CutGlyphByLayout(int level, char* layout_class, int* width, int* height, Rows bilevel_glyph, Rows gray_glyph,
                         int* third_width, int* third_height, Rows third_image);
 
+  // Whether a stroke of the letter was cut by the area's left side or its top: on two
+  // levels or more a region touches that side (which the stroke lists drop) and reaches
+  // a sixth of the area into it, and it is not an edge across the whole area.
+  void FindStrokesCutBySides(bool* left, bool* top) const;
+
   Rows glyph_gray() const { return m_images[kGlyphGray].rows(); }
   Rows glyph_bilevel() const { return m_plateImages[0].rows(); }
 

@@ -158,6 +158,8 @@ void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PL
   m_letterRect = {0, 0, 4, 4};
   m_numberRect = {0, 0, 4, 4};
   m_letterTopCut = 0;
+  m_letterGroundX0 = -1;
+  m_letterWidened = false;
   m_plainWindow = nullptr;
 }
 
@@ -1020,9 +1022,10 @@ void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* 
   area->tag = 'h';
   area->stageResult = static_cast<uint8_t>(stage_result);
   CropArea(m_letterRect, Img(kM), area);
-  if (RecogADebugLevel() >= 2) DisplayGrayRows(540, 350, area->images[0], area->width, area->height, 1.0f);
   const int w = area->width;
   const int h = area->height;
+  if (m_letterGroundX0 >= 0) GroundAreaColumns(area, 0, std::min(m_letterGroundX0 - m_areaX0, w / 4));
+  if (RecogADebugLevel() >= 2) DisplayGrayRows(540, 350, area->images[0], area->width, area->height, 1.0f);
   if (m_kind == 19 && w >= 5) {
     Rows img = area->images[0];
     int64_t sum = 0;
@@ -1045,6 +1048,45 @@ void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* 
   } else if (m_kind == 9 || m_kind == 10 || m_kind == 19) {
     ScaleArea(area, 1.3, 1.0);
   }
+}
+
+bool CPlateDigitReader::WidenLetterArea(int left, int top) {
+  if ((m_kind != 9 && m_kind != 10 && m_kind != 19) || m_boxCount < 4 || m_letterWidened || (!left && !top))
+    return false;
+  m_letterWidened = true;
+  const PixelRect* b = m_passBoxes[m_bestPass];
+  int sum_h = 0;
+  for (int i = 0; i < m_boxCount; ++i) sum_h += m_finalBoxes[i].y1 - m_finalBoxes[i].y0;
+  const double dv = static_cast<double>(sum_h) / m_boxCount;
+  const int margin = std::max(3, static_cast<int>(0.08 * dv));
+  const PixelRect& before = b[m_kind == 19 ? 2 : 1];
+  PixelRect& lr = m_letterRect;
+  if (left) {
+    lr.x0 = std::min(lr.x0, before.x1) - margin;
+    m_letterGroundX0 = before.x1;
+  }
+  if (top) lr.y0 -= margin;
+  return true;
+}
+
+void CPlateDigitReader::GroundAreaColumns(PLATEAREAINFO* area, int x0, int x1) {
+  const int w = area->width;
+  const int h = area->height;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, w);
+  if (x1 <= x0 || h < 1 || w < 1) return;
+  // The characters are the light side of the area: the ground is taken at the lower
+  // quartile of the area's grey levels, so that the set columns never stand out as ink.
+  int histogram[256] = {};
+  Rows img = area->images[0];
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ++histogram[img[y][x]];
+  int ground = 0;
+  for (int seen = 0; ground < 255; ++ground) {
+    seen += histogram[ground];
+    if (4 * seen >= w * h) break;
+  }
+  for (int y = 0; y < h; ++y) std::memset(img[y] + x0, ground, static_cast<size_t>(x1 - x0));
 }
 
 void CPlateDigitReader::PlaceLetterAfterClassDigits(int digit_right) {

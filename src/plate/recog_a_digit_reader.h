@@ -137,6 +137,10 @@ class CPlateDigitReader {
   PixelRect m_letterRect{};
   // Rows of the letter area that lay above the normalised image (kinds 4 and 6).
   int m_letterTopCut = 0;
+  // The widened letter area of kinds 9, 10 and 19: its columns left of this one (in the
+  // normalised image) are set to ground; -1 where the area is not widened.
+  int m_letterGroundX0 = -1;
+  bool m_letterWidened = false;
   // The plate window as the finder boxed it, when the normalised image is its plain
   // resample (no shear, no re-crop); its rows above the plate are there too.
   Rows m_plainWindow = nullptr;
@@ -192,6 +196,13 @@ class CPlateDigitReader {
   bool PassesDisagree(int i) const;
   void CheckLayout(PLATECANDINFO* candidate);
   void SetAreaRects(PLATECANDINFO* candidate);
+  // Kinds 9, 10 and 19: the letter area once more, reaching a few columns into the box of
+  // the class digit before it (left; those columns are set to ground when the area is
+  // cut) and a few rows higher (top). False where the kind has no such area or it was
+  // widened already.
+  bool WidenLetterArea(int left, int top);
+  // Sets columns x0 to x1 of the area's plate image to the area's ground.
+  static void GroundAreaColumns(PLATEAREAINFO* area, int x0, int x1);
   void Recrop(PLATECANDINFO* candidate, Rows image_rows);
   void ClearNormalisedImages();
   void DropFirstBox();

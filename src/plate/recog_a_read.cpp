@@ -274,6 +274,18 @@ void CPlateRecogA::ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* 
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, kind, &m_area);
+  // On the long one-row plates the letter stands close to the class digit before it and
+  // to the digits' top: a bar (ㅗ, ㅜ) or a left or top stroke (ㄱ, ㄴ, ㅁ) that reached the
+  // area's side was dropped with the side's fragments. A letter left unread so is read
+  // once more from an area a few pixels wider on that side.
+  if (!letter[0]) {
+    bool left = false, top = false;
+    m_activeLetterLocator->FindStrokesCutBySides(&left, &top);
+    if (reader->WidenLetterArea(left ? 1 : 0, top ? 1 : 0)) {
+      reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
+      ReadPlateLetter(letter, kind, &m_area);
+    }
+  }
   if (kind == 10 || kind == 12) std::memcpy(text, region, 4);
   std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2);
   BlanksForNul(text, 13);

@@ -229,6 +229,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5060011, 6, false, "consonant left unsure: letter not read whole"},
       {5080005, 8, false, "consonant left unsure: letter not read whole"},
       {5120013, 12, false, "consonant left unsure: letter not read whole"},
+      // Kinds 9 and 19: the letter stood close to the last class digit or the digits'
+      // top, a stroke (ㄷ's or ㄴ's post, ㄱ's or ㅎ's bar) reached the area's side and was
+      // dropped; the unread letter is now read again from an area a few pixels wider.
+      {5190002, 19, false, "letter's stroke on the area's side: area widened"},
+      {5190009, 19, false, "letter's stroke on the area's side: area widened"},
+      {6190013, 19, true, "letter's stroke on the area's side: area widened"},
+      {6090002, 9, true, "letter's stroke on the area's side: area widened"},
+      {6090004, 9, true, "letter's stroke on the area's side: area widened"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
