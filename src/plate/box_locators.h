@@ -168,6 +168,10 @@ class CLetterBoxLocator {
   // levels or more a region touches that side (which the stroke lists drop) and reaches
   // a sixth of the area into it, and it is not an edge across the whole area.
   void FindStrokesCutBySides(bool* left, bool* top) const;
+  // Whether, at a level whose glyph was cut as a consonant part, a region that the stroke
+  // lists dropped for touching the area's side lies under that part (starting at its
+  // foot, under at least half of its width): a vowel's stem and bar cut by the side.
+  bool StrokeCutUnderPart(int level) const;
 
   Rows glyph_gray() const { return m_images[kGlyphGray].rows(); }
   Rows glyph_bilevel() const { return m_plateImages[0].rows(); }

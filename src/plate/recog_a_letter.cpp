@@ -355,6 +355,18 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
         ScanHorizontalVowel(m_currentKind, kLetterLevels, classes, 'h', above, m_bestLabels, m_thirdW, m_thirdH,
                             m_thirdRows) == 1)
       vowel = 'o';
+    // With no level to scan, ㅜ is the layout's guess: where the vowel's strokes under the
+    // consonant touched the area's side and were dropped (a 조 or 소 whose bar reached the
+    // side), they may as well be ㅗ's, and the letter stays unread.
+    if (above < 0) {
+      int z = 0, cut = 0;
+      for (int i = 0; i < kLetterLevels; ++i) {
+        if (m_layoutClasses[i] != 'z') continue;
+        ++z;
+        if (m_activeLetterLocator->StrokeCutUnderPart(i)) ++cut;
+      }
+      if (2 * cut >= z && cut > 0) return;
+    }
   }
   letter[0] = CodeOf(m_bestLabels[q], vowel);
   letter[1] = 0;

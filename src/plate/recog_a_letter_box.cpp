@@ -245,6 +245,27 @@ void CLetterBoxLocator::FindStrokesCutBySides(bool* left, bool* top) const {
   *top = top_levels >= 2;
 }
 
+bool CLetterBoxLocator::StrokeCutUnderPart(int level_index) const {
+  if (level_index < 0 || level_index >= kLevels) return false;
+  const Level& level = m_levels[static_cast<size_t>(level_index)];
+  if (!level.partFlag) return false;
+  const int w = m_cropW;
+  const int h = m_cropH;
+  const PixelRect& part = level.part;
+  const int part_w = part.x1 - part.x0;
+  const int part_h = part.y1 - part.y0;
+  if (part_w < 1 || part_h < 1) return false;
+  for (int k = 0; k < level.regionCount; ++k) {
+    const PixelRect& r = level.regions[k];
+    const bool on_side = r.x0 < 2 || r.y0 < 2 || r.x1 >= w - 1 || r.y1 >= h - 1;
+    const bool across = r.x0 <= 1 && r.x1 >= w - 2;
+    if (!on_side || across) continue;
+    const int overlap = std::min(r.x1, part.x1) - std::max(r.x0, part.x0);
+    if (2 * overlap >= part_w && 4 * (r.y0 - part.y1) >= -part_h && 2 * (r.y0 - part.y1) <= part_h) return true;
+  }
+  return false;
+}
+
 int CLetterBoxLocator::CutLevelGlyph(int level_index) {
   if (level_index < 0 || level_index >= kLevels) return 0;
   const Level& level = m_levels[static_cast<size_t>(level_index)];

@@ -138,6 +138,12 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // once its letter area kept the whole letter).
       {4190000, 19, true, false, "one level's meo taken after the others' geo was refused"},
       {3090002, 9, false, false, "one level's meo taken after the others' geo was refused"},
+      // The bar of ㅗ touched the letter area's side (the bottom, the left) and was dropped;
+      // the consonant alone took the layout whose vowel is ㅜ, and 조, 소 were read 주, 수.
+      // That guess is no longer taken; the kind-19 letter is read from a widened area.
+      {8060006, 6, true, false, "jo read ju: the bar of o dropped at the area's bottom"},
+      {3080002, 8, false, false, "so read su: the bar of o dropped at the area's side"},
+      {3190019, 19, false, true, "so read su: the bar of o dropped at the area's left"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
