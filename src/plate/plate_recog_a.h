@@ -218,6 +218,8 @@ class CPlateRecogA {
   float m_distances[kLetterSlots] = {};
   float m_ratios[kLetterSlots] = {};
   int m_verticalFlag = 0;
+  // Per level: the whole letter's label was settled by a glyph rule, not by the model.
+  bool m_ruleSettled[kLetterSlots] = {};
   // The letter's vote: the weight of its levels and of all levels that voted (they are
   // equal when every level agreed).
   int m_letterVotes = 0;

@@ -308,6 +308,15 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
     // read is a guess against the others (a 거 whose levels read 거 unsurely and 머 once
     // was read 머): the letter stays unread.
     if (chosen >= 0 && best < cutoff && first_rejected >= 0 && m < 2) return;
+    // A label that one level alone read whole, settled by a glyph rule (ㅇ against ㅁ and
+    // the like), where two levels or more hold a consonant and vowel layout, is a guess
+    // against them (a 모 whose levels showed ㅁ above ㅗ and one level, merged, was ruled
+    // 오): the letter stays unread.
+    if (chosen >= 0 && best < cutoff && m < 2 && m_ruleSettled[chosen]) {
+      int parts = 0;
+      for (int i = 0; i < kLetterLevels; ++i) parts += InSet(m_layoutClasses[i], "ahwv") ? 1 : 0;
+      if (parts >= 2) return;
+    }
     if (chosen >= 0 && best < cutoff) {
       letter[0] = static_cast<char>(labels[chosen]);
       letter[1] = 0;
@@ -394,6 +403,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
       m_distances[i] = 0.0f;
     }
     m_verticalFlag = 0;
+    std::fill(m_ruleSettled, m_ruleSettled + kLetterSlots, false);
 
     for (int i = 0; i < kLetterLevels; ++i) {
       const int x = 100 + 100 * i;
@@ -456,12 +466,18 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
           if (Pair(b, s, 'S', 'U') && r < 0.995f) {
             if (cut()) {
               b = DecideDoRoMo(i, m_cutW, m_cutH, m_cutRows);
-              if (b) r = 0.69f;
+              if (b) {
+                r = 0.69f;
+                m_ruleSettled[i] = true;
+              }
             }
           } else if (Pair(b, s, '!', '8')) {
             if (cut()) {
               b = DecideUMu(i, m_area, m_greyCopies);
-              if (b) r = 0.69f;
+              if (b) {
+                r = 0.69f;
+                m_ruleSettled[i] = true;
+              }
             }
           } else if (b == 'X' || b == 'U') {
             if (cut()) {
@@ -470,17 +486,26 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
               // vowel (a 조 read 오 whose second choice was 수): that doubt stays.
               keep_doubt = r > RecogAParams().m_hanUncCutoff && s != 0 && !std::strchr(kOverOCodes, s);
               b = DecideOMo(kind, i, m_cutW, m_cutH, m_cutRows);
-              if (!keep_doubt) r = 0.69f;
+              if (!keep_doubt) {
+                r = 0.69f;
+                m_ruleSettled[i] = true;
+              }
             }
           } else if (b == 'j' || b == 'm') {
             if (cut()) {
               b = DecideEoMeo(kind, i, m_cutW, m_cutH, m_cutRows);
-              if (b) r = 0.69f;
+              if (b) {
+                r = 0.69f;
+                m_ruleSettled[i] = true;
+              }
             }
           }
           if (b == 'U' && r > 0.5f && cut()) {
             b = DecideBoMo(kind, i, m_cutW, m_cutH, m_cutRows);
-            if (b && !keep_doubt) r = 0.69f;
+            if (b && !keep_doubt) {
+              r = 0.69f;
+              m_ruleSettled[i] = true;
+            }
           }
         }
         if (debug) {

@@ -144,6 +144,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {8060006, 6, true, false, "jo read ju: the bar of o dropped at the area's bottom"},
       {3080002, 8, false, false, "so read su: the bar of o dropped at the area's side"},
       {3190019, 19, false, true, "so read su: the bar of o dropped at the area's left"},
+      // One level read the letter whole and a glyph rule settled it as 오, while four
+      // levels showed ㅁ above ㅗ: the one level's reading is no longer taken.
+      {7110032, 11, false, false, "mo read o: one ruled level against the part levels"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
