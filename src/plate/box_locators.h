@@ -164,10 +164,11 @@ class CLetterBoxLocator {
   void CutGlyphByLayout(int level, char* layout_class, int* width, int* height, Rows bilevel_glyph, Rows gray_glyph,
                         int* third_width, int* third_height, Rows third_image);
 
-  // Whether a stroke of the letter was cut by the area's left side or its top: on two
-  // levels or more a region touches that side (which the stroke lists drop) and reaches
-  // a sixth of the area into it, and it is not an edge across the whole area.
-  void FindStrokesCutBySides(bool* left, bool* top) const;
+  // Whether a stroke of the letter was cut by the area's left side, its top or its
+  // bottom: on two levels or more a region touches that side (which the stroke lists
+  // drop) and reaches a sixth of the area along it, and it is not an edge across the
+  // whole area.
+  void FindStrokesCutBySides(bool* left, bool* top, bool* bottom) const;
   // Whether, at a level whose glyph was cut as a consonant part, a region that the stroke
   // lists dropped for touching the area's side lies under that part (starting at its
   // foot, under at least half of its width): a vowel's stem and bar cut by the side.

@@ -76,6 +76,8 @@ class CPlateRecogA {
   void ReadPlateLetter(char* letter, int kind, PLATEAREAINFO* area);
   void SelectNumberLocaliser(int size_class);
   // 루 read on a class-digit plate becomes 무 or 두 when two levels see that initial.
+  // An unread letter whose strokes touched the area's side, read again from a widened area.
+  void ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, char* letter);
   void ResolveRuLetter(char* letter);
 
   // --- Character reading stages ---------------------------------------------------------------

@@ -159,6 +159,7 @@ void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PL
   m_numberRect = {0, 0, 4, 4};
   m_letterTopCut = 0;
   m_letterGroundX0 = -1;
+  m_letterGroundY1 = -1;
   m_letterWidened = false;
   m_plainWindow = nullptr;
 }
@@ -1001,6 +1002,7 @@ void CPlateDigitReader::CropArea(const PixelRect& rect_in, Rows second, PLATEARE
   const int w = rect.x1 - rect.x0;
   const int h = rect.y1 - rect.y0;
   m_areaX0 = rect.x0;
+  m_areaY0 = rect.y0;
   const Rows sources[3] = {Img(kR), second, Img(kU)};
   for (int k = 0; k < 3; ++k) {
     Rows dst = Img(kArea0 + k);
@@ -1025,6 +1027,7 @@ void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* 
   const int w = area->width;
   const int h = area->height;
   if (m_letterGroundX0 >= 0) GroundAreaColumns(area, 0, std::min(m_letterGroundX0 - m_areaX0, w / 4));
+  if (m_letterGroundY1 >= 0) GroundAreaRows(area, std::max(m_letterGroundY1 - m_areaY0, 3 * h / 4), h);
   if (RecogADebugLevel() >= 2) DisplayGrayRows(540, 350, area->images[0], area->width, area->height, 1.0f);
   if (m_kind == 19 && w >= 5) {
     Rows img = area->images[0];
@@ -1050,17 +1053,23 @@ void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* 
   }
 }
 
-bool CPlateDigitReader::WidenLetterArea(int left, int top) {
-  if ((m_kind != 9 && m_kind != 10 && m_kind != 19) || m_boxCount < 4 || m_letterWidened || (!left && !top))
-    return false;
+bool CPlateDigitReader::WidenLetterArea(bool left, bool top, bool bottom) {
+  const bool long_row = m_kind == 9 || m_kind == 10 || m_kind == 19;
+  const bool class_digits = m_kind == 4 || m_kind == 6;
+  if (m_letterWidened || m_boxCount < 4 || !((long_row && (left || top)) || (class_digits && bottom))) return false;
   m_letterWidened = true;
   const PixelRect* b = m_passBoxes[m_bestPass];
   int sum_h = 0;
   for (int i = 0; i < m_boxCount; ++i) sum_h += m_finalBoxes[i].y1 - m_finalBoxes[i].y0;
   const double dv = static_cast<double>(sum_h) / m_boxCount;
   const int margin = std::max(3, static_cast<int>(0.08 * dv));
-  const PixelRect& before = b[m_kind == 19 ? 2 : 1];
   PixelRect& lr = m_letterRect;
+  if (class_digits) {
+    lr.y1 += margin;
+    m_letterGroundY1 = b[2].y0 - 1;
+    return true;
+  }
+  const PixelRect& before = b[m_kind == 19 ? 2 : 1];
   if (left) {
     lr.x0 = std::min(lr.x0, before.x1) - margin;
     m_letterGroundX0 = before.x1;
@@ -1069,16 +1078,13 @@ bool CPlateDigitReader::WidenLetterArea(int left, int top) {
   return true;
 }
 
-void CPlateDigitReader::GroundAreaColumns(PLATEAREAINFO* area, int x0, int x1) {
-  const int w = area->width;
-  const int h = area->height;
-  x0 = std::max(x0, 0);
-  x1 = std::min(x1, w);
-  if (x1 <= x0 || h < 1 || w < 1) return;
+uint8_t CPlateDigitReader::AreaGround(const PLATEAREAINFO& area) {
   // The characters are the light side of the area: the ground is taken at the lower
-  // quartile of the area's grey levels, so that the set columns never stand out as ink.
+  // quartile of the area's grey levels, so that the set pixels never stand out as ink.
+  const int w = area.width;
+  const int h = area.height;
   int histogram[256] = {};
-  Rows img = area->images[0];
+  Rows img = area.images[0];
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) ++histogram[img[y][x]];
   int ground = 0;
@@ -1086,7 +1092,27 @@ void CPlateDigitReader::GroundAreaColumns(PLATEAREAINFO* area, int x0, int x1) {
     seen += histogram[ground];
     if (4 * seen >= w * h) break;
   }
-  for (int y = 0; y < h; ++y) std::memset(img[y] + x0, ground, static_cast<size_t>(x1 - x0));
+  return static_cast<uint8_t>(ground);
+}
+
+void CPlateDigitReader::GroundAreaColumns(PLATEAREAINFO* area, int x0, int x1) {
+  const int w = area->width;
+  const int h = area->height;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, w);
+  if (x1 <= x0 || h < 1 || w < 1) return;
+  const uint8_t ground = AreaGround(*area);
+  for (int y = 0; y < h; ++y) std::memset(area->images[0][y] + x0, ground, static_cast<size_t>(x1 - x0));
+}
+
+void CPlateDigitReader::GroundAreaRows(PLATEAREAINFO* area, int y0, int y1) {
+  const int w = area->width;
+  const int h = area->height;
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, h);
+  if (y1 <= y0 || h < 1 || w < 1) return;
+  const uint8_t ground = AreaGround(*area);
+  for (int y = y0; y < y1; ++y) std::memset(area->images[0][y], ground, static_cast<size_t>(w));
 }
 
 void CPlateDigitReader::PlaceLetterAfterClassDigits(int digit_right) {

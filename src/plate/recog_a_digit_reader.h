@@ -140,11 +140,14 @@ class CPlateDigitReader {
   // The widened letter area of kinds 9, 10 and 19: its columns left of this one (in the
   // normalised image) are set to ground; -1 where the area is not widened.
   int m_letterGroundX0 = -1;
+  // Kinds 4 and 6, the area widened down: its rows from this one on are set to ground.
+  int m_letterGroundY1 = -1;
   bool m_letterWidened = false;
   // The plate window as the finder boxed it, when the normalised image is its plain
   // resample (no shear, no re-crop); its rows above the plate are there too.
   Rows m_plainWindow = nullptr;
   int m_areaX0 = 0;
+  int m_areaY0 = 0;
   PixelRect m_numberRect{};
   // Flood-fill state.
   PixelRect m_floodBox{};
@@ -196,13 +199,18 @@ class CPlateDigitReader {
   bool PassesDisagree(int i) const;
   void CheckLayout(PLATECANDINFO* candidate);
   void SetAreaRects(PLATECANDINFO* candidate);
-  // Kinds 9, 10 and 19: the letter area once more, reaching a few columns into the box of
-  // the class digit before it (left; those columns are set to ground when the area is
-  // cut) and a few rows higher (top). False where the kind has no such area or it was
-  // widened already.
-  bool WidenLetterArea(int left, int top);
+  // The letter area once more, a few pixels wider where a stroke of the letter touched
+  // its side: kinds 9, 10 and 19 reach into the box of the class digit before the letter
+  // (left; those columns are set to ground when the area is cut) and a few rows higher
+  // (top); kinds 4 and 6 a few rows lower, the rows from the serial digits' top on set
+  // to ground (bottom). False where nothing is widened or the area was widened already.
+  bool WidenLetterArea(bool left, bool top, bool bottom);
   // Sets columns x0 to x1 of the area's plate image to the area's ground.
   static void GroundAreaColumns(PLATEAREAINFO* area, int x0, int x1);
+  // Sets rows y0 to y1 of the area's plate image to the area's ground.
+  static void GroundAreaRows(PLATEAREAINFO* area, int y0, int y1);
+  // The area's ground: the lower quartile of its plate image's grey levels.
+  static uint8_t AreaGround(const PLATEAREAINFO& area);
   void Recrop(PLATECANDINFO* candidate, Rows image_rows);
   void ClearNormalisedImages();
   void DropFirstBox();

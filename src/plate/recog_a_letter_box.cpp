@@ -222,27 +222,32 @@ void CLetterBoxLocator::MergeLevelRegions() {
   }
 }
 
-void CLetterBoxLocator::FindStrokesCutBySides(bool* left, bool* top) const {
+void CLetterBoxLocator::FindStrokesCutBySides(bool* left, bool* top, bool* bottom) const {
   const int w = m_cropW;
   const int h = m_cropH;
   const int reach_x = std::max(6, w / 6);
   int left_levels = 0;
   int top_levels = 0;
+  int bottom_levels = 0;
   for (const Level& level : m_levels) {
     bool l = false;
     bool t = false;
+    bool b = false;
     for (int k = 0; k < level.regionCount; ++k) {
       const PixelRect& r = level.regions[k];
       const bool across = r.x0 <= 1 && r.x1 >= w - 2;
       const bool down = r.y0 <= 1 && r.y1 >= h - 2;
       if (r.x0 <= 1 && !across && r.x1 - r.x0 >= reach_x && r.y1 - r.y0 >= 3) l = true;
       if (r.y0 <= 1 && !across && !down && r.x1 - r.x0 >= reach_x && r.y1 - r.y0 >= 2) t = true;
+      if (r.y1 >= h - 1 && !across && !down && r.x1 - r.x0 >= reach_x && r.y1 - r.y0 >= 2) b = true;
     }
     left_levels += l ? 1 : 0;
     top_levels += t ? 1 : 0;
+    bottom_levels += b ? 1 : 0;
   }
   *left = left_levels >= 2;
   *top = top_levels >= 2;
+  *bottom = bottom_levels >= 2;
 }
 
 bool CLetterBoxLocator::StrokeCutUnderPart(int level_index) const {

@@ -249,6 +249,7 @@ void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitRea
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, m_currentKind, &m_area);
+  ReadLetterOfWidenedArea(reader, m_currentKind, letter);
   ResolveRuLetter(letter);
   std::memcpy(text + 4, digits, 2);
   std::memcpy(text + 6, letter, 2);
@@ -274,18 +275,7 @@ void CPlateRecogA::ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* 
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, kind, &m_area);
-  // On the long one-row plates the letter stands close to the class digit before it and
-  // to the digits' top: a bar (ㅗ, ㅜ) or a left or top stroke (ㄱ, ㄴ, ㅁ) that reached the
-  // area's side was dropped with the side's fragments. A letter left unread so is read
-  // once more from an area a few pixels wider on that side.
-  if (!letter[0]) {
-    bool left = false, top = false;
-    m_activeLetterLocator->FindStrokesCutBySides(&left, &top);
-    if (reader->WidenLetterArea(left ? 1 : 0, top ? 1 : 0)) {
-      reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
-      ReadPlateLetter(letter, kind, &m_area);
-    }
-  }
+  ReadLetterOfWidenedArea(reader, kind, letter);
   if (kind == 10 || kind == 12) std::memcpy(text, region, 4);
   std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2);
   BlanksForNul(text, 13);
@@ -297,6 +287,20 @@ void CPlateRecogA::ReadPlateLetter(char* letter, int kind, PLATEAREAINFO* area) 
   ClassifyGlyphLayouts();
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
+}
+
+void CPlateRecogA::ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, char* letter) {
+  // The letter stands close to the class digit before it and to the digits' top (kinds
+  // 9, 10, 19), or to the serial digits under it (kinds 4, 6): a bar (ㅗ, ㅜ) or a left or
+  // top stroke (ㄱ, ㄴ, ㅁ) that reached the area's side was dropped with the side's
+  // fragments. A letter left unread so is read once more from an area a few pixels wider
+  // on that side.
+  if (letter[0]) return;
+  bool left = false, top = false, bottom = false;
+  m_activeLetterLocator->FindStrokesCutBySides(&left, &top, &bottom);
+  if (!reader->WidenLetterArea(left, top, bottom)) return;
+  reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
+  ReadPlateLetter(letter, kind, &m_area);
 }
 
 void CPlateRecogA::ResolveRuLetter(char* letter) {

@@ -246,6 +246,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6190013, 19, true, "letter's stroke on the area's side: area widened"},
       {6090002, 9, true, "letter's stroke on the area's side: area widened"},
       {6090004, 9, true, "letter's stroke on the area's side: area widened"},
+      // Kinds 4 and 6: the letter's foot (ㅗ's bar, ㄷ's base) reached the area's bottom,
+      // over the serial digits, and was dropped; read again from an area a few rows lower.
+      {5040011, 4, false, "letter's foot on the area's bottom: area widened"},
+      {5060004, 6, false, "letter's foot on the area's bottom: area widened"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
