@@ -169,9 +169,10 @@ class CLetterBoxLocator {
   // drop) and reaches a sixth of the area along it, and it is not an edge across the
   // whole area.
   void FindStrokesCutBySides(bool* left, bool* top, bool* bottom) const;
-  // Whether, at a level whose glyph was cut as a consonant part, a region that the stroke
-  // lists dropped for touching the area's side lies under that part (starting at its
-  // foot, under at least half of its width): a vowel's stem and bar cut by the side.
+  // Whether, at a level whose glyph was cut (as a consonant part or whole), a region that
+  // the stroke lists dropped for touching the area's side lies under the cut glyph
+  // (starting at its foot, under at least half of its width): a vowel's stem and bar cut
+  // by the side.
   bool StrokeCutUnderPart(int level) const;
 
   Rows glyph_gray() const { return m_images[kGlyphGray].rows(); }

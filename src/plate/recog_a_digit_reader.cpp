@@ -1048,8 +1048,12 @@ void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* 
     if (m_letterTopCut > 0 && !ExtendAreaTopFromWindow(area, m_letterTopCut))
       PadAreaTop(area, std::min(m_letterTopCut, 4));
     ScaleArea(area, 1.35, 1.7);
-  } else if (m_kind == 9 || m_kind == 10 || m_kind == 19) {
+  } else if (m_kind == 9 || m_kind == 10) {
     ScaleArea(area, 1.3, 1.0);
+  } else if (m_kind == 19) {
+    // The seven-digit plate is normalised 360 wide where the six-digit one is 334 wide
+    // for the same plate width: its letter is widened less, to the same proportions.
+    ScaleArea(area, 1.3 * 334.0 / 360.0, 1.0);
   }
 }
 

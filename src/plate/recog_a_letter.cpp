@@ -317,6 +317,17 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
       for (int i = 0; i < kLetterLevels; ++i) parts += InSet(m_layoutClasses[i], "ahwv") ? 1 : 0;
       if (parts >= 2) return;
     }
+    // Where most levels of the label had a stroke under the glyph dropped for touching
+    // the area's side (ㅗ's bar of a 노 read 누 without it), the label is not taken.
+    if (chosen >= 0 && best < cutoff) {
+      int with = 0, cut = 0;
+      for (int i = 0; i < kLetterLevels; ++i) {
+        if (!InSet(m_layoutClasses[i], kWholeSet) || labels[i] != labels[chosen]) continue;
+        ++with;
+        if (m_activeLetterLocator->StrokeCutUnderPart(i)) ++cut;
+      }
+      if (2 * cut > with) return;
+    }
     if (chosen >= 0 && best < cutoff) {
       letter[0] = static_cast<char>(labels[chosen]);
       letter[1] = 0;

@@ -253,10 +253,10 @@ void CLetterBoxLocator::FindStrokesCutBySides(bool* left, bool* top, bool* botto
 bool CLetterBoxLocator::StrokeCutUnderPart(int level_index) const {
   if (level_index < 0 || level_index >= kLevels) return false;
   const Level& level = m_levels[static_cast<size_t>(level_index)];
-  if (!level.partFlag) return false;
+  if (!level.partFlag && !level.wholeFlag) return false;
   const int w = m_cropW;
   const int h = m_cropH;
-  const PixelRect& part = level.part;
+  const PixelRect& part = level.partFlag ? level.part : level.bound;
   const int part_w = part.x1 - part.x0;
   const int part_h = part.y1 - part.y0;
   if (part_w < 1 || part_h < 1) return false;

@@ -147,6 +147,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // One level read the letter whole and a glyph rule settled it as 오, while four
       // levels showed ㅁ above ㅗ: the one level's reading is no longer taken.
       {7110032, 11, false, false, "mo read o: one ruled level against the part levels"},
+      // ㅗ's bar touched the area's left side and was dropped; the rest of 노 was read whole
+      // as 누. A whole reading whose levels lost a stroke under the glyph is not taken.
+      {8190011, 19, true, false, "no read nu: the bar of o dropped at the area's left"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -250,6 +253,12 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // over the serial digits, and was dropped; read again from an area a few rows lower.
       {5040011, 4, false, "letter's foot on the area's bottom: area widened"},
       {5060004, 6, false, "letter's foot on the area's bottom: area widened"},
+      // Kind 19: the seven-digit plate's image is 360 wide against the six-digit one's
+      // 334, and its letter was widened as much: 8 % wider than the layout table's
+      // letters, its layouts lay beyond every prototype.
+      {6190005, 19, true, "kind-19 letter widened 8 % more than the others"},
+      {5190000, 19, false, "kind-19 letter widened 8 % more than the others"},
+      {6190009, 19, true, "kind-19 letter widened 8 % more than the others"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
