@@ -270,17 +270,19 @@ int CPlateRecogA::ScanVerticalVowel(int kind, uint8_t code, const uint8_t* label
         if (g.Set(x, y)) return y;
       return -1;
     };
+    // The tick of ㅏ or ㅓ stands at the consonant's middle: with a small consonant beside
+    // a long stem (a 마) that is in the stem's top fifth, so the window starts at 0.12.
     for (int x : {0, 1}) {
       const int t = top_of(x);
       const int b = bottom_of(x);
-      if (t > 0.2f * H && t < 2.0f * H / 3.0f) lu += 1;
-      if (b > 0.25f * H && b < 0.75f * H) ld += 1;
+      if (t > 0.12f * H && t < 2.0f * H / 3.0f) lu += 1;
+      if (b > 0.17f * H && b < 0.75f * H) ld += 1;
     }
     for (int x : {g.W - 1, g.W - 2}) {
       const int t = top_of(x);
       const int b = bottom_of(x);
-      if (t > 0.25f * H && t < 2.0f * H / 3.0f) ru += 1;
-      if (b > H / 3.0f && b < 2.0f * H / 3.0f) rd += 1;
+      if (t > 0.12f * H && t < 2.0f * H / 3.0f) ru += 1;
+      if (b > 0.17f * H && b < 2.0f * H / 3.0f) rd += 1;
     }
   }
   if (n == 0) return -1;

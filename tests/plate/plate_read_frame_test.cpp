@@ -311,7 +311,9 @@ TEST(PlateReadFrame, DemoVehiclesOnceReadWronglyAreNoLongerReadWrongly) {
 }
 
 // Cars of the loop station's demo traffic whose usage letter (로, 너, 너) the consonant
-// models left unsure; read whole, each plate is read exactly.
+// models left unsure; read whole, each plate is read exactly. The two 마 had a ㅏ whose
+// tick stood at ㅁ's middle, in the top fifth of the long vowel stem, above the window
+// the vertical-vowel scan looked in.
 TEST(PlateReadFrame, DemoTrafficLettersOnceLeftUnreadAreReadExactly) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -321,7 +323,7 @@ TEST(PlateReadFrame, DemoTrafficLettersOnceLeftUnreadAreReadExactly) {
     int lane;
     uint64_t seed;
   };
-  const Car kCars[] = {{2, 21}, {2, 1014}, {2, 1021}};
+  const Car kCars[] = {{2, 21}, {2, 1014}, {2, 1021}, {3, 2015}, {3, 9018}};
   tvtest::PlateCall caller(kW, kH);
   std::vector<uint8_t> frame(static_cast<size_t>(kW) * kH);
   for (const Car& c : kCars) {
