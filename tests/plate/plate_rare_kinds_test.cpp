@@ -286,3 +286,46 @@ TEST(RareKinds, AOneRowPlateWhoseOtherMatchesWereRefusedIsFound) {
   EXPECT_NE(caller.info().nFound, 0);
   EXPECT_EQ(read, truth.text_cp949) << "read " << platform::Cp949ToUtf8(read);
 }
+
+// One-row plates tilted by a few degrees: the model searches looked for the class digits
+// left of the serial in a level window, and the first digit, several pixels lower or higher
+// than the serial's first, fell outside it, so no kind-9 or kind-19 candidate stood on the
+// plate. The window now follows the serial's own slope.
+TEST(RareKinds, TiltedOneRowPlatesKeepTheirClassDigits) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Case {
+    uint64_t seed;
+    int kind;
+    bool night;
+    const char* before;
+  };
+  const Case kCases[] = {
+      {6090000, 9, true, "not found"},
+      {10090016, 9, true, "not found"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Case& c : kCases) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    EXPECT_EQ(caller.info().pl_attr, c.kind) << "seed " << c.seed << ": " << c.before;
+    EXPECT_EQ(text, frame.truth.text_cp949) << "seed " << c.seed << ": " << c.before << ", read " << platform::Cp949ToUtf8(text);
+  }
+
+  // A kind-9 plate tilted by about 7 degrees: the finder now gives a kind-9 candidate on it.
+  CPlateFinder finder(kW, kH, false);
+  finder.m_maxCand = 5;
+  std::vector<uint8_t*> rows(kH);
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(5090015, 9, false);
+  for (int y = 0; y < kH; ++y) rows[static_cast<size_t>(y)] = frame.pixels.data() + static_cast<size_t>(y) * kW;
+  PLATECANDINFO cands[kMaxPlateCandidates] = {};
+  PLATESEGINFO segs[kMaxPlateCandidates] = {};
+  RunPlateFinder(finder, kW, kH, rows.data(), cands, segs, 1);
+  bool found = false;
+  for (int i = 0; i < 5 && cands[i].bPresent; ++i)
+    if (cands[i].pl_attr == 9 && PlateCoverage(cands[i].rcPlate, frame.truth.plate_box) >= kFoundCoverage) found = true;
+  EXPECT_TRUE(found) << "seed 5090015: no kind-9 candidate";
+}
