@@ -120,6 +120,41 @@ TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
   }
 }
 
+// The same, where neither reading is complete: the kind-4 reading, whose region is
+// written, counted it as read and won against the region layout's reading, so the plate
+// was reported without region (전국 and the class digits of the region number). It now
+// counts its region as unread: the plate stays unread, with a layout that has a region.
+TEST(RareKinds, IncompleteReadingsWithoutRegionCountTheirRegionAsUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+    const char* before;
+  };
+  const Frame kFrames[] = {
+      {5000000, 0, false, "was 전국19 (kind 4)"},
+      {6000004, 0, true, "was 전국    1276 (kind 4)"},
+      {6000014, 0, true, "was 전국 (kind 4)"},
+      {6120004, 12, true, "was 전국 (kind 4)"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const int kind = caller.info().pl_attr;
+    const std::string why = "seed " + std::to_string(f.seed) + ": " + platform::Cp949ToUtf8(f.before) + ", read " +
+                            platform::Cp949ToUtf8(text);
+    EXPECT_TRUE(kind <= 3 || kind == 12) << why << " (kind " << kind << ")";
+    EXPECT_NE(text.substr(0, 4), std::string("전국")) << why;
+    EXPECT_TRUE(text == frame.truth.text_cp949 || !tvtest::ReadingComplete(text, frame.truth.text_cp949.size())) << why;
+  }
+}
+
 // Letters of long one-row plates that recogniser A's rules turned into another letter: a
 // few binarisation levels saw the consonant alone (a layout read as "consonant over ㅜ")
 // while the others showed its horizontal vowel, and a ㅁ with one round-looking corner.
