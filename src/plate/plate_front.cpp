@@ -457,16 +457,33 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   // a construction plate with its second region syllable above it, the lower row of a
   // plate with region whose upper row was not read (the finder gives every kind-0 digit
   // group a kind-4 twin and the other way round). That reading's region is written, not
-  // read: an incomplete one, where a reading of a layout with region stands on the same
-  // digits, counts its region as unread.
+  // read. An incomplete one that left its letter unread, where a reading of a layout with
+  // region stands on the same digits, counts its region as unread (a region plate has its
+  // region number's digits where kind 4 has its letter). One that read a letter loses
+  // against a reading of another layout with the same serial that reads as many
+  // characters, counting its region as unread.
+  std::array<bool, kPlateEntries> region_unread{};
   for (int k = 0; k < 2 * m; ++k) {
-    if (!cands[k].bPresent || !(cands[k].pl_attr == 4 || cands[k].pl_attr == 6) || CountBlanks(texts[k]) == 0) continue;
+    if (!cands[k].bPresent || !(cands[k].pl_attr == 4 || cands[k].pl_attr == 6) || CountBlanks(texts[k]) == 0 ||
+        !IsBlank(texts[k][6]))
+      continue;
     for (int j = 0; j < 2 * m; ++j) {
       const int kj = cands[j].pl_attr;
       if (cands[j].bPresent && (kj <= 3 || kj == 12) && ShareDigits(cands[k].rcChars, cands[j].rcChars)) {
         cands[k].fScore += 4.0f;
+        region_unread[static_cast<size_t>(k)] = true;
         break;
       }
+    }
+  }
+  for (int j = 0; j < 2 * m; ++j) {
+    const int kj = cands[j].pl_attr;
+    if (!cands[j].bPresent || !(kj <= 3 || kj == 12) || !IsPlateTextRangeComplete(8, 12, texts[j])) continue;
+    for (int k = 0; k < 2 * m; ++k) {
+      const int blanks_k = CountBlanks(texts[k]);
+      if (cands[k].bPresent && !region_unread[static_cast<size_t>(k)] && (cands[k].pl_attr == 4 || cands[k].pl_attr == 6) &&
+          blanks_k > 0 && std::memcmp(texts[j] + 8, texts[k] + 8, 4) == 0 && CountBlanks(texts[j]) <= blanks_k + 4)
+        cands[k].fScore += 2.0f;
     }
   }
   for (int j = 0; j < 2 * m; ++j) {

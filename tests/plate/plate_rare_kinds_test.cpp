@@ -153,6 +153,19 @@ TEST(RareKinds, IncompleteReadingsWithoutRegionCountTheirRegionAsUnread) {
     EXPECT_NE(text.substr(0, 4), std::string("전국")) << why;
     EXPECT_TRUE(text == frame.truth.text_cp949 || !tvtest::ReadingComplete(text, frame.truth.text_cp949.size())) << why;
   }
+  // Plates without region whose kind-4 reading read its letter keep their kind.
+  const Frame kKeep[] = {
+      {6040016, 4, true, "read 전국75다 (kind 4)"},
+      {5060015, 6, false, "read 전국72너 on the first pass (kind 6)"},
+  };
+  for (const Frame& f : kKeep) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const int kind = caller.info().pl_attr;
+    EXPECT_TRUE(kind == 4 || kind == 6) << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.before) << ", read "
+                                        << platform::Cp949ToUtf8(text) << " (kind " << kind << ")";
+  }
 }
 
 // Letters of long one-row plates that recogniser A's rules turned into another letter: a
