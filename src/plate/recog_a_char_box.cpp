@@ -406,10 +406,13 @@ int CCharBoxLocator::LocateNumberBoxes(int mode, PixelRect* first_digit, PixelRe
       name.y0 = std::min(name.y0, s[k].y0);
       name.y1 = std::max(name.y1, s[k].y1);
     }
-    // 4. The first syllable ends before the first segment past the name's middle.
+    // 4. The first syllable ends before the first segment whose centre lies right of the
+    //    name's middle. The gap between the two syllables falls a few pixels left or right
+    //    of the middle with the face (a wide 남 after a narrow 충 starts left of it), so a
+    //    segment's left edge does not tell which syllable it belongs to.
     int k1 = -1;
     for (int k = 0; k < n; ++k)
-      if (s[k].x0 >= name.x0 + (name.x1 - name.x0) / 2 + 2) {
+      if (s[k].x0 + s[k].x1 > name.x0 + name.x1) {
         k1 = k;
         break;
       }

@@ -138,6 +138,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // once its letter area kept the whole letter).
       {4190000, 19, true, false, "one level's meo taken after the others' geo was refused"},
       {3090002, 9, false, false, "one level's meo taken after the others' geo was refused"},
+      // Kind 0: the number area cut the bar of the second class digit's 7 and every level
+      // read 1; the plate turned wrong once its region was read (57 read as 51).
+      {8000014, 0, true, false, "class digit 7 cut by the number area's top"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -229,6 +232,16 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5060011, 6, false, "consonant left unsure: letter not read whole"},
       {5080005, 8, false, "consonant left unsure: letter not read whole"},
       {5120013, 12, false, "consonant left unsure: letter not read whole"},
+      // Recogniser A's first-syllable box ended at the first segment starting two pixels
+      // past the name's middle: where the second syllable starts a little left of it, the
+      // box held the whole name and the first-syllable model read nothing.
+      {5010015, 1, false, "first-syllable box held the whole region name"},
+      {5030001, 3, false, "first-syllable box held the whole region name"},
+      {6030012, 3, true, "first-syllable box held the whole region name"},
+      // Kinds 0 and 2: the number area began 0.76 digit heights above the lower row and
+      // cut the top strokes of the region name (and of the class digits).
+      {6000012, 0, true, "upper row's top cut by the number area"},
+      {6000017, 0, true, "upper row's top cut by the number area"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
