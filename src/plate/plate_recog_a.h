@@ -85,6 +85,7 @@ class CPlateRecogA {
   void ReadRegionNumber(int mode, int tall_variant, char* out);
   void ReadRegionName(char* text);
   void ReadRegionFirstSyllable(char* text);
+  uint8_t UnsureFirstSyllable(char code) const;
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
@@ -191,6 +192,8 @@ class CPlateRecogA {
   uint8_t m_digitFeatures[2][kCandidates][2][60] = {};
   uint8_t m_nameFeatures[kCandidates][256] = {};
   uint8_t m_firstSyllableFeatures[kCandidates][160] = {};
+  // Each level's first-syllable label (0: none), sure or not, from the last reading.
+  uint8_t m_firstSyllableLabels[kCandidates] = {};
   uint8_t m_regionSyllableFeatures[2][kCandidates][192] = {};
   bool m_featureValid[kCandidates] = {};
   // The row layouts of the seven levels.

@@ -386,6 +386,7 @@ uint8_t CPlateRecogA::ClassifyRegionFirstSyllable(const PixelRect* /*boxes*/, co
   float scores[kCandidates];
   *label = ClassifyAndVote(m_ghGrayModel.get(), flags, &m_firstSyllableFeatures[0][0], 160,
                            RecogAParams().m_rhUncCutoff, 860, 120, labels, seconds, scores);
+  std::memcpy(m_firstSyllableLabels, labels, sizeof(m_firstSyllableLabels));
   if (RecogADebugLevel() >= 2)
     for (int i = 0; i < kCandidates; ++i) {
       DebugTextF(900, 150 + 50 * i, "%c", labels[i] ? labels[i] : ' ');
@@ -492,6 +493,20 @@ void CPlateRecogA::ReadRegionName(char* text) {
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
 
+uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
+  // No level read the first syllable surely. The label most levels read, sure or not,
+  // stands where it is the first syllable of the name the region-name model read: the two
+  // models, each unsure, name one province.
+  int bins[128] = {};
+  for (uint8_t label : m_firstSyllableLabels)
+    if (label != 0 && label < 128) ++bins[label];
+  const int* most = std::max_element(bins, bins + 128);
+  if (*most == 0 || std::count(bins, bins + 128, *most) != 1) return 0;
+  const char syllable = static_cast<char>(most - bins);
+  const char first = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : 'c';
+  return syllable == first ? static_cast<uint8_t>(syllable) : 0;
+}
+
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const char code = text[0];
   uint8_t syllable = 0;
@@ -499,6 +514,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
   // The province of the first syllable (region syllable codes: c 경, j 전, k 충).
   const bool south = code == 'g' || code == 'j' || code == 'n';
+  if (syllable == 0) syllable = UnsureFirstSyllable(code);
   char result = static_cast<char>(syllable);
   switch (syllable) {
     case 'c':

@@ -242,6 +242,13 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // cut the top strokes of the region name (and of the class digits).
       {6000012, 0, true, "upper row's top cut by the number area"},
       {6000017, 0, true, "upper row's top cut by the number area"},
+      // The region-name model read the province's name (남 or 북 sure) and no level of
+      // the first-syllable model was sure of 경, 전 or 충; most levels read, unsurely, the
+      // first syllable of that same name.
+      {5000019, 0, false, "first syllable unsure, naming the name model's province"},
+      {5020018, 2, false, "first syllable unsure, naming the name model's province"},
+      {6010017, 1, true, "first syllable unsure, naming the name model's province"},
+      {6020007, 2, true, "first syllable unsure, naming the name model's province"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
