@@ -88,6 +88,7 @@ class CPlateRecogA {
   uint8_t UnsureFirstSyllable(char code) const;
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
+  void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
@@ -195,6 +196,11 @@ class CPlateRecogA {
   // Each level's first-syllable label (0: none), sure or not, from the last reading.
   uint8_t m_firstSyllableLabels[kCandidates] = {};
   uint8_t m_regionSyllableFeatures[2][kCandidates][192] = {};
+  // Each level's two-row region syllable labels (first and second best) and scores, by
+  // position (1 the upper syllable, 0 the lower), from the last reading.
+  uint8_t m_regionSyllableLabels[2][kCandidates] = {};
+  uint8_t m_regionSyllableSeconds[2][kCandidates] = {};
+  float m_regionSyllableScores[2][kCandidates] = {};
   bool m_featureValid[kCandidates] = {};
   // The row layouts of the seven levels.
   int m_rowCounts[kCandidates] = {};

@@ -110,27 +110,47 @@ int RowLayoutRegion(uint8_t label, char* text) {
 
 namespace {
 
+struct RegionPair {
+  char first;
+  const char* seconds;
+};
+
+// The two-row regions by their syllable codes: each first syllable with its seconds.
+constexpr RegionPair kAcceptedPairs[] = {
+    {'a', "b"},    // 서울
+    {'c', "drs"},  // 경기, 경남, 경북
+    {'e', "f"},    // 인천
+    {'g', "h"},    // 강원
+    {'i', "jp"},   // 대전, 대구
+    {'k', "rs"},   // 충남, 충북
+    {'j', "rs"},   // 전남, 전북
+    {'l', "m"},    // 광주
+    {'n', "o"},    // 부산
+    {'q', "m"},    // 제주
+    {'b', "o"},    // 울산
+};
+
+// The one syllable that makes a region with the given one (upper: the given one is the
+// first syllable), or 0 where it makes none or more than one.
+uint8_t OnlyPartner(uint8_t syllable, bool upper) {
+  uint8_t partner = 0;
+  int count = 0;
+  for (const auto& p : kAcceptedPairs) {
+    if (upper && p.first == syllable) {
+      count += static_cast<int>(std::strlen(p.seconds));
+      partner = static_cast<uint8_t>(p.seconds[0]);
+    } else if (!upper && std::strchr(p.seconds, syllable)) {
+      ++count;
+      partner = static_cast<uint8_t>(p.first);
+    }
+  }
+  return count == 1 ? partner : 0;
+}
+
 // The region syllable codes of an accepted or corrected two-row region.
 bool LookUpRegionPair(uint8_t first, uint8_t second, int kind, char* a, char* b) {
-  struct Pair {
-    char first;
-    const char* seconds;
-  };
-  static constexpr Pair kAccepted[] = {
-      {'a', "b"},    // 서울
-      {'c', "drs"},  // 경기, 경남, 경북
-      {'e', "f"},    // 인천
-      {'g', "h"},    // 강원
-      {'i', "jp"},   // 대전, 대구
-      {'k', "rs"},   // 충남, 충북
-      {'j', "rs"},   // 전남, 전북
-      {'l', "m"},    // 광주
-      {'n', "o"},    // 부산
-      {'q', "m"},    // 제주
-      {'b', "o"},    // 울산
-  };
   if (!first || !second) return false;
-  for (const auto& p : kAccepted)
+  for (const auto& p : kAcceptedPairs)
     if (p.first == first && std::strchr(p.seconds, second)) {
       *a = static_cast<char>(first);
       *b = static_cast<char>(second);
@@ -436,6 +456,9 @@ uint8_t CPlateRecogA::ClassifyRegionSyllable(const PixelRect* /*boxes*/, const i
     }
   }
   *label = VoteCharacterLabels(820 - 150 * position, 120, kCandidates, labels, scores, cutoff);
+  std::memcpy(m_regionSyllableLabels[position], labels, sizeof(labels));
+  std::memcpy(m_regionSyllableSeconds[position], seconds, sizeof(seconds));
+  std::memcpy(m_regionSyllableScores[position], scores, sizeof(scores));
   return *label;
 }
 
@@ -542,6 +565,35 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
 
+void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
+  // One syllable read surely by two levels or more, the other by none. Where the sure one
+  // makes a region with one syllable only (서 only 서울, 기 only 경기, 인 only 인천) and
+  // most levels of the other read that syllable as their first or second label, the
+  // region is that one.
+  if ((*first != 0) == (*second != 0)) return;
+  const int sure_at = *first ? 1 : 0;
+  const uint8_t sure = *first ? *first : *second;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int sure_levels = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[sure_at][i] == sure && m_regionSyllableScores[sure_at][i] < cutoff) ++sure_levels;
+  const uint8_t partner = OnlyPartner(sure, sure_at == 1);
+  if (sure_levels < 2 || partner == 0) return;
+  const int other_at = 1 - sure_at;
+  int read = 0;
+  int naming = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_regionSyllableLabels[other_at][i] == 0) continue;
+    ++read;
+    if (m_regionSyllableLabels[other_at][i] == partner || m_regionSyllableSeconds[other_at][i] == partner) ++naming;
+  }
+  if (naming < 2 || 2 * naming <= read) return;
+  if (other_at == 1)
+    *first = partner;
+  else
+    *second = partner;
+}
+
 void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   CCharBoxLocator* loc = m_activeLocaliser;
   const int levels = loc->LocateRegionSyllables12(m_regionSyllableBoxes[1], m_regionSyllableBoxes[0],
@@ -552,6 +604,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   ClassifyRegionSyllable(m_regionSyllableBoxes[1], m_regionSyllableFlags[1], 1, &first);
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
+  CompleteTwoRowRegion(&first, &second);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -566,6 +619,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   ClassifyRegionSyllable(m_regionSyllableBoxes[1], m_regionSyllableFlags[1], 1, &first);
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
+  CompleteTwoRowRegion(&first, &second);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

@@ -249,6 +249,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5020018, 2, false, "first syllable unsure, naming the name model's province"},
       {6010017, 1, true, "first syllable unsure, naming the name model's province"},
       {6020007, 2, true, "first syllable unsure, naming the name model's province"},
+      // Kind 10: one region syllable read surely (서, 기, 인), the other by no level surely,
+      // though most levels named the one syllable that makes a region with it.
+      {6100010, 10, true, "two-row region: 울 unsure beside a sure 서"},
+      {6100014, 10, true, "two-row region: 경 unsure above a sure 기"},
+      {6100017, 10, true, "two-row region: 천 unsure beside a sure 인"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
