@@ -86,6 +86,7 @@ class CPlateRecogA {
   void ReadRegionName(char* text);
   void ReadRegionFirstSyllable(char* text);
   uint8_t UnsureFirstSyllable(char code) const;
+  void ReadUnsureRegionName(char* text);
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
@@ -192,6 +193,8 @@ class CPlateRecogA {
   // Feature vectors per stage and candidate (the digits keep mode 1 and mode 0).
   uint8_t m_digitFeatures[2][kCandidates][2][60] = {};
   uint8_t m_nameFeatures[kCandidates][256] = {};
+  // Each level's region-name label (0: none), sure or not, from the last reading.
+  uint8_t m_nameLabels[kCandidates] = {};
   uint8_t m_firstSyllableFeatures[kCandidates][160] = {};
   // Each level's first-syllable label (0: none), sure or not, from the last reading.
   uint8_t m_firstSyllableLabels[kCandidates] = {};

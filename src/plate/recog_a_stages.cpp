@@ -390,6 +390,7 @@ uint8_t CPlateRecogA::ClassifyRegionName(const PixelRect* /*boxes*/, const int* 
     }
   }
   *label = VoteCharacterLabels(740, 120, kCandidates, labels, scores, cutoff);
+  std::memcpy(m_nameLabels, labels, sizeof(m_nameLabels));
   return *label;
 }
 
@@ -516,16 +517,48 @@ void CPlateRecogA::ReadRegionName(char* text) {
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
 
+namespace {
+
+// The label most of the levels read (0: none, or a tie), and how many read it.
+uint8_t MostReadLabel(const uint8_t* labels, int* count) {
+  int bins[128] = {};
+  for (int i = 0; i < CPlateRecogA::kCandidates; ++i)
+    if (labels[i] != 0 && labels[i] < 128) ++bins[labels[i]];
+  const int* most = std::max_element(bins, bins + 128);
+  *count = *most;
+  if (*most == 0 || std::count(bins, bins + 128, *most) != 1) return 0;
+  return static_cast<uint8_t>(most - bins);
+}
+
+}  // namespace
+
+void CPlateRecogA::ReadUnsureRegionName(char* text) {
+  // No level read the region name surely. The regions whose first syllable begins no
+  // other region's name (서울, 인천, 강원, 광주, 부산, 울산, 제주, 세종) are named by that
+  // syllable alone: the name most levels read stands where most levels of the
+  // first-syllable model read its first syllable, each model unsure.
+  static constexpr char kNames[] = "bdeilqrs";
+  static constexpr char kFirsts[] = "aeglnbqt";
+  int count = 0;
+  const uint8_t name = MostReadLabel(m_nameLabels, &count);
+  const char* at = name ? std::strchr(kNames, name) : nullptr;
+  if (!at || count < 2) return;
+  uint8_t syllable = 0;
+  ExtractRegionFirstSyllableFeatures(m_firstSyllableBoxes, m_firstSyllableFlags, 0);
+  ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
+  int syllable_count = 0;
+  if (MostReadLabel(m_firstSyllableLabels, &syllable_count) != kFirsts[at - kNames] || syllable_count < 2) return;
+  text[0] = static_cast<char>(name);
+  RegionCodeToName(text);
+}
+
 uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
   // No level read the first syllable surely. The label most levels read, sure or not,
   // stands where it is the first syllable of the name the region-name model read: the two
   // models, each unsure, name one province.
-  int bins[128] = {};
-  for (uint8_t label : m_firstSyllableLabels)
-    if (label != 0 && label < 128) ++bins[label];
-  const int* most = std::max_element(bins, bins + 128);
-  if (*most == 0 || std::count(bins, bins + 128, *most) != 1) return 0;
-  const char syllable = static_cast<char>(most - bins);
+  int count = 0;
+  const char syllable = static_cast<char>(MostReadLabel(m_firstSyllableLabels, &count));
+  if (syllable == 0) return 0;
   const char first = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : 'c';
   return syllable == first ? static_cast<uint8_t>(syllable) : 0;
 }

@@ -254,6 +254,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6100010, 10, true, "two-row region: 울 unsure beside a sure 서"},
       {6100014, 10, true, "two-row region: 경 unsure above a sure 기"},
       {6100017, 10, true, "two-row region: 천 unsure beside a sure 인"},
+      // Second-set frames: no level of the region-name model was sure of 서울 or 인천,
+      // though most read it, and most levels of the first-syllable model read 서 or 인.
+      {7030028, 3, false, "region name unsure, its first syllable read by most levels"},
+      {8010037, 1, true, "region name unsure, its first syllable read by most levels"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
