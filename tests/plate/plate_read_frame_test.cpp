@@ -258,6 +258,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // though most read it, and most levels of the first-syllable model read 서 or 인.
       {7030028, 3, false, "region name unsure, its first syllable read by most levels"},
       {8010037, 1, true, "region name unsure, its first syllable read by most levels"},
+      // Recogniser B: its region-name model read the province (남 or 북 sure), no level of
+      // its first-syllable model was sure of 충, though most levels read it.
+      {6000006, 0, true, "B's first syllable unsure, naming the name model's province"},
+      {6010018, 1, true, "B's first syllable unsure, naming the name model's province"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
