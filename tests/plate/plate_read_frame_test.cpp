@@ -262,6 +262,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // its first-syllable model was sure of 충, though most levels read it.
       {6000006, 0, true, "B's first syllable unsure, naming the name model's province"},
       {6010018, 1, true, "B's first syllable unsure, naming the name model's province"},
+      // Kind 12: the upper row's syllables of a narrow face ended and began about 20
+      // pixels from the fixed targets (0.16 of the plate from either end of the row): no
+      // level had syllable boxes. They now stand either side of the row's widest gap.
+      {6120019, 12, true, "kind-12 region syllables of a narrow face"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
