@@ -117,6 +117,9 @@ struct PlateInstance {
   // Each candidate's letter as recogniser A read it: whether all the letter area's
   // binarisation levels that voted agreed on it.
   bool letterUnanimousA[kPlateEntries] = {};
+  // Each candidate's digits that recogniser A's unsure rule left unread, at their places
+  // in the text (blanks elsewhere).
+  char unsureDigitsA[kPlateEntries][14] = {};
   // One saved plate image per entry and a copy of the chosen one (row stride 600).
   std::array<SavedPlate, kPlateEntries> saved;
   SavedPlate chosen;
@@ -312,8 +315,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
+    std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
+    std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     if (cand.bTall == 0 && cand.pl_attr != 9 && cand.pl_attr != 10) {
       cand.byBWidthMark = 156;
       cands[m + i] = cand;
@@ -360,6 +365,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       for (int k = 0; k < 4; ++k)
         if (IsBlank(b[k])) b_region = false;
       if (b_region) std::memcpy(a, b, 4);
+      // A leaves a construction plate's digit unread when its passes read it near the
+      // cut-off or differently (a misread as often as not); recogniser B reading the same
+      // digit there backs it up.
+      if (cands[m + i].bPresent && cands[m + i].pl_attr == 12)
+        for (int p : {4, 5, 8, 9, 10, 11})
+          if (IsBlank(a[p]) && !IsBlank(b[p]) && b[p] == inst.unsureDigitsA[i][p]) a[p] = b[p];
       std::memcpy(b + 4, a + 4, 2);
       std::memcpy(b + 8, a + 8, 4);
       if (LetterIsOneOf(a, 6, {"자", "차"})) std::memcpy(b + 6, a + 6, 2);

@@ -286,6 +286,7 @@ void CPlateDigitReader::ClassifyBox(int pass, int i, CMeshModel* gray_model, CMe
       label = '8';
     score = 0.6f;
   }
+  m_nearestDigits[pass][i] = static_cast<char>(label);
   if ((kind <= 4 || kind == 6 || kind == 12) && ch < 36) label = '?';
   if (m_recropFlag == 2) label = '?';
   if (score > cutoff) label = '?';
@@ -374,6 +375,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     }
   }
   candidate->fScore = 0.0f;
+  std::memset(m_unsureDigits, '?', kDigitSlots);
   for (int i = 0; i < n; ++i) {
     float best = 1000.0f;
     int bp = 0;
@@ -388,7 +390,15 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     candidate->fScore += m_scores[bp][i];
     // Construction plates: a digit read only near the cut-off, or read as two different
     // digits by the passes, is a misread as often as not (3 read 8, 6 read 9, 4 read 9).
-    if (m_kind == 12 && m_digits[0][i] != '?' && (best > kUnsureDigitScore12 || disagree)) m_digits[0][i] = '?';
+    if (m_kind == 12 && m_digits[0][i] != '?' && (best > kUnsureDigitScore12 || disagree)) {
+      // Kept aside for the merge (recogniser B may back it up), unless a pass came nearest
+      // to another digit.
+      bool one_label = true;
+      for (int p = 0; p < kPasses; ++p)
+        if (m_nearestDigits[p][i] != m_digits[0][i]) one_label = false;
+      if (one_label) m_unsureDigits[i] = m_digits[0][i];
+      m_digits[0][i] = '?';
+    }
   }
 
 }
@@ -441,6 +451,7 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
       if (debug) DebugTextF(10, 920, "%d(%4.2f:%4.2f) 문자 크기 오류!!", i, static_cast<double>(ratios[i]), static_cast<double>(r));
     }
   if (error) {
+    std::memset(m_unsureDigits, '?', kDigitSlots);
     for (int i = 0; i < n; ++i) m_digits[0][i] = '?';
     candidate->bTall = 1;
   }

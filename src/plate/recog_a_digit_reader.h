@@ -89,6 +89,9 @@ class CPlateDigitReader {
 
   // The digit string of the first pass: class digits followed by the serial digits.
   const char* digits() const { return m_digits[0]; }
+  // Per place of digits(): the digit a construction plate's unsure rule left unread (read
+  // under the cut-off, but near it or differently by the passes), '?' elsewhere.
+  const char* unsure_digits() const { return m_unsureDigits; }
   Rows normalised() const { return m_largeImages[kN].rows(); }
   int normalised_width() const { return m_normW; }
   int normalised_height() const { return m_normH; }
@@ -129,6 +132,9 @@ class CPlateDigitReader {
   PixelRect m_finalBoxes[kMaxBoxes] = {};
   int m_bestPass = 0;
   char m_digits[kPasses][kDigitSlots + 1] = {};
+  char m_unsureDigits[kDigitSlots + 1] = {};
+  // The nearest label of each pass and box, also where the score was over the cut-off.
+  char m_nearestDigits[kPasses][kDigitSlots] = {};
   float m_scores[kPasses][kDigitSlots] = {};
   uint8_t m_featureBuf[80] = {};
   int m_meanGray = 0;

@@ -229,6 +229,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5060011, 6, false, "consonant left unsure: letter not read whole"},
       {5080005, 8, false, "consonant left unsure: letter not read whole"},
       {5120013, 12, false, "consonant left unsure: letter not read whole"},
+      // Construction plates: recogniser A left a digit unread that its passes read only
+      // near the cut-off (the merge keeps A's digits of this kind); recogniser B read the
+      // same digit there, and A's passes came nearest to no other digit.
+      {6120016, 12, true, "construction plate's unsure digit backed by recogniser B"},
+      {7120012, 12, false, "construction plate's unsure digit backed by recogniser B"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
