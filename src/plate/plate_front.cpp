@@ -217,6 +217,39 @@ void BlankFieldsThePassesDispute(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* se
   }
 }
 
+// The second pass reads at full size, and on some plates cuts a field worse than the
+// first pass did: a field that the second pass left wholly unread and the first read
+// whole is taken from the first, where both passes read the same plate (each plate box's
+// centre inside the other) in the same layout.
+void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
+  if (LayoutOfKind(first.pl_attr) != LayoutOfKind(second->pl_attr)) return;
+  const PixelRect& a = first.rcPlate;
+  const PixelRect& b = second->rcPlate;
+  if (!PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) || !PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a))
+    return;
+  static constexpr int kFields[] = {0, 4, 6, 8, 12};
+  static constexpr int kFields19[] = {0, 4, 7, 9, 13};
+  const int* at = second->pl_attr == 19 ? kFields19 : kFields;
+  char* text = second->szPlateText;
+  bool taken = false;
+  for (int f = 0; f < 4; ++f) {
+    bool first_whole = true;
+    bool second_blank = true;
+    for (int c = at[f]; c < at[f + 1]; ++c) {
+      if (IsBlank(first.szPlateText[c])) first_whole = false;
+      if (!IsBlank(text[c])) second_blank = false;
+    }
+    if (first_whole && second_blank) {
+      std::memcpy(text + at[f], first.szPlateText + at[f], static_cast<size_t>(at[f + 1] - at[f]));
+      taken = true;
+    }
+  }
+  // The other fields' unread places read as blanks, not as the text's end.
+  if (taken)
+    for (int c = 0; c < at[4]; ++c)
+      if (text[c] == '\0') text[c] = ' ';
+}
+
 void SetNoPlate(PLATEIMAGEINFO* info) {
   info->nPlateW = 156;
   info->nPlateH = 78;
@@ -750,7 +783,11 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   info->nFound = 2;
   std::memset(inst->texts, 0, sizeof(inst->texts));
   ReadCandidates(*inst, info, m, aw, ah, 2, nInstance);
-  if (first_found) BlankFieldsThePassesDispute(inst->firstPass, info);
+  if (first_found) {
+    // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
+    TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
+    BlankFieldsThePassesDispute(inst->firstPass, info);
+  }
   IsPlateTextComplete(info->szPlateText);
 }
 

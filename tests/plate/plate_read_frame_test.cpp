@@ -234,6 +234,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // same digit there, and A's passes came nearest to no other digit.
       {6120016, 12, true, "construction plate's unsure digit backed by recogniser B"},
       {7120012, 12, false, "construction plate's unsure digit backed by recogniser B"},
+      // The second pass (full size) left a field wholly unread that the first pass had
+      // read whole on the same plate (the letter, the serial), and its reading replaced
+      // the first one's.
+      {7000030, 0, false, "field the second pass lost, read by the first"},
+      {8040039, 4, true, "field the second pass lost, read by the first"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
