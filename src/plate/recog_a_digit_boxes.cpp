@@ -237,6 +237,16 @@ void CPlateDigitReader::ClassifyBox(int pass, int i, CMeshModel* gray_model, CMe
   const float cutoff = RecogAParams().m_pnUncCutoff;
   const int kind = m_kind;
   PixelRect c = m_passBoxes[pass][i];
+  // The digit tables learnt a narrow glyph (a '1', a condensed '7') from a box widened
+  // about its middle to about half its height: the crop is cut the same way, or the
+  // glyph's strokes fill the feature grid far wider than in training and the digit is
+  // refused or read as another. (Half the height reads kind 12's narrower digits better
+  // than the 0.45 their tables were drawn with.)
+  const int narrow_w = (c.y1 - c.y0) / 2;
+  if (c.x1 - c.x0 < narrow_w) {
+    c.x0 -= (narrow_w - (c.x1 - c.x0)) / 2;
+    c.x1 = c.x0 + narrow_w;
+  }
   c = {c.x0 - 2, c.y0 - 2, c.x1 + 2, c.y1 + 2};
   c.x0 = std::clamp(c.x0, 0, m_normW - 1);
   c.x1 = std::clamp(c.x1, 0, m_normW);

@@ -239,6 +239,12 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // the first one's.
       {7000030, 0, false, "field the second pass lost, read by the first"},
       {8040039, 4, true, "field the second pass lost, read by the first"},
+      // A narrow digit (a '1') was classified from its narrow box, not widened to half its
+      // height as the digit tables learnt it: refused or read as a 7, and the digit
+      // reader's layout check then blanked the row.
+      {5000000, 0, false, "narrow digit's crop not widened as the tables learnt it"},
+      {5090017, 9, false, "narrow digit's crop not widened as the tables learnt it"},
+      {7030012, 3, false, "narrow digit's crop not widened as the tables learnt it"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
