@@ -120,6 +120,8 @@ struct PlateInstance {
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
+  // Whether recogniser A's digit reader read no digit of the candidate surely.
+  bool noSureDigitA[kPlateEntries] = {};
   // One saved plate image per entry and a copy of the chosen one (row stride 600).
   std::array<SavedPlate, kPlateEntries> saved;
   SavedPlate chosen;
@@ -189,6 +191,8 @@ void BlankLetter(char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   text[at] = text[at + 1] = ' ';
 }
+
+void BlankSerial(char* text, int kind) { std::memset(text + (kind == 19 ? 9 : 8), ' ', 4); }
 
 // Kinds that differ only by the plate's width share a layout.
 int LayoutOfKind(int kind) {
@@ -349,9 +353,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
+    inst.recogA->m_noSureDigit = false;
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
+    inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     if (cand.bTall == 0 && cand.pl_attr != 9 && cand.pl_attr != 10) {
       cand.byBWidthMark = 156;
       cands[m + i] = cand;
@@ -455,6 +461,14 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (!unsure) continue;
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);
+  }
+  // A row whose digits recogniser A read all near the cut-off is of a face the digit
+  // tables hardly know; recogniser B, which shares them, misreads it the same way: the
+  // serial is left unread in both entries.
+  for (int i = 0; i < m; ++i) {
+    if (!inst.noSureDigitA[i]) continue;
+    BlankSerial(texts[i], cands[i].pl_attr);
+    if (cands[m + i].bPresent) BlankSerial(texts[m + i], cands[m + i].pl_attr);
   }
   // A letter the plate's kind does not carry is a misread (the decisions refuse it).
   for (int j = 0; j < 2 * m; ++j) {

@@ -386,6 +386,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
   }
   candidate->fScore = 0.0f;
   std::memset(m_unsureDigits, '?', kDigitSlots);
+  m_surestScore = n > 0 ? 1000.0f : 0.0f;
   for (int i = 0; i < n; ++i) {
     float best = 1000.0f;
     int bp = 0;
@@ -394,6 +395,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
         best = m_scores[p][i];
         bp = p;
       }
+    m_surestScore = std::min(m_surestScore, best);
     const bool disagree = PassesDisagree(i);
     m_digits[0][i] = m_digits[bp][i];
     m_finalBoxes[i] = m_passBoxes[bp][i];

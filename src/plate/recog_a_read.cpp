@@ -133,6 +133,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
                                    PLATESEGINFO segments) {
   m_lastStageResult = 2;
   std::memset(m_unsureDigits, ' ', sizeof(m_unsureDigits));
+  m_noSureDigit = false;
   m_candidate = *candidate;
   const int k0 = candidate->pl_attr;
   if (k0 != 0 && k0 != 3 && k0 != 4 && k0 != 8 && k0 != 9 && k0 != 12 && k0 != 19) {
@@ -145,6 +146,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
                           plate_rows, image_rows, segments);
   const int k1 = candidate->pl_attr;
   const char* d = reader->digits();
+  m_noSureDigit = reader->surest_digit_score() >= CPlateDigitReader::kNoSureDigitScore;
   bool inverted = false;
   switch (k0) {
     case 0:

@@ -138,6 +138,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // once its letter area kept the whole letter).
       {4190000, 19, true, false, "one level's meo taken after the others' geo was refused"},
       {3090002, 9, false, false, "one level's meo taken after the others' geo was refused"},
+      // A slanted hand-lettering face the digit tables hardly know: every digit of the
+      // row read near the cut-off, both recognisers read each 9 as 5.
+      {8110004, 11, true, false, "9695 read 5655: no digit of the row read surely"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
