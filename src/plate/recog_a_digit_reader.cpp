@@ -147,6 +147,8 @@ void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PL
     for (int i = 0; i < kMaxBoxes; ++i) m_passBoxes[p][i] = m_scratchBoxes[p][i] = PixelRect{};
   for (auto& b : m_finalBoxes) b = PixelRect{};
   std::memset(m_digits, 0, sizeof(m_digits));
+  std::memset(m_unsureDigits, '?', kDigitSlots);
+  m_surestScore = 0.0f;
   for (auto& pass : m_scores)
     for (float& s : pass) s = 1.0f;
   m_bestPass = 0;
