@@ -117,6 +117,11 @@ struct PlateInstance {
   // Each candidate's letter as recogniser A read it: whether all the letter area's
   // binarisation levels that voted agreed on it.
   bool letterUnanimousA[kPlateEntries] = {};
+  // Each candidate's digits that recogniser A's unsure rule left unread, at their places
+  // in the text (blanks elsewhere).
+  char unsureDigitsA[kPlateEntries][14] = {};
+  // Whether recogniser A's digit reader read no digit of the candidate surely.
+  bool noSureDigitA[kPlateEntries] = {};
   // One saved plate image per entry and a copy of the chosen one (row stride 600).
   std::array<SavedPlate, kPlateEntries> saved;
   SavedPlate chosen;
@@ -182,10 +187,22 @@ bool LetterKeptFromA(const char* letter) {
   return LetterIsOneOf(letter, 0, {"도", "로", "모", "오", "머", "어", "마", "아", "루", "두", "주", "사", "배"});
 }
 
+// Two candidates' character boxes overlap by at least half of the smaller one.
+bool ShareDigits(const PixelRect& a, const PixelRect& b) {
+  const int64_t ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+  const int64_t oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+  if (ox <= 0 || oy <= 0) return false;
+  const int64_t area_a = static_cast<int64_t>(a.x1 - a.x0) * (a.y1 - a.y0);
+  const int64_t area_b = static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0);
+  return 2 * ox * oy >= std::min(area_a, area_b);
+}
+
 void BlankLetter(char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   text[at] = text[at + 1] = ' ';
 }
+
+void BlankSerial(char* text, int kind) { std::memset(text + (kind == 19 ? 9 : 8), ' ', 4); }
 
 // Kinds that differ only by the plate's width share a layout.
 int LayoutOfKind(int kind) {
@@ -212,6 +229,39 @@ void BlankFieldsThePassesDispute(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* se
     if (both_read && std::memcmp(first.szPlateText + at[f], second->szPlateText + at[f], static_cast<size_t>(at[f + 1] - at[f])) != 0)
       std::memset(second->szPlateText + at[f], ' ', static_cast<size_t>(at[f + 1] - at[f]));
   }
+}
+
+// The second pass reads at full size, and on some plates cuts a field worse than the
+// first pass did: a field that the second pass left wholly unread and the first read
+// whole is taken from the first, where both passes read the same plate (each plate box's
+// centre inside the other) in the same layout.
+void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
+  if (LayoutOfKind(first.pl_attr) != LayoutOfKind(second->pl_attr)) return;
+  const PixelRect& a = first.rcPlate;
+  const PixelRect& b = second->rcPlate;
+  if (!PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) || !PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a))
+    return;
+  static constexpr int kFields[] = {0, 4, 6, 8, 12};
+  static constexpr int kFields19[] = {0, 4, 7, 9, 13};
+  const int* at = second->pl_attr == 19 ? kFields19 : kFields;
+  char* text = second->szPlateText;
+  bool taken = false;
+  for (int f = 0; f < 4; ++f) {
+    bool first_whole = true;
+    bool second_blank = true;
+    for (int c = at[f]; c < at[f + 1]; ++c) {
+      if (IsBlank(first.szPlateText[c])) first_whole = false;
+      if (!IsBlank(text[c])) second_blank = false;
+    }
+    if (first_whole && second_blank) {
+      std::memcpy(text + at[f], first.szPlateText + at[f], static_cast<size_t>(at[f + 1] - at[f]));
+      taken = true;
+    }
+  }
+  // The other fields' unread places read as blanks, not as the text's end.
+  if (taken)
+    for (int c = 0; c < at[4]; ++c)
+      if (text[c] == '\0') text[c] = ' ';
 }
 
 void SetNoPlate(PLATEIMAGEINFO* info) {
@@ -312,8 +362,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
+    std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
+    inst.recogA->m_noSureDigit = false;
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
+    std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
+    inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     if (cand.bTall == 0 && cand.pl_attr != 9 && cand.pl_attr != 10) {
       cand.byBWidthMark = 156;
       cands[m + i] = cand;
@@ -360,6 +414,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       for (int k = 0; k < 4; ++k)
         if (IsBlank(b[k])) b_region = false;
       if (b_region) std::memcpy(a, b, 4);
+      // A leaves a construction plate's digit unread when its passes read it near the
+      // cut-off or differently (a misread as often as not); recogniser B reading the same
+      // digit there backs it up.
+      if (cands[m + i].bPresent && cands[m + i].pl_attr == 12)
+        for (int p : {4, 5, 8, 9, 10, 11})
+          if (IsBlank(a[p]) && !IsBlank(b[p]) && b[p] == inst.unsureDigitsA[i][p]) a[p] = b[p];
       std::memcpy(b + 4, a + 4, 2);
       std::memcpy(b + 8, a + 8, 4);
       if (LetterIsOneOf(a, 6, {"자", "차"})) std::memcpy(b + 6, a + 6, 2);
@@ -412,6 +472,14 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);
   }
+  // A row whose digits recogniser A read all near the cut-off is of a face the digit
+  // tables hardly know; recogniser B, which shares them, misreads it the same way: the
+  // serial is left unread in both entries.
+  for (int i = 0; i < m; ++i) {
+    if (!inst.noSureDigitA[i]) continue;
+    BlankSerial(texts[i], cands[i].pl_attr);
+    if (cands[m + i].bPresent) BlankSerial(texts[m + i], cands[m + i].pl_attr);
+  }
   // A letter the plate's kind does not carry is a misread (the decisions refuse it).
   for (int j = 0; j < 2 * m; ++j) {
     const int k = cands[j].pl_attr;
@@ -445,16 +513,34 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   if (last12 >= 0 && last4 >= 0) cands[last4].fScore += 1.0f;
   // A digit group is also found as a two-row plate without region (kind 4): the serial of
   // a construction plate with its second region syllable above it, the lower row of a
-  // plate with region whose upper row was not read. That reading's region is written,
-  // not read: an incomplete one loses against a reading of another layout with the same
-  // serial that reads as many characters, counting its region as unread.
+  // plate with region whose upper row was not read (the finder gives every kind-0 digit
+  // group a kind-4 twin and the other way round). That reading's region is written, not
+  // read. An incomplete one that left its letter unread, where a reading of a layout with
+  // region stands on the same digits, counts its region as unread (a region plate has its
+  // region number's digits where kind 4 has its letter). One that read a letter loses
+  // against a reading of another layout with the same serial that reads as many
+  // characters, counting its region as unread.
+  std::array<bool, kPlateEntries> region_unread{};
+  for (int k = 0; k < 2 * m; ++k) {
+    if (!cands[k].bPresent || !(cands[k].pl_attr == 4 || cands[k].pl_attr == 6) || CountBlanks(texts[k]) == 0 ||
+        !IsBlank(texts[k][6]))
+      continue;
+    for (int j = 0; j < 2 * m; ++j) {
+      const int kj = cands[j].pl_attr;
+      if (cands[j].bPresent && (kj <= 3 || kj == 12) && ShareDigits(cands[k].rcChars, cands[j].rcChars)) {
+        cands[k].fScore += 4.0f;
+        region_unread[static_cast<size_t>(k)] = true;
+        break;
+      }
+    }
+  }
   for (int j = 0; j < 2 * m; ++j) {
     const int kj = cands[j].pl_attr;
     if (!cands[j].bPresent || !(kj <= 3 || kj == 12) || !IsPlateTextRangeComplete(8, 12, texts[j])) continue;
     for (int k = 0; k < 2 * m; ++k) {
       const int blanks_k = CountBlanks(texts[k]);
-      if (cands[k].bPresent && (cands[k].pl_attr == 4 || cands[k].pl_attr == 6) && blanks_k > 0 &&
-          std::memcmp(texts[j] + 8, texts[k] + 8, 4) == 0 && CountBlanks(texts[j]) <= blanks_k + 4)
+      if (cands[k].bPresent && !region_unread[static_cast<size_t>(k)] && (cands[k].pl_attr == 4 || cands[k].pl_attr == 6) &&
+          blanks_k > 0 && std::memcmp(texts[j] + 8, texts[k] + 8, 4) == 0 && CountBlanks(texts[j]) <= blanks_k + 4)
         cands[k].fScore += 2.0f;
     }
   }
@@ -739,7 +825,11 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   info->nFound = 2;
   std::memset(inst->texts, 0, sizeof(inst->texts));
   ReadCandidates(*inst, info, m, aw, ah, 2, nInstance);
-  if (first_found) BlankFieldsThePassesDispute(inst->firstPass, info);
+  if (first_found) {
+    // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
+    TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
+    BlankFieldsThePassesDispute(inst->firstPass, info);
+  }
   IsPlateTextComplete(info->szPlateText);
 }
 

@@ -237,6 +237,16 @@ void CPlateDigitReader::ClassifyBox(int pass, int i, CMeshModel* gray_model, CMe
   const float cutoff = RecogAParams().m_pnUncCutoff;
   const int kind = m_kind;
   PixelRect c = m_passBoxes[pass][i];
+  // The digit tables learnt a narrow glyph (a '1', a condensed '7') from a box widened
+  // about its middle to about half its height: the crop is cut the same way, or the
+  // glyph's strokes fill the feature grid far wider than in training and the digit is
+  // refused or read as another. (Half the height reads kind 12's narrower digits better
+  // than the 0.45 their tables were drawn with.)
+  const int narrow_w = (c.y1 - c.y0) / 2;
+  if (c.x1 - c.x0 < narrow_w) {
+    c.x0 -= (narrow_w - (c.x1 - c.x0)) / 2;
+    c.x1 = c.x0 + narrow_w;
+  }
   c = {c.x0 - 2, c.y0 - 2, c.x1 + 2, c.y1 + 2};
   c.x0 = std::clamp(c.x0, 0, m_normW - 1);
   c.x1 = std::clamp(c.x1, 0, m_normW);
@@ -286,6 +296,7 @@ void CPlateDigitReader::ClassifyBox(int pass, int i, CMeshModel* gray_model, CMe
       label = '8';
     score = 0.6f;
   }
+  m_nearestDigits[pass][i] = static_cast<char>(label);
   if ((kind <= 4 || kind == 6 || kind == 12) && ch < 36) label = '?';
   if (m_recropFlag == 2) label = '?';
   if (score > cutoff) label = '?';
@@ -374,6 +385,8 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     }
   }
   candidate->fScore = 0.0f;
+  std::memset(m_unsureDigits, '?', kDigitSlots);
+  m_surestScore = n > 0 ? 1000.0f : 0.0f;
   for (int i = 0; i < n; ++i) {
     float best = 1000.0f;
     int bp = 0;
@@ -382,13 +395,22 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
         best = m_scores[p][i];
         bp = p;
       }
+    m_surestScore = std::min(m_surestScore, best);
     const bool disagree = PassesDisagree(i);
     m_digits[0][i] = m_digits[bp][i];
     m_finalBoxes[i] = m_passBoxes[bp][i];
     candidate->fScore += m_scores[bp][i];
     // Construction plates: a digit read only near the cut-off, or read as two different
     // digits by the passes, is a misread as often as not (3 read 8, 6 read 9, 4 read 9).
-    if (m_kind == 12 && m_digits[0][i] != '?' && (best > kUnsureDigitScore12 || disagree)) m_digits[0][i] = '?';
+    if (m_kind == 12 && m_digits[0][i] != '?' && (best > kUnsureDigitScore12 || disagree)) {
+      // Kept aside for the merge (recogniser B may back it up), unless a pass came nearest
+      // to another digit.
+      bool one_label = true;
+      for (int p = 0; p < kPasses; ++p)
+        if (m_nearestDigits[p][i] != m_digits[0][i]) one_label = false;
+      if (one_label) m_unsureDigits[i] = m_digits[0][i];
+      m_digits[0][i] = '?';
+    }
   }
 
 }
@@ -441,6 +463,7 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
       if (debug) DebugTextF(10, 920, "%d(%4.2f:%4.2f) 문자 크기 오류!!", i, static_cast<double>(ratios[i]), static_cast<double>(r));
     }
   if (error) {
+    std::memset(m_unsureDigits, '?', kDigitSlots);
     for (int i = 0; i < n; ++i) m_digits[0][i] = '?';
     candidate->bTall = 1;
   }
