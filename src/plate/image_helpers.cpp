@@ -1,6 +1,7 @@
 #include "plate/image_helpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -654,49 +655,108 @@ void CopyRectFromImage(Rows img, PixelRect& rect, Rows dst) {
   for (int y = rect.y0; y < rect.y1; ++y) std::memcpy(dst[y - rect.y0], img[y] + rect.x0, w);
 }
 
+namespace {
+
+// Bits of a row of w bytes: bit x % 64 of word x / 64 is set where byte x is not 0; bits
+// past w are clear.
+void PackNonZeroBits(const uint8_t* row, int w, uint64_t* bits) {
+  for (int base = 0; base < w; base += 64) {
+    const int n = std::min(64, w - base);
+    const uint8_t* p = row + base;
+    uint64_t v = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) ^ 0xFFFFu;
+      v |= static_cast<uint64_t>(m) << i;
+    }
+#endif
+    for (; i < n; ++i) v |= static_cast<uint64_t>(p[i] != 0) << i;
+    bits[base / 64] = v;
+  }
+}
+
+}  // namespace
+
 void CleanBinaryNoise3x3(int w, int h, Rows img) {
-  // Neighbour bits: NW N NE W E SW S SE.
-  enum : unsigned { NW = 1, N = 2, NE = 4, W = 8, E = 16, SW = 32, S = 64, SE = 128 };
-  // Eight pixels whose three rows (as cleaned so far) are all clear or all 255 around
-  // them keep their values: a clear pixel without neighbours and a full pixel with all
-  // eight stay. They are passed over at once; the scan stays in order elsewhere.
-  auto uniform = [](const uint8_t* up, const uint8_t* mid, const uint8_t* down, int x) {
-    uint64_t v[6];
-    std::memcpy(&v[0], up + x - 1, 8);
-    std::memcpy(&v[1], up + x + 1, 8);
-    std::memcpy(&v[2], mid + x - 1, 8);
-    std::memcpy(&v[3], mid + x + 1, 8);
-    std::memcpy(&v[4], down + x - 1, 8);
-    std::memcpy(&v[5], down + x + 1, 8);
-    const uint64_t any = v[0] | v[1] | v[2] | v[3] | v[4] | v[5];
-    const uint64_t all = v[0] & v[1] & v[2] & v[3] & v[4] & v[5];
-    return any == 0 || all == ~uint64_t{0};
+  // The rule on whole words of bits. A pixel reads the row above as cleaned so far, its
+  // own and the lower row as they were, and its left neighbour as cleaned: only that one
+  // ties a pixel to the one before it in the row. So each pixel's result is taken twice,
+  // for a left neighbour clear (r0) and set (r1); where the two agree it is final, and
+  // where they differ (r1 = not r0: the result is r0 xor the left neighbour) the pixels
+  // are settled from left to right. Only the pixels that change are written.
+  if (w < 3 || h < 3) return;
+  const int words = (w + 63) / 64;
+  constexpr int kLocalWords = 32;
+  uint64_t local[4 * kLocalWords];
+  std::vector<uint64_t> heap;
+  uint64_t* buffer = local;
+  if (words > kLocalWords) {
+    heap.resize(4 * static_cast<size_t>(words));
+    buffer = heap.data();
+  }
+  uint64_t* up = buffer;               // row y - 1, cleaned
+  uint64_t* mid = buffer + words;      // row y as it was
+  uint64_t* down = buffer + 2 * words; // row y + 1 as it was
+  uint64_t* out = buffer + 3 * words;  // row y, cleaned
+  PackNonZeroBits(img[0], w, up);
+  PackNonZeroBits(img[1], w, mid);
+  // Columns 1 .. w - 2 are cleaned; the first and last keep their values.
+  auto inner = [w](int i) {
+    uint64_t m = ~uint64_t{0};
+    if (i == 0) m &= ~uint64_t{1};
+    const int last = w - 1;  // the last column's bit, and the bits past it, are not inner
+    if (last / 64 == i) m &= (uint64_t{1} << (last % 64)) - 1;
+    else if (last / 64 < i) m = 0;
+    return m;
   };
   for (int y = 1; y < h - 1; ++y) {
-    for (int x = 1; x < w - 1; ++x) {
-      const uint8_t* up = img[y - 1];
-      const uint8_t* mid = img[y];
-      const uint8_t* down = img[y + 1];
-      while (x + 9 <= w && uniform(up, mid, down, x)) x += 8;  // columns x-1 .. x+8 read
-      if (x >= w - 1) break;
-      unsigned m = 0;
-      if (up[x - 1]) m |= NW;
-      if (up[x]) m |= N;
-      if (up[x + 1]) m |= NE;
-      if (mid[x - 1]) m |= W;
-      if (mid[x + 1]) m |= E;
-      if (down[x - 1]) m |= SW;
-      if (down[x]) m |= S;
-      if (down[x + 1]) m |= SE;
-      if (mid[x]) {
-        if (m == 0 || m == (NW | N | NE) || m == (NW | W | SW) || m == (NE | E | SE) || m == (SW | S | SE))
-          img[y][x] = 0;
-      } else {
-        if (m == (NW | N | NE | W | E) || m == (NW | N | W | SW | S) || m == (N | NE | E | SE | S) ||
-            m == (W | E | SW | S | SE))
-          img[y][x] = 255;
+    PackNonZeroBits(img[y + 1], w, down);
+    uint64_t left = 0;  // the cleaned pixel left of the word
+    for (int i = 0; i < words; ++i) {
+      const bool first = i == 0, last = i == words - 1;
+      const uint64_t nw = (up[i] << 1) | (first ? 0 : up[i - 1] >> 63);
+      const uint64_t n = up[i];
+      const uint64_t ne = (up[i] >> 1) | (last ? 0 : up[i + 1] << 63);
+      const uint64_t e = (mid[i] >> 1) | (last ? 0 : mid[i + 1] << 63);
+      const uint64_t sw = (down[i] << 1) | (first ? 0 : down[i - 1] >> 63);
+      const uint64_t s = down[i];
+      const uint64_t se = (down[i] >> 1) | (last ? 0 : down[i + 1] << 63);
+      const uint64_t c = mid[i];
+      const uint64_t top3 = nw & n & ne, top0 = ~(nw | n | ne);
+      const uint64_t bottom3 = sw & s & se, bottom0 = ~(sw | s | se);
+      // Left neighbour clear: a set pixel goes with no set neighbour, or exactly the
+      // upper side, the right side or the lower side; a clear pixel is set with exactly
+      // N, NE, E, SE and S.
+      const uint64_t goes0 = (top0 & ~e & bottom0) | (top3 & ~e & bottom0) | (~nw & ~n & ne & e & se & ~sw & ~s) |
+                             (top0 & ~e & bottom3);
+      const uint64_t comes0 = ~nw & n & ne & e & se & s & ~sw;
+      // Left neighbour set: a set pixel goes with exactly the left side (NW, W, SW); a
+      // clear pixel is set with exactly NW, N, NE, W, E or NW, N, W, SW, S or W, E, SW,
+      // S, SE.
+      const uint64_t goes1 = nw & ~n & ~ne & ~e & sw & ~s & ~se;
+      const uint64_t comes1 = (top3 & e & bottom0) | (nw & n & ~ne & ~e & sw & s & ~se) | (top0 & e & bottom3);
+      const uint64_t keep = inner(i);
+      const uint64_t r0 = (c & ~(goes0 & keep)) | (comes0 & keep);
+      const uint64_t r1 = (c & ~(goes1 & keep)) | (comes1 & keep);
+      uint64_t result = r0;
+      for (uint64_t tied = (r0 ^ r1) & keep; tied != 0; tied &= tied - 1) {
+        const int x = std::countr_zero(tied);
+        const uint64_t before = x == 0 ? left : (result >> (x - 1)) & 1u;
+        result ^= before << x;
+      }
+      left = result >> 63;
+      out[i] = result;
+      uint8_t* row = img[y] + 64 * i;
+      for (uint64_t changed = result ^ c; changed != 0; changed &= changed - 1) {
+        const int x = std::countr_zero(changed);
+        row[x] = ((result >> x) & 1u) ? 255 : 0;
       }
     }
+    std::swap(up, out);
+    std::swap(mid, down);
   }
 }
 

@@ -203,9 +203,11 @@ void CleanBinaryNoise3x3PixelByPixel(int w, int h, Rows img) {
 TEST(CleanBinaryNoise3x3, EqualsThePixelByPixelScan) {
   // Sparse and dense specks on clear or full ground, blocks, and pixels other than 0 and
   // 255 (set, but not full), at widths around the eight-pixel stretches.
+  // Some rounds are wide: several words of bits a row, and more than the 2048 pixels
+  // that the clean-up keeps its rows' bits for on the stack.
   std::mt19937 rng(3);
   for (int round = 0; round < 400; ++round) {
-    const int w = 1 + static_cast<int>(rng() % 70);
+    const int w = round % 10 == 9 ? 60 + static_cast<int>(rng() % 2200) : 1 + static_cast<int>(rng() % 70);
     const int h = 1 + static_cast<int>(rng() % 30);
     const int density = static_cast<int>(rng() % 4 == 0 ? rng() % 100 : rng() % 6);
     const bool full_ground = rng() % 2 == 0;
@@ -229,6 +231,20 @@ TEST(CleanBinaryNoise3x3, EqualsThePixelByPixelScan) {
     CleanBinaryNoise3x3PixelByPixel(w, h, b.rows());
     for (int y = 0; y < h; ++y)
       ASSERT_EQ(std::memcmp(a.rows()[y], b.rows()[y], static_cast<size_t>(w)), 0) << "round " << round << " row " << y;
+  }
+}
+
+// Every image of three rows and six columns (every neighbourhood of the four cleaned
+// pixels, and every chain of them that ties each to the one cleaned before it).
+TEST(CleanBinaryNoise3x3, EqualsThePixelByPixelScanOnEverySmallImage) {
+  constexpr int kW = 6, kH = 3;
+  ByteMatrix a(kW, kH), b(kW, kH);
+  for (uint32_t v = 0; v < (1u << (kW * kH)); ++v) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) a.rows()[y][x] = b.rows()[y][x] = ((v >> (y * kW + x)) & 1u) ? 255 : 0;
+    CleanBinaryNoise3x3(kW, kH, a.rows());
+    CleanBinaryNoise3x3PixelByPixel(kW, kH, b.rows());
+    ASSERT_EQ(std::memcmp(a.rows()[1], b.rows()[1], kW), 0) << "image " << v;
   }
 }
 
