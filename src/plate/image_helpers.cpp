@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,37 @@ void BoxFilterWithTable(int w, int h, Rows src, Rows dst, int kw, int kh, const 
 
 namespace {
 
+// Calls step(x, n) for the columns x .. x + n - 1: once for a whole number of blocks of
+// 32 (n an int), then for a block of 16, of 8 and single columns (n a
+// std::integral_constant, so that step's loop over them has a fixed count and vectorises
+// whole), covering from .. to - 1 in order, each column once. (Rows of a reader's image
+// are narrow: a loop left to the compiler ends in a column-by-column tail that can take
+// longer than the vector part.) Inlined into its callers' processor copies.
+// With kAgain, step writes what it reads nowhere, and the last columns after the blocks
+// of 8 are given as the block of 8 that ends at to - 1 (some columns twice, alike).
+template <bool kAgain = false, typename Step>
+[[gnu::always_inline]] inline void ForColumnBlocks(int from, int to, Step step) {
+  int x = from;
+  if (to - from >= 32) {
+    const int n = (to - from) & ~31;
+    step(x, n);
+    x += n;
+  }
+  if (x + 16 <= to) {
+    step(x, std::integral_constant<int, 16>{});
+    x += 16;
+  }
+  if (x + 8 <= to) {
+    step(x, std::integral_constant<int, 8>{});
+    x += 8;
+  }
+  if (kAgain && x < to && to - from >= 8) {
+    step(to - 8, std::integral_constant<int, 8>{});
+    return;
+  }
+  for (; x < to; ++x) step(x, std::integral_constant<int, 1>{});
+}
+
 // Column sums of rows r .. r+kh-1 moved down one row: minus row r, plus row r + kh.
 TARVELO_VECTOR_CLONES void SlideColumnSums(int32_t* colsum, const uint8_t* leaving, const uint8_t* entering, int w) {
   for (int x = 0; x < w; ++x) colsum[x] += entering[x] - leaving[x];
@@ -177,9 +209,12 @@ TARVELO_VECTOR_CLONES void SlideColumnSums(int32_t* colsum, const uint8_t* leavi
 
 // The same in 16 bits (a column sum of at most 256 pixels fits; the wrap of a lane in
 // between cancels).
-TARVELO_VECTOR_CLONES void SlideColumnSums16(uint16_t* colsum, const uint8_t* leaving, const uint8_t* entering,
-                                             int w) {
-  for (int x = 0; x < w; ++x) colsum[x] = static_cast<uint16_t>(colsum[x] + entering[x] - leaving[x]);
+TARVELO_VECTOR_CLONES void SlideColumnSums16(uint16_t* __restrict colsum, const uint8_t* __restrict leaving,
+                                             const uint8_t* __restrict entering, int w) {
+  ForColumnBlocks(0, w, [&](int x0, auto n) __attribute__((always_inline)) {
+    for (int x = x0; x < x0 + static_cast<int>(n); ++x)
+      colsum[x] = static_cast<uint16_t>(colsum[x] + entering[x] - leaving[x]);
+  });
 }
 
 // The means of the n windows of kw column sums starting at columns 0 .. n-1. A window sum
@@ -247,17 +282,20 @@ void WindowMeans16Sse2(const uint16_t* colsum, uint8_t* out, int n, int kw_given
   const int kw = kFixed > 0 ? kFixed : kw_given;
   const __m128i m = _mm_set1_epi16(static_cast<short>(d.m));
   const __m128i shift = _mm_cvtsi32_si128(d.shift);
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    __m128i s0 = _mm_setzero_si128(), s1 = _mm_setzero_si128();
+  auto means8 = [&](int i) __attribute__((always_inline)) {
+    __m128i s = _mm_setzero_si128();
 #pragma GCC unroll 16
-    for (int j = 0; j < kw; ++j) {
-      s0 = _mm_add_epi16(s0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j)));
-      s1 = _mm_add_epi16(s1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j + 8)));
-    }
-    const __m128i q0 = _mm_srl_epi16(_mm_mulhi_epu16(s0, m), shift);
-    const __m128i q1 = _mm_srl_epi16(_mm_mulhi_epu16(s1, m), shift);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(q0, q1));
+    for (int j = 0; j < kw; ++j) s = _mm_add_epi16(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j)));
+    return _mm_srl_epi16(_mm_mulhi_epu16(s, m), shift);
+  };
+  int i = 0;
+  for (; i + 16 <= n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(means8(i), means8(i + 8)));
+  // The last windows: one step that ends at the last (some means are written twice, the
+  // same).
+  if (i < n && n >= 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), _mm_packus_epi16(means8(n - 16), means8(n - 8)));
+    return;
   }
   WindowMeans16Tail(colsum, out, i, n, kw, d);
 }
@@ -274,6 +312,18 @@ void WindowMeans16Sse2Any(const uint16_t* colsum, uint8_t* out, int n, int kw, M
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
 #define TARVELO_WINDOW_MEANS_AVX2 1
+// The means of the sixteen windows of kw column sums that start at colsum[0 .. 15], in
+// 16-bit lanes.
+template <int kFixed>
+__attribute__((target("avx2"), always_inline)) inline __m256i WindowMeans16Step(const uint16_t* colsum, int kw_given,
+                                                                              __m256i m, __m128i shift) {
+  const int kw = kFixed > 0 ? kFixed : kw_given;
+  __m256i s = _mm256_setzero_si256();
+#pragma GCC unroll 16
+  for (int j = 0; j < kw; ++j) s = _mm256_add_epi16(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + j)));
+  return _mm256_srl_epi16(_mm256_mulhi_epu16(s, m), shift);
+}
+
 template <int kFixed>
 __attribute__((target("avx2"))) void WindowMeans16Avx2(const uint16_t* colsum, uint8_t* out, int n, int kw_given,
                                                        MeanDivisor d) {
@@ -282,17 +332,24 @@ __attribute__((target("avx2"))) void WindowMeans16Avx2(const uint16_t* colsum, u
   const __m128i shift = _mm_cvtsi32_si128(d.shift);
   int i = 0;
   for (; i + 32 <= n; i += 32) {
-    __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
-#pragma GCC unroll 16
-    for (int j = 0; j < kw; ++j) {
-      s0 = _mm256_add_epi16(s0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + i + j)));
-      s1 = _mm256_add_epi16(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + i + j + 16)));
-    }
-    const __m256i q0 = _mm256_srl_epi16(_mm256_mulhi_epu16(s0, m), shift);
-    const __m256i q1 = _mm256_srl_epi16(_mm256_mulhi_epu16(s1, m), shift);
     // The pack works within 128-bit lanes; the permute puts the four quarters in order.
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(q0, q1), 0xD8);
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(WindowMeans16Step<kFixed>(colsum + i, kw, m, shift), WindowMeans16Step<kFixed>(colsum + i + 16, kw, m, shift)), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+  }
+  // The last windows: one step that ends at the last (some means are written twice, the
+  // same), sixteen at a time where the row is narrower than 32.
+  if (i < n && n >= 32) {
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(WindowMeans16Step<kFixed>(colsum + n - 32, kw, m, shift), WindowMeans16Step<kFixed>(colsum + n - 16, kw, m, shift)), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32), packed);
+    return;
+  }
+  if (n >= 16) {
+    for (const int at : {0, n - 16}) {
+      const __m256i q = WindowMeans16Step<kFixed>(colsum + at, kw, m, shift);
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(q, q), 0xD8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(packed));
+    }
+    return;
   }
   WindowMeans16Tail(colsum, out, i, n, kw, d);
 }
@@ -440,23 +497,30 @@ namespace {
 // them and the window sums of 25 pixels (at most 6375). The window means add neighbouring
 // column sums, which the compiler vectorises.
 TARVELO_VECTOR_CLONES void SumFiveRows(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3,
-                                       const uint8_t* r4, uint16_t* out, int w) {
-  for (int x = 0; x < w; ++x) out[x] = static_cast<uint16_t>(r0[x] + r1[x] + r2[x] + r3[x] + r4[x]);
+                                       const uint8_t* r4, uint16_t* __restrict out, int w) {
+  ForColumnBlocks<true>(0, w, [&](int x0, auto n) __attribute__((always_inline)) {
+    for (int x = x0; x < x0 + static_cast<int>(n); ++x)
+      out[x] = static_cast<uint16_t>(r0[x] + r1[x] + r2[x] + r3[x] + r4[x]);
+  });
 }
 
 // Means of five neighbouring column sums (x = 2 .. w - 3) and of three (x = 1 .. w - 2).
-TARVELO_VECTOR_CLONES void WindowMeans5(const uint16_t* col, uint8_t* out, int w) {
-  for (int x = 2; x < w - 2; ++x) {
-    const uint16_t s = static_cast<uint16_t>(col[x - 2] + col[x - 1] + col[x] + col[x + 1] + col[x + 2]);
-    out[x] = static_cast<uint8_t>(s / 25);
-  }
+TARVELO_VECTOR_CLONES void WindowMeans5(const uint16_t* __restrict col, uint8_t* __restrict out, int w) {
+  ForColumnBlocks<true>(2, w - 2, [&](int x0, auto n) __attribute__((always_inline)) {
+    for (int x = x0; x < x0 + static_cast<int>(n); ++x) {
+      const uint16_t s = static_cast<uint16_t>(col[x - 2] + col[x - 1] + col[x] + col[x + 1] + col[x + 2]);
+      out[x] = static_cast<uint8_t>(s / 25);
+    }
+  });
 }
 
-TARVELO_VECTOR_CLONES void WindowMeans3(const uint16_t* col, uint8_t* out, int w) {
-  for (int x = 1; x < w - 1; ++x) {
-    const uint16_t s = static_cast<uint16_t>(col[x - 1] + col[x] + col[x + 1]);
-    out[x] = static_cast<uint8_t>(s / 15);
-  }
+TARVELO_VECTOR_CLONES void WindowMeans3(const uint16_t* __restrict col, uint8_t* __restrict out, int w) {
+  ForColumnBlocks<true>(1, w - 1, [&](int x0, auto n) __attribute__((always_inline)) {
+    for (int x = x0; x < x0 + static_cast<int>(n); ++x) {
+      const uint16_t s = static_cast<uint16_t>(col[x - 1] + col[x] + col[x + 1]);
+      out[x] = static_cast<uint8_t>(s / 15);
+    }
+  });
 }
 
 // The column sums of row y, in a buffer of the calling thread.

@@ -497,9 +497,13 @@ TEST(MeanFilters, BorderRules) {
 }
 
 // Every inner pixel gets the mean of its whole window, as a sum over the window gives it
-// (noisy images of odd sizes, down to the smallest, and a white one at the largest sums).
+// (noisy images of odd sizes, down to the smallest, every width up to 80 (the rows' blocks
+// of 32, 16 and 8 columns and the single ones after them), and a white one at the largest
+// sums).
 TEST(MeanFilters, EveryInnerPixelGetsItsWindowMean) {
-  for (const auto& [w, h] : {std::pair{37, 23}, std::pair{5, 5}, std::pair{6, 9}, std::pair{133, 11}, std::pair{-70, 8}}) {
+  std::vector<std::pair<int, int>> sizes = {{37, 23}, {5, 5}, {6, 9}, {133, 11}, {-70, 8}};
+  for (int w = 7; w <= 80; ++w) sizes.push_back({w, 6});
+  for (const auto& [w, h] : sizes) {
     const bool white = w < 0;
     const int width = white ? -w : w;
     ByteMatrix src(width, h), a(width, h), b(width, h);
