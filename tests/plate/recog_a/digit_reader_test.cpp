@@ -2,8 +2,11 @@
 // the choice among the three passes and the two classifier paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "candidate_crop.h"
@@ -302,6 +305,93 @@ TEST_F(DigitReader, TheFloodFillStopsAtItsCapWithoutRecursing) {
   r.FloodFillLabel(12, 12);
   EXPECT_EQ(r.m_floodCount[1], 51);
   EXPECT_EQ(r.m_floodBox, (PixelRect{10, 10, 15, 20}));
+}
+
+// The depth-first fill as it was, pixel by pixel (right, below, left, then up), with the
+// cap: the reference of the fill by spans.
+void FillPixelByPixel(std::vector<uint8_t>& img, int w, int x, int y, uint8_t mark, int& count, PixelRect& box) {
+  std::vector<std::array<int, 3>> frames = {{x, y, 0}};
+  auto at = [&](int px, int py) -> uint8_t& { return img[static_cast<size_t>(py * w + px)]; };
+  while (!frames.empty()) {
+    std::array<int, 3>& f = frames.back();
+    const int fx = f[0], fy = f[1];
+    switch (f[2]) {
+      case 0:
+        if (count > CPlateDigitReader::kFloodCap) {
+          frames.pop_back();
+          continue;
+        }
+        at(fx, fy) = mark;
+        box = {std::min(box.x0, fx), std::min(box.y0, fy), std::max(box.x1, fx + 1), std::max(box.y1, fy + 1)};
+        ++count;
+        [[fallthrough]];
+      case 1:
+        f[2] = 2;
+        if (at(fx + 1, fy) == 255) {
+          frames.push_back({fx + 1, fy, 0});
+          continue;
+        }
+        [[fallthrough]];
+      case 2:
+        f[2] = 3;
+        if (at(fx, fy + 1) == 255) {
+          frames.push_back({fx, fy + 1, 0});
+          continue;
+        }
+        [[fallthrough]];
+      case 3:
+        f[2] = 4;
+        if (at(fx - 1, fy) == 255) {
+          frames.push_back({fx - 1, fy, 0});
+          continue;
+        }
+        [[fallthrough]];
+      default:
+        if (at(fx, fy - 1) == 255) {
+          f = {fx, fy - 1, 0};
+          continue;
+        }
+        frames.pop_back();
+    }
+  }
+}
+
+// Labels, counts and boxes equal the pixel-by-pixel fill's, seed after seed as the box
+// refinement gives them: random images of every density (components that reach the cap
+// among them), rings and combs whose spans meet again, labels 0 (a mark of 0) to 9.
+TEST_F(DigitReader, TheFloodFillEqualsThePixelByPixelFill) {
+  CPlateDigitReader& r = *reader;
+  constexpr int kW = 200, kH = 100;
+  r.m_normW = kW;
+  r.m_normH = kH;
+  Rows img = r.Img(CPlateDigitReader::kFlood);
+  std::mt19937 rng(85);
+  for (int round = 0; round < 120; ++round) {
+    const int density = round % 4 == 3 ? 97 : static_cast<int>(rng() % 90);
+    std::vector<uint8_t> want(static_cast<size_t>(kW * kH), 0);
+    for (int y = 1; y < kH - 1; ++y)
+      for (int x = 1; x < kW - 1; ++x) {
+        bool set = static_cast<int>(rng() % 100) < density;
+        if (round % 5 == 1) set = (x % 7 != 0 || y % 9 == 0) && y != 50;  // combs and rings
+        want[static_cast<size_t>(y * kW + x)] = set ? 255 : 0;
+      }
+    for (int y = 0; y < kH; ++y) std::memcpy(img[y], want.data() + y * kW, kW);
+    for (int seed = 0; seed < 10; ++seed) {
+      const int x = 1 + static_cast<int>(rng() % (kW - 2)), y = 1 + static_cast<int>(rng() % (kH - 2));
+      if (want[static_cast<size_t>(y * kW + x)] != 255) continue;
+      int count = 1;
+      PixelRect box = {x, y, x + 1, y + 1};
+      FillPixelByPixel(want, kW, x, y, static_cast<uint8_t>(seed % 255), count, box);
+      r.m_floodLabel = seed;
+      r.m_floodCount[seed] = 1;
+      r.m_floodBox = {x, y, x + 1, y + 1};
+      r.FloodFillLabel(x, y);
+      ASSERT_EQ(r.m_floodCount[seed], count) << "round " << round << " seed " << seed;
+      ASSERT_EQ(r.m_floodBox, box) << "round " << round << " seed " << seed;
+      for (int yy = 0; yy < kH; ++yy)
+        ASSERT_EQ(std::memcmp(img[yy], want.data() + yy * kW, kW), 0) << "round " << round << " seed " << seed << " row " << yy;
+    }
+  }
 }
 
 TEST_F(DigitReader, BoxesOfOutlyingHeightTakeTheMeanTopAndBottomOfTheOthers) {
