@@ -394,6 +394,40 @@ TEST_F(DigitReader, TheFloodFillEqualsThePixelByPixelFill) {
   }
 }
 
+// Each pixel of the dark-level image is the whole-number mean of the dark pixels (below
+// the mean grey + 10, in rows 0 .. h-2 and columns 0 .. w-2) of its window (rows r - 20 ..
+// r, columns x - 15 .. x + 15, inside the image), summed pixel by pixel: sizes narrower
+// than the window, about it and wide; every pixel dark, none dark, and random.
+TEST_F(DigitReader, TheDarkLevelImageHoldsEachWindowsDarkMean) {
+  CPlateDigitReader& r = *reader;
+  std::mt19937 rng(17);
+  for (int round = 0; round < 40; ++round) {
+    const int w = round < 20 ? 1 + round * 3 : 40 + static_cast<int>(rng() % 300);
+    const int h = 1 + static_cast<int>(rng() % 60);
+    r.m_normW = w;
+    r.m_normH = h;
+    r.m_meanGray = round % 10 == 0 ? 250 : round % 10 == 1 ? 0 : static_cast<int>(rng() % 200);
+    Rows n = r.normalised();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) n[y][x] = static_cast<uint8_t>(round % 10 == 1 ? 200 + rng() % 56 : rng());
+    Rows u = r.Img(CPlateDigitReader::kU);
+    for (int y = 0; y < h / 2 + 1; ++y) std::memset(u[y], 7, static_cast<size_t>(w));
+    r.MakeDarkLevelImage();
+    const int threshold = r.m_meanGray + 10;
+    for (int row = 10; row <= 9 + h / 2 && row < h + 10; ++row)
+      for (int x = 0; x < w; ++x) {
+        int sum = 0, count = 0;
+        for (int y = std::max(row - 20, 0); y <= std::min(row, h - 1); ++y)
+          for (int xx = std::max(x - 15, 0); xx <= std::min(x + 15, w - 1); ++xx)
+            if (y <= h - 2 && xx <= w - 2 && n[y][xx] < threshold) {
+              sum += n[y][xx];
+              ++count;
+            }
+        ASSERT_EQ(u[row - 10][x], count ? sum / count : 0) << "round " << round << " at " << x << "," << row;
+      }
+  }
+}
+
 TEST_F(DigitReader, BoxesOfOutlyingHeightTakeTheMeanTopAndBottomOfTheOthers) {
   PixelRect boxes[5] = {{0, 10, 10, 50}, {12, 11, 22, 51}, {24, 12, 34, 52}, {36, 0, 46, 60}, {48, 10, 58, 50}};
   reader->EqualizeBoxHeights(5, boxes);
