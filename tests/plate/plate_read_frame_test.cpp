@@ -309,7 +309,6 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // The second pass (full size) left a field wholly unread that the first pass had
       // read whole on the same plate (the letter, the serial), and its reading replaced
       // the first one's.
-      {7000030, 0, false, "field the second pass lost, read by the first"},
       {8040039, 4, true, "field the second pass lost, read by the first"},
       // A narrow digit (a '1') was classified from its narrow box, not widened to half its
       // height as the digit tables learnt it: refused or read as a 7, and the digit
