@@ -32,6 +32,13 @@ float Ratio(int num, int den) { return den == 0 ? 0.0f : static_cast<float>(num)
 // Mean top-edge slope of the first three boxes.
 float MeanTopSlope(const PixelRect* b) { return (TopSlope(b[0], b[1]) + TopSlope(b[0], b[2]) + TopSlope(b[1], b[2])) / 3.0f; }
 
+// The slope of a digit group's row, from its first and last boxes' tops and bottoms; a
+// slope under 0.05 (a pixel or two of a digit's top over the group) is taken as level.
+float GroupSlope(const PixelRect* b) {
+  const float s = (TopSlope(b[0], b[3]) + Ratio(b[3].y1 - b[0].y1, b[3].x0 - b[0].x0)) / 2.0f;
+  return std::fabs(s) < 0.05f ? 0.0f : s;
+}
+
 // Distance of a box's top from the line through box 0's top with slope u.
 int TopDistance(const PixelRect& b0, const PixelRect& b, float u) {
   return Trunc(std::fabs(static_cast<float>(b.x0 - b0.x0) * u + static_cast<float>(b0.y0 - b.y0)));
@@ -308,7 +315,10 @@ void CPlateFinder::SearchSixCharModel(int width, int height, int variant, PLATEH
       if (!hb) continue;
       const int h = Height(bl);
       const int t = m_groupWidth[static_cast<size_t>(e)][static_cast<size_t>(j)];
-      const float slope = hb->fSlope;
+      // The boxes left of the serial are looked for along its row: without the tilt mode
+      // the serial carries no slope of its own, so a tilted plate's class digits would stand
+      // below or above a level window.
+      const float slope = m_tiltMode ? hb->fSlope : GroupSlope(hb->rcChar);
       const int base_width = hb->rcChar[3].x1 - hb->rcChar[0].x0;
       int d = 0;
       int right = 0;
@@ -413,7 +423,7 @@ void CPlateFinder::SearchSevenCharModel(int width, int height, PLATEHYPOINFO* li
       if (!hb) continue;
       const int h = Height(bl);
       const int t = m_groupWidth[static_cast<size_t>(e)][static_cast<size_t>(j)];
-      const float slope = hb->fSlope;
+      const float slope = m_tiltMode ? hb->fSlope : GroupSlope(hb->rcChar);
       const int d = Trunc(bl.x0 - 1.3 * t);
       const int right = Trunc(bl.x0 - 0.52 * t);
       const int shear = Trunc(static_cast<float>(d - bl.x0) * slope);

@@ -182,6 +182,16 @@ bool LetterKeptFromA(const char* letter) {
   return LetterIsOneOf(letter, 0, {"도", "로", "모", "오", "머", "어", "마", "아", "루", "두", "주", "사", "배"});
 }
 
+// Two candidates' character boxes overlap by at least half of the smaller one.
+bool ShareDigits(const PixelRect& a, const PixelRect& b) {
+  const int64_t ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+  const int64_t oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+  if (ox <= 0 || oy <= 0) return false;
+  const int64_t area_a = static_cast<int64_t>(a.x1 - a.x0) * (a.y1 - a.y0);
+  const int64_t area_b = static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0);
+  return 2 * ox * oy >= std::min(area_a, area_b);
+}
+
 void BlankLetter(char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   text[at] = text[at + 1] = ' ';
@@ -445,16 +455,34 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   if (last12 >= 0 && last4 >= 0) cands[last4].fScore += 1.0f;
   // A digit group is also found as a two-row plate without region (kind 4): the serial of
   // a construction plate with its second region syllable above it, the lower row of a
-  // plate with region whose upper row was not read. That reading's region is written,
-  // not read: an incomplete one loses against a reading of another layout with the same
-  // serial that reads as many characters, counting its region as unread.
+  // plate with region whose upper row was not read (the finder gives every kind-0 digit
+  // group a kind-4 twin and the other way round). That reading's region is written, not
+  // read. An incomplete one that left its letter unread, where a reading of a layout with
+  // region stands on the same digits, counts its region as unread (a region plate has its
+  // region number's digits where kind 4 has its letter). One that read a letter loses
+  // against a reading of another layout with the same serial that reads as many
+  // characters, counting its region as unread.
+  std::array<bool, kPlateEntries> region_unread{};
+  for (int k = 0; k < 2 * m; ++k) {
+    if (!cands[k].bPresent || !(cands[k].pl_attr == 4 || cands[k].pl_attr == 6) || CountBlanks(texts[k]) == 0 ||
+        !IsBlank(texts[k][6]))
+      continue;
+    for (int j = 0; j < 2 * m; ++j) {
+      const int kj = cands[j].pl_attr;
+      if (cands[j].bPresent && (kj <= 3 || kj == 12) && ShareDigits(cands[k].rcChars, cands[j].rcChars)) {
+        cands[k].fScore += 4.0f;
+        region_unread[static_cast<size_t>(k)] = true;
+        break;
+      }
+    }
+  }
   for (int j = 0; j < 2 * m; ++j) {
     const int kj = cands[j].pl_attr;
     if (!cands[j].bPresent || !(kj <= 3 || kj == 12) || !IsPlateTextRangeComplete(8, 12, texts[j])) continue;
     for (int k = 0; k < 2 * m; ++k) {
       const int blanks_k = CountBlanks(texts[k]);
-      if (cands[k].bPresent && (cands[k].pl_attr == 4 || cands[k].pl_attr == 6) && blanks_k > 0 &&
-          std::memcmp(texts[j] + 8, texts[k] + 8, 4) == 0 && CountBlanks(texts[j]) <= blanks_k + 4)
+      if (cands[k].bPresent && !region_unread[static_cast<size_t>(k)] && (cands[k].pl_attr == 4 || cands[k].pl_attr == 6) &&
+          blanks_k > 0 && std::memcmp(texts[j] + 8, texts[k] + 8, 4) == 0 && CountBlanks(texts[j]) <= blanks_k + 4)
         cands[k].fScore += 2.0f;
     }
   }

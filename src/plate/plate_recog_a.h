@@ -85,8 +85,11 @@ class CPlateRecogA {
   void ReadRegionNumber(int mode, int tall_variant, char* out);
   void ReadRegionName(char* text);
   void ReadRegionFirstSyllable(char* text);
+  uint8_t UnsureFirstSyllable(char code) const;
+  void ReadUnsureRegionName(char* text);
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
+  void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
@@ -190,8 +193,17 @@ class CPlateRecogA {
   // Feature vectors per stage and candidate (the digits keep mode 1 and mode 0).
   uint8_t m_digitFeatures[2][kCandidates][2][60] = {};
   uint8_t m_nameFeatures[kCandidates][256] = {};
+  // Each level's region-name label (0: none), sure or not, from the last reading.
+  uint8_t m_nameLabels[kCandidates] = {};
   uint8_t m_firstSyllableFeatures[kCandidates][160] = {};
+  // Each level's first-syllable label (0: none), sure or not, from the last reading.
+  uint8_t m_firstSyllableLabels[kCandidates] = {};
   uint8_t m_regionSyllableFeatures[2][kCandidates][192] = {};
+  // Each level's two-row region syllable labels (first and second best) and scores, by
+  // position (1 the upper syllable, 0 the lower), from the last reading.
+  uint8_t m_regionSyllableLabels[2][kCandidates] = {};
+  uint8_t m_regionSyllableSeconds[2][kCandidates] = {};
+  float m_regionSyllableScores[2][kCandidates] = {};
   bool m_featureValid[kCandidates] = {};
   // The row layouts of the seven levels.
   int m_rowCounts[kCandidates] = {};

@@ -406,10 +406,13 @@ int CCharBoxLocator::LocateNumberBoxes(int mode, PixelRect* first_digit, PixelRe
       name.y0 = std::min(name.y0, s[k].y0);
       name.y1 = std::max(name.y1, s[k].y1);
     }
-    // 4. The first syllable ends before the first segment past the name's middle.
+    // 4. The first syllable ends before the first segment whose centre lies right of the
+    //    name's middle. The gap between the two syllables falls a few pixels left or right
+    //    of the middle with the face (a wide 남 after a narrow 충 starts left of it), so a
+    //    segment's left edge does not tell which syllable it belongs to.
     int k1 = -1;
     for (int k = 0; k < n; ++k)
-      if (s[k].x0 >= name.x0 + (name.x1 - name.x0) / 2 + 2) {
+      if (s[k].x0 + s[k].x1 > name.x0 + name.x1) {
         k1 = k;
         break;
       }
@@ -570,6 +573,26 @@ int CCharBoxLocator::LocateRegionSyllables12(PixelRect* first, PixelRect* second
       DebugTextF(330, 200 + 90 * i, "%d", row.x1 - row.x0);
       DisplayRect(300 + target1, 200 + 90 * i, 301 + target1, 210 + 90 * i, 9);
       DisplayRect(300 + target2, 200 + 90 * i, 301 + target2, 210 + 90 * i, 9);
+    }
+    if (k1 < 0 || k2 < 0) {
+      // The syllables of a narrower face end and begin farther from the edges' targets:
+      // they stand on either side of the row's widest gap, where that gap is wide (a tenth
+      // of the plate) and centred in the middle third of the row.
+      int gap_at = -1;
+      int widest = 0;
+      for (int k = 0; k + 1 < n; ++k) {
+        const int gap = s[k + 1].x0 - s[k].x1;
+        if (gap > widest) {
+          widest = gap;
+          gap_at = k;
+        }
+      }
+      const int centre2 = gap_at >= 0 ? s[gap_at].x1 + s[gap_at + 1].x0 : 0;
+      const int third = (row.x1 - row.x0) / 3;
+      if (gap_at >= 0 && widest >= 0.1 * m_W && centre2 > 2 * (row.x0 + third) && centre2 < 2 * (row.x1 - third)) {
+        k1 = gap_at;
+        k2 = gap_at + 1;
+      }
     }
     if (k1 < 0 || k2 < 0) continue;
     first[i].x1 = s[k1].x1;

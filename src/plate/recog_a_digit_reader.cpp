@@ -893,7 +893,10 @@ void CPlateDigitReader::SetAreaRects(PLATECANDINFO* candidate) {
   switch (m_kind) {
     case 0:
     case 2:
-      nr = {T(b[0].x0 - 0.35 * dv), T(Y - 0.76 * dv), T(b[2].x1 + 0.2 * dv), Y - 2};
+      // The upper row's top stands up to 0.9 digit heights above the lower digits, as on
+      // kinds 1 and 3: at 0.76 the area cut the top strokes of tall region names and class
+      // digits (the bar of a 7 read 1, the tops of 경 and 충).
+      nr = {T(b[0].x0 - 0.35 * dv), T(Y - 0.9 * dv), T(b[2].x1 + 0.2 * dv), Y - 2};
       break;
     case 1:
     case 3:

@@ -204,7 +204,10 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
   if (region[0] == 'a') {
     ReadRegionName(region);
     const char code = region[0];
-    if (code && std::strchr("ghjkno", code)) ReadRegionFirstSyllable(region);
+    if (code && std::strchr("ghjkno", code))
+      ReadRegionFirstSyllable(region);
+    else if (region[0] == ' ' && m_numberFound)
+      ReadUnsureRegionName(region);
   }
   if (RecogADebugLevel() >= 3) DisplayFillRect(0, 0, 1280, 1024, 0);
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);

@@ -110,27 +110,47 @@ int RowLayoutRegion(uint8_t label, char* text) {
 
 namespace {
 
+struct RegionPair {
+  char first;
+  const char* seconds;
+};
+
+// The two-row regions by their syllable codes: each first syllable with its seconds.
+constexpr RegionPair kAcceptedPairs[] = {
+    {'a', "b"},    // 서울
+    {'c', "drs"},  // 경기, 경남, 경북
+    {'e', "f"},    // 인천
+    {'g', "h"},    // 강원
+    {'i', "jp"},   // 대전, 대구
+    {'k', "rs"},   // 충남, 충북
+    {'j', "rs"},   // 전남, 전북
+    {'l', "m"},    // 광주
+    {'n', "o"},    // 부산
+    {'q', "m"},    // 제주
+    {'b', "o"},    // 울산
+};
+
+// The one syllable that makes a region with the given one (upper: the given one is the
+// first syllable), or 0 where it makes none or more than one.
+uint8_t OnlyPartner(uint8_t syllable, bool upper) {
+  uint8_t partner = 0;
+  int count = 0;
+  for (const auto& p : kAcceptedPairs) {
+    if (upper && p.first == syllable) {
+      count += static_cast<int>(std::strlen(p.seconds));
+      partner = static_cast<uint8_t>(p.seconds[0]);
+    } else if (!upper && std::strchr(p.seconds, syllable)) {
+      ++count;
+      partner = static_cast<uint8_t>(p.first);
+    }
+  }
+  return count == 1 ? partner : 0;
+}
+
 // The region syllable codes of an accepted or corrected two-row region.
 bool LookUpRegionPair(uint8_t first, uint8_t second, int kind, char* a, char* b) {
-  struct Pair {
-    char first;
-    const char* seconds;
-  };
-  static constexpr Pair kAccepted[] = {
-      {'a', "b"},    // 서울
-      {'c', "drs"},  // 경기, 경남, 경북
-      {'e', "f"},    // 인천
-      {'g', "h"},    // 강원
-      {'i', "jp"},   // 대전, 대구
-      {'k', "rs"},   // 충남, 충북
-      {'j', "rs"},   // 전남, 전북
-      {'l', "m"},    // 광주
-      {'n', "o"},    // 부산
-      {'q', "m"},    // 제주
-      {'b', "o"},    // 울산
-  };
   if (!first || !second) return false;
-  for (const auto& p : kAccepted)
+  for (const auto& p : kAcceptedPairs)
     if (p.first == first && std::strchr(p.seconds, second)) {
       *a = static_cast<char>(first);
       *b = static_cast<char>(second);
@@ -370,6 +390,7 @@ uint8_t CPlateRecogA::ClassifyRegionName(const PixelRect* /*boxes*/, const int* 
     }
   }
   *label = VoteCharacterLabels(740, 120, kCandidates, labels, scores, cutoff);
+  std::memcpy(m_nameLabels, labels, sizeof(m_nameLabels));
   return *label;
 }
 
@@ -386,6 +407,7 @@ uint8_t CPlateRecogA::ClassifyRegionFirstSyllable(const PixelRect* /*boxes*/, co
   float scores[kCandidates];
   *label = ClassifyAndVote(m_ghGrayModel.get(), flags, &m_firstSyllableFeatures[0][0], 160,
                            RecogAParams().m_rhUncCutoff, 860, 120, labels, seconds, scores);
+  std::memcpy(m_firstSyllableLabels, labels, sizeof(m_firstSyllableLabels));
   if (RecogADebugLevel() >= 2)
     for (int i = 0; i < kCandidates; ++i) {
       DebugTextF(900, 150 + 50 * i, "%c", labels[i] ? labels[i] : ' ');
@@ -435,6 +457,9 @@ uint8_t CPlateRecogA::ClassifyRegionSyllable(const PixelRect* /*boxes*/, const i
     }
   }
   *label = VoteCharacterLabels(820 - 150 * position, 120, kCandidates, labels, scores, cutoff);
+  std::memcpy(m_regionSyllableLabels[position], labels, sizeof(labels));
+  std::memcpy(m_regionSyllableSeconds[position], seconds, sizeof(seconds));
+  std::memcpy(m_regionSyllableScores[position], scores, sizeof(scores));
   return *label;
 }
 
@@ -492,6 +517,52 @@ void CPlateRecogA::ReadRegionName(char* text) {
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
 
+namespace {
+
+// The label most of the levels read (0: none, or a tie), and how many read it.
+uint8_t MostReadLabel(const uint8_t* labels, int* count) {
+  int bins[128] = {};
+  for (int i = 0; i < CPlateRecogA::kCandidates; ++i)
+    if (labels[i] != 0 && labels[i] < 128) ++bins[labels[i]];
+  const int* most = std::max_element(bins, bins + 128);
+  *count = *most;
+  if (*most == 0 || std::count(bins, bins + 128, *most) != 1) return 0;
+  return static_cast<uint8_t>(most - bins);
+}
+
+}  // namespace
+
+void CPlateRecogA::ReadUnsureRegionName(char* text) {
+  // No level read the region name surely. The regions whose first syllable begins no
+  // other region's name (서울, 인천, 강원, 광주, 부산, 울산, 제주, 세종) are named by that
+  // syllable alone: the name most levels read stands where most levels of the
+  // first-syllable model read its first syllable, each model unsure.
+  static constexpr char kNames[] = "bdeilqrs";
+  static constexpr char kFirsts[] = "aeglnbqt";
+  int count = 0;
+  const uint8_t name = MostReadLabel(m_nameLabels, &count);
+  const char* at = name ? std::strchr(kNames, name) : nullptr;
+  if (!at || count < 2) return;
+  uint8_t syllable = 0;
+  ExtractRegionFirstSyllableFeatures(m_firstSyllableBoxes, m_firstSyllableFlags, 0);
+  ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
+  int syllable_count = 0;
+  if (MostReadLabel(m_firstSyllableLabels, &syllable_count) != kFirsts[at - kNames] || syllable_count < 2) return;
+  text[0] = static_cast<char>(name);
+  RegionCodeToName(text);
+}
+
+uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
+  // No level read the first syllable surely. The label most levels read, sure or not,
+  // stands where it is the first syllable of the name the region-name model read: the two
+  // models, each unsure, name one province.
+  int count = 0;
+  const char syllable = static_cast<char>(MostReadLabel(m_firstSyllableLabels, &count));
+  if (syllable == 0) return 0;
+  const char first = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : 'c';
+  return syllable == first ? static_cast<uint8_t>(syllable) : 0;
+}
+
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const char code = text[0];
   uint8_t syllable = 0;
@@ -499,6 +570,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
   // The province of the first syllable (region syllable codes: c 경, j 전, k 충).
   const bool south = code == 'g' || code == 'j' || code == 'n';
+  if (syllable == 0) syllable = UnsureFirstSyllable(code);
   char result = static_cast<char>(syllable);
   switch (syllable) {
     case 'c':
@@ -526,6 +598,35 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
 
+void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
+  // One syllable read surely by two levels or more, the other by none. Where the sure one
+  // makes a region with one syllable only (서 only 서울, 기 only 경기, 인 only 인천) and
+  // most levels of the other read that syllable as their first or second label, the
+  // region is that one.
+  if ((*first != 0) == (*second != 0)) return;
+  const int sure_at = *first ? 1 : 0;
+  const uint8_t sure = *first ? *first : *second;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int sure_levels = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[sure_at][i] == sure && m_regionSyllableScores[sure_at][i] < cutoff) ++sure_levels;
+  const uint8_t partner = OnlyPartner(sure, sure_at == 1);
+  if (sure_levels < 2 || partner == 0) return;
+  const int other_at = 1 - sure_at;
+  int read = 0;
+  int naming = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_regionSyllableLabels[other_at][i] == 0) continue;
+    ++read;
+    if (m_regionSyllableLabels[other_at][i] == partner || m_regionSyllableSeconds[other_at][i] == partner) ++naming;
+  }
+  if (naming < 2 || 2 * naming <= read) return;
+  if (other_at == 1)
+    *first = partner;
+  else
+    *second = partner;
+}
+
 void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   CCharBoxLocator* loc = m_activeLocaliser;
   const int levels = loc->LocateRegionSyllables12(m_regionSyllableBoxes[1], m_regionSyllableBoxes[0],
@@ -536,6 +637,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   ClassifyRegionSyllable(m_regionSyllableBoxes[1], m_regionSyllableFlags[1], 1, &first);
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
+  CompleteTwoRowRegion(&first, &second);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -550,6 +652,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   ClassifyRegionSyllable(m_regionSyllableBoxes[1], m_regionSyllableFlags[1], 1, &first);
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
+  CompleteTwoRowRegion(&first, &second);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

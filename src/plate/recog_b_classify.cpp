@@ -194,6 +194,7 @@ uint8_t CPlateRecogB::ClassifyFirstSyllable(const int* found) {
   uint8_t labels[kLevels];
   float conf[kLevels];
   ClassifyLevels(ghGrayModel.get(), &firstSyllableFeatures[0][0], 160, found, labels, conf, nullptr);
+  std::memcpy(firstSyllableLabels, labels, sizeof(firstSyllableLabels));
   if (RecogBDebugLevel() >= 2)
     for (int i = 0; i < kLevels; ++i)
       if (found[i]) RecogBText(900, LevelRow(i), 14, "%c %4.2f", labels[i], static_cast<double>(conf[i]));

@@ -463,6 +463,16 @@ void CPlateRecogB::ResolveRegionFamily(char* name) {
   // province of the family; any other syllable names none of them.
   uint8_t code = 0;
   const bool south = std::strchr("gjn", family) != nullptr;
+  if (first == 0 && regionDigitsFound == 1) {
+    // No level was sure of it: the label most levels read (two or more), sure or not,
+    // stands where it is the first syllable of the name the region-name model read.
+    int bins[128] = {};
+    for (uint8_t label : firstSyllableLabels)
+      if (label != 0 && label < 128) ++bins[label];
+    const int* most = std::max_element(bins, bins + 128);
+    const uint8_t own = std::strchr("gh", family) ? 'k' : std::strchr("jk", family) ? 'j' : 'c';
+    if (*most >= 2 && std::count(bins, bins + 128, *most) == 1 && most - bins == own) first = own;
+  }
   if (first == 'k') code = south ? 'g' : 'h';
   if (first == 'c') code = south ? 'n' : 'o';
   if (first == 'j') code = south ? 'j' : 'k';

@@ -120,6 +120,54 @@ TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
   }
 }
 
+// The same, where neither reading is complete: the kind-4 reading, whose region is
+// written, counted it as read and won against the region layout's reading, so the plate
+// was reported without region (전국 and the class digits of the region number). It now
+// counts its region as unread: the plate stays unread, with a layout that has a region.
+TEST(RareKinds, IncompleteReadingsWithoutRegionCountTheirRegionAsUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+    const char* before;
+  };
+  const Frame kFrames[] = {
+      {5000000, 0, false, "was 전국19 (kind 4)"},
+      {6000004, 0, true, "was 전국    1276 (kind 4)"},
+      {6000014, 0, true, "was 전국 (kind 4)"},
+      {6120004, 12, true, "was 전국 (kind 4)"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const int kind = caller.info().pl_attr;
+    const std::string why = "seed " + std::to_string(f.seed) + ": " + platform::Cp949ToUtf8(f.before) + ", read " +
+                            platform::Cp949ToUtf8(text);
+    EXPECT_TRUE(kind <= 3 || kind == 12) << why << " (kind " << kind << ")";
+    EXPECT_NE(text.substr(0, 4), std::string("전국")) << why;
+    EXPECT_TRUE(text == frame.truth.text_cp949 || !tvtest::ReadingComplete(text, frame.truth.text_cp949.size())) << why;
+  }
+  // Plates without region whose kind-4 reading read its letter keep their kind.
+  const Frame kKeep[] = {
+      {6040016, 4, true, "read 전국75다 (kind 4)"},
+      {5060015, 6, false, "read 전국72너 on the first pass (kind 6)"},
+  };
+  for (const Frame& f : kKeep) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const int kind = caller.info().pl_attr;
+    EXPECT_TRUE(kind == 4 || kind == 6) << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.before) << ", read "
+                                        << platform::Cp949ToUtf8(text) << " (kind " << kind << ")";
+  }
+}
+
 // Letters of long one-row plates that recogniser A's rules turned into another letter: a
 // few binarisation levels saw the consonant alone (a layout read as "consonant over ㅜ")
 // while the others showed its horizontal vowel, and a ㅁ with one round-looking corner.
@@ -285,4 +333,47 @@ TEST(RareKinds, AOneRowPlateWhoseOtherMatchesWereRefusedIsFound) {
   const std::string read(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
   EXPECT_NE(caller.info().nFound, 0);
   EXPECT_EQ(read, truth.text_cp949) << "read " << platform::Cp949ToUtf8(read);
+}
+
+// One-row plates tilted by a few degrees: the model searches looked for the class digits
+// left of the serial in a level window, and the first digit, several pixels lower or higher
+// than the serial's first, fell outside it, so no kind-9 or kind-19 candidate stood on the
+// plate. The window now follows the serial's own slope.
+TEST(RareKinds, TiltedOneRowPlatesKeepTheirClassDigits) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Case {
+    uint64_t seed;
+    int kind;
+    bool night;
+    const char* before;
+  };
+  const Case kCases[] = {
+      {6090000, 9, true, "not found"},
+      {10090016, 9, true, "not found"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Case& c : kCases) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    EXPECT_EQ(caller.info().pl_attr, c.kind) << "seed " << c.seed << ": " << c.before;
+    EXPECT_EQ(text, frame.truth.text_cp949) << "seed " << c.seed << ": " << c.before << ", read " << platform::Cp949ToUtf8(text);
+  }
+
+  // A kind-9 plate tilted by about 7 degrees: the finder now gives a kind-9 candidate on it.
+  CPlateFinder finder(kW, kH, false);
+  finder.m_maxCand = 5;
+  std::vector<uint8_t*> rows(kH);
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(5090015, 9, false);
+  for (int y = 0; y < kH; ++y) rows[static_cast<size_t>(y)] = frame.pixels.data() + static_cast<size_t>(y) * kW;
+  PLATECANDINFO cands[kMaxPlateCandidates] = {};
+  PLATESEGINFO segs[kMaxPlateCandidates] = {};
+  RunPlateFinder(finder, kW, kH, rows.data(), cands, segs, 1);
+  bool found = false;
+  for (int i = 0; i < 5 && cands[i].bPresent; ++i)
+    if (cands[i].pl_attr == 9 && PlateCoverage(cands[i].rcPlate, frame.truth.plate_box) >= kFoundCoverage) found = true;
+  EXPECT_TRUE(found) << "seed 5090015: no kind-9 candidate";
 }

@@ -138,6 +138,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // once its letter area kept the whole letter).
       {4190000, 19, true, false, "one level's meo taken after the others' geo was refused"},
       {3090002, 9, false, false, "one level's meo taken after the others' geo was refused"},
+      // Kind 0: the number area cut the bar of the second class digit's 7 and every level
+      // read 1; the plate turned wrong once its region was read (57 read as 51).
+      {8000014, 0, true, false, "class digit 7 cut by the number area's top"},
       // Recogniser B's region-name table read 제주 as 광주 or 대구 on night frames (the
       // second frame is of the second bench set, seed 7000000); the table now learns from
       // the region names of every harvested frame.
@@ -239,6 +242,40 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5060011, 6, false, "consonant left unsure: letter not read whole"},
       {5080005, 8, false, "consonant left unsure: letter not read whole"},
       {5120013, 12, false, "consonant left unsure: letter not read whole"},
+      // Recogniser A's first-syllable box ended at the first segment starting two pixels
+      // past the name's middle: where the second syllable starts a little left of it, the
+      // box held the whole name and the first-syllable model read nothing.
+      {5010015, 1, false, "first-syllable box held the whole region name"},
+      {5030001, 3, false, "first-syllable box held the whole region name"},
+      {6030012, 3, true, "first-syllable box held the whole region name"},
+      // Kinds 0 and 2: the number area began 0.76 digit heights above the lower row and
+      // cut the top strokes of the region name (and of the class digits).
+      {6000012, 0, true, "upper row's top cut by the number area"},
+      {6000017, 0, true, "upper row's top cut by the number area"},
+      // The region-name model read the province's name (남 or 북 sure) and no level of
+      // the first-syllable model was sure of 경, 전 or 충; most levels read, unsurely, the
+      // first syllable of that same name.
+      {5000019, 0, false, "first syllable unsure, naming the name model's province"},
+      {5020018, 2, false, "first syllable unsure, naming the name model's province"},
+      {6010017, 1, true, "first syllable unsure, naming the name model's province"},
+      {6020007, 2, true, "first syllable unsure, naming the name model's province"},
+      // Kind 10: one region syllable read surely (서, 기, 인), the other by no level surely,
+      // though most levels named the one syllable that makes a region with it.
+      {6100010, 10, true, "two-row region: 울 unsure beside a sure 서"},
+      {6100014, 10, true, "two-row region: 경 unsure above a sure 기"},
+      {6100017, 10, true, "two-row region: 천 unsure beside a sure 인"},
+      // Second-set frames: no level of the region-name model was sure of 서울 or 인천,
+      // though most read it, and most levels of the first-syllable model read 서 or 인.
+      {7030028, 3, false, "region name unsure, its first syllable read by most levels"},
+      {8010037, 1, true, "region name unsure, its first syllable read by most levels"},
+      // Recogniser B: its region-name model read the province (남 or 북 sure), no level of
+      // its first-syllable model was sure of 충, though most levels read it.
+      {6000006, 0, true, "B's first syllable unsure, naming the name model's province"},
+      {6010018, 1, true, "B's first syllable unsure, naming the name model's province"},
+      // Kind 12: the upper row's syllables of a narrow face ended and began about 20
+      // pixels from the fixed targets (0.16 of the plate from either end of the row): no
+      // level had syllable boxes. They now stand either side of the row's widest gap.
+      {6120019, 12, true, "kind-12 region syllables of a narrow face"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
