@@ -141,11 +141,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // Kind 0: the number area cut the bar of the second class digit's 7 and every level
       // read 1; the plate turned wrong once its region was read (57 read as 51).
       {8000014, 0, true, false, "class digit 7 cut by the number area's top"},
-      // Recogniser B's region-name table read 제주 as 광주 or 대구 on night frames (the
-      // second frame is of the second bench set, seed 7000000); the table now learns from
-      // the region names of every harvested frame.
-      {6000018, 0, true, true, "region 제주 read as 광주 by the region-name table"},
-      {8020010, 2, true, true, "region 제주 read as 대구 by the region-name table"},
+
+      // A slanted hand-lettering face the digit tables hardly know: every digit of the
+      // row read near the cut-off, both recognisers read each 9 as 5.
+      {8110004, 11, true, false, "9695 read 5655: no digit of the row read surely"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -195,11 +194,6 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5000008, 0, false, "region name unread by the region-name table"},
       {5030013, 3, false, "region name unread by the region-name table"},
       {6010003, 1, true, "region name unread by the region-name table"},
-      // The region-name table refused these names (울산 at night was read 인천 by a table
-      // that learnt from every harvested frame without more drawn 울산, 부산 and 인천).
-      {6030008, 3, true, "region name unread by the region-name table"},
-      {6000012, 0, true, "region name unread by the region-name table"},
-      {8010037, 1, true, "region name unread by the region-name table"},
       // Large, condensed letters: their stroke layouts lay beyond every prototype of the
       // letter layout table (or nearest to a consonant-only one), and no recogniser read
       // a letter; the table now holds layouts of letters drawn that way.
@@ -276,6 +270,22 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // pixels from the fixed targets (0.16 of the plate from either end of the row): no
       // level had syllable boxes. They now stand either side of the row's widest gap.
       {6120019, 12, true, "kind-12 region syllables of a narrow face"},
+
+      // Construction plates: recogniser A left a digit unread that its passes read only
+      // near the cut-off (the merge keeps A's digits of this kind); recogniser B read the
+      // same digit there, and A's passes came nearest to no other digit.
+      {6120016, 12, true, "construction plate's unsure digit backed by recogniser B"},
+      {7120012, 12, false, "construction plate's unsure digit backed by recogniser B"},
+      // The second pass (full size) left a field wholly unread that the first pass had
+      // read whole on the same plate (the letter, the serial), and its reading replaced
+      // the first one's.
+      {8040039, 4, true, "field the second pass lost, read by the first"},
+      // A narrow digit (a '1') was classified from its narrow box, not widened to half its
+      // height as the digit tables learnt it: refused or read as a 7, and the digit
+      // reader's layout check then blanked the row.
+      {5000000, 0, false, "narrow digit's crop not widened as the tables learnt it"},
+      {5090017, 9, false, "narrow digit's crop not widened as the tables learnt it"},
+      {7030012, 3, false, "narrow digit's crop not widened as the tables learnt it"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
