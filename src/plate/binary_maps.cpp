@@ -24,12 +24,30 @@ void ClearMap(int w, int h, Rows map) {
   for (int y = 0; y < h; ++y) std::memset(map[y], 0, static_cast<size_t>(w));
 }
 
+// out := 255 where a > b + t, else 0 (in double, as the maps are defined), and the same
+// for a whole-number t as whole numbers (a - b > t), in 16-bit lanes.
+TARVELO_VECTOR_CLONES void ThresholdRow(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                        uint8_t* __restrict out, int n, double t) {
+  for (int x = 0; x < n; ++x) out[x] = a[x] > b[x] + t ? 255 : 0;
+}
+
+TARVELO_VECTOR_CLONES void ThresholdRowWhole(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                             uint8_t* __restrict out, int n, int16_t t) {
+  for (int x = 0; x < n; ++x) out[x] = static_cast<int16_t>(a[x] - b[x]) > t ? 255 : 0;
+}
+
 template <typename Threshold>
 void ThresholdMaps(int w, int h, Rows a, Rows b, int n, Rows const* maps, Threshold t) {
   for (int i = 0; i < n; ++i) {
     const double ti = t(i);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) maps[i][y][x] = a[y][x] > b[y][x] + ti ? 255 : 0;
+    // A whole-number threshold (b + t exact in double) gives the same test on integers.
+    const bool whole = std::fabs(ti) <= 1000.0 && std::floor(ti) == ti;
+    for (int y = 0; y < h; ++y) {
+      if (whole)
+        ThresholdRowWhole(a[y], b[y], maps[i][y], w, static_cast<int16_t>(ti));
+      else
+        ThresholdRow(a[y], b[y], maps[i][y], w, ti);
+    }
     CleanBinaryNoise3x3(w, h, maps[i]);
   }
 }
@@ -236,8 +254,32 @@ void PackRowBits(const uint8_t* row, int w, uint64_t* bits) {
   }
 }
 
+namespace {
+
+// The eight bytes (255 where set, else 0) of every byte of bits, lowest bit first.
+struct ByteSpread {
+  uint64_t of[256];
+  constexpr ByteSpread() : of() {
+    for (int v = 0; v < 256; ++v)
+      for (int j = 0; j < 8; ++j)
+        if ((v >> j) & 1) of[v] |= uint64_t{0xFF} << (8 * j);
+  }
+};
+constexpr ByteSpread kByteSpread;
+
+}  // namespace
+
 void UnpackRowBits(const uint64_t* bits, int w, uint8_t* row) {
-  for (int x = 0; x < w; ++x) row[x] = ((bits[x >> 6] >> (x & 63)) & 1u) ? 255 : 0;
+  const int whole = w / 64;
+  for (int i = 0; i < whole; ++i) {
+    const uint64_t v = bits[i];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const uint64_t spread = kByteSpread.of[(v >> (8 * j)) & 0xFF];
+      std::memcpy(row + 64 * i + 8 * j, &spread, 8);
+    }
+  }
+  for (int x = 64 * whole; x < w; ++x) row[x] = ((bits[x >> 6] >> (x & 63)) & 1u) ? 255 : 0;
 }
 
 int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const* negative, Rows r,
@@ -323,12 +365,16 @@ int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const*
     } else {
       EdgeRowValues(a[y] + 11, b[y] + 11, r[y] + 11, d + 11, ref + 11, n);
     }
-    // The byte maps asked for.
+    // The byte maps asked for (from their bits where made: the same tests).
     for (int k = 0; k < 5; ++k) {
       for (int sign = 0; sign < 2; ++sign) {
         Rows const* maps = sign == 0 ? positive : negative;
         if (maps[k] == nullptr) continue;
         uint8_t* out = maps[k][y];
+        if (with_bits) {
+          UnpackRowBits((sign == 0 ? positive_bits[k] : negative_bits[k]).row(y), w, out);
+          continue;
+        }
         std::memset(out, 0, 11);
         std::memset(out + w - 11, 0, 11);
         if (sign == 0)
@@ -345,15 +391,31 @@ int BuildEdgeMap(int w, int h, Rows a, Rows b, Rows const* positive, Rows const*
   return 1;
 }
 
+namespace {
+
+// The three contrast maps of a row: 255 where d >= r x ratio (float product, d as float;
+// the same float steps as a pixel at a time), else 0.
+TARVELO_VECTOR_CLONES void ContrastEdgeRow(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                           const uint8_t* __restrict r, uint8_t* __restrict m0,
+                                           uint8_t* __restrict m1, uint8_t* __restrict m2, int n, float q0,
+                                           float q1, float q2) {
+  for (int x = 0; x < n; ++x) {
+    const float d = static_cast<float>(a[x] - b[x]);
+    const float rv = static_cast<float>(r[x]);
+    m0[x] = d >= rv * q0 ? 255 : 0;
+    m1[x] = d >= rv * q1 ? 255 : 0;
+    m2[x] = d >= rv * q2 ? 255 : 0;
+  }
+}
+
+}  // namespace
+
 int MakeContrastEdgeMaps(int w, int h, Rows a, Rows b, Rows const* maps, Rows r, const float* ratios) {
   for (int k = 0; k < 3; ++k) ClearMap(w, h, maps[k]);
-  if (h < 23) return 1;
+  if (h < 23 || w <= 22) return 1;
   for (int y = 11; y < h - 11; ++y)
-    for (int x = 11; x < w - 11; ++x) {
-      const int d = a[y][x] - b[y][x];
-      for (int k = 0; k < 3; ++k)
-        if (d >= r[y][x] * ratios[k]) maps[k][y][x] = 255;
-    }
+    ContrastEdgeRow(a[y] + 11, b[y] + 11, r[y] + 11, maps[0][y] + 11, maps[1][y] + 11, maps[2][y] + 11, w - 22,
+                    ratios[0], ratios[1], ratios[2]);
   return 1;
 }
 

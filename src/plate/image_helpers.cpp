@@ -1,10 +1,12 @@
 #include "plate/image_helpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -169,6 +171,37 @@ void BoxFilterWithTable(int w, int h, Rows src, Rows dst, int kw, int kh, const 
 
 namespace {
 
+// Calls step(x, n) for the columns x .. x + n - 1: once for a whole number of blocks of
+// 32 (n an int), then for a block of 16, of 8 and single columns (n a
+// std::integral_constant, so that step's loop over them has a fixed count and vectorises
+// whole), covering from .. to - 1 in order, each column once. (Rows of a reader's image
+// are narrow: a loop left to the compiler ends in a column-by-column tail that can take
+// longer than the vector part.) Inlined into its callers' processor copies.
+// With kAgain, step writes what it reads nowhere, and the last columns after the blocks
+// of 8 are given as the block of 8 that ends at to - 1 (some columns twice, alike).
+template <bool kAgain = false, typename Step>
+[[gnu::always_inline]] inline void ForColumnBlocks(int from, int to, Step step) {
+  int x = from;
+  if (to - from >= 32) {
+    const int n = (to - from) & ~31;
+    step(x, n);
+    x += n;
+  }
+  if (x + 16 <= to) {
+    step(x, std::integral_constant<int, 16>{});
+    x += 16;
+  }
+  if (x + 8 <= to) {
+    step(x, std::integral_constant<int, 8>{});
+    x += 8;
+  }
+  if (kAgain && x < to && to - from >= 8) {
+    step(to - 8, std::integral_constant<int, 8>{});
+    return;
+  }
+  for (; x < to; ++x) step(x, std::integral_constant<int, 1>{});
+}
+
 // Column sums of rows r .. r+kh-1 moved down one row: minus row r, plus row r + kh.
 TARVELO_VECTOR_CLONES void SlideColumnSums(int32_t* colsum, const uint8_t* leaving, const uint8_t* entering, int w) {
   for (int x = 0; x < w; ++x) colsum[x] += entering[x] - leaving[x];
@@ -176,9 +209,12 @@ TARVELO_VECTOR_CLONES void SlideColumnSums(int32_t* colsum, const uint8_t* leavi
 
 // The same in 16 bits (a column sum of at most 256 pixels fits; the wrap of a lane in
 // between cancels).
-TARVELO_VECTOR_CLONES void SlideColumnSums16(uint16_t* colsum, const uint8_t* leaving, const uint8_t* entering,
-                                             int w) {
-  for (int x = 0; x < w; ++x) colsum[x] = static_cast<uint16_t>(colsum[x] + entering[x] - leaving[x]);
+TARVELO_VECTOR_CLONES void SlideColumnSums16(uint16_t* __restrict colsum, const uint8_t* __restrict leaving,
+                                             const uint8_t* __restrict entering, int w) {
+  ForColumnBlocks(0, w, [&](int x0, auto n) __attribute__((always_inline)) {
+    for (int x = x0; x < x0 + static_cast<int>(n); ++x)
+      colsum[x] = static_cast<uint16_t>(colsum[x] + entering[x] - leaving[x]);
+  });
 }
 
 // The means of the n windows of kw column sums starting at columns 0 .. n-1. A window sum
@@ -246,17 +282,20 @@ void WindowMeans16Sse2(const uint16_t* colsum, uint8_t* out, int n, int kw_given
   const int kw = kFixed > 0 ? kFixed : kw_given;
   const __m128i m = _mm_set1_epi16(static_cast<short>(d.m));
   const __m128i shift = _mm_cvtsi32_si128(d.shift);
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    __m128i s0 = _mm_setzero_si128(), s1 = _mm_setzero_si128();
+  auto means8 = [&](int i) __attribute__((always_inline)) {
+    __m128i s = _mm_setzero_si128();
 #pragma GCC unroll 16
-    for (int j = 0; j < kw; ++j) {
-      s0 = _mm_add_epi16(s0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j)));
-      s1 = _mm_add_epi16(s1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j + 8)));
-    }
-    const __m128i q0 = _mm_srl_epi16(_mm_mulhi_epu16(s0, m), shift);
-    const __m128i q1 = _mm_srl_epi16(_mm_mulhi_epu16(s1, m), shift);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(q0, q1));
+    for (int j = 0; j < kw; ++j) s = _mm_add_epi16(s, _mm_loadu_si128(reinterpret_cast<const __m128i*>(colsum + i + j)));
+    return _mm_srl_epi16(_mm_mulhi_epu16(s, m), shift);
+  };
+  int i = 0;
+  for (; i + 16 <= n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(means8(i), means8(i + 8)));
+  // The last windows: one step that ends at the last (some means are written twice, the
+  // same).
+  if (i < n && n >= 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), _mm_packus_epi16(means8(n - 16), means8(n - 8)));
+    return;
   }
   WindowMeans16Tail(colsum, out, i, n, kw, d);
 }
@@ -273,6 +312,18 @@ void WindowMeans16Sse2Any(const uint16_t* colsum, uint8_t* out, int n, int kw, M
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
 #define TARVELO_WINDOW_MEANS_AVX2 1
+// The means of the sixteen windows of kw column sums that start at colsum[0 .. 15], in
+// 16-bit lanes.
+template <int kFixed>
+__attribute__((target("avx2"), always_inline)) inline __m256i WindowMeans16Step(const uint16_t* colsum, int kw_given,
+                                                                              __m256i m, __m128i shift) {
+  const int kw = kFixed > 0 ? kFixed : kw_given;
+  __m256i s = _mm256_setzero_si256();
+#pragma GCC unroll 16
+  for (int j = 0; j < kw; ++j) s = _mm256_add_epi16(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + j)));
+  return _mm256_srl_epi16(_mm256_mulhi_epu16(s, m), shift);
+}
+
 template <int kFixed>
 __attribute__((target("avx2"))) void WindowMeans16Avx2(const uint16_t* colsum, uint8_t* out, int n, int kw_given,
                                                        MeanDivisor d) {
@@ -281,17 +332,24 @@ __attribute__((target("avx2"))) void WindowMeans16Avx2(const uint16_t* colsum, u
   const __m128i shift = _mm_cvtsi32_si128(d.shift);
   int i = 0;
   for (; i + 32 <= n; i += 32) {
-    __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
-#pragma GCC unroll 16
-    for (int j = 0; j < kw; ++j) {
-      s0 = _mm256_add_epi16(s0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + i + j)));
-      s1 = _mm256_add_epi16(s1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colsum + i + j + 16)));
-    }
-    const __m256i q0 = _mm256_srl_epi16(_mm256_mulhi_epu16(s0, m), shift);
-    const __m256i q1 = _mm256_srl_epi16(_mm256_mulhi_epu16(s1, m), shift);
     // The pack works within 128-bit lanes; the permute puts the four quarters in order.
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(q0, q1), 0xD8);
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(WindowMeans16Step<kFixed>(colsum + i, kw, m, shift), WindowMeans16Step<kFixed>(colsum + i + 16, kw, m, shift)), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+  }
+  // The last windows: one step that ends at the last (some means are written twice, the
+  // same), sixteen at a time where the row is narrower than 32.
+  if (i < n && n >= 32) {
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(WindowMeans16Step<kFixed>(colsum + n - 32, kw, m, shift), WindowMeans16Step<kFixed>(colsum + n - 16, kw, m, shift)), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 32), packed);
+    return;
+  }
+  if (n >= 16) {
+    for (const int at : {0, n - 16}) {
+      const __m256i q = WindowMeans16Step<kFixed>(colsum + at, kw, m, shift);
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(q, q), 0xD8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(packed));
+    }
+    return;
   }
   WindowMeans16Tail(colsum, out, i, n, kw, d);
 }
@@ -439,23 +497,30 @@ namespace {
 // them and the window sums of 25 pixels (at most 6375). The window means add neighbouring
 // column sums, which the compiler vectorises.
 TARVELO_VECTOR_CLONES void SumFiveRows(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3,
-                                       const uint8_t* r4, uint16_t* out, int w) {
-  for (int x = 0; x < w; ++x) out[x] = static_cast<uint16_t>(r0[x] + r1[x] + r2[x] + r3[x] + r4[x]);
+                                       const uint8_t* r4, uint16_t* __restrict out, int w) {
+  ForColumnBlocks<true>(0, w, [&](int x0, auto n) __attribute__((always_inline)) {
+    for (int x = x0; x < x0 + static_cast<int>(n); ++x)
+      out[x] = static_cast<uint16_t>(r0[x] + r1[x] + r2[x] + r3[x] + r4[x]);
+  });
 }
 
 // Means of five neighbouring column sums (x = 2 .. w - 3) and of three (x = 1 .. w - 2).
-TARVELO_VECTOR_CLONES void WindowMeans5(const uint16_t* col, uint8_t* out, int w) {
-  for (int x = 2; x < w - 2; ++x) {
-    const uint16_t s = static_cast<uint16_t>(col[x - 2] + col[x - 1] + col[x] + col[x + 1] + col[x + 2]);
-    out[x] = static_cast<uint8_t>(s / 25);
-  }
+TARVELO_VECTOR_CLONES void WindowMeans5(const uint16_t* __restrict col, uint8_t* __restrict out, int w) {
+  ForColumnBlocks<true>(2, w - 2, [&](int x0, auto n) __attribute__((always_inline)) {
+    for (int x = x0; x < x0 + static_cast<int>(n); ++x) {
+      const uint16_t s = static_cast<uint16_t>(col[x - 2] + col[x - 1] + col[x] + col[x + 1] + col[x + 2]);
+      out[x] = static_cast<uint8_t>(s / 25);
+    }
+  });
 }
 
-TARVELO_VECTOR_CLONES void WindowMeans3(const uint16_t* col, uint8_t* out, int w) {
-  for (int x = 1; x < w - 1; ++x) {
-    const uint16_t s = static_cast<uint16_t>(col[x - 1] + col[x] + col[x + 1]);
-    out[x] = static_cast<uint8_t>(s / 15);
-  }
+TARVELO_VECTOR_CLONES void WindowMeans3(const uint16_t* __restrict col, uint8_t* __restrict out, int w) {
+  ForColumnBlocks<true>(1, w - 1, [&](int x0, auto n) __attribute__((always_inline)) {
+    for (int x = x0; x < x0 + static_cast<int>(n); ++x) {
+      const uint16_t s = static_cast<uint16_t>(col[x - 1] + col[x] + col[x + 1]);
+      out[x] = static_cast<uint8_t>(s / 15);
+    }
+  });
 }
 
 // The column sums of row y, in a buffer of the calling thread.
@@ -654,49 +719,108 @@ void CopyRectFromImage(Rows img, PixelRect& rect, Rows dst) {
   for (int y = rect.y0; y < rect.y1; ++y) std::memcpy(dst[y - rect.y0], img[y] + rect.x0, w);
 }
 
+namespace {
+
+// Bits of a row of w bytes: bit x % 64 of word x / 64 is set where byte x is not 0; bits
+// past w are clear.
+void PackNonZeroBits(const uint8_t* row, int w, uint64_t* bits) {
+  for (int base = 0; base < w; base += 64) {
+    const int n = std::min(64, w - base);
+    const uint8_t* p = row + base;
+    uint64_t v = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) ^ 0xFFFFu;
+      v |= static_cast<uint64_t>(m) << i;
+    }
+#endif
+    for (; i < n; ++i) v |= static_cast<uint64_t>(p[i] != 0) << i;
+    bits[base / 64] = v;
+  }
+}
+
+}  // namespace
+
 void CleanBinaryNoise3x3(int w, int h, Rows img) {
-  // Neighbour bits: NW N NE W E SW S SE.
-  enum : unsigned { NW = 1, N = 2, NE = 4, W = 8, E = 16, SW = 32, S = 64, SE = 128 };
-  // Eight pixels whose three rows (as cleaned so far) are all clear or all 255 around
-  // them keep their values: a clear pixel without neighbours and a full pixel with all
-  // eight stay. They are passed over at once; the scan stays in order elsewhere.
-  auto uniform = [](const uint8_t* up, const uint8_t* mid, const uint8_t* down, int x) {
-    uint64_t v[6];
-    std::memcpy(&v[0], up + x - 1, 8);
-    std::memcpy(&v[1], up + x + 1, 8);
-    std::memcpy(&v[2], mid + x - 1, 8);
-    std::memcpy(&v[3], mid + x + 1, 8);
-    std::memcpy(&v[4], down + x - 1, 8);
-    std::memcpy(&v[5], down + x + 1, 8);
-    const uint64_t any = v[0] | v[1] | v[2] | v[3] | v[4] | v[5];
-    const uint64_t all = v[0] & v[1] & v[2] & v[3] & v[4] & v[5];
-    return any == 0 || all == ~uint64_t{0};
+  // The rule on whole words of bits. A pixel reads the row above as cleaned so far, its
+  // own and the lower row as they were, and its left neighbour as cleaned: only that one
+  // ties a pixel to the one before it in the row. So each pixel's result is taken twice,
+  // for a left neighbour clear (r0) and set (r1); where the two agree it is final, and
+  // where they differ (r1 = not r0: the result is r0 xor the left neighbour) the pixels
+  // are settled from left to right. Only the pixels that change are written.
+  if (w < 3 || h < 3) return;
+  const int words = (w + 63) / 64;
+  constexpr int kLocalWords = 32;
+  uint64_t local[4 * kLocalWords];
+  std::vector<uint64_t> heap;
+  uint64_t* buffer = local;
+  if (words > kLocalWords) {
+    heap.resize(4 * static_cast<size_t>(words));
+    buffer = heap.data();
+  }
+  uint64_t* up = buffer;               // row y - 1, cleaned
+  uint64_t* mid = buffer + words;      // row y as it was
+  uint64_t* down = buffer + 2 * words; // row y + 1 as it was
+  uint64_t* out = buffer + 3 * words;  // row y, cleaned
+  PackNonZeroBits(img[0], w, up);
+  PackNonZeroBits(img[1], w, mid);
+  // Columns 1 .. w - 2 are cleaned; the first and last keep their values.
+  auto inner = [w](int i) {
+    uint64_t m = ~uint64_t{0};
+    if (i == 0) m &= ~uint64_t{1};
+    const int last = w - 1;  // the last column's bit, and the bits past it, are not inner
+    if (last / 64 == i) m &= (uint64_t{1} << (last % 64)) - 1;
+    else if (last / 64 < i) m = 0;
+    return m;
   };
   for (int y = 1; y < h - 1; ++y) {
-    for (int x = 1; x < w - 1; ++x) {
-      const uint8_t* up = img[y - 1];
-      const uint8_t* mid = img[y];
-      const uint8_t* down = img[y + 1];
-      while (x + 9 <= w && uniform(up, mid, down, x)) x += 8;  // columns x-1 .. x+8 read
-      if (x >= w - 1) break;
-      unsigned m = 0;
-      if (up[x - 1]) m |= NW;
-      if (up[x]) m |= N;
-      if (up[x + 1]) m |= NE;
-      if (mid[x - 1]) m |= W;
-      if (mid[x + 1]) m |= E;
-      if (down[x - 1]) m |= SW;
-      if (down[x]) m |= S;
-      if (down[x + 1]) m |= SE;
-      if (mid[x]) {
-        if (m == 0 || m == (NW | N | NE) || m == (NW | W | SW) || m == (NE | E | SE) || m == (SW | S | SE))
-          img[y][x] = 0;
-      } else {
-        if (m == (NW | N | NE | W | E) || m == (NW | N | W | SW | S) || m == (N | NE | E | SE | S) ||
-            m == (W | E | SW | S | SE))
-          img[y][x] = 255;
+    PackNonZeroBits(img[y + 1], w, down);
+    uint64_t left = 0;  // the cleaned pixel left of the word
+    for (int i = 0; i < words; ++i) {
+      const bool first = i == 0, last = i == words - 1;
+      const uint64_t nw = (up[i] << 1) | (first ? 0 : up[i - 1] >> 63);
+      const uint64_t n = up[i];
+      const uint64_t ne = (up[i] >> 1) | (last ? 0 : up[i + 1] << 63);
+      const uint64_t e = (mid[i] >> 1) | (last ? 0 : mid[i + 1] << 63);
+      const uint64_t sw = (down[i] << 1) | (first ? 0 : down[i - 1] >> 63);
+      const uint64_t s = down[i];
+      const uint64_t se = (down[i] >> 1) | (last ? 0 : down[i + 1] << 63);
+      const uint64_t c = mid[i];
+      const uint64_t top3 = nw & n & ne, top0 = ~(nw | n | ne);
+      const uint64_t bottom3 = sw & s & se, bottom0 = ~(sw | s | se);
+      // Left neighbour clear: a set pixel goes with no set neighbour, or exactly the
+      // upper side, the right side or the lower side; a clear pixel is set with exactly
+      // N, NE, E, SE and S.
+      const uint64_t goes0 = (top0 & ~e & bottom0) | (top3 & ~e & bottom0) | (~nw & ~n & ne & e & se & ~sw & ~s) |
+                             (top0 & ~e & bottom3);
+      const uint64_t comes0 = ~nw & n & ne & e & se & s & ~sw;
+      // Left neighbour set: a set pixel goes with exactly the left side (NW, W, SW); a
+      // clear pixel is set with exactly NW, N, NE, W, E or NW, N, W, SW, S or W, E, SW,
+      // S, SE.
+      const uint64_t goes1 = nw & ~n & ~ne & ~e & sw & ~s & ~se;
+      const uint64_t comes1 = (top3 & e & bottom0) | (nw & n & ~ne & ~e & sw & s & ~se) | (top0 & e & bottom3);
+      const uint64_t keep = inner(i);
+      const uint64_t r0 = (c & ~(goes0 & keep)) | (comes0 & keep);
+      const uint64_t r1 = (c & ~(goes1 & keep)) | (comes1 & keep);
+      uint64_t result = r0;
+      for (uint64_t tied = (r0 ^ r1) & keep; tied != 0; tied &= tied - 1) {
+        const int x = std::countr_zero(tied);
+        const uint64_t before = x == 0 ? left : (result >> (x - 1)) & 1u;
+        result ^= before << x;
+      }
+      left = result >> 63;
+      out[i] = result;
+      uint8_t* row = img[y] + 64 * i;
+      for (uint64_t changed = result ^ c; changed != 0; changed &= changed - 1) {
+        const int x = std::countr_zero(changed);
+        row[x] = ((result >> x) & 1u) ? 255 : 0;
       }
     }
+    std::swap(up, out);
+    std::swap(mid, down);
   }
 }
 

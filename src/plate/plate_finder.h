@@ -168,8 +168,9 @@ class CPlateFinder {
   int LevelBlobsByRuns(int width, int height, int set, int level, PixelRect* blobs);
   int LevelBlobsByFlood(int width, int height, int set, int level, PixelRect* blobs);
   // CleanBlobImage on the runs of a level's bits: m_runRows receives the first run of
-  // each row and their end (m_runRows[height]), m_runs the runs of the cleaned image
-  // (m_runs is a buffer: its size is its room, not the count).
+  // each row and their end (m_runRows[height]), m_runs the runs of the cleaned image,
+  // each row's ended by kRowEndRun as CRunLabel reads them (m_runs is a buffer: its size
+  // is its room, not the count).
   void CleanBlobRuns(int width, int height, const BitRows& level);
   // Rows y0 .. y0+h-1, columns x0 .. x0+w-1 of a level's bits as bytes into out.
   void CopyLevelRect(int set, int level, int x0, int y0, int w, int h, Rows out) const;

@@ -487,14 +487,17 @@ TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, co
   const size_t row_room = BitRowRunsRoom(width);
   const int words = (std::max(width, 0) + 63) / 64;
   int32_t total = 0;
-  // The runs of row y from the bits given, at the end of the list; long horizontal
-  // strokes keep only their last pixel. (Inlined, so that it is in the AVX2 copy too.)
+  // The runs of row y from the bits given (none for a row of clutter), at the end of the
+  // list, and the row's end mark; long horizontal strokes keep only their last pixel.
+  // (Inlined, so that it is in the AVX2 copy too.)
   auto cut = [&](int y, const uint64_t* bits) __attribute__((always_inline)) {
     if (m_runs.size() < static_cast<size_t>(total) + row_room)
       m_runs.resize(std::max(static_cast<size_t>(total) + row_room, 2 * m_runs.size()));
     PixelRun* runs = m_runs.data() + total;
     row_start[y] = total;
-    total += BitRowRuns(bits, width, runs, limit);
+    const int n = bits ? BitRowRuns(bits, width, runs, limit) : 0;
+    runs[n] = kRowEndRun;  // (room: BitRowRunsRoom keeps one more)
+    total += n + 1;
   };
   if (!band) {
     for (int y = 0; y < height; ++y) cut(y, level.row(y));
@@ -526,11 +529,10 @@ TARVELO_VECTOR_CLONES void CPlateFinder::CleanBlobRuns(int width, int height, co
   int32_t* closed = m_rowClosed.data();
   CloseBackgroundRows(height, counts, m_rowSmooth.data(), closed);
   for (int y = 0; y < height; ++y) {
-    if (y >= 2 && y <= height - 3 && closed[y] == 0) {
-      row_start[y] = total;
-      continue;
-    }
-    cut(y, noise && y > 0 && y < height - 1 ? cleaned(y) : level.row(y));
+    if (y >= 2 && y <= height - 3 && closed[y] == 0)
+      cut(y, nullptr);
+    else
+      cut(y, noise && y > 0 && y < height - 1 ? cleaned(y) : level.row(y));
   }
   row_start[height] = total;
 }

@@ -117,6 +117,11 @@ struct PlateInstance {
   // Each candidate's letter as recogniser A read it: whether all the letter area's
   // binarisation levels that voted agreed on it.
   bool letterUnanimousA[kPlateEntries] = {};
+  // Each candidate's digits that recogniser A's unsure rule left unread, at their places
+  // in the text (blanks elsewhere).
+  char unsureDigitsA[kPlateEntries][14] = {};
+  // Whether recogniser A's digit reader read no digit of the candidate surely.
+  bool noSureDigitA[kPlateEntries] = {};
   // One saved plate image per entry and a copy of the chosen one (row stride 600).
   std::array<SavedPlate, kPlateEntries> saved;
   SavedPlate chosen;
@@ -197,6 +202,8 @@ void BlankLetter(char* text, int kind) {
   text[at] = text[at + 1] = ' ';
 }
 
+void BlankSerial(char* text, int kind) { std::memset(text + (kind == 19 ? 9 : 8), ' ', 4); }
+
 // Kinds that differ only by the plate's width share a layout.
 int LayoutOfKind(int kind) {
   switch (kind) {
@@ -222,6 +229,39 @@ void BlankFieldsThePassesDispute(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* se
     if (both_read && std::memcmp(first.szPlateText + at[f], second->szPlateText + at[f], static_cast<size_t>(at[f + 1] - at[f])) != 0)
       std::memset(second->szPlateText + at[f], ' ', static_cast<size_t>(at[f + 1] - at[f]));
   }
+}
+
+// The second pass reads at full size, and on some plates cuts a field worse than the
+// first pass did: a field that the second pass left wholly unread and the first read
+// whole is taken from the first, where both passes read the same plate (each plate box's
+// centre inside the other) in the same layout.
+void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
+  if (LayoutOfKind(first.pl_attr) != LayoutOfKind(second->pl_attr)) return;
+  const PixelRect& a = first.rcPlate;
+  const PixelRect& b = second->rcPlate;
+  if (!PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) || !PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a))
+    return;
+  static constexpr int kFields[] = {0, 4, 6, 8, 12};
+  static constexpr int kFields19[] = {0, 4, 7, 9, 13};
+  const int* at = second->pl_attr == 19 ? kFields19 : kFields;
+  char* text = second->szPlateText;
+  bool taken = false;
+  for (int f = 0; f < 4; ++f) {
+    bool first_whole = true;
+    bool second_blank = true;
+    for (int c = at[f]; c < at[f + 1]; ++c) {
+      if (IsBlank(first.szPlateText[c])) first_whole = false;
+      if (!IsBlank(text[c])) second_blank = false;
+    }
+    if (first_whole && second_blank) {
+      std::memcpy(text + at[f], first.szPlateText + at[f], static_cast<size_t>(at[f + 1] - at[f]));
+      taken = true;
+    }
+  }
+  // The other fields' unread places read as blanks, not as the text's end.
+  if (taken)
+    for (int c = 0; c < at[4]; ++c)
+      if (text[c] == '\0') text[c] = ' ';
 }
 
 void SetNoPlate(PLATEIMAGEINFO* info) {
@@ -322,8 +362,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
+    std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
+    inst.recogA->m_noSureDigit = false;
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
+    std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
+    inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     if (cand.bTall == 0 && cand.pl_attr != 9 && cand.pl_attr != 10) {
       cand.byBWidthMark = 156;
       cands[m + i] = cand;
@@ -370,6 +414,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       for (int k = 0; k < 4; ++k)
         if (IsBlank(b[k])) b_region = false;
       if (b_region) std::memcpy(a, b, 4);
+      // A leaves a construction plate's digit unread when its passes read it near the
+      // cut-off or differently (a misread as often as not); recogniser B reading the same
+      // digit there backs it up.
+      if (cands[m + i].bPresent && cands[m + i].pl_attr == 12)
+        for (int p : {4, 5, 8, 9, 10, 11})
+          if (IsBlank(a[p]) && !IsBlank(b[p]) && b[p] == inst.unsureDigitsA[i][p]) a[p] = b[p];
       std::memcpy(b + 4, a + 4, 2);
       std::memcpy(b + 8, a + 8, 4);
       if (LetterIsOneOf(a, 6, {"자", "차"})) std::memcpy(b + 6, a + 6, 2);
@@ -421,6 +471,14 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (!unsure) continue;
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);
+  }
+  // A row whose digits recogniser A read all near the cut-off is of a face the digit
+  // tables hardly know; recogniser B, which shares them, misreads it the same way: the
+  // serial is left unread in both entries.
+  for (int i = 0; i < m; ++i) {
+    if (!inst.noSureDigitA[i]) continue;
+    BlankSerial(texts[i], cands[i].pl_attr);
+    if (cands[m + i].bPresent) BlankSerial(texts[m + i], cands[m + i].pl_attr);
   }
   // A letter the plate's kind does not carry is a misread (the decisions refuse it).
   for (int j = 0; j < 2 * m; ++j) {
@@ -767,7 +825,11 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   info->nFound = 2;
   std::memset(inst->texts, 0, sizeof(inst->texts));
   ReadCandidates(*inst, info, m, aw, ah, 2, nInstance);
-  if (first_found) BlankFieldsThePassesDispute(inst->firstPass, info);
+  if (first_found) {
+    // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
+    TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
+    BlankFieldsThePassesDispute(inst->firstPass, info);
+  }
   IsPlateTextComplete(info->szPlateText);
 }
 

@@ -234,6 +234,12 @@ class CPlateRecogA {
   // equal when every level agreed).
   int m_letterVotes = 0;
   int m_letterLevels = 0;
+  // At the digit places of the last reading's text, the digits that the construction
+  // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
+  char m_unsureDigits[14] = {};
+  // The digit reader read no digit of the last reading surely (see
+  // CPlateDigitReader::kNoSureDigitScore).
+  bool m_noSureDigit = false;
   // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
   int m_cutW[kLetterSlots] = {};
   int m_cutH[kLetterSlots] = {};

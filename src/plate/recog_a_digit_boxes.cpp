@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "plate/plate_params.h"
 #include "plate/recog_a_debug.h"
@@ -74,14 +75,79 @@ float ExpectedRatio(int kind) {
   }
 }
 
+// Fills the 4-connected component of 255 pixels that holds the seed (a 255 pixel) with
+// mark, span by span, and grows box (x1, y1 exclusive) over it; returns its pixel count.
+// A component of more than limit pixels is left as it was (its filled spans are set
+// back to 255; box is then not to be used), and -1 returned. The image's border is clear.
+int FillComponentSpans(Rows img, int x, int y, uint8_t mark, int limit, PixelRect& box) {
+  struct Span {
+    int32_t y, l, r;
+  };
+  thread_local std::vector<int32_t> seeds;  // (x, y) pairs
+  thread_local std::vector<Span> spans;
+  seeds.clear();
+  spans.clear();
+  seeds.push_back(x);
+  seeds.push_back(y);
+  int count = 0;
+  while (!seeds.empty()) {
+    const int sy = seeds.back();
+    seeds.pop_back();
+    const int sx = seeds.back();
+    seeds.pop_back();
+    uint8_t* row = img[sy];
+    if (row[sx] != 255) continue;  // its span was filled from another seed
+    int l = sx;
+    while (row[l - 1] == 255) --l;
+    int r = sx;
+    while (row[r + 1] == 255) ++r;
+    count += r - l + 1;
+    if (count > limit) {
+      for (const Span& f : spans) std::memset(img[f.y] + f.l, 255, static_cast<size_t>(f.r - f.l + 1));
+      return -1;
+    }
+    std::memset(row + l, mark, static_cast<size_t>(r - l + 1));
+    spans.push_back({sy, l, r});
+    box.x0 = std::min(box.x0, l);
+    box.x1 = std::max(box.x1, r + 1);
+    box.y0 = std::min(box.y0, sy);
+    box.y1 = std::max(box.y1, sy + 1);
+    // One seed for every span of the rows above and below under columns l .. r.
+    for (const int ny : {sy - 1, sy + 1}) {
+      const uint8_t* next = img[ny];
+      for (int nx = l; nx <= r; ++nx) {
+        if (next[nx] != 255) continue;
+        seeds.push_back(nx);
+        seeds.push_back(ny);
+        while (nx <= r && next[nx] == 255) ++nx;
+      }
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 void CPlateDigitReader::FloodFillLabel(int x, int y) {
+  Rows img = Img(kFlood);
+  const uint8_t mark = static_cast<uint8_t>(m_floodLabel % 255);
+  int& count = m_floodCount[std::clamp(m_floodLabel, 0, kMaxBoxes - 1)];
+  // The fill below labels the whole component where the count stays within the cap to
+  // its last pixel (count + pixels - 1 <= kFloodCap): then, in any order, the same pixels,
+  // box and count. Filled by spans (far fewer steps); a larger component is set back and
+  // left to the fill whose order decides which pixels the cap leaves out.
+  if (count <= kFloodCap && img[y][x] == 255) {
+    PixelRect box = m_floodBox;
+    const int filled = FillComponentSpans(img, x, y, mark, kFloodCap - count + 1, box);
+    if (filled >= 0) {
+      count += filled;
+      m_floodBox = box;
+      return;
+    }
+  }
   // Frames of (x, y, stage) in place of the recursion: a pixel is labelled, then the fill
   // goes on to the right, below and to the left, each as a nested frame, and upwards in
   // the same frame.
-  Rows img = Img(kFlood);
-  const uint8_t mark = static_cast<uint8_t>(m_floodLabel % 255);
   int32_t* stack = m_floodStack.get();
   int sp = 0;
   auto push = [&](int px, int py) {
@@ -91,7 +157,6 @@ void CPlateDigitReader::FloodFillLabel(int x, int y) {
     stack[3 * sp + 2] = 0;
     ++sp;
   };
-  int& count = m_floodCount[std::clamp(m_floodLabel, 0, kMaxBoxes - 1)];
   push(x, y);
   while (sp > 0) {
     int32_t* f = &stack[3 * (sp - 1)];
@@ -237,6 +302,16 @@ void CPlateDigitReader::ClassifyBox(int pass, int i, CMeshModel* gray_model, CMe
   const float cutoff = RecogAParams().m_pnUncCutoff;
   const int kind = m_kind;
   PixelRect c = m_passBoxes[pass][i];
+  // The digit tables learnt a narrow glyph (a '1', a condensed '7') from a box widened
+  // about its middle to about half its height: the crop is cut the same way, or the
+  // glyph's strokes fill the feature grid far wider than in training and the digit is
+  // refused or read as another. (Half the height reads kind 12's narrower digits better
+  // than the 0.45 their tables were drawn with.)
+  const int narrow_w = (c.y1 - c.y0) / 2;
+  if (c.x1 - c.x0 < narrow_w) {
+    c.x0 -= (narrow_w - (c.x1 - c.x0)) / 2;
+    c.x1 = c.x0 + narrow_w;
+  }
   c = {c.x0 - 2, c.y0 - 2, c.x1 + 2, c.y1 + 2};
   c.x0 = std::clamp(c.x0, 0, m_normW - 1);
   c.x1 = std::clamp(c.x1, 0, m_normW);
@@ -286,6 +361,7 @@ void CPlateDigitReader::ClassifyBox(int pass, int i, CMeshModel* gray_model, CMe
       label = '8';
     score = 0.6f;
   }
+  m_nearestDigits[pass][i] = static_cast<char>(label);
   if ((kind <= 4 || kind == 6 || kind == 12) && ch < 36) label = '?';
   if (m_recropFlag == 2) label = '?';
   if (score > cutoff) label = '?';
@@ -374,6 +450,8 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     }
   }
   candidate->fScore = 0.0f;
+  std::memset(m_unsureDigits, '?', kDigitSlots);
+  m_surestScore = n > 0 ? 1000.0f : 0.0f;
   for (int i = 0; i < n; ++i) {
     float best = 1000.0f;
     int bp = 0;
@@ -382,13 +460,22 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
         best = m_scores[p][i];
         bp = p;
       }
+    m_surestScore = std::min(m_surestScore, best);
     const bool disagree = PassesDisagree(i);
     m_digits[0][i] = m_digits[bp][i];
     m_finalBoxes[i] = m_passBoxes[bp][i];
     candidate->fScore += m_scores[bp][i];
     // Construction plates: a digit read only near the cut-off, or read as two different
     // digits by the passes, is a misread as often as not (3 read 8, 6 read 9, 4 read 9).
-    if (m_kind == 12 && m_digits[0][i] != '?' && (best > kUnsureDigitScore12 || disagree)) m_digits[0][i] = '?';
+    if (m_kind == 12 && m_digits[0][i] != '?' && (best > kUnsureDigitScore12 || disagree)) {
+      // Kept aside for the merge (recogniser B may back it up), unless a pass came nearest
+      // to another digit.
+      bool one_label = true;
+      for (int p = 0; p < kPasses; ++p)
+        if (m_nearestDigits[p][i] != m_digits[0][i]) one_label = false;
+      if (one_label) m_unsureDigits[i] = m_digits[0][i];
+      m_digits[0][i] = '?';
+    }
   }
 
 }
@@ -441,6 +528,7 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
       if (debug) DebugTextF(10, 920, "%d(%4.2f:%4.2f) 문자 크기 오류!!", i, static_cast<double>(ratios[i]), static_cast<double>(r));
     }
   if (error) {
+    std::memset(m_unsureDigits, '?', kDigitSlots);
     for (int i = 0; i < n; ++i) m_digits[0][i] = '?';
     candidate->bTall = 1;
   }

@@ -8,6 +8,7 @@
 #include "plate/plate_params.h"
 #include "plate/recog_a_debug.h"
 #include "plate/rect_helpers.h"
+#include "plate/vector_clones.h"
 
 namespace plate {
 
@@ -147,6 +148,8 @@ void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PL
     for (int i = 0; i < kMaxBoxes; ++i) m_passBoxes[p][i] = m_scratchBoxes[p][i] = PixelRect{};
   for (auto& b : m_finalBoxes) b = PixelRect{};
   std::memset(m_digits, 0, sizeof(m_digits));
+  std::memset(m_unsureDigits, '?', kDigitSlots);
+  m_surestScore = 0.0f;
   for (auto& pass : m_scores)
     for (float& s : pass) s = 1.0f;
   m_bestPass = 0;
@@ -505,6 +508,26 @@ void CPlateDigitReader::MeasureGrayLevel(PLATECANDINFO* candidate) {
   candidate->byGray = static_cast<uint8_t>((mean_set + mean_clear) / 2);
 }
 
+namespace {
+
+// Means of the dark pixels of the windows of columns x - 15 .. x + 15 for x = from ..
+// to - 1 (windows inside the row), from the tables' rows y0 and y1 (s: sums, c: counts).
+// The quotient s / c (s < 2^24, c <= 651, the mean at most 255) is truncated from a float
+// division: a quotient that is not a whole number lies at least 1/c from one, far more than
+// the float's rounding error, so it truncates as the whole-number division does. (With no
+// dark pixel, s = 0 and the mean 0.) Vectorises.
+TARVELO_VECTOR_CLONES void DarkMeansRow(const int32_t* __restrict s0, const int32_t* __restrict s1,
+                                        const int32_t* __restrict c0, const int32_t* __restrict c1,
+                                        uint8_t* __restrict out, int from, int to) {
+  for (int x = from; x < to; ++x) {
+    const int c = c1[x + 16] - c0[x + 16] - c1[x - 15] + c0[x - 15];
+    const int s = s1[x + 16] - s0[x + 16] - s1[x - 15] + s0[x - 15];
+    out[x] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(s) / static_cast<float>(std::max(c, 1))));
+  }
+}
+
+}  // namespace
+
 void CPlateDigitReader::MakeDarkLevelImage() {
   // The window means of the dark pixels come from two summed-area tables over the pixels
   // darker than m + 10 of rows 0 .. h-2 and columns 0 .. w-2.
@@ -519,22 +542,38 @@ void CPlateDigitReader::MakeDarkLevelImage() {
   std::fill(sums, sums + static_cast<size_t>(sw) * (h + 1), 0);
   std::fill(counts, counts + static_cast<size_t>(sw) * (h + 1), 0);
   auto at = [sw](int32_t* v, int y, int x) -> int32_t& { return v[static_cast<size_t>(y) * sw + x]; };
-  for (int y = 0; y < h; ++y)
+  // Each table row is the row above plus the running sum of its own row.
+  for (int y = 0; y < h; ++y) {
+    int32_t s = 0, c = 0;
+    const int32_t* s_above = sums + static_cast<size_t>(y) * sw;
+    const int32_t* c_above = counts + static_cast<size_t>(y) * sw;
+    int32_t* s_row = sums + static_cast<size_t>(y + 1) * sw;
+    int32_t* c_row = counts + static_cast<size_t>(y + 1) * sw;
     for (int x = 0; x < w; ++x) {
       const bool dark = y <= h - 2 && x <= w - 2 && n[y][x] < threshold;
-      at(sums, y + 1, x + 1) = (dark ? n[y][x] : 0) + at(sums, y, x + 1) + at(sums, y + 1, x) - at(sums, y, x);
-      at(counts, y + 1, x + 1) = (dark ? 1 : 0) + at(counts, y, x + 1) + at(counts, y + 1, x) - at(counts, y, x);
+      s += dark ? n[y][x] : 0;
+      c += dark ? 1 : 0;
+      s_row[x + 1] = s + s_above[x + 1];
+      c_row[x + 1] = c + c_above[x + 1];
     }
+  }
   for (int r = 10; r <= 9 + h / 2 && r < h + 10; ++r) {
     const int y0 = std::max(r - 20, 0);
     const int y1 = std::min(r, h - 1) + 1;
-    for (int x = 0; x < w; ++x) {
+    auto edge_mean = [&](int x) {
       const int x0 = std::max(x - 15, 0);
       const int x1 = std::min(x + 15, w - 1) + 1;
       const int c = at(counts, y1, x1) - at(counts, y0, x1) - at(counts, y1, x0) + at(counts, y0, x0);
       const int s = at(sums, y1, x1) - at(sums, y0, x1) - at(sums, y1, x0) + at(sums, y0, x0);
       u[r - 10][x] = static_cast<uint8_t>(c ? s / c : 0);
-    }
+    };
+    // Windows inside the row: columns 15 .. w - 16.
+    const int inner_from = std::min(15, w);
+    const int inner_to = std::max(w - 15, inner_from);
+    for (int x = 0; x < inner_from; ++x) edge_mean(x);
+    DarkMeansRow(&at(sums, y0, 0), &at(sums, y1, 0), &at(counts, y0, 0), &at(counts, y1, 0), u[r - 10], inner_from,
+                 inner_to);
+    for (int x = inner_to; x < w; ++x) edge_mean(x);
   }
 }
 

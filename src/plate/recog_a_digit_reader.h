@@ -36,6 +36,10 @@ class CPlateDigitReader {
   // The score over which a construction plate's digit is left unread (the cut-off of
   // every kind is 0.75).
   static constexpr float kUnsureDigitScore12 = 0.68f;
+  // A row whose surest digit scored this or more (every digit near the cut-off) is of a
+  // face the digit tables hardly know, where misreads come together (each 9 of a row read
+  // as 5): the reading does not stand.
+  static constexpr float kNoSureDigitScore = 0.58f;
   static constexpr int kFloodCap = 9000;
   // The images of the normalised plate hold the widest kind (19: 360 x 87).
   static constexpr int kImageWidth = 360;
@@ -89,6 +93,11 @@ class CPlateDigitReader {
 
   // The digit string of the first pass: class digits followed by the serial digits.
   const char* digits() const { return m_digits[0]; }
+  // Per place of digits(): the digit a construction plate's unsure rule left unread (read
+  // under the cut-off, but near it or differently by the passes), '?' elsewhere.
+  const char* unsure_digits() const { return m_unsureDigits; }
+  // The best score of the row's surest digit over the passes (0 when no digit was read).
+  float surest_digit_score() const { return m_surestScore; }
   Rows normalised() const { return m_largeImages[kN].rows(); }
   int normalised_width() const { return m_normW; }
   int normalised_height() const { return m_normH; }
@@ -129,6 +138,10 @@ class CPlateDigitReader {
   PixelRect m_finalBoxes[kMaxBoxes] = {};
   int m_bestPass = 0;
   char m_digits[kPasses][kDigitSlots + 1] = {};
+  char m_unsureDigits[kDigitSlots + 1] = {};
+  float m_surestScore = 0.0f;
+  // The nearest label of each pass and box, also where the score was over the cut-off.
+  char m_nearestDigits[kPasses][kDigitSlots] = {};
   float m_scores[kPasses][kDigitSlots] = {};
   uint8_t m_featureBuf[80] = {};
   int m_meanGray = 0;

@@ -132,6 +132,8 @@ void CPlateRecogA::SelectNumberLocaliser(int size_class) {
 void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Rows image_rows, char* text,
                                    PLATESEGINFO segments) {
   m_lastStageResult = 2;
+  std::memset(m_unsureDigits, ' ', sizeof(m_unsureDigits));
+  m_noSureDigit = false;
   m_candidate = *candidate;
   const int k0 = candidate->pl_attr;
   if (k0 != 0 && k0 != 3 && k0 != 4 && k0 != 8 && k0 != 9 && k0 != 12 && k0 != 19) {
@@ -144,6 +146,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
                           plate_rows, image_rows, segments);
   const int k1 = candidate->pl_attr;
   const char* d = reader->digits();
+  m_noSureDigit = reader->surest_digit_score() >= CPlateDigitReader::kNoSureDigitScore;
   bool inverted = false;
   switch (k0) {
     case 0:
@@ -165,6 +168,8 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
       } else {
         std::memcpy(text + 4, d, 2);
         std::memcpy(text + 8, d + 2, 4);
+        std::memcpy(m_unsureDigits + 4, reader->unsure_digits(), 2);
+        std::memcpy(m_unsureDigits + 8, reader->unsure_digits() + 2, 4);
       }
       if (k1 != 10 && !(k0 != 19 && k1 == 12)) std::memcpy(text, "전국", 4);
       inverted = !(k0 != 19 && k1 == 12);
@@ -186,7 +191,10 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
   }
   if (k0 >= 8 && RecogADebugLevel() >= 2) DebugTextF(10, 960, "%.14s", text);
 
-  if (IsBlankedReading(text)) std::memset(text, 0, 12);
+  if (IsBlankedReading(text)) {
+    std::memset(text, 0, 12);
+    std::memset(m_unsureDigits, ' ', sizeof(m_unsureDigits));
+  }
 }
 
 void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigitReader* reader, char* text) {

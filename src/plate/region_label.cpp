@@ -154,6 +154,27 @@ void CRegionLabel::LabelRegions() { Label(true); }
 
 CRunLabel::CRunLabel(size_t runs) : m_parent(runs), m_stats(runs), m_roots(runs), m_kept(CRegionLabel::kMaxLabels) {}
 
+namespace {
+
+// Joins the regions of runs r1 and r2 (two runs of earlier rows, or their roots): finds
+// both roots, halving the paths on the way, hangs the later root under the earlier and
+// returns that. Out of the labeller's loop, which it is rarely needed in.
+[[gnu::noinline]] int32_t JoinRuns(int32_t* parent, int32_t r1, int32_t r2) {
+  while (parent[r1] != r1) {
+    parent[r1] = parent[parent[r1]];
+    r1 = parent[r1];
+  }
+  while (parent[r2] != r2) {
+    parent[r2] = parent[parent[r2]];
+    r2 = parent[r2];
+  }
+  const int32_t root = std::min(r1, r2);
+  parent[std::max(r1, r2)] = root;  // (the same root when r1 == r2)
+  return root;
+}
+
+}  // namespace
+
 bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int width, int height, int min_size) {
   m_keptCount = 0;
   if (width < 3 || height < 3) return true;
@@ -183,11 +204,11 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
     // x0 - 1 .. x1 + 1). Every parent comes before its run in raster order, so a region's
     // root is its first run. A run that touches one region only takes the parent of the
     // first run it touches, root or not (no walk); where it meets a second region the
-    // two roots are found and the later one is hung under the earlier.
+    // two roots are found and the later one is hung under the earlier. The walks over
+    // the row above stop at its end mark (row 1 starts at row 0's: row 0 is not read).
     for (int y = 1; y < height - 1; ++y) {
-      int32_t p = y >= 2 ? row_start[y - 1] : row_start[y];
-      const int32_t p_end = row_start[y];
-      const int32_t i_end = row_start[y + 1];
+      const PixelRun* above = runs + (y >= 2 ? row_start[y - 1] : row_start[y] - 1);
+      const int32_t i_end = row_start[y + 1] - 1;
       for (int32_t i = row_start[y]; i < i_end; ++i) {
         int a, b;
         span(i, a, b);
@@ -198,27 +219,13 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
         // Runs of the row above that end left of this one cannot touch the next ones
         // either. (Their uncut ends compare as the cut ones would: only the lone pixels
         // of the first and last columns differ, and those are passed over below.)
-        while (p < p_end && runs[p].x1 < a - 1) ++p;
+        while (above->x1 < a - 1) ++above;
         int32_t cur = i;  // a run of the region that run i joins (i itself when none yet)
-        for (int32_t q = p; q < p_end && runs[q].x0 <= b + 1; ++q) {
-          const int32_t pq = parent[q];
+        const int32_t* up = parent + (above - runs);
+        for (const PixelRun* q = above; q->x0 <= b + 1; ++q, ++up) {
+          const int32_t pq = *up;
           if ((kEdges && pq < 0) || pq == cur) continue;
-          if (cur == i) {
-            cur = pq;
-            continue;
-          }
-          int32_t r1 = cur;  // both roots, halving the paths on the way
-          while (parent[r1] != r1) {
-            parent[r1] = parent[parent[r1]];
-            r1 = parent[r1];
-          }
-          int32_t r2 = pq;
-          while (parent[r2] != r2) {
-            parent[r2] = parent[parent[r2]];
-            r2 = parent[r2];
-          }
-          cur = std::min(r1, r2);
-          parent[std::max(r1, r2)] = cur;  // (the same root when r1 == r2)
+          cur = cur == i ? pq : JoinRuns(parent, cur, pq);
         }
         parent[i] = cur;
       }
@@ -227,7 +234,7 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
     // its root, so one look gives the run's root. Sizes and boxes gather at the roots;
     // the roots, in the order of their first pixel, go to a list.
     for (int y = 1; y < height - 1; ++y) {
-      const int32_t i_end = row_start[y + 1];
+      const int32_t i_end = row_start[y + 1] - 1;
       for (int32_t i = row_start[y]; i < i_end; ++i) {
         const int32_t up = parent[i];
         if (kEdges && up < 0) continue;
@@ -250,8 +257,8 @@ bool CRunLabel::LabelRegions(const PixelRun* runs, const int32_t* row_start, int
   };
   bool edges = false;
   for (int y = 1; y < height - 1 && !edges; ++y)
-    if (row_start[y] < row_start[y + 1])
-      edges = runs[row_start[y]].x0 <= 0 || runs[row_start[y + 1] - 1].x1 >= width - 1;
+    if (row_start[y] < row_start[y + 1] - 1)
+      edges = runs[row_start[y]].x0 <= 0 || runs[row_start[y + 1] - 2].x1 >= width - 1;
   if (edges)
     passes(std::true_type{});
   else

@@ -78,8 +78,12 @@ struct PixelRun {
 };
 
 // Room BitRowRuns needs at out for a row of width pixels: width / 2 + 1 runs at most, and
-// one more.
+// one more (where CRunLabel's lists put the row's end mark).
 constexpr size_t BitRowRunsRoom(int width) { return static_cast<size_t>(width > 0 ? width : 0) / 2 + 2; }
+
+// The mark that ends each row's runs in CRunLabel's lists: it starts right of every column
+// and ends right of them too, so that walks over a row's runs stop at it without a count.
+constexpr PixelRun kRowEndRun = {1 << 30, 1 << 30};
 
 // Writes the runs of set pixels of a row of bits (width pixels, bit x % 64 of word x / 64;
 // the bits past the width clear) from out on and returns their count; out has room for
@@ -134,9 +138,10 @@ class CRunLabel {
   // Room for this many runs before a call has to grow its lists.
   explicit CRunLabel(size_t runs = 0);
 
-  // runs holds the runs of every row, top to bottom and left to right; the runs of row y
-  // are runs[row_start[y]] .. runs[row_start[y + 1] - 1]. Returns false, keeping nothing,
-  // when a region reaches kMaxStack pixels, where the flood labeller would cut it.
+  // runs holds the runs of every row, top to bottom and left to right, each row's followed
+  // by kRowEndRun: the runs of row y are runs[row_start[y]] .. runs[row_start[y + 1] - 2],
+  // and runs[row_start[y + 1] - 1] is its end mark. Returns false, keeping nothing, when a
+  // region reaches kMaxStack pixels, where the flood labeller would cut it.
   bool LabelRegions(const PixelRun* runs, const int32_t* row_start, int width, int height, int min_size);
 
   int kept_count() const { return m_keptCount; }

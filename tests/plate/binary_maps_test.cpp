@@ -190,6 +190,61 @@ TEST(MakeStepBinaryImages, LevelThresholdsAndCleanUp) {
   EXPECT_EQ(maps.rows[2][5][5], 0);
 }
 
+// The maps made a row at a time equal the pixel-by-pixel tests (then the clean-up):
+// step maps with whole-number thresholds (negative ones too), shift maps whose thresholds
+// have fractions, and the contrast maps, on random images of widths about the vector
+// steps.
+TEST(ThresholdMaps, EqualThePixelByPixelTests) {
+  std::mt19937 rng(91);
+  for (int round = 0; round < 60; ++round) {
+    const int w = 1 + static_cast<int>(rng() % 90), h = 1 + static_cast<int>(rng() % 40);
+    ByteMatrix a(w, h), b(w, h), r(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        a.rows()[y][x] = static_cast<uint8_t>(rng());
+        b.rows()[y][x] = static_cast<uint8_t>(std::clamp(a.rows()[y][x] + static_cast<int>(rng() % 41) - 20, 0, 255));
+        r.rows()[y][x] = static_cast<uint8_t>(rng());
+      }
+    constexpr int kN = 4;
+    Maps got(kN, w, h), want(kN, w, h);
+    auto reference = [&](auto threshold) {
+      for (int i = 0; i < kN; ++i) {
+        const double t = threshold(i);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) want.rows[i][y][x] = a.rows()[y][x] > b.rows()[y][x] + t ? 255 : 0;
+        plate::CleanBinaryNoise3x3(w, h, want.rows[i]);
+      }
+    };
+    auto same = [&](const char* what) {
+      for (int i = 0; i < kN; ++i)
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            ASSERT_EQ(got.rows[i][y][x], want.rows[i][y][x]) << what << " round " << round << " map " << i << " at " << x << "," << y;
+    };
+    const int start = static_cast<int>(rng() % 21) - 10;
+    const float step = 0.5f + static_cast<float>(rng() % 7) * 0.75f;
+    plate::MakeStepBinaryImages(w, h, a.rows(), b.rows(), kN, start, step, got.rows.data());
+    reference([&](int i) { return static_cast<double>(static_cast<int>(i * step + start)); });
+    same("step");
+    const float divisor = 1.0f + static_cast<float>(rng() % 5) * 0.7f;
+    const int flag = static_cast<int>(rng() % 2);
+    plate::MakeShiftBinaryImages(w, h, a.rows(), b.rows(), kN, 1, divisor, got.rows.data(), flag);
+    const double s = plate::MeanShiftDifference(w, h, 1, a.rows(), b.rows()) / divisor;
+    reference([&](int i) { return i * std::max(s, 1.0) + (flag ? 1.0 : s + 1.0); });
+    same("shift");
+    const float ratios[3] = {0.15f, 0.4f + static_cast<float>(rng() % 10) * 0.01f, 0.85f};
+    plate::MakeContrastEdgeMaps(w, h, a.rows(), b.rows(), got.rows.data(), r.rows(), ratios);
+    for (int k = 0; k < 3; ++k)
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int d = a.rows()[y][x] - b.rows()[y][x];
+          const bool inner = h >= 23 && y >= 11 && y < h - 11 && x >= 11 && x < w - 11;
+          ASSERT_EQ(got.rows[k][y][x], inner && d >= r.rows()[y][x] * ratios[k] ? 255 : 0)
+              << "contrast round " << round << " map " << k << " at " << x << "," << y;
+        }
+  }
+}
+
 TEST(MeanShiftDifference, DeviationAroundTheIntegerMean) {
   const int w = 8, h = 8;
   ByteMatrix a(w, h), b(w, h);

@@ -203,9 +203,11 @@ void CleanBinaryNoise3x3PixelByPixel(int w, int h, Rows img) {
 TEST(CleanBinaryNoise3x3, EqualsThePixelByPixelScan) {
   // Sparse and dense specks on clear or full ground, blocks, and pixels other than 0 and
   // 255 (set, but not full), at widths around the eight-pixel stretches.
+  // Some rounds are wide: several words of bits a row, and more than the 2048 pixels
+  // that the clean-up keeps its rows' bits for on the stack.
   std::mt19937 rng(3);
   for (int round = 0; round < 400; ++round) {
-    const int w = 1 + static_cast<int>(rng() % 70);
+    const int w = round % 10 == 9 ? 60 + static_cast<int>(rng() % 2200) : 1 + static_cast<int>(rng() % 70);
     const int h = 1 + static_cast<int>(rng() % 30);
     const int density = static_cast<int>(rng() % 4 == 0 ? rng() % 100 : rng() % 6);
     const bool full_ground = rng() % 2 == 0;
@@ -229,6 +231,20 @@ TEST(CleanBinaryNoise3x3, EqualsThePixelByPixelScan) {
     CleanBinaryNoise3x3PixelByPixel(w, h, b.rows());
     for (int y = 0; y < h; ++y)
       ASSERT_EQ(std::memcmp(a.rows()[y], b.rows()[y], static_cast<size_t>(w)), 0) << "round " << round << " row " << y;
+  }
+}
+
+// Every image of three rows and six columns (every neighbourhood of the four cleaned
+// pixels, and every chain of them that ties each to the one cleaned before it).
+TEST(CleanBinaryNoise3x3, EqualsThePixelByPixelScanOnEverySmallImage) {
+  constexpr int kW = 6, kH = 3;
+  ByteMatrix a(kW, kH), b(kW, kH);
+  for (uint32_t v = 0; v < (1u << (kW * kH)); ++v) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) a.rows()[y][x] = b.rows()[y][x] = ((v >> (y * kW + x)) & 1u) ? 255 : 0;
+    CleanBinaryNoise3x3(kW, kH, a.rows());
+    CleanBinaryNoise3x3PixelByPixel(kW, kH, b.rows());
+    ASSERT_EQ(std::memcmp(a.rows()[1], b.rows()[1], kW), 0) << "image " << v;
   }
 }
 
@@ -481,9 +497,13 @@ TEST(MeanFilters, BorderRules) {
 }
 
 // Every inner pixel gets the mean of its whole window, as a sum over the window gives it
-// (noisy images of odd sizes, down to the smallest, and a white one at the largest sums).
+// (noisy images of odd sizes, down to the smallest, every width up to 80 (the rows' blocks
+// of 32, 16 and 8 columns and the single ones after them), and a white one at the largest
+// sums).
 TEST(MeanFilters, EveryInnerPixelGetsItsWindowMean) {
-  for (const auto& [w, h] : {std::pair{37, 23}, std::pair{5, 5}, std::pair{6, 9}, std::pair{133, 11}, std::pair{-70, 8}}) {
+  std::vector<std::pair<int, int>> sizes = {{37, 23}, {5, 5}, {6, 9}, {133, 11}, {-70, 8}};
+  for (int w = 7; w <= 80; ++w) sizes.push_back({w, 6});
+  for (const auto& [w, h] : sizes) {
     const bool white = w < 0;
     const int width = white ? -w : w;
     ByteMatrix src(width, h), a(width, h), b(width, h);

@@ -492,6 +492,31 @@ TEST_F(FrontTest, FieldsTheTwoPassesReadDifferentlyAreLeftUnread) {
   EXPECT_EQ(rec.Text(), "    12가3456");
 }
 
+TEST_F(FrontTest, FieldsOnlyTheFirstPassReadAreTakenFromIt) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* result;
+  };
+  const Case kCases[] = {
+      // The region the second pass lost; the serial it completed.
+      {"부산12가34 6", "    12가3456", "부산12가3456"},
+      // Nothing read by the second pass: the first pass's whole fields, blanks elsewhere.
+      {"부산12가34 6", "", "부산12가    "},
+      // A field that the second pass read in part keeps its reading.
+      {"부산12가34 6", "부  12가3456", "부  12가3456"},
+  };
+  for (const Case& k : kCases) {
+    Record rec(*two_candidates_);
+    readers_.a = [&](int, PLATECANDINFO* c, Rows w, char* t) {
+      Read(c, w, t, c->byScale == 2 ? k.first : k.second, 0, 0.1f, 10);
+    };
+    rec.Recognize(2);
+    EXPECT_EQ(rec.info.nFound, 2) << k.second;
+    EXPECT_EQ(rec.Text(), k.result) << k.second;
+  }
+}
+
 TEST_F(FrontTest, SameFrameReadTwiceGivesTheSameCandidates) {
   CPlateFinder& finder = *PlateFinderOf(0);
   finder.m_maxCand = 5;

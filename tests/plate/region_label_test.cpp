@@ -265,6 +265,7 @@ TEST(CRunLabel, GivesTheFloodLabellersRegionsOnRandomImages) {
           while (e + 1 < w && img.rows()[y][e + 1]) ++e;
           runs.push_back({x, e});
         }
+      runs.push_back(plate::kRowEndRun);
     }
     row_start.push_back(static_cast<int32_t>(runs.size()));
     plate::CRunLabel by_runs;
@@ -292,6 +293,7 @@ TEST(CRunLabel, StopsAtThe2048thLabelAsTheFloodDoes) {
     row_start.push_back(static_cast<int32_t>(runs.size()));
     if (y % 2 == 1 && y < 43)
       for (int x = 1; x < 201; x += 2) runs.push_back({x, x});
+    runs.push_back(plate::kRowEndRun);
   }
   row_start.push_back(static_cast<int32_t>(runs.size()));
   plate::CRunLabel by_runs;
@@ -304,9 +306,14 @@ TEST(CRunLabel, ARegionOfTheFloodsStackLimitIsLeftToTheFlood) {
   // 1002 x 1002 all set: the inner 1000 x 1000 region reaches the 999,990 pixels at which
   // the flood labeller cuts regions; 999 full rows stay below it.
   for (const int rows : {1002, 1001}) {
-    std::vector<plate::PixelRun> runs(static_cast<size_t>(rows), plate::PixelRun{0, 1001});
-    std::vector<int32_t> row_start(static_cast<size_t>(rows) + 1);
-    for (int y = 0; y <= rows; ++y) row_start[static_cast<size_t>(y)] = y;
+    std::vector<plate::PixelRun> runs;
+    std::vector<int32_t> row_start;
+    for (int y = 0; y < rows; ++y) {
+      row_start.push_back(static_cast<int32_t>(runs.size()));
+      runs.push_back({0, 1001});
+      runs.push_back(plate::kRowEndRun);
+    }
+    row_start.push_back(static_cast<int32_t>(runs.size()));
     plate::CRunLabel by_runs;
     EXPECT_EQ(by_runs.LabelRegions(runs.data(), row_start.data(), 1002, rows, 0), rows == 1001) << rows;
   }

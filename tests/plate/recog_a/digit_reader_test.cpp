@@ -2,8 +2,11 @@
 // the choice among the three passes and the two classifier paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "candidate_crop.h"
@@ -302,6 +305,127 @@ TEST_F(DigitReader, TheFloodFillStopsAtItsCapWithoutRecursing) {
   r.FloodFillLabel(12, 12);
   EXPECT_EQ(r.m_floodCount[1], 51);
   EXPECT_EQ(r.m_floodBox, (PixelRect{10, 10, 15, 20}));
+}
+
+// The depth-first fill as it was, pixel by pixel (right, below, left, then up), with the
+// cap: the reference of the fill by spans.
+void FillPixelByPixel(std::vector<uint8_t>& img, int w, int x, int y, uint8_t mark, int& count, PixelRect& box) {
+  std::vector<std::array<int, 3>> frames = {{x, y, 0}};
+  auto at = [&](int px, int py) -> uint8_t& { return img[static_cast<size_t>(py * w + px)]; };
+  while (!frames.empty()) {
+    std::array<int, 3>& f = frames.back();
+    const int fx = f[0], fy = f[1];
+    switch (f[2]) {
+      case 0:
+        if (count > CPlateDigitReader::kFloodCap) {
+          frames.pop_back();
+          continue;
+        }
+        at(fx, fy) = mark;
+        box = {std::min(box.x0, fx), std::min(box.y0, fy), std::max(box.x1, fx + 1), std::max(box.y1, fy + 1)};
+        ++count;
+        [[fallthrough]];
+      case 1:
+        f[2] = 2;
+        if (at(fx + 1, fy) == 255) {
+          frames.push_back({fx + 1, fy, 0});
+          continue;
+        }
+        [[fallthrough]];
+      case 2:
+        f[2] = 3;
+        if (at(fx, fy + 1) == 255) {
+          frames.push_back({fx, fy + 1, 0});
+          continue;
+        }
+        [[fallthrough]];
+      case 3:
+        f[2] = 4;
+        if (at(fx - 1, fy) == 255) {
+          frames.push_back({fx - 1, fy, 0});
+          continue;
+        }
+        [[fallthrough]];
+      default:
+        if (at(fx, fy - 1) == 255) {
+          f = {fx, fy - 1, 0};
+          continue;
+        }
+        frames.pop_back();
+    }
+  }
+}
+
+// Labels, counts and boxes equal the pixel-by-pixel fill's, seed after seed as the box
+// refinement gives them: random images of every density (components that reach the cap
+// among them), rings and combs whose spans meet again, labels 0 (a mark of 0) to 9.
+TEST_F(DigitReader, TheFloodFillEqualsThePixelByPixelFill) {
+  CPlateDigitReader& r = *reader;
+  constexpr int kW = 200, kH = 100;
+  r.m_normW = kW;
+  r.m_normH = kH;
+  Rows img = r.Img(CPlateDigitReader::kFlood);
+  std::mt19937 rng(85);
+  for (int round = 0; round < 120; ++round) {
+    const int density = round % 4 == 3 ? 97 : static_cast<int>(rng() % 90);
+    std::vector<uint8_t> want(static_cast<size_t>(kW * kH), 0);
+    for (int y = 1; y < kH - 1; ++y)
+      for (int x = 1; x < kW - 1; ++x) {
+        bool set = static_cast<int>(rng() % 100) < density;
+        if (round % 5 == 1) set = (x % 7 != 0 || y % 9 == 0) && y != 50;  // combs and rings
+        want[static_cast<size_t>(y * kW + x)] = set ? 255 : 0;
+      }
+    for (int y = 0; y < kH; ++y) std::memcpy(img[y], want.data() + y * kW, kW);
+    for (int seed = 0; seed < 10; ++seed) {
+      const int x = 1 + static_cast<int>(rng() % (kW - 2)), y = 1 + static_cast<int>(rng() % (kH - 2));
+      if (want[static_cast<size_t>(y * kW + x)] != 255) continue;
+      int count = 1;
+      PixelRect box = {x, y, x + 1, y + 1};
+      FillPixelByPixel(want, kW, x, y, static_cast<uint8_t>(seed % 255), count, box);
+      r.m_floodLabel = seed;
+      r.m_floodCount[seed] = 1;
+      r.m_floodBox = {x, y, x + 1, y + 1};
+      r.FloodFillLabel(x, y);
+      ASSERT_EQ(r.m_floodCount[seed], count) << "round " << round << " seed " << seed;
+      ASSERT_EQ(r.m_floodBox, box) << "round " << round << " seed " << seed;
+      for (int yy = 0; yy < kH; ++yy)
+        ASSERT_EQ(std::memcmp(img[yy], want.data() + yy * kW, kW), 0) << "round " << round << " seed " << seed << " row " << yy;
+    }
+  }
+}
+
+// Each pixel of the dark-level image is the whole-number mean of the dark pixels (below
+// the mean grey + 10, in rows 0 .. h-2 and columns 0 .. w-2) of its window (rows r - 20 ..
+// r, columns x - 15 .. x + 15, inside the image), summed pixel by pixel: sizes narrower
+// than the window, about it and wide; every pixel dark, none dark, and random.
+TEST_F(DigitReader, TheDarkLevelImageHoldsEachWindowsDarkMean) {
+  CPlateDigitReader& r = *reader;
+  std::mt19937 rng(17);
+  for (int round = 0; round < 40; ++round) {
+    const int w = round < 20 ? 1 + round * 3 : 40 + static_cast<int>(rng() % 300);
+    const int h = 1 + static_cast<int>(rng() % 60);
+    r.m_normW = w;
+    r.m_normH = h;
+    r.m_meanGray = round % 10 == 0 ? 250 : round % 10 == 1 ? 0 : static_cast<int>(rng() % 200);
+    Rows n = r.normalised();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) n[y][x] = static_cast<uint8_t>(round % 10 == 1 ? 200 + rng() % 56 : rng());
+    Rows u = r.Img(CPlateDigitReader::kU);
+    for (int y = 0; y < h / 2 + 1; ++y) std::memset(u[y], 7, static_cast<size_t>(w));
+    r.MakeDarkLevelImage();
+    const int threshold = r.m_meanGray + 10;
+    for (int row = 10; row <= 9 + h / 2 && row < h + 10; ++row)
+      for (int x = 0; x < w; ++x) {
+        int sum = 0, count = 0;
+        for (int y = std::max(row - 20, 0); y <= std::min(row, h - 1); ++y)
+          for (int xx = std::max(x - 15, 0); xx <= std::min(x + 15, w - 1); ++xx)
+            if (y <= h - 2 && xx <= w - 2 && n[y][xx] < threshold) {
+              sum += n[y][xx];
+              ++count;
+            }
+        ASSERT_EQ(u[row - 10][x], count ? sum / count : 0) << "round " << round << " at " << x << "," << row;
+      }
+  }
 }
 
 TEST_F(DigitReader, BoxesOfOutlyingHeightTakeTheMeanTopAndBottomOfTheOthers) {
