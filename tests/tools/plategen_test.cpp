@@ -128,6 +128,34 @@ TEST_F(PlategenTest, TextsFollowTheStationsPlateText) {
   EXPECT_EQ(DescribePlate(9, {0, "12", '#', "1234"}).kind, -1);    // no such letter
 }
 
+// A family whose faces draw no plate-like digits, drawn alone (a left-out family's test
+// plates), letters its digits in a stroke face and its Hangul in its own faces; picking a
+// digit face from its empty list crashed the trainer.
+TEST_F(PlategenTest, AFamilyWithoutPlateDigitsDrawnAloneLettersItsDigitsInAStrokeFace) {
+  const FontLibrary& fonts = FontLibrary::Instance();
+  std::string family;
+  for (const std::string& f : fonts.training_families()) {
+    bool any = false, digits = false;
+    for (int i = 0; i < fonts.face_count(); ++i) {
+      if (!fonts.face(i).training || fonts.face(i).family != f) continue;
+      any = true;
+      digits = digits || fonts.face(i).digits || fonts.face(i).stroke_face;
+    }
+    if (any && !digits) family = f;
+  }
+  if (family.empty()) GTEST_SKIP() << "no installed family without plate-like digits";
+  FontLibrary::OnlyTrainingFamily(family);
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    Rng rng(seed);
+    const PlateContent content = RandomContent(0, rng);
+    const PlateDescription plate = DescribePlate(0, content, &rng);
+    const PlateStyle style = RandomPlateStyle(plate, rng);
+    EXPECT_TRUE(fonts.face(style.digit_face).stroke_face) << family << ", seed " << seed;
+    EXPECT_EQ(fonts.face(style.hangul_face).family, family) << "seed " << seed;
+  }
+  FontLibrary::ExcludeTrainingFamily("");
+}
+
 TEST_F(PlategenTest, RandomContentsAreValidForTheirKind) {
   Rng rng(5);
   for (const auto& kind : PlateKinds())

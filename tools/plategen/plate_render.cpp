@@ -83,8 +83,17 @@ PlateStyle RandomPlateStyle(const PlateDescription& plate, Rng& rng, FaceSet set
       if (fonts.face(f).digits) font_digit_faces.push_back(f);
     }
   }
-  // Plates are lettered in the plate style: half of them in a stroke face.
-  if (!stroke_faces.empty() && (font_digit_faces.empty() || rng.Chance(0.5))) {
+  // A set whose faces draw no plate-like digits and that holds no stroke face (one family
+  // alone, whose digits are not plate-like) letters its plates' digits in the library's
+  // stroke faces, and its Hangul in its own faces.
+  if (stroke_faces.empty() && font_digit_faces.empty()) {
+    for (int f = 0; f < fonts.face_count(); ++f)
+      if (fonts.face(f).stroke_face) stroke_faces.push_back(f);
+    if (stroke_faces.empty()) stroke_faces.push_back(NominalPlateStyle(plate).digit_face);
+    s.digit_face = PickFace(rng, stroke_faces);
+    s.hangul_face = font_faces.empty() ? s.digit_face : PickFace(rng, font_faces);
+  } else if (!stroke_faces.empty() && (font_digit_faces.empty() || rng.Chance(0.5))) {
+    // Plates are lettered in the plate style: half of them in a stroke face.
     s.digit_face = PickFace(rng, stroke_faces);
     s.hangul_face = s.digit_face;
   } else {
