@@ -51,20 +51,27 @@ void ClearImage(Rows rows, int w, int h) {
   for (int y = 0; y < h; ++y) std::memset(rows[y], 0, static_cast<size_t>(w));
 }
 
-// The integer mean of the pixels of rows y0 .. y1-1 and columns x0 .. x1-1 that lie in
-// the image; 0 when none does.
-int MeanOf(Rows rows, int w, int h, int x0, int y0, int x1, int y1) {
+// The sum and count of the pixels of rows y0 .. y1-1 and columns x0 .. x1-1 that lie in
+// the image.
+int64_t SumOf(Rows rows, int w, int h, int x0, int y0, int x1, int y1, int64_t* count) {
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, w);
   y1 = std::min(y1, h);
   int64_t sum = 0;
-  int64_t count = 0;
+  *count = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       sum += rows[y][x];
-      ++count;
+      ++*count;
     }
+  return sum;
+}
+
+// The integer mean of those pixels; 0 when none lies in the image.
+int MeanOf(Rows rows, int w, int h, int x0, int y0, int x1, int y1) {
+  int64_t count = 0;
+  const int64_t sum = SumOf(rows, w, h, x0, y0, x1, y1, &count);
   return count ? static_cast<int>(sum / count) : 0;
 }
 
@@ -803,17 +810,8 @@ float CPlateDigitReader::CharacterInkLeftOfFirstBox(const PixelRect* boxes, int 
   Rows img = normalised();
   Rows b1 = Img(kB1);
   auto mean = [&](int x0, int x1, int y0, int y1) {
-    x0 = std::max(x0, 0);
-    x1 = std::min(x1, w);
-    y0 = std::max(y0, 0);
-    y1 = std::min(y1, h);
-    int64_t sum = 0;
     int64_t count = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        sum += img[y][x];
-        ++count;
-      }
+    const int64_t sum = SumOf(img, w, h, x0, y0, x1, y1, &count);
     return count > 0 ? static_cast<float>(sum) / static_cast<float>(count) : -1.0f;
   };
   // The plate's ground (just above and below the serial) and its ink (the serial's
