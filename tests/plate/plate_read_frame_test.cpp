@@ -260,6 +260,12 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // over the serial digits, and was dropped; read again from an area a few rows lower.
       {5040011, 4, false, "letter's foot on the area's bottom: area widened"},
       {5060004, 6, false, "letter's foot on the area's bottom: area widened"},
+      // Recogniser A read a consonant over ㅗ (its vowel scan found the bar), recogniser B
+      // the same consonant over ㅜ (its layout held the consonant alone and guessed the
+      // vowel): the letter was left unread as disputed; A's letter now stands.
+      {5060003, 6, false, "A's consonant over ㅗ against B's guessed ㅜ"},
+      {14040023, 4, true, "A's consonant over ㅗ against B's guessed ㅜ"},
+      {14060014, 6, true, "A's consonant over ㅗ against B's guessed ㅜ"},
       // Kind 19: the seven-digit plate's image is 360 wide against the six-digit one's
       // 334, and its letter was widened as much: 8 % wider than the layout table's
       // letters, its layouts lay beyond every prototype.
