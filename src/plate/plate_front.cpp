@@ -187,6 +187,14 @@ bool LetterKeptFromA(const char* letter) {
   return LetterIsOneOf(letter, 0, {"도", "로", "모", "오", "머", "어", "마", "아", "루", "두", "주", "사", "배"});
 }
 
+// Letters recogniser B reads for another letter of the plates: those the merge trusts A
+// for, and the other side of the pairs its glyph rules settle (우 and 무 for a 루 whose ㄹ
+// it does not know, 바 for 배 without the second stem, 부 and 보 against 무 and 모, 차
+// against 자). B alone is not taken for them.
+bool LetterBMisreadsFor(const char* letter) {
+  return LetterKeptFromA(letter) || LetterIsOneOf(letter, 0, {"무", "우", "바", "부", "보", "차"});
+}
+
 // Recogniser A read a consonant over ㅗ where recogniser B read the same consonant over ㅜ.
 // B's letter layout then mostly holds the consonant alone, ㅜ being the layout's guess
 // for a vowel it did not see (or its whole-letter model reads the letter without ㅗ's
@@ -473,8 +481,15 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     const bool b_read = letter_b[i][0] != ' ';
     bool unsure = false;
     if (b_read && !a_read) {
-      // Recogniser B alone: half of such letters are wrong.
-      unsure = true;
+      // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
+      // reads for another one.
+      unsure = LetterBMisreadsFor(letter_b[i]);
+      // One reader's letter counts as half read when the candidates are weighed: a
+      // reading of other candidates that both readers back wins against it.
+      if (!unsure) {
+        cands[i].fScore += 1.0f;
+        cands[m + i].fScore += 1.0f;
+      }
     } else if (a_read && b_read) {
       // Both read it and differ, and A's letter is not one the merge trusts A for.
       unsure = std::memcmp(letter_a[i], letter_b[i], 2) != 0 && !LetterKeptFromA(letter_a[i]) &&

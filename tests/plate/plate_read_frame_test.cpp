@@ -154,6 +154,15 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // read 1; the plate turned wrong once its region was read (57 read as 51).
       {8000014, 0, true, false, "class digit 7 cut by the number area's top"},
 
+      // Recogniser B alone read the letter, A nothing: B reads 바 for a 배 whose second
+      // stem it lost and 우 for a 주 or 루; such a letter of B's alone stays unread.
+      {6030010, 3, true, false, "bae read ba by recogniser B alone"},
+      {6080018, 8, true, false, "ju read u by recogniser B alone"},
+      // A kind-19 plate read exactly by its kind-19 candidate; a kind-8 candidate of the
+      // same plate, one class digit short, had its letter from recogniser B alone: that
+      // letter counts half read, and the reading both recognisers back is chosen.
+      {14190036, 19, true, true, "kind 8 reading with B's letter alone chosen over kind 19"},
+
       // A slanted hand-lettering face the digit tables hardly know: every digit of the
       // row read near the cut-off, both recognisers read each 9 as 5.
       {8110004, 11, true, false, "9695 read 5655: no digit of the row read surely"},
@@ -266,6 +275,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5060003, 6, false, "A's consonant over ㅗ against B's guessed ㅜ"},
       {14040023, 4, true, "A's consonant over ㅗ against B's guessed ㅜ"},
       {14060014, 6, true, "A's consonant over ㅗ against B's guessed ㅜ"},
+      // Recogniser B alone read the letter and A nothing: B's letter is taken unless it
+      // is one B reads for another letter (바 for 배, 우 or 무 for 루, ...).
+      {5030008, 3, false, "letter read by recogniser B alone"},
+      {6020018, 2, true, "letter read by recogniser B alone"},
+      {14000029, 0, true, "letter read by recogniser B alone"},
       // Kind 19: the seven-digit plate's image is 360 wide against the six-digit one's
       // 334, and its letter was widened as much: 8 % wider than the layout table's
       // letters, its layouts lay beyond every prototype.
