@@ -484,6 +484,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
+      // Nor where recogniser A read another letter on another candidate of the frame:
+      // the letter is disputed there.
+      for (int j = 0; j < m && !unsure; ++j)
+        unsure = letter_a[j][0] != ' ' && std::memcmp(letter_a[j], letter_b[i], 2) != 0;
       // One reader's letter counts as half read when the candidates are weighed: a
       // reading of other candidates that both readers back wins against it.
       if (!unsure) {
