@@ -127,6 +127,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {5020003, 2, false, false, "ro read as mo on the consonant path"},
       {6060005, 6, true, false, "ru read as bu on the consonant path"},
       {5000028, 0, false, false, "ru read as u on the consonant path"},
+      // A small night letter: the blur filled ㄹ's gaps and left a solid block above ㅜ,
+      // which the consonant models read ㅁ surely on every level (the plate is found once
+      // the finder splits a lit plate's light frame from its digits).
+      {8040027, 4, true, true, "ru read as mu: a blurred ㄹ is a block without a hole"},
       // Recogniser B's region-name table read 울산 as 부산 (a region table trained on drawn
       // glyphs alone; it now also learns from the readers' own crops).
       {5030014, 3, false, true, "region 울산 read as 부산 by the region-name table"},
