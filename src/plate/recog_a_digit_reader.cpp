@@ -700,6 +700,17 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
   // The left-edge measure: ink edges left of the first box.
   PixelRect band{static_cast<int>(first.x0 - 0.72 * h), first.y0 - 3, first.x0 - 1, static_cast<int>(first.y1 - 0.4 * h)};
   ClampRectToImage(band, w, hh);
+  // The band ends at the plate's edge: a column inked on nine tenths of its rows or more is
+  // the ground beyond the plate (a night scene around a lit plate is as bright as ink on
+  // this image), and the edges of its grain are no stacked region's.
+  for (int x = band.x1 - 1; x >= band.x0; --x) {
+    int ink = 0;
+    for (int y = band.y0; y < band.y1; ++y) ink += b1[y][x] ? 1 : 0;
+    if (band.y1 > band.y0 && ink * 10 >= (band.y1 - band.y0) * 9) {
+      band.x0 = x + 1;
+      break;
+    }
+  }
   int edge_count = 0;
   for (int y = band.y0; y < band.y1; ++y)
     for (int x = band.x0; x < band.x1; ++x)

@@ -205,6 +205,12 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5090009, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
       {5090016, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
       {6090003, 9, true, "kind 9 taken for kind 19 by the space after the letter"},
+      // Night kind-9 plates taken for kind 10 (a region stacked left of the digits): the
+      // lit plate's edge stood in the band left of the first digit, and the grain of the
+      // dark scene beyond it counted as the region's edges.
+      {6090008, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
+      {8090006, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
+      {8090017, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
       // The region-name table was unsure of every level's crop (trained on drawn glyphs
       // alone): the region stayed blank.
       {5000008, 0, false, "region name unread by the region-name table"},
