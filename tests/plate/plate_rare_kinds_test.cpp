@@ -140,6 +140,9 @@ TEST(RareKinds, IncompleteReadingsWithoutRegionCountTheirRegionAsUnread) {
       {6000004, 0, true, "was 전국    1276 (kind 4)"},
       {6000014, 0, true, "was 전국 (kind 4)"},
       {6120004, 12, true, "was 전국 (kind 4)"},
+      // The kind-4 reading read class digits from the region name, where the region
+      // layout's reading read the region name.
+      {5020007, 2, false, "was 전국16  65 5 (kind 4)"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
