@@ -745,7 +745,7 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
   if (e_h >= 0.35f && e_l > 0.6f) {
     // Kind-10 letter gaps reach a little past the bound (traced up to 56 against 54):
     // there the stacked region itself decides.
-    if (g < L || (g < L + 3 && StackedRegionLeftOfFirstBox(first, h))) m_kind = 10;
+    if (g < L || (g < L + 3 && StackedRegionLeftOfFirstBox(first))) m_kind = 10;
   } else if (g < L) {
     if (e_h < 0.35f) {
       m_kind = 8;
@@ -798,13 +798,15 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
   return g < 74;
 }
 
-bool CPlateDigitReader::StackedRegionLeftOfFirstBox(const PixelRect& first, int h) {
-  // The area one digit height wide left of the box, over the box's rows. A stacked region
-  // name there is ink in both halves, in parts lower than two thirds of the area and of a
-  // fortieth of a digit's square or more (syllables stand half as high as the digits),
-  // with clear rows between the halves' parts. A digit, the plate's edge and the ground
-  // beyond it stand the whole height, a digit broken in two touches its own halves, and
-  // the grain of a plate's margin stays under thirty pixels.
+bool CPlateDigitReader::StackedRegionLeftOfFirstBox(const PixelRect& first) {
+  // The area as wide as the box is high left of it, over its rows. A stacked region name
+  // there is ink in both halves: parts lower than two thirds of the area and not four
+  // times as high as wide, of a sixtieth of its square or more, spanning a fifth of its
+  // height across in each half, with clear rows between the halves' parts (syllables
+  // stand half as high as the digits). A digit, the plate's edge and the ground beyond it
+  // stand the whole height (the edge, when broken, in thin bars), a digit broken in two
+  // touches its own halves, and a plate's bolts are narrower.
+  const int h = first.y1 - first.y0;
   PixelRect area{first.x0 - h, first.y0, first.x0 - 1, first.y1};
   ClampRectToImage(area, m_normW, m_normH);
   const int aw = area.x1 - area.x0;
@@ -815,22 +817,29 @@ bool CPlateDigitReader::StackedRegionLeftOfFirstBox(const PixelRect& first, int 
   for (int y = 0; y < ah; ++y) std::memcpy(work[y], b1[area.y0 + y] + area.x0, static_cast<size_t>(aw));
   m_labeller->SetImageAndMinSize(work, aw, ah, 255, 10);
   m_labeller->LabelRegions();
-  int upper = 0;
-  int lower = 0;
-  int upper_bottom = 0;
-  int lower_top = ah;
+  struct Half {
+    int x0 = 0;
+    int x1 = 0;
+    int y0 = 0;
+    int y1 = 0;
+    bool seen = false;
+  };
+  Half upper;
+  Half lower;
   for (int i = 0; i < m_labeller->kept_count(); ++i) {
     const PixelRect& r = m_labeller->kept(i).box;
-    if ((r.y1 - r.y0) * 3 > ah * 2 || m_labeller->kept(i).count * 40 < h * h) continue;
-    if (r.y0 + r.y1 < ah) {
-      ++upper;
-      upper_bottom = std::max(upper_bottom, r.y1);
-    } else {
-      ++lower;
-      lower_top = std::min(lower_top, r.y0);
-    }
+    const int rw = r.x1 - r.x0;
+    const int rh = r.y1 - r.y0;
+    if (rh * 3 > ah * 2 || rw * 4 < rh || m_labeller->kept(i).count * 60 < ah * ah) continue;
+    Half& half = r.y0 + r.y1 < ah ? upper : lower;
+    if (!half.seen) half = {r.x0, r.x1, r.y0, r.y1, true};
+    half.x0 = std::min(half.x0, r.x0);
+    half.x1 = std::max(half.x1, r.x1);
+    half.y0 = std::min(half.y0, r.y0);
+    half.y1 = std::max(half.y1, r.y1);
   }
-  return upper > 0 && lower > 0 && upper_bottom < lower_top;
+  return upper.seen && lower.seen && (upper.x1 - upper.x0) * 5 >= ah && (lower.x1 - lower.x0) * 5 >= ah &&
+         upper.y1 < lower.y0;
 }
 
 bool CPlateDigitReader::PlateMarginLeftOfFirstBox(const PixelRect& first, float digit_width) {
