@@ -326,6 +326,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5000000, 0, false, "narrow digit's crop not widened as the tables learnt it"},
       {5090017, 9, false, "narrow digit's crop not widened as the tables learnt it"},
       {7030012, 3, false, "narrow digit's crop not widened as the tables learnt it"},
+      // A digit wide in its face (a 5, a 4) inside the row, 0.14-0.16 of the height wider
+      // than the median box: the layout check's width-difference test took the step down
+      // from it for a box cut too narrow and blanked a row read right.
+      {7010038, 1, false, "wide digit inside the row blanked by the width-difference test"},
+      {4120012, 12, true, "wide digit inside the row blanked by the width-difference test"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
