@@ -127,6 +127,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {5020003, 2, false, false, "ro read as mo on the consonant path"},
       {6060005, 6, true, false, "ru read as bu on the consonant path"},
       {5000028, 0, false, false, "ru read as u on the consonant path"},
+      // A small night letter: the blur filled ㄹ's gaps and left a solid block above ㅜ,
+      // which the consonant models read ㅁ surely on every level (the plate is found once
+      // the finder splits a lit plate's light frame from its digits).
+      {8040027, 4, true, true, "ru read as mu: a blurred ㄹ is a block without a hole"},
       // Recogniser B's region-name table read 울산 as 부산 (a region table trained on drawn
       // glyphs alone; it now also learns from the readers' own crops).
       {5030014, 3, false, true, "region 울산 read as 부산 by the region-name table"},
@@ -210,6 +214,12 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5090009, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
       {5090016, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
       {6090003, 9, true, "kind 9 taken for kind 19 by the space after the letter"},
+      // Night kind-9 plates taken for kind 10 (a region stacked left of the digits): the
+      // lit plate's edge stood in the band left of the first digit, and the grain of the
+      // dark scene beyond it counted as the region's edges.
+      {6090008, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
+      {8090006, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
+      {8090017, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
       // The region-name table was unsure of every level's crop (trained on drawn glyphs
       // alone): the region stayed blank.
       {5000008, 0, false, "region name unread by the region-name table"},
@@ -336,6 +346,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5000000, 0, false, "narrow digit's crop not widened as the tables learnt it"},
       {5090017, 9, false, "narrow digit's crop not widened as the tables learnt it"},
       {7030012, 3, false, "narrow digit's crop not widened as the tables learnt it"},
+      // A digit wide in its face (a 5, a 4) inside the row, 0.14-0.16 of the height wider
+      // than the median box: the layout check's width-difference test took the step down
+      // from it for a box cut too narrow and blanked a row read right.
+      {7010038, 1, false, "wide digit inside the row blanked by the width-difference test"},
+      {4120012, 12, true, "wide digit inside the row blanked by the width-difference test"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
