@@ -200,6 +200,7 @@ class CPlateRecogA {
   uint8_t m_firstSyllableFeatures[kCandidates][160] = {};
   // Each level's first-syllable label (0: none), sure or not, from the last reading.
   uint8_t m_firstSyllableLabels[kCandidates] = {};
+  uint8_t m_firstSyllableSeconds[kCandidates] = {};  // each level's second label (0: none)
   uint8_t m_regionSyllableFeatures[2][kCandidates][192] = {};
   // Each level's two-row region syllable labels (first and second best) and scores, by
   // position (1 the upper syllable, 0 the lower), from the last reading.

@@ -408,6 +408,7 @@ uint8_t CPlateRecogA::ClassifyRegionFirstSyllable(const PixelRect* /*boxes*/, co
   *label = ClassifyAndVote(m_ghGrayModel.get(), flags, &m_firstSyllableFeatures[0][0], 160,
                            RecogAParams().m_rhUncCutoff, 860, 120, labels, seconds, scores);
   std::memcpy(m_firstSyllableLabels, labels, sizeof(m_firstSyllableLabels));
+  std::memcpy(m_firstSyllableSeconds, seconds, sizeof(m_firstSyllableSeconds));
   if (RecogADebugLevel() >= 2)
     for (int i = 0; i < kCandidates; ++i) {
       DebugTextF(900, 150 + 50 * i, "%c", labels[i] ? labels[i] : ' ');
@@ -555,9 +556,13 @@ void CPlateRecogA::ReadUnsureRegionName(char* text) {
 uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
   // No level read the first syllable surely. The label most levels read, sure or not,
   // stands where it is the first syllable of the name the region-name model read: the two
-  // models, each unsure, name one province.
+  // models, each unsure, name one province. A level whose two best labels are two
+  // provinces' first syllables names neither.
+  uint8_t labels[kCandidates];
+  for (int i = 0; i < kCandidates; ++i)
+    labels[i] = ProvinceSyllableTie(m_firstSyllableLabels[i], m_firstSyllableSeconds[i]) ? 0 : m_firstSyllableLabels[i];
   int count = 0;
-  const char syllable = static_cast<char>(MostReadLabel(m_firstSyllableLabels, &count));
+  const char syllable = static_cast<char>(MostReadLabel(labels, &count));
   if (syllable == 0) return 0;
   const char first = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : 'c';
   return syllable == first ? static_cast<uint8_t>(syllable) : 0;
