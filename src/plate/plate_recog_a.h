@@ -92,6 +92,9 @@ class CPlateRecogA {
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
+  // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
+  // unsurely (0: none).
+  uint8_t UnsureProvinceSyllable() const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);

@@ -615,8 +615,13 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
   int sure_levels = 0;
   for (int i = 0; i < kCandidates; ++i)
     if (m_regionSyllableLabels[sure_at][i] == sure && m_regionSyllableScores[sure_at][i] < cutoff) ++sure_levels;
+  if (sure_levels < 2) return;
+  if (sure_at == 0 && (sure == 'r' || sure == 's')) {
+    *first = UnsureProvinceSyllable();
+    return;
+  }
   const uint8_t partner = OnlyPartner(sure, sure_at == 1);
-  if (sure_levels < 2 || partner == 0) return;
+  if (partner == 0) return;
   const int other_at = 1 - sure_at;
   int read = 0;
   int naming = 0;
@@ -630,6 +635,26 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
     *first = partner;
   else
     *second = partner;
+}
+
+uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
+  // A sure 남 or 북 below, no level sure of the syllable above. 경, 전 and 충 each make a
+  // region with either, so the upper syllable alone names the province: it stands where
+  // most levels that read anything read it (two or more) and no level read another of the
+  // three. A level whose two best labels are two of them names neither.
+  uint8_t syllable = 0;
+  int read = 0;
+  int votes = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_regionSyllableLabels[1][i];
+    if (label == 0) continue;
+    ++read;
+    if (label != 'c' && label != 'j' && label != 'k') continue;
+    if (syllable != 0 && label != syllable) return 0;
+    syllable = label;
+    if (!ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) ++votes;
+  }
+  return votes >= 2 && 2 * votes > read ? syllable : 0;
 }
 
 void CPlateRecogA::ReadTwoRowRegion12(char* text) {

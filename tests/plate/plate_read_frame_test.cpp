@@ -292,6 +292,9 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6100010, 10, true, "two-row region: 울 unsure beside a sure 서"},
       {6100014, 10, true, "two-row region: 경 unsure above a sure 기"},
       {6100017, 10, true, "two-row region: 천 unsure beside a sure 인"},
+      // Kind 10: 남 sure below, 충 read by most levels above and by none surely (its second
+      // label 원, no other province's syllable on any level).
+      {5100003, 10, false, "two-row region: 충 unsure above a sure 남"},
       // Second-set frames: no level of the region-name model was sure of 서울 or 인천,
       // though most read it, and most levels of the first-syllable model read 서 or 인.
       {7030028, 3, false, "region name unsure, its first syllable read by most levels"},
