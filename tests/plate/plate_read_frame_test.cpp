@@ -157,6 +157,11 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // Kind 0: the number area cut the bar of the second class digit's 7 and every level
       // read 1; the plate turned wrong once its region was read (57 read as 51).
       {8000014, 0, true, false, "class digit 7 cut by the number area's top"},
+      // A faint night 전 (a brush face): on every level the first-syllable model's two best
+      // labels were 경 and 전, and which came first moved with the crop by a pixel. Such a
+      // level is no vote for either province; counted, three levels' unsure 경 agreed with
+      // a region-name model that read 경남, and the plate was read 경남.
+      {6020007, 2, true, false, "first syllable torn between 경 and 전 taken as 경"},
 
       // Recogniser B alone read the letter, A nothing: B reads 바 for a 배 whose second
       // stem it lost and 우 for a 주 or 루; such a letter of B's alone stays unread.
@@ -312,12 +317,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5000019, 0, false, "first syllable unsure, naming the name model's province"},
       {5020018, 2, false, "first syllable unsure, naming the name model's province"},
       {6010017, 1, true, "first syllable unsure, naming the name model's province"},
-      {6020007, 2, true, "first syllable unsure, naming the name model's province"},
       // Kind 10: one region syllable read surely (서, 기, 인), the other by no level surely,
       // though most levels named the one syllable that makes a region with it.
       {6100010, 10, true, "two-row region: 울 unsure beside a sure 서"},
       {6100014, 10, true, "two-row region: 경 unsure above a sure 기"},
       {6100017, 10, true, "two-row region: 천 unsure beside a sure 인"},
+      // Kind 10: 남 sure below, 충 read by most levels above and by none surely (its second
+      // label 원, no other province's syllable on any level).
+      {5100003, 10, false, "two-row region: 충 unsure above a sure 남"},
       // Second-set frames: no level of the region-name model was sure of 서울 or 인천,
       // though most read it, and most levels of the first-syllable model read 서 or 인.
       {7030028, 3, false, "region name unsure, its first syllable read by most levels"},
