@@ -92,6 +92,9 @@ class CPlateRecogA {
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
+  // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
+  // unsurely (0: none).
+  uint8_t UnsureProvinceSyllable() const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
@@ -200,6 +203,7 @@ class CPlateRecogA {
   uint8_t m_firstSyllableFeatures[kCandidates][160] = {};
   // Each level's first-syllable label (0: none), sure or not, from the last reading.
   uint8_t m_firstSyllableLabels[kCandidates] = {};
+  uint8_t m_firstSyllableSeconds[kCandidates] = {};  // each level's second label (0: none)
   uint8_t m_regionSyllableFeatures[2][kCandidates][192] = {};
   // Each level's two-row region syllable labels (first and second best) and scores, by
   // position (1 the upper syllable, 0 the lower), from the last reading.
