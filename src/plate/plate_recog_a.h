@@ -216,6 +216,9 @@ class CPlateRecogA {
   uint8_t m_rowVectors[kCandidates][4 * CCharBoxLocator::kMaxLayoutSegments] = {};
   uint8_t m_rowLabels[kCandidates] = {};
   float m_rowDistances[kCandidates] = {};
+  // The levels split as evenly between a row with one region digit and a row with two:
+  // how many digits the region number has is not known.
+  bool m_rowDigitCountDisputed = false;
   // Per-level letter state.
   int m_strokeCounts[kLetterSlots] = {};
   uint8_t m_layoutVectors[kLetterSlots][4 * CLetterBoxLocator::kMaxStrokes] = {};

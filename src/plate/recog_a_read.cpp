@@ -209,6 +209,9 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
   if (layout == 0) return;
   char digits[2] = {0, 0};
   ReadRegionNumber(layout, reader->tall_variant(), digits);
+  // A number read as one digit or two where the levels dispute which: 46 read on the
+  // levels that lost the 6 is 04. It is left unread.
+  if (m_rowDigitCountDisputed) digits[0] = digits[1] = '?';
   if (region[0] == 'a') {
     ReadRegionName(region);
     const char code = region[0];

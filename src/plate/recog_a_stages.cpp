@@ -253,6 +253,7 @@ int CPlateRecogA::ClassifyRowLayouts() {
 }
 
 int CPlateRecogA::VoteRowLayout(char* region_text) {
+  m_rowDigitCountDisputed = false;
   int bins[128] = {};
   for (int i = 0; i < kCandidates; ++i)
     if (m_rowLabels[i] != '?' && m_rowLabels[i] < 128) ++bins[m_rowLabels[i]];
@@ -266,6 +267,14 @@ int CPlateRecogA::VoteRowLayout(char* region_text) {
       winner = i;
     }
   if (winner < 0) return 0;
+  // Layout labels 'a' to 'o' are rows with one region digit. A level that lost the second
+  // digit (faint at night) sees a row of the name and one digit: where as many levels saw
+  // a row with the other number of digits, the vote does not settle it.
+  const auto one_digit = [](uint8_t label) { return label >= 'a' && label <= 'o'; };
+  int other = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_rowLabels[i] != '?' && one_digit(m_rowLabels[i]) != one_digit(m_rowLabels[winner])) ++other;
+  m_rowDigitCountDisputed = other >= m;
   m_activeLocaliser->m_winningLevel = winner;
   return RowLayoutRegion(m_rowLabels[winner], region_text);
 }

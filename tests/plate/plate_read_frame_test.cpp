@@ -179,6 +179,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // bench set, seed 7000000); the table now learns from the region names of every
       // harvested frame.
       {8020010, 2, true, true, "region 제주 read as 대구 by the region-name table"},
+      // A night kind-0 plate whose 6 of 46 was lost on two binarisation levels: two levels
+      // saw the name and one digit, two the name and two digits, and recogniser A's tie
+      // went to the one-digit row, which reads its digit with a leading zero (46 as 04).
+      {6000018, 0, true, false, "class digits 46 read 04: levels split on one digit or two"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
