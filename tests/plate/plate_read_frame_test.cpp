@@ -182,7 +182,8 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // A night kind-0 plate whose 6 of 46 was lost on two binarisation levels: two levels
       // saw the name and one digit, two the name and two digits, and recogniser A's tie
       // went to the one-digit row, which reads its digit with a leading zero (46 as 04).
-      {6000018, 0, true, false, "class digits 46 read 04: levels split on one digit or two"},
+      // Left unread, the plate is read again on the second pass, where both read 46.
+      {6000018, 0, true, true, "class digits 46 read 04: levels split on one digit or two"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
