@@ -129,6 +129,8 @@ class CPlateRecogA {
   uint8_t DecideIeungMieum(const char* classes, int kind, int position, int i, const int* widths, const int* heights,
                            Rows const* rows) const;
   uint8_t DecideIeungMieum4(int kind, int i, const int* widths, const int* heights, Rows const* rows) const;
+  // Whether the consonant glyph of level i encloses a clear hole (ㅇ's and ㅁ's inside).
+  bool ConsonantHasHole(int i, const int* widths, const int* heights, Rows const* rows) const;
   uint8_t DecideJieutChieut(int kind, int i, const int* widths, const int* heights, Rows const* rows) const;
   uint8_t DecideDigeutMieum(int i, const int* widths, const int* heights, Rows const* rows) const;
   uint8_t DecideDoRoMo(int i, const int* widths, const int* heights, Rows const* rows) const;
@@ -267,6 +269,10 @@ class CPlateRecogA {
   void TakeCutGlyph(int i);
   // The consonant-over-ㅜ path.
   void ReadConsonantOverU(char layout_class, char* letter);
+  // ㅇ and ㅁ enclose a hole. A blurred ㄹ (which the consonant models do not know) fills
+  // into a blob that they read ㅁ surely: false when consonant `code` is ㅇ or ㅁ and no
+  // level of `layout_class` that read it shows a hole in its consonant glyph.
+  bool ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const;
 };
 
 }  // namespace plate

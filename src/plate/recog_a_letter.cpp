@@ -211,6 +211,8 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
     vowel = 'i';
   if (!vowel) return;
   uint8_t consonant = labels[q];
+  // A ㄹ blurred into a blob reads ㅁ: the consonant must show ㅁ's or ㅇ's hole.
+  if (!ConsonantHoleShown(layout_class, consonant, labels)) return;
   // ㅇ and ㅁ above ㅜ or ㅗ are told apart by the corners of the consonant.
   if ((consonant == 'o' || consonant == 'm') && (vowel == 'u' || vowel == 'o')) {
     for (int i = 0; i < kLetterLevels; ++i)
@@ -352,11 +354,21 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
   }
 }
 
+bool CPlateRecogA::ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const {
+  if (code != 'o' && code != 'm') return true;
+  for (int i = 0; i < kLetterLevels; ++i)
+    if (m_layoutClasses[i] == layout_class && (labels[i] == 'o' || labels[i] == 'm') &&
+        ConsonantHasHole(i, m_partW, m_partH, m_partRows))
+      return true;
+  return false;
+}
+
 void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   letter[0] = 0;
   float vote_ratio = 1.0f;
   const int q = VoteLetterCodes(m_layoutClasses, m_bestLabels, m_ratios, layout_class, &vote_ratio, 0);
   if (q < 0 || vote_ratio > 0.8f) return;
+  if (!ConsonantHoleShown(layout_class, m_bestLabels[q], m_bestLabels)) return;
   char vowel = 'u';
   if (layout_class == 'z') {
     // A 'z' level found the consonant's strokes only: its ㅜ is the layout's guess. Where
