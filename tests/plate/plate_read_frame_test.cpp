@@ -153,6 +153,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // Kind 0: the number area cut the bar of the second class digit's 7 and every level
       // read 1; the plate turned wrong once its region was read (57 read as 51).
       {8000014, 0, true, false, "class digit 7 cut by the number area's top"},
+      // A 루 whose ㄹ blurred into a filled blob: the consonant models (which know no ㄹ)
+      // read ㅁ on every level, and the letter was 무. ㅁ and ㅇ must show a hole.
+      {15110027, 11, false, true, "ru read mu: a filled blob of rieul read as mieum"},
 
       // A slanted hand-lettering face the digit tables hardly know: every digit of the
       // row read near the cut-off, both recognisers read each 9 as 5.
