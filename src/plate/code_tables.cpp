@@ -79,6 +79,11 @@ const char* Find(const CodeText* table, size_t n, char code) {
 const char kUsageLetterCodes[] = "abcdeghikmlnjfoqSTUrsXtuv6789w!xyzApBCDEFGHI";
 static_assert(sizeof(kUsageLetterCodes) == kUsageLetterCount + 1);
 
+bool ProvinceSyllableTie(uint8_t label, uint8_t second) {
+  const auto province = [](uint8_t c) { return c == 'c' || c == 'j' || c == 'k'; };
+  return label != second && province(label) && province(second);
+}
+
 int RegionCodeToName(char* text) {
   const char* name = Find(kRegionNames, std::size(kRegionNames), text[0]);
   std::memcpy(text, name ? name : "    ", 5);

@@ -27,6 +27,11 @@ int RegionCodeToName(char* text);
 // j 전, k 충, l 광, m 주, n 부, o 산, p 구, q 제, r 남, s 북, t 세, u 종; any other code:
 // two blanks). Returns 3.
 int RegionCodeToSyllable(char* text);
+// True where a first-syllable reading names no province: its label and its second label
+// are two different first syllables of the provinces (c 경, j 전, k 충). Between those the
+// model is only choosing (a faint 전 reads 경 or 전 with the crop moved by a pixel), so an
+// unsure label of such a level is no vote for its province.
+bool ProvinceSyllableTie(uint8_t label, uint8_t second);
 // out[0] := the internal character code of the two-letter syllable code (consonant
 // letter, vowel letter), 0 when the pair names no syllable of a plate. Only out[0] is
 // written.

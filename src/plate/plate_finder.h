@@ -167,6 +167,15 @@ class CPlateFinder {
   // in the scratch image and floods it with the region labeller.
   int LevelBlobsByRuns(int width, int height, int set, int level, PixelRect* blobs);
   int LevelBlobsByFlood(int width, int height, int set, int level, PixelRect* blobs);
+  // After LevelBlobsByRuns: every region of the level the size of a plate (too large for a
+  // character) that stands far brighter than its surroundings and has a thin frame all
+  // round is taken without that frame; its parts of a character's size that are not among
+  // blobs[0, n) are added. Returns the new count (at most kMaxBlobs).
+  int SplitFramedBlobs(PixelRect* blobs, int n);
+  int SplitFramedBlob(const PixelRect& region, PixelRect* blobs, int n);
+  // Whether the searched image inside the region's box is at least twice as bright as on
+  // a ring just outside it (a plate lit by the flash in a dark scene).
+  bool IsLitOnDark(const PixelRect& region) const;
   // CleanBlobImage on the runs of a level's bits: m_runRows receives the first run of
   // each row and their end (m_runRows[height]), m_runs the runs of the cleaned image,
   // each row's ended by kRowEndRun as CRunLabel reads them (m_runs is a buffer: its size

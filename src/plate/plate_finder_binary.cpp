@@ -559,7 +559,194 @@ bool IsCharBlob(const PixelRect& b, int top_limit) {
   return b.y0 > top_limit && bh >= 9 && bh <= 69 && bw < 50;
 }
 
+
+// The lower quartile of the lengths (1 .. 255) counted in lengths; 0 when none was
+// counted. (Characters touching a side can cover more than half of it: their runs are
+// the longer ones.)
+int LowerQuartileLength(const int* lengths, int n) {
+  if (n == 0) return 0;
+  int m = 0;
+  int below = lengths[0];
+  while (m < 255 && 4 * below < n) below += lengths[++m];
+  return m;
+}
+
+// The pixels of a frame-like region's frame in box (w x h, a clear pixel around the
+// region) become 1: on every side, from the first set pixel of each row or column
+// (seen from that side, within a fifth of the box from it) inwards for the side's frame
+// thickness plus one. Returns false, marking nothing, where the region has no frame: on
+// some side fewer than 70 % of the rows or columns have a set pixel near it, or the
+// frame would be thicker than two thirds of that reach.
+bool PeelFrame(Rows box, int w, int h) {
+  int left[256] = {};
+  int right[256] = {};
+  int top[256] = {};
+  int bottom[256] = {};
+  int nl = 0, nr = 0, nt = 0, nb = 0;
+  const int reach_x = std::max(2, w / 5);
+  const int reach_y = std::max(2, h / 5);
+  auto run_from = [](auto at, int from, int step, int end) {
+    int len = 0;
+    for (int i = from; i != end && at(i) != 0; i += step) ++len;
+    return std::min(len, 255);
+  };
+  for (int y = 1; y < h - 1; ++y) {
+    const uint8_t* row = box[y];
+    auto at = [row](int x) { return row[x]; };
+    int x = 1;
+    while (x < reach_x && row[x] == 0) ++x;
+    if (x < reach_x) ++left[run_from(at, x, 1, w)], ++nl;
+    x = w - 2;
+    while (x >= w - reach_x && row[x] == 0) --x;
+    if (x >= w - reach_x) ++right[run_from(at, x, -1, -1)], ++nr;
+  }
+  for (int x = 1; x < w - 1; ++x) {
+    auto at = [box, x](int y) { return box[y][x]; };
+    int y = 1;
+    while (y < reach_y && box[y][x] == 0) ++y;
+    if (y < reach_y) ++top[run_from(at, y, 1, h)], ++nt;
+    y = h - 2;
+    while (y >= h - reach_y && box[y][x] == 0) --y;
+    if (y >= h - reach_y) ++bottom[run_from(at, y, -1, -1)], ++nb;
+  }
+  // A frame stands all round: on each side most rows or columns meet it.
+  if (10 * nl < 7 * (h - 2) || 10 * nr < 7 * (h - 2) || 10 * nt < 7 * (w - 2) || 10 * nb < 7 * (w - 2)) return false;
+  // ... and is thin: at most two thirds of the reach (a solid block is no frame).
+  const int tl = LowerQuartileLength(left, nl) + 1;
+  const int tr = LowerQuartileLength(right, nr) + 1;
+  const int tt = LowerQuartileLength(top, nt) + 1;
+  const int tb = LowerQuartileLength(bottom, nb) + 1;
+  if (3 * std::max(tl - 1, tr - 1) > 2 * reach_x || 3 * std::max(tt - 1, tb - 1) > 2 * reach_y) return false;
+  // Marks from each side, measured before any mark (set pixels are 255, marks 1).
+  for (int y = 1; y < h - 1; ++y) {
+    uint8_t* row = box[y];
+    int x = 1;
+    while (x < reach_x && row[x] == 0) ++x;
+    if (x < reach_x)
+      for (int k = x; k < std::min(x + tl, w - 1); ++k) row[k] = row[k] ? 1 : 0;
+    x = w - 2;
+    while (x >= w - reach_x && row[x] == 0) --x;
+    if (x >= w - reach_x)
+      for (int k = x; k > std::max(x - tr, 0); --k) row[k] = row[k] ? 1 : 0;
+  }
+  for (int x = 1; x < w - 1; ++x) {
+    int y = 1;
+    while (y < reach_y && box[y][x] == 0) ++y;
+    if (y < reach_y)
+      for (int k = y; k < std::min(y + tt, h - 1); ++k) box[k][x] = box[k][x] ? 1 : 0;
+    y = h - 2;
+    while (y >= h - reach_y && box[y][x] == 0) --y;
+    if (y >= h - reach_y)
+      for (int k = y; k > std::max(y - tb, 0); --k) box[k][x] = box[k][x] ? 1 : 0;
+  }
+  return true;
+}
+
+// A region too large for a character that may be a plate's light frame with characters
+// joined to it: wider than tall (at most three times: a two-row plate), at most 300 x 160
+// pixels, below the top rows.
+bool IsFrameBlob(const PixelRect& b, int top_limit) {
+  const int bw = b.x1 - b.x0;
+  const int bh = b.y1 - b.y0;
+  return b.y0 > top_limit && (bw >= 50 || bh > 69) && bw <= 300 && bh >= 20 && bh <= 160 && bw >= bh && bw <= 3 * bh;
+}
+
 }  // namespace
+
+bool CPlateFinder::IsLitOnDark(const PixelRect& region) const {
+  // The searched image's mean on a ring three pixels outside the box (every other pixel)
+  // against its mean over the box's middle half (every other row and column).
+  constexpr int kGap = 3;
+  Rows img = m_work.rows();
+  int64_t out_sum = 0;
+  int out_n = 0;
+  for (int x = region.x0; x < region.x1; x += 2) {
+    if (region.y0 - kGap >= 0) out_sum += img[region.y0 - kGap][x], ++out_n;
+    if (region.y1 - 1 + kGap < m_height) out_sum += img[region.y1 - 1 + kGap][x], ++out_n;
+  }
+  for (int y = region.y0; y < region.y1; y += 2) {
+    if (region.x0 - kGap >= 0) out_sum += img[y][region.x0 - kGap], ++out_n;
+    if (region.x1 - 1 + kGap < m_width) out_sum += img[y][region.x1 - 1 + kGap], ++out_n;
+  }
+  const int bw = region.x1 - region.x0;
+  const int bh = region.y1 - region.y0;
+  int64_t in_sum = 0;
+  int in_n = 0;
+  for (int y = region.y0 + bh / 4; y < region.y1 - bh / 4; y += 2)
+    for (int x = region.x0 + bw / 4; x < region.x1 - bw / 4; x += 2) in_sum += img[y][x], ++in_n;
+  if (out_n == 0 || in_n == 0) return false;
+  // At least twice as bright inside.
+  return in_sum * out_n >= 2 * out_sum * in_n;
+}
+
+int CPlateFinder::SplitFramedBlob(const PixelRect& region, PixelRect* blobs, int n) {
+  const int sc = scale();
+  const int bw = region.x1 - region.x0;
+  const int bh = region.y1 - region.y0;
+  // The region's box with a clear pixel around it, from the cleaned runs of its rows (the
+  // runs of other regions in the box come too: their blobs are found again and left out).
+  const int w = bw + 2;
+  const int h = bh + 2;
+  // Only a region far brighter than what lies just outside its box is taken for a lit
+  // plate's frame (the plate under the flash in a dark scene): this keeps the day's large
+  // bright regions (bodywork, sky, signs) out of the tests below.
+  if (!IsLitOnDark(region)) return n;
+  // A frame has set pixels near the box's left and right sides in most rows (the test of
+  // PeelFrame on the runs, before the box is filled: most large regions fail it).
+  {
+    const int reach = std::max(2, w / 5) - 1;
+    int left = 0;
+    int right = 0;
+    for (int y = region.y0; y < region.y1; ++y) {
+      bool l = false;
+      bool r = false;
+      for (int i = m_runRows[static_cast<size_t>(y)]; i < m_runRows[static_cast<size_t>(y) + 1]; ++i) {
+        const PixelRun& run = m_runs[static_cast<size_t>(i)];
+        l = l || (run.x1 >= region.x0 && run.x0 < region.x0 + reach);
+        r = r || (run.x0 < region.x1 && run.x1 >= region.x1 - reach);
+      }
+      left += l ? 1 : 0;
+      right += r ? 1 : 0;
+    }
+    if (10 * left < 7 * bh || 10 * right < 7 * bh) return n;
+  }
+  Rows box = m_scratch.rows();
+  for (int y = 0; y < h; ++y) std::memset(box[y], 0, static_cast<size_t>(w));
+  for (int y = region.y0; y < region.y1; ++y)
+    for (int i = m_runRows[static_cast<size_t>(y)]; i < m_runRows[static_cast<size_t>(y) + 1]; ++i) {
+      const int a = std::max(m_runs[static_cast<size_t>(i)].x0, region.x0);
+      const int b = std::min(m_runs[static_cast<size_t>(i)].x1, region.x1 - 1);
+      if (a <= b) std::memset(box[y - region.y0 + 1] + (a - region.x0 + 1), 255, static_cast<size_t>(b - a + 1));
+    }
+  // The frame: on each side, the set pixels from the box's side inwards for the frame's
+  // thickness there, the lower quartile of the lengths of the runs that start near that
+  // side (rows and columns that cross the frame alone; where a character touches it they
+  // run longer).
+  // They are marked 1, so that each side is measured on the region as it stands.
+  if (!PeelFrame(box, w, h)) return n;
+  // What is left of the region without its frame, as character blobs not found already.
+  m_labeller->SetImageAndMinSize(box, w, h, 255, sc == 1 ? 78 : 20);
+  m_labeller->LabelRegions();
+  const int first_new = n;
+  for (int r = 0; r < m_labeller->kept_count() && n < kMaxBlobs; ++r) {
+    PixelRect b = m_labeller->kept(r).box;
+    TranslateRect(b, region.x0 - 1, region.y0 - 1);
+    if (!IsCharBlob(b, 30 / sc)) continue;
+    // A part that covers half of a blob found already (or half of which that blob covers)
+    // is that blob, perhaps trimmed by the peeling.
+    bool known = false;
+    for (int j = 0; j < first_new && !known; ++j) {
+      const PixelRect& k = blobs[j];
+      const int iw = std::min(b.x1, k.x1) - std::max(b.x0, k.x0);
+      const int ih = std::min(b.y1, k.y1) - std::max(b.y0, k.y0);
+      if (iw <= 0 || ih <= 0) continue;
+      const int smaller = std::min((b.x1 - b.x0) * (b.y1 - b.y0), (k.x1 - k.x0) * (k.y1 - k.y0));
+      known = 2 * iw * ih >= smaller;
+    }
+    if (!known) blobs[n++] = b;
+  }
+  return n;
+}
 
 int CPlateFinder::LevelBlobsByRuns(int width, int height, int set, int level, PixelRect* blobs) {
   const int sc = scale();
@@ -569,6 +756,15 @@ int CPlateFinder::LevelBlobsByRuns(int width, int height, int set, int level, Pi
   for (int r = 0; r < m_runLabeller->kept_count() && n < kMaxBlobs; ++r) {
     const PixelRect& b = m_runLabeller->kept(r).box;
     if (IsCharBlob(b, 30 / sc)) blobs[n++] = b;
+  }
+  return n;
+}
+
+int CPlateFinder::SplitFramedBlobs(PixelRect* blobs, int n) {
+  const int top_limit = 30 / scale();
+  for (int r = 0; r < m_runLabeller->kept_count() && n < kMaxBlobs; ++r) {
+    const PixelRect& b = m_runLabeller->kept(r).box;
+    if (IsFrameBlob(b, top_limit)) n = SplitFramedBlob(b, blobs, n);
   }
   return n;
 }
@@ -592,6 +788,11 @@ void CPlateFinder::ExtractCharBlobs(int width, int height, int set) {
   for (int i = 0; i < kFinderLevels; ++i) {
     PixelRect* blobs = m_blobs[static_cast<size_t>(i)].data();
     int n = LevelBlobsByRuns(width, height, set, i, blobs);
+    // Light characters on a plate far brighter than its surroundings (a night plate under
+    // the flash): the plate's ground along its edge passes the bright levels too, as a
+    // frame that joins the first or last character into one region too large for a
+    // character. (A level with a region too large for the runs has no frames split.)
+    if (n >= 0 && set == kBright) n = SplitFramedBlobs(blobs, n);
     if (n < 0) n = LevelBlobsByFlood(width, height, set, i, blobs);
     m_blobCount[i] = n;
     if (debug() >= 5) {

@@ -158,6 +158,12 @@ int CountBlanks(const char* text) {
   return n;
 }
 
+int CountBlanksIn(const char* text, int from, int to) {
+  int n = 0;
+  for (int i = from; i < to; ++i) n += IsBlank(text[i]) ? 1 : 0;
+  return n;
+}
+
 bool LetterIs(const char* text, int at, const char* syllable) { return std::memcmp(text + at, syllable, 2) == 0; }
 
 bool LetterIsOneOf(const char* text, int at, std::initializer_list<const char*> syllables) {
@@ -532,6 +538,18 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         region_unread[static_cast<size_t>(k)] = true;
         break;
       }
+    }
+    // Its class digits stand where a region plate has its region name: where a reading of
+    // a layout with region read a region syllable on the same digits, they count as unread
+    // too.
+    if (!region_unread[static_cast<size_t>(k)]) continue;
+    for (int j = 0; j < 2 * m; ++j) {
+      const int kj = cands[j].pl_attr;
+      if (!cands[j].bPresent || !(kj <= 3 || kj == 12) || CountBlanksIn(texts[j], 0, 4) == 4 ||
+          !ShareDigits(cands[k].rcChars, cands[j].rcChars))
+        continue;
+      cands[k].fScore += static_cast<float>(2 - CountBlanksIn(texts[k], 4, 6));
+      break;
     }
   }
   for (int j = 0; j < 2 * m; ++j) {

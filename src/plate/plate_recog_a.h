@@ -92,6 +92,9 @@ class CPlateRecogA {
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
+  // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
+  // unsurely (0: none).
+  uint8_t UnsureProvinceSyllable() const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
@@ -129,8 +132,6 @@ class CPlateRecogA {
   uint8_t DecideIeungMieum(const char* classes, int kind, int position, int i, const int* widths, const int* heights,
                            Rows const* rows) const;
   uint8_t DecideIeungMieum4(int kind, int i, const int* widths, const int* heights, Rows const* rows) const;
-  // Whether the consonant glyph of level i encloses a clear hole (ㅇ's and ㅁ's inside).
-  bool ConsonantHasHole(int i, const int* widths, const int* heights, Rows const* rows) const;
   uint8_t DecideJieutChieut(int kind, int i, const int* widths, const int* heights, Rows const* rows) const;
   uint8_t DecideDigeutMieum(int i, const int* widths, const int* heights, Rows const* rows) const;
   uint8_t DecideDoRoMo(int i, const int* widths, const int* heights, Rows const* rows) const;
@@ -202,6 +203,7 @@ class CPlateRecogA {
   uint8_t m_firstSyllableFeatures[kCandidates][160] = {};
   // Each level's first-syllable label (0: none), sure or not, from the last reading.
   uint8_t m_firstSyllableLabels[kCandidates] = {};
+  uint8_t m_firstSyllableSeconds[kCandidates] = {};  // each level's second label (0: none)
   uint8_t m_regionSyllableFeatures[2][kCandidates][192] = {};
   // Each level's two-row region syllable labels (first and second best) and scores, by
   // position (1 the upper syllable, 0 the lower), from the last reading.
@@ -270,8 +272,8 @@ class CPlateRecogA {
   // The consonant-over-ㅜ path.
   void ReadConsonantOverU(char layout_class, char* letter);
   // ㅇ and ㅁ enclose a hole. A blurred ㄹ (which the consonant models do not know) fills
-  // into a blob that they read ㅁ surely: false when consonant `code` is ㅇ or ㅁ and no
-  // level of `layout_class` that read it shows a hole in its consonant glyph.
+  // into a block that they read ㅁ or ㅇ surely: false when consonant `code` is ㅇ or ㅁ
+  // and most levels of `layout_class` that read it show no hole in its consonant crop.
   bool ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const;
 };
 

@@ -142,6 +142,7 @@ class CPlateRecogB {
   uint8_t regionNameFeatures[kRegionLevels][256] = {};
   uint8_t firstSyllableFeatures[kRegionLevels][160] = {};
   uint8_t firstSyllableLabels[kRegionLevels] = {};  // each level's label, sure or not (0: none)
+  uint8_t firstSyllableSeconds[kRegionLevels] = {};  // each level's second label (0: none)
   uint8_t regionSyllableFeatures[kRegionLevels][192] = {};
   PixelRect firstDigitBoxes[kRegionLevels];
   PixelRect secondDigitBoxes[kRegionLevels];

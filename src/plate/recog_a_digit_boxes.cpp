@@ -503,11 +503,30 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
     if (m_digits[0][i] != '1') others[m++] = ratios[i];
   SortFloatsDescending(others, m);
   const float r = m > 0 ? others[m / 2] : sorted[n / 2];
+  // A box narrower than its neighbours holds part of a glyph (a row cut one place off, a
+  // glyph split in two, a '1' read as another digit), and so may a wide box at either end
+  // of the row (one place off, it holds part of the glyph beyond) or a box half as wide
+  // again as the median (more than one glyph). Any other wide box inside the row holds a
+  // glyph that is wide in its face (a 4, a 5) or a fragment beside it, and its reading
+  // stands on its own score: a step in width down from such a box counts only from the
+  // median down.
+  struct Width {
+    float ratio;
+    float top;  // where a step down from this box is measured from
+  };
+  Width widths[kMaxBoxes];
+  int k = 0;
+  for (int i = 0; i < n; ++i)
+    if (m_digits[0][i] != '1') {
+      const bool counts_whole = i == 0 || i == n - 1 || ratios[i] > 1.5f * r;
+      widths[k++] = {ratios[i], counts_whole ? ratios[i] : std::min(ratios[i], r)};
+    }
+  std::stable_sort(widths, widths + k, [](const Width& a, const Width& b) { return a.ratio > b.ratio; });
   bool difference_error = false;
-  for (int i = 0; i + 1 < m; ++i)
-    if (others[i] - others[i + 1] > 0.12f) difference_error = true;
-  for (int i = 0; i + 2 < m; ++i)
-    if (others[i] - others[i + 2] > 0.15f) difference_error = true;
+  for (int i = 0; i + 1 < k; ++i)
+    if (widths[i].top - widths[i + 1].ratio > 0.12f) difference_error = true;
+  for (int i = 0; i + 2 < k; ++i)
+    if (widths[i].top - widths[i + 2].ratio > 0.15f) difference_error = true;
   bool error = false;
   for (int i : {0, n - 2}) {
     const PixelRect& b = m_finalBoxes[i];

@@ -179,6 +179,15 @@ void CPlateDigitReader::ClearNormalisedImages() {
   for (int i : {kR, kM, kS, kU, kB0, kB1, kB2}) ClearImage(Img(i), kImageWidth, kImageHeight);
 }
 
+void CPlateDigitReader::ReadAsOverlappingSevenDigits(PLATECANDINFO* candidate) {
+  std::memset(m_digits[0], '?', 3);
+  std::memset(m_digits[1], '?', 4);
+  m_kind = 9;
+  candidate->pl_attr = 9;
+  if (RecogADebugLevel() >= 2) DebugTextF(10, 10, "type 19 overlap error!");
+  ClearNormalisedImages();
+}
+
 void CPlateDigitReader::DropFirstBox() {
   if (m_boxCount <= 0) return;
   for (int i = 1; i < m_boxCount; ++i) m_boxes[i - 1] = m_boxes[i];
@@ -226,15 +235,17 @@ void CPlateDigitReader::ReadPlateDigits(CMeshModel* dn_gray, CMeshModel* dn0, CM
   }
 
   // 5. A seven-digit plate whose first three boxes overlap is read as a six-digit one.
+  // Where only the second and third boxes overlap, the first may be a stacked region name
+  // (kind 10), whose two class digits, narrow and widened by the box filter, can touch:
+  // that is decided on the normalised image.
+  bool overlap_unless_region = false;
   if (kind == 19 && m_boxCount >= 3 &&
       (m_boxes[1].x0 < m_boxes[0].x1 - 1 || m_boxes[2].x0 < m_boxes[1].x1 - 1)) {
-    std::memset(m_digits[0], '?', 3);
-    std::memset(m_digits[1], '?', 4);
-    m_kind = 9;
-    candidate->pl_attr = 9;
-    if (RecogADebugLevel() >= 2) DebugTextF(10, 10, "type 19 overlap error!");
-    ClearNormalisedImages();
-    return;
+    if (m_boxes[1].x0 < m_boxes[0].x1 - 1) {
+      ReadAsOverlappingSevenDigits(candidate);
+      return;
+    }
+    overlap_unless_region = true;
   }
 
   // 6 to 12. Resample, polarity, boxes and the local statistics.
@@ -251,6 +262,10 @@ void CPlateDigitReader::ReadPlateDigits(CMeshModel* dn_gray, CMeshModel* dn0, CM
   if (kind <= 4 || kind == 6) MakeDarkLevelImage();
 
   // 15 to 18. The kind decisions of the one-row plates.
+  if (overlap_unless_region && RegionsInBox(m_boxes[0]) <= 2) {
+    ReadAsOverlappingSevenDigits(candidate);
+    return;
+  }
   candidate->bFailed = 0;
   if (m_kind == 19) TestKind19FirstBox(candidate);
   if (m_kind == 9 && !AnalyseKind9(candidate, crop_boxes, crop_count)) return;
@@ -587,6 +602,19 @@ void CPlateDigitReader::MakeDarkLevelImage() {
   }
 }
 
+int CPlateDigitReader::RegionsInBox(const PixelRect& b) {
+  PixelRect box = b;
+  ClampRectToImage(box, m_normW, m_normH);
+  const int bw = box.x1 - box.x0;
+  const int bh = box.y1 - box.y0;
+  if (bw < 3 || bh < 3) return 0;
+  Rows work = Img(kFlood);
+  for (int y = 0; y < bh; ++y) std::memcpy(work[y], Img(kB1)[box.y0 + y] + box.x0, static_cast<size_t>(bw));
+  m_labeller->SetImageAndMinSize(work, bw, bh, 255, 10);
+  m_labeller->LabelRegions();
+  return m_labeller->kept_count();
+}
+
 void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
   const int n = m_boxCount;
   if (n < 4) return;
@@ -626,17 +654,7 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
     DropFirstBox();
   } else {
     // A first box of three or more separate regions is a stacked region name.
-    PixelRect box = b0;
-    ClampRectToImage(box, w, h);
-    const int bw = box.x1 - box.x0;
-    const int bh = box.y1 - box.y0;
-    if (bw >= 3 && bh >= 3) {
-      Rows work = Img(kFlood);
-      for (int y = 0; y < bh; ++y) std::memcpy(work[y], Img(kB1)[box.y0 + y] + box.x0, static_cast<size_t>(bw));
-      m_labeller->SetImageAndMinSize(work, bw, bh, 255, 10);
-      m_labeller->LabelRegions();
-      regions = m_labeller->kept_count();
-    }
+    regions = RegionsInBox(b0);
     if (regions > 2) {
       m_kind = 10;
       DropFirstBox();
@@ -700,6 +718,17 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
   // The left-edge measure: ink edges left of the first box.
   PixelRect band{static_cast<int>(first.x0 - 0.72 * h), first.y0 - 3, first.x0 - 1, static_cast<int>(first.y1 - 0.4 * h)};
   ClampRectToImage(band, w, hh);
+  // The band ends at the plate's edge: a column inked on nine tenths of its rows or more is
+  // the ground beyond the plate (a night scene around a lit plate is as bright as ink on
+  // this image), and the edges of its grain are no stacked region's.
+  for (int x = band.x1 - 1; x >= band.x0; --x) {
+    int ink = 0;
+    for (int y = band.y0; y < band.y1; ++y) ink += b1[y][x] ? 1 : 0;
+    if (band.y1 > band.y0 && ink * 10 >= (band.y1 - band.y0) * 9) {
+      band.x0 = x + 1;
+      break;
+    }
+  }
   int edge_count = 0;
   for (int y = band.y0; y < band.y1; ++y)
     for (int x = band.x0; x < band.x1; ++x)
@@ -725,7 +754,9 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
   const int L = m_normW == 360 ? 57 : 54;
 
   if (e_h >= 0.35f && e_l > 0.6f) {
-    if (g < L) m_kind = 10;
+    // Kind-10 letter gaps reach a little past the bound (traced up to 56 against 54):
+    // there the stacked region itself decides.
+    if (g < L || (g < L + 3 && StackedRegionLeftOfFirstBox(first))) m_kind = 10;
   } else if (g < L) {
     if (e_h < 0.35f) {
       m_kind = 8;
@@ -776,6 +807,50 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
     DebugTextF(700, 320, "수직경계위치 : %d(%d)", best_x == w ? w : best_x - first.x0, -38);
   }
   return g < 74;
+}
+
+bool CPlateDigitReader::StackedRegionLeftOfFirstBox(const PixelRect& first) {
+  // The area as wide as the box is high left of it, over its rows. A stacked region name
+  // there is ink in both halves: parts lower than two thirds of the area and not four
+  // times as high as wide, of a sixtieth of its square or more, spanning a fifth of its
+  // height across in each half, with clear rows between the halves' parts (syllables
+  // stand half as high as the digits). A digit, the plate's edge and the ground beyond it
+  // stand the whole height (the edge, when broken, in thin bars), a digit broken in two
+  // touches its own halves, and a plate's bolts are narrower.
+  const int h = first.y1 - first.y0;
+  PixelRect area{first.x0 - h, first.y0, first.x0 - 1, first.y1};
+  ClampRectToImage(area, m_normW, m_normH);
+  const int aw = area.x1 - area.x0;
+  const int ah = area.y1 - area.y0;
+  if (aw < 5 || ah < 9) return false;
+  Rows b1 = Img(kB1);
+  Rows work = Img(kFlood);
+  for (int y = 0; y < ah; ++y) std::memcpy(work[y], b1[area.y0 + y] + area.x0, static_cast<size_t>(aw));
+  m_labeller->SetImageAndMinSize(work, aw, ah, 255, 10);
+  m_labeller->LabelRegions();
+  struct Half {
+    int x0 = 0;
+    int x1 = 0;
+    int y0 = 0;
+    int y1 = 0;
+    bool seen = false;
+  };
+  Half upper;
+  Half lower;
+  for (int i = 0; i < m_labeller->kept_count(); ++i) {
+    const PixelRect& r = m_labeller->kept(i).box;
+    const int rw = r.x1 - r.x0;
+    const int rh = r.y1 - r.y0;
+    if (rh * 3 > ah * 2 || rw * 4 < rh || m_labeller->kept(i).count * 60 < ah * ah) continue;
+    Half& half = r.y0 + r.y1 < ah ? upper : lower;
+    if (!half.seen) half = {r.x0, r.x1, r.y0, r.y1, true};
+    half.x0 = std::min(half.x0, r.x0);
+    half.x1 = std::max(half.x1, r.x1);
+    half.y0 = std::min(half.y0, r.y0);
+    half.y1 = std::max(half.y1, r.y1);
+  }
+  return upper.seen && lower.seen && (upper.x1 - upper.x0) * 5 >= ah && (lower.x1 - lower.x0) * 5 >= ah &&
+         upper.y1 < lower.y0;
 }
 
 bool CPlateDigitReader::PlateMarginLeftOfFirstBox(const PixelRect& first, float digit_width) {

@@ -193,10 +193,16 @@ class CPlateDigitReader {
   void LocalStatistics();
   void MeasureGrayLevel(PLATECANDINFO* candidate);
   void MakeDarkLevelImage();
+  // A seven-digit reading whose first boxes overlap: read as a six-digit plate, unread.
+  void ReadAsOverlappingSevenDigits(PLATECANDINFO* candidate);
+  // The separate regions (over ten pixels) of the binary image inside the box.
+  int RegionsInBox(const PixelRect& box);
   void TestKind19FirstBox(PLATECANDINFO* candidate);
   bool AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count);
   bool TestSpacing(PLATECANDINFO* candidate);
   bool PlateMarginLeftOfFirstBox(const PixelRect& first, float digit_width);
+  // Whether a region name written as two stacked syllables stands left of the box.
+  bool StackedRegionLeftOfFirstBox(const PixelRect& first);
   // The share of the columns 0.2 to 1.2 digit widths left of boxes[0] that hold a
   // character's ink: ink on three tenths of the box's rows, with plate ground (the level
   // above and below the serial, boxes[n-4] to boxes[n-1]) just above or just below it.

@@ -87,57 +87,6 @@ struct Glyph {
   }
 };
 
-// The pixels of the largest clear region that the set pixels, grown by one pixel,
-// enclose (not joined to the glyph's border by clear pixels, 4-connected). Growing the
-// ink closes a ring's one- or two-pixel break (a thin stroke lost at a level) and fills
-// a pinhole.
-int LargestEnclosedHole(const Glyph& g) {
-  const int W = g.W;
-  const int H = g.H;
-  if (W < 3 || H < 3) return 0;
-  // 0: clear, not yet reached; 1: set; 2: clear, reached.
-  uint8_t mark[100][100];
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      bool set = false;
-      for (int dy = -1; dy <= 1 && !set; ++dy)
-        for (int dx = -1; dx <= 1 && !set; ++dx) set = g.Set(x + dx, y + dy);
-      mark[y][x] = set ? 1 : 0;
-    }
-  uint16_t stack[100 * 100];
-  auto fill = [&](int x0, int y0) {
-    int n = 0, size = 0;
-    mark[y0][x0] = 2;
-    stack[n++] = static_cast<uint16_t>(y0 * 100 + x0);
-    while (n > 0) {
-      const int p = stack[--n];
-      const int x = p % 100, y = p / 100;
-      ++size;
-      const int nx[4] = {x - 1, x + 1, x, x};
-      const int ny[4] = {y, y, y - 1, y + 1};
-      for (int k = 0; k < 4; ++k)
-        if (nx[k] >= 0 && ny[k] >= 0 && nx[k] < W && ny[k] < H && mark[ny[k]][nx[k]] == 0) {
-          mark[ny[k]][nx[k]] = 2;
-          stack[n++] = static_cast<uint16_t>(ny[k] * 100 + nx[k]);
-        }
-    }
-    return size;
-  };
-  for (int x = 0; x < W; ++x) {
-    if (mark[0][x] == 0) fill(x, 0);
-    if (mark[H - 1][x] == 0) fill(x, H - 1);
-  }
-  for (int y = 0; y < H; ++y) {
-    if (mark[y][0] == 0) fill(0, y);
-    if (mark[y][W - 1] == 0) fill(W - 1, y);
-  }
-  int largest = 0;
-  for (int y = 1; y < H - 1; ++y)
-    for (int x = 1; x < W - 1; ++x)
-      if (mark[y][x] == 0) largest = std::max(largest, fill(x, y));
-  return largest;
-}
-
 Glyph GlyphOf(int i, const int* widths, const int* heights, Rows const* rows) {
   Glyph g;
   if (i < 0 || !rows || !rows[i]) return g;
@@ -454,12 +403,6 @@ uint8_t CPlateRecogA::DecideIeungMieum(const char* classes, int kind, int positi
   if (square) return 'm';
   if (curved) return 'o';
   return 0;
-}
-
-bool CPlateRecogA::ConsonantHasHole(int i, const int* widths, const int* heights, Rows const* rows) const {
-  // Four pixels at least: a pinhole left where a filled blob's ink thins is not a hole.
-  constexpr int kMinHole = 4;
-  return LargestEnclosedHole(GlyphOf(i, widths, heights, rows)) >= kMinHole;
 }
 
 uint8_t CPlateRecogA::DecideIeungMieum4(int kind, int i, const int* widths, const int* heights, Rows const* rows) const {

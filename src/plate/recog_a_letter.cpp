@@ -2,7 +2,9 @@
 // glyph of every level classified whole or as a consonant part, the repairs of known
 // confusions, and the syllable read along the path of the surest level's layout.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "plate/code_tables.h"
 #include "plate/plate_params.h"
@@ -31,6 +33,75 @@ char CodeOf(uint8_t consonant, char vowel) {
   char out = 0;
   SyllableCodeToCharCode(&out, code);
   return out;
+}
+
+// How much of a consonant's middle is ink: 0 where the middle of its grey crop is as the
+// crop's ground (the pixels its binary crop leaves clear), 1 where it is as its strokes;
+// -1 where the crop is too small or too flat to tell. A ㅁ or ㅇ leaves its middle clear;
+// a glyph whose inner gaps the blur filled is ink all through.
+float MiddleInk(Rows grey, Rows binary, int w, int h) {
+  if (!grey || !binary || w < 6 || h < 6) return -1.0f;
+  int64_t ink = 0, ground = 0;
+  int inks = 0, grounds = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (binary[y][x]) {
+        ink += grey[y][x];
+        ++inks;
+      } else {
+        ground += grey[y][x];
+        ++grounds;
+      }
+    }
+  if (inks == 0 || grounds == 0) return -1.0f;
+  const float ink_mean = static_cast<float>(ink) / static_cast<float>(inks);
+  const float ground_mean = static_cast<float>(ground) / static_cast<float>(grounds);
+  if (std::abs(ink_mean - ground_mean) < 4.0f) return -1.0f;
+  const int x0 = (3 * w) / 8, x1 = std::max(x0 + 1, (5 * w + 7) / 8);
+  const int y0 = (3 * h) / 8, y1 = std::max(y0 + 1, (5 * h + 7) / 8);
+  int sum = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) sum += grey[y][x];
+  const float middle = static_cast<float>(sum) / static_cast<float>((x1 - x0) * (y1 - y0));
+  return std::clamp((middle - ground_mean) / (ink_mean - ground_mean), 0.0f, 1.0f);
+}
+
+// The clear pixels of a binary crop that no path of clear pixels joins to its border: the
+// hole of a ㅁ or ㅇ.
+int EnclosedClearPixels(Rows binary, int w, int h) {
+  if (!binary || w < 3 || h < 3) return 0;
+  std::vector<uint8_t> reached(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  std::vector<int> stack;
+  stack.reserve(reached.size());
+  auto push = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h || binary[y][x]) return;
+    uint8_t& r = reached[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    if (r) return;
+    r = 1;
+    stack.push_back(y * w + x);
+  };
+  for (int x = 0; x < w; ++x) push(x, 0), push(x, h - 1);
+  for (int y = 0; y < h; ++y) push(0, y), push(w - 1, y);
+  while (!stack.empty()) {
+    const int at = stack.back();
+    stack.pop_back();
+    const int x = at % w, y = at / w;
+    push(x - 1, y), push(x + 1, y), push(x, y - 1), push(x, y + 1);
+  }
+  int enclosed = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      enclosed += !binary[y][x] && !reached[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+  return enclosed;
+}
+
+// Whether a consonant crop read as ㅁ or ㅇ shows the hole those consonants have: the
+// middle of its grey crop nearer its ground than its strokes, or a hole in its binary
+// crop of a thirtieth of the crop at least.
+bool ShowsHole(Rows grey, Rows binary, int w, int h) {
+  const float ink = MiddleInk(grey, binary, w, h);
+  if (ink >= 0.0f && ink < 0.5f) return true;
+  return EnclosedClearPixels(binary, w, h) >= std::max(4, w * h / 30);
 }
 
 }  // namespace
@@ -211,7 +282,10 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
     vowel = 'i';
   if (!vowel) return;
   uint8_t consonant = labels[q];
-  // A ㄹ blurred into a blob reads ㅁ: the consonant must show ㅁ's or ㅇ's hole.
+  // A ㄹ whose inner gaps the blur filled (a small letter at night) is a solid block above
+  // its vowel: the consonant models know no ㄹ and read the block ㅁ or ㅇ, and a 루 or 로
+  // was read 무 or 모. A ㅁ or ㅇ that most of its levels show without a hole is left to
+  // the whole-letter models.
   if (!ConsonantHoleShown(layout_class, consonant, labels)) return;
   // ㅇ and ㅁ above ㅜ or ㅗ are told apart by the corners of the consonant.
   if ((consonant == 'o' || consonant == 'm') && (vowel == 'u' || vowel == 'o')) {
@@ -355,12 +429,14 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
 }
 
 bool CPlateRecogA::ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const {
-  if (code != 'o' && code != 'm') return true;
-  for (int i = 0; i < kLetterLevels; ++i)
-    if (m_layoutClasses[i] == layout_class && (labels[i] == 'o' || labels[i] == 'm') &&
-        ConsonantHasHole(i, m_partW, m_partH, m_partRows))
-      return true;
-  return false;
+  if (code != 'm' && code != 'o') return true;
+  int holed = 0, levels = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (m_layoutClasses[i] != layout_class || labels[i] != code) continue;
+    ++levels;
+    if (ShowsHole(m_partGreyRows[i], m_partRows[i], m_partW[i], m_partH[i])) ++holed;
+  }
+  return 2 * holed > levels;
 }
 
 void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {

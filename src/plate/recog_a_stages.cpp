@@ -408,6 +408,7 @@ uint8_t CPlateRecogA::ClassifyRegionFirstSyllable(const PixelRect* /*boxes*/, co
   *label = ClassifyAndVote(m_ghGrayModel.get(), flags, &m_firstSyllableFeatures[0][0], 160,
                            RecogAParams().m_rhUncCutoff, 860, 120, labels, seconds, scores);
   std::memcpy(m_firstSyllableLabels, labels, sizeof(m_firstSyllableLabels));
+  std::memcpy(m_firstSyllableSeconds, seconds, sizeof(m_firstSyllableSeconds));
   if (RecogADebugLevel() >= 2)
     for (int i = 0; i < kCandidates; ++i) {
       DebugTextF(900, 150 + 50 * i, "%c", labels[i] ? labels[i] : ' ');
@@ -555,9 +556,13 @@ void CPlateRecogA::ReadUnsureRegionName(char* text) {
 uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
   // No level read the first syllable surely. The label most levels read, sure or not,
   // stands where it is the first syllable of the name the region-name model read: the two
-  // models, each unsure, name one province.
+  // models, each unsure, name one province. A level whose two best labels are two
+  // provinces' first syllables names neither.
+  uint8_t labels[kCandidates];
+  for (int i = 0; i < kCandidates; ++i)
+    labels[i] = ProvinceSyllableTie(m_firstSyllableLabels[i], m_firstSyllableSeconds[i]) ? 0 : m_firstSyllableLabels[i];
   int count = 0;
-  const char syllable = static_cast<char>(MostReadLabel(m_firstSyllableLabels, &count));
+  const char syllable = static_cast<char>(MostReadLabel(labels, &count));
   if (syllable == 0) return 0;
   const char first = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : 'c';
   return syllable == first ? static_cast<uint8_t>(syllable) : 0;
@@ -610,8 +615,13 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
   int sure_levels = 0;
   for (int i = 0; i < kCandidates; ++i)
     if (m_regionSyllableLabels[sure_at][i] == sure && m_regionSyllableScores[sure_at][i] < cutoff) ++sure_levels;
+  if (sure_levels < 2) return;
+  if (sure_at == 0 && (sure == 'r' || sure == 's')) {
+    *first = UnsureProvinceSyllable();
+    return;
+  }
   const uint8_t partner = OnlyPartner(sure, sure_at == 1);
-  if (sure_levels < 2 || partner == 0) return;
+  if (partner == 0) return;
   const int other_at = 1 - sure_at;
   int read = 0;
   int naming = 0;
@@ -625,6 +635,26 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
     *first = partner;
   else
     *second = partner;
+}
+
+uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
+  // A sure 남 or 북 below, no level sure of the syllable above. 경, 전 and 충 each make a
+  // region with either, so the upper syllable alone names the province: it stands where
+  // most levels that read anything read it (two or more) and no level read another of the
+  // three. A level whose two best labels are two of them names neither.
+  uint8_t syllable = 0;
+  int read = 0;
+  int votes = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_regionSyllableLabels[1][i];
+    if (label == 0) continue;
+    ++read;
+    if (label != 'c' && label != 'j' && label != 'k') continue;
+    if (syllable != 0 && label != syllable) return 0;
+    syllable = label;
+    if (!ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) ++votes;
+  }
+  return votes >= 2 && 2 * votes > read ? syllable : 0;
 }
 
 void CPlateRecogA::ReadTwoRowRegion12(char* text) {

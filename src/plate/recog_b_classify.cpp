@@ -20,13 +20,14 @@ constexpr int kLevels = CPlateRecogB::kRegionLevels;
 int LevelRow(int i) { return 150 + 50 * i; }
 
 // Classifies the feature rows of the levels with a box; a level without one gets label 0
-// and confidence 1.0.
+// and confidence 1.0 (and second label 0, where seconds are asked for).
 void ClassifyLevels(CMeshModel* model, const uint8_t* features, int stride, const int* found, uint8_t* labels,
-                    float* conf, int* best_index) {
+                    float* conf, int* best_index, uint8_t* seconds = nullptr) {
   for (int i = 0; i < kLevels; ++i) {
     labels[i] = 0;
     conf[i] = 1.0f;
     if (best_index) best_index[i] = -1;
+    if (seconds) seconds[i] = 0;
     if (!found[i] || !model) continue;
     uint8_t best = '?';
     uint8_t second = '?';
@@ -35,9 +36,7 @@ void ClassifyLevels(CMeshModel* model, const uint8_t* features, int stride, cons
     labels[i] = best;
     conf[i] = c;
     if (best_index) best_index[i] = model->best_index();
-    if (RecogBDebugLevel() >= 2) {
-      (void)second;
-    }
+    if (seconds) seconds[i] = second;
   }
 }
 
@@ -193,7 +192,8 @@ void CPlateRecogB::ExtractFirstSyllableFeatures(const PixelRect* boxes, const in
 uint8_t CPlateRecogB::ClassifyFirstSyllable(const int* found) {
   uint8_t labels[kLevels];
   float conf[kLevels];
-  ClassifyLevels(ghGrayModel.get(), &firstSyllableFeatures[0][0], 160, found, labels, conf, nullptr);
+  ClassifyLevels(ghGrayModel.get(), &firstSyllableFeatures[0][0], 160, found, labels, conf, nullptr,
+                 firstSyllableSeconds);
   std::memcpy(firstSyllableLabels, labels, sizeof(firstSyllableLabels));
   if (RecogBDebugLevel() >= 2)
     for (int i = 0; i < kLevels; ++i)

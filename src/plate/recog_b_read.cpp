@@ -465,10 +465,13 @@ void CPlateRecogB::ResolveRegionFamily(char* name) {
   const bool south = std::strchr("gjn", family) != nullptr;
   if (first == 0 && regionDigitsFound == 1) {
     // No level was sure of it: the label most levels read (two or more), sure or not,
-    // stands where it is the first syllable of the name the region-name model read.
+    // stands where it is the first syllable of the name the region-name model read. A
+    // level whose two best labels are two provinces' first syllables names neither.
     int bins[128] = {};
-    for (uint8_t label : firstSyllableLabels)
-      if (label != 0 && label < 128) ++bins[label];
+    for (int i = 0; i < kRegionLevels; ++i) {
+      const uint8_t label = firstSyllableLabels[i];
+      if (label != 0 && label < 128 && !ProvinceSyllableTie(label, firstSyllableSeconds[i])) ++bins[label];
+    }
     const int* most = std::max_element(bins, bins + 128);
     const uint8_t own = std::strchr("gh", family) ? 'k' : std::strchr("jk", family) ? 'j' : 'c';
     if (*most >= 2 && std::count(bins, bins + 128, *most) == 1 && most - bins == own) first = own;

@@ -163,6 +163,56 @@ TEST_F(FinderTest, ManySmallRegionsStayWithinTheBlobTables) {
   EXPECT_EQ(f->m_keptCount[3], 1000);
 }
 
+// A night plate's ground along its edge passes the bright levels as a light frame; the
+// digits that touch it (the first and last on the sides, all four at the foot) come out
+// as blobs of their own. A solid block of the same size is no frame and gives none; nor
+// is the same region in a scene as bright as the plate (a day's bright clutter).
+TEST_F(FinderTest, DigitsJoinedToAPlatesLightFrameAreSplitFromIt) {
+  Scale(2);
+  ClearLevels();
+  const int set = CPlateFinder::kBright;
+  const PixelRect plate{200, 100, 280, 140};
+  // The searched image: the plate at 150 under the flash, the scene at 30.
+  auto grey = [&](uint8_t scene) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool on_plate = x >= plate.x0 && x < plate.x1 && y >= plate.y0 && y < plate.y1;
+        const bool on_block = x >= 400 && x < 480 && y >= 300 && y < 340;
+        f->m_work.rows()[y][x] = on_plate || on_block ? 150 : scene;
+      }
+  };
+  grey(30);
+  Paint(set, 0, plate);
+  Paint(set, 0, {plate.x0 + 5, plate.y0 + 3, plate.x1 - 5, plate.y1 - 3}, 0);
+  const int lefts[4] = {205, 223, 241, 263};
+  for (int x : lefts) {  // hollow digits 12 x 20 standing on the frame's foot
+    Paint(set, 0, {x, 117, x + 12, 137});
+    Paint(set, 0, {x + 2, 119, x + 10, 135}, 0);
+  }
+  Paint(set, 0, {400, 300, 480, 340});  // a solid block
+  f->ExtractCharBlobs(kW, kH, set);
+  ASSERT_EQ(f->m_blobCount[0], 4);
+  for (int i = 0; i < 4; ++i) {
+    const PixelRect& b = f->m_blobs[0][static_cast<size_t>(i)];
+    bool matched = false;
+    for (int x : lefts) matched = matched || (std::abs(b.x0 - x) <= 1 && std::abs(b.x1 - (x + 12)) <= 1);
+    EXPECT_TRUE(matched) << i << ": " << b.x0 << ".." << b.x1;
+    EXPECT_EQ(b.y0, 117) << i;
+    EXPECT_GE(b.y1, 135) << i;
+  }
+  // The same levels in a scene as bright as the plate: the region is left whole.
+  grey(140);
+  f->ExtractCharBlobs(kW, kH, set);
+  EXPECT_EQ(f->m_blobCount[0], 0);
+  // The dark set keeps its levels as they are.
+  ClearLevels();
+  Paint(CPlateFinder::kDark, 0, plate);
+  Paint(CPlateFinder::kDark, 0, {plate.x0 + 5, plate.y0 + 3, plate.x1 - 5, plate.y1 - 3}, 0);
+  for (int x : lefts) Paint(CPlateFinder::kDark, 0, {x, 117, x + 12, 137});
+  f->ExtractCharBlobs(kW, kH, CPlateFinder::kDark);
+  EXPECT_EQ(f->m_blobCount[0], 0);
+}
+
 // The blobs taken from a level's runs are those of the cleaned, flooded copy, at both
 // scales: characters, strokes longer than the trimming limit, single noise pixels, dense
 // clutter bands (erased at half size) and random speckle of every density.

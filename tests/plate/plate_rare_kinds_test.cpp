@@ -140,6 +140,9 @@ TEST(RareKinds, IncompleteReadingsWithoutRegionCountTheirRegionAsUnread) {
       {6000004, 0, true, "was 전국    1276 (kind 4)"},
       {6000014, 0, true, "was 전국 (kind 4)"},
       {6120004, 12, true, "was 전국 (kind 4)"},
+      // The kind-4 reading read class digits from the region name, where the region
+      // layout's reading read the region name.
+      {5020007, 2, false, "was 전국16  65 5 (kind 4)"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
@@ -376,4 +379,41 @@ TEST(RareKinds, TiltedOneRowPlatesKeepTheirClassDigits) {
   for (int i = 0; i < 5 && cands[i].bPresent; ++i)
     if (cands[i].pl_attr == 9 && PlateCoverage(cands[i].rcPlate, frame.truth.plate_box) >= kFoundCoverage) found = true;
   EXPECT_TRUE(found) << "seed 5090015: no kind-9 candidate";
+}
+
+// Kind-10 plates: a region name written as two stacked syllables left of the class digits.
+// On a kind-9 candidate whose letter gap stood at the kind-10 bound the stacked region was
+// taken for a lost first digit (kind 19, all blank); on a kind-19 candidate whose class
+// digits, narrow and widened by the box filter, touched, the overlap of its second and
+// third boxes read it as a six-digit plate (kind 9, all blank).
+TEST(RareKinds, StackedRegionNamesLeftOfTheClassDigitsMakeKindTen) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Case {
+    uint64_t seed;
+    bool night;
+    bool exact;
+    const char* before;
+  };
+  const Case kCases[] = {
+      {5100009, false, false, "read as kind 19, all blank (letter gap 55 against 54)"},
+      {5100013, false, false, "read as kind 19, all blank (letter gap 54 against 54)"},
+      {6100005, true, true, "read as kind 9, all blank (class digits' boxes overlap by 2 pixels)"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Case& c : kCases) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, 10, c.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string why = "seed " + std::to_string(c.seed) + ": " + c.before + ", read " + platform::Cp949ToUtf8(text);
+    EXPECT_EQ(caller.info().pl_attr, 10) << why;
+    ASSERT_GE(text.size(), 12u) << why;
+    EXPECT_EQ(text.substr(4, 2), frame.truth.text_cp949.substr(4, 2)) << why;
+    EXPECT_EQ(text.substr(8, 4), frame.truth.text_cp949.substr(8, 4)) << why;
+    if (c.exact) {
+      EXPECT_EQ(text, frame.truth.text_cp949) << why;
+    }
+  }
 }

@@ -127,6 +127,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {5020003, 2, false, false, "ro read as mo on the consonant path"},
       {6060005, 6, true, false, "ru read as bu on the consonant path"},
       {5000028, 0, false, false, "ru read as u on the consonant path"},
+      // A small night letter: the blur filled ㄹ's gaps and left a solid block above ㅜ,
+      // which the consonant models read ㅁ surely on every level (the plate is found once
+      // the finder splits a lit plate's light frame from its digits).
+      {8040027, 4, true, true, "ru read as mu: a blurred ㄹ is a block without a hole"},
       // Recogniser B's region-name table read 울산 as 부산 (a region table trained on drawn
       // glyphs alone; it now also learns from the readers' own crops).
       {5030014, 3, false, true, "region 울산 read as 부산 by the region-name table"},
@@ -153,6 +157,11 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // Kind 0: the number area cut the bar of the second class digit's 7 and every level
       // read 1; the plate turned wrong once its region was read (57 read as 51).
       {8000014, 0, true, false, "class digit 7 cut by the number area's top"},
+      // A faint night 전 (a brush face): on every level the first-syllable model's two best
+      // labels were 경 and 전, and which came first moved with the crop by a pixel. Such a
+      // level is no vote for either province; counted, three levels' unsure 경 agreed with
+      // a region-name model that read 경남, and the plate was read 경남.
+      {6020007, 2, true, false, "first syllable torn between 경 and 전 taken as 경"},
       // A 루 whose ㄹ blurred into a filled blob: the consonant models (which know no ㄹ)
       // read ㅁ on every level, and the letter was 무. ㅁ and ㅇ must show a hole.
       {15110027, 11, false, true, "ru read mu: a filled blob of rieul read as mieum"},
@@ -204,6 +213,12 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5090009, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
       {5090016, 9, false, "kind 9 taken for kind 19 by the space after the letter"},
       {6090003, 9, true, "kind 9 taken for kind 19 by the space after the letter"},
+      // Night kind-9 plates taken for kind 10 (a region stacked left of the digits): the
+      // lit plate's edge stood in the band left of the first digit, and the grain of the
+      // dark scene beyond it counted as the region's edges.
+      {6090008, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
+      {8090006, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
+      {8090017, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
       // The region-name table was unsure of every level's crop (trained on drawn glyphs
       // alone): the region stayed blank.
       {5000008, 0, false, "region name unread by the region-name table"},
@@ -293,12 +308,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5000019, 0, false, "first syllable unsure, naming the name model's province"},
       {5020018, 2, false, "first syllable unsure, naming the name model's province"},
       {6010017, 1, true, "first syllable unsure, naming the name model's province"},
-      {6020007, 2, true, "first syllable unsure, naming the name model's province"},
       // Kind 10: one region syllable read surely (서, 기, 인), the other by no level surely,
       // though most levels named the one syllable that makes a region with it.
       {6100010, 10, true, "two-row region: 울 unsure beside a sure 서"},
       {6100014, 10, true, "two-row region: 경 unsure above a sure 기"},
       {6100017, 10, true, "two-row region: 천 unsure beside a sure 인"},
+      // Kind 10: 남 sure below, 충 read by most levels above and by none surely (its second
+      // label 원, no other province's syllable on any level).
+      {5100003, 10, false, "two-row region: 충 unsure above a sure 남"},
       // Second-set frames: no level of the region-name model was sure of 서울 or 인천,
       // though most read it, and most levels of the first-syllable model read 서 or 인.
       {7030028, 3, false, "region name unsure, its first syllable read by most levels"},
@@ -327,6 +344,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5000000, 0, false, "narrow digit's crop not widened as the tables learnt it"},
       {5090017, 9, false, "narrow digit's crop not widened as the tables learnt it"},
       {7030012, 3, false, "narrow digit's crop not widened as the tables learnt it"},
+      // A digit wide in its face (a 5, a 4) inside the row, 0.14-0.16 of the height wider
+      // than the median box: the layout check's width-difference test took the step down
+      // from it for a box cut too narrow and blanked a row read right.
+      {7010038, 1, false, "wide digit inside the row blanked by the width-difference test"},
+      {4120012, 12, true, "wide digit inside the row blanked by the width-difference test"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
