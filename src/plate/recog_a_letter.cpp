@@ -444,6 +444,7 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   float vote_ratio = 1.0f;
   const int q = VoteLetterCodes(m_layoutClasses, m_bestLabels, m_ratios, layout_class, &vote_ratio, 0);
   if (q < 0 || vote_ratio > 0.8f) return;
+  // A ㄹ blurred into a block takes the consonant-only layout too, read ㅁ above a guessed ㅜ.
   if (!ConsonantHoleShown(layout_class, m_bestLabels[q], m_bestLabels)) return;
   char vowel = 'u';
   if (layout_class == 'z') {
