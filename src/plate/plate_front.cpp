@@ -193,6 +193,26 @@ bool LetterKeptFromA(const char* letter) {
   return LetterIsOneOf(letter, 0, {"도", "로", "모", "오", "머", "어", "마", "아", "루", "두", "주", "사", "배"});
 }
 
+// Letters recogniser B reads for another letter of the plates: those the merge trusts A
+// for, and the other side of the pairs its glyph rules settle (우 and 무 for a 루 whose ㄹ
+// it does not know, 바 for 배 without the second stem, 부 and 보 against 무 and 모, 차
+// against 자). B alone is not taken for them.
+bool LetterBMisreadsFor(const char* letter) {
+  return LetterKeptFromA(letter) || LetterIsOneOf(letter, 0, {"무", "우", "바", "부", "보", "차"});
+}
+
+// Recogniser A read a consonant over ㅗ where recogniser B read the same consonant over ㅜ.
+// B's letter layout then mostly holds the consonant alone, ㅜ being the layout's guess
+// for a vowel it did not see (or its whole-letter model reads the letter without ㅗ's
+// bar), while A's vowel scan found the bar under the consonant: A's letter stands.
+bool OverBarAgainstUnderBar(const char* a, const char* b) {
+  static constexpr const char* kPairs[][2] = {{"고", "구"}, {"노", "누"}, {"도", "두"}, {"로", "루"}, {"모", "무"},
+                                               {"보", "부"}, {"소", "수"}, {"오", "우"}, {"조", "주"}};
+  for (const auto& pair : kPairs)
+    if (LetterIs(a, 0, pair[0]) && LetterIs(b, 0, pair[1])) return true;
+  return false;
+}
+
 // Two candidates' character boxes overlap by at least half of the smaller one.
 bool ShareDigits(const PixelRect& a, const PixelRect& b) {
   const int64_t ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
@@ -431,8 +451,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (LetterIsOneOf(a, 6, {"자", "차"})) std::memcpy(b + 6, a + 6, 2);
     }
     const int kind_b = cands[m + i].pl_attr;
+    const bool a_over_bar = OverBarAgainstUnderBar(letter_a[i], letter_b[i]);
     if (!LetterIsOneOf(a, 6, {"도", "로", "모", "오", "머", "어", "마", "아", "루", "두", "주", "사", "배"}) &&
-        (kind_b <= 4 || kind_b == 6)) {
+        !a_over_bar && (kind_b <= 4 || kind_b == 6)) {
       // A's class digits stand when it read both: where the two read them differently, B
       // was the one wrong (a 3 read as 8).
       const size_t head = IsPlateTextRangeComplete(4, 6, a) ? 4 : 6;
@@ -447,6 +468,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     if (LetterIsOneOf(b, 6, {"도", "로", "모", "오", "머", "어", "두", "루", "주"})) std::memcpy(b + 6, a + 6, 2);
     if (LetterIs(a, 6, "배")) std::memcpy(b + 6, "배", 2);
+    if (a_over_bar && LetterIs(a, 6, letter_a[i])) std::memcpy(b + 6, a + 6, 2);
   }
   for (int j = 0; j < 2 * m; ++j) {
     const int k = cands[j].pl_attr;
@@ -465,11 +487,23 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     const bool b_read = letter_b[i][0] != ' ';
     bool unsure = false;
     if (b_read && !a_read) {
-      // Recogniser B alone: half of such letters are wrong.
-      unsure = true;
+      // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
+      // reads for another one.
+      unsure = LetterBMisreadsFor(letter_b[i]);
+      // Nor where recogniser A read another letter on another candidate of the frame:
+      // the letter is disputed there.
+      for (int j = 0; j < m && !unsure; ++j)
+        unsure = letter_a[j][0] != ' ' && std::memcmp(letter_a[j], letter_b[i], 2) != 0;
+      // One reader's letter counts as half read when the candidates are weighed: a
+      // reading of other candidates that both readers back wins against it.
+      if (!unsure) {
+        cands[i].fScore += 1.0f;
+        cands[m + i].fScore += 1.0f;
+      }
     } else if (a_read && b_read) {
       // Both read it and differ, and A's letter is not one the merge trusts A for.
-      unsure = std::memcmp(letter_a[i], letter_b[i], 2) != 0 && !LetterKeptFromA(letter_a[i]);
+      unsure = std::memcmp(letter_a[i], letter_b[i], 2) != 0 && !LetterKeptFromA(letter_a[i]) &&
+               !OverBarAgainstUnderBar(letter_a[i], letter_b[i]);
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter.
       unsure = !inst.letterUnanimousA[i];

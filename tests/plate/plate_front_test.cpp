@@ -326,7 +326,7 @@ TEST_F(FrontTest, ClassDigitsComeFromBOnlyWhereANotReadThemWhole) {
   }
 }
 
-// A letter only one recogniser backs up, or that the plate's kind cannot carry, is left
+// A letter the readings do not back up, or that the plate's kind cannot carry, is left
 // unread rather than guessed: a wrong letter fines the wrong person.
 TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
   struct Case {
@@ -339,7 +339,9 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
       {"서울12가3456", "서울12가3456", 0, 0, 0, "서울12가3456"},     // both read it alike
       {"서울12가3456", "서울12나3456", 0, 0, 0, "서울12  3456"},     // they differ
       {"서울12모3456", "서울12오3456", 0, 0, 0, "서울12모3456"},     // A's 모 is trusted over B
-      {"서울12  3456", "서울12나3456", 0, 0, 0, "서울12  3456"},     // B alone
+      {"서울12고3456", "서울12구3456", 0, 0, 0, "서울12고3456"},     // A's ㅗ against B's ㅜ
+      {"서울12  3456", "서울12나3456", 0, 0, 0, "서울12나3456"},     // B alone
+      {"서울12  3456", "서울12무3456", 0, 0, 0, "서울12  3456"},     // B alone, B's 무 for 루
       {"서울12가3456", nullptr, 0, 9, 9, "서울12가3456"},           // A alone, every level agreed
       {"서울12가3456", nullptr, 0, 8, 9, "서울12  3456"},           // A alone, a level disagreed
       {"전국12바3456", nullptr, 4, 0, 0, "전국12  3456"},           // no private plate carries 바

@@ -166,6 +166,15 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // read ㅁ on every level, and the letter was 무. ㅁ and ㅇ must show a hole.
       {15110027, 11, false, true, "ru read mu: a filled blob of rieul read as mieum"},
 
+      // Recogniser B alone read the letter, A nothing: B reads 바 for a 배 whose second
+      // stem it lost and 우 for a 주 or 루; such a letter of B's alone stays unread.
+      {6030010, 3, true, false, "bae read ba by recogniser B alone"},
+      {6080018, 8, true, false, "ju read u by recogniser B alone"},
+      // A kind-19 plate read exactly by its kind-19 candidate; a kind-8 candidate of the
+      // same plate, one class digit short, had its letter from recogniser B alone: that
+      // letter counts half read, and the reading both recognisers back is chosen.
+      {14190036, 19, true, true, "kind 8 reading with B's letter alone chosen over kind 19"},
+
       // A slanted hand-lettering face the digit tables hardly know: every digit of the
       // row read near the cut-off, both recognisers read each 9 as 5.
       {8110004, 11, true, false, "9695 read 5655: no digit of the row read surely"},
@@ -286,6 +295,17 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // over the serial digits, and was dropped; read again from an area a few rows lower.
       {5040011, 4, false, "letter's foot on the area's bottom: area widened"},
       {5060004, 6, false, "letter's foot on the area's bottom: area widened"},
+      // Recogniser A read a consonant over ㅗ (its vowel scan found the bar), recogniser B
+      // the same consonant over ㅜ (its layout held the consonant alone and guessed the
+      // vowel): the letter was left unread as disputed; A's letter now stands.
+      {5060003, 6, false, "A's consonant over ㅗ against B's guessed ㅜ"},
+      {14040023, 4, true, "A's consonant over ㅗ against B's guessed ㅜ"},
+      {14060014, 6, true, "A's consonant over ㅗ against B's guessed ㅜ"},
+      // Recogniser B alone read the letter and A nothing: B's letter is taken unless it
+      // is one B reads for another letter (바 for 배, 우 or 무 for 루, ...).
+      {5030008, 3, false, "letter read by recogniser B alone"},
+      {6020018, 2, true, "letter read by recogniser B alone"},
+      {14000029, 0, true, "letter read by recogniser B alone"},
       // Kind 19: the seven-digit plate's image is 360 wide against the six-digit one's
       // 334, and its letter was widened as much: 8 % wider than the layout table's
       // letters, its layouts lay beyond every prototype.
