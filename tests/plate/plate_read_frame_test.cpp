@@ -178,6 +178,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // A slanted hand-lettering face the digit tables hardly know: every digit of the
       // row read near the cut-off, both recognisers read each 9 as 5.
       {8110004, 11, true, false, "9695 read 5655: no digit of the row read surely"},
+      // Recogniser B's region-name table read 제주 as 대구 on a night frame (of the second
+      // bench set, seed 7000000); the table now learns from the region names of every
+      // harvested frame.
+      {8020010, 2, true, true, "region 제주 read as 대구 by the region-name table"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -233,6 +237,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5000008, 0, false, "region name unread by the region-name table"},
       {5030013, 3, false, "region name unread by the region-name table"},
       {6010003, 1, true, "region name unread by the region-name table"},
+      // The region-name table refused these names (울산 at night was read 인천 by a table
+      // that learnt from every harvested frame without more drawn 울산, 부산 and 인천).
+      {6030008, 3, true, "region name unread by the region-name table"},
+      {6000012, 0, true, "region name unread by the region-name table"},
+      {8010037, 1, true, "region name unread by the region-name table"},
       // Large, condensed letters: their stroke layouts lay beyond every prototype of the
       // letter layout table (or nearest to a consonant-only one), and no recogniser read
       // a letter; the table now holds layouts of letters drawn that way.

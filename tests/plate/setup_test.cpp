@@ -35,7 +35,7 @@ const Inventory kSingleModels[] = {
     {"bh_gray.lrn", 56, 128, kDigitLabels},           {"ch_gray.lrn", 59, 128, kDigitLabels},
     {"rh_gray.lrn", 1099, 256, kRegionNameLabels},    {"gh_gray.lrn", 297, 160, kRegionSyllableLabels},
     {"dh_gray.lrn", 319, 192, kRegionSyllableLabels}, {"hs_gray.lrn", 741, 60, kConsonantLabels},
-    {"hs_bin.lrn", 741, 60, kConsonantLabels},        {"hl_gray.lrn", 645, 192, kUsageLetterCodes},
+    {"hs_bin.lrn", 741, 60, kConsonantLabels},        {"hl_gray.lrn", 900, 192, kUsageLetterCodes},
 };
 const int kRfSizes[10][2] = {{0, 0}, {1, 8}, {27, 12}, {127, 16}, {204, 20}, {151, 24}, {84, 28}, {24, 32}, {4, 36}, {0, 0}};
 const int kHanSizes[8][2] = {{13, 4}, {254, 8}, {294, 12}, {177, 16}, {82, 20}, {28, 24}, {1, 28}, {0, 0}};

@@ -96,7 +96,7 @@ TEST(ModelSpecs, SizesAreTheRecognisersModelSizes) {
       {"pn0.lrn", 0, 600, 80},    {"dn_gray.lrn", 0, 282, 80}, {"dn0.lrn", 0, 282, 80},   {"rn_gray.lrn", 0, 991, 60},
       {"rn_bin.lrn", 0, 988, 60}, {"bh_gray.lrn", 0, 56, 128}, {"ch_gray.lrn", 0, 59, 128}, {"rh_gray.lrn", 0, 1099, 256},
       {"gh_gray.lrn", 0, 297, 160}, {"dh_gray.lrn", 0, 319, 192}, {"hs_gray.lrn", 0, 741, 60},
-      {"hs_bin.lrn", 0, 741, 60}, {"hl_gray.lrn", 0, 645, 192},
+      {"hs_bin.lrn", 0, 741, 60}, {"hl_gray.lrn", 0, 900, 192},
   };
   ASSERT_EQ(AllModelSpecs().size(), std::size(sizes));
   for (const Size& want : sizes) {

@@ -135,17 +135,28 @@ std::vector<ModelSpec> MakeSpecs() {
                     "Consonant parts of letters, binary features (20 x 24 glyphs).", 741, 20, 24, 0, true, true,
                     kConsonantLabels, "kConsonantLabels", Content::Consonant, letter, 800, 150));
   v.push_back(Glyph("hl_gray.lrn", "kHlGrayTable", "hl_gray.cpp",
-                    "Whole usage letters (32 x 48 glyphs), labels are character codes.", 645, 32, 48, 1, true, true,
-                    kUsageLetterCodes, "kUsageLetterCodes", Content::UsageLetter, letter, 400, 120));
+                    "Whole usage letters (32 x 48 glyphs), labels are character codes.", 900, 32, 48, 1, true, true,
+                    kUsageLetterCodes, "kUsageLetterCodes", Content::UsageLetter, letter, 800, 120));
   // The region-name table takes the crops of the readers' own stages (the region names of
-  // the first 60 frames of each kind), which read more plates exactly on the benchmarks;
-  // so does the two-row syllable table (all its crops), with twice the drawn glyphs so
-  // that the drawn shapes keep their share beside the crops. The first-syllable and letter
-  // tables are trained on drawn glyphs alone: their crops read more plates wrongly.
+  // every harvested frame), which read more plates exactly on the benchmarks; 울산, 부산
+  // and 인천 get half as many drawn glyphs again, which keeps the names those crops pull
+  // them towards (울산 read 인천, 부산 read 울산) apart. So does the two-row syllable table
+  // (all its crops), with twice the drawn glyphs so that the drawn shapes keep their share
+  // beside the crops. The first-syllable and letter tables are trained on drawn glyphs
+  // alone: their crops read more plates wrongly. The letter table draws 허 and 노 half as
+  // often again: their larger share of glyphs and prototypes keeps them apart from 어 and
+  // 누, which their crops resemble on plates where the top of ㅎ or the stem of ㅗ is lost.
   for (auto& s : v) {
-    if (s.name == "rh_gray.lrn") s.harvest_frames = 60;
+    if (s.name == "rh_gray.lrn") {
+      s.confused_labels = "qld";
+      s.confused_weight = 1.5;
+    }
     if (s.name == "dh_gray.lrn") s.train_per_label = 1600;
     if (s.name == "gh_gray.lrn" || s.name == "hl_gray.lrn") s.takes_harvest = false;
+    if (s.name == "hl_gray.lrn") {
+      s.confused_labels = "Dq";
+      s.confused_weight = 1.5;
+    }
   }
   return v;
 }
