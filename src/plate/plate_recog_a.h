@@ -274,6 +274,10 @@ class CPlateRecogA {
   void TakeCutGlyph(int i);
   // The consonant-over-ㅜ path.
   void ReadConsonantOverU(char layout_class, char* letter);
+  // ㅇ and ㅁ enclose a hole. A blurred ㄹ (which the consonant models do not know) fills
+  // into a block that they read ㅁ or ㅇ surely: false when consonant `code` is ㅇ or ㅁ
+  // and most levels of `layout_class` that read it show no hole in its consonant crop.
+  bool ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const;
 };
 
 }  // namespace plate

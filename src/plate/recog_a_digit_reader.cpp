@@ -1175,7 +1175,10 @@ void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* 
 bool CPlateDigitReader::WidenLetterArea(bool left, bool top, bool bottom) {
   const bool long_row = m_kind == 9 || m_kind == 10 || m_kind == 19;
   const bool class_digits = m_kind == 4 || m_kind == 6;
-  if (m_letterWidened || m_boxCount < 4 || !((long_row && (left || top)) || (class_digits && bottom))) return false;
+  const bool region_rows = m_kind >= 0 && m_kind <= 3;
+  if (m_letterWidened || m_boxCount < 4 ||
+      !(((long_row || region_rows) && (left || top)) || (class_digits && bottom)))
+    return false;
   m_letterWidened = true;
   const PixelRect* b = m_passBoxes[m_bestPass];
   int sum_h = 0;
@@ -1186,6 +1189,13 @@ bool CPlateDigitReader::WidenLetterArea(bool left, bool top, bool bottom) {
   if (class_digits) {
     lr.y1 += margin;
     m_letterGroundY1 = b[2].y0 - 1;
+    return true;
+  }
+  if (region_rows) {
+    // The letter opens the lower row: left of it lies the plate's edge, above it the
+    // upper row's foot, both apart from the letter.
+    if (left) lr.x0 = std::max(lr.x0 - margin, 0);
+    if (top) lr.y0 = std::max(lr.y0 - margin, 0);
     return true;
   }
   const PixelRect& before = b[m_kind == 19 ? 2 : 1];

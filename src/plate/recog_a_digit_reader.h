@@ -222,7 +222,8 @@ class CPlateDigitReader {
   // its side: kinds 9, 10 and 19 reach into the box of the class digit before the letter
   // (left; those columns are set to ground when the area is cut) and a few rows higher
   // (top); kinds 4 and 6 a few rows lower, the rows from the serial digits' top on set
-  // to ground (bottom). False where nothing is widened or the area was widened already.
+  // to ground (bottom); kinds 0 to 3 a few pixels further left and higher (left, top).
+  // False where nothing is widened or the area was widened already.
   bool WidenLetterArea(bool left, bool top, bool bottom);
   // Sets columns x0 to x1 of the area's plate image to the area's ground.
   static void GroundAreaColumns(PLATEAREAINFO* area, int x0, int x1);

@@ -286,15 +286,7 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   // its vowel: the consonant models know no ㄹ and read the block ㅁ or ㅇ, and a 루 or 로
   // was read 무 or 모. A ㅁ or ㅇ that most of its levels show without a hole is left to
   // the whole-letter models.
-  if (consonant == 'm' || consonant == 'o') {
-    int holed = 0, levels = 0;
-    for (int i = 0; i < kLetterLevels; ++i) {
-      if (m_layoutClasses[i] != layout_class || labels[i] != consonant) continue;
-      ++levels;
-      if (ShowsHole(m_partGreyRows[i], m_partRows[i], m_partW[i], m_partH[i])) ++holed;
-    }
-    if (2 * holed <= levels) return;
-  }
+  if (!ConsonantHoleShown(layout_class, consonant, labels)) return;
   // ㅇ and ㅁ above ㅜ or ㅗ are told apart by the corners of the consonant.
   if ((consonant == 'o' || consonant == 'm') && (vowel == 'u' || vowel == 'o')) {
     for (int i = 0; i < kLetterLevels; ++i)
@@ -436,11 +428,24 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
   }
 }
 
+bool CPlateRecogA::ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const {
+  if (code != 'm' && code != 'o') return true;
+  int holed = 0, levels = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (m_layoutClasses[i] != layout_class || labels[i] != code) continue;
+    ++levels;
+    if (ShowsHole(m_partGreyRows[i], m_partRows[i], m_partW[i], m_partH[i])) ++holed;
+  }
+  return 2 * holed > levels;
+}
+
 void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   letter[0] = 0;
   float vote_ratio = 1.0f;
   const int q = VoteLetterCodes(m_layoutClasses, m_bestLabels, m_ratios, layout_class, &vote_ratio, 0);
   if (q < 0 || vote_ratio > 0.8f) return;
+  // A ㄹ blurred into a block takes the consonant-only layout too, read ㅁ above a guessed ㅜ.
+  if (!ConsonantHoleShown(layout_class, m_bestLabels[q], m_bestLabels)) return;
   char vowel = 'u';
   if (layout_class == 'z') {
     // A 'z' level found the consonant's strokes only: its ㅜ is the layout's guess. Where

@@ -224,6 +224,7 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, m_currentKind, &m_area);
+  ReadLetterOfWidenedArea(reader, m_currentKind, letter);
   std::memcpy(text, region, 4);
   std::memcpy(text + 4, digits, 2);
   std::memcpy(text + 6, letter, 2);
@@ -305,7 +306,8 @@ void CPlateRecogA::ReadPlateLetter(char* letter, int kind, PLATEAREAINFO* area) 
 
 void CPlateRecogA::ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, char* letter) {
   // The letter stands close to the class digit before it and to the digits' top (kinds
-  // 9, 10, 19), or to the serial digits under it (kinds 4, 6): a bar (ㅗ, ㅜ) or a left or
+  // 9, 10, 19), to the serial digits under it (kinds 4, 6), or left of and above its area
+  // where it opens the lower row (kinds 0 to 3): a bar (ㅗ, ㅜ) or a left or
   // top stroke (ㄱ, ㄴ, ㅁ) that reached the area's side was dropped with the side's
   // fragments. A letter left unread so is read once more from an area a few pixels wider
   // on that side.

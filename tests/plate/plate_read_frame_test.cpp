@@ -162,6 +162,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // level is no vote for either province; counted, three levels' unsure 경 agreed with
       // a region-name model that read 경남, and the plate was read 경남.
       {6020007, 2, true, false, "first syllable torn between 경 and 전 taken as 경"},
+      // A 루 whose ㄹ blurred into a filled blob: the consonant models (which know no ㄹ)
+      // read ㅁ on every level, and the letter was 무. ㅁ and ㅇ must show a hole.
+      {15110027, 11, false, true, "ru read mu: a filled blob of rieul read as mieum"},
 
       // Recogniser B alone read the letter, A nothing: B reads 바 for a 배 whose second
       // stem it lost and 우 for a 주 or 루; such a letter of B's alone stays unread.
@@ -294,6 +297,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6190013, 19, true, "letter's stroke on the area's side: area widened"},
       {6090002, 9, true, "letter's stroke on the area's side: area widened"},
       {6090004, 9, true, "letter's stroke on the area's side: area widened"},
+      // Kinds 1 and 3: the letter opening the lower row stood left of (or above) its area,
+      // its left post or top bar touched the area's side and was dropped; the unread
+      // letter is now read again from an area widened there.
+      {5030007, 3, false, "region plate's letter on the area's side: area widened"},
+      {6030010, 3, true, "region plate's letter on the area's side: area widened"},
+      {6030015, 3, true, "region plate's letter on the area's side: area widened"},
+      {7030026, 3, false, "region plate's letter on the area's side: area widened"},
+      {8010036, 1, true, "region plate's letter on the area's side: area widened"},
       // Kinds 4 and 6: the letter's foot (ㅗ's bar, ㄷ's base) reached the area's bottom,
       // over the serial digits, and was dropped; read again from an area a few rows lower.
       {5040011, 4, false, "letter's foot on the area's bottom: area widened"},

@@ -192,4 +192,25 @@ TEST_F(ReadByKind, NothingOfOnePlateReachesTheNext) {
   EXPECT_EQ(third.window_image()[40][100], 255);  // the cleared plate, handed back inverted
 }
 
+TEST(LetterConsonants, ABlurredRuWhoseConsonantFilledIsNotReadMu) {
+  // A small night 루 on a class-digit plate: ㄹ blurred into a filled blob that the
+  // consonant models (which know no ㄹ) read ㅁ surely on every level, and ㅜ under it:
+  // read 무. ㅁ and ㅇ enclose a hole; a consonant without one is neither.
+  plategen::EnsureGuiApplication();
+  plateread::CropOptions options;
+  options.frame.kind = 4;
+  options.frame.night_chance = 1.0;
+  options.frame.faces = plategen::FaceSet::HeldOut;
+  plateread::CandidateCrop crop;
+  ASSERT_TRUE(plateread::MakeCandidateCrop(8040027, 4, options, &crop));
+  const std::string ru = crop.expected.substr(6, 2);
+  auto recog = std::make_unique<CPlateRecogA>();
+  recog->SetUp();
+  const plateread::ReadOutcome o = plateread::ReadWithRecogA(*recog, crop);
+  ASSERT_GE(o.text.size(), 8u);
+  const std::string letter = o.text.substr(6, 2);
+  EXPECT_TRUE(letter == ru || letter == "  " || letter == std::string(2, '\0'))
+      << "read " << platform::Cp949ToUtf8(o.text) << " for " << platform::Cp949ToUtf8(crop.expected);
+}
+
 }  // namespace
