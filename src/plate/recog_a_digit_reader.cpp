@@ -1141,8 +1141,8 @@ void CPlateDigitReader::PrepareLetterAreaImage(int stage_result, PLATEAREAINFO* 
   CropArea(m_letterRect, Img(kM), area);
   const int w = area->width;
   const int h = area->height;
-  if (m_letterGroundX0 >= 0) GroundAreaColumns(area, 0, std::min(m_letterGroundX0 - m_areaX0, w / 4));
-  if (m_letterGroundY1 >= 0) GroundAreaRows(area, std::max(m_letterGroundY1 - m_areaY0, 3 * h / 4), h);
+  if (m_letterGroundX0 >= 0) GroundAreaPart(area, 0, 0, std::min(m_letterGroundX0 - m_areaX0, w / 4), h);
+  if (m_letterGroundY1 >= 0) GroundAreaPart(area, 0, std::max(m_letterGroundY1 - m_areaY0, 3 * h / 4), w, h);
   if (RecogADebugLevel() >= 2) DisplayGrayRows(540, 350, area->images[0], area->width, area->height, 1.0f);
   if (m_kind == 19 && w >= 5) {
     Rows img = area->images[0];
@@ -1224,24 +1224,16 @@ uint8_t CPlateDigitReader::AreaGround(const PLATEAREAINFO& area) {
   return static_cast<uint8_t>(ground);
 }
 
-void CPlateDigitReader::GroundAreaColumns(PLATEAREAINFO* area, int x0, int x1) {
+void CPlateDigitReader::GroundAreaPart(PLATEAREAINFO* area, int x0, int y0, int x1, int y1) {
   const int w = area->width;
   const int h = area->height;
   x0 = std::max(x0, 0);
   x1 = std::min(x1, w);
-  if (x1 <= x0 || h < 1 || w < 1) return;
-  const uint8_t ground = AreaGround(*area);
-  for (int y = 0; y < h; ++y) std::memset(area->images[0][y] + x0, ground, static_cast<size_t>(x1 - x0));
-}
-
-void CPlateDigitReader::GroundAreaRows(PLATEAREAINFO* area, int y0, int y1) {
-  const int w = area->width;
-  const int h = area->height;
   y0 = std::max(y0, 0);
   y1 = std::min(y1, h);
-  if (y1 <= y0 || h < 1 || w < 1) return;
+  if (x1 <= x0 || y1 <= y0) return;
   const uint8_t ground = AreaGround(*area);
-  for (int y = y0; y < y1; ++y) std::memset(area->images[0][y], ground, static_cast<size_t>(w));
+  for (int y = y0; y < y1; ++y) std::memset(area->images[0][y] + x0, ground, static_cast<size_t>(x1 - x0));
 }
 
 void CPlateDigitReader::PlaceLetterAfterClassDigits(int digit_right) {

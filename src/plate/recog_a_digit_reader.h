@@ -225,10 +225,8 @@ class CPlateDigitReader {
   // to ground (bottom); kinds 0 to 3 a few pixels further left and higher (left, top).
   // False where nothing is widened or the area was widened already.
   bool WidenLetterArea(bool left, bool top, bool bottom);
-  // Sets columns x0 to x1 of the area's plate image to the area's ground.
-  static void GroundAreaColumns(PLATEAREAINFO* area, int x0, int x1);
-  // Sets rows y0 to y1 of the area's plate image to the area's ground.
-  static void GroundAreaRows(PLATEAREAINFO* area, int y0, int y1);
+  // Sets columns x0 to x1 of rows y0 to y1 of the area's plate image to the area's ground.
+  static void GroundAreaPart(PLATEAREAINFO* area, int x0, int y0, int x1, int y1);
   // The area's ground: the lower quartile of its plate image's grey levels.
   static uint8_t AreaGround(const PLATEAREAINFO& area);
   void Recrop(PLATECANDINFO* candidate, Rows image_rows);

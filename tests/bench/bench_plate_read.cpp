@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
       }
 
       const std::string truth = frame.truth.text_cp949;
-      const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+      const std::string text = caller.text();
       // Found: the plate the recogniser reports (whichever candidate and pass it came
       // from, and however far its box reaches) stands on the drawn plate.
       const bool found = caller.info().nFound != 0 && CentreOnPlate(caller.info().rcPlate, frame.truth.plate_box);

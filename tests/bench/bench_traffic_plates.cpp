@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
       }
 
       const std::string& want = truth.text_cp949;
-      const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+      const std::string text = caller.text();
       plate::PixelRect got = caller.info().rcPlate;
       got = {got.x0 + cut.x0, got.y0 + cut.y0, got.x1 + cut.x0, got.y1 + cut.y0};
       const bool in_search = Inside(truth.plate_box, search);

@@ -81,10 +81,8 @@ TEST(RareKinds, ConstructionPlateDigitsReadUnsurelyAreLeftUnread) {
   for (const LostFrame& f : kFrames) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 12, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
-    std::string padded = text;
-    padded.resize(16, ' ');
-    EXPECT_TRUE(text == frame.truth.text_cp949 || !IsPlateTextComplete(padded.data()))
+    const std::string text = caller.text();
+    EXPECT_TRUE(tvtest::ReadRightOrUnread(text, frame.truth.text_cp949))
         << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
   }
 }
@@ -111,7 +109,7 @@ TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
   for (const Frame& f : kFrames) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     const std::string truth = frame.truth.text_cp949;
     EXPECT_EQ(caller.info().pl_attr, f.kind) << "seed " << f.seed << ": " << f.before;
     ASSERT_GE(text.size(), 12u) << "seed " << f.seed;
@@ -148,7 +146,7 @@ TEST(RareKinds, IncompleteReadingsWithoutRegionCountTheirRegionAsUnread) {
   for (const Frame& f : kFrames) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     const int kind = caller.info().pl_attr;
     const std::string why = "seed " + std::to_string(f.seed) + ": " + platform::Cp949ToUtf8(f.before) + ", read " +
                             platform::Cp949ToUtf8(text);
@@ -164,7 +162,7 @@ TEST(RareKinds, IncompleteReadingsWithoutRegionCountTheirRegionAsUnread) {
   for (const Frame& f : kKeep) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     const int kind = caller.info().pl_attr;
     EXPECT_TRUE(kind == 4 || kind == 6) << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.before) << ", read "
                                         << platform::Cp949ToUtf8(text) << " (kind " << kind << ")";
@@ -189,7 +187,7 @@ TEST(RareKinds, LongPlateLettersKeepTheirVowelAndConsonant) {
   for (const LostFrame& f : kFrames) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 19, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     const std::string truth = frame.truth.text_cp949;
     ASSERT_GE(text.size(), 9u) << "seed " << f.seed;
     // The letter stands at bytes 7-8 of a long one-row plate's text.
@@ -211,7 +209,7 @@ TEST(RareKinds, TheConsonantRulesLeaveAnotherVowelsDoubt) {
   // 전국38조2109 was read 전국38오2109: the model's 오 (second 수) at 0.99, made 0.69.
   plategen::Frame frame = tvtest::HeldOutBenchFrame(8060035, 6, true);
   caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-  const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+  const std::string text = caller.text();
   const std::string truth = frame.truth.text_cp949;
   EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << "read " << platform::Cp949ToUtf8(text);
 }
@@ -237,7 +235,7 @@ TEST(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
   for (const LostFrame& f : kFrames) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 9, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     EXPECT_EQ(caller.info().pl_attr, 9) << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault);
     EXPECT_EQ(text, frame.truth.text_cp949)
         << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
@@ -261,7 +259,7 @@ TEST(RareKinds, KindNinePlatesWithAShortLetterGapAreRead) {
   for (const LostFrame& f : kFrames) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 9, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     EXPECT_EQ(text, frame.truth.text_cp949)
         << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
   }
@@ -293,7 +291,7 @@ TEST(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
   for (const Case& c : kCases) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, false);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     const std::string why = "seed " + std::to_string(c.seed) + ": " + c.fault + ", read " + platform::Cp949ToUtf8(text);
     if (c.read_exactly)
       EXPECT_EQ(text, frame.truth.text_cp949) << why;
@@ -333,7 +331,7 @@ TEST(RareKinds, AOneRowPlateWhoseOtherMatchesWereRefusedIsFound) {
   ASSERT_EQ(truth.kind, 9);
   tvtest::PlateCall caller(kW, kH);
   caller.ReadImage(frame.data(), kW, kH, 160, 0);
-  const std::string read(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+  const std::string read = caller.text();
   EXPECT_NE(caller.info().nFound, 0);
   EXPECT_EQ(read, truth.text_cp949) << "read " << platform::Cp949ToUtf8(read);
 }
@@ -361,7 +359,7 @@ TEST(RareKinds, TiltedOneRowPlatesKeepTheirClassDigits) {
   for (const Case& c : kCases) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     EXPECT_EQ(caller.info().pl_attr, c.kind) << "seed " << c.seed << ": " << c.before;
     EXPECT_EQ(text, frame.truth.text_cp949) << "seed " << c.seed << ": " << c.before << ", read " << platform::Cp949ToUtf8(text);
   }
@@ -406,7 +404,7 @@ TEST(RareKinds, StackedRegionNamesLeftOfTheClassDigitsMakeKindTen) {
   for (const Case& c : kCases) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, 10, c.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     const std::string why = "seed " + std::to_string(c.seed) + ": " + c.before + ", read " + platform::Cp949ToUtf8(text);
     EXPECT_EQ(caller.info().pl_attr, 10) << why;
     ASSERT_GE(text.size(), 12u) << why;

@@ -192,15 +192,13 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
   for (const MisreadFrame& f : kFrames) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     const std::string truth = frame.truth.text_cp949;
     if (f.exact) {
       EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
       continue;
     }
-    std::string padded = text;
-    padded.resize(16, ' ');
-    EXPECT_TRUE(text == truth || !IsPlateTextComplete(padded.data()))
+    EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth))
         << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
   }
 }
@@ -388,7 +386,7 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
   for (const UnreadFrame& f : kFrames) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
         << "seed " << f.seed << ": " << f.fault;
   }
@@ -426,10 +424,8 @@ TEST(PlateReadFrame, DemoVehiclesOnceReadWronglyAreNoLongerReadWrongly) {
     const plategen::FrameTruth truth =
         plategen::RenderFrameInto(v.plate_seed, plategen::TrafficFrameOptions(v, kW, kH), pixels.data(), kW);
     caller.ReadImage(pixels.data(), kW, kH, 160, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
-    std::string padded = text;
-    padded.resize(16, ' ');
-    EXPECT_TRUE(text == truth.text_cp949 || !IsPlateTextComplete(padded.data()))
+    const std::string text = caller.text();
+    EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth.text_cp949))
         << "vehicle " << m.number << ": " << m.fault << ", read " << platform::Cp949ToUtf8(text);
   }
 }
@@ -457,7 +453,7 @@ TEST(PlateReadFrame, DemoTrafficLettersOnceLeftUnreadAreReadExactly) {
     const plategen::FrameTruth truth =
         plategen::RenderFrameInto(v.plate_seed, plategen::TrafficFrameOptions(v, kW, kH), frame.data(), kW);
     caller.ReadImage(frame.data(), kW, kH, 160, 0);
-    const std::string text(caller.info().szPlateText, strnlen(caller.info().szPlateText, 14));
+    const std::string text = caller.text();
     EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth.text_cp949)) << "plate seed " << c.seed;
   }
 }

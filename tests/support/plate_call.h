@@ -9,8 +9,18 @@
 #include <vector>
 
 #include "plate/plate_front.h"
+#include "plate/plate_text.h"
 
 namespace tvtest {
+
+// Whether a reading is the truth or is left unread (the station's completeness test on the
+// text padded with blanks): a reading that is neither is a wrong plate.
+inline bool ReadRightOrUnread(const std::string& text, const std::string& truth) {
+  if (text == truth) return true;
+  std::string padded = text;
+  padded.resize(16, ' ');
+  return !plate::IsPlateTextComplete(padded.data());
+}
 
 // Whether the station would take a reading as read (and file it): every character of the
 // station's twelve bytes, and of as much more of the truth as the text holds, is read. A
@@ -57,6 +67,8 @@ class PlateCall {
   }
 
   const plate::PLATEIMAGEINFO& info() const { return info_; }
+  // The plate text of the last call (up to its NUL, at most 14 bytes).
+  std::string text() const { return std::string(info_.szPlateText, strnlen(info_.szPlateText, 14)); }
 
  private:
   void Alloc(std::vector<uint8_t>& px, std::vector<uint8_t*>& rows, int cols, int n) {
