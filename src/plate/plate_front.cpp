@@ -290,6 +290,20 @@ void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO*
       if (text[c] == '\0') text[c] = ' ';
 }
 
+// The characters a reading read: its digits, its letter and, on the kinds that carry a
+// region name, its region syllables (the kinds without one write theirs).
+int ReadCharacterCount(const PLATEIMAGEINFO& info) {
+  const int kind = info.pl_attr;
+  const char* text = info.szPlateText;
+  const int letter = kind == 19 ? 7 : 6;
+  auto syllable = [text](int at) { return !IsBlank(text[at]) && !IsBlank(text[at + 1]) ? 1 : 0; };
+  int n = syllable(letter);
+  if (kind <= 3 || kind == 10 || kind == 12) n += syllable(0) + syllable(2);
+  for (int c = 4; c < letter + 6; ++c)
+    if (c != letter && c != letter + 1 && !IsBlank(text[c])) ++n;
+  return n;
+}
+
 void SetNoPlate(PLATEIMAGEINFO* info) {
   info->nPlateW = 156;
   info->nPlateH = 78;
@@ -881,6 +895,13 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
     TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
     BlankFieldsThePassesDispute(inst->firstPass, info);
+    // An incomplete second reading that read fewer characters than the first (a false
+    // candidate where the first pass's plate failed the checks at full size, or the plate
+    // read in another layout that lost a field) leaves the first pass's reading standing.
+    if (!IsPlateTextComplete(info->szPlateText) && ReadCharacterCount(inst->firstPass) > ReadCharacterCount(*info)) {
+      *info = inst->firstPass;
+      return;
+    }
   }
   IsPlateTextComplete(info->szPlateText);
 }
