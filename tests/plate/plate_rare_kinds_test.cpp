@@ -456,3 +456,20 @@ TEST(RareKinds, AnIncompleteSecondPassThatReadsLessLeavesTheFirstPassReading) {
     if (c.kind != 6) EXPECT_EQ(text.substr(4, c.kind == 19 ? 3 : 2), truth.substr(4, c.kind == 19 ? 3 : 2)) << why;
   }
 }
+
+// A night three-class-digit plate whose second class digit, a 4, lost its thin apex to the
+// binarisation: its box stood lower than the first digit's, so the first box was taken for
+// no character (kind 9, then kind 10 with a class digit lost). A second box shorter than
+// the digits with its foot on the first box's is measured from its foot.
+TEST(RareKinds, NightLongPlatesWhoseSecondDigitLostItsTopKeepTheirFirstDigit) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(8190018, 19, true);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text = caller.text();
+  EXPECT_EQ(caller.info().pl_attr, 19) << "read " << platform::Cp949ToUtf8(text);
+  EXPECT_EQ(text, frame.truth.text_cp949) << "was read     41  4926 (kind 10), read " << platform::Cp949ToUtf8(text);
+}
