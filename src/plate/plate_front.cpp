@@ -612,8 +612,15 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   }
   for (int j = 0; j < 2 * m; ++j) {
     if (cands[j].pl_attr != 19) continue;
-    for (int k = 0; k < 2 * m; ++k)
+    for (int k = 0; k < 2 * m; ++k) {
       if (cands[k].pl_attr == 9 && std::memcmp(texts[j] + 9, texts[k] + 8, 4) == 0) cands[k].fScore += 2.0f;
+      // A short one-row reading (kinds 8, 11) of the long plate's last two class digits
+      // and its serial, where the long reading read all three and the serial.
+      if ((cands[k].pl_attr == 8 || cands[k].pl_attr == 11) && CountBlanksIn(texts[j], 4, 7) == 0 &&
+          CountBlanksIn(texts[j], 9, 13) == 0 && std::memcmp(texts[j] + 5, texts[k] + 4, 2) == 0 &&
+          std::memcmp(texts[j] + 9, texts[k] + 8, 4) == 0)
+        cands[k].fScore += 2.0f;
+    }
   }
 
   // Selection: the stored score plus one for each blank; only entries that hold a

@@ -473,3 +473,26 @@ TEST(RareKinds, NightLongPlatesWhoseSecondDigitLostItsTopKeepTheirFirstDigit) {
   EXPECT_EQ(caller.info().pl_attr, 19) << "read " << platform::Cp949ToUtf8(text);
   EXPECT_EQ(text, frame.truth.text_cp949) << "was read     41  4926 (kind 10), read " << platform::Cp949ToUtf8(text);
 }
+
+// A three-class-digit plate also read as a short one-row plate (kind 8) on its last two
+// class digits and its serial: the short reading, with its written region, read as many
+// blanks and won, and the plate was reported as kind 8 or 10 with a class digit lost. It
+// now loses against the long reading that read all three class digits and the same serial,
+// as a kind-9 reading already did.
+TEST(RareKinds, ShortReadingsOfALongPlatesLastClassDigitsLoseAgainstTheLongReading) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(8190039, 19, true);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text = caller.text();
+  const std::string& truth = frame.truth.text_cp949;
+  const std::string why = "was read     37  9109 (kind 10), read " + platform::Cp949ToUtf8(text);
+  EXPECT_EQ(caller.info().pl_attr, 19) << why;
+  ASSERT_GE(text.size(), 13u) << why;
+  EXPECT_EQ(text.substr(4, 3), truth.substr(4, 3)) << why;
+  EXPECT_EQ(text.substr(9, 4), truth.substr(9, 4)) << why;
+  EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << why;
+}
