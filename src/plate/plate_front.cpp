@@ -257,16 +257,21 @@ void BlankFieldsThePassesDispute(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* se
   }
 }
 
+// Both passes read the same plate (each plate box's centre inside the other) in the same
+// layout.
+bool SamePlateInSameLayout(const PLATEIMAGEINFO& first, const PLATEIMAGEINFO& second) {
+  if (LayoutOfKind(first.pl_attr) != LayoutOfKind(second.pl_attr)) return false;
+  const PixelRect& a = first.rcPlate;
+  const PixelRect& b = second.rcPlate;
+  return PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) && PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a);
+}
+
 // The second pass reads at full size, and on some plates cuts a field worse than the
 // first pass did: a field that the second pass left wholly unread and the first read
 // whole is taken from the first, where both passes read the same plate (each plate box's
 // centre inside the other) in the same layout.
 void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
-  if (LayoutOfKind(first.pl_attr) != LayoutOfKind(second->pl_attr)) return;
-  const PixelRect& a = first.rcPlate;
-  const PixelRect& b = second->rcPlate;
-  if (!PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) || !PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a))
-    return;
+  if (!SamePlateInSameLayout(first, *second)) return;
   static constexpr int kFields[] = {0, 4, 6, 8, 12};
   static constexpr int kFields19[] = {0, 4, 7, 9, 13};
   const int* at = second->pl_attr == 19 ? kFields19 : kFields;
@@ -902,10 +907,12 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
     TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
     BlankFieldsThePassesDispute(inst->firstPass, info);
-    // An incomplete second reading that read fewer characters than the first (a false
-    // candidate where the first pass's plate failed the checks at full size, or the plate
-    // read in another layout that lost a field) leaves the first pass's reading standing.
-    if (!IsPlateTextComplete(info->szPlateText) && ReadCharacterCount(inst->firstPass) > ReadCharacterCount(*info)) {
+    // An incomplete second reading of another plate or in another layout that read fewer
+    // characters than the first (a false candidate where the first pass's plate failed the
+    // checks at full size, or the plate read in a layout that lost a field) leaves the first
+    // pass's reading standing. On the same plate in the same layout the fields above decide.
+    if (!SamePlateInSameLayout(inst->firstPass, *info) && !IsPlateTextComplete(info->szPlateText) &&
+        ReadCharacterCount(inst->firstPass) > ReadCharacterCount(*info)) {
       *info = inst->firstPass;
       return;
     }
