@@ -360,6 +360,13 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // pixels from the fixed targets (0.16 of the plate from either end of the row): no
       // level had syllable boxes. They now stand either side of the row's widest gap.
       {6120019, 12, true, "kind-12 region syllables of a narrow face"},
+      // Kind 10: the number area began 0.8 digit heights left of the first digit, on the
+      // left edge of a wide face's stacked syllables; the stroke lists (two pixels in from
+      // the side) dropped them, and no level had a region row.
+      {5100009, 10, false, "kind-10 region syllables on the number area's left edge"},
+      {5100013, 10, false, "kind-10 region syllables on the number area's left edge"},
+      {6100030, 10, true, "kind-10 region syllables on the number area's left edge"},
+      {7100019, 10, false, "kind-10 region syllables on the number area's left edge"},
 
       // Construction plates: recogniser A left a digit unread that its passes read only
       // near the cut-off (the merge keeps A's digits of this kind); recogniser B read the
