@@ -357,6 +357,13 @@ int CTrackAnalysis::ActiveCount() const {
   return n;
 }
 
+int CTrackAnalysis::OpenTracks() const {
+  int n = ActiveCount();
+  for (const auto& r : m_Requests) n += r.delay.load(std::memory_order_acquire) != 0 ? 1 : 0;
+  std::lock_guard<std::mutex> lock(m_csOutput);
+  return n + m_nOutCount;
+}
+
 CTrackAnalysis::TrackView CTrackAnalysis::ViewOf(int slot) const {
   TrackView v{};
   if (slot < 0 || slot >= kMaxTracks) return v;

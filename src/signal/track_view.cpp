@@ -507,6 +507,17 @@ uint32_t CTrackView::QueueRefused(int camera) const {
 }
 uint32_t CTrackView::TracksDropped(int camera) const { return camera >= 0 && camera < 4 ? m_nDropped[camera].load() : 0; }
 
+int CTrackView::OpenTracks() {
+  int n = 0;
+  for (int t = 0; t < kTrackers; ++t) {
+    // A tracker that frames do not reach ends none of its tracks.
+    if (m_nTrackSwitch[t].load() <= 0) continue;
+    std::lock_guard<std::mutex> lock(m_csFeed[t]);
+    if (m_pTrackers[t]) n += m_pTrackers[t]->OpenTracks();
+  }
+  return n;
+}
+
 // ---- Track threads ----
 
 void CTrackView::TrackThread(platform::StopToken& token, int camera) {

@@ -101,6 +101,9 @@ class CTrackView : public CCreateMMF, public platform::MessageHandler {
   uint32_t QueueRefused(int camera) const;
   // Tracks finished by another rule or without motion, not handed over.
   uint32_t TracksDropped(int camera) const;
+  // Tracks of the trackers that frames reach which have not been handed over yet
+  // (started, running, or finished and waiting for the track thread).
+  int OpenTracks();
   bool running() const { return m_bRun.load(); }
 
   // Common set-up values and the road-line equations (slope, intercept) of RdLine1..3.
