@@ -357,6 +357,15 @@ int CTrackAnalysis::ActiveCount() const {
   return n;
 }
 
+std::vector<int> CTrackAnalysis::RunningTriggers() const {
+  std::vector<int> triggers;
+  for (const auto& r : m_Requests)
+    if (r.delay.load(std::memory_order_acquire) != 0) triggers.push_back(r.trigger);
+  for (int i = 0; i < kMaxTracks; ++i)
+    if (m_bActive[i]) triggers.push_back(m_pTracks[i]->result->nTriggerIndex);
+  return triggers;
+}
+
 int CTrackAnalysis::OpenTracks() const {
   int n = ActiveCount();
   for (const auto& r : m_Requests) n += r.delay.load(std::memory_order_acquire) != 0 ? 1 : 0;
