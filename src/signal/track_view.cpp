@@ -457,8 +457,10 @@ void CTrackView::TrackingLaneChange(int camera, int loop_lane, int target_lane) 
       std::lock_guard<std::mutex> lock(m_csFeed[i]);
       m_nTrackSwitch[i].store(-1);
       if (m_pTrackers[i]) {
+        // Switched off, its running tracks end here (and are noticed once).
         take_running(i, m_nTrackerCamera[i].load());
         m_pTrackers[i]->InitTracker(320, 240, 320, 240, i, 0, 1.0);
+        m_pTrackers[i]->FreeTracks();
       }
     }
   }
