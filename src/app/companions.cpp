@@ -138,10 +138,7 @@ int CMainStartProgressDlg::RunPingLoop() {
 int CProgramExitDlg::RunExitProgress() {
   m_nProgress = 0;
   for (int step = 0; step < 10; ++step) {
-    for (DWORD waited = 0; waited < 1000; waited += kPollMs) {
-      CMainStartProgressDlg::WaitPumping(m_pLoop, kPollMs);
-      if (m_fnPoll) m_fnPoll();
-    }
+    CMainStartProgressDlg::WaitPumping(m_pLoop, 1000);
     m_nProgress += 25;
     char text[32];
     std::snprintf(text, sizeof(text), "종료 %d %%", m_nProgress.load());

@@ -124,9 +124,6 @@ class CProgramExitDlg {
   std::atomic<int> m_nProgress{0};
   std::string m_szText;  // the static text
   platform::Event m_hFinish{true, false};
-  // Called on the waiting thread every kPollMs while the progress runs (empty: none).
-  static constexpr DWORD kPollMs = 100;
-  std::function<void()> m_fnPoll;
 
  private:
   platform::MessageLoop* m_pLoop;
