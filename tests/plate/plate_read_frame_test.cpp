@@ -245,6 +245,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6090008, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
       {8090006, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
       {8090017, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
+      // Kind-9 plates whose space after the letter was short taken for long plates that
+      // lost a class digit, and read as nothing: their margin left of the first digit was
+      // not seen: the plate's edge blurred into a ridge and the ground beyond it grain (most
+      // often a lit plate in a dark scene), so the band's columns were neither clear nor solid.
+      {8090025, 9, true, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
+      {8090038, 9, true, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
+      {10090043, 9, true, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
+      {5090001, 9, false, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
       // The region-name table was unsure of every level's crop (trained on drawn glyphs
       // alone): the region stayed blank.
       {5000008, 0, false, "region name unread by the region-name table"},
