@@ -439,6 +439,7 @@ void CLetterBoxLocator::CutGlyphByLayout(int level_index, char* layout_class, in
       const PixelRect& upper = first_upper ? regions[0] : regions[1];
       const PixelRect& lower = first_upper ? regions[1] : regions[0];
       cut_part(upper);
+      ClearOtherRegion(level_index, upper, lower, *width, *height, bilevel_glyph, gray_glyph);
       LabelMask(level_index, PixelRect{level.bound.x0, lower.y0, level.bound.x1, lower.y1}, third_width, third_height,
                 third_image);
       break;
@@ -449,8 +450,9 @@ void CLetterBoxLocator::CutGlyphByLayout(int level_index, char* layout_class, in
       const PixelRect& left = first_left ? regions[0] : regions[1];
       const PixelRect& right = first_left ? regions[1] : regions[0];
       cut_part(left);
-      // ㅓ's tick reaches into the consonant's box (over ㄴ's base, beside ㅁ's post): the
-      // consonant models learnt consonants without it.
+      // ㅓ's tick reaches into the consonant's box (over ㄴ's base, beside ㅈ's and ㄷ's
+      // right side): the consonant models learnt consonants without it. The vowel's region
+      // is cleared from the consonant's cut here and on the layouts with the vowel under.
       ClearOtherRegion(level_index, left, right, *width, *height, bilevel_glyph, gray_glyph);
       LabelMask(level_index, right, third_width, third_height, third_image);
       break;
@@ -465,6 +467,7 @@ void CLetterBoxLocator::CutGlyphByLayout(int level_index, char* layout_class, in
         PixelRect part = regions[0];
         for (int k = 1; k < n - 1; ++k) UnionRect(part, regions[k]);
         cut_part(part);
+        ClearOtherRegion(level_index, part, b, *width, *height, bilevel_glyph, gray_glyph);
         LabelMask(level_index, b, third_width, third_height, third_image);
       } else {
         UnionRect(regions[n - 2], regions[n - 1]);

@@ -396,9 +396,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5110015, 11, false, "vowel's tick in the consonant's cut"},
       {7120010, 12, false, "vowel's tick in the consonant's cut"},
       {7120020, 12, false, "vowel's tick in the consonant's cut"},
-      // A letter standing high over the class digits' plate (UnDinaru 너): ㅓ's stem was
-      // taller than the stroke lists take and dropped out, and what was left lay beyond
-      // every layout. The unread letter is read again from its area scaled down.
+      // The same with the vowel under the consonant (a night 구 of the second set).
+      {8060004, 6, true, "vowel's region in the consonant's cut (vowel under)"},
+      // A letter standing high in its area (UnDinaru 너): ㅓ's stem was taller than the
+      // stroke lists take and dropped out, and what was left lay beyond every layout. The
+      // unread letter is read again from its area scaled down.
       {5040002, 4, false, "letter taller than the stroke lists take"},
       {7120016, 12, false, "letter taller than the stroke lists take"},
   };
