@@ -193,6 +193,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // went to the one-digit row, which reads its digit with a leading zero (46 as 04).
       // Left unread, the plate is read again on the second pass, where both read 46.
       {6000018, 0, true, true, "class digits 46 read 04: levels split on one digit or two"},
+      // A 라 of the second set: the consonant models, which know no ㄹ, read it ㅁ beside ㅏ
+      // (unsurely, until ㅏ's tick was cleared from the consonant's cut: then 마). A ㅁ or ㅇ
+      // beside its vowel must show a hole, as above its vowel.
+      {8020008, 2, true, false, "ra read ma: a rieul beside a read as mieum"},
       // The region-name model read 경남 surely with 전남 second, the first-syllable model
       // 강 or 제: a name torn between two provinces does not stand for its first syllable
       // (the region read, recogniser B's 타 for the 다 taken as 라 made the plate wrong).
@@ -419,6 +423,24 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // from it for a box cut too narrow and blanked a row read right.
       {7010038, 1, false, "wide digit inside the row blanked by the width-difference test"},
       {4120012, 12, true, "wide digit inside the row blanked by the width-difference test"},
+      // A letter of consonant and vertical vowel: ㅓ's tick reached into the consonant's
+      // box (over ㄴ's base, beside ㅈ's and ㄷ's right side) and the consonant's cut, a
+      // rectangle, held it; the consonant models were unsure of every level (너 of the
+      // UnDinaru faces read 나 whole by one level). The vowel's region is now cleared from
+      // the consonant's cut.
+      {5060014, 6, false, "vowel's tick in the consonant's cut"},
+      {5090010, 9, false, "vowel's tick in the consonant's cut"},
+      {5110006, 11, false, "vowel's tick in the consonant's cut"},
+      {5110015, 11, false, "vowel's tick in the consonant's cut"},
+      {7120010, 12, false, "vowel's tick in the consonant's cut"},
+      {7120020, 12, false, "vowel's tick in the consonant's cut"},
+      // The same with the vowel under the consonant (a night 구 of the second set).
+      {8060004, 6, true, "vowel's region in the consonant's cut (vowel under)"},
+      // A letter standing high in its area (UnDinaru 너): ㅓ's stem was taller than the
+      // stroke lists take and dropped out, and what was left lay beyond every layout. The
+      // unread letter is read again from its area scaled down.
+      {5040002, 4, false, "letter taller than the stroke lists take"},
+      {7120016, 12, false, "letter taller than the stroke lists take"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
