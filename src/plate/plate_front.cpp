@@ -270,12 +270,17 @@ void BlankFieldsThePassesDispute(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* se
 // first pass did: a field that the second pass left wholly unread and the first read
 // whole is taken from the first, where both passes read the same plate (each plate box's
 // centre inside the other) in the same layout.
-void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
-  if (LayoutOfKind(first.pl_attr) != LayoutOfKind(second->pl_attr)) return;
+// Whether the two passes' results read one plate (each plate box's centre inside the
+// other) in one layout.
+bool OnePlateInOneLayout(const PLATEIMAGEINFO& first, const PLATEIMAGEINFO& second) {
+  if (LayoutOfKind(first.pl_attr) != LayoutOfKind(second.pl_attr)) return false;
   const PixelRect& a = first.rcPlate;
-  const PixelRect& b = second->rcPlate;
-  if (!PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) || !PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a))
-    return;
+  const PixelRect& b = second.rcPlate;
+  return PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) && PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a);
+}
+
+void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
+  if (!OnePlateInOneLayout(first, *second)) return;
   static constexpr int kFields[] = {0, 4, 6, 8, 12};
   static constexpr int kFields19[] = {0, 4, 7, 9, 13};
   const int* at = second->pl_attr == 19 ? kFields19 : kFields;
@@ -312,6 +317,8 @@ void SetNoPlate(PLATEIMAGEINFO* info) {
   info->nPlateH = 78;
   info->rcPlate = kNoPlateBox;
 }
+
+void CutPlateImages(PLATEIMAGEINFO* info);
 
 void RefinePlateResult(PLATEIMAGEINFO* info, const PLATECANDINFO& cand, const char* text) {
   info->nPlateW = cand.wWidth;
@@ -363,7 +370,14 @@ void RefinePlateResult(PLATEIMAGEINFO* info, const PLATECANDINFO& cand, const ch
   box.x1 = std::clamp(box.x1, box.x0 + 1, std::max(info->nWidth, box.x0 + 1));
   box.y1 = std::clamp(box.y1, box.y0 + 1, std::max(info->nHeight, box.y0 + 1));
   info->rcPlate = box;
+  CutPlateImages(info);
+}
 
+// Cuts the result's plate box from the camera image into ppPlateBox and resamples it into
+// ppWindow at the kind's normalised size.
+void CutPlateImages(PLATEIMAGEINFO* info) {
+  const PixelRect& box = info->rcPlate;
+  const int kind = info->pl_attr;
   const int bw = box.x1 - box.x0;
   const int bh = box.y1 - box.y0;
   if (info->nWidth <= 0 || info->nHeight <= 0 || !info->ppPlateBox) return;
@@ -663,13 +677,15 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.chosen = inst.saved[0];
   }
 
-  // The second pass reads a frame again to complete the first reading: where it read
-  // nothing at all, the first pass's reading and plate image stand.
-  if (first_read && ReadsNothing(texts[chosen], cands[chosen].pl_attr)) {
+  RefinePlateResult(info, cands[chosen], texts[chosen]);
+  // The second pass reads a frame again to complete the first reading. Where it read
+  // nothing at all, and not on the first reading's plate in its layout (whose whole fields
+  // the second pass's result takes), the first pass's reading and plate images stand.
+  if (first_read && ReadsNothing(texts[chosen], cands[chosen].pl_attr) && !OnePlateInOneLayout(*first_read, *info)) {
     *info = *first_read;
+    CutPlateImages(info);
     return;
   }
-  RefinePlateResult(info, cands[chosen], texts[chosen]);
   if (info->ppPlateImage) {
     const int w = std::clamp(info->nPlateW, 0, kSavedPlateSize);
     const int h = std::clamp(info->nPlateH, 0, kSavedPlateSize);
