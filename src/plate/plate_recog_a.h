@@ -88,6 +88,9 @@ class CPlateRecogA {
   void ReadRegionName(char* text);
   void ReadRegionFirstSyllable(char* text);
   uint8_t UnsureFirstSyllable(char code) const;
+  // The province's first syllable of a name the name model read surely by itself, where
+  // the first-syllable model read no province's syllable (0: none).
+  uint8_t NameBackedFirstSyllable(char code) const;
   void ReadUnsureRegionName(char* text);
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
@@ -200,6 +203,10 @@ class CPlateRecogA {
   uint8_t m_nameFeatures[kCandidates][256] = {};
   // Each level's region-name label (0: none), sure or not, from the last reading.
   uint8_t m_nameLabels[kCandidates] = {};
+  // Each level's region name read surely by the name model's own score (not through the
+  // sure 남 or 북 its two best labels share), from the last reading.
+  bool m_nameSureAlone[kCandidates] = {};
+  uint8_t m_nameSeconds[kCandidates] = {};  // each level's second label (0: none)
   uint8_t m_firstSyllableFeatures[kCandidates][160] = {};
   // Each level's first-syllable label (0: none), sure or not, from the last reading.
   uint8_t m_firstSyllableLabels[kCandidates] = {};

@@ -1023,8 +1023,13 @@ void CPlateDigitReader::SetAreaRects(PLATECANDINFO* candidate) {
       break;
     case 8:
     case 9:
-    case 10:
       nr = {T(b[0].x0 - 0.8 * dv), b[0].y0 - 5, b[0].x0 - 1, b[0].y1 + 5};
+      break;
+    case 10:
+      // The stacked region syllables of a wide face begin about 0.8 digit heights left of
+      // the first digit: an area starting there put their left strokes on its side, which
+      // the stroke lists (two pixels in from every side) drop, and no level had a row.
+      nr = {T(b[0].x0 - 0.9 * dv), b[0].y0 - 5, b[0].x0 - 1, b[0].y1 + 5};
       break;
     case 12:
       nr = {b[1].x0 + 5, Y2 - 2 * v, b[4].x1, Y2 - 15};

@@ -386,8 +386,10 @@ uint8_t CPlateRecogA::ClassifyRegionName(const PixelRect* /*boxes*/, const int* 
   for (int i = 0; i < kCandidates; ++i) {
     labels[i] = seconds[i] = 0;
     scores[i] = 1.0f;
+    m_nameSureAlone[i] = false;
     if (!flags[i] || !m_featureValid[i] || !m_rhGrayModel) continue;
     m_rhGrayModel->Classify(m_nameFeatures[i], &labels[i], &seconds[i], &scores[i]);
+    m_nameSureAlone[i] = scores[i] < cutoff;
     // A sure province part (남 or 북) carries the vote when the first syllable is unsure.
     if ((Both(labels[i], seconds[i], "hko") || Both(labels[i], seconds[i], "gjn")) && scores[i] < 0.97f)
       scores[i] = cutoff - 0.1f;
@@ -399,6 +401,7 @@ uint8_t CPlateRecogA::ClassifyRegionName(const PixelRect* /*boxes*/, const int* 
     }
   }
   *label = VoteCharacterLabels(740, 120, kCandidates, labels, scores, cutoff);
+  std::memcpy(m_nameSeconds, seconds, sizeof(m_nameSeconds));
   std::memcpy(m_nameLabels, labels, sizeof(m_nameLabels));
   return *label;
 }
@@ -577,6 +580,31 @@ uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
   return syllable == first ? static_cast<uint8_t>(syllable) : 0;
 }
 
+uint8_t CPlateRecogA::NameBackedFirstSyllable(char code) const {
+  // The first-syllable model read no province's syllable (천 or 인 for a clean 전 of a face
+  // it does not know). The name model read the whole name surely by itself on two levels
+  // or more, and no level of either model named another name or another province, first
+  // or second: the name's province stands.
+  const auto province = [](uint8_t name) -> char {
+    return name == 'g' || name == 'h' ? 'k' : name == 'j' || name == 'k' ? 'j' : name == 'n' || name == 'o' ? 'c' : 0;
+  };
+  const char own = province(static_cast<uint8_t>(code));
+  if (own == 0) return 0;
+  int sure = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] != 0 && m_nameLabels[i] != static_cast<uint8_t>(code)) return 0;
+    if (m_nameLabels[i] == 0) continue;
+    const char second = province(m_nameSeconds[i]);
+    if (second != 0 && second != own) return 0;
+    if (m_nameSureAlone[i]) ++sure;
+  }
+  if (sure < 2) return 0;
+  const auto other_province = [own](uint8_t c) { return (c == 'c' || c == 'j' || c == 'k') && c != own; };
+  for (int i = 0; i < kCandidates; ++i)
+    if (other_province(m_firstSyllableLabels[i]) || other_province(m_firstSyllableSeconds[i])) return 0;
+  return static_cast<uint8_t>(own);
+}
+
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const char code = text[0];
   uint8_t syllable = 0;
@@ -585,6 +613,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   // The province of the first syllable (region syllable codes: c 경, j 전, k 충).
   const bool south = code == 'g' || code == 'j' || code == 'n';
   if (syllable == 0) syllable = UnsureFirstSyllable(code);
+  if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = NameBackedFirstSyllable(code);
   char result = static_cast<char>(syllable);
   switch (syllable) {
     case 'c':

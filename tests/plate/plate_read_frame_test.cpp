@@ -187,6 +187,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // went to the one-digit row, which reads its digit with a leading zero (46 as 04).
       // Left unread, the plate is read again on the second pass, where both read 46.
       {6000018, 0, true, true, "class digits 46 read 04: levels split on one digit or two"},
+      // The region-name model read 경남 surely with 전남 second, the first-syllable model
+      // 강 or 제: a name torn between two provinces does not stand for its first syllable
+      // (the region read, recogniser B's 타 for the 다 taken as 라 made the plate wrong).
+      {6000009, 0, true, false, "name torn between 경남 and 전남 taken without its first syllable"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -360,6 +364,19 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // pixels from the fixed targets (0.16 of the plate from either end of the row): no
       // level had syllable boxes. They now stand either side of the row's widest gap.
       {6120019, 12, true, "kind-12 region syllables of a narrow face"},
+      // Kind 10: the number area began 0.8 digit heights left of the first digit, on the
+      // left edge of a wide face's stacked syllables; the stroke lists (two pixels in from
+      // the side) dropped them, and no level had a region row.
+      {5100009, 10, false, "kind-10 region syllables on the number area's left edge"},
+      {5100013, 10, false, "kind-10 region syllables on the number area's left edge"},
+      {6100030, 10, true, "kind-10 region syllables on the number area's left edge"},
+      {7100019, 10, false, "kind-10 region syllables on the number area's left edge"},
+      // The region-name model read 전북, 전남 or 충북 surely by itself; the first-syllable
+      // model read a clean 전 or 충 of a face it does not know as 인, 천, 원 or 산, no
+      // province's syllable, and the region was left blank.
+      {5000006, 0, false, "first syllable read as no province's under a sure name"},
+      {6010002, 1, true, "first syllable read as no province's under a sure name"},
+      {6010005, 1, true, "first syllable read as no province's under a sure name"},
 
       // Construction plates: recogniser A left a digit unread that its passes read only
       // near the cut-off (the merge keeps A's digits of this kind); recogniser B read the
