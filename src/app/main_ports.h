@@ -80,6 +80,8 @@ class CSignalViolationPort {
   }
   // Joins the plate result in slot 0 to 9 of the camera's violation queue with its track.
   virtual void MakeSignalViolationResult(int camera, int slot) = 0;
+  // The station's end: every vehicle whose track has not come back is given up, logged.
+  virtual void GiveUpOpenTracks() {}
   virtual void CheckSignalLampKind(int camera, BYTE lamp_state) = 0;
   virtual void SignalLampCycleCheck(int camera, BYTE lamp_state, char reason, int32_t red_time, BYTE data0) = 0;
   virtual void CheckFourLampError(int by_timer) = 0;
@@ -134,6 +136,8 @@ class CTrackViewPort {
   virtual void LoadTrackSetup() = 0;
   // Switches tracking on for the camera's lane.
   virtual void SetTrackingLane(int camera, int loop_lane, int target_lane) = 0;
+  // Tracks started and not yet handed to the main window (the exit lets them finish).
+  virtual int OpenTracks() { return 0; }
 };
 
 // The status window.

@@ -26,13 +26,20 @@ void CTarveloDlg::OnProgramExit() {
   if (watchdog) SendMessage(watchdog, WM_WATCHDOG_REQUEST, 165, 5);
   WriteMainLog(1, "QUORREL RE_RUN_PROGRAM[정상종료]...\n");
 
-  // 2. Capture board of a red-light system.
+  // 2. Capture board of a red-light system. The loops stay on through the exit progress, so
+  // a red-lamp vehicle may still cross and start its track: the capture feeds the trackers
+  // until the progress ends. A track still open then is given up, logged, when the station
+  // shuts down.
   if (s.THIS_PROGRAM_KIND == 1 && s.SINULATION_MODE == 0) {
-    if (m_pClsLattice) m_pClsLattice->StopCaptureThread();
     m_pProgramExitDlg = std::make_unique<CProgramExitDlg>(&m_loop);
     m_pProgramExitDlg->RunExitProgress();
     m_pProgramExitDlg->m_hFinish.Wait(INFINITE);
-    if (m_pClsLattice) m_pClsLattice->OnClsExit();
+    if (m_pClsLattice) {
+      if (const int open = m_pTrackView ? m_pTrackView->OpenTracks() : 0; open > 0)
+        WriteMainLogF(1, "[MainCCU] Exit: TRACKING open[%d], capture stopped", open);
+      m_pClsLattice->StopCaptureThread();
+      m_pClsLattice->OnClsExit();
+    }
   }
 
   // 3 - 6. Devices.

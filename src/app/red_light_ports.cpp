@@ -127,6 +127,7 @@ class CTrackViewLink : public CTrackViewPort {
   void SetTrackingLane(int camera, int loop_lane, int target_lane) override {
     m_view.SetTrackingLane(camera, loop_lane, target_lane);
   }
+  int OpenTracks() override { return m_view.OpenTracks(); }
 
  private:
   static constexpr const char* kSurfaceClass = "TrackingPicture";
@@ -155,6 +156,7 @@ class CSignalViolationLink : public CSignalViolationPort {
   void TrackingResultRecv(int camera) override { m_object.TrackingResultRecv(camera); }
   void TrackingDropped(int camera, int trigger_index) override { m_object.TrackingDropped(camera, trigger_index); }
   void MakeSignalViolationResult(int camera, int slot) override { m_object.MakeSignalViolationResult(camera, slot); }
+  void GiveUpOpenTracks() override { m_object.GiveUpOpenTracks(); }
   void CheckSignalLampKind(int camera, BYTE lamp_state) override { m_object.CheckSignalLampKind(camera, lamp_state); }
   void SignalLampCycleCheck(int camera, BYTE lamp_state, char reason, int32_t red_time, BYTE data0) override {
     m_object.SignalLampCycleCheck(camera, lamp_state, reason, red_time, data0);

@@ -194,6 +194,10 @@ void CTarveloDlg::ShutdownStation() {
     m_pViolationVehicle->Stop();
     WriteMainLog(1, "[MainCCU] violation decision stopped\n");
   }
+  // No plate result and no finished track reaches the signal-violation objects any more:
+  // each vehicle whose track is still open is given up there, with a log line.
+  for (CSignalViolationPort* object : m_pSignalViolation)
+    if (object) object->GiveUpOpenTracks();
   // The radar links feed the DTU object: they end before it.
   if (m_radarWindows) m_radarWindows->Stop();
   // The pan-tilt-lens link's worker runs the iris and preset sequences: its threads stop

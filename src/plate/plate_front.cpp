@@ -193,12 +193,16 @@ bool LetterKeptFromA(const char* letter) {
   return LetterIsOneOf(letter, 0, {"도", "로", "모", "오", "머", "어", "마", "아", "루", "두", "주", "사", "배"});
 }
 
-// Letters recogniser B reads for another letter of the plates: those the merge trusts A
-// for, and the other side of the pairs its glyph rules settle (우 and 무 for a 루 whose ㄹ
-// it does not know, 바 for 배 without the second stem, 부 and 보 against 무 and 모, 차
-// against 자). B alone is not taken for them.
+// Letters recogniser B reads for another letter of the plates: B alone is not taken for
+// them. They are 우 and 무 for a 루 whose ㄹ it does not know (우 also for 주), 바 for 배
+// without the second stem, 모 and 오 for 로, 조 or 호, 주 for 조, 머 for 러, 어 for 거, 아
+// for 마, and the other side of the pairs its glyph rules settle (부 and 보 against 무 and
+// 모, 차 against 자); 마 and 배 too, which the merge keeps from A. The other letters the
+// merge keeps from A (도 두 로 루 사) are kept where the two read differently, A reading
+// them better; B alone reads them right.
 bool LetterBMisreadsFor(const char* letter) {
-  return LetterKeptFromA(letter) || LetterIsOneOf(letter, 0, {"무", "우", "바", "부", "보", "차"});
+  return LetterIsOneOf(letter, 0,
+                       {"모", "오", "머", "어", "마", "아", "주", "배", "무", "우", "바", "부", "보", "차"});
 }
 
 // Recogniser A read a consonant over ㅗ where recogniser B read the same consonant over ㅜ.
@@ -212,6 +216,21 @@ bool OverBarAgainstUnderBar(const char* a, const char* b) {
     if (LetterIs(a, 0, pair[0]) && LetterIs(b, 0, pair[1])) return true;
   return false;
 }
+
+// Recogniser A read 우 where recogniser B read 무. Above ㅜ's bar the consonant is short and
+// wide, and A's corner test takes the rounded corners of a small ㅁ for ㅇ's; B's
+// whole-letter model keeps ㅁ's square top. (Not 오 against 모: there B's 모 was as often
+// a misread 오.)
+bool RoundedOverBarAgainstSquare(const char* a, const char* b) { return LetterIs(a, 0, "우") && LetterIs(b, 0, "무"); }
+
+// Recogniser B's reading backs up the candidate's digits: it read the class digits and the
+// serial whole, and as recogniser A's reading (after the merge) holds them.
+bool DigitsBackedByB(char* a, char* b) {
+  return IsPlateTextRangeComplete(4, 6, b) && IsPlateTextRangeComplete(8, 12, b) && std::memcmp(a + 4, b + 4, 2) == 0 &&
+         std::memcmp(a + 8, b + 8, 4) == 0;
+}
+
+void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
 
 // Two candidates' character boxes overlap by at least half of the smaller one.
 bool ShareDigits(const PixelRect& a, const PixelRect& b) {
@@ -533,6 +552,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[i].fScore += 1.0f;
         cands[m + i].fScore += 1.0f;
       }
+    } else if (a_read && b_read && RoundedOverBarAgainstSquare(letter_a[i], letter_b[i]) &&
+               DigitsBackedByB(texts[i], texts[m + i])) {
+      // A's 우 against B's 무: B's letter, where B read the same plate (its
+      // digits all read and the same as the candidate's). Without that backing a letter
+      // taken from B alone completed a reading whose class digit only A had read, wrongly.
+      SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
+      if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
     } else if (a_read && b_read) {
       // Both read it and differ, and A's letter is not one the merge trusts A for.
       unsure = std::memcmp(letter_a[i], letter_b[i], 2) != 0 && !LetterKeptFromA(letter_a[i]) &&

@@ -220,6 +220,7 @@ void CSignalViolation::TrackingStartIndex(int camera, int trigger_index, int loo
   }
   const int slot = stored % 10;
   EmptyMatch(m_pTrackMatchTable[slot]);
+  m_nOpenTrack[slot] = stored;
   TRACKREQUESTINFO& e = m_pDtuVehicleTable[q];
   e.nCamera = static_cast<DWORD>(camera);
   e.nSlot = static_cast<DWORD>(slot);
@@ -413,6 +414,7 @@ void CSignalViolation::TrackingResultRecv(int camera) {
 void CSignalViolation::StoreMatch(int slot, int car_slot, int code, const TRACKREQUESTINFO& request, int image_count,
                                   int trigger, bool, int camera) {
   std::lock_guard<std::recursive_mutex> lock(m_csMatch);
+  m_nOpenTrack[slot] = -1;
   TRACKMATCHINFO& M = m_pTrackMatchTable[slot];
   M.nSlot = slot;
   M.nCarSlot = car_slot;
@@ -452,6 +454,35 @@ void CSignalViolation::TrackingDropped(int camera, int trigger_index) {
     StoreMatch(m, m, 0, e, 0, trigger_index, false, camera);
     return;
   }
+}
+
+int CSignalViolation::GiveUpOpenTracks() {
+  std::lock_guard<std::recursive_mutex> lock(m_csMatch);
+  int given_up = 0;
+  for (int slot = 0; slot < 10; ++slot) {
+    const int trigger = m_nOpenTrack[slot];
+    if (trigger < 0) continue;
+    m_nOpenTrack[slot] = -1;
+    ++given_up;
+    ++m_nTracksGivenUp;
+    // The plate record of this vehicle, when the decision delivered it: it waits for the
+    // track and is freed with the case. A record of another state is the decision's.
+    const VolInfo* r = Record(m_nCamera, slot);
+    VolRecordTicket ticket;
+    const bool waiting = r && r->cReason == 'V' && RecordSlot(*r) == slot && r->byTriggerIndex == trigger &&
+                         CurrentVolRecordTicket(e_pVolQueInfo, m_nVolQueues, m_nCamera, slot, &ticket);
+    const std::string plate = waiting ? PlateOf(*r) : std::string("-");
+    std::snprintf(m_szText, sizeof(m_szText),
+                  "[SignalVOL]NO Terminate TRACKING...give up at exit!![%d] car_id:%d, Index:%d [%s] [%u]", m_nCamera,
+                  trigger, slot, plate.c_str(), m_nTracksGivenUp);
+    WriteSignalLog(1, 0, m_szText);
+    if (waiting) {
+      DropCase(m_nCamera, slot);
+    } else {
+      FreeSlot(slot);
+    }
+  }
+  return given_up;
 }
 
 // ---- Join ----

@@ -50,6 +50,10 @@ class CSignalViolation : public CCreateMMF {
   void TrackingStartIndex(int camera, int trigger_index, int loop_lane);
   void TrackingResultRecv(int camera);
   void TrackingDropped(int camera, int trigger_index);
+  // The station's end: each vehicle whose track was started and has not come back is
+  // given up with a log line, and the plate record waiting for it is freed. Returns the
+  // number given up.
+  int GiveUpOpenTracks();
   void MakeSignalViolationResult(int camera, int index);
   void makeSpeedViolationInfo(int camera, int index);
   int CheckTestCarPlate(const char* plate);
@@ -104,6 +108,10 @@ class CSignalViolation : public CCreateMMF {
   const TRACKIMAGEINFO& ImageBlock(int slot) const { return m_pImageQue[slot % 10]; }
   // Make-file jobs refused because nine waited.
   uint32_t JobsRefused() const { return m_nJobsRefused; }
+  // The trigger index of the track started for a slot and not come back (-1: none).
+  int OpenTrack(int slot) const { return slot >= 0 && slot < 10 ? m_nOpenTrack[slot] : -1; }
+  // Vehicles given up at the station's end with their track still open.
+  uint32_t TracksGivenUp() const { return m_nTracksGivenUp; }
 
  private:
   struct JobRequest {
@@ -152,6 +160,8 @@ class CSignalViolation : public CCreateMMF {
   std::vector<TRACKMATCHINFO> m_pTrackMatchTable;
   std::recursive_mutex m_csMatch;
   uint32_t m_nJobsRefused = 0;
+  int m_nOpenTrack[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  uint32_t m_nTracksGivenUp = 0;
   char m_szText[512] = {};
 };
 

@@ -357,6 +357,22 @@ int CTrackAnalysis::ActiveCount() const {
   return n;
 }
 
+std::vector<int> CTrackAnalysis::RunningTriggers() const {
+  std::vector<int> triggers;
+  for (const auto& r : m_Requests)
+    if (r.delay.load(std::memory_order_acquire) != 0) triggers.push_back(r.trigger);
+  for (int i = 0; i < kMaxTracks; ++i)
+    if (m_bActive[i]) triggers.push_back(m_pTracks[i]->result->nTriggerIndex);
+  return triggers;
+}
+
+int CTrackAnalysis::OpenTracks() const {
+  int n = ActiveCount();
+  for (const auto& r : m_Requests) n += r.delay.load(std::memory_order_acquire) != 0 ? 1 : 0;
+  std::lock_guard<std::mutex> lock(m_csOutput);
+  return n + m_nOutCount;
+}
+
 CTrackAnalysis::TrackView CTrackAnalysis::ViewOf(int slot) const {
   TrackView v{};
   if (slot < 0 || slot >= kMaxTracks) return v;

@@ -104,6 +104,13 @@ class CTrackAnalysis {
   // --- State for the view, the tests and inspection.
   bool IsActive(int slot) const { return slot >= 0 && slot < kMaxTracks && m_bActive[slot]; }
   int ActiveCount() const;
+  // Tracks that have not reached the owner yet: start requests still waiting for their
+  // frame, running tracks and finished tracks not taken. From the frame side, or while
+  // no frame is inside the tracker.
+  int OpenTracks() const;
+  // The trigger indexes of the start requests still waiting and of the running tracks:
+  // what InitTracker and FreeTracks drop. Same callers as OpenTracks.
+  std::vector<int> RunningTriggers() const;
   int m_nActiveList[1 + kMaxTracks] = {};  // count, then the trigger index of each active track
   int m_nFrameCount = 0;
   int m_nLowLevel = 20;  // low-level threshold (the view sets it by day and night)

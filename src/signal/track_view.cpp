@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "camera/camera_time.h"
 #include "platform/clock.h"
@@ -439,12 +440,28 @@ void CTrackView::TrackingStart(int camera, int trigger_index, int loop_lane, int
 
 void CTrackView::TrackingLaneChange(int camera, int loop_lane, int target_lane) {
   if (camera < 0 || camera >= 4) return;
+  // The tracks that a tracker switched off or re-initialised drops, with their cameras
+  // (a tracker may be both): each is logged and noticed like a track not handed over,
+  // once no feed lock is held.
+  std::vector<std::pair<int, int>> dropped;
+  auto take_running = [&](int tracker, int owner) {
+    if (!m_pTrackers[tracker] || owner < 0 || owner >= 4) return;
+    for (int trigger : m_pTrackers[tracker]->RunningTriggers()) {
+      const std::pair<int, int> track{owner, trigger};
+      if (std::find(dropped.begin(), dropped.end(), track) == dropped.end()) dropped.push_back(track);
+    }
+  };
   if (m_nTrackedLanes != m_pEnforceSet->ENF_CAMERA_CNT) {
     for (int i = 0; i < kTrackers; ++i) {
       if (m_nLaneList[i] != camera) continue;
       std::lock_guard<std::mutex> lock(m_csFeed[i]);
       m_nTrackSwitch[i].store(-1);
-      if (m_pTrackers[i]) m_pTrackers[i]->InitTracker(320, 240, 320, 240, i, 0, 1.0);
+      if (m_pTrackers[i]) {
+        // Switched off, its running tracks end here (and are noticed once).
+        take_running(i, m_nTrackerCamera[i].load());
+        m_pTrackers[i]->InitTracker(320, 240, 320, 240, i, 0, 1.0);
+        m_pTrackers[i]->FreeTracks();
+      }
     }
   }
   const int t = m_nTrackedLanes == m_pEnforceSet->ENF_CAMERA_CNT ? camera : loop_lane - 1;
@@ -455,11 +472,12 @@ void CTrackView::TrackingLaneChange(int camera, int loop_lane, int target_lane) 
     return;
   }
   m_nCamTracker[camera].store(t);
-  m_nTrackerCamera[t].store(camera);
+  const int owner = m_nTrackerCamera[t].exchange(camera);
   m_nCamTargetLane[camera].store(target_lane);
   {
     std::lock_guard<std::mutex> lock(m_csFeed[t]);
     if (m_pTrackers[t]) {
+      take_running(t, owner);
       m_pTrackers[t]->InitTracker(320, 240, 320, 240, t, 1, 1.0);
       m_pTrackers[t]->FreeTracks();
     }
@@ -467,6 +485,12 @@ void CTrackView::TrackingLaneChange(int camera, int loop_lane, int target_lane) 
   }
   platform::DebugTraceF("Tracking-Lane Change[%d]: Track_I:%d/%d / TargetL:%d", camera, t, m_nCamTracker[camera].load(),
                         m_nCamTargetLane[camera].load());
+  for (const auto& [cam, trigger] : dropped) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "[TrackView] Lane Change[%d]: running track car_id[%d] dropped", cam, trigger);
+    Log(text);
+    NoticeDropped(cam, trigger);
+  }
 }
 
 void CTrackView::SetLowLevelMode(int mode) {
@@ -506,6 +530,17 @@ uint32_t CTrackView::QueueRefused(int camera) const {
   return camera >= 0 && camera < 4 ? m_nQueueRefused[camera].load() : 0;
 }
 uint32_t CTrackView::TracksDropped(int camera) const { return camera >= 0 && camera < 4 ? m_nDropped[camera].load() : 0; }
+
+int CTrackView::OpenTracks() {
+  int n = 0;
+  for (int t = 0; t < kTrackers; ++t) {
+    // A tracker that frames do not reach ends none of its tracks.
+    if (m_nTrackSwitch[t].load() <= 0) continue;
+    std::lock_guard<std::mutex> lock(m_csFeed[t]);
+    if (m_pTrackers[t]) n += m_pTrackers[t]->OpenTracks();
+  }
+  return n;
+}
 
 // ---- Track threads ----
 

@@ -19,9 +19,10 @@
 // while a frame is inside it.
 //
 // A finished track the view does not hand over (it ended by another rule than leaving the
-// end region, it did not move, or the camera's queue was full) is logged, and the main
-// window hears of it (0x41A, wParam kTrackDroppedNotice, lParam camera x 1000 + trigger
-// index) so that the plate record waiting for it is freed.
+// end region, it did not move, or the camera's queue was full), and a running track that a
+// lane change drops, is logged, and the main window hears of it (0x41A, wParam
+// kTrackDroppedNotice, lParam camera x 1000 + trigger index) so that the plate record
+// waiting for it is freed.
 #pragma once
 
 #include <array>
@@ -101,6 +102,9 @@ class CTrackView : public CCreateMMF, public platform::MessageHandler {
   uint32_t QueueRefused(int camera) const;
   // Tracks finished by another rule or without motion, not handed over.
   uint32_t TracksDropped(int camera) const;
+  // Tracks of the trackers that frames reach which have not been handed over yet
+  // (started, running, or finished and waiting for the track thread).
+  int OpenTracks();
   bool running() const { return m_bRun.load(); }
 
   // Common set-up values and the road-line equations (slope, intercept) of RdLine1..3.

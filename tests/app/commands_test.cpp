@@ -284,6 +284,10 @@ TEST(TrackProcessing, PackedValuesReachTheCameraObjects) {
     objects.push_back(std::make_unique<apptest::FakeSignalViolation>(log[i]));
     d.m_pSignalViolation[i] = objects.back().get();
   }
+  // The doubles go before the dialog, whose shutdown reaches its signal-violation objects.
+  std::shared_ptr<void> release(nullptr, [&](void*) {
+    for (auto*& object : d.m_pSignalViolation) object = nullptr;
+  });
   d.OnTrackProcessingData(260, 1 * 10000 + 3 * 100 + 5);
   d.OnTrackProcessingData(260, 4 * 10000 + 9 * 100 + 12);
   d.OnTrackProcessingData(260, 9999);     // first digit 0
@@ -336,6 +340,10 @@ TEST(SignalLamp, LampChangeChecksTheSignalLanes) {
   apptest::FakeSignalViolation a(one), b(two);
   d.m_pSignalViolation[0] = &a;
   d.m_pSignalViolation[1] = &b;
+  // The doubles go before the dialog, whose shutdown reaches its signal-violation objects.
+  std::shared_ptr<void> release(nullptr, [&](void*) {
+    for (auto*& object : d.m_pSignalViolation) object = nullptr;
+  });
   d.c_TrackShareMMF[0].cSignalLampStatus = 0x01;
   d.c_TrackShareMMF[0].cSignalReason = 'u';
   d.c_TrackShareMMF[0].nRedTime = 77;

@@ -342,6 +342,10 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
       {"서울12고3456", "서울12구3456", 0, 0, 0, "서울12고3456"},     // A's ㅗ against B's ㅜ
       {"서울12  3456", "서울12나3456", 0, 0, 0, "서울12나3456"},     // B alone
       {"서울12  3456", "서울12무3456", 0, 0, 0, "서울12  3456"},     // B alone, B's 무 for 루
+      {"서울12  3456", "서울12도3456", 0, 0, 0, "서울12도3456"},     // B alone, 도 kept from A elsewhere
+      {"서울12우3456", "서울12무3456", 0, 0, 0, "서울12무3456"},     // A's 우 against B's 무
+      {"서울12우3456", "서울1 무3456", 0, 0, 0, "서울12  3456"},     // the same, B's digits not whole
+      {"서울12오3456", "서울12모3456", 0, 0, 0, "서울12  3456"},     // A's 오 against B's 모: disputed
       {"서울12가3456", nullptr, 0, 9, 9, "서울12가3456"},           // A alone, every level agreed
       {"서울12가3456", nullptr, 0, 8, 9, "서울12  3456"},           // A alone, a level disagreed
       {"전국12바3456", nullptr, 4, 0, 0, "전국12  3456"},           // no private plate carries 바

@@ -174,6 +174,12 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // same plate, one class digit short, had its letter from recogniser B alone: that
       // letter counts half read, and the reading both recognisers back is chosen.
       {14190036, 19, true, true, "kind 8 reading with B's letter alone chosen over kind 19"},
+      // The first pass left recogniser B's 로 (A silent) unread; the second pass read the
+      // plate again, and A's 모 (its levels split) was kept from A against B's 로.
+      {15020009, 2, false, true, "ro read mo: B's ro alone left unread on the first pass"},
+      // A read 우 and the class digits 63, B 무 and the second class digit not at all: B's
+      // 무 is not taken over A's 우 where B does not back up the digits (61 read 63).
+      {8000025, 0, true, false, "class digit 1 read 3 completed by B's letter"},
 
       // A slanted hand-lettering face the digit tables hardly know: every digit of the
       // row read near the cut-off, both recognisers read each 9 as 5.
@@ -239,6 +245,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6090008, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
       {8090006, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
       {8090017, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
+      // Kind-9 plates whose space after the letter was short taken for long plates that
+      // lost a class digit, and read as nothing: their margin left of the first digit was
+      // not seen: the plate's edge blurred into a ridge and the ground beyond it grain (most
+      // often a lit plate in a dark scene), so the band's columns were neither clear nor solid.
+      {8090025, 9, true, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
+      {8090038, 9, true, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
+      {10090043, 9, true, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
+      {5090001, 9, false, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
       // The region-name table was unsure of every level's crop (trained on drawn glyphs
       // alone): the region stayed blank.
       {5000008, 0, false, "region name unread by the region-name table"},
@@ -322,6 +336,13 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {5030008, 3, false, "letter read by recogniser B alone"},
       {6020018, 2, true, "letter read by recogniser B alone"},
       {14000029, 0, true, "letter read by recogniser B alone"},
+      // Recogniser B alone read a letter the merge keeps from A where the two differ (A
+      // reads it better), not one B reads for another: it was left unread.
+      {7000033, 0, false, "두 read by recogniser B alone"},
+      {7020019, 2, false, "두 read by recogniser B alone"},
+      {16020002, 2, true, "도 read by recogniser B alone"},
+      // Recogniser A read the small ㅁ over ㅜ as ㅇ (우), B read 무 and the same digits.
+      {8000012, 0, true, "A's 우 against B's 무"},
       // Kind 19: the seven-digit plate's image is 360 wide against the six-digit one's
       // 334, and its letter was widened as much: 8 % wider than the layout table's
       // letters, its layouts lay beyond every prototype.

@@ -262,6 +262,77 @@ TEST_F(RedLightChainTest, ARedLampVehicleBecomesOneSignalJobWithEightTrackImages
   EXPECT_EQ(+st_->Share(0).nTrackTaken, 1u);
 }
 
+// The station's end comes while a red-lamp vehicle is tracked and its plate waits: the
+// view counts its track open until it ends. With frames it ends and is filed; when frames
+// stop first, the signal-violation object gives it up with a log line.
+TEST_F(RedLightChainTest, ATrackOpenAtTheEndIsFinishedWhileFramesComeElseGivenUpWithALogLine) {
+  std::filesystem::create_directories(st_->station.root.Path("d/System_Log"));
+  for (const int trigger : {7, 8}) {
+    clsboard::SimVehicleSpec v;
+    v.lane = 1;
+    v.start_frame = frame_;
+    v.start_y = 60;
+    const int id = scene_->AddVehicle(v);
+    while (scene_->VehicleAt(id, frame_).y < 112) Field();
+    EXPECT_EQ(view_->OpenTracks(), 0);
+    st_->DtuTrackingStart(0, trigger, 1, 120);
+    SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + trigger * 100 + 11);
+    SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + trigger * 100 + 1);
+    EXPECT_EQ(view_->OpenTracks(), 1);  // the start waits for its frame
+    for (int k = 0; k < 3; ++k) Field();
+    EXPECT_EQ(view_->OpenTracks(), 1);  // running
+    st_->DecidedRecord(0, trigger, "34나5678", 55, '1', 1);
+    SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, 264, trigger % 10);
+    EXPECT_EQ(st_->WaitingJobs(), trigger == 7 ? 0 : 1);
+    if (trigger == 7) {
+      // Frames go on (the exit keeps the capture while a track is open): the track ends
+      // and the vehicle is filed; nothing is left to give up.
+      for (int k = 0; k < 150 && view_->OpenTracks() > 0; ++k) Field();
+      EXPECT_EQ(view_->OpenTracks(), 0);
+      ASSERT_TRUE(tvtest::WaitFor([&] { return st_->WaitingJobs() == 1; }));
+      EXPECT_EQ(sv_->GiveUpOpenTracks(), 0);
+    }
+  }
+  // Vehicle 8: no frame comes any more; the end gives it up and frees its record.
+  EXPECT_EQ(view_->OpenTracks(), 1);
+  EXPECT_EQ(sv_->GiveUpOpenTracks(), 1);
+  EXPECT_EQ(+st_->Record(0, 8).cReason, 'X');
+  EXPECT_EQ(+st_->Record(0, 7).cReason, 'V');  // filed, for the file maker
+  EXPECT_EQ(st_->WaitingJobs(), 1);
+  EXPECT_NE(st_->SystemLog().find("[SignalVOL]NO Terminate TRACKING...give up at exit!![0] car_id:8, Index:8 [34"),
+            std::string::npos);
+}
+
+// A lane change (here the same lane again, as the start-up steps send it) re-initialises
+// the tracker and drops its running track: the vehicle's waiting plate record hears of it
+// and ends logged, instead of waiting for good.
+TEST_F(RedLightChainTest, ALaneChangeThatDropsARunningTrackEndsItsWaitingPlateRecordLogged) {
+  std::filesystem::create_directories(st_->station.root.Path("d/System_Log"));
+  clsboard::SimVehicleSpec v;
+  v.lane = 1;
+  v.start_frame = frame_;
+  v.start_y = 60;
+  const int id = scene_->AddVehicle(v);
+  while (scene_->VehicleAt(id, frame_).y < 112) Field();
+  st_->DtuTrackingStart(0, 7, 1, 120);
+  SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + 7 * 100 + 11);
+  SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + 7 * 100 + 1);
+  for (int k = 0; k < 3; ++k) Field();
+  st_->DecidedRecord(0, 7, "34나5678", 55, '1', 1);
+  SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, 264, 7);
+  ASSERT_EQ(view_->OpenTracks(), 1);
+
+  SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackLaneChange, 111);
+  EXPECT_EQ(view_->OpenTracks(), 0);
+  EXPECT_EQ(view_->TracksDropped(0), 1u);
+  EXPECT_EQ(+st_->Record(0, 7).cReason, 'X');
+  EXPECT_EQ(sv_->OpenTrack(7), -1);
+  EXPECT_EQ(sv_->GiveUpOpenTracks(), 0);
+  const std::string log = st_->SystemLog();
+  EXPECT_NE(log.find("[TrackView] Lane Change[0]: running track car_id[7] dropped"), std::string::npos);
+  EXPECT_NE(log.find("[SignalVOL] 추적 결과 없음 car_id[7]"), std::string::npos);
+}
+
 TEST_F(RedLightChainTest, AGreenLampVehicleMakesNoJob) {
   Vehicle(8, 8);
   EXPECT_EQ(st_->WaitingJobs(), 0);

@@ -248,6 +248,49 @@ TEST_F(SignalViolationTest, ATrackThatWasNotHandedOverFreesItsWaitingPlateRecord
   EXPECT_EQ(+st_->Job(0).byMakeKind, 2);
 }
 
+TEST_F(SignalViolationTest, AtTheEndEachVehicleWhoseTrackIsStillOpenIsGivenUpWithALogLine) {
+  // Trigger 7: plate read, track still running. Trigger 8: track running, no plate yet.
+  // Trigger 3: track and plate joined (a job). Trigger 4: track back, waiting for its plate.
+  Start(7);
+  Plate(50, '1', 7);
+  Start(8);
+  Start(3);
+  Track(3);
+  Plate(50, '1', 3);
+  Start(4);
+  Track(4);
+  ASSERT_EQ(st_->WaitingJobs(), 1);
+  EXPECT_EQ(sv_->OpenTrack(7), 7);
+  EXPECT_EQ(sv_->OpenTrack(3), -1);
+
+  EXPECT_EQ(sv_->GiveUpOpenTracks(), 2);
+  EXPECT_EQ(sv_->TracksGivenUp(), 2u);
+  const std::string log = st_->SystemLog();
+  EXPECT_NE(log.find("[SignalVOL]NO Terminate TRACKING...give up at exit!![0] car_id:7, Index:7 [12"),
+            std::string::npos);
+  EXPECT_NE(log.find("[SignalVOL]NO Terminate TRACKING...give up at exit!![0] car_id:8, Index:8 [-]"), std::string::npos);
+  EXPECT_EQ(log.find("car_id:3, Index:3"), std::string::npos);
+  EXPECT_EQ(log.find("car_id:4, Index:4"), std::string::npos);
+  // The waiting plate record is freed; the filed one stays for the file maker, and the
+  // finished track still waits for its plate.
+  EXPECT_EQ(+st_->Record(0, 7).cReason, 'X');
+  EXPECT_EQ(+st_->Record(0, 3).cReason, 'V');
+  EXPECT_EQ(st_->WaitingJobs(), 1);
+  EXPECT_EQ(+sv_->Match(4).bFinished, 1u);
+  // Once given up, a vehicle is not given up again.
+  EXPECT_EQ(sv_->GiveUpOpenTracks(), 0);
+  EXPECT_EQ(sv_->TracksGivenUp(), 2u);
+}
+
+TEST_F(SignalViolationTest, AGivenUpTrackLeavesAnotherVehiclesRecordOfTheSlotAlone) {
+  // The slot's record belongs to an older trigger of the same slot (17), not to the open track (7).
+  st_->DecidedRecord(0, 17, kPlate, 50);
+  Start(7);
+  EXPECT_EQ(sv_->GiveUpOpenTracks(), 1);
+  EXPECT_EQ(+st_->Record(0, 7).cReason, 'V');
+  EXPECT_NE(st_->SystemLog().find("car_id:7, Index:7 [-]"), std::string::npos);
+}
+
 TEST_F(SignalViolationTest, LampVerdictsThatForbidSignalEnforcementMakeTheCaseASpeedCase) {
   sv_->SetLampModelState(0, 1);
   Start();
