@@ -452,6 +452,51 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
   }
 }
 
+// Frames still unread whose readers read part of the plate, where a reading of nothing
+// (or an unread place left as '?') was handed on: what was read now stands, every place
+// read is right, and no unread place is left as '?'.
+struct PartlyReadFrame {
+  uint64_t seed;
+  int kind;
+  bool night;
+  bool serial_read;  // the serial digits are read whole
+  const char* fault;
+};
+
+TEST(PlateReadFrame, PartReadingsAreNotLostToReadingsOfNothing) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const PartlyReadFrame kFrames[] = {
+      // A kind-9 candidate taken for kind 19 ends its reading before the digits and holds
+      // only the 전국 its kind writes; its candidate's score was never set (0), and it won
+      // against the readings of the same plate's other candidates.
+      {6100018, 10, true, true, "reading of nothing chosen over a kind-10 reading"},
+      {8100017, 10, true, true, "reading of nothing chosen over a kind-10 reading"},
+      // The second pass found only such a candidate and its reading of nothing replaced
+      // the first pass's reading.
+      {6110014, 11, true, true, "second pass's reading of nothing replaced the first's"},
+      // Kind 19: the thirteenth character (the last serial digit) was neither checked nor
+      // blanked: the reading counted as complete on its first twelve and kept its '?'.
+      {7190038, 19, false, false, "kind-19 last serial digit left as '?'"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const PartlyReadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+    EXPECT_EQ(text.find('?'), std::string::npos) << "seed " << f.seed << ": " << f.fault;
+    if (!f.serial_read) continue;
+    const size_t at = f.kind == 19 ? 9 : 8;
+    ASSERT_GE(text.size(), at + 4) << "seed " << f.seed;
+    EXPECT_EQ(text.substr(at, 4), truth.substr(at, 4)) << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
 // Vehicles of the demo stations' traffic read wrongly (a wrong plate in an evidence file),
 // drawn as the simulated cameras draw them and read in the whole frame; each is now read
 // exactly or left incomplete.
