@@ -174,6 +174,11 @@ class CLetterBoxLocator {
   // (starting at its foot, under at least half of its width): a vowel's stem and bar cut
   // by the side.
   bool StrokeCutUnderPart(int level) const;
+  // The height of a letter too tall for the stroke lists: on two levels or more a region
+  // clear of the area's sides, taller than wide, is taller than the stroke lists take
+  // (their strokes then drop out and the layout lies beyond every known one); the
+  // median of those levels' tallest such region, 0 when fewer levels show one.
+  int TallLetterHeight() const;
 
   Rows glyph_gray() const { return m_images[kGlyphGray].rows(); }
   Rows glyph_bilevel() const { return m_plateImages[0].rows(); }
@@ -236,6 +241,11 @@ class CLetterBoxLocator {
   // The mask of the most frequent region label of a rectangle of the level's labelled
   // image into the third image.
   void LabelMask(int level, const PixelRect& rect, int* width, int* height, Rows third_image) const;
+  // Clears from a part's cut glyph (cut by CutRect from `part`) the pixels of the region
+  // that fills `other` and those next to them: their bilevel pixels become ground and
+  // their grey the mean grey of the cut's ground.
+  void ClearOtherRegion(int level, const PixelRect& part, const PixelRect& other, int width, int height,
+                        Rows bilevel_glyph, Rows gray_glyph) const;
 };
 
 }  // namespace plate

@@ -245,6 +245,15 @@ bool ShareDigits(const PixelRect& a, const PixelRect& b) {
   return 2 * ox * oy >= std::min(area_a, area_b);
 }
 
+// Whether a reading holds no character that was read: its digits and letter are all
+// unread, and its region is unread or the 전국 the readers write for the kinds without one.
+bool ReadsNothing(const char* text, int kind) {
+  const int end = kind == 19 ? 13 : 12;
+  for (int c = 4; c < end; ++c)
+    if (!IsBlank(text[c])) return false;
+  return CountBlanksIn(text, 0, 4) == 4 || std::memcmp(text, "전국", 4) == 0;
+}
+
 void BlankLetter(char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   text[at] = text[at + 1] = ' ';
@@ -292,12 +301,17 @@ void BlankFieldsThePassesDispute(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* se
 // first pass did: a field that the second pass left wholly unread and the first read
 // whole is taken from the first, where both passes read the same plate (each plate box's
 // centre inside the other) in the same layout.
-void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
-  if (LayoutOfKind(first.pl_attr) != LayoutOfKind(second->pl_attr)) return;
+// Whether the two passes' results read one plate (each plate box's centre inside the
+// other) in one layout.
+bool OnePlateInOneLayout(const PLATEIMAGEINFO& first, const PLATEIMAGEINFO& second) {
+  if (LayoutOfKind(first.pl_attr) != LayoutOfKind(second.pl_attr)) return false;
   const PixelRect& a = first.rcPlate;
-  const PixelRect& b = second->rcPlate;
-  if (!PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) || !PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a))
-    return;
+  const PixelRect& b = second.rcPlate;
+  return PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) && PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a);
+}
+
+void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
+  if (!OnePlateInOneLayout(first, *second)) return;
   static constexpr int kFields[] = {0, 4, 6, 8, 12};
   static constexpr int kFields19[] = {0, 4, 7, 9, 13};
   const int* at = second->pl_attr == 19 ? kFields19 : kFields;
@@ -321,11 +335,21 @@ void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO*
       if (text[c] == '\0') text[c] = ' ';
 }
 
+// Whether the result's text is read whole; its unread places become blanks. A kind-19
+// text has thirteen characters: its last serial digit stands past the twelve of the others.
+bool ResultComplete(PLATEIMAGEINFO* info) {
+  const bool head = IsPlateTextComplete(info->szPlateText) != 0;
+  const bool tail = info->pl_attr != 19 || IsPlateTextRangeComplete(12, 13, info->szPlateText) != 0;
+  return head && tail;
+}
+
 void SetNoPlate(PLATEIMAGEINFO* info) {
   info->nPlateW = 156;
   info->nPlateH = 78;
   info->rcPlate = kNoPlateBox;
 }
+
+void CutPlateImages(PLATEIMAGEINFO* info);
 
 void RefinePlateResult(PLATEIMAGEINFO* info, const PLATECANDINFO& cand, const char* text) {
   info->nPlateW = cand.wWidth;
@@ -377,7 +401,14 @@ void RefinePlateResult(PLATEIMAGEINFO* info, const PLATECANDINFO& cand, const ch
   box.x1 = std::clamp(box.x1, box.x0 + 1, std::max(info->nWidth, box.x0 + 1));
   box.y1 = std::clamp(box.y1, box.y0 + 1, std::max(info->nHeight, box.y0 + 1));
   info->rcPlate = box;
+  CutPlateImages(info);
+}
 
+// Cuts the result's plate box from the camera image into ppPlateBox and resamples it into
+// ppWindow at the kind's normalised size.
+void CutPlateImages(PLATEIMAGEINFO* info) {
+  const PixelRect& box = info->rcPlate;
+  const int kind = info->pl_attr;
   const int bw = box.x1 - box.x0;
   const int bh = box.y1 - box.y0;
   if (info->nWidth <= 0 || info->nHeight <= 0 || !info->ppPlateBox) return;
@@ -404,7 +435,9 @@ void RefinePlateResult(PLATEIMAGEINFO* info, const PLATECANDINFO& cand, const ch
 }
 
 // Cuts the candidate windows, runs the readers, merges, scores and chooses; pass 1 or 2.
-void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, int ah, int pass, int instance) {
+// first_read: on the second pass, the first pass's result where it read something.
+void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, int ah, int pass, int instance,
+                    const PLATEIMAGEINFO* first_read = nullptr) {
   PlateReaders& readers = CurrentPlateReaders();
   Rows window = info->ppWindow;
   Rows work = info->ppWork;
@@ -454,6 +487,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
 
   // Digits the two recognisers read differently (before the merge keeps one of them).
   std::memset(inst.disputedDigit, 0, sizeof(inst.disputedDigit));
+  std::memset(inst.disputedChosen, 0, sizeof(inst.disputedChosen));
   for (int i = 0; i < m; ++i) {
     if (!cands[m + i].bPresent || cands[i].pl_attr == 19 || cands[m + i].pl_attr == 19) continue;
     for (int p : {4, 5, 8, 9, 10, 11}) {
@@ -653,32 +687,39 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   }
 
   // Selection: the stored score plus one for each blank; only entries that hold a
-  // candidate take part. Equal scores keep the earlier entry.
+  // candidate take part. Equal scores keep the earlier entry. An entry that read nothing
+  // (its reader stopped before the digits: the 전국 its kind writes is all it holds, and
+  // its candidate's score was never set) takes part only where no entry read anything.
   float best = 20.0f;
   int chosen = -1;
   std::vector<uint8_t*> rows;
   if (DebugLevel() >= 2) rows.resize(kSavedPlateSize);
-  for (int j = 0; j < 2 * m; ++j) {
-    if (!cands[j].bPresent) continue;
-    const int blanks = CountBlanks(texts[j]);
-    float s = cands[j].fScore;
-    for (int b = 0; b < blanks; ++b) s += 1.0f;
-    if (blanks == 0 && cands[j].pl_attr == 10) s = -0.2f;
-    if (DebugLevel() >= 2) {
-      const int i = j < m ? j : j - m;
-      const int x = j < m ? 20 : 320;
-      char line[96];
-      std::snprintf(line, sizeof(line), "pl_attr:%d %.16s NS:%d %4.2f", cands[j].pl_attr, texts[j], cands[j].bTall, s);
-      DisplayText(x, 150 * i, line, 0);
-      for (int r = 0; r < kSavedPlateSize; ++r)
-        rows[static_cast<size_t>(r)] = inst.saved[static_cast<size_t>(j)].Row(r);
-      DisplayGrayRows(x, 20 + 150 * i, rows.data(), std::min<int>(cands[j].wWidth, kSavedPlateSize),
-                      std::min<int>(cands[j].wHeight, kSavedPlateSize), 0.5f);
-    }
-    if (s < best) {
-      best = s;
-      chosen = j;
-      inst.chosen = inst.saved[static_cast<size_t>(j)];
+  bool some_read = false;
+  for (int j = 0; j < 2 * m; ++j)
+    if (cands[j].bPresent && !ReadsNothing(texts[j], cands[j].pl_attr)) some_read = true;
+  for (int round = some_read ? 0 : 1; round < 2 && chosen < 0; ++round) {
+    for (int j = 0; j < 2 * m; ++j) {
+      if (!cands[j].bPresent || (round == 0 && ReadsNothing(texts[j], cands[j].pl_attr))) continue;
+      const int blanks = CountBlanks(texts[j]);
+      float s = cands[j].fScore;
+      for (int b = 0; b < blanks; ++b) s += 1.0f;
+      if (blanks == 0 && cands[j].pl_attr == 10) s = -0.2f;
+      if (DebugLevel() >= 2) {
+        const int i = j < m ? j : j - m;
+        const int x = j < m ? 20 : 320;
+        char line[96];
+        std::snprintf(line, sizeof(line), "pl_attr:%d %.16s NS:%d %4.2f", cands[j].pl_attr, texts[j], cands[j].bTall, s);
+        DisplayText(x, 150 * i, line, 0);
+        for (int r = 0; r < kSavedPlateSize; ++r)
+          rows[static_cast<size_t>(r)] = inst.saved[static_cast<size_t>(j)].Row(r);
+        DisplayGrayRows(x, 20 + 150 * i, rows.data(), std::min<int>(cands[j].wWidth, kSavedPlateSize),
+                        std::min<int>(cands[j].wHeight, kSavedPlateSize), 0.5f);
+      }
+      if (s < best) {
+        best = s;
+        chosen = j;
+        inst.chosen = inst.saved[static_cast<size_t>(j)];
+      }
     }
   }
   if (DebugLevel() >= 2) PlateRecogStageHook();
@@ -688,6 +729,15 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   }
 
   RefinePlateResult(info, cands[chosen], texts[chosen]);
+  // The second pass reads a frame again to complete the first reading. Where it read
+  // nothing at all, and not on the first reading's plate in its layout (whose whole fields
+  // the second pass's result takes), the first pass's reading and plate images stand.
+  if (first_read && ReadsNothing(texts[chosen], cands[chosen].pl_attr) && !OnePlateInOneLayout(*first_read, *info)) {
+    *info = *first_read;
+    CutPlateImages(info);
+    std::memset(inst.disputedChosen, 0, sizeof(inst.disputedChosen));  // blanked on the first pass
+    return;
+  }
   std::memcpy(inst.disputedChosen, inst.disputedDigit[chosen], sizeof(inst.disputedChosen));
   if (info->ppPlateImage) {
     const int w = std::clamp(info->nPlateW, 0, kSavedPlateSize);
@@ -885,7 +935,7 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     info->nFound = 0;
   } else {
     ReadCandidates(*inst, info, m, aw, ah, 1, nInstance);
-    complete = IsPlateTextComplete(info->szPlateText) != 0;
+    complete = ResultComplete(info);
     BlankDisputedDigits(*inst, info);
     inst->firstPass = *info;
   }
@@ -928,14 +978,15 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   }
   info->nFound = 2;
   std::memset(inst->texts, 0, sizeof(inst->texts));
-  ReadCandidates(*inst, info, m, aw, ah, 2, nInstance);
+  const bool first_read = first_found && !ReadsNothing(inst->firstPass.szPlateText, inst->firstPass.pl_attr);
+  ReadCandidates(*inst, info, m, aw, ah, 2, nInstance, first_read ? &inst->firstPass : nullptr);
   if (first_found) {
     // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
     TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
     BlankFieldsThePassesDispute(inst->firstPass, info);
   }
   BlankDisputedDigits(*inst, info);
-  IsPlateTextComplete(info->szPlateText);
+  ResultComplete(info);
 }
 
 }  // namespace plate

@@ -875,7 +875,72 @@ bool CPlateDigitReader::PlateMarginLeftOfFirstBox(const PixelRect& first, float 
     if (ink * 10 <= y1 - y0) ++clear;
     if (ink * 10 >= (y1 - y0) * 9) ++solid;
   }
-  return clear * 100 >= (x1 - x0) * 58 && solid > 0;
+  if (clear * 100 >= (x1 - x0) * 58 && solid > 0) return true;
+  return MarginInsideBlurredEdge(first, x0, x1, digit_width);
+}
+
+bool CPlateDigitReader::MarginInsideBlurredEdge(const PixelRect& first, int x0, int x1, float digit_width) {
+  // Most often a lit plate in a dark scene: the plate's edge is a ridge of ink blurred over
+  // several columns, and the ground beyond it is grain, neither clear nor solid. Only the
+  // columns between the edge and the box are the plate's margin. The edge is the nearest
+  // column, walking left, inked on half the box's rows or more; a ridge column inked on
+  // eight tenths of them is the plate's edge where the image just above and just below the
+  // box is no plate ground either (a lost digit's stroke ends at the other digits' rows,
+  // with the plate's ground above and below it). Characters are bright on this image.
+  Rows b1 = Img(kB1);
+  Rows img = normalised();
+  const int w = m_normW;
+  const int h = m_normH;
+  const int y0 = std::max(first.y0, 0);
+  const int y1 = std::min(first.y1, h);
+  const int rows = y1 - y0;
+  auto ink_of = [&](int x) {
+    int ink = 0;
+    for (int y = y0; y < y1; ++y)
+      if (b1[y][x]) ++ink;
+    return ink;
+  };
+  int foot = -1;
+  for (int x = x1 - 1; x >= x0; --x)
+    if (ink_of(x) * 2 >= rows) {
+      foot = x;
+      break;
+    }
+  if (foot < 0) return false;
+  const int margin = x1 - foot - 1;
+  if (static_cast<float>(margin) < 0.25f * digit_width) return false;
+  int clear = 0;
+  for (int x = foot + 1; x < x1; ++x)
+    if (ink_of(x) * 10 <= rows) ++clear;
+  if (clear * 2 < margin) return false;
+  // The plate's ground just above and below the first box, and the box's ink.
+  auto mean = [&](int mx0, int mx1, int my0, int my1) {
+    int64_t count = 0;
+    const int64_t sum = SumOf(img, w, h, mx0, my0, mx1, my1, &count);
+    return count > 0 ? static_cast<float>(sum) / static_cast<float>(count) : -1.0f;
+  };
+  const float above = mean(first.x0, first.x1, first.y0 - 5, first.y0 - 1);
+  const float below = mean(first.x0, first.x1, first.y1 + 1, first.y1 + 5);
+  if (above < 0.0f || below < 0.0f) return false;
+  const float ground = (above + below) / 2.0f;
+  int64_t ink_sum = 0;
+  int64_t ink_count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = std::max(first.x0, 0); x < std::min(first.x1, w); ++x)
+      if (b1[y][x]) {
+        ink_sum += img[y][x];
+        ++ink_count;
+      }
+  if (ink_count == 0) return false;
+  const float ground_limit = ground + 0.3f * (static_cast<float>(ink_sum) / static_cast<float>(ink_count) - ground);
+  const int ridge_end = std::max(x0, foot - static_cast<int>(0.25f * digit_width));
+  for (int x = foot; x >= ridge_end; --x) {
+    if (ink_of(x) * 10 < rows * 8) continue;
+    const float a = mean(x, x + 1, first.y0 - 5, first.y0 - 1);
+    const float b = mean(x, x + 1, first.y1 + 1, first.y1 + 5);
+    if (a > ground_limit && b > ground_limit) return true;
+  }
+  return false;
 }
 
 float CPlateDigitReader::CharacterInkLeftOfFirstBox(const PixelRect* boxes, int n, float digit_width) {

@@ -201,6 +201,9 @@ class CPlateDigitReader {
   bool AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count);
   bool TestSpacing(PLATECANDINFO* candidate);
   bool PlateMarginLeftOfFirstBox(const PixelRect& first, float digit_width);
+  // The margin test of a plate whose edge is blurred into a ridge (most often a lit plate
+  // in a dark scene): the columns x0..x1 left of the first box, over its rows.
+  bool MarginInsideBlurredEdge(const PixelRect& first, int x0, int x1, float digit_width);
   // Whether a region name written as two stacked syllables stands left of the box.
   bool StackedRegionLeftOfFirstBox(const PixelRect& first);
   // The share of the columns 0.2 to 1.2 digit widths left of boxes[0] that hold a

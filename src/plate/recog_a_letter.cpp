@@ -342,6 +342,10 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   }
   if (kind == 22) vowel = 'a';
   if (!vowel) return;
+  // The consonant models know no ㄹ: a ㄹ beside ㅏ was read ㅁ. A ㅁ or ㅇ that most of
+  // its levels show without a hole is left to the whole-letter models, as on the
+  // consonant-over-vowel paths.
+  if (!ConsonantHoleShown('v', consonant, labels)) return;
   if (m_lastStageResult == 1 && consonant == 'n' && vowel == 'e') {
     int changed = 0;
     for (int i = 0; i < kLetterLevels; ++i)

@@ -271,6 +271,34 @@ bool CLetterBoxLocator::StrokeCutUnderPart(int level_index) const {
   return false;
 }
 
+int CLetterBoxLocator::TallLetterHeight() const {
+  const int w = m_cropW;
+  const int h = m_cropH;
+  // The stroke lists' height limit (0.55 of the locator's height) and their bound (two
+  // pixels in from the area's top-left, one from its bottom-right).
+  const int limit = RoundHalfUp(0.55 * m_H);
+  int heights[kLevels];
+  int n = 0;
+  for (const Level& level : m_levels) {
+    int tallest = 0;
+    for (int k = 0; k < level.regionCount; ++k) {
+      const PixelRect& r = level.regions[k];
+      const int rh = r.y1 - r.y0;
+      const int rw = r.x1 - r.x0;
+      if (r.x0 < 2 || r.y0 < 2 || r.x1 > w - 1 || r.y1 > h - 1) continue;
+      if (rh <= limit || rw < 3 || rh < rw) continue;
+      tallest = std::max(tallest, rh);
+    }
+    if (tallest == 0) continue;
+    // Kept in order as they come (eight at most).
+    int k = n++;
+    for (; k > 0 && heights[k - 1] > tallest; --k) heights[k] = heights[k - 1];
+    heights[k] = tallest;
+  }
+  if (n < 2) return 0;
+  return heights[n / 2];
+}
+
 int CLetterBoxLocator::CutLevelGlyph(int level_index) {
   if (level_index < 0 || level_index >= kLevels) return 0;
   const Level& level = m_levels[static_cast<size_t>(level_index)];
@@ -305,6 +333,51 @@ void CLetterBoxLocator::LabelMask(int level, const PixelRect& rect, int* width, 
   // The histogram counts the rectangle with inclusive bounds.
   const PixelRect inclusive{r.x0, r.y0, r.x0 + *width - 1, r.y0 + *height - 1};
   ComputeRectHistogram(inclusive, m_labelCopies[static_cast<size_t>(level)].rows(), third_image);
+}
+
+void CLetterBoxLocator::ClearOtherRegion(int level, const PixelRect& part, const PixelRect& other, int width,
+                                         int height, Rows bilevel_glyph, Rows gray_glyph) const {
+  if (width <= 0 || height <= 0) return;
+  Rows labels = m_labelCopies[static_cast<size_t>(level)].rows();
+  // The label most pixels of a rectangle hold (0: the ground).
+  auto label_of = [&](const PixelRect& rect) {
+    PixelRect r = rect;
+    ClampRectToImage(r, m_cropW, m_cropH);
+    int bins[256] = {};
+    for (int y = r.y0; y < r.y1; ++y)
+      for (int x = r.x0; x < r.x1; ++x) ++bins[labels[y][x]];
+    int best = 0, label = 0;
+    for (int v = 1; v <= 254; ++v)
+      if (bins[v] > best) best = bins[v], label = v;
+    return label;
+  };
+  const int own = label_of(part);
+  const int foreign = label_of(other);
+  if (foreign == 0 || foreign == own) return;
+  // The cut's origin, as CutRect placed it.
+  PixelRect r{part.x0 - 2, part.y0 - 2, part.x1 + 2, part.y1 + 2};
+  ClampRectToImage(r, m_cropW, m_cropH);
+  int64_t ground = 0;
+  int grounds = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (!bilevel_glyph[y][x]) ground += gray_glyph[y][x], ++grounds;
+  if (grounds == 0) return;
+  const uint8_t g = static_cast<uint8_t>(ground / grounds);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int cy = r.y0 + y, cx = r.x0 + x;
+      if (labels[cy][cx] == own) continue;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) {
+          const int yy = cy + dy, xx = cx + dx;
+          near = yy >= 0 && xx >= 0 && yy < m_cropH && xx < m_cropW && labels[yy][xx] == foreign;
+        }
+      if (!near) continue;
+      bilevel_glyph[y][x] = 0;
+      gray_glyph[y][x] = g;
+    }
 }
 
 void CLetterBoxLocator::CutGlyphByLayout(int level_index, char* layout_class, int* width, int* height,
@@ -366,6 +439,7 @@ void CLetterBoxLocator::CutGlyphByLayout(int level_index, char* layout_class, in
       const PixelRect& upper = first_upper ? regions[0] : regions[1];
       const PixelRect& lower = first_upper ? regions[1] : regions[0];
       cut_part(upper);
+      ClearOtherRegion(level_index, upper, lower, *width, *height, bilevel_glyph, gray_glyph);
       LabelMask(level_index, PixelRect{level.bound.x0, lower.y0, level.bound.x1, lower.y1}, third_width, third_height,
                 third_image);
       break;
@@ -376,6 +450,10 @@ void CLetterBoxLocator::CutGlyphByLayout(int level_index, char* layout_class, in
       const PixelRect& left = first_left ? regions[0] : regions[1];
       const PixelRect& right = first_left ? regions[1] : regions[0];
       cut_part(left);
+      // ㅓ's tick reaches into the consonant's box (over ㄴ's base, beside ㅈ's and ㄷ's
+      // right side): the consonant models learnt consonants without it. The vowel's region
+      // is cleared from the consonant's cut here and on the layouts with the vowel under.
+      ClearOtherRegion(level_index, left, right, *width, *height, bilevel_glyph, gray_glyph);
       LabelMask(level_index, right, third_width, third_height, third_image);
       break;
     }
@@ -389,6 +467,7 @@ void CLetterBoxLocator::CutGlyphByLayout(int level_index, char* layout_class, in
         PixelRect part = regions[0];
         for (int k = 1; k < n - 1; ++k) UnionRect(part, regions[k]);
         cut_part(part);
+        ClearOtherRegion(level_index, part, b, *width, *height, bilevel_glyph, gray_glyph);
         LabelMask(level_index, b, third_width, third_height, third_image);
       } else {
         UnionRect(regions[n - 2], regions[n - 1]);

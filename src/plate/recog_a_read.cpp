@@ -17,6 +17,9 @@ namespace plate {
 namespace {
 
 constexpr int kMaxBlanked = 8;
+// The height (pixels of the letter locator's frame) a letter too tall for the stroke lists
+// is scaled down to: the tall side of the layout table's letters.
+constexpr double kTallLetterHeight = 52.0;
 
 int ParseBlanked(const char* text, std::array<std::array<char, 6>, kMaxBlanked>& out);
 
@@ -314,8 +317,20 @@ void CPlateRecogA::ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, 
   if (letter[0]) return;
   bool left = false, top = false, bottom = false;
   m_activeLetterLocator->FindStrokesCutBySides(&left, &top, &bottom);
-  if (!reader->WidenLetterArea(left, top, bottom)) return;
+  const int tall = m_activeLetterLocator->TallLetterHeight();
+  if (reader->WidenLetterArea(left, top, bottom)) {
+    reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
+    ReadPlateLetter(letter, kind, &m_area);
+    if (letter[0]) return;
+  }
+  // A letter taller than the stroke lists take (a face whose letter stands high over the
+  // digits) loses its tallest strokes, and the layout of what is left lies beyond every
+  // known one: it is read once more from the area scaled down to the height the layout
+  // table's letters have.
+  if (tall <= 0) return;
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
+  const double scale = std::clamp(kTallLetterHeight / tall, 0.6, 0.95);
+  reader->ScaleArea(&m_area, scale, scale);
   ReadPlateLetter(letter, kind, &m_area);
 }
 

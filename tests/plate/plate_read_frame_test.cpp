@@ -194,6 +194,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // went to the one-digit row, which reads its digit with a leading zero (46 as 04).
       // Left unread, the plate is read again on the second pass, where both read 46.
       {6000018, 0, true, true, "class digits 46 read 04: levels split on one digit or two"},
+      // A 라 of the second set: the consonant models, which know no ㄹ, read it ㅁ beside ㅏ
+      // (unsurely, until ㅏ's tick was cleared from the consonant's cut: then 마). A ㅁ or ㅇ
+      // beside its vowel must show a hole, as above its vowel.
+      {8020008, 2, true, false, "ra read ma: a rieul beside a read as mieum"},
       // The region-name model read 경남 surely with 전남 second, the first-syllable model
       // 강 or 제: a name torn between two provinces does not stand for its first syllable
       // (the region read, recogniser B's 타 for the 다 taken as 라 made the plate wrong).
@@ -250,6 +254,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6090008, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
       {8090006, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
       {8090017, 9, true, "kind 9 taken for kind 10 by the night scene left of the plate"},
+      // Kind-9 plates whose space after the letter was short taken for long plates that
+      // lost a class digit, and read as nothing: their margin left of the first digit was
+      // not seen: the plate's edge blurred into a ridge and the ground beyond it grain (most
+      // often a lit plate in a dark scene), so the band's columns were neither clear nor solid.
+      {8090025, 9, true, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
+      {8090038, 9, true, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
+      {10090043, 9, true, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
+      {5090001, 9, false, "plate margin behind a blurred edge: kind 9 taken for kind 19"},
       // The region-name table was unsure of every level's crop (trained on drawn glyphs
       // alone): the region stayed blank.
       {5000008, 0, false, "region name unread by the region-name table"},
@@ -416,6 +428,24 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // from it for a box cut too narrow and blanked a row read right.
       {7010038, 1, false, "wide digit inside the row blanked by the width-difference test"},
       {4120012, 12, true, "wide digit inside the row blanked by the width-difference test"},
+      // A letter of consonant and vertical vowel: ㅓ's tick reached into the consonant's
+      // box (over ㄴ's base, beside ㅈ's and ㄷ's right side) and the consonant's cut, a
+      // rectangle, held it; the consonant models were unsure of every level (너 of the
+      // UnDinaru faces read 나 whole by one level). The vowel's region is now cleared from
+      // the consonant's cut.
+      {5060014, 6, false, "vowel's tick in the consonant's cut"},
+      {5090010, 9, false, "vowel's tick in the consonant's cut"},
+      {5110006, 11, false, "vowel's tick in the consonant's cut"},
+      {5110015, 11, false, "vowel's tick in the consonant's cut"},
+      {7120010, 12, false, "vowel's tick in the consonant's cut"},
+      {7120020, 12, false, "vowel's tick in the consonant's cut"},
+      // The same with the vowel under the consonant (a night 구 of the second set).
+      {8060004, 6, true, "vowel's region in the consonant's cut (vowel under)"},
+      // A letter standing high in its area (UnDinaru 너): ㅓ's stem was taller than the
+      // stroke lists take and dropped out, and what was left lay beyond every layout. The
+      // unread letter is read again from its area scaled down.
+      {5040002, 4, false, "letter taller than the stroke lists take"},
+      {7120016, 12, false, "letter taller than the stroke lists take"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
@@ -424,6 +454,51 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
     const std::string text = caller.text();
     EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
         << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
+// Frames still unread whose readers read part of the plate, where a reading of nothing
+// (or an unread place left as '?') was handed on: what was read now stands, every place
+// read is right, and no unread place is left as '?'.
+struct PartlyReadFrame {
+  uint64_t seed;
+  int kind;
+  bool night;
+  bool serial_read;  // the serial digits are read whole
+  const char* fault;
+};
+
+TEST(PlateReadFrame, PartReadingsAreNotLostToReadingsOfNothing) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const PartlyReadFrame kFrames[] = {
+      // A kind-9 candidate taken for kind 19 ends its reading before the digits and holds
+      // only the 전국 its kind writes; its candidate's score was never set (0), and it won
+      // against the readings of the same plate's other candidates.
+      {6100018, 10, true, true, "reading of nothing chosen over a kind-10 reading"},
+      {8100017, 10, true, true, "reading of nothing chosen over a kind-10 reading"},
+      // The second pass found only such a candidate and its reading of nothing replaced
+      // the first pass's reading.
+      {6110014, 11, true, true, "second pass's reading of nothing replaced the first's"},
+      // Kind 19: the thirteenth character (the last serial digit) was neither checked nor
+      // blanked: the reading counted as complete on its first twelve and kept its '?'.
+      {7190038, 19, false, false, "kind-19 last serial digit left as '?'"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const PartlyReadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+    EXPECT_EQ(text.find('?'), std::string::npos) << "seed " << f.seed << ": " << f.fault;
+    if (!f.serial_read) continue;
+    const size_t at = f.kind == 19 ? 9 : 8;
+    ASSERT_GE(text.size(), at + 4) << "seed " << f.seed;
+    EXPECT_EQ(text.substr(at, 4), truth.substr(at, 4)) << "seed " << f.seed << ": " << f.fault;
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +169,54 @@ TEST_F(LearnTest, GlyphSamplesAreDeterministicAndShowTheirLabel) {
   for (const char* name : {"rh_gray.lrn", "gh_gray.lrn", "hs_gray.lrn", "hl_gray.lrn", "rn_gray.lrn", "bh_gray.lrn"}) {
     const ModelSpec& s = Spec(name);
     for (char label : s.alphabet) EXPECT_EQ(MakeGlyphSampleFromSeed(s, label, 5).label, label) << name << " " << label;
+  }
+}
+
+// A step from dark to light seen at the frame's scale comes back as a ramp several
+// pixels wide (the readers' crops of a plate scaled up from the frame), wider with
+// motion; the image keeps its size and its levels away from the step.
+TEST_F(LearnTest, SeenAtFrameScaleTurnsASharpStepIntoARamp) {
+  const auto ramp = [](double factor, double sigma, int motion, int* left, int* right) {
+    GlyphImage g(48, 32);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 48; ++x) g.at(x, y) = x < 24 ? 40 : 200;
+    SeenAtFrameScale(g, factor, sigma, motion);
+    EXPECT_EQ(g.width(), 48);
+    EXPECT_EQ(g.height(), 32);
+    *left = g.at(2, 16);
+    *right = g.at(45, 16);
+    int between = 0;
+    for (int x = 0; x < 48; ++x) between += g.at(x, 16) > 60 && g.at(x, 16) < 180 ? 1 : 0;
+    return between;
+  };
+  int left = 0, right = 0;
+  const int still = ramp(2.0, 1.0, 0, &left, &right);
+  EXPECT_GE(still, 4);
+  EXPECT_NEAR(left, 40, 3);
+  EXPECT_NEAR(right, 200, 3);
+  EXPECT_GT(ramp(2.0, 1.0, 4, &left, &right), still);
+  EXPECT_GE(ramp(1.6, 0.0, 0, &left, &right), 2);
+  // Every letter can be drawn that way.
+  ModelSpec camera = Spec("hl_gray.lrn");
+  camera.shape.camera_share = 1.0;
+  for (char label : camera.alphabet) EXPECT_EQ(MakeGlyphSampleFromSeed(camera, label, 7).label, label) << label;
+}
+
+// Glyphs lit as the night frames light them are dark and faint: their grey levels stay
+// low and close together (noise aside), which the plain draw's levels need not.
+TEST_F(LearnTest, NightLitGlyphsAreDarkAndFaint) {
+  ModelSpec night = Spec("dh_gray.lrn");
+  night.shape.night_share = 1.0;
+  for (uint64_t seed = 0; seed < 12; ++seed) {
+    const GlyphSample s = MakeGlyphSampleFromSeed(night, night.alphabet[0], 300 + seed);
+    ASSERT_EQ(s.label, night.alphabet[0]);
+    std::vector<int> levels;
+    for (int y = 0; y < s.grey.height(); ++y)
+      for (int x = 0; x < s.grey.width(); ++x) levels.push_back(s.grey.at(x, y));
+    std::sort(levels.begin(), levels.end());
+    const int low = levels[levels.size() / 20], high = levels[levels.size() * 19 / 20];
+    EXPECT_LE(high, 170) << seed;
+    EXPECT_LE(high - low, 100) << seed;
   }
 }
 

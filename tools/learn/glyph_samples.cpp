@@ -85,6 +85,38 @@ void ApplyPrefilter(Prefilter f, GlyphImage& grey) {
 
 }  // namespace
 
+void SeenAtFrameScale(GlyphImage& grey, double factor, double sigma, int motion) {
+  const int w = grey.width(), h = grey.height();
+  const int sw = std::max(2, static_cast<int>(std::lround(w / factor)));
+  const int sh = std::max(2, static_cast<int>(std::lround(h / factor)));
+  GlyphImage small(sw, sh);
+  const double fx = static_cast<double>(w) / sw, fy = static_cast<double>(h) / sh;
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) {
+      const int x0 = static_cast<int>(x * fx), x1 = std::max(x0 + 1, std::min(w, static_cast<int>((x + 1) * fx)));
+      const int y0 = static_cast<int>(y * fy), y1 = std::max(y0 + 1, std::min(h, static_cast<int>((y + 1) * fy)));
+      int sum = 0;
+      for (int yy = y0; yy < y1; ++yy)
+        for (int xx = x0; xx < x1; ++xx) sum += grey.at(xx, yy);
+      small.at(x, y) = static_cast<uint8_t>((sum + (x1 - x0) * (y1 - y0) / 2) / ((x1 - x0) * (y1 - y0)));
+    }
+  plategen::GaussianBlur(small.row(0), sw, sh, small.stride(), sigma);
+  if (motion > 0) plategen::MotionBlur(small.row(0), sw, sh, small.stride(), motion);
+  for (int y = 0; y < h; ++y) {
+    const double sy = std::clamp((y + 0.5) / fy - 0.5, 0.0, sh - 1.0);
+    const int y0 = std::min(static_cast<int>(sy), sh - 2);
+    const double ay = sy - y0;
+    for (int x = 0; x < w; ++x) {
+      const double sx = std::clamp((x + 0.5) / fx - 0.5, 0.0, sw - 1.0);
+      const int x0 = std::min(static_cast<int>(sx), sw - 2);
+      const double ax = sx - x0;
+      const double top = small.at(x0, y0) * (1 - ax) + small.at(x0 + 1, y0) * ax;
+      const double bottom = small.at(x0, y0 + 1) * (1 - ax) + small.at(x0 + 1, y0 + 1) * ax;
+      grey.at(x, y) = static_cast<uint8_t>(std::clamp(std::lround(top * (1 - ay) + bottom * ay), 0L, 255L));
+    }
+  }
+}
+
 std::vector<char32_t> CharactersOfLabel(const ModelSpec& spec, char label) {
   switch (spec.content) {
     case Content::Digit:
@@ -164,13 +196,15 @@ bool MakeGlyphSample(const ModelSpec& spec, char label, Rng& rng, GlyphSample* o
 
   // Levels: either polarity, contrast from faint to full, a light gradient.
   const bool dark_ink = rng.Chance(0.5);
-  const double contrast = rng.Uniform(45, 215);
+  const bool night = shape.night_share > 0 && rng.Chance(shape.night_share);
+  const double contrast = night ? rng.Uniform(18, 60) : rng.Uniform(45, 215);
+  const double lowest = night ? 15 : 5, top = night ? 140 : 255;
   double ground, ink;
   if (dark_ink) {
-    ground = rng.Uniform(contrast + 5, 255);
+    ground = rng.Uniform(contrast + lowest, top);
     ink = ground - contrast;
   } else {
-    ink = rng.Uniform(contrast + 5, 255);
+    ink = rng.Uniform(contrast + lowest, top);
     ground = ink - contrast;
   }
   auto grey_of = [](double v) {
@@ -219,9 +253,16 @@ bool MakeGlyphSample(const ModelSpec& spec, char label, Rng& rng, GlyphSample* o
 
   GlyphImage grey(cw, ch);
   for (int y = 0; y < ch; ++y) std::copy(canvas.constScanLine(y), canvas.constScanLine(y) + cw, grey.row(y));
-  const double blur = rng.Uniform(0.3, 1.0) * std::clamp(std::sqrt(h / 40.0), 0.7, 1.4);
-  plategen::GaussianBlur(grey.row(0), cw, ch, grey.stride(), blur);
-  plategen::AddNoise(grey.row(0), cw, ch, grey.stride(), rng.Uniform(0.0, 9.0), rng);
+  if (shape.camera_share > 0 && rng.Chance(shape.camera_share)) {
+    const double factor = rng.Uniform(1.6, 2.8);
+    const double sigma = rng.Uniform(0.0, 1.4);
+    const int motion = rng.Chance(0.25) ? rng.Between(2, 5) : 0;
+    SeenAtFrameScale(grey, factor, sigma, motion);
+  } else {
+    const double blur = rng.Uniform(0.3, 1.0) * std::clamp(std::sqrt(h / 40.0), 0.7, 1.4);
+    plategen::GaussianBlur(grey.row(0), cw, ch, grey.stride(), blur);
+  }
+  plategen::AddNoise(grey.row(0), cw, ch, grey.stride(), night ? rng.Uniform(3.0, 12.0) : rng.Uniform(0.0, 9.0), rng);
 
   // The binary image at a random level between ground and ink.
   const double t = ground + rng.Uniform(0.3, 0.7) * (ink - ground);

@@ -28,6 +28,11 @@ bool MakeGlyphSample(const ModelSpec& spec, char label, plategen::Rng& rng, Glyp
 // The same, trying streams derived from seed until one gives a glyph.
 GlyphSample MakeGlyphSampleFromSeed(const ModelSpec& spec, char label, uint64_t seed);
 
+// The image as the camera's frame holds it and the recogniser's normaliser scales it up:
+// averaged down by `factor`, blurred there by the lens (Gaussian `sigma`) and by motion
+// (`motion` pixels across, 0: none), and resampled back to its size (bilinear).
+void SeenAtFrameScale(GlyphImage& grey, double factor, double sigma, int motion);
+
 // The characters a label stands for (a digit, a syllable, the two syllables of a region
 // name; for a consonant class the usage letters that start with it).
 std::vector<char32_t> CharactersOfLabel(const ModelSpec& spec, char label);

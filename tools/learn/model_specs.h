@@ -35,6 +35,13 @@ struct GlyphShape {
   int grow_bottom = 2;
   Prefilter prefilter = Prefilter::None;
   double widen_to = 0.0;    // a narrower box is widened to this share of the height (0: never)
+  // Share of the glyphs seen as the camera sees them: drawn at the frame's scale (the
+  // normalised plate is 1.6 to 2.8 times the frame's pixels), blurred by the lens and at
+  // times by motion there, and scaled up again (0: none; the drawing takes no extra draw).
+  double camera_share = 0.0;
+  // Share of the glyphs lit as the night frames light them: dark levels (15 to 140), faint
+  // contrast (18 to 60) and more noise (0: none; the drawing takes no extra draw).
+  double night_share = 0.0;
 };
 
 struct ModelSpec {
