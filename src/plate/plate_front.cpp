@@ -122,9 +122,6 @@ struct PlateInstance {
   char unsureDigitsA[kPlateEntries][14] = {};
   // Whether recogniser A's digit reader read no digit of the candidate surely.
   bool noSureDigitA[kPlateEntries] = {};
-  // Digit positions the two recognisers read differently, per entry and for the chosen one.
-  bool disputedDigit[kPlateEntries][12] = {};
-  bool disputedChosen[12] = {};
   // One saved plate image per entry and a copy of the chosen one (row stride 600).
   std::array<SavedPlate, kPlateEntries> saved;
   SavedPlate chosen;
@@ -270,15 +267,6 @@ int LayoutOfKind(int kind) {
     case 11: return 8;
     default: return kind;
   }
-}
-
-// A digit the two recognisers read differently is a guess whichever reading the merge
-// kept: on faces neither knows well, either is wrong about as often. Such a digit of the
-// chosen reading is left unread in the result. It is blanked only there, after the
-// readings were weighed, so that a blank does not send the frame to another reading.
-void BlankDisputedDigits(const PlateInstance& inst, PLATEIMAGEINFO* info) {
-  for (int p = 0; p < 12; ++p)
-    if (inst.disputedChosen[p]) info->szPlateText[p] = ' ';
 }
 
 // The second pass reads again a frame whose first reading was incomplete: a field that
@@ -482,19 +470,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     for (int i = 0; i < m; ++i) {
       std::snprintf(line, sizeof(line), "%.16s %.16s", texts[i], texts[m + i]);
       DisplayText(pass == 1 ? 612 : 512, 30 * i, line, 0);
-    }
-  }
-
-  // Digits the two recognisers read differently (before the merge keeps one of them).
-  std::memset(inst.disputedDigit, 0, sizeof(inst.disputedDigit));
-  std::memset(inst.disputedChosen, 0, sizeof(inst.disputedChosen));
-  for (int i = 0; i < m; ++i) {
-    if (!cands[m + i].bPresent || cands[i].pl_attr == 19 || cands[m + i].pl_attr == 19) continue;
-    for (int p : {4, 5, 8, 9, 10, 11}) {
-      const char da = texts[i][p];
-      const char db = texts[m + i][p];
-      if (da < '0' || da > '9' || db < '0' || db > '9' || da == db) continue;
-      inst.disputedDigit[i][p] = inst.disputedDigit[m + i][p] = true;
     }
   }
 
@@ -735,10 +710,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   if (first_read && ReadsNothing(texts[chosen], cands[chosen].pl_attr) && !OnePlateInOneLayout(*first_read, *info)) {
     *info = *first_read;
     CutPlateImages(info);
-    std::memset(inst.disputedChosen, 0, sizeof(inst.disputedChosen));  // blanked on the first pass
     return;
   }
-  std::memcpy(inst.disputedChosen, inst.disputedDigit[chosen], sizeof(inst.disputedChosen));
   if (info->ppPlateImage) {
     const int w = std::clamp(info->nPlateW, 0, kSavedPlateSize);
     const int h = std::clamp(info->nPlateH, 0, kSavedPlateSize);
@@ -936,7 +909,6 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   } else {
     ReadCandidates(*inst, info, m, aw, ah, 1, nInstance);
     complete = ResultComplete(info);
-    BlankDisputedDigits(*inst, info);
     inst->firstPass = *info;
   }
   if (nSecondPass == 0 || complete) return;
@@ -985,7 +957,6 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
     BlankFieldsThePassesDispute(inst->firstPass, info);
   }
-  BlankDisputedDigits(*inst, info);
   ResultComplete(info);
 }
 

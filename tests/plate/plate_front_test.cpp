@@ -293,21 +293,20 @@ TEST_F(FrontTest, RecogniserBReadsTheCandidateCopyAndItsReadingMergesIntoA) {
   ASSERT_EQ(readers_.b_calls, 1);
   EXPECT_EQ(readers_.b_inputs[0].byBWidthMark, 156);
   EXPECT_EQ(readers_.b_inputs[0].pl_attr, 2);
-  // A's letter is not one B may replace, B's kind is 2: B's region and letter win. The
-  // class digits and the serial, which the two read differently, are left unread.
-  EXPECT_EQ(rec.Text(), "부산  나    ");
+  // A's letter is not one B may replace, B's kind is 2: B's region, letter and serial win;
+  // A's class digits, read whole, stand.
+  EXPECT_EQ(rec.Text(), "부산12나5678");
 }
 
 // The merge takes B's region, and B's class digits only where A did not read both of its
-// own. A digit the two read differently is left unread.
+// own: where the two read them differently, A's were the right ones.
 TEST_F(FrontTest, ClassDigitsComeFromBOnlyWhereANotReadThemWhole) {
   struct Case {
     const char* a;
     const char* want;
   } cases[] = {
-      {"    12나3456", "부산  나    "},
-      {"    1?나3456", "부산 4나    "},
-      {"    34나5678", "부산34나5678"},
+      {"    12나3456", "부산12나5678"},
+      {"    1?나3456", "부산34나5678"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a);

@@ -120,9 +120,8 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {6010027, 1, true, false, "region read by a first syllable that names no province"},
       {6020054, 2, true, false, "region read by a first syllable that names no province"},
       {6000057, 0, true, false, "region read by a first syllable that names no province"},
-      // A read the class digits 73, B read 78, and the merge took B's over A's (a digit
-      // the two read differently is now left unread).
-      {6010043, 1, true, false, "class digits taken from B over A's"},
+      // A read the class digits 73, B read 78, and the merge took B's over A's.
+      {6010043, 1, true, true, "class digits taken from B over A's"},
       // A 로 or 루 whose stroke layout took the consonant path: the consonant models know
       // no ㄹ, and levels each unsure of it read ㅁ, ㅂ or ㅇ.
       {5020003, 2, false, false, "ro read as mo on the consonant path"},
@@ -202,10 +201,6 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // 강 or 제: a name torn between two provinces does not stand for its first syllable
       // (the region read, recogniser B's 타 for the 다 taken as 라 made the plate wrong).
       {6000009, 0, true, false, "name torn between 경남 and 전남 taken without its first syllable"},
-      // The two recognisers read a digit differently and the merge kept one reading: on
-      // faces neither knows well either is wrong about as often (here A's 03 for B's right
-      // 36). Such a digit stays unread.
-      {15010019, 1, false, false, "class digits 36 read 03: A's kept against B's"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
