@@ -323,6 +323,20 @@ void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO*
       if (text[c] == '\0') text[c] = ' ';
 }
 
+// The characters a reading read: its digits, its letter and, on the kinds that carry a
+// region name, its region syllables (the kinds without one write theirs).
+int ReadCharacterCount(const PLATEIMAGEINFO& info) {
+  const int kind = info.pl_attr;
+  const char* text = info.szPlateText;
+  const int letter = kind == 19 ? 7 : 6;
+  auto syllable = [text](int at) { return !IsBlank(text[at]) && !IsBlank(text[at + 1]) ? 1 : 0; };
+  int n = syllable(letter);
+  if (kind <= 3 || kind == 10 || kind == 12) n += syllable(0) + syllable(2);
+  for (int c = 4; c < letter + 6; ++c)
+    if (c != letter && c != letter + 1 && !IsBlank(text[c])) ++n;
+  return n;
+}
+
 // Whether the result's text is read whole; its unread places become blanks. A kind-19
 // text has thirteen characters: its last serial digit stands past the twelve of the others.
 bool ResultComplete(PLATEIMAGEINFO* info) {
@@ -657,8 +671,15 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   }
   for (int j = 0; j < 2 * m; ++j) {
     if (cands[j].pl_attr != 19) continue;
-    for (int k = 0; k < 2 * m; ++k)
+    for (int k = 0; k < 2 * m; ++k) {
       if (cands[k].pl_attr == 9 && std::memcmp(texts[j] + 9, texts[k] + 8, 4) == 0) cands[k].fScore += 2.0f;
+      // A short one-row reading (kinds 8, 11) of the long plate's last two class digits
+      // and its serial, where the long reading read all three and the serial.
+      if ((cands[k].pl_attr == 8 || cands[k].pl_attr == 11) && CountBlanksIn(texts[j], 4, 7) == 0 &&
+          CountBlanksIn(texts[j], 9, 13) == 0 && std::memcmp(texts[j] + 5, texts[k] + 4, 2) == 0 &&
+          std::memcmp(texts[j] + 9, texts[k] + 8, 4) == 0)
+        cands[k].fScore += 2.0f;
+    }
   }
 
   // Selection: the stored score plus one for each blank; only entries that hold a
@@ -956,6 +977,15 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
     TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
     BlankFieldsThePassesDispute(inst->firstPass, info);
+    // An incomplete second reading of another plate or in another layout that read fewer
+    // characters than the first (a false candidate where the first pass's plate failed the
+    // checks at full size, or the plate read in a layout that lost a field) leaves the first
+    // pass's reading standing. On the same plate in the same layout the fields above decide.
+    if (!OnePlateInOneLayout(inst->firstPass, *info) && !ResultComplete(info) &&
+        ReadCharacterCount(inst->firstPass) > ReadCharacterCount(*info)) {
+      *info = inst->firstPass;
+      return;
+    }
   }
   ResultComplete(info);
 }

@@ -640,7 +640,11 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
   const float fh = H > 0 ? static_cast<float>(H) : 1.0f;
   const float g01 = static_cast<float>(m_boxes[1].x0 - b0.x1) / fh;
   const float g23 = static_cast<float>(m_boxes[3].x0 - m_boxes[2].x1) / fh;
-  const float top = static_cast<float>(std::abs(m_boxes[1].y0 - b0.y0)) / fh;
+  // A second box shorter than the digits with its foot on the first box's lost a thin top
+  // (a 4's apex at night): its top stands a digit's height above its foot.
+  const PixelRect& b1 = m_boxes[1];
+  const bool lost_top = (b1.y1 - b1.y0) * 10 < 9 * H && std::abs(b1.y1 - b0.y1) * 20 <= H;
+  const float top = static_cast<float>(std::abs((lost_top ? b1.y1 - H : b1.y0) - b0.y0)) / fh;
   const float bottom = static_cast<float>(std::abs(m_boxes[1].y1 - b0.y1)) / fh;
   int passed = 0;
   for (int limit : {35, 23})

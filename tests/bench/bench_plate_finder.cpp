@@ -5,10 +5,12 @@
 // search for comparison).
 //
 //   bench_plate_finder [--frames N] [--seed S] [--kind K] [--day | --night]
-//                      [--full] [--dump DIR] [--csv FILE]
+//                      [--full] [--held-out] [--dump DIR] [--csv FILE]
 //
-// --frames is the number of frames per kind and light (default 100); --dump writes the
-// finder's debug pictures of every frame whose plate was missed into DIR.
+// --frames is the number of frames per kind and light (default 100); --held-out draws the
+// plates in the typefaces held out of training (the frames of bench_plate_read on the same
+// seeds); --dump writes the finder's debug pictures of every frame whose plate was missed
+// into DIR.
 #include <time.h>
 
 #include <algorithm>
@@ -76,7 +78,7 @@ struct Tally {
 void Usage() {
   std::fputs(
       "usage: bench_plate_finder [--frames N] [--seed S] [--kind K] [--day | --night] [--full]\n"
-      "                          [--dump DIR] [--csv FILE]\n",
+      "                          [--held-out] [--dump DIR] [--csv FILE]\n",
       stderr);
 }
 
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
   int only_kind = -1;
   int lights = 3;  // 1 day, 2 night, 3 both
   bool full = false;
+  plategen::FaceSet faces = plategen::FaceSet::Training;
   std::string dump;
   std::string csv;
   for (int i = 1; i < argc; ++i) {
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
       lights = 2;
     } else if (a == "--full") {
       full = true;
+    } else if (a == "--held-out") {
+      faces = plategen::FaceSet::HeldOut;
     } else if (a == "--dump" && value) {
       dump = argv[++i];
     } else if (a == "--csv" && value) {
@@ -142,6 +147,7 @@ int main(int argc, char** argv) {
         plategen::FrameOptions options;
         options.kind = kind;
         options.night_chance = night ? 1.0 : 0.0;
+        options.faces = faces;
         plategen::Frame frame = plategen::RenderFrame(frame_seed, options);
         for (int y = 0; y < frame.truth.height; ++y)
           rows[static_cast<size_t>(y)] = frame.pixels.data() + static_cast<size_t>(y) * frame.truth.width;
@@ -181,8 +187,9 @@ int main(int argc, char** argv) {
           plate::RunPlateFinder(*finder, frame.truth.width, frame.truth.height, rows.data(), again, again_segs, 1);
           finder->m_param.m_debugLevel = 0;
           finder->m_dumpFolder.clear();
-          std::printf("missed: seed %llu kind %d %s, plate (%d,%d,%d,%d) -> dump %06llu\n",
+          std::printf("missed: seed %llu kind %d %s (%s), plate (%d,%d,%d,%d) -> dump %06llu\n",
                       static_cast<unsigned long long>(frame_seed), kind, night ? "night" : "day",
+                      kMissNames[WhyMissed(*finder, frame.truth.plate_box, cands)],
                       frame.truth.plate_box.x0, frame.truth.plate_box.y0, frame.truth.plate_box.x1,
                       frame.truth.plate_box.y1, static_cast<unsigned long long>(finder->m_dumpSerial));
         }

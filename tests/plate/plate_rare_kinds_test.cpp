@@ -415,3 +415,84 @@ TEST(RareKinds, StackedRegionNamesLeftOfTheClassDigitsMakeKindTen) {
     }
   }
 }
+
+// The second pass (full size) replaced the first pass's reading whatever it read: where
+// the plate failed the finder's checks at full size a false candidate elsewhere, read all
+// blank, was reported; where the full-size reading took the plate for another layout
+// that lost a field (the class digits of a region plate's upper row, a long plate's
+// first class digit) the first pass's fuller reading was lost. An incomplete second
+// reading with fewer characters now leaves the first pass's reading standing.
+TEST(RareKinds, AnIncompleteSecondPassThatReadsLessLeavesTheFirstPassReading) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Case {
+    uint64_t seed;
+    int kind;
+    bool night;
+    int reported_kind;  // the kind the first pass read it as
+    const char* before;
+  };
+  const Case kCases[] = {
+      {6060013, 6, true, 6, "read all blank on a false candidate off the plate (kind 1)"},
+      {5000007, 0, false, 0, "read 전국81  6304 (kind 4): the first pass read 13모6304 (kind 0)"},
+      {8190009, 19, true, 19, "read 55  9809 (kind 10): the first pass read 전국255  9809 (kind 19)"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Case& c : kCases) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string& truth = frame.truth.text_cp949;
+    const std::string why = "seed " + std::to_string(c.seed) + ": " + platform::Cp949ToUtf8(c.before) + ", read " + platform::Cp949ToUtf8(text);
+    EXPECT_TRUE(CentreOnPlate(caller.info().rcPlate, frame.truth.plate_box)) << why;
+    EXPECT_EQ(caller.info().pl_attr, c.reported_kind) << why;
+    EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << why;
+    const size_t serial = c.kind == 19 ? 9 : 8;
+    ASSERT_GE(text.size(), serial + 4) << why;
+    EXPECT_EQ(text.substr(serial, 4), truth.substr(serial, 4)) << why;
+    // The class digits the first pass read.
+    if (c.kind != 6) EXPECT_EQ(text.substr(4, c.kind == 19 ? 3 : 2), truth.substr(4, c.kind == 19 ? 3 : 2)) << why;
+  }
+}
+
+// A night three-class-digit plate whose second class digit, a 4, lost its thin apex to the
+// binarisation: its box stood lower than the first digit's, so the first box was taken for
+// no character (kind 9, then kind 10 with a class digit lost). A second box shorter than
+// the digits with its foot on the first box's is measured from its foot.
+TEST(RareKinds, NightLongPlatesWhoseSecondDigitLostItsTopKeepTheirFirstDigit) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(8190018, 19, true);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text = caller.text();
+  EXPECT_EQ(caller.info().pl_attr, 19) << "read " << platform::Cp949ToUtf8(text);
+  EXPECT_EQ(text, frame.truth.text_cp949) << "was read     41  4926 (kind 10), read " << platform::Cp949ToUtf8(text);
+}
+
+// A three-class-digit plate also read as a short one-row plate (kind 8) on its last two
+// class digits and its serial: the short reading, with its written region, read as many
+// blanks and won, and the plate was reported as kind 8 or 10 with a class digit lost. It
+// now loses against the long reading that read all three class digits and the same serial,
+// as a kind-9 reading already did.
+TEST(RareKinds, ShortReadingsOfALongPlatesLastClassDigitsLoseAgainstTheLongReading) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(8190039, 19, true);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text = caller.text();
+  const std::string& truth = frame.truth.text_cp949;
+  const std::string why = "was read     37  9109 (kind 10), read " + platform::Cp949ToUtf8(text);
+  EXPECT_EQ(caller.info().pl_attr, 19) << why;
+  ASSERT_GE(text.size(), 13u) << why;
+  EXPECT_EQ(text.substr(4, 3), truth.substr(4, 3)) << why;
+  EXPECT_EQ(text.substr(9, 4), truth.substr(9, 4)) << why;
+  EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << why;
+}
