@@ -181,7 +181,17 @@ void CCharBoxLocator::BuildRowBoxes(int level_index) {
   // The row is capped at 97 pixels of the 210-pixel plate; the kind-12 region row of the
   // large (350-pixel) plate at the same share, since its two syllables stand far apart.
   const int cap = m_kind == 12 ? kKind12RowCap : 97;
-  if (row.x1 - row.x0 > cap) {
+  if (m_kind != 12 && row.x1 - row.x0 > cap) {
+    // A glyph that starts inside the cap stays whole, with the row reaching its end: the
+    // region row of a wide face (name and two digits) runs a few pixels past 97, and
+    // cutting there dropped the second class digit, leaving a one-digit row.
+    int kept = 0;
+    for (int k = 0; k < n; ++k)
+      if (s[k].x0 < row.x0 + cap) kept = k + 1;
+    n = kept;
+    row.x1 = row.x0 + cap;
+    for (int k = 0; k < n; ++k) row.x1 = std::max(row.x1, s[k].x1);
+  } else if (row.x1 - row.x0 > cap) {
     row.x1 = row.x0 + cap;
     int beyond = 0;
     for (int k = 0; k < n; ++k)

@@ -583,25 +583,30 @@ uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
 uint8_t CPlateRecogA::NameBackedFirstSyllable(char code) const {
   // The first-syllable model read no province's syllable (천 or 인 for a clean 전 of a face
   // it does not know). The name model read the whole name surely by itself on two levels
-  // or more, and no level of either model named another name or another province, first
-  // or second: the name's province stands.
+  // or more; a level dissents where it reads another name, where its second name is of
+  // another province, or where the first-syllable model's first or second label is another
+  // province's syllable. The name's province stands where the sure levels outnumber the
+  // dissenting ones more than two to one: with two sure levels any dissent refuses, while
+  // one odd level (one more binarisation level finding a fuller row) does not overturn a
+  // name read surely on several.
   const auto province = [](uint8_t name) -> char {
     return name == 'g' || name == 'h' ? 'k' : name == 'j' || name == 'k' ? 'j' : name == 'n' || name == 'o' ? 'c' : 0;
   };
   const char own = province(static_cast<uint8_t>(code));
   if (own == 0) return 0;
-  int sure = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    if (m_nameLabels[i] != 0 && m_nameLabels[i] != static_cast<uint8_t>(code)) return 0;
-    if (m_nameLabels[i] == 0) continue;
-    const char second = province(m_nameSeconds[i]);
-    if (second != 0 && second != own) return 0;
-    if (m_nameSureAlone[i]) ++sure;
-  }
-  if (sure < 2) return 0;
   const auto other_province = [own](uint8_t c) { return (c == 'c' || c == 'j' || c == 'k') && c != own; };
-  for (int i = 0; i < kCandidates; ++i)
-    if (other_province(m_firstSyllableLabels[i]) || other_province(m_firstSyllableSeconds[i])) return 0;
+  int sure = 0;
+  int dissenting = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    bool dissents = other_province(m_firstSyllableLabels[i]) || other_province(m_firstSyllableSeconds[i]);
+    if (m_nameLabels[i] != 0) {
+      const char second = province(m_nameSeconds[i]);
+      if (m_nameLabels[i] != static_cast<uint8_t>(code) || (second != 0 && second != own)) dissents = true;
+      else if (m_nameSureAlone[i]) ++sure;
+    }
+    if (dissents) ++dissenting;
+  }
+  if (sure < 2 || 2 * dissenting >= sure) return 0;
   return static_cast<uint8_t>(own);
 }
 

@@ -441,6 +441,15 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // unread letter is read again from its area scaled down.
       {5040002, 4, false, "letter taller than the stroke lists take"},
       {7120016, 12, false, "letter taller than the stroke lists take"},
+      // Kinds 0 to 3: the region row of a wide face (name and two class digits) ran a few
+      // pixels past the 97 the localiser keeps of a row; the second class digit, which
+      // crossed the cap, was dropped and the row read as a name with one digit (read 08
+      // for 82, or left unread).
+      {5000016, 0, false, "second class digit dropped by the region row's cap"},
+      {5000003, 0, false, "second class digit dropped by the region row's cap"},
+      {6010016, 1, true, "second class digit dropped by the region row's cap"},
+      {8020016, 2, true, "second class digit dropped by the region row's cap"},
+      {8030028, 3, true, "second class digit dropped by the region row's cap"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {

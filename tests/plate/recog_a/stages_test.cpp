@@ -162,18 +162,23 @@ TEST_F(Stages, EdgeRegionsAreClippedOnOddKindsAndTheLastFragmentIsDropped) {
 
 TEST_F(Stages, ARowIsCutAt97PixelsAndTheKind12RegionRowAt161) {
   // The kind-12 region row (large plate) keeps its two far-apart syllables; a row wider
-  // than the cap loses the segments that reach beyond it.
+  // than the cap loses the segments that reach beyond it. Other kinds' rows lose the
+  // segments that start beyond the cap; one that starts inside it (a region row's second
+  // class digit in a wide face) stays whole and the row reaches its end.
   struct Case {
     int kind;
+    int last_left;
     int last_right;
     PixelRect row;
     int count;
   };
   const Case cases[] = {
-      {0, 103, {5, 5, 102, 30}, 2},    // 98 wide: cut to 97
-      {12, 103, {5, 5, 103, 30}, 3},   // kept whole
-      {12, 150, {5, 5, 150, 30}, 3},   // far-apart syllables: kept whole
-      {12, 170, {5, 5, 166, 30}, 2},   // 165 wide: cut to 161
+      {0, 80, 100, {5, 5, 100, 30}, 3},    // inside the cap
+      {0, 84, 106, {5, 5, 106, 30}, 3},    // starts inside, crosses it: kept whole
+      {0, 103, 120, {5, 5, 102, 30}, 2},   // starts beyond it: dropped, cut to 97
+      {12, 65, 103, {5, 5, 103, 30}, 3},   // kept whole
+      {12, 112, 150, {5, 5, 150, 30}, 3},  // far-apart syllables: kept whole
+      {12, 132, 170, {5, 5, 166, 30}, 2},  // 165 wide: cut to 161
   };
   CCharBoxLocator* loc = recog->m_activeLocaliser;
   for (const Case& c : cases) {
@@ -182,12 +187,12 @@ TEST_F(Stages, ARowIsCutAt97PixelsAndTheKind12RegionRowAt161) {
     auto& level = loc->m_levels[0];
     level.segments[0] = {5, 5, 25, 30};
     level.segments[1] = {35, 5, 55, 30};
-    level.segments[2] = {c.last_right - 38, 5, c.last_right, 30};
+    level.segments[2] = {c.last_left, 5, c.last_right, 30};
     level.segmentCount = 3;
     loc->BuildRowBoxes(0);
     EXPECT_EQ(level.row, c.row) << c.kind << " " << c.last_right;
     EXPECT_EQ(level.segmentCount, c.count) << c.kind << " " << c.last_right;
-    if (c.count == 2) {
+    if (c.count == 2 && c.kind == 12) {
       EXPECT_EQ(level.segments[2].x1, 100);
     }
   }
