@@ -125,6 +125,8 @@ struct PlateInstance {
   // One saved plate image per entry and a copy of the chosen one (row stride 600).
   std::array<SavedPlate, kPlateEntries> saved;
   SavedPlate chosen;
+  // The first pass's chosen plate image, for a first reading the second pass leaves standing.
+  SavedPlate firstChosen;
   PLATEIMAGEINFO firstPass;
 };
 
@@ -352,6 +354,14 @@ void SetNoPlate(PLATEIMAGEINFO* info) {
 }
 
 void CutPlateImages(PLATEIMAGEINFO* info);
+
+// Hands the chosen candidate's saved plate image out in ppPlateImage.
+void CopyPlateImage(const SavedPlate& plate, PLATEIMAGEINFO* info) {
+  if (!info->ppPlateImage) return;
+  const int w = std::clamp(info->nPlateW, 0, kSavedPlateSize);
+  const int h = std::clamp(info->nPlateH, 0, kSavedPlateSize);
+  plate.CopyOut(info->ppPlateImage, w, h);
+}
 
 void RefinePlateResult(PLATEIMAGEINFO* info, const PLATECANDINFO& cand, const char* text) {
   info->nPlateW = cand.wWidth;
@@ -733,11 +743,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     CutPlateImages(info);
     return;
   }
-  if (info->ppPlateImage) {
-    const int w = std::clamp(info->nPlateW, 0, kSavedPlateSize);
-    const int h = std::clamp(info->nPlateH, 0, kSavedPlateSize);
-    inst.chosen.CopyOut(info->ppPlateImage, w, h);
-  }
+  CopyPlateImage(inst.chosen, info);
 }
 
 void ClearTables(PlateInstance& inst) {
@@ -867,6 +873,7 @@ void ReleasePlateWorkMemory() {
     // Cleared at the start of each read and filled by it: nothing is kept between reads.
     for (auto& img : inst->saved) img.Release();
     inst->chosen.Release();
+    inst->firstChosen.Release();
     // The readers' work images (recogniser B's instance of the same number reads only
     // within this instance's reads).
     inst->recogA->ReleaseImages();
@@ -931,6 +938,7 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     ReadCandidates(*inst, info, m, aw, ah, 1, nInstance);
     complete = ResultComplete(info);
     inst->firstPass = *info;
+    if (nSecondPass != 0 && !complete) inst->firstChosen = inst->chosen;
   }
   if (nSecondPass == 0 || complete) return;
 
@@ -983,7 +991,11 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     // pass's reading standing. On the same plate in the same layout the fields above decide.
     if (!OnePlateInOneLayout(inst->firstPass, *info) && !ResultComplete(info) &&
         ReadCharacterCount(inst->firstPass) > ReadCharacterCount(*info)) {
+      // The second pass cut and handed out its own plate's images: the first plate's are
+      // cut again, so that the images show the plate the reading is of.
       *info = inst->firstPass;
+      CutPlateImages(info);
+      CopyPlateImage(inst->firstChosen, info);
       return;
     }
   }

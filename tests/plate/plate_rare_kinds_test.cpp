@@ -457,6 +457,35 @@ TEST(RareKinds, AnIncompleteSecondPassThatReadsLessLeavesTheFirstPassReading) {
   }
 }
 
+// Where the first pass's reading stands against the second's, the plate box and the plate
+// image handed out are the first pass's too: the second pass had cut its own plate's
+// images, and the evidence showed one plate beside the reading of another.
+TEST(RareKinds, AFirstReadingThatStandsKeepsItsOwnPlateImages) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const struct {
+    uint64_t seed;
+    int kind;
+    bool night;
+  } kCases[] = {{6060013, 6, true}, {8190009, 19, true}};
+  tvtest::PlateCall first(kW, kH);
+  tvtest::PlateCall both(kW, kH);
+  first.set_second_pass(0);
+  for (const auto& c : kCases) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
+    first.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    both.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string why = "seed " + std::to_string(c.seed) + ", read " + platform::Cp949ToUtf8(both.text());
+    ASSERT_EQ(both.text(), first.text()) << why;
+    const PixelRect& a = first.info().rcPlate;
+    const PixelRect& b = both.info().rcPlate;
+    EXPECT_TRUE(a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1) << why;
+    EXPECT_TRUE(both.plate_image() == first.plate_image()) << why;
+  }
+}
+
 // A night three-class-digit plate whose second class digit, a 4, lost its thin apex to the
 // binarisation: its box stood lower than the first digit's, so the first box was taken for
 // no character (kind 9, then kind 10 with a class digit lost). A second box shorter than

@@ -67,6 +67,10 @@ class PlateCall {
   }
 
   const plate::PLATEIMAGEINFO& info() const { return info_; }
+  // The plate image handed out by the last call (rows of kSavedPlateSize bytes or wider).
+  const std::vector<uint8_t>& plate_image() const { return plate_; }
+  // 0 reads the first pass only; 2 (the default) lets a second pass complete the reading.
+  void set_second_pass(int second_pass) { second_pass_ = second_pass; }
   // The plate text of the last call (up to its NUL, at most 14 bytes).
   std::string text() const { return std::string(info_.szPlateText, strnlen(info_.szPlateText, 14)); }
 
@@ -90,11 +94,13 @@ class PlateCall {
     info_.ppWork = work_rows_.data();
     info_.ppWindow = window_rows_.data() + 100;
     info_.pl_attr = -1;
-    plate::RecognizePlate(&info_, 2, 5, 0, 0.0f, 1, 0, instance);
+    std::fill(plate_.begin(), plate_.end(), 0);
+    plate::RecognizePlate(&info_, second_pass_, 5, 0, 0.0f, 1, 0, instance);
     return info_;
   }
 
   int source_width_ = 0;
+  int second_pass_ = 2;
   std::vector<uint8_t> source_, work_, box_, plate_, window_;
   std::vector<uint8_t*> source_rows_, work_rows_, box_rows_, plate_rows_, window_rows_;
   plate::PLATEIMAGEINFO info_;
