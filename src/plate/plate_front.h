@@ -78,7 +78,38 @@ class PlateReaders {
                      PLATESEGINFO seg) = 0;
   // Recogniser B's read of a candidate copy, on the window as A left it.
   virtual void ReadB(PLATECANDINFO* cand, Rows window, char* text, int instance) = 0;
+  // The scores of recogniser B's last read's digits at their places in the text (best /
+  // second distance ratio, lower is surer; -1 where B's digit stages read no digit), or
+  // nullptr where the reader keeps none.
+  virtual const float* DigitScoresB(int /*instance*/) { return nullptr; }
 };
+
+// One reader's reading of a digit place: the digit (a blank or '?' where unread) and its
+// score (best / second distance ratio, lower is surer; negative where not known).
+struct DigitReading {
+  char digit = ' ';
+  float score = -1.0f;
+};
+
+// Where a digit of the chosen reading is too doubtful to stand.
+struct DigitDoubtCutoffs {
+  // A digit the two recognisers read differently keeps the reading whose score is lower
+  // by at least disputeGap and is at most disputeWinner; else it is left unread.
+  float disputeGap = 0.1f;
+  float disputeWinner = 0.7f;
+  // A digit one recogniser read alone is left unread over these scores.
+  float aAlone = 0.7f;
+  float bAlone = 0.65f;
+};
+
+// The verdict over the digit `chosen` that a reading holds at one place, from recogniser
+// A's and B's own readings there before the merge: 0 where it stands, ' ' where it is left
+// unread, or the other recogniser's digit where that one is clearly the surer. `comparable`:
+// both scores come from the same digit tables on the same glyph (the digit reader's places;
+// not the class digits that each recogniser's region-number reader votes over its levels,
+// where the merge's choice stands in a dispute).
+char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool comparable,
+                       const DigitDoubtCutoffs& cutoffs = DigitDoubtCutoffs{});
 
 // Puts other readers in place (nullptr: the built-in readers). Set before the decision
 // threads run.
