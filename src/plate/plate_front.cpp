@@ -140,6 +140,8 @@ struct PlateInstance {
   // The first pass's chosen plate image, for a first reading the second pass leaves standing.
   SavedPlate firstChosen;
   PLATEIMAGEINFO firstPass;
+  // The first pass's result text as read, before the doubt over its digits.
+  char firstPassRead[sizeof(PLATEIMAGEINFO::szPlateText)] = {};
 };
 
 int g_maxWidth = 0;
@@ -460,14 +462,13 @@ void CutPlateImages(PLATEIMAGEINFO* info) {
 
 }  // namespace
 
-char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool comparable, const DigitDoubtCutoffs& cut) {
+char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_voted, const DigitDoubtCutoffs& cut) {
   if (IsBlank(chosen)) return 0;
   const bool a_read = !IsBlank(a.digit);
   const bool b_read = !IsBlank(b.digit);
   if (a_read && b_read) {
-    // Read alike: the two agreeing stands. Read differently: the clearly surer reading,
-    // where the scores can be set side by side.
-    if (a.digit == b.digit || !comparable || a.score < 0.0f || b.score < 0.0f) return 0;
+    // Read alike, the digit stands; read differently, the clearly surer reading does.
+    if (a.digit == b.digit || class_voted || a.score < 0.0f || b.score < 0.0f) return 0;
     if (chosen != a.digit && chosen != b.digit) return 0;
     const DigitReading& mine = chosen == a.digit ? a : b;
     const DigitReading& other = chosen == a.digit ? b : a;
@@ -475,7 +476,9 @@ char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool compara
     if (other.score + cut.disputeGap <= mine.score && other.score <= cut.disputeWinner) return other.digit;
     return ' ';
   }
-  if (a_read && chosen == a.digit) return a.score > cut.aAlone ? ' ' : 0;
+  // One reader alone. Recogniser A's digit reader's lone digits near the cut-off stand:
+  // they are right three times in four, its own row rules having refused the doubtful rows.
+  if (a_read && chosen == a.digit) return class_voted && a.score > cut.classAlone ? ' ' : 0;
   if (b_read && chosen == b.digit) return b.score > cut.bAlone ? ' ' : 0;
   return 0;
 }
@@ -504,7 +507,7 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
     if (p == letter || p == letter + 1) continue;
     const DigitReading a{inst.rawTexts[i][p], inst.digitScores[i][p]};
     const DigitReading b = b_same ? DigitReading{inst.rawTexts[m + i][p], inst.digitScores[m + i][p]} : DigitReading{};
-    inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, !(class_voted && p < 6));
+    inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, class_voted && p < 6);
   }
 }
 
@@ -1018,6 +1021,7 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   } else {
     ReadCandidates(*inst, info, m, aw, ah, 1, nInstance);
     complete = ResultComplete(info);
+    std::memcpy(inst->firstPassRead, info->szPlateText, sizeof(inst->firstPassRead));
     ApplyDigitDoubt(*inst, info);
     inst->firstPass = *info;
     if (nSecondPass != 0 && !complete) inst->firstChosen = inst->chosen;
@@ -1067,7 +1071,10 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   if (first_found) {
     // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
     TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
-    BlankFieldsThePassesDispute(inst->firstPass, info);
+    // A digit the doubt left unread still disputes the second pass's reading of its field.
+    PLATEIMAGEINFO first_read_whole = inst->firstPass;
+    std::memcpy(first_read_whole.szPlateText, inst->firstPassRead, sizeof(inst->firstPassRead));
+    BlankFieldsThePassesDispute(first_read_whole, info);
     // An incomplete second reading of another plate or in another layout that read fewer
     // characters than the first (a false candidate where the first pass's plate failed the
     // checks at full size, or the plate read in a layout that lost a field) leaves the first

@@ -93,22 +93,25 @@ struct DigitReading {
 
 // Where a digit of the chosen reading is too doubtful to stand.
 struct DigitDoubtCutoffs {
-  // A digit the two recognisers read differently keeps the reading whose score is lower
-  // by at least disputeGap and is at most disputeWinner; else it is left unread.
+  // A digit the two recognisers' digit readers read differently keeps the reading whose
+  // score is lower by at least disputeGap and is at most disputeWinner; else it is left
+  // unread.
   float disputeGap = 0.1f;
   float disputeWinner = 0.7f;
-  // A digit one recogniser read alone is left unread over these scores.
-  float aAlone = 0.7f;
+  // A class digit that recogniser A's region-number reader alone read is left unread over
+  // classAlone; a digit recogniser B alone read, over bAlone.
+  float classAlone = 0.7f;
   float bAlone = 0.65f;
 };
 
 // The verdict over the digit `chosen` that a reading holds at one place, from recogniser
 // A's and B's own readings there before the merge: 0 where it stands, ' ' where it is left
-// unread, or the other recogniser's digit where that one is clearly the surer. `comparable`:
-// both scores come from the same digit tables on the same glyph (the digit reader's places;
-// not the class digits that each recogniser's region-number reader votes over its levels,
-// where the merge's choice stands in a dispute).
-char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool comparable,
+// unread, or the other recogniser's digit where that one is clearly the surer. class_voted:
+// the place holds a class digit that each recogniser's region-number reader votes over its
+// levels (kinds 0 to 7), where the two scores are not on one scale and the merge's choice
+// stands in a dispute; elsewhere both digit readers score the same glyph with the same
+// tables.
+char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_voted,
                        const DigitDoubtCutoffs& cutoffs = DigitDoubtCutoffs{});
 
 // Puts other readers in place (nullptr: the built-in readers). Set before the decision
