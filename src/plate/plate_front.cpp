@@ -266,12 +266,14 @@ bool NamesRegion(const char* text) {
   return CountBlanksIn(text, 0, 4) == 0 && std::memcmp(text, "전국", 4) != 0;
 }
 
-// The two recognisers named two regions on one plate. Recogniser B names some regions by
-// the row's box layout alone, recogniser A from the name's glyphs; neither is sure enough
-// to overrule the other, and a wrong region fines the wrong person: the region is left
+// The two recognisers named two regions on one plate, and the merge took B's whole region
+// part (name and class digits) over A's name. Recogniser B names some regions by the
+// row's box layout alone, recogniser A from the name's glyphs; neither is sure enough to
+// overrule the other, and a wrong region fines the wrong person: the region is left
 // unread in both readings.
 void BlankDisputedRegion(const char* region_a, char* a, char* b) {
   if (!NamesRegion(region_a) || !NamesRegion(b) || std::memcmp(region_a, b, 4) == 0) return;
+  if (!IsPlateTextRangeComplete(0, 6, b)) return;
   std::memset(a, ' ', 4);
   std::memset(b, ' ', 4);
 }

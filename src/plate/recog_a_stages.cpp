@@ -596,18 +596,19 @@ uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
   // No level read a province's first syllable surely. The label most levels read, sure
   // or not, stands where it is the first syllable of the name the region-name model read:
   // the two models, each unsure, name one province. A level whose two best labels are two
-  // provinces' first syllables names neither. A label of no province (천 for a 전 whose
-  // top tick merged, 울 for a faint 충) whose second label is the name's province
-  // syllable counts for that syllable: the name model read that province's name, and
-  // the syllable model's two best labels hold it.
+  // provinces' first syllables names neither. A label that begins no region's name (천
+  // for a 전 whose top tick merged, 산), so cannot be the row's first syllable, counts for
+  // its second label where that is the name's province syllable: the name model read
+  // that province's name, and the syllable model's two best labels hold it. A label that
+  // begins another region's name (인, 강, 부) is a reading of its own and counts as read.
   const char first = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : 'c';
-  const auto province = [](uint8_t c) { return c == 'c' || c == 'j' || c == 'k'; };
+  const auto begins_no_name = [](uint8_t c) { return std::strchr("dfhmoprsu", c) != nullptr; };
   uint8_t labels[kCandidates];
   for (int i = 0; i < kCandidates; ++i) {
     const uint8_t label = m_firstSyllableLabels[i];
     const uint8_t second = m_firstSyllableSeconds[i];
     labels[i] = ProvinceSyllableTie(label, second) ? 0 : label;
-    if (label != 0 && !province(label) && second == static_cast<uint8_t>(first)) labels[i] = second;
+    if (label != 0 && begins_no_name(label) && second == static_cast<uint8_t>(first)) labels[i] = second;
   }
   int count = 0;
   const char syllable = static_cast<char>(MostReadLabel(labels, &count));

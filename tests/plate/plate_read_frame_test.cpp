@@ -459,10 +459,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6010016, 1, true, "second class digit dropped by the region row's cap"},
       {8020016, 2, true, "second class digit dropped by the region row's cap"},
       {8030028, 3, true, "second class digit dropped by the region row's cap"},
-      // The first-syllable model read the 전 of 전북 or 전남 as 천, with 전 second, on most
-      // levels, under a name model reading the same province: the two agree on 전.
-      {21000003, 0, true, "first syllable 전 read 천 (전 second) under a 전북 name"},
+      // The first-syllable model read the 전 of 전남 as 천 or 산 (syllables that begin no
+      // region's name), with 전 second, on most levels, under a name model reading 전남.
       {22020005, 2, false, "first syllable 전 read 천 (전 second) under a 전남 name"},
+      {24030023, 3, false, "first syllable 전 read 산 (전 second) under a 전남 name"},
       // Two-row regions of kind 10: 세 read surely above a 종 read 충 with 종 second; 강
       // read above a sure 기 (강 and 경 differ in one stroke; only 경 makes a region with 기).
       {25100018, 10, true, "sure 세 over an unsure 종: 세종 completed"},
