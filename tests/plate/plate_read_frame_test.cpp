@@ -222,6 +222,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {25120007, 12, true, false, "bae read ba: kind 12 vowel scan blind to ae"},
       // Every level read the ㅈ above ㅜ as ㄱ at 0.80: the consonant-only path took it.
       {23060002, 6, true, true, "ju read gu: consonant unsure on every level"},
+      // Recogniser A read the small ㅁ over ㅜ as ㅇ (우), B read 무: the merge took B's and
+      // the plate was exact. A now leaves a ㅁ whose corners overturn its models' sure
+      // reading unread, and B's letter alone is not taken: right or unread.
+      {8000012, 0, true, false, "A's 우 against B's 무"},
       // Fresh seeds. Recogniser B named 인천 from the region row's box layout, A read 강원
       // from the name's glyphs, and the merge took B's: a region the two dispute is unread.
       {20020004, 2, false, false, "region 강원 read 인천 by B's row layout over A's name"},
@@ -375,8 +379,6 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {7000033, 0, false, "두 read by recogniser B alone"},
       {7020019, 2, false, "두 read by recogniser B alone"},
       {16020002, 2, true, "도 read by recogniser B alone"},
-      // Recogniser A read the small ㅁ over ㅜ as ㅇ (우), B read 무 and the same digits.
-      {8000012, 0, true, "A's 우 against B's 무"},
       // Kind 19: the seven-digit plate's image is 360 wide against the six-digit one's
       // 334, and its letter was widened as much: 8 % wider than the layout table's
       // letters, its layouts lay beyond every prototype.
