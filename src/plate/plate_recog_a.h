@@ -300,6 +300,8 @@ class CPlateRecogA {
   // into a block that they read ㅁ or ㅇ surely: false when consonant `code` is ㅇ or ㅁ
   // and most levels of `layout_class` that read it show no hole in its consonant crop.
   bool ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const;
+  // Whether the consonant crop of a level shows the hole of a ㅁ or ㅇ.
+  bool LevelShowsHole(int level) const;
 };
 
 }  // namespace plate

@@ -362,7 +362,9 @@ void CPlateRecogA::ResolveRuLetter(char* letter) {
   for (int i = 0; i < kLetterLevels; ++i) {
     const char c = m_layoutClasses[i];
     if (c != 'h' && c != 'a' && c != 'w') continue;
-    const bool is_m = m_consonantLabels[i] == 'm';
+    // The consonant models know no ㄹ and read it ㅁ: only a ㅁ that shows its hole
+    // counts (a stroke-face 루 whose ㄹ the models read ㅁ was turned into 무).
+    const bool is_m = m_consonantLabels[i] == 'm' && LevelShowsHole(i);
     const bool is_d = m_consonantLabels[i] == 'd';
     if (is_m) ++m;
     if (is_d) ++d;

@@ -201,6 +201,31 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // 강 or 제: a name torn between two provinces does not stand for its first syllable
       // (the region read, recogniser B's 타 for the 다 taken as 라 made the plate wrong).
       {6000009, 0, true, false, "name torn between 경남 and 전남 taken without its first syllable"},
+      // Fresh-seed frames whose letter recogniser A's stroke rules read wrongly. Corners
+      // that overturned a consonant the models read surely: a ㅁ whose post was faint (모
+      // read 오), a ㄹ the models took for ㅁ (루 read 우).
+      {24110018, 11, false, true, "mo read o: corners overturned a sure mieum"},
+      {25040007, 4, true, false, "ru read u: corners overturned a rieul read as mieum"},
+      // 루 turned into 무 by levels whose consonant models read the ㄹ as ㅁ without a hole.
+      {21060038, 6, true, true, "ru read mu: rieul without a hole counted as mieum"},
+      {24040029, 4, false, true, "ru read mu: rieul without a hole counted as mieum"},
+      // The 어/머 rule settled a model whose doubt was another letter (허, 거).
+      {23080039, 8, true, false, "heo read eo: the eo/meo rule settled a doubt about heo"},
+      {25020018, 2, true, false, "geo read meo: the eo/meo rule settled a doubt about geo"},
+      {23000002, 0, true, false, "heo read meo: the eo/meo rule settled a doubt about heo"},
+      // Two levels ruled 어 and two 머: the surer one was taken.
+      {23060022, 6, true, false, "meo read eo: levels tied between eo and meo"},
+      // A bar without its stem, seen on one level, taken as ㅗ.
+      {23090025, 9, true, false, "ju read jo: one level's bar taken as o"},
+      {23120038, 12, true, false, "bae read bo: one level's bar taken as o"},
+      // Kind 12 carries 배: its vowel scan did not look for ㅐ's second stem.
+      {25120007, 12, true, false, "bae read ba: kind 12 vowel scan blind to ae"},
+      // Every level read the ㅈ above ㅜ as ㄱ at 0.80: the consonant-only path took it.
+      {23060002, 6, true, true, "ju read gu: consonant unsure on every level"},
+      // Recogniser A read the small ㅁ over ㅜ as ㅇ (우), B read 무: the merge took B's and
+      // the plate was exact. A now leaves a ㅁ whose corners overturn its models' sure
+      // reading unread, and B's letter alone is not taken: right or unread.
+      {8000012, 0, true, false, "A's 우 against B's 무"},
       // Fresh seeds. Recogniser B named 인천 from the region row's box layout, A read 강원
       // from the name's glyphs, and the merge took B's: a region the two dispute is unread.
       {20020004, 2, false, false, "region 강원 read 인천 by B's row layout over A's name"},
@@ -362,8 +387,6 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {7000033, 0, false, "두 read by recogniser B alone"},
       {7020019, 2, false, "두 read by recogniser B alone"},
       {16020002, 2, true, "도 read by recogniser B alone"},
-      // Recogniser A read the small ㅁ over ㅜ as ㅇ (우), B read 무 and the same digits.
-      {8000012, 0, true, "A's 우 against B's 무"},
       // Kind 19: the seven-digit plate's image is 360 wide against the six-digit one's
       // 334, and its letter was widened as much: 8 % wider than the layout table's
       // letters, its layouts lay beyond every prototype.
