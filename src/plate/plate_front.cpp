@@ -709,7 +709,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   int last12 = -1;
   for (int i = 0; i < m; ++i) {
     if (!IsPlateTextComplete(texts[i])) continue;
-    switch (cands[i].pl_attr) {
+    // The wide plates (kinds 2 and 6) share the layouts of kinds 0 and 4.
+    switch (LayoutOfKind(cands[i].pl_attr)) {
       case 0:
         last0 = i;
         break;

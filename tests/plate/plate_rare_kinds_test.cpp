@@ -104,6 +104,9 @@ TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
   const Frame kFrames[] = {
       {5120051, 12, false, "construction plate read as 전국    5263 (kind 4)"},
       {5020013, 2, false, "one-digit region plate read as 전국    7493 (kind 4)"},
+      // Both readings complete: a wide region plate's reading (kind 2) lost against the
+      // kind-4 reading of its lower row, which took the region row for class digits.
+      {24020039, 2, false, "경기92고3920 read as 전국19고3920 (kind 4)"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
