@@ -201,6 +201,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // 강 or 제: a name torn between two provinces does not stand for its first syllable
       // (the region read, recogniser B's 타 for the 다 taken as 라 made the plate wrong).
       {6000009, 0, true, false, "name torn between 경남 and 전남 taken without its first syllable"},
+      // Seven boxes (the two class digits, the letter's left part and the serial) read as
+      // a kind-9 plate: its serial is read from the third box on, so the letter's part
+      // was read as the serial's first digit (8657 read as 1865).
+      {20090017, 9, false, false, "serial read a box early: 8657 read as 1865"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
