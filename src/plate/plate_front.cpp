@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -379,6 +380,83 @@ bool ResultComplete(PLATEIMAGEINFO* info) {
   return head && tail;
 }
 
+// The share of the columns 0.2 to 1.2 digit widths left of a one-row reading's first
+// class digit that hold a character's ink with the plate's ground just above or below it:
+// where a long plate's first class digit stands when the finder's boxes and the reading
+// began at its second. The first class digit is the finder's sixth box from the last (two
+// class digits and the serial; the letter has no box), on the searched image. A short
+// plate's clear margin, its edge and the ground beyond it leave few such columns.
+float DigitInkLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& cand, const PLATESEGINFO& seg) {
+  const int n = std::min<int>(seg.byCount, 10);
+  if (n < 6) return 0.0f;
+  PixelRect b[10];
+  for (int i = 0; i < n; ++i)
+    b[i] = {seg.rcChar[i].x0 + cand.wLeft, seg.rcChar[i].y0 + cand.wTop, seg.rcChar[i].x1 + cand.wLeft,
+            seg.rcChar[i].y1 + cand.wTop};
+  auto mean = [&](int x0, int x1, int y0, int y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, aw);
+    y1 = std::min(y1, ah);
+    int64_t sum = 0;
+    int64_t count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        sum += work[y][x];
+        ++count;
+      }
+    return count > 0 ? static_cast<float>(sum) / static_cast<float>(count) : -1.0f;
+  };
+  // The serial's ground and ink: the means of its boxes' pixels above and below their
+  // mean (the characters of these kinds are dark on a light plate).
+  int64_t box_sum = 0;
+  int64_t box_count = 0;
+  for (int i = n - 4; i < n; ++i)
+    for (int y = std::max(b[i].y0, 0); y < std::min(b[i].y1, ah); ++y)
+      for (int x = std::max(b[i].x0, 0); x < std::min(b[i].x1, aw); ++x) {
+        box_sum += work[y][x];
+        ++box_count;
+      }
+  if (box_count == 0) return 0.0f;
+  const float box_mean = static_cast<float>(box_sum) / static_cast<float>(box_count);
+  int64_t sums[2] = {0, 0};
+  int64_t counts[2] = {0, 0};
+  for (int i = n - 4; i < n; ++i)
+    for (int y = std::max(b[i].y0, 0); y < std::min(b[i].y1, ah); ++y)
+      for (int x = std::max(b[i].x0, 0); x < std::min(b[i].x1, aw); ++x) {
+        const int side = static_cast<float>(work[y][x]) > box_mean ? 1 : 0;
+        sums[side] += work[y][x];
+        ++counts[side];
+      }
+  if (counts[0] == 0 || counts[1] == 0) return 0.0f;
+  const float ink = static_cast<float>(sums[0]) / static_cast<float>(counts[0]);
+  const float ground = static_cast<float>(sums[1]) / static_cast<float>(counts[1]);
+  if (ground - ink < 20.0f) return 0.0f;
+  const float cut = (ground + ink) / 2.0f;
+  const float ground_limit = ground - 0.3f * (ground - ink);  // brighter than this is ground
+  auto is_ground = [&](float v) { return v > ground_limit; };
+  int widths[10];
+  for (int i = 0; i < n; ++i) widths[i] = b[i].x1 - b[i].x0;
+  std::sort(widths, widths + n, std::greater<int>());
+  const float dw = (static_cast<float>(widths[1]) + static_cast<float>(widths[2])) / 2.0f;
+  const PixelRect& first = b[n - 6];
+  const int x0 = std::max(static_cast<int>(static_cast<float>(first.x0) - 1.2f * dw), 0);
+  const int x1 = std::clamp(static_cast<int>(static_cast<float>(first.x0) - 0.2f * dw), 0, aw);
+  const int y0 = std::max(first.y0, 0);
+  const int y1 = std::min(first.y1, ah);
+  if (x1 - x0 < 4 || y1 - y0 < 8 || static_cast<float>(x1 - x0) < 0.6f * dw) return 0.0f;
+  int character = 0;
+  for (int x = x0; x < x1; ++x) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      if (static_cast<float>(work[y][x]) < cut) ++count;
+    if (count * 10 < (y1 - y0) * 3) continue;
+    if (is_ground(mean(x, x + 1, first.y0 - 3, first.y0)) || is_ground(mean(x, x + 1, first.y1, first.y1 + 3)))
+      ++character;
+  }
+  return static_cast<float>(character) / static_cast<float>(x1 - x0);
+}
+
 void SetNoPlate(PLATEIMAGEINFO* info) {
   info->nPlateW = 156;
   info->nPlateH = 78;
@@ -703,6 +781,19 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (!KindCarriesLetter(k, letter)) BlankLetter(texts[j], k);
   }
 
+  // A one-row reading of two class digits whose first class digit has a character's ink
+  // left of it, with the plate's ground just above or below, began at a long plate's second
+  // class digit (the finder's boxes or the first-box test lost the first): its class digits
+  // are not the plate's, and the reading is not a complete short plate. Traced: short
+  // plates leave at most 0.18 of those columns, long plates read short 0.25 or more.
+  for (int i = 0; i < m; ++i) {
+    const int k = cands[i].pl_attr;
+    if (!cands[i].bPresent || !(k == 8 || k == 9 || k == 11) || CountBlanksIn(texts[i], 4, 6) == 2) continue;
+    if (DigitInkLeftOfFirstBox(work, aw, ah, cands[i], inst.segs[i]) < 0.22f) continue;
+    texts[i][4] = texts[i][5] = ' ';
+    if (cands[m + i].bPresent) texts[m + i][4] = texts[m + i][5] = ' ';
+  }
+
   // Penalties: a complete new-layout reading loses against complete region readings of
   // the same image; a six-digit reading loses against a seven-digit one with its digits.
   int last0 = -1;
@@ -710,7 +801,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   int last12 = -1;
   for (int i = 0; i < m; ++i) {
     if (!IsPlateTextComplete(texts[i])) continue;
-    switch (cands[i].pl_attr) {
+    // The wide plates (kinds 2 and 6) share the layouts of kinds 0 and 4.
+    switch (LayoutOfKind(cands[i].pl_attr)) {
       case 0:
         last0 = i;
         break;

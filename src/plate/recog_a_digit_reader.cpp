@@ -1058,8 +1058,20 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   // Traced: kind-9 plates leave at most 0.35 of those columns, lost digits 0.50 or more.
   const bool digit_left = before == 9 && CharacterInkLeftOfFirstBox(c, n, wb) >= 0.42f;
   m_kind = (f <= 0.87f && lost_first_digit) || digit_left ? 19 : 9;
+  // Seven boxes read as a kind-9 plate: its serial is read from the third to the sixth box,
+  // which holds where the letter stands between the second and the third (the seventh box
+  // stands beyond the serial). Where the widest space between boxes is elsewhere, a box
+  // before the letter is no class digit (the letter's left part, or a long plate's third
+  // class digit) and the serial read would be shifted by a box: nothing is read.
+  bool shifted = false;
+  if (before == 19 && m_kind == 9 && n == 7) {
+    int widest = 0;
+    for (int i = 1; i + 1 < n; ++i)
+      if (c[i + 1].x0 - c[i].x1 > c[widest + 1].x0 - c[widest].x1) widest = i;
+    shifted = widest != 1;
+  }
   candidate->pl_attr = static_cast<uint8_t>(m_kind);
-  return !(before == 9 && m_kind == 19);
+  return !(before == 9 && m_kind == 19) && !shifted;
 }
 
 void CPlateDigitReader::SetAreaRects(PLATECANDINFO* candidate) {

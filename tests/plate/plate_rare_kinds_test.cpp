@@ -104,6 +104,9 @@ TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
   const Frame kFrames[] = {
       {5120051, 12, false, "construction plate read as 전국    5263 (kind 4)"},
       {5020013, 2, false, "one-digit region plate read as 전국    7493 (kind 4)"},
+      // Both readings complete: a wide region plate's reading (kind 2) lost against the
+      // kind-4 reading of its lower row, which took the region row for class digits.
+      {24020039, 2, false, "경기92고3920 read as 전국19고3920 (kind 4)"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
@@ -269,7 +272,8 @@ TEST(RareKinds, KindNinePlatesWithAShortLetterGapAreRead) {
 // letter no narrower than a kind-9 plate's, was read as a kind-9 plate: a wrong plate. The
 // lost digit's ink stands left of the first box, with plate ground above or below it; a
 // kind-9 plate next to dark ground beyond its edge has ground there on neither side and is
-// still read.
+// still read. The same holds for the short matches of kinds 8 and 11 the finder puts on
+// the last seven characters of a long plate: their complete readings were wrong plates.
 TEST(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -278,18 +282,25 @@ TEST(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
   struct Case {
     uint64_t seed;
     int kind;
+    bool night;
     bool read_exactly;  // else: left unread
     const char* fault;
   };
   const Case kCases[] = {
-      {9190041, 19, false, "565로1115 was read 65무1115 (kind 9)"},
-      {11190057, 19, false, "886부5599 was read 86부5599 (kind 9)"},
-      {9090008, 9, true, "first digit next to the ground beyond the plate's edge"},
-      {9090047, 9, true, "first digit next to the ground beyond the plate's edge"},
+      {9190041, 19, false, false, "565로1115 was read 65무1115 (kind 9)"},
+      {11190057, 19, false, false, "886부5599 was read 86부5599 (kind 9)"},
+      {9090008, 9, false, true, "first digit next to the ground beyond the plate's edge"},
+      {9090047, 9, false, true, "first digit next to the ground beyond the plate's edge"},
+      // The finder's boxes of a short match began at the second class digit, and the
+      // short reading was complete: the first digit's ink stands left of its first box.
+      {21190009, 19, true, false, "897저5448 was read 97저5448 (kind 11)"},
+      {24190022, 19, false, true, "442저4888 was read 42저4888 (kind 11)"},
+      {25190035, 19, true, true, "478허1296 was read 78허1296 (kind 9)"},
+      {50190018, 19, false, true, "169러4502 was read 69러4502 (kind 11): a lost 1"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Case& c : kCases) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, false);
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     const std::string text = caller.text();
     const std::string why = "seed " + std::to_string(c.seed) + ": " + c.fault + ", read " + platform::Cp949ToUtf8(text);

@@ -241,6 +241,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {20040021, 4, false, false, "serial 8 read 6: A's 8 and B's 6 neither clearly surer"},
       {24080008, 8, false, false, "serial 3 read 8 by recogniser B alone near the cut-off"},
       {24060009, 6, false, false, "class digit 9 read 5 by recogniser B alone near the cut-off"},
+      // Seven boxes (the two class digits, the letter's left part and the serial) read as
+      // a kind-9 plate: its serial is read from the third box on, so the letter's part
+      // was read as the serial's first digit (8657 read as 1865).
+      {20090017, 9, false, false, "serial read a box early: 8657 read as 1865"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
