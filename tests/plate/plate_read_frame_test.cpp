@@ -202,11 +202,13 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // (the region read, recogniser B's 타 for the 다 taken as 라 made the plate wrong).
       {6000009, 0, true, false, "name torn between 경남 and 전남 taken without its first syllable"},
       // Recogniser A alone (B silent, or not run on kind 19), every level agreeing, on a
-      // letter a glyph rule or the ㄹ check read against the whole-letter model's best label
-      // at its level: a 무 the ㅜ/ㅁ rule read 우, a 루 the ㄹ check read 무.
+      // letter a glyph rule or the ㄹ check read against the model's best label at its
+      // level: a 무 the ㅜ/ㅁ rule read 우, a 루 the ㄹ check read 무.
       {21060011, 6, true, false, "mu read u: the glyph rule against the model, A alone"},
       {22190025, 19, false, false, "mu read u: the glyph rule against the model, A alone"},
       {24040029, 4, false, false, "ru read mu: the rieul check against the model, A alone"},
+      // The same on the consonant path: the ㅇ/ㅁ rule read ㅇ where the consonant model read ㅁ.
+      {20040019, 4, false, false, "mo read o: the ieung/mieum rule against the model, A alone"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
