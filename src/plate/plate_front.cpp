@@ -879,7 +879,7 @@ CPlateRecogA* PlateRecogAOf(int instance) {
 bool LetterTooUnsureA(const LetterDoubtA& doubt) {
   // A glyph rule that read the letter against its model's best label settles a doubt the
   // model had; with nothing else to back it, that doubt stands: such letters of A alone were
-  // wrong about two times in three, where the model's own labels were wrong one time in
+  // wrong about three times in four, where the model's own labels were wrong one time in
   // thirty. The ratios do not tell them apart (the wrong letters' ratios lie among the right
   // ones').
   return doubt.overturned;
