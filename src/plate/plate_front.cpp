@@ -122,6 +122,8 @@ struct PlateInstance {
   // Each candidate's letter as recogniser A read it: whether all the letter area's
   // binarisation levels that voted agreed on it.
   bool letterUnanimousA[kPlateEntries] = {};
+  // The doubt of each candidate's letter as recogniser A read it (see LetterDoubtA).
+  LetterDoubtA letterDoubtA[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -625,10 +627,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
+    inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
     inst.recogA->m_noSureDigit = false;
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
+    inst.letterDoubtA[i] = {inst.recogA->m_letterPath, inst.recogA->m_letterRatio, inst.recogA->m_letterModelRatio,
+                            inst.recogA->m_letterOverturned};
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
@@ -758,8 +763,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       unsure = std::memcmp(letter_a[i], letter_b[i], 2) != 0 && !LetterKeptFromA(letter_a[i]) &&
                !OverBarAgainstUnderBar(letter_a[i], letter_b[i]);
     } else if (a_read) {
-      // Recogniser A alone, with binarisation levels that voted for another letter.
-      unsure = !inst.letterUnanimousA[i];
+      // Recogniser A alone, with binarisation levels that voted for another letter or a
+      // letter it read unsurely.
+      unsure = !inst.letterUnanimousA[i] || LetterTooUnsureA(inst.letterDoubtA[i]);
     }
     if (!unsure) continue;
     BlankLetter(texts[i], cands[i].pl_attr);
@@ -1044,6 +1050,15 @@ CPlateFinder* PlateFinderOf(int instance) {
 CPlateRecogA* PlateRecogAOf(int instance) {
   if (instance < 0 || instance >= kMaxPlateInstances || !g_instances[static_cast<size_t>(instance)]) return nullptr;
   return g_instances[static_cast<size_t>(instance)]->recogA.get();
+}
+
+bool LetterTooUnsureA(const LetterDoubtA& doubt) {
+  // A glyph rule that read the letter against its model's best label settles a doubt the
+  // model had; with nothing else to back it, that doubt stands: such letters of A alone were
+  // wrong about three times in four, where the model's own labels were wrong one time in
+  // thirty. The ratios do not tell them apart (the wrong letters' ratios lie among the right
+  // ones').
+  return doubt.overturned;
 }
 
 void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {

@@ -143,6 +143,22 @@ void RunPlateFinder(CPlateFinder& finder, int width, int height, Rows rows, PLAT
 // 1.15 x the reference plate width.
 void CorrectPlateKindByWidth(int nRefPlateWidth, PLATECANDINFO* cand);
 
+// How surely recogniser A read a candidate's letter: the path that read it ('w' the
+// whole-letter models, 'h', 'v', 'u' the consonant models with a vowel scan; 0 none); the
+// best/second distance ratio of the level the letter was taken from (lower is surer; a
+// glyph rule's verdict stands at 0.69) and the whole-letter model's own ratio there
+// before any rule; and whether a glyph rule or the ㄹ check read the letter (or its
+// consonant) against the model's best label there.
+struct LetterDoubtA {
+  char path = 0;
+  float ratio = 1.0f;
+  float modelRatio = 1.0f;
+  bool overturned = false;
+};
+
+// Whether a letter that recogniser A alone read is too unsure to stand.
+bool LetterTooUnsureA(const LetterDoubtA& doubt);
+
 // The instance objects (null for an index that has none).
 int PlateRecognizerCount();
 CPlateFinder* PlateFinderOf(int instance);

@@ -127,6 +127,12 @@ class CPlateRecogA {
   void ReadHorizontalVowelSyllable(int kind, char layout_class, uint8_t* labels, float* ratios, char* letter);
   void ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, char* letter, int selector);
   void VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter);
+  void NoteLetterDoubt(char path, float ratio, float model_ratio, bool overturned) {
+    m_letterOverturned = overturned;
+    m_letterPath = path;
+    m_letterRatio = ratio;
+    m_letterModelRatio = model_ratio;
+  }
 
   // --- Hangul disambiguation rules -------------------------------------------------------------
   // Each takes the glyphs of the levels (widths, heights, bilevel rows) and the index of
@@ -260,6 +266,23 @@ class CPlateRecogA {
   // equal when every level agreed).
   int m_letterVotes = 0;
   int m_letterLevels = 0;
+  // The doubt of the letter read: the path that read it ('w' whole, 'h' consonant over or
+  // under a horizontal vowel, 'v' consonant beside a vertical vowel, 'u' consonant over a
+  // guessed ㅜ; 0 when no letter was read) and the classifier's best/second distance
+  // ratio at the level the letter was taken from (lower is surer; a glyph rule's verdict
+  // stands at 0.69).
+  char m_letterPath = 0;
+  float m_letterRatio = 1.0f;
+  // The same level's ratio as the whole-letter model gave it, before any glyph rule (the
+  // vote's ratio on the consonant paths).
+  float m_letterModelRatio = 1.0f;
+  // Per level: the ratio and best label of the whole-letter or consonant model before the
+  // glyph rules.
+  float m_modelRatios[kLetterSlots] = {};
+  uint8_t m_modelLabels[kLetterSlots] = {};
+  // A glyph rule (ㅇ/ㅁ, ㅜ/ㅁ, 도/로/모 and the like) or the ㄹ check read the letter, or its
+  // consonant, against the model's best label at the level it was taken from.
+  bool m_letterOverturned = false;
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
   char m_unsureDigits[14] = {};

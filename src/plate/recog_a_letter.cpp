@@ -306,6 +306,8 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
     // the models took for ㅁ has them too (루 read 우). The letter is left to the
     // whole-letter models.
     if (consonant != model_consonant && model_ratio <= 0.75f) return;
+
+    if (q2 >= 0) q = q2;
   }
   bool has_a = false, has_r = false;
   for (int i = 0; i < kLetterLevels; ++i) {
@@ -321,6 +323,7 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   }
   letter[0] = CodeOf(consonant, vowel);
   letter[1] = 0;
+  NoteLetterDoubt('h', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q]);
 }
 
 void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, char* letter, int selector) {
@@ -370,6 +373,7 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   }
   letter[0] = CodeOf(consonant, vowel);
   letter[1] = 0;
+  NoteLetterDoubt('v', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q]);
 }
 
 void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter) {
@@ -431,6 +435,7 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
       m_letterVotes = m;
       m_letterLevels = 0;
       for (int c : counts) m_letterLevels += c;
+      NoteLetterDoubt('w', best, m_modelRatios[chosen], labels[chosen] != m_modelLabels[chosen]);
       break;
     }
     if (chosen >= 0) {
@@ -514,6 +519,7 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   }
   letter[0] = CodeOf(m_bestLabels[q], vowel);
   letter[1] = 0;
+  NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q]);
 }
 
 void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
@@ -521,6 +527,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
   std::fill(m_consonantLabels, m_consonantLabels + kLetterSlots, 0);
   m_letterVotes = 0;
   m_letterLevels = 0;
+  NoteLetterDoubt(0, 1.0f, 1.0f, false);
   letter[0] = letter[1] = letter[2] = 0;
   const bool debug = RecogADebugLevel() >= 2;
   // Each restart removes one family of layout classes (two at the most), and the letter
@@ -540,6 +547,8 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
     }
     m_verticalFlag = 0;
     std::fill(m_ruleSettled, m_ruleSettled + kLetterSlots, false);
+    std::fill(m_modelRatios, m_modelRatios + kLetterSlots, 1.0f);
+    std::fill(m_modelLabels, m_modelLabels + kLetterSlots, 0);
 
     for (int i = 0; i < kLetterLevels; ++i) {
       const int x = 100 + 100 * i;
@@ -557,6 +566,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
         };
         if ((BothIn(b, s, "sj") || BothIn(b, s, "so")) && r > 0.6f && d > 100.0f) reclassify();
         if (BothIn(b, s, "dm") && r > 0.7f && d > 100.0f) reclassify();
+        m_modelLabels[i] = b;
         if (BothIn(b, s, "om") && r > 0.25f && d > 90.0f && m_layoutClasses[i] == 'v') {
           b = DecideIeungMieum(m_layoutClasses, kind, 2, i, m_partW, m_partH, m_partRows);
           r = 0.59f;
@@ -581,6 +591,8 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
       } else if (InSet(c, kWholeSet)) {
         if (m_hlGrayModel) m_hlGrayModel->ClassifyEuclid(m_wholeFeatures[i], &b, &s, &d, &r);
         if (b == '?') r = 0.9f;
+        m_modelRatios[i] = r;
+        m_modelLabels[i] = b;
         if (m_lastStageResult == 1 && Pair(b, s, 'f', 'p')) {
           // 저 and 자 on a one-digit region plate: read along the vertical path instead.
           b = '?';
@@ -741,6 +753,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
     if ((cls == 'a' || cls == 'h' || cls == 'w') && RecogADebugLevel() >= 3) PlateRecogStageHook();
   }
   if (letter[0] == '>') letter[0] = 0;
+  if (!letter[0]) NoteLetterDoubt(0, 1.0f, 1.0f, false);
   if (letter[0]) CharCodeToHangul(letter[0], letter);
   letter[2] = 0;
   if (debug) DebugTextF(200, 800, "=> %s", letter);

@@ -378,6 +378,7 @@ void CPlateRecogA::ResolveRuLetter(char* letter) {
     std::memcpy(letter, "무", 2);
   else if (d >= 2)
     std::memcpy(letter, "두", 2);
+  if (m >= 2 || d >= 2) m_letterOverturned = true;
 }
 
 }  // namespace plate

@@ -87,6 +87,8 @@ class ScriptedReaders : public PlateReaders {
   // The weight of the levels that voted for A's letter and of all levels that voted.
   int a_letter_votes = 0;
   int a_letter_levels = 0;
+  // Whether a glyph rule read A's letter against the whole-letter model's best label.
+  bool a_letter_overturned = false;
   // The scores of each reader's digits at their text places (-1: none known), for every call.
   std::array<float, 14> a_scores = Unscored();
   std::array<float, 14> b_scores = Unscored();
@@ -102,6 +104,7 @@ class ScriptedReaders : public PlateReaders {
     reader.m_letterVotes = a_letter_votes;
     reader.m_letterLevels = a_letter_levels;
     std::copy(a_scores.begin(), a_scores.end(), reader.m_digitScores);
+    if (a_letter_overturned) reader.NoteLetterDoubt('w', 0.69f, 0.75f, true);
     if (a) a(a_calls, cand, window, text);
     ++a_calls;
   }
@@ -453,6 +456,49 @@ TEST(DigitDoubt, VerdictsOverOneDigitPlace) {
                  std::to_string(c.b.score));
     EXPECT_EQ(DigitDoubtVerdict(c.chosen, c.a, c.b, c.class_voted), c.want);
   }
+}
+
+TEST_F(FrontTest, LetterAGlyphRuleReadAgainstTheModelStandsOnlyWhereBBacksIt) {
+  struct Case {
+    const char* b;  // nullptr: B reads nothing
+    bool overturned;
+    const char* want;
+  } cases[] = {
+      {nullptr, true, "서울12  3456"},          // A alone, the rule against the model
+      {nullptr, false, "서울12가3456"},         // A alone, the model's own label
+      {"서울12가3456", true, "서울12가3456"},   // both read it alike
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.b ? c.b : "B silent");
+    Record rec(*two_candidates_);
+    readers_ = ScriptedReaders();
+    readers_.a_letter_votes = readers_.a_letter_levels = 6;
+    readers_.a_letter_overturned = c.overturned;
+    readers_.a = [&](int call, PLATECANDINFO* cand, Rows w, char* t) {
+      Read(cand, w, t, call == 0 ? "서울12가3456" : "", 0, call == 0 ? 0.1f : 0.2f, 10);
+    };
+    readers_.b = [&](int, PLATECANDINFO*, Rows, char* t) {
+      if (c.b) std::memcpy(t, c.b, 12);
+    };
+    rec.Recognize();
+    EXPECT_EQ(rec.Text(), c.want);
+  }
+}
+
+TEST(LetterDoubt, ALoneLetterIsTooUnsureWhereAGlyphRuleOverturnedTheModel) {
+  struct Case {
+    LetterDoubtA doubt;
+    bool unsure;
+  } cases[] = {
+      {{'w', 0.69f, 0.75f, true}, true},    // the rule read 우 where the model read 무
+      {{'w', 0.69f, 0.95f, true}, true},    // the same where the model was unsure
+      {{'h', 0.69f, 0.69f, true}, true},    // the ㅇ/ㅁ rule read ㅇ where the model read ㅁ
+      {{'w', 0.69f, 0.75f, false}, false},  // the rule agreed with the model
+      {{'w', 0.79f, 0.79f, false}, false},  // the model unsure, no rule against it
+      {{'v', 0.40f, 0.40f, false}, false},  // a consonant-path letter
+      {{0, 1.0f, 1.0f, false}, false},      // no letter
+  };
+  for (const Case& c : cases) EXPECT_EQ(LetterTooUnsureA(c.doubt), c.unsure) << c.doubt.path << " " << c.doubt.ratio;
 }
 
 TEST_F(FrontTest, TallVariantIsNotReadByRecogniserB) {

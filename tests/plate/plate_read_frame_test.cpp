@@ -245,6 +245,15 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // a kind-9 plate: its serial is read from the third box on, so the letter's part
       // was read as the serial's first digit (8657 read as 1865).
       {20090017, 9, false, false, "serial read a box early: 8657 read as 1865"},
+
+      // Recogniser A alone (B silent, or not run on kind 19), every level agreeing, on a
+      // letter a glyph rule or the ㄹ check read against the model's best label at its
+      // level: a 무 the ㅜ/ㅁ rule read 우, a 루 the ㄹ check read 무.
+      {21060011, 6, true, false, "mu read u: the glyph rule against the model, A alone"},
+      {22190025, 19, false, false, "mu read u: the glyph rule against the model, A alone"},
+      {24040029, 4, false, false, "ru read mu: the rieul check against the model, A alone"},
+      // The same on the consonant path: the ㅇ/ㅁ rule read ㅇ where the consonant model read ㅁ.
+      {20040019, 4, false, false, "mo read o: the ieung/mieum rule against the model, A alone"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
