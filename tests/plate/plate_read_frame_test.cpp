@@ -201,6 +201,12 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // 강 or 제: a name torn between two provinces does not stand for its first syllable
       // (the region read, recogniser B's 타 for the 다 taken as 라 made the plate wrong).
       {6000009, 0, true, false, "name torn between 경남 and 전남 taken without its first syllable"},
+      // Recogniser B alone read the letter from its wider syllable box: 누 for 노 (the
+      // consonant alone seen, ㅜ the layout's guess) and 다 on a plate whose class digits
+      // the two read differently (A 11, B 17: the merge keeps A's). B alone is not taken
+      // for 누 or 구, nor where the class digits are disputed.
+      {22040014, 4, false, true, "B alone's 누 for 노 from the wider syllable box"},
+      {24040008, 4, false, false, "B alone's letter on class digits the two read differently"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -450,6 +456,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6010016, 1, true, "second class digit dropped by the region row's cap"},
       {8020016, 2, true, "second class digit dropped by the region row's cap"},
       {8030028, 3, true, "second class digit dropped by the region row's cap"},
+      // Kinds 4 and 6: recogniser B's syllable box began right of the syllable's left
+      // strokes (a face drawn wider than its cell, or a pose), every level dropped what
+      // touched the box's side and B left the letter unread, as did A. The unread syllable
+      // is read again from a box reaching over the gap after the class digits.
+      {20040010, 4, false, "syllable's left strokes outside recogniser B's box"},
+      {20060033, 6, false, "syllable's left strokes outside recogniser B's box"},
+      {21040014, 4, true, "syllable's left strokes outside recogniser B's box"},
+      {25040012, 4, true, "syllable's left strokes outside recogniser B's box"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
