@@ -207,6 +207,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // for 누 or 구, nor where the class digits are disputed.
       {22040014, 4, false, true, "B alone's 누 for 노 from the wider syllable box"},
       {24040008, 4, false, false, "B alone's letter on class digits the two read differently"},
+      // A region plate's kind-4 twin read whole once B's wider syllable box read its
+      // letter: class digits 44 (the region number 43 as B read it), A's no class digit.
+      {7000022, 0, false, true, "region plate's kind-4 twin completed by B's letter"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
