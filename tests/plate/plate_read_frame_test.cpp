@@ -210,6 +210,15 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // A region plate's kind-4 twin read whole once B's wider syllable box read its
       // letter: class digits 44 (the region number 43 as B read it), A's no class digit.
       {7000022, 0, false, true, "region plate's kind-4 twin completed by B's letter"},
+      // Fresh seeds. Recogniser B named 인천 from the region row's box layout, A read 강원
+      // from the name's glyphs, and the merge took B's: a region the two dispute is unread.
+      {20020004, 2, false, false, "region 강원 read 인천 by B's row layout over A's name"},
+      // A kind-10 row found on one level: 강 read 경 (second 강) and 원 read 북 (second 남)
+      // there, each on that one level alone; its second label makes another region.
+      {20100001, 10, false, false, "two-row 강원 read 경북 on one level, second labels naming another region"},
+      // The name model read 서울 surely on one level of four, on a row where no level had a
+      // box for the first syllable (the 전 of 전북 faint at night): only 북 was read.
+      {25010038, 1, true, false, "region 전북 read 서울 on one level, no first syllable on the row"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -467,6 +476,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {20060033, 6, false, "syllable's left strokes outside recogniser B's box"},
       {21040014, 4, true, "syllable's left strokes outside recogniser B's box"},
       {25040012, 4, true, "syllable's left strokes outside recogniser B's box"},
+      // The first-syllable model read the 전 of 전남 as 천 or 산 (syllables that begin no
+      // region's name), with 전 second, on most levels, under a name model reading 전남.
+      {22020005, 2, false, "first syllable 전 read 천 (전 second) under a 전남 name"},
+      {24030023, 3, false, "first syllable 전 read 산 (전 second) under a 전남 name"},
+      // Two-row regions of kind 10: 세 read surely above a 종 read 충 with 종 second; 강
+      // read above a sure 기 (강 and 경 differ in one stroke; only 경 makes a region with 기).
+      {25100018, 10, true, "sure 세 over an unsure 종: 세종 completed"},
+      {24100022, 10, false, "강 read over a sure 기: 경기"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
