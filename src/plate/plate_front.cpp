@@ -678,23 +678,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   // region number's digits where kind 4 has its letter). One that read a letter loses
   // against a reading of another layout with the same serial that reads as many
   // characters, counting its region as unread.
-  // A complete reading of kind 4 or 6 whose class digits recogniser A left unread, where
-  // a reading of a layout with region read a region syllable on the same digits, is the
-  // kind-4 twin of a region plate: its class digits are the region number's as recogniser
-  // B read them, and it loses against the region plate's readings as an incomplete one.
-  for (int k = 0; k < 2 * m; ++k) {
-    if (!cands[k].bPresent || !(cands[k].pl_attr == 4 || cands[k].pl_attr == 6) || CountBlanks(texts[k]) != 0 ||
-        !class_unread_a[k % m])
-      continue;
-    for (int j = 0; j < 2 * m; ++j) {
-      const int kj = cands[j].pl_attr;
-      if (!cands[j].bPresent || !(kj <= 3 || kj == 12) || CountBlanksIn(texts[j], 0, 4) == 4 ||
-          !ShareDigits(cands[k].rcChars, cands[j].rcChars))
-        continue;
-      cands[k].fScore += 4.0f;
-      break;
-    }
-  }
   std::array<bool, kPlateEntries> region_unread{};
   for (int k = 0; k < 2 * m; ++k) {
     if (!cands[k].bPresent || !(cands[k].pl_attr == 4 || cands[k].pl_attr == 6) || CountBlanks(texts[k]) == 0 ||
@@ -744,6 +727,23 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
   }
 
+  // A complete reading of kind 4 or 6 whose class digits recogniser A left unread, where
+  // a reading of a layout with region read a region syllable on the same digits, is the
+  // kind-4 twin of a region plate: its class digits are the region number's as recogniser
+  // B read them, and it loses against the region plate's readings as an incomplete one.
+  for (int k = 0; k < 2 * m; ++k) {
+    if (!cands[k].bPresent || !(cands[k].pl_attr == 4 || cands[k].pl_attr == 6) || CountBlanks(texts[k]) != 0 ||
+        !class_unread_a[k % m])
+      continue;
+    for (int j = 0; j < 2 * m; ++j) {
+      const int kj = cands[j].pl_attr;
+      if (!cands[j].bPresent || !(kj <= 3 || kj == 12) || CountBlanksIn(texts[j], 0, 4) == 4 ||
+          !ShareDigits(cands[k].rcChars, cands[j].rcChars))
+        continue;
+      cands[k].fScore += 4.0f;
+      break;
+    }
+  }
   // Selection: the stored score plus one for each blank; only entries that hold a
   // candidate take part. Equal scores keep the earlier entry. An entry that read nothing
   // (its reader stopped before the digits: the 전국 its kind writes is all it holds, and
