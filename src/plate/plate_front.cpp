@@ -216,12 +216,13 @@ bool LetterKeptFromA(const char* letter) {
 // them. They are 우 and 무 for a 루 whose ㄹ it does not know (우 also for 주), 바 for 배
 // without the second stem, 모 and 오 for 로, 조 or 호, 주 for 조, 머 for 러, 어 for 거, 아
 // for 마, and the other side of the pairs its glyph rules settle (부 and 보 against 무 and
-// 모, 차 against 자); 마 and 배 too, which the merge keeps from A. The other letters the
-// merge keeps from A (도 두 로 루 사) are kept where the two read differently, A reading
-// them better; B alone reads them right.
+// 모, 차 against 자); 마 and 배 too, which the merge keeps from A; 구 and 누, where its
+// layout saw the consonant alone and ㅜ is the layout's guess (a 노 whose bar it missed,
+// a 부 whose ㅂ it read ㄱ). The other letters the merge keeps from A (도 두 로 루 사) are
+// kept where the two read differently, A reading them better; B alone reads them right.
 bool LetterBMisreadsFor(const char* letter) {
   return LetterIsOneOf(letter, 0,
-                       {"모", "오", "머", "어", "마", "아", "주", "배", "무", "우", "바", "부", "보", "차"});
+                       {"모", "오", "머", "어", "마", "아", "주", "배", "무", "우", "바", "부", "보", "차", "구", "누"});
 }
 
 // Recogniser A read a consonant over ㅗ where recogniser B read the same consonant over ㅜ.
@@ -247,6 +248,13 @@ bool RoundedOverBarAgainstSquare(const char* a, const char* b) { return LetterIs
 bool DigitsBackedByB(char* a, char* b) {
   return IsPlateTextRangeComplete(4, 6, b) && IsPlateTextRangeComplete(8, 12, b) && std::memcmp(a + 4, b + 4, 2) == 0 &&
          std::memcmp(a + 8, b + 8, 4) == 0;
+}
+
+// The two readings of a candidate read a class digit differently (both read it).
+bool ClassDigitsDisputed(const char* a, const char* b) {
+  for (int c = 4; c < 6; ++c)
+    if (!IsBlank(a[c]) && !IsBlank(b[c]) && a[c] != b[c]) return true;
+  return false;
 }
 
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
@@ -669,6 +677,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
 
   std::memcpy(inst.rawTexts, texts, sizeof(inst.rawTexts));
 
+  // Whether recogniser A read neither class digit of the candidate (before the merge).
+  bool class_unread_a[kPlateEntries / 2] = {};
+  for (int i = 0; i < m; ++i) class_unread_a[i] = CountBlanksIn(texts[i], 4, 6) == 2;
   // The letters as each recogniser read them, before the merge mixes them.
   char letter_a[kPlateEntries / 2][2];
   char letter_b[kPlateEntries / 2][2];
@@ -741,6 +752,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
+      // Nor where the two read a class digit differently: the merge keeps A's class
+      // digits, and B's letter would complete a reading neither recogniser made.
+      if (ClassDigitsDisputed(texts[i], texts[m + i])) unsure = true;
       // Nor where recogniser A read another letter on another candidate of the frame:
       // the letter is disputed there.
       for (int j = 0; j < m && !unsure; ++j)
@@ -882,6 +896,23 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
   }
 
+  // A complete reading of kind 4 or 6 whose class digits recogniser A left unread, where
+  // a reading of a layout with region read a region syllable on the same digits, is the
+  // kind-4 twin of a region plate: its class digits are the region number's as recogniser
+  // B read them, and it loses against the region plate's readings as an incomplete one.
+  for (int k = 0; k < 2 * m; ++k) {
+    if (!cands[k].bPresent || !(cands[k].pl_attr == 4 || cands[k].pl_attr == 6) || CountBlanks(texts[k]) != 0 ||
+        !class_unread_a[k % m])
+      continue;
+    for (int j = 0; j < 2 * m; ++j) {
+      const int kj = cands[j].pl_attr;
+      if (!cands[j].bPresent || !(kj <= 3 || kj == 12) || CountBlanksIn(texts[j], 0, 4) == 4 ||
+          !ShareDigits(cands[k].rcChars, cands[j].rcChars))
+        continue;
+      cands[k].fScore += 4.0f;
+      break;
+    }
+  }
   // Selection: the stored score plus one for each blank; only entries that hold a
   // candidate take part. Equal scores keep the earlier entry. An entry that read nothing
   // (its reader stopped before the digits: the 전국 its kind writes is all it holds, and

@@ -314,6 +314,13 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
     stage->GetHangulCrop(regionLayout, &fieldRecord);
     ReadSyllable(syllable, readKind, fieldRecord.width, fieldRecord.height, fieldRecord.gray, fieldRecord.second,
                  pass);
+    // A syllable left unread, mostly for its left strokes outside the box (every level
+    // then drops what touches the box's side), is read once more from the wider box.
+    if (syllable[0] == 0) {
+      stage->GetHangulCrop(regionLayout, &fieldRecord, true);
+      ReadSyllable(syllable, readKind, fieldRecord.width, fieldRecord.height, fieldRecord.gray, fieldRecord.second,
+                   pass);
+    }
     FixRuSyllable(syllable);
   }
   std::memset(text, 0, 4);

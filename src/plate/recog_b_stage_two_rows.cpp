@@ -515,6 +515,14 @@ int CCandStage4_7::PlaceOtherParts() {
     m_hangulBox.y0 = static_cast<int32_t>(d2.y0 - 0.7 * c);
   }
   m_hangulBox.y1 = d2.y0 - 2;
+  // The first box starts a little right of the third serial digit's left edge, clear of
+  // the class digits; a face whose syllable is drawn wider than its cell, or a pose that
+  // shifts the upper row, leaves the syllable's left part outside it. The wider box starts
+  // a tenth of a digit left of that edge, over the gap where the class digits end.
+  m_widerHangulBox = m_hangulBox;
+  m_widerHangulBox.x0 = large ? static_cast<int32_t>(d2.x0 - 0.1 * mean_w)
+                               : static_cast<int32_t>(d2.x0 - 0.05 * m_constraint[3]);
+  ClampRectToImage(m_widerHangulBox, w, h);
   ClampRectToImage(m_hangulBox, w, h);
   m_regionBox.x1 = static_cast<int32_t>(d1.x1 + 0.13 * w);
   m_regionBox.x0 = static_cast<int32_t>(d1.x0 - 0.1 * w);
@@ -535,14 +543,14 @@ int CCandStage4_7::GetRegionCrop(FieldRecord* record) {
   return 1;
 }
 
-void CCandStage4_7::GetHangulCrop(int layout, FieldRecord* record) {
+void CCandStage4_7::GetHangulCrop(int layout, FieldRecord* record, bool wider) {
   record->part = 'h';
   record->subKind = static_cast<uint8_t>(2 * (m_nSizeClass + 2) + m_bInverted);
   record->layout = static_cast<uint8_t>(layout & 0xFF);
   std::memcpy(record->ref, m_refText + 6, 6);
   record->ref[2] = 0;
   record->refEnd = 0;
-  CutFieldPlanes(record, m_hangulBox, m_plateCopy.rows(), m_smooth4.rows());
+  CutFieldPlanes(record, wider ? m_widerHangulBox : m_hangulBox, m_plateCopy.rows(), m_smooth4.rows());
   const int w = record->width;
   const int h = record->height;
   if (w <= 0 || h <= 0 || w >= FieldRecord::kPlaneW || h >= FieldRecord::kPlaneH) return;

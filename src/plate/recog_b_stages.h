@@ -273,7 +273,8 @@ class CCandStage4_7 : public CTwoRowCandStage {
   void Prepare(const uint8_t* candidate, Rows crop);
   int Locate(CMeshModel* first, CMeshModel* second);
   int GetRegionCrop(FieldRecord* record);
-  void GetHangulCrop(int layout, FieldRecord* record);
+  // wider: the crop of m_widerHangulBox.
+  void GetHangulCrop(int layout, FieldRecord* record, bool wider = false);
 
   // The digit-box fit on the chosen level: template match, assignment, rebuilding of one
   // missing box, width and height checks. Returns the positions found (4 on success).
@@ -289,6 +290,9 @@ class CCandStage4_7 : public CTwoRowCandStage {
 
   ByteMatrix m_smooth8;
   PixelRect m_hangulBox;
+  // The syllable box reaching further left, over the gap before the third serial digit
+  // (where the class digits end): for a syllable the first box left unread.
+  PixelRect m_widerHangulBox;
   PixelRect m_regionBox;
   int m_bestShift = 0;
   int m_expectedCentre[kDigits] = {};

@@ -357,6 +357,8 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
       {"서울12  3456", "서울12나3456", 0, 0, 0, "서울12나3456"},     // B alone
       {"서울12  3456", "서울12무3456", 0, 0, 0, "서울12  3456"},     // B alone, B's 무 for 루
       {"서울12  3456", "서울12도3456", 0, 0, 0, "서울12도3456"},     // B alone, 도 kept from A elsewhere
+      {"서울12  3456", "서울12누3456", 0, 0, 0, "서울12  3456"},     // B alone, B's 누 for 노 (ㅜ a guess)
+      {"서울12  3456", "서울12구3456", 0, 0, 0, "서울12  3456"},     // B alone, B's 구 for 부 or 고
       {"서울12우3456", "서울12무3456", 0, 0, 0, "서울12무3456"},     // A's 우 against B's 무
       {"서울12우3456", "서울1 무3456", 0, 0, 0, "서울12  3456"},     // the same, B's digits not whole
       {"서울12오3456", "서울12모3456", 0, 0, 0, "서울12  3456"},     // A's 오 against B's 모: disputed
@@ -380,6 +382,29 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
     };
     rec.Recognize();
     ASSERT_GE(readers_.a_calls, 1);
+    EXPECT_EQ(rec.Text(), c.want);
+  }
+}
+
+// Recogniser B alone read the letter, and the two read a class digit differently: the
+// merge keeps A's class digits, and B's letter would complete a reading neither made.
+TEST_F(FrontTest, LetterOfRecogniserBAloneIsNotTakenOnDisputedClassDigits) {
+  struct Case {
+    const char* a;
+    const char* b;
+    const char* want;
+  } cases[] = {
+      {"서울11  3456", "서울17나3456", "서울11  3456"},  // A 11, B 17
+      {"서울1   3456", "서울17나3456", "서울17나3456"},  // A's second digit unread: B's stands
+      {"서울17  3456", "서울17나3456", "서울17나3456"},  // alike
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    Record rec(*two_candidates_);
+    readers_ = ScriptedReaders();
+    readers_.a = [&](int, PLATECANDINFO* cand, Rows w, char* t) { Read(cand, w, t, c.a, 0, 0.1f, 10); };
+    readers_.b = [&](int, PLATECANDINFO*, Rows, char* t) { std::memcpy(t, c.b, 12); };
+    rec.Recognize();
     EXPECT_EQ(rec.Text(), c.want);
   }
 }

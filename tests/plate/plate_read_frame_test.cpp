@@ -226,6 +226,16 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // the plate was exact. A now leaves a ㅁ whose corners overturn its models' sure
       // reading unread, and B's letter alone is not taken: right or unread.
       {8000012, 0, true, false, "A's 우 against B's 무"},
+
+      // Recogniser B alone read the letter from its wider syllable box: 누 for 노 (the
+      // consonant alone seen, ㅜ the layout's guess) and 다 on a plate whose class digits
+      // the two read differently (A 11, B 17: the merge keeps A's). B alone is not taken
+      // for 누 or 구, nor where the class digits are disputed.
+      {22040014, 4, false, true, "B alone's 누 for 노 from the wider syllable box"},
+      {24040008, 4, false, false, "B alone's letter on class digits the two read differently"},
+      // A region plate's kind-4 twin read whole once B's wider syllable box read its
+      // letter: class digits 44 (the region number 43 as B read it), A's no class digit.
+      {7000022, 0, false, true, "region plate's kind-4 twin completed by B's letter"},
       // Fresh seeds. Recogniser B named 인천 from the region row's box layout, A read 강원
       // from the name's glyphs, and the merge took B's: a region the two dispute is unread.
       {20020004, 2, false, false, "region 강원 read 인천 by B's row layout over A's name"},
@@ -504,6 +514,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6010016, 1, true, "second class digit dropped by the region row's cap"},
       {8020016, 2, true, "second class digit dropped by the region row's cap"},
       {8030028, 3, true, "second class digit dropped by the region row's cap"},
+      // Kinds 4 and 6: recogniser B's syllable box began right of the syllable's left
+      // strokes (a face drawn wider than its cell, or a pose), every level dropped what
+      // touched the box's side and B left the letter unread, as did A. The unread syllable
+      // is read again from a box reaching over the gap after the class digits.
+      {20040010, 4, false, "syllable's left strokes outside recogniser B's box"},
+      {20060033, 6, false, "syllable's left strokes outside recogniser B's box"},
+      {21040014, 4, true, "syllable's left strokes outside recogniser B's box"},
+      {25040012, 4, true, "syllable's left strokes outside recogniser B's box"},
       // The first-syllable model read the 전 of 전남 as 천 or 산 (syllables that begin no
       // region's name), with 전 second, on most levels, under a name model reading 전남.
       {22020005, 2, false, "first syllable 전 read 천 (전 second) under a 전남 name"},
