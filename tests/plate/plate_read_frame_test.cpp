@@ -450,6 +450,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6010016, 1, true, "second class digit dropped by the region row's cap"},
       {8020016, 2, true, "second class digit dropped by the region row's cap"},
       {8030028, 3, true, "second class digit dropped by the region row's cap"},
+      // A serial of 2111: the pitch from the 2 to the first narrow '1' box, measured from
+      // box edge to box edge, looked like a row cut one place off, and the whole serial
+      // was left unread on every candidate.
+      {23060018, 6, true, "narrow '1' boxes taken for a row cut one place off"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
