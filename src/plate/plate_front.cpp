@@ -260,6 +260,24 @@ void BlankLetter(char* text, int kind) {
 
 void BlankSerial(char* text, int kind) { std::memset(text + (kind == 19 ? 9 : 8), ' ', 4); }
 
+// Whether a reading names a region: its four region bytes read, and not the 전국 of the
+// kinds without one.
+bool NamesRegion(const char* text) {
+  return CountBlanksIn(text, 0, 4) == 0 && std::memcmp(text, "전국", 4) != 0;
+}
+
+// The two recognisers named two regions on one plate, and the merge took B's whole region
+// part (name and class digits) over A's name. Recogniser B names some regions by the
+// row's box layout alone, recogniser A from the name's glyphs; neither is sure enough to
+// overrule the other, and a wrong region fines the wrong person: the region is left
+// unread in both readings.
+void BlankDisputedRegion(const char* region_a, char* a, char* b) {
+  if (!NamesRegion(region_a) || !NamesRegion(b) || std::memcmp(region_a, b, 4) == 0) return;
+  if (!IsPlateTextRangeComplete(0, 6, b)) return;
+  std::memset(a, ' ', 4);
+  std::memset(b, ' ', 4);
+}
+
 // Kinds that differ only by the plate's width share a layout.
 int LayoutOfKind(int kind) {
   switch (kind) {
@@ -527,6 +545,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (LetterIsOneOf(a, 6, {"자", "차"})) std::memcpy(b + 6, a + 6, 2);
     }
     const int kind_b = cands[m + i].pl_attr;
+    char region_a[4];
+    std::memcpy(region_a, a, 4);
     const bool a_over_bar = OverBarAgainstUnderBar(letter_a[i], letter_b[i]);
     if (!LetterIsOneOf(a, 6, {"도", "로", "모", "오", "머", "어", "마", "아", "루", "두", "주", "사", "배"}) &&
         !a_over_bar && (kind_b <= 4 || kind_b == 6)) {
@@ -542,6 +562,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         if (IsPlateTextRangeComplete(8, 12, b)) std::memcpy(a + 8, b + 8, 4);
       }
     }
+    if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3) BlankDisputedRegion(region_a, a, b);
     if (LetterIsOneOf(b, 6, {"도", "로", "모", "오", "머", "어", "두", "루", "주"})) std::memcpy(b + 6, a + 6, 2);
     if (LetterIs(a, 6, "배")) std::memcpy(b + 6, "배", 2);
     if (a_over_bar && LetterIs(a, 6, letter_a[i])) std::memcpy(b + 6, a + 6, 2);

@@ -92,9 +92,15 @@ class CPlateRecogA {
   // the first-syllable model read no province's syllable (0: none).
   uint8_t NameBackedFirstSyllable(char code) const;
   void ReadUnsureRegionName(char* text);
+  // A name of no province read surely on one level only, on a row where no level holds
+  // a first syllable the first-syllable model can read.
+  bool LoneSureNameDisputed(uint8_t code);
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
+  // Kinds 10 and 12: a syllable read surely on one level whose second label makes another
+  // region with the other syllable.
+  bool LoneLevelNamesTwoRegions(uint8_t first, uint8_t second, int kind) const;
   // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
   // unsurely (0: none).
   uint8_t UnsureProvinceSyllable() const;

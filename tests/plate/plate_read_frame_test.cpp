@@ -201,6 +201,15 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // 강 or 제: a name torn between two provinces does not stand for its first syllable
       // (the region read, recogniser B's 타 for the 다 taken as 라 made the plate wrong).
       {6000009, 0, true, false, "name torn between 경남 and 전남 taken without its first syllable"},
+      // Fresh seeds. Recogniser B named 인천 from the region row's box layout, A read 강원
+      // from the name's glyphs, and the merge took B's: a region the two dispute is unread.
+      {20020004, 2, false, false, "region 강원 read 인천 by B's row layout over A's name"},
+      // A kind-10 row found on one level: 강 read 경 (second 강) and 원 read 북 (second 남)
+      // there, each on that one level alone; its second label makes another region.
+      {20100001, 10, false, false, "two-row 강원 read 경북 on one level, second labels naming another region"},
+      // The name model read 서울 surely on one level of four, on a row where no level had a
+      // box for the first syllable (the 전 of 전북 faint at night): only 북 was read.
+      {25010038, 1, true, false, "region 전북 read 서울 on one level, no first syllable on the row"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -450,6 +459,14 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6010016, 1, true, "second class digit dropped by the region row's cap"},
       {8020016, 2, true, "second class digit dropped by the region row's cap"},
       {8030028, 3, true, "second class digit dropped by the region row's cap"},
+      // The first-syllable model read the 전 of 전남 as 천 or 산 (syllables that begin no
+      // region's name), with 전 second, on most levels, under a name model reading 전남.
+      {22020005, 2, false, "first syllable 전 read 천 (전 second) under a 전남 name"},
+      {24030023, 3, false, "first syllable 전 read 산 (전 second) under a 전남 name"},
+      // Two-row regions of kind 10: 세 read surely above a 종 read 충 with 종 second; 강
+      // read above a sure 기 (강 and 경 differ in one stroke; only 경 makes a region with 기).
+      {25100018, 10, true, "sure 세 over an unsure 종: 세종 completed"},
+      {24100022, 10, false, "강 read over a sure 기: 경기"},
       // A serial of 2111: the pitch from the 2 to the first narrow '1' box, measured from
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
