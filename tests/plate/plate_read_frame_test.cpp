@@ -210,6 +210,12 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // The name model read 서울 surely on one level of four, on a row where no level had a
       // box for the first syllable (the 전 of 전북 faint at night): only 북 was read.
       {25010038, 1, true, false, "region 전북 read 서울 on one level, no first syllable on the row"},
+      // Digits the two recognisers read differently, or one read alone near the cut-off
+      // (frames of the fresh tuning seeds). A's 1 at 0.71 against B's 7 at 0.44: B's 7.
+      {20080024, 8, false, true, "class digit 7 read 1: A's unsure 1 against B's sure 7"},
+      {20040021, 4, false, false, "serial 8 read 6: A's 8 and B's 6 neither clearly surer"},
+      {24080008, 8, false, false, "serial 3 read 8 by recogniser B alone near the cut-off"},
+      {24060009, 6, false, false, "class digit 9 read 5 by recogniser B alone near the cut-off"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -227,12 +233,14 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
 }
 
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
-// each is now read exactly.
+// each is now read exactly, or (digit_disputed) read right but for a digit the two
+// recognisers read differently, neither clearly surer, which is left unread.
 struct UnreadFrame {
   uint64_t seed;
   int kind;
   bool night;
   const char* fault;
+  bool digit_disputed = false;
 };
 
 TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
@@ -439,7 +447,8 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // the consonant's cut.
       {5060014, 6, false, "vowel's tick in the consonant's cut"},
       {5090010, 9, false, "vowel's tick in the consonant's cut"},
-      {5110006, 11, false, "vowel's tick in the consonant's cut"},
+      // (Its first digit: A's 5 at 0.67 against B's 6 at 0.69.)
+      {5110006, 11, false, "vowel's tick in the consonant's cut", true},
       {5110015, 11, false, "vowel's tick in the consonant's cut"},
       {7120010, 12, false, "vowel's tick in the consonant's cut"},
       {7120020, 12, false, "vowel's tick in the consonant's cut"},
@@ -477,8 +486,13 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     const std::string text = caller.text();
-    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
-        << "seed " << f.seed << ": " << f.fault;
+    const std::string& truth = frame.truth.text_cp949;
+    if (f.digit_disputed) {
+      EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth)) << "seed " << f.seed << ": read " << platform::Cp949ToUtf8(text);
+      EXPECT_EQ(text.substr(6, 2), truth.substr(6, 2)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
   }
 }
 
