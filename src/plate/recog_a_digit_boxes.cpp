@@ -528,10 +528,28 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
     if (widths[i].top - widths[i + 1].ratio > 0.12f) difference_error = true;
   for (int i = 0; i + 2 < k; ++i)
     if (widths[i].top - widths[i + 2].ratio > 0.15f) difference_error = true;
+  // A box read '1' is narrow and stands about the glyph's middle: the pitch and gap to or
+  // from it are measured as if it were as wide as the other digits' median box, or a row
+  // with a '1' in its first or last pair looked spread out.
+  int widths_px[kMaxBoxes];
+  int wn = 0;
+  for (int i = 0; i < n; ++i)
+    if (m_digits[0][i] != '1') widths_px[wn++] = m_finalBoxes[i].x1 - m_finalBoxes[i].x0;
+  std::sort(widths_px, widths_px + wn);
+  const int median_w = wn > 0 ? widths_px[wn / 2] : 0;
+  auto full_box = [&](int i) {
+    PixelRect b = m_finalBoxes[i];
+    if (m_digits[0][i] == '1' && median_w > b.x1 - b.x0) {
+      const int c = (b.x0 + b.x1) / 2;
+      b.x0 = c - median_w / 2;
+      b.x1 = b.x0 + median_w;
+    }
+    return b;
+  };
   bool error = false;
   for (int i : {0, n - 2}) {
-    const PixelRect& b = m_finalBoxes[i];
-    const PixelRect& next = m_finalBoxes[i + 1];
+    const PixelRect b = full_box(i);
+    const PixelRect next = full_box(i + 1);
     const float bh = static_cast<float>(std::max(b.y1 - b.y0, 1));
     const float pitch = static_cast<float>(next.x0 - b.x0) / bh;
     const float gap = static_cast<float>(next.x0 - b.x1) / bh;

@@ -530,6 +530,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // read above a sure 기 (강 and 경 differ in one stroke; only 경 makes a region with 기).
       {25100018, 10, true, "sure 세 over an unsure 종: 세종 completed"},
       {24100022, 10, false, "강 read over a sure 기: 경기"},
+      // A serial of 2111: the pitch from the 2 to the first narrow '1' box, measured from
+      // box edge to box edge, looked like a row cut one place off, and the whole serial
+      // was left unread on every candidate.
+      {23060018, 6, true, "narrow '1' boxes taken for a row cut one place off"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
