@@ -306,7 +306,6 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
     // the models took for ㅁ has them too (루 read 우). The letter is left to the
     // whole-letter models.
     if (consonant != model_consonant && model_ratio <= 0.75f) return;
-
     if (q2 >= 0) q = q2;
   }
   bool has_a = false, has_r = false;
