@@ -27,6 +27,8 @@ namespace plate {
 // smallest score below 1.0 (the earlier one on equal scores); its label when that score
 // is below the cutoff, else 0. At debug level 2 the tied labels are drawn at (x, y + 20).
 uint8_t VoteCharacterLabels(int x, int y, int count, const uint8_t* labels, const float* scores, float cutoff);
+// The best score of the levels that voted for `label` under the cut-off; -1 where none did.
+float VotedLabelScore(int count, const uint8_t* labels, const float* scores, float cutoff, uint8_t label);
 
 // The region text (4 bytes CP949: a province, "a" and three blanks for a name read from
 // its glyphs, or four blanks) and the layout class (0 to 3) of a row layout label.
@@ -92,9 +94,15 @@ class CPlateRecogA {
   // the first-syllable model read no province's syllable (0: none).
   uint8_t NameBackedFirstSyllable(char code) const;
   void ReadUnsureRegionName(char* text);
+  // A name of no province read surely on one level only, on a row where no level holds
+  // a first syllable the first-syllable model can read.
+  bool LoneSureNameDisputed(uint8_t code);
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
+  // Kinds 10 and 12: a syllable read surely on one level whose second label makes another
+  // region with the other syllable.
+  bool LoneLevelNamesTwoRegions(uint8_t first, uint8_t second, int kind) const;
   // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
   // unsurely (0: none).
   uint8_t UnsureProvinceSyllable() const;
@@ -258,6 +266,13 @@ class CPlateRecogA {
   // The digit reader read no digit of the last reading surely (see
   // CPlateDigitReader::kNoSureDigitScore).
   bool m_noSureDigit = false;
+  // At the digit places of the last reading's text that the digit reader read, the
+  // digit's score (see CPlateDigitReader::digit_scores); -1 at the places it did not read
+  // (the region numbers and class digits other readers read, the letter and region).
+  float m_digitScores[14] = {};
+  // The score of the last class or region-number digit read at each of the two places
+  // (see VotedLabelScore).
+  float m_classDigitScores[2] = {-1.0f, -1.0f};
   // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
   int m_cutW[kLetterSlots] = {};
   int m_cutH[kLetterSlots] = {};

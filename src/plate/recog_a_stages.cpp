@@ -164,6 +164,14 @@ bool LookUpRegionPair(uint8_t first, uint8_t second, int kind, char* a, char* b)
     *a = 'e', *b = 'f';
     return true;
   }
+  if (first == 'i' && second == 'f') {  // 대 + 천: 대전 (천 is a 전 whose top tick merged)
+    *a = 'i', *b = 'j';
+    return true;
+  }
+  if (first == 'g' && second == 'd') {  // 강 + 기: 경기
+    *a = 'c', *b = 'd';
+    return true;
+  }
   if (kind == 10) {
     if (first == 'n' && (second == 'j' || second == 'a')) {  // 부 + 전 or 서: 부산
       *a = 'n', *b = 'o';
@@ -193,6 +201,15 @@ int TwoRowRegionName(uint8_t first, uint8_t second, int kind, char* text) {
   RegionCodeToSyllable(s);
   std::memcpy(text + 2, s, 2);
   return 1;
+}
+
+float VotedLabelScore(int count, const uint8_t* labels, const float* scores, float cutoff, uint8_t label) {
+  float best = -1.0f;
+  for (int i = 0; i < count; ++i) {
+    if (labels[i] == 0 || labels[i] >= 128 || scores[i] >= cutoff) continue;
+    if (labels[i] == label && (best < 0.0f || scores[i] < best)) best = scores[i];
+  }
+  return best;
 }
 
 uint8_t VoteCharacterLabels(int x, int y, int count, const uint8_t* labels, const float* scores, float cutoff) {
@@ -364,6 +381,7 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
     }
   }
   *label = VoteCharacterLabels(x, 120, kCandidates, labels, scores, cutoff);
+  m_classDigitScores[position & 1] = VotedLabelScore(kCandidates, labels, scores, cutoff, *label);
   return *label;
 }
 
@@ -521,6 +539,7 @@ void CPlateRecogA::ReadRegionName(char* text) {
   uint8_t code = 0;
   ExtractRegionNameFeatures(m_nameBoxes, m_nameFlags, 0);
   ClassifyRegionName(m_nameBoxes, m_nameFlags, 0, &code);
+  if (code && !std::strchr("ghjkno", code) && LoneSureNameDisputed(code)) code = 0;
   if (code && std::strchr("ghjkno", code)) {
     text[0] = static_cast<char>(code);
   } else {
@@ -565,18 +584,45 @@ void CPlateRecogA::ReadUnsureRegionName(char* text) {
   RegionCodeToName(text);
 }
 
-uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
-  // No level read the first syllable surely. The label most levels read, sure or not,
-  // stands where it is the first syllable of the name the region-name model read: the two
-  // models, each unsure, name one province. A level whose two best labels are two
-  // provinces' first syllables names neither.
-  uint8_t labels[kCandidates];
+bool CPlateRecogA::LoneSureNameDisputed(uint8_t code) {
+  if (!std::strchr("bcdefilmqrs", code)) return false;
+  int sure = 0;
   for (int i = 0; i < kCandidates; ++i)
-    labels[i] = ProvinceSyllableTie(m_firstSyllableLabels[i], m_firstSyllableSeconds[i]) ? 0 : m_firstSyllableLabels[i];
+    if (m_nameLabels[i] == code && m_nameSureAlone[i]) ++sure;
+  if (sure != 1) return false;
+  // One level's word only. Where no level of the row holds a first syllable's box (a
+  // faint or cut first syllable), the name's crop holds little more than the second
+  // syllable, and a name read from it is a guess: it stands only where the
+  // first-syllable model reads something on some level.
+  uint8_t syllable = 0;
+  ExtractRegionFirstSyllableFeatures(m_firstSyllableBoxes, m_firstSyllableFlags, 0);
+  ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_firstSyllableLabels[i] != 0) return false;
+  return true;
+}
+
+uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
+  // No level read a province's first syllable surely. The label most levels read, sure
+  // or not, stands where it is the first syllable of the name the region-name model read:
+  // the two models, each unsure, name one province. A level whose two best labels are two
+  // provinces' first syllables names neither. A label that begins no region's name (천
+  // for a 전 whose top tick merged, 산), so cannot be the row's first syllable, counts for
+  // its second label where that is the name's province syllable: the name model read
+  // that province's name, and the syllable model's two best labels hold it. A label that
+  // begins another region's name (인, 강, 부) is a reading of its own and counts as read.
+  const char first = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : 'c';
+  const auto begins_no_name = [](uint8_t c) { return std::strchr("dfhmoprsu", c) != nullptr; };
+  uint8_t labels[kCandidates];
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_firstSyllableLabels[i];
+    const uint8_t second = m_firstSyllableSeconds[i];
+    labels[i] = ProvinceSyllableTie(label, second) ? 0 : label;
+    if (label != 0 && begins_no_name(label) && second == static_cast<uint8_t>(first)) labels[i] = second;
+  }
   int count = 0;
   const char syllable = static_cast<char>(MostReadLabel(labels, &count));
   if (syllable == 0) return 0;
-  const char first = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : 'c';
   return syllable == first ? static_cast<uint8_t>(syllable) : 0;
 }
 
@@ -617,7 +663,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
   // The province of the first syllable (region syllable codes: c 경, j 전, k 충).
   const bool south = code == 'g' || code == 'j' || code == 'n';
-  if (syllable == 0) syllable = UnsureFirstSyllable(code);
+  if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = UnsureFirstSyllable(code);
   if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = NameBackedFirstSyllable(code);
   char result = static_cast<char>(syllable);
   switch (syllable) {
@@ -663,7 +709,10 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
     *first = UnsureProvinceSyllable();
     return;
   }
-  const uint8_t partner = OnlyPartner(sure, sure_at == 1);
+  // 세 and 종 make 세종 alone (kind 10: TwoRowRegionName refuses it on other kinds).
+  uint8_t partner = OnlyPartner(sure, sure_at == 1);
+  if (sure_at == 1 && sure == 't') partner = 'u';
+  if (sure_at == 0 && sure == 'u') partner = 't';
   if (partner == 0) return;
   const int other_at = 1 - sure_at;
   int read = 0;
@@ -678,6 +727,31 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
     *first = partner;
   else
     *second = partner;
+}
+
+bool CPlateRecogA::LoneLevelNamesTwoRegions(uint8_t first, uint8_t second, int kind) const {
+  // A syllable read surely on one level only rests on that level's choice between its two
+  // best labels. Where its second label, with the other syllable, makes another region
+  // (북 read with 남 second under 경), the level named two regions: neither stands.
+  char name[4];
+  if (!TwoRowRegionName(first, second, kind, name)) return false;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  for (int at = 0; at < 2; ++at) {
+    const uint8_t read = at == 1 ? first : second;
+    int sure = 0;
+    uint8_t alternative = 0;
+    for (int i = 0; i < kCandidates; ++i)
+      if (m_regionSyllableLabels[at][i] == read && m_regionSyllableScores[at][i] < cutoff) {
+        ++sure;
+        alternative = m_regionSyllableSeconds[at][i];
+      }
+    if (sure != 1 || alternative == 0 || alternative == read) continue;
+    char other[4];
+    const bool named = at == 1 ? TwoRowRegionName(alternative, second, kind, other) != 0
+                               : TwoRowRegionName(first, alternative, kind, other) != 0;
+    if (named && std::memcmp(name, other, 4) != 0) return true;
+  }
+  return false;
 }
 
 uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
@@ -711,6 +785,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
   CompleteTwoRowRegion(&first, &second);
+  if (LoneLevelNamesTwoRegions(first, second, 12)) first = second = 0;
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -726,6 +801,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
   CompleteTwoRowRegion(&first, &second);
+  if (LoneLevelNamesTwoRegions(first, second, 10)) first = second = 0;
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

@@ -201,6 +201,21 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // 강 or 제: a name torn between two provinces does not stand for its first syllable
       // (the region read, recogniser B's 타 for the 다 taken as 라 made the plate wrong).
       {6000009, 0, true, false, "name torn between 경남 and 전남 taken without its first syllable"},
+      // Fresh seeds. Recogniser B named 인천 from the region row's box layout, A read 강원
+      // from the name's glyphs, and the merge took B's: a region the two dispute is unread.
+      {20020004, 2, false, false, "region 강원 read 인천 by B's row layout over A's name"},
+      // A kind-10 row found on one level: 강 read 경 (second 강) and 원 read 북 (second 남)
+      // there, each on that one level alone; its second label makes another region.
+      {20100001, 10, false, false, "two-row 강원 read 경북 on one level, second labels naming another region"},
+      // The name model read 서울 surely on one level of four, on a row where no level had a
+      // box for the first syllable (the 전 of 전북 faint at night): only 북 was read.
+      {25010038, 1, true, false, "region 전북 read 서울 on one level, no first syllable on the row"},
+      // Digits the two recognisers read differently, or one read alone near the cut-off
+      // (frames of the fresh tuning seeds). A's 1 at 0.71 against B's 7 at 0.44: B's 7.
+      {20080024, 8, false, true, "class digit 7 read 1: A's unsure 1 against B's sure 7"},
+      {20040021, 4, false, false, "serial 8 read 6: A's 8 and B's 6 neither clearly surer"},
+      {24080008, 8, false, false, "serial 3 read 8 by recogniser B alone near the cut-off"},
+      {24060009, 6, false, false, "class digit 9 read 5 by recogniser B alone near the cut-off"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -218,12 +233,14 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
 }
 
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
-// each is now read exactly.
+// each is now read exactly, or (digit_disputed) read right but for a digit the two
+// recognisers read differently, neither clearly surer, which is left unread.
 struct UnreadFrame {
   uint64_t seed;
   int kind;
   bool night;
   const char* fault;
+  bool digit_disputed = false;
 };
 
 TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
@@ -430,7 +447,8 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // the consonant's cut.
       {5060014, 6, false, "vowel's tick in the consonant's cut"},
       {5090010, 9, false, "vowel's tick in the consonant's cut"},
-      {5110006, 11, false, "vowel's tick in the consonant's cut"},
+      // (Its first digit: A's 5 at 0.67 against B's 6 at 0.69.)
+      {5110006, 11, false, "vowel's tick in the consonant's cut", true},
       {5110015, 11, false, "vowel's tick in the consonant's cut"},
       {7120010, 12, false, "vowel's tick in the consonant's cut"},
       {7120020, 12, false, "vowel's tick in the consonant's cut"},
@@ -450,14 +468,27 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {6010016, 1, true, "second class digit dropped by the region row's cap"},
       {8020016, 2, true, "second class digit dropped by the region row's cap"},
       {8030028, 3, true, "second class digit dropped by the region row's cap"},
+      // The first-syllable model read the 전 of 전남 as 천 or 산 (syllables that begin no
+      // region's name), with 전 second, on most levels, under a name model reading 전남.
+      {22020005, 2, false, "first syllable 전 read 천 (전 second) under a 전남 name"},
+      {24030023, 3, false, "first syllable 전 read 산 (전 second) under a 전남 name"},
+      // Two-row regions of kind 10: 세 read surely above a 종 read 충 with 종 second; 강
+      // read above a sure 기 (강 and 경 differ in one stroke; only 경 makes a region with 기).
+      {25100018, 10, true, "sure 세 over an unsure 종: 세종 completed"},
+      {24100022, 10, false, "강 read over a sure 기: 경기"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     const std::string text = caller.text();
-    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
-        << "seed " << f.seed << ": " << f.fault;
+    const std::string& truth = frame.truth.text_cp949;
+    if (f.digit_disputed) {
+      EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth)) << "seed " << f.seed << ": read " << platform::Cp949ToUtf8(text);
+      EXPECT_EQ(text.substr(6, 2), truth.substr(6, 2)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
   }
 }
 
