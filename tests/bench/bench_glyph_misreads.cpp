@@ -5,10 +5,11 @@
 // whose label is wrong.
 //
 //   bench_glyph_misreads [--per-label N] [--faces training | held-out] [--threads T]
-//                        [--model NAME]
+//                        [--model NAME] [--family NAME]
 //
 // Training faces: the faces the tables were trained on, on glyphs they never saw.
-// Held-out faces: the faces the whole-plate benchmark letters its plates with.
+// Held-out faces: the faces the whole-plate benchmark letters its plates with (--family:
+// only those of one family, as `tarvelo-plategen --faces` names it).
 // One glyph is one level of one reading; the readers vote over several levels and add
 // shape rules, so the plate's error rate is not these figures.
 #include <algorithm>
@@ -43,7 +44,7 @@ float CutoffOf(const std::string& name, Extractor e) {
 void Usage() {
   std::fprintf(stderr,
                "usage: bench_glyph_misreads [--per-label N] [--faces training | held-out] [--threads T]\n"
-               "                            [--model NAME]\n");
+               "                            [--model NAME] [--family NAME]\n");
 }
 
 }  // namespace
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   int threads = 2;
   bool held_out = false;
   std::string only;
+  std::string family;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool value = i + 1 < argc;
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
       threads = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--model" && value) {
       only = argv[++i];
+    } else if (a == "--family" && value) {
+      family = argv[++i];
     } else if (a == "--faces" && value) {
       const std::string f = argv[++i];
       if (f != "training" && f != "held-out") {
@@ -76,9 +80,18 @@ int main(int argc, char** argv) {
   }
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
-  if (held_out) plategen::FontLibrary::DrawFromHeldOutFaces();
+  if (!family.empty() && !held_out) {
+    Usage();
+    return 2;
+  }
+  if (held_out) plategen::FontLibrary::DrawFromHeldOutFaces(family);
+  if (plategen::FontLibrary::Instance().all_faces().empty()) {
+    std::fprintf(stderr, "no held-out face of family %s\n", family.c_str());
+    return 2;
+  }
 
-  std::printf("%s faces, %d glyphs per label\n\n", held_out ? "held-out" : "training", per_label);
+  std::printf("%s faces%s%s, %d glyphs per label\n\n", held_out ? "held-out" : "training", family.empty() ? "" : " of ",
+              family.c_str(), per_label);
   std::printf("| model | reader | cut-off | glyphs | read (best label) | accepted | confident misreads | of the accepted | commonest |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|\n");
   for (const auto& spec : AllModelSpecs()) {

@@ -220,6 +220,38 @@ TEST_F(LearnTest, NightLitGlyphsAreDarkAndFaint) {
   }
 }
 
+// The hand-lettered share draws only the digits it names in their written shape: the
+// glyphs of every other digit are drawn exactly as without it (no extra random draw), and
+// some of the named digit's glyphs change.
+TEST_F(LearnTest, HandLetteredShareChangesOnlyTheDigitsItNames) {
+  ModelSpec plain = Spec("pn_gray.lrn");
+  plain.shape.hand_share = 0.0;
+  ModelSpec hand = plain;
+  hand.shape.hand_share = 1.0;
+  hand.shape.hand_digits = "9";
+  auto pixels = [](const GlyphImage& g) {
+    std::vector<int> v = {g.width(), g.height()};
+    for (int y = 0; y < g.height(); ++y)
+      for (int x = 0; x < g.width(); ++x) v.push_back(g.at(x, y));
+    return v;
+  };
+  int changed = 0;
+  for (uint64_t seed = 0; seed < 24; ++seed) {
+    for (char label : std::string("0125")) {
+      const GlyphSample a = MakeGlyphSampleFromSeed(plain, label, 500 + seed);
+      const GlyphSample b = MakeGlyphSampleFromSeed(hand, label, 500 + seed);
+      EXPECT_EQ(pixels(a.grey), pixels(b.grey)) << label << " seed " << seed;
+    }
+    const GlyphSample a = MakeGlyphSampleFromSeed(plain, '9', 500 + seed);
+    const GlyphSample b = MakeGlyphSampleFromSeed(hand, '9', 500 + seed);
+    ASSERT_EQ(b.label, '9');
+    changed += pixels(a.grey) != pixels(b.grey) ? 1 : 0;
+  }
+  // About half of the glyphs are drawn in a stroke face.
+  EXPECT_GE(changed, 6);
+  EXPECT_LE(changed, 20);
+}
+
 TEST_F(LearnTest, SmallModelTrainedOnATinySetReadsItsHeldOutGlyphs) {
   ModelSpec spec = Spec("pn_gray.lrn");
   spec.count = 40;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +19,7 @@
 #include "frame_render.h"
 #include "plate_kinds.h"
 #include "plate_render.h"
+#include "stroke_face.h"
 #include "platform/text.h"
 #include "sdk/camera_sdk.h"
 #include "support/test_support.h"
@@ -154,6 +159,106 @@ TEST_F(PlategenTest, AFamilyWithoutPlateDigitsDrawnAloneLettersItsDigitsInAStrok
     EXPECT_EQ(fonts.face(style.hangul_face).family, family) << "seed " << seed;
   }
   FontLibrary::ExcludeTrainingFamily("");
+}
+
+// A stroke face's character filled into a bitmap 100 pixels high (ink 1).
+struct InkGrid {
+  int w = 0, h = 0;
+  std::vector<uint8_t> ink;
+  bool at(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h && ink[static_cast<size_t>(y * w + x)]; }
+  // Ink pixels inside a box given in fractions of the bitmap.
+  int Count(double x0, double y0, double x1, double y1) const {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+      for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) n += at(x, y) ? 1 : 0;
+    return n;
+  }
+  // Background regions enclosed by ink.
+  int Holes() const {
+    std::vector<uint8_t> seen(ink.size(), 0);
+    int holes = 0;
+    for (int start = 0; start < w * h; ++start) {
+      if (ink[static_cast<size_t>(start)] || seen[static_cast<size_t>(start)]) continue;
+      bool border = false;
+      std::vector<int> stack = {start};
+      seen[static_cast<size_t>(start)] = 1;
+      while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const int x = i % w, y = i / w;
+        border = border || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+        for (const auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+          const size_t j = static_cast<size_t>(ny * w + nx);
+          if (ink[j] || seen[j]) continue;
+          seen[j] = 1;
+          stack.push_back(static_cast<int>(j));
+        }
+      }
+      holes += border ? 0 : 1;
+    }
+    return holes;
+  }
+};
+
+InkGrid Fill(const StrokeFaceParams& p, char32_t ch) {
+  const QPainterPath path = StrokeFaceOutline(p, ch);
+  const QRectF b = path.boundingRect();
+  InkGrid g;
+  g.h = 100;
+  g.w = static_cast<int>(std::ceil(b.width() * 100 / b.height())) + 2;
+  QImage img(g.w, g.h + 2, QImage::Format_Grayscale8);
+  img.fill(0);
+  QPainter painter(&img);
+  QTransform t;
+  t.translate(1, 1);
+  t.scale(100 / b.height(), 100 / b.height());
+  t.translate(-b.left(), -b.top());
+  painter.fillPath(t.map(path), Qt::white);
+  painter.end();
+  for (int y = 1; y <= g.h; ++y)
+    for (int x = 0; x < g.w; ++x) g.ink.push_back(img.constScanLine(y)[x] > 127 ? 1 : 0);
+  return g;
+}
+
+// The written shapes of hand lettering, each against the plate shape of the same face.
+TEST_F(PlategenTest, HandLetteredDigitShapesAreTheWrittenOnes) {
+  StrokeFaceParams plate;
+  plate.stroke = 0.09;
+  plate.cap = 2;
+  plate.round_join = true;
+  struct Case {
+    char32_t ch;
+    void (*hand)(StrokeFaceParams&);
+    int (*measure)(const InkGrid&);
+    const char* what;
+  } cases[] = {
+      {U'2', [](StrokeFaceParams& p) { p.two_loop = true; }, [](const InkGrid& g) { return g.Holes(); },
+       "a loop at the foot"},
+      {U'7', [](StrokeFaceParams& p) { p.seven_bar = true; }, [](const InkGrid& g) { return g.Count(0, 0.47, 1, 0.53); },
+       "a bar across the stem"},
+      {U'9', [](StrokeFaceParams& p) { p.nine_hook = 0.9; }, [](const InkGrid& g) { return g.Count(0, 0.7, 0.3, 0.88); },
+       "a stem hooked to the left"},
+      {U'1', [](StrokeFaceParams& p) { p.one_tail = true; }, [](const InkGrid& g) { return -g.Count(0, 0.93, 0.35, 1); },
+       "a tail, no foot bar"},
+      {U'4', [](StrokeFaceParams& p) { p.four_lean = 0.5; },
+       [](const InkGrid& g) { return g.Count(0.35, 0, 0.6, 0.1); }, "an open 4 leaning over"},
+  };
+  for (const Case& c : cases) {
+    StrokeFaceParams base = plate;
+    base.four_open = c.ch == U'4';
+    StrokeFaceParams hand = base;
+    c.hand(hand);
+    const int plain = c.measure(Fill(base, c.ch));
+    const int written = c.measure(Fill(hand, c.ch));
+    EXPECT_GT(written, plain) << static_cast<char>(c.ch) << ": " << c.what;
+  }
+  // The plate shapes stay as they were: the defaults draw no written shape.
+  const StrokeFaceParams defaults;
+  EXPECT_FALSE(defaults.two_loop || defaults.seven_bar || defaults.one_tail || defaults.nine_hook > 0);
+  EXPECT_EQ(Fill(plate, U'2').Holes(), 0);
+  EXPECT_EQ(Fill(plate, U'9').Holes(), 1);
 }
 
 TEST_F(PlategenTest, RandomContentsAreValidForTheirKind) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "alphabet.h"
@@ -41,6 +42,39 @@ int PickFace(Rng& rng, bool digits, const std::vector<char32_t>& chars) {
     if (!digits || fonts.face(f).digits) bold.push_back(f);
   const auto& set = !bold.empty() && rng.Chance(0.75) ? bold : other;
   return set[static_cast<size_t>(rng.Below(static_cast<int>(set.size())))];
+}
+
+// The hand-lettered shape of one digit on a stroke face's skeleton (a looped 2, a 9 whose
+// stem hooks left, ...), with a thinner pen and, more often than not, the round pen ends of
+// writing.
+void HandLettered(char32_t digit, Rng& rng, plategen::StrokeFaceParams* p) {
+  switch (digit) {
+    case U'1':
+      p->one_tail = true;
+      p->one_flag = rng.Uniform(0.42, 0.65);
+      p->one_flag_drop = rng.Uniform(0.17, 0.4);
+      break;
+    case U'2':
+      p->two_loop = true;
+      break;
+    case U'4':
+      p->four_open = true;
+      p->four_lean = rng.Uniform(0.12, 0.5);
+      break;
+    case U'7':
+      p->seven_bar = true;
+      break;
+    case U'9':
+      p->nine_hook = rng.Uniform(0.75, 1.0);
+      break;
+    default:
+      break;
+  }
+  p->stroke = rng.Uniform(0.07, 0.13);
+  if (rng.Chance(0.6)) {
+    p->cap = 2;
+    p->round_join = true;
+  }
 }
 
 double NaturalAspect(int face, char32_t ch) {
@@ -168,13 +202,27 @@ bool MakeGlyphSample(const ModelSpec& spec, char label, Rng& rng, GlyphSample* o
   style.stroke = std::max(style.stroke, -0.1 * FontLibrary::Instance().face(style.face).weight * h);
   style.slant = rng.Uniform(-0.1, 0.1);
   style.rotation = rng.Uniform(-3.0, 3.0);
+  // A hand-lettered shape of a stroke face's digit: the target is drawn from it, its
+  // neighbours from the face.
+  QPainterPath hand;
+  if (shape.hand_share > 0 && digits && FontLibrary::Instance().face(style.face).stroke_face &&
+      shape.hand_digits.find(static_cast<char>(chars[0])) != std::string::npos && rng.Chance(shape.hand_share)) {
+    plategen::StrokeFaceParams p = *FontLibrary::Instance().StrokeParams(style.face);
+    HandLettered(chars[0], rng, &p);
+    hand = plategen::StrokeFaceOutline(p, chars[0]);
+    style.slant += rng.Uniform(0.0, 0.15);
+  }
+  plategen::GlyphStyle target_style = style;
+  if (!hand.isEmpty()) target_style.outline = &hand;
 
   // Ink widths of the characters and the gap between two syllables of a name.
   std::vector<double> widths;
   double gap = 0;
   if (digits) {
     const double zero = NaturalAspect(style.face, U'0');
-    widths.push_back(rng.Uniform(shape.min_aspect, shape.max_aspect) * h * NaturalAspect(style.face, chars[0]) / zero);
+    const double natural = hand.isEmpty() ? NaturalAspect(style.face, chars[0])
+                                          : hand.boundingRect().width() / hand.boundingRect().height();
+    widths.push_back(rng.Uniform(shape.min_aspect, shape.max_aspect) * h * natural / zero);
   } else if (spec.content == Content::RegionName) {
     const double total = rng.Uniform(shape.min_aspect, shape.max_aspect) * h;
     gap = rng.Uniform(0.03, 0.2) * h;
@@ -235,7 +283,7 @@ bool MakeGlyphSample(const ModelSpec& spec, char label, Rng& rng, GlyphSample* o
     }
     double x = x0;
     for (size_t i = 0; i < chars.size(); ++i) {
-      plategen::DrawGlyph(p, chars[i], QRectF(x, y0, widths[i], h), style, ink_colour, ground_colour);
+      plategen::DrawGlyph(p, chars[i], QRectF(x, y0, widths[i], h), target_style, ink_colour, ground_colour);
       x += widths[i] + gap;
     }
   }
@@ -245,7 +293,7 @@ bool MakeGlyphSample(const ModelSpec& spec, char label, Rng& rng, GlyphSample* o
   {
     double x = x0;
     for (size_t i = 0; i < chars.size(); ++i) {
-      target = target.united(plategen::PlacedOutline(chars[i], QRectF(x, y0, widths[i], h), style).boundingRect());
+      target = target.united(plategen::PlacedOutline(chars[i], QRectF(x, y0, widths[i], h), target_style).boundingRect());
       x += widths[i] + gap;
     }
   }

@@ -153,7 +153,7 @@ void FontLibrary::OnlyTrainingFamily(const std::string& family) {
                       [&](const FontFace& f) { return f.family == family; });
 }
 
-void FontLibrary::DrawFromHeldOutFaces() {
+void FontLibrary::DrawFromHeldOutFaces(const std::string& family) {
   std::lock_guard<std::mutex> lock(g_exclude_mutex);
   FontLibrary& lib = const_cast<FontLibrary&>(Instance());
   lib.digit_faces_.clear();
@@ -161,7 +161,7 @@ void FontLibrary::DrawFromHeldOutFaces() {
   lib.all_faces_.clear();
   for (int i = 0; i < lib.face_count(); ++i) {
     const FontFace& f = lib.face(i);
-    if (f.training) continue;
+    if (f.training || (!family.empty() && f.family != family)) continue;
     lib.all_faces_.push_back(i);
     if (f.bold) lib.bold_faces_.push_back(i);
     if (f.digits) lib.digit_faces_.push_back(i);
@@ -192,6 +192,7 @@ bool FontLibrary::AddFace(const FontFace& info, const QRawFont* raw, const void*
   }
   faces_.push_back({info});
   glyphs_.merge(glyphs);
+  if (stroke_params) stroke_params_[index] = *static_cast<const StrokeFaceParams*>(stroke_params);
   Measure(index);
   return true;
 }
@@ -340,6 +341,11 @@ QPainterPath FontLibrary::Outline(int face, char32_t ch) const {
 QRectF FontLibrary::InkBounds(int face, char32_t ch) const {
   const Glyph* g = Lookup(face, ch);
   return g ? g->bounds : QRectF();
+}
+
+const StrokeFaceParams* FontLibrary::StrokeParams(int face) const {
+  const auto it = stroke_params_.find(face);
+  return it == stroke_params_.end() ? nullptr : &it->second;
 }
 
 }  // namespace plategen

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "stroke_face.h"
+
 namespace plategen {
 
 void EnsureGuiApplication();
@@ -64,8 +66,9 @@ class FontLibrary {
   static void ExcludeTrainingFamily(const std::string& family);
   // Makes digit_faces(), bold_faces() and all_faces() the held-out faces, so that the
   // trainer's glyph sampler draws glyphs no model was trained on (for measuring the
-  // committed tables only; never for training). Call before other threads use the library.
-  static void DrawFromHeldOutFaces();
+  // committed tables only; never for training); with a family, only the held-out faces of
+  // that family. Call before other threads use the library.
+  static void DrawFromHeldOutFaces(const std::string& family = "");
   // The opposite of ExcludeTrainingFamily: digit_faces(), bold_faces() and all_faces()
   // hold only the training faces of one family (to test a model on the family it was
   // trained without). Call while no other thread uses the library.
@@ -77,6 +80,8 @@ class FontLibrary {
   // empty path. The outlines are read once at start, so lookups are safe from any thread.
   QPainterPath Outline(int face, char32_t ch) const;
   QRectF InkBounds(int face, char32_t ch) const;
+  // The parameters a stroke face is drawn from (null for a font file's face).
+  const StrokeFaceParams* StrokeParams(int face) const;
 
  private:
   FontLibrary();
@@ -98,6 +103,7 @@ class FontLibrary {
   std::vector<int> bold_faces_;
   std::vector<int> all_faces_;
   std::map<std::pair<int, char32_t>, Glyph> glyphs_;
+  std::map<int, StrokeFaceParams> stroke_params_;
 };
 
 }  // namespace plategen

@@ -10,8 +10,8 @@ namespace plategen {
 
 QPainterPath PlacedOutline(char32_t ch, const QRectF& box, const GlyphStyle& style) {
   const FontLibrary& fonts = FontLibrary::Instance();
-  const QPainterPath outline = fonts.Outline(style.face, ch);
-  const QRectF ink = fonts.InkBounds(style.face, ch);
+  const QPainterPath outline = style.outline ? *style.outline : fonts.Outline(style.face, ch);
+  const QRectF ink = style.outline ? style.outline->boundingRect() : fonts.InkBounds(style.face, ch);
   if (outline.isEmpty() || ink.isEmpty() || box.isEmpty()) return {};
   QTransform t;
   t.translate(box.center().x(), box.center().y());

@@ -14,6 +14,7 @@ struct GlyphStyle {
   double stroke = 0.0;    // pixels added to (positive) or taken from (negative) each side of a stroke
   double slant = 0.0;     // x shift per pixel of height, positive leans right
   double rotation = 0.0;  // degrees, clockwise on the image
+  const QPainterPath* outline = nullptr;  // drawn instead of the face's outline of the character
 };
 
 // The character's outline in image coordinates; empty when the face lacks it.

@@ -73,12 +73,31 @@ QPainterPath Digit(const StrokeFaceParams& p, char32_t ch) {
       break;
     case U'1': {
       const double x = L + iw * (p.one_foot ? 0.55 : 0.6);
-      s.Line({{x - iw * 0.42, T + ih * 0.17}, {x, T}, {x, B}});
-      if (p.one_foot) s.Line({{L, B}, {R, B}});
+      if (p.one_tail) {
+        auto& path = s.path;
+        path.moveTo(x - iw * p.one_flag, T + ih * p.one_flag_drop);
+        path.lineTo(x, T);
+        path.lineTo(x, B - ih * 0.1);
+        q(path, {x, B}, {R, B - ih * 0.08});
+      } else {
+        s.Line({{x - iw * p.one_flag, T + ih * p.one_flag_drop}, {x, T}, {x, B}});
+        if (p.one_foot) s.Line({{L, B}, {R, B}});
+      }
       break;
     }
     case U'2': {
       auto& path = s.path;
+      if (p.two_loop) {
+        // A round top, a neck falling to the lower left, a small loop and the foot.
+        const double lw = iw * 0.4, lh = ih * 0.22;
+        path.moveTo(L, T + ih * 0.22);
+        path.cubicTo(L, T - ih * 0.02, R, T - ih * 0.02, R, T + ih * 0.24);
+        path.cubicTo(R, T + ih * 0.45, L + iw * 0.45, T + ih * 0.6, L + lw * 0.9, B - lh * 0.8);
+        s.Ellipse(QRectF(L, B - lh, lw, lh));
+        path.moveTo(L + lw * 0.5, B);
+        path.lineTo(R, B);
+        break;
+      }
       path.moveTo(L, T + r);
       q(path, {L, T}, {L + r, T});
       path.lineTo(R - r, T);
@@ -111,7 +130,7 @@ QPainterPath Digit(const StrokeFaceParams& p, char32_t ch) {
       const double yb = T + ih * 0.68;
       const double sx = R - iw * 0.22;
       if (p.four_open) {
-        s.Line({{L + iw * 0.12, T}, {L, yb}, {R, yb}});
+        s.Line({{L + iw * p.four_lean, T}, {L, yb}, {R, yb}});
         s.Line({{sx, T + ih * 0.3}, {sx, B}});
       } else {
         s.Line({{sx, B}, {sx, T}, {L, yb}, {R, yb}});
@@ -145,6 +164,10 @@ QPainterPath Digit(const StrokeFaceParams& p, char32_t ch) {
     case U'7': {
       const double x = R - p.seven_lean * iw;
       s.Line({{L, T + ih * 0.1}, {L, T}, {R, T}, {R, T + ih * 0.12}, {x, B}});
+      if (p.seven_bar) {
+        const double xm = (R + x) / 2;
+        s.Line({{xm - iw * 0.3, T + ih * 0.5}, {xm + iw * 0.3, T + ih * 0.5}});
+      }
       break;
     }
     case U'8': {
@@ -154,6 +177,17 @@ QPainterPath Digit(const StrokeFaceParams& p, char32_t ch) {
       break;
     }
     case U'9': {
+      if (p.nine_hook > 0) {
+        // A round loop and a stem that curves down and left into a hook.
+        const double ym = T + ih * 0.47;
+        s.Ellipse(QRectF(L, T, iw, ym - T));
+        auto& path = s.path;
+        const double hx = R - iw * std::clamp(p.nine_hook, 0.0, 1.0);
+        path.moveTo(R, T + (ym - T) * 0.5);
+        path.lineTo(R, B - ih * 0.3);
+        path.cubicTo(R, B + ih * 0.05, hx + (R - hx) * 0.2, B, hx, B - ih * 0.2);
+        break;
+      }
       const double ym = T + ih * 0.58;
       s.RoundRect(QRectF(L, T, iw, ym - T), r);
       auto& path = s.path;

@@ -24,6 +24,15 @@ struct StrokeFaceParams {
   bool four_open = false;      // a 4 open at the top
   double seven_lean = 0.35;    // how far the 7's stem leans left, a fraction of the width
   double top_ratio = 0.46;     // the 3, 8's upper bowl height share
+  // Hand-lettered digit shapes, off on the faces of both streams (the trainer turns them on
+  // for some of its digit glyphs): the written shapes that plate lettering does not have.
+  double one_flag = 0.42;      // the 1's flag: how far left it reaches, a fraction of the width
+  double one_flag_drop = 0.17; // and how far down, a fraction of the height
+  bool one_tail = false;       // the 1 ends in a short tail to the right instead of a foot bar
+  bool two_loop = false;       // the 2 has a round top and a small loop where it turns into its foot
+  double four_lean = 0.12;     // an open 4's left stroke starts this far right of its foot
+  bool seven_bar = false;      // a bar across the 7's stem
+  double nine_hook = 0.0;      // the 9's stem curves left into a hook reaching this far (0: a plain turn)
 };
 
 // The parameters of face `index` of a stream (different streams give different faces).
