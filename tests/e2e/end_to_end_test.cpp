@@ -58,6 +58,23 @@ time_t LocalTime(const std::string& t) {
   return std::mktime(&tm);
 }
 
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The cameras the station's night compulsion switched to night light.
+int CamerasSwitchedToNight(const std::string& log) {
+  std::set<char> cameras;
+  const std::string what = "IRIS_Compulsion[Night] = CamNo[";
+  for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size())) {
+    const size_t k = at + what.size();
+    if (k + 8 < log.size() && log.compare(k + 1, 8, "]/Night[") == 0) cameras.insert(log[k]);
+  }
+  return static_cast<int>(cameras.size());
+}
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.station; }
 
 class EndToEnd : public ::testing::TestWithParam<Case> {};
@@ -101,6 +118,16 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
 
   // The station switches to normal operation just after it reports ready.
   ASSERT_TRUE(station.WaitForLog("PROGRAM START READY[" + std::to_string(c.cameras - 1) + "]", 30000));
+  // Started at night, the station switches a camera to night light once it is up and runs
+  // that camera's set-up again; its lane set-up resets the camera's tracker and drops a track
+  // already running. The traffic waits until each camera switched reports ready again (with
+  // a bound: where the switch came before the first ready, no second ready follows).
+  tvtest::WaitFor(
+      [&] {
+        const std::string log = station.SystemLog();
+        return CountOf(log, "PROGRAM START READY[") >= static_cast<size_t>(c.cameras + CamerasSwitchedToNight(log));
+      },
+      30000);
   const sim::TrafficScript script = FirstVehicles(c.station, 20000, c.only_lane);
   auto expected = plategen::ExpectedOutcomeOf(script, sim::TrafficLimits{70, 60});
   // A camera gets in step with its trigger loop on its first vehicle after start-up: that
