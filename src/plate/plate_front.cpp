@@ -45,6 +45,10 @@ class BuiltinPlateReaders final : public PlateReaders {
   void ReadB(PLATECANDINFO* cand, Rows window, char* text, int instance) override {
     RecognizePlateB(reinterpret_cast<uint8_t*>(cand), window, nullptr, text, instance);
   }
+  const float* DigitScoresB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b ? b->digitScores : nullptr;
+  }
 };
 
 BuiltinPlateReaders g_builtinReaders;
@@ -122,12 +126,22 @@ struct PlateInstance {
   char unsureDigitsA[kPlateEntries][14] = {};
   // Whether recogniser A's digit reader read no digit of the candidate surely.
   bool noSureDigitA[kPlateEntries] = {};
+  // Each entry's text as its reader wrote it, before the merge, and the scores of its
+  // digits (A entries: recogniser A's digit reader; B entries: recogniser B's digit
+  // stages; -1 at places no score is known for).
+  char rawTexts[kPlateEntries][16] = {};
+  float digitScores[kPlateEntries][14] = {};
+  // Per text place of the chosen entry: what the doubt over its digit decided (see
+  // DigitDoubtVerdict); 0 where the digit stands.
+  char digitVerdict[16] = {};
   // One saved plate image per entry and a copy of the chosen one (row stride 600).
   std::array<SavedPlate, kPlateEntries> saved;
   SavedPlate chosen;
   // The first pass's chosen plate image, for a first reading the second pass leaves standing.
   SavedPlate firstChosen;
   PLATEIMAGEINFO firstPass;
+  // The first pass's result text as read, before the doubt over its digits.
+  char firstPassRead[sizeof(PLATEIMAGEINFO::szPlateText)] = {};
 };
 
 int g_maxWidth = 0;
@@ -464,6 +478,57 @@ void CutPlateImages(PLATEIMAGEINFO* info) {
   info->nPlateH = oh;
 }
 
+}  // namespace
+
+char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_voted, const DigitDoubtCutoffs& cut) {
+  if (IsBlank(chosen)) return 0;
+  const bool a_read = !IsBlank(a.digit);
+  const bool b_read = !IsBlank(b.digit);
+  if (a_read && b_read) {
+    // Read alike, the digit stands; read differently, the clearly surer reading does.
+    if (a.digit == b.digit || class_voted || a.score < 0.0f || b.score < 0.0f) return 0;
+    if (chosen != a.digit && chosen != b.digit) return 0;
+    const DigitReading& mine = chosen == a.digit ? a : b;
+    const DigitReading& other = chosen == a.digit ? b : a;
+    if (mine.score + cut.disputeGap <= other.score && mine.score <= cut.disputeWinner) return 0;
+    if (other.score + cut.disputeGap <= mine.score && other.score <= cut.disputeWinner) return other.digit;
+    return ' ';
+  }
+  // One reader alone. Recogniser A's digit reader's lone digits near the cut-off stand:
+  // they are right three times in four, its own row rules having refused the doubtful rows.
+  if (a_read && chosen == a.digit) return class_voted && a.score > cut.classAlone ? ' ' : 0;
+  if (b_read && chosen == b.digit) return b.score > cut.bAlone ? ' ' : 0;
+  return 0;
+}
+
+namespace {
+
+// Weighs the doubt over each digit of the chosen entry, from the two recognisers' own
+// readings of its candidate before the merge, into inst.digitVerdict.
+void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
+  std::memset(inst.digitVerdict, 0, sizeof(inst.digitVerdict));
+  const int i = chosen < m ? chosen : chosen - m;
+  const int kind = inst.cands[i].pl_attr;
+  // Recogniser B reads no thirteen-character plate, and a B reading in another layout
+  // holds other fields at the same places.
+  const bool b_same = inst.cands[m + i].bPresent && kind != 19 &&
+                      LayoutOfKind(inst.cands[m + i].pl_attr) == LayoutOfKind(kind) &&
+                      LayoutOfKind(inst.cands[chosen].pl_attr) == LayoutOfKind(kind);
+  if (LayoutOfKind(inst.cands[chosen].pl_attr) != LayoutOfKind(kind)) return;
+  const char* text = inst.texts[chosen];
+  const int letter = kind == 19 ? 7 : 6;
+  const int end = kind == 19 ? 13 : 12;
+  // The class digits of the plates with a region number or class-digit pair are voted
+  // over levels by each recogniser's own region-number reader.
+  const bool class_voted = kind >= 0 && kind <= 7;
+  for (int p = 4; p < end; ++p) {
+    if (p == letter || p == letter + 1) continue;
+    const DigitReading a{inst.rawTexts[i][p], inst.digitScores[i][p]};
+    const DigitReading b = b_same ? DigitReading{inst.rawTexts[m + i][p], inst.digitScores[m + i][p]} : DigitReading{};
+    inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, class_voted && p < 6);
+  }
+}
+
 // Cuts the candidate windows, runs the readers, merges, scores and chooses; pass 1 or 2.
 // first_read: on the second pass, the first pass's result where it read something.
 void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, int ah, int pass, int instance,
@@ -488,11 +553,15 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
+    std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
+    std::fill(std::begin(inst.digitScores[m + i]), std::end(inst.digitScores[m + i]), -1.0f);
     if (cand.bTall == 0 && cand.pl_attr != 9 && cand.pl_attr != 10) {
       cand.byBWidthMark = 156;
       cands[m + i] = cand;
       CorrectPlateKindByWidth(inst.options.nRefPlateWidth, &cands[m + i]);
       readers.ReadB(&cands[m + i], window, texts[m + i], instance);
+      if (const float* scores = readers.DigitScoresB(instance))
+        std::copy(scores, scores + 14, inst.digitScores[m + i]);
     }
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
@@ -514,6 +583,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       DisplayText(pass == 1 ? 612 : 512, 30 * i, line, 0);
     }
   }
+
+  std::memcpy(inst.rawTexts, texts, sizeof(inst.rawTexts));
 
   // The letters as each recogniser read them, before the merge mixes them.
   char letter_a[kPlateEntries / 2][2];
@@ -755,16 +826,29 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.chosen = inst.saved[0];
   }
 
+  WeighDigitDoubt(inst, m, chosen);
   RefinePlateResult(info, cands[chosen], texts[chosen]);
   // The second pass reads a frame again to complete the first reading. Where it read
   // nothing at all, and not on the first reading's plate in its layout (whose whole fields
   // the second pass's result takes), the first pass's reading and plate images stand.
   if (first_read && ReadsNothing(texts[chosen], cands[chosen].pl_attr) && !OnePlateInOneLayout(*first_read, *info)) {
     *info = *first_read;
+    std::memset(inst.digitVerdict, 0, sizeof(inst.digitVerdict));
     CutPlateImages(info);
     return;
   }
   CopyPlateImage(inst.chosen, info);
+}
+
+// Leaves unread, or corrects, the digits of the pass's result that the doubt weighed
+// against. It runs after the pass's result was judged complete or not, so that a first
+// reading it leaves incomplete does not start a second pass (which read such frames worse).
+void ApplyDigitDoubt(PlateInstance& inst, PLATEIMAGEINFO* info) {
+  for (int p = 4; p < 13; ++p) {
+    const char v = inst.digitVerdict[p];
+    if (v != 0) info->szPlateText[p] = v;
+  }
+  std::memset(inst.digitVerdict, 0, sizeof(inst.digitVerdict));
 }
 
 void ClearTables(PlateInstance& inst) {
@@ -958,6 +1042,8 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   } else {
     ReadCandidates(*inst, info, m, aw, ah, 1, nInstance);
     complete = ResultComplete(info);
+    std::memcpy(inst->firstPassRead, info->szPlateText, sizeof(inst->firstPassRead));
+    ApplyDigitDoubt(*inst, info);
     inst->firstPass = *info;
     if (nSecondPass != 0 && !complete) inst->firstChosen = inst->chosen;
   }
@@ -1002,10 +1088,14 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   std::memset(inst->texts, 0, sizeof(inst->texts));
   const bool first_read = first_found && !ReadsNothing(inst->firstPass.szPlateText, inst->firstPass.pl_attr);
   ReadCandidates(*inst, info, m, aw, ah, 2, nInstance, first_read ? &inst->firstPass : nullptr);
+  ApplyDigitDoubt(*inst, info);
   if (first_found) {
     // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
     TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
-    BlankFieldsThePassesDispute(inst->firstPass, info);
+    // A digit the doubt left unread still disputes the second pass's reading of its field.
+    PLATEIMAGEINFO first_read_whole = inst->firstPass;
+    std::memcpy(first_read_whole.szPlateText, inst->firstPassRead, sizeof(inst->firstPassRead));
+    BlankFieldsThePassesDispute(first_read_whole, info);
     // An incomplete second reading of another plate or in another layout that read fewer
     // characters than the first (a false candidate where the first pass's plate failed the
     // checks at full size, or the plate read in a layout that lost a field) leaves the first

@@ -78,7 +78,41 @@ class PlateReaders {
                      PLATESEGINFO seg) = 0;
   // Recogniser B's read of a candidate copy, on the window as A left it.
   virtual void ReadB(PLATECANDINFO* cand, Rows window, char* text, int instance) = 0;
+  // The scores of recogniser B's last read's digits at their places in the text (best /
+  // second distance ratio, lower is surer; -1 where B's digit stages read no digit), or
+  // nullptr where the reader keeps none.
+  virtual const float* DigitScoresB(int /*instance*/) { return nullptr; }
 };
+
+// One reader's reading of a digit place: the digit (a blank or '?' where unread) and its
+// score (best / second distance ratio, lower is surer; negative where not known).
+struct DigitReading {
+  char digit = ' ';
+  float score = -1.0f;
+};
+
+// Where a digit of the chosen reading is too doubtful to stand.
+struct DigitDoubtCutoffs {
+  // A digit the two recognisers' digit readers read differently keeps the reading whose
+  // score is lower by at least disputeGap and is at most disputeWinner; else it is left
+  // unread.
+  float disputeGap = 0.1f;
+  float disputeWinner = 0.7f;
+  // A class digit that recogniser A's region-number reader alone read is left unread over
+  // classAlone; a digit recogniser B alone read, over bAlone.
+  float classAlone = 0.7f;
+  float bAlone = 0.65f;
+};
+
+// The verdict over the digit `chosen` that a reading holds at one place, from recogniser
+// A's and B's own readings there before the merge: 0 where it stands, ' ' where it is left
+// unread, or the other recogniser's digit where that one is clearly the surer. class_voted:
+// the place holds a class digit that each recogniser's region-number reader votes over its
+// levels (kinds 0 to 7), where the two scores are not on one scale and the merge's choice
+// stands in a dispute; elsewhere both digit readers score the same glyph with the same
+// tables.
+char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_voted,
+                       const DigitDoubtCutoffs& cutoffs = DigitDoubtCutoffs{});
 
 // Puts other readers in place (nullptr: the built-in readers). Set before the decision
 // threads run.

@@ -27,6 +27,8 @@ namespace plate {
 // smallest score below 1.0 (the earlier one on equal scores); its label when that score
 // is below the cutoff, else 0. At debug level 2 the tied labels are drawn at (x, y + 20).
 uint8_t VoteCharacterLabels(int x, int y, int count, const uint8_t* labels, const float* scores, float cutoff);
+// The best score of the levels that voted for `label` under the cut-off; -1 where none did.
+float VotedLabelScore(int count, const uint8_t* labels, const float* scores, float cutoff, uint8_t label);
 
 // The region text (4 bytes CP949: a province, "a" and three blanks for a name read from
 // its glyphs, or four blanks) and the layout class (0 to 3) of a row layout label.
@@ -264,6 +266,13 @@ class CPlateRecogA {
   // The digit reader read no digit of the last reading surely (see
   // CPlateDigitReader::kNoSureDigitScore).
   bool m_noSureDigit = false;
+  // At the digit places of the last reading's text that the digit reader read, the
+  // digit's score (see CPlateDigitReader::digit_scores); -1 at the places it did not read
+  // (the region numbers and class digits other readers read, the letter and region).
+  float m_digitScores[14] = {};
+  // The score of the last class or region-number digit read at each of the two places
+  // (see VotedLabelScore).
+  float m_classDigitScores[2] = {-1.0f, -1.0f};
   // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
   int m_cutW[kLetterSlots] = {};
   int m_cutH[kLetterSlots] = {};
@@ -291,6 +300,8 @@ class CPlateRecogA {
   // into a block that they read ㅁ or ㅇ surely: false when consonant `code` is ㅇ or ㅁ
   // and most levels of `layout_class` that read it show no hole in its consonant crop.
   bool ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const;
+  // Whether the consonant crop of a level shows the hole of a ㅁ or ㅇ.
+  bool LevelShowsHole(int level) const;
 };
 
 }  // namespace plate

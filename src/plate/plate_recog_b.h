@@ -131,6 +131,12 @@ class CPlateRecogB {
   int32_t needDigits = 1;
   int32_t needRegion = 1;
   int32_t needSyllable = 1;
+  // At the digit places of the last reading's text that the digit stages read, the digit's
+  // score (best / second distance ratio over the reading levels, lower is surer); -1 at
+  // the places they did not read.
+  float digitScores[14] = {};
+  // The score of the last region or class digit read at each of its two places.
+  float regionDigitScores[2] = {-1.0f, -1.0f};
 
   // Region tables, one entry per level of the number reader.
   int regionRectCount[kRegionLevels] = {};

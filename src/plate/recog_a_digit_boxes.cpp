@@ -463,6 +463,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     m_surestScore = std::min(m_surestScore, best);
     const bool disagree = PassesDisagree(i);
     m_digits[0][i] = m_digits[bp][i];
+    m_digitScores[i] = m_digits[0][i] == '?' ? 1.0f : best;
     m_finalBoxes[i] = m_passBoxes[bp][i];
     candidate->fScore += m_scores[bp][i];
     // Construction plates: a digit read only near the cut-off, or read as two different

@@ -157,6 +157,7 @@ void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PL
   std::memset(m_digits, 0, sizeof(m_digits));
   std::memset(m_unsureDigits, '?', kDigitSlots);
   m_surestScore = 0.0f;
+  for (float& s : m_digitScores) s = 1.0f;
   for (auto& pass : m_scores)
     for (float& s : pass) s = 1.0f;
   m_bestPass = 0;

@@ -98,6 +98,9 @@ class CPlateDigitReader {
   const char* unsure_digits() const { return m_unsureDigits; }
   // The best score of the row's surest digit over the passes (0 when no digit was read).
   float surest_digit_score() const { return m_surestScore; }
+  // Per place of digits(): the score (best / second distance ratio, lower is surer) of the
+  // pass whose reading the place took; 1.0 where no digit was read.
+  const float* digit_scores() const { return m_digitScores; }
   Rows normalised() const { return m_largeImages[kN].rows(); }
   int normalised_width() const { return m_normW; }
   int normalised_height() const { return m_normH; }
@@ -140,6 +143,7 @@ class CPlateDigitReader {
   char m_digits[kPasses][kDigitSlots + 1] = {};
   char m_unsureDigits[kDigitSlots + 1] = {};
   float m_surestScore = 0.0f;
+  float m_digitScores[kDigitSlots] = {};
   // The nearest label of each pass and box, also where the score was over the cut-off.
   char m_nearestDigits[kPasses][kDigitSlots] = {};
   float m_scores[kPasses][kDigitSlots] = {};

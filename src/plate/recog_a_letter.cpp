@@ -272,6 +272,9 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   if (2 * sure < voted) return;
   int v = ScanHorizontalVowel(kind, kLetterLevels, m_layoutClasses, layout_class, q, labels, m_thirdW, m_thirdH,
                               m_thirdRows);
+  // A bar seen without the stem under or over it is taken as ㅗ; that guess needs two
+  // levels of the consonant at least: one level alone read 주 as 조 and 배 as 보.
+  if (m_lastStageResult != 1 && v == 0 && voted < 2) return;
   if (m_lastStageResult != 1 && v == 0) v = 1;
   char vowel = 0;
   if (v == 2)
@@ -294,8 +297,15 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
         labels[i] = DecideIeungMieum(m_layoutClasses, kind, vowel == 'u' ? 1 : 0, i, m_partW, m_partH, m_partRows);
         ratios[i] = 0.69f;
       }
+    const float model_ratio = vote_ratio;
+    const uint8_t model_consonant = consonant;
     const int q2 = VoteLetterCodes(m_layoutClasses, labels, ratios, layout_class, &vote_ratio, 0);
     if (q2 >= 0) consonant = labels[q2];
+    // Corners that overturn a consonant the models read surely are no evidence either way:
+    // a ㅁ whose post or top bar is faint or cut has round corners (모 read 오), and a ㄹ
+    // the models took for ㅁ has them too (루 read 우). The letter is left to the
+    // whole-letter models.
+    if (consonant != model_consonant && model_ratio <= 0.75f) return;
   }
   bool has_a = false, has_r = false;
   for (int i = 0; i < kLetterLevels; ++i) {
@@ -388,6 +398,13 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
     // read is a guess against the others (a 거 whose levels read 거 unsurely and 머 once
     // was read 머): the letter stays unread.
     if (chosen >= 0 && best < cutoff && first_rejected >= 0 && m < 2) return;
+    // Two labels read by as many levels each: the surer level's label is a coin toss (a 머
+    // whose levels the ㅇ/ㅁ rule settled twice each way was read 어). The letter stays unread.
+    if (chosen >= 0 && best < cutoff) {
+      int tied = 0;
+      for (int count : counts) tied += count == m ? 1 : 0;
+      if (tied > 1) return;
+    }
     // A label that one level alone read whole, settled by a glyph rule (ㅇ against ㅁ and
     // the like), where two levels or more hold a consonant and vowel layout, is a guess
     // against them (a 모 whose levels showed ㅁ above ㅗ and one level, merged, was ruled
@@ -443,11 +460,25 @@ bool CPlateRecogA::ConsonantHoleShown(char layout_class, uint8_t code, const uin
   return 2 * holed > levels;
 }
 
+bool CPlateRecogA::LevelShowsHole(int level) const {
+  if (level < 0 || level >= kLetterLevels) return false;
+  return ShowsHole(m_partGreyRows[level], m_partRows[level], m_partW[level], m_partH[level]);
+}
+
 void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   letter[0] = 0;
   float vote_ratio = 1.0f;
   const int q = VoteLetterCodes(m_layoutClasses, m_bestLabels, m_ratios, layout_class, &vote_ratio, 0);
   if (q < 0 || vote_ratio > 0.8f) return;
+  // As on the consonant-over-vowel path: a consonant that fewer than half of its levels
+  // read surely is left unread (a ㅈ above ㅜ read ㄱ by every level at 0.80).
+  int sure = 0, voted = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (m_layoutClasses[i] != layout_class || m_bestLabels[i] != m_bestLabels[q]) continue;
+    ++voted;
+    if (m_ratios[i] <= 0.75f) ++sure;
+  }
+  if (2 * sure < voted) return;
   // A ㄹ blurred into a block takes the consonant-only layout too, read ㅁ above a guessed ㅜ.
   if (!ConsonantHoleShown(layout_class, m_bestLabels[q], m_bestLabels)) return;
   char vowel = 'u';
@@ -487,6 +518,7 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
 
 void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
   m_currentKind = kind;
+  std::fill(m_consonantLabels, m_consonantLabels + kLetterSlots, 0);
   m_letterVotes = 0;
   m_letterLevels = 0;
   letter[0] = letter[1] = letter[2] = 0;
@@ -597,8 +629,12 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
             }
           } else if (b == 'j' || b == 'm') {
             if (cut()) {
+              // The rule tells ㅇ from ㅁ beside ㅓ: it settles a model unsure between 어
+              // and 머, not one whose second choice is another letter (a 허 read 어, a 거
+              // read 머 with 허 or 거 second): that doubt stays.
+              const bool other_doubt = r > RecogAParams().m_hanUncCutoff && s != 0 && s != 'j' && s != 'm';
               b = DecideEoMeo(kind, i, m_cutW, m_cutH, m_cutRows);
-              if (b) {
+              if (b && !other_doubt) {
                 r = 0.69f;
                 m_ruleSettled[i] = true;
               }
@@ -668,7 +704,9 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
         VoteWholeSyllable(m_bestLabels, m_ratios, letter);
       }
     } else if (cls == 'v') {
-      const int selector = (kind == 1 || kind == 3 || kind == 10) ? 2 : m_verticalFlag;
+      // The commercial kinds (1, 3, 10 and the older two-syllable region plate 12) carry 배:
+      // their vowel scan tells ㅐ from ㅏ.
+      const int selector = (kind == 1 || kind == 3 || kind == 10 || kind == 12) ? 2 : m_verticalFlag;
       ReadVerticalVowelSyllable(m_bestLabels, m_ratios, letter, selector);
       if (letter[0] == '>') {
         restart = true;

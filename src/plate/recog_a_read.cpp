@@ -137,6 +137,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
   m_lastStageResult = 2;
   std::memset(m_unsureDigits, ' ', sizeof(m_unsureDigits));
   m_noSureDigit = false;
+  std::fill(std::begin(m_digitScores), std::end(m_digitScores), -1.0f);
   m_candidate = *candidate;
   const int k0 = candidate->pl_attr;
   if (k0 != 0 && k0 != 3 && k0 != 4 && k0 != 8 && k0 != 9 && k0 != 12 && k0 != 19) {
@@ -149,6 +150,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
                           plate_rows, image_rows, segments);
   const int k1 = candidate->pl_attr;
   const char* d = reader->digits();
+  const float* ds = reader->digit_scores();
   m_noSureDigit = reader->surest_digit_score() >= CPlateDigitReader::kNoSureDigitScore;
   bool inverted = false;
   switch (k0) {
@@ -156,11 +158,13 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
     case 3:
       ReadRegionNamePlate(candidate, reader, text);
       std::memcpy(text + 8, d, 4);
+      std::copy(ds, ds + 4, m_digitScores + 8);
       inverted = k0 == 3;
       break;
     case 4:
       ReadClassDigitsPlate(candidate, reader, text);
       std::memcpy(text + 8, d, 4);
+      std::copy(ds, ds + 4, m_digitScores + 8);
       std::memcpy(text, "전국", 4);
       break;
     default:  // 8, 9, 12, 19
@@ -168,9 +172,13 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
       if (k0 == 19 && k1 != 9 && k1 != 10) {
         std::memcpy(text + 4, d, 3);
         std::memcpy(text + 9, d + 3, 4);
+        std::copy(ds, ds + 3, m_digitScores + 4);
+        std::copy(ds + 3, ds + 7, m_digitScores + 9);
       } else {
         std::memcpy(text + 4, d, 2);
         std::memcpy(text + 8, d + 2, 4);
+        std::copy(ds, ds + 2, m_digitScores + 4);
+        std::copy(ds + 2, ds + 6, m_digitScores + 8);
         std::memcpy(m_unsureDigits + 4, reader->unsure_digits(), 2);
         std::memcpy(m_unsureDigits + 8, reader->unsure_digits() + 2, 4);
       }
@@ -197,6 +205,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
   if (IsBlankedReading(text)) {
     std::memset(text, 0, 12);
     std::memset(m_unsureDigits, ' ', sizeof(m_unsureDigits));
+    std::fill(std::begin(m_digitScores), std::end(m_digitScores), -1.0f);
   }
 }
 
@@ -210,11 +219,18 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
   const int layout = VoteRowLayout(region);
   m_lastStageResult = layout;
   if (layout == 0) return;
+  m_classDigitScores[0] = m_classDigitScores[1] = -1.0f;
   char digits[2] = {0, 0};
   ReadRegionNumber(layout, reader->tall_variant(), digits);
   // A number read as one digit or two where the levels dispute which: 46 read on the
   // levels that lost the 6 is 04. It is left unread.
   if (m_rowDigitCountDisputed) digits[0] = digits[1] = '?';
+  if (layout == 2) {
+    m_digitScores[4] = m_classDigitScores[0];
+    m_digitScores[5] = m_classDigitScores[1];
+  } else if (layout == 1) {
+    m_digitScores[5] = m_classDigitScores[0];
+  }
   if (region[0] == 'a') {
     ReadRegionName(region);
     const char code = region[0];
@@ -244,12 +260,14 @@ void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitRea
   loc->FindNumberRowCandidates(m_currentKind, 0);
   const int found = loc->LocateNumberPair(m_digitBoxes[0], m_digitBoxes[1], m_digitFlags);
   char digits[2] = {0, 0};
+  m_classDigitScores[0] = m_classDigitScores[1] = -1.0f;
   if (found) {
     for (int p = 0; p < 2; ++p) {
       uint8_t label = 0;
       ExtractDigitFeatures(m_digitBoxes[p], m_digitFlags, p);
       ClassifyDigitCandidates(m_digitBoxes[p], m_digitFlags, p, &label);
       digits[p] = label == '?' ? 0 : static_cast<char>(label);
+      m_digitScores[4 + p] = m_classDigitScores[p];
     }
   }
   if (found) {
@@ -344,7 +362,9 @@ void CPlateRecogA::ResolveRuLetter(char* letter) {
   for (int i = 0; i < kLetterLevels; ++i) {
     const char c = m_layoutClasses[i];
     if (c != 'h' && c != 'a' && c != 'w') continue;
-    const bool is_m = m_consonantLabels[i] == 'm';
+    // The consonant models know no ㄹ and read it ㅁ: only a ㅁ that shows its hole
+    // counts (a stroke-face 루 whose ㄹ the models read ㅁ was turned into 무).
+    const bool is_m = m_consonantLabels[i] == 'm' && LevelShowsHole(i);
     const bool is_d = m_consonantLabels[i] == 'd';
     if (is_m) ++m;
     if (is_d) ++d;

@@ -203,6 +203,15 @@ int TwoRowRegionName(uint8_t first, uint8_t second, int kind, char* text) {
   return 1;
 }
 
+float VotedLabelScore(int count, const uint8_t* labels, const float* scores, float cutoff, uint8_t label) {
+  float best = -1.0f;
+  for (int i = 0; i < count; ++i) {
+    if (labels[i] == 0 || labels[i] >= 128 || scores[i] >= cutoff) continue;
+    if (labels[i] == label && (best < 0.0f || scores[i] < best)) best = scores[i];
+  }
+  return best;
+}
+
 uint8_t VoteCharacterLabels(int x, int y, int count, const uint8_t* labels, const float* scores, float cutoff) {
   int bins[128] = {};
   for (int i = 0; i < count; ++i)
@@ -372,6 +381,7 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
     }
   }
   *label = VoteCharacterLabels(x, 120, kCandidates, labels, scores, cutoff);
+  m_classDigitScores[position & 1] = VotedLabelScore(kCandidates, labels, scores, cutoff, *label);
   return *label;
 }
 

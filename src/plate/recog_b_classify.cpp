@@ -6,6 +6,7 @@
 #include "plate/code_tables.h"
 #include "plate/glyph_tap.h"
 #include "plate/plate_debug.h"
+#include "plate/plate_recog_a.h"
 #include "plate/plate_recog_b.h"
 #include "plate/recog_b_params.h"
 #include "plate/recog_b_rules.h"
@@ -85,7 +86,10 @@ uint8_t CPlateRecogB::ClassifyRegionDigit(const PixelRect* /*boxes*/, int second
       RecogBText(x + 30, LevelRow(i) + 15, 14, "%4.2f", static_cast<double>(conf[i]));
       if (!second_digit) RecogBText(x + 60, LevelRow(i), 3, "%d", digitBestIndex[i]);
     }
-  return VoteCharacterLabelsB(x, 100, kLevels, labels, conf, RecogBParams().rnUncCutoff);
+  const uint8_t label = VoteCharacterLabelsB(x, 100, kLevels, labels, conf, RecogBParams().rnUncCutoff);
+  regionDigitScores[second_digit ? 1 : 0] =
+      VotedLabelScore(kLevels, labels, conf, RecogBParams().rnUncCutoff, label);
+  return label;
 }
 
 void CPlateRecogB::ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper) {

@@ -173,6 +173,7 @@ void CPlateRecogB::ReadPass(int kind, Rows plate_rows, char* text, int pass) {
 
 void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* text) {
   regionLayout = 2;
+  std::fill(std::begin(digitScores), std::end(digitScores), -1.0f);
   std::memcpy(candidate, caller_candidate, sizeof(candidate));
   needDigits = needRegion = needSyllable = 1;
   const int kind = candb::Kind(candidate);
@@ -241,6 +242,7 @@ void CPlateRecogB::ReadKind0_3(uint8_t* /*cand*/, CCandStage0_3* stage, char* te
   SelectReaders(stage->m_nSizeClass);
   if (pass == 0 || !IsPlateTextRangeComplete(8, 12, text)) {
     std::memcpy(text + 8, stage->m_text, 4);
+    std::copy(stage->m_textScores, stage->m_textScores + 4, digitScores + 8);
     needDigits = IsPlateTextRangeComplete(8, 12, text) ? 0 : 1;
   }
   if (pass == 0 || needRegion) {
@@ -283,6 +285,7 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
   SelectReaders(stage->m_nSizeClass);
   if (pass == 0 || !IsPlateTextRangeComplete(8, 12, text)) {
     std::memcpy(text + 8, stage->m_text, 4);
+    std::copy(stage->m_textScores, stage->m_textScores + 4, digitScores + 8);
     needDigits = IsPlateTextRangeComplete(8, 12, text) ? 0 : 1;
   }
   char prefix[2] = {};
@@ -293,6 +296,7 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
                                   readKind);
     activeNumberReader->FindNewCandRects(readKind, pass);
     regionDigitsFound = activeNumberReader->FindNewNumberRects(firstDigitBoxes, secondDigitBoxes, digitFlags);
+    digitScores[4] = digitScores[5] = -1.0f;
     if (regionDigitsFound) {
       ExtractDigitFeatures(firstDigitBoxes, 0);
       const uint8_t first = ClassifyRegionDigit(firstDigitBoxes, 0);
@@ -300,6 +304,8 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
       const uint8_t second = ClassifyRegionDigit(secondDigitBoxes, 1);
       prefix[0] = first == '?' ? 0 : static_cast<char>(first);
       prefix[1] = second == '?' ? 0 : static_cast<char>(second);
+      digitScores[4] = regionDigitScores[0];
+      digitScores[5] = regionDigitScores[1];
     }
     if (debug >= 3) PlateRecogStageHook();
   }
@@ -326,6 +332,8 @@ void CPlateRecogB::ReadKind8_11(uint8_t* cand, CCandStage8_11* stage, char* text
   text[4] = stage->m_text[0];
   text[5] = stage->m_text[1];
   std::memcpy(text + 8, stage->m_text + 2, 4);
+  std::copy(stage->m_textScores, stage->m_textScores + 2, digitScores + 4);
+  std::copy(stage->m_textScores + 2, stage->m_textScores + 6, digitScores + 8);
   char region[4] = {};
   if (readKind == 10) {
     if (!stage->GetRegionCrop(&fieldRecord)) return;
@@ -348,6 +356,8 @@ void CPlateRecogB::ReadKind12(uint8_t* /*cand*/, CCandStage12* stage, char* text
   text[4] = stage->m_text[0];
   text[5] = stage->m_text[1];
   std::memcpy(text + 8, stage->m_text + 2, 4);
+  std::copy(stage->m_textScores, stage->m_textScores + 2, digitScores + 4);
+  std::copy(stage->m_textScores + 2, stage->m_textScores + 6, digitScores + 8);
   char region[4] = {};
   if (!stage->GetRegionCrop(&fieldRecord)) return;
   FindRegionRects(fieldRecord.width, fieldRecord.height, fieldRecord.gray, fieldRecord.second, readKind, pass);
@@ -372,6 +382,7 @@ void CPlateRecogB::ReadRegionDigits(int layout, int keep_zero, char* result) {
         layout, firstDigitBoxes, secondDigitBoxes, digitFlags, regionCode, nameBoxes, firstSyllableBoxes,
         secondSyllableBoxes, nameFlags, syllableFlags);
   result[0] = result[1] = 0;
+  regionDigitScores[0] = regionDigitScores[1] = -1.0f;
   if (!regionDigitsFound) return;
   ExtractDigitFeatures(firstDigitBoxes, 0);
   char first = static_cast<char>(ClassifyRegionDigit(firstDigitBoxes, 0));
@@ -382,12 +393,16 @@ void CPlateRecogB::ReadRegionDigits(int layout, int keep_zero, char* result) {
     if (second == '?') second = 0;
     result[0] = first;
     result[1] = second;
+    digitScores[4] = regionDigitScores[0];
+    digitScores[5] = regionDigitScores[1];
   } else if (layout == 1) {
     if (first == '0') first = 0;
     result[0] = '0';
     result[1] = first;
+    digitScores[5] = regionDigitScores[0];
   } else if (layout == 3) {
     result[0] = first;
+    digitScores[4] = regionDigitScores[0];
   }
 }
 

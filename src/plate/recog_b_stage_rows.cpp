@@ -232,6 +232,7 @@ void CRowCandStage::ComposeText() {
         best = k;
       }
     m_text[i] = static_cast<char>(m_label[best][i]);
+    m_textScores[i] = best_conf;
     if (RecogBDebugLevel() >= 2) {
       DisplayFillRect(508 + 40 * i, 396 + 70 * best, 514 + 40 * i, 402 + 70 * best, 12);
       RecogBText(507 + 40 * i, 380 + 70 * best, 14, "%c", m_text[i]);

@@ -221,6 +221,7 @@ void CTwoRowCandStage::ReadAndCompose(CMeshModel* first, CMeshModel* second) {
         m_label[best][p] = '8';
     }
     m_text[p] = static_cast<char>(m_label[best][p]);
+    m_textScores[p] = best_conf;
   }
   m_text[kDigits] = 0;
 }

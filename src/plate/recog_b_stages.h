@@ -88,6 +88,8 @@ class CRowCandStage {
   int m_debugY = 50;
   char m_debugText[32] = {};
   char m_text[kDigits + 1] = {};
+  // The score (best / second distance ratio, lower is surer) of each place of m_text.
+  float m_textScores[kDigits] = {};
 
  protected:
   // Labels level k into its region boxes (at most kMaxBoxes kept).
@@ -245,6 +247,8 @@ class CTwoRowCandStage {
   int m_bInverted = 0;
   int m_nSizeClass = 0;
   char m_text[kDigits + 1] = {};
+  // The score (best / second distance ratio, lower is surer) of each place of m_text.
+  float m_textScores[kDigits] = {};
 
  protected:
   // Level k: labelling, the character-box filter with the corner boxes, sorting, five

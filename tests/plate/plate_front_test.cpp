@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -86,12 +87,21 @@ class ScriptedReaders : public PlateReaders {
   // The weight of the levels that voted for A's letter and of all levels that voted.
   int a_letter_votes = 0;
   int a_letter_levels = 0;
+  // The scores of each reader's digits at their text places (-1: none known), for every call.
+  std::array<float, 14> a_scores = Unscored();
+  std::array<float, 14> b_scores = Unscored();
+  static std::array<float, 14> Unscored() {
+    std::array<float, 14> s;
+    s.fill(-1.0f);
+    return s;
+  }
 
   void CreateReadersB(int count) override { created_b = count; }
   void ReadA(CPlateRecogA& reader, PLATECANDINFO* cand, Rows window, Rows, char* text, PLATESEGINFO) override {
     seen_options = CurrentPlateRecogOptions();
     reader.m_letterVotes = a_letter_votes;
     reader.m_letterLevels = a_letter_levels;
+    std::copy(a_scores.begin(), a_scores.end(), reader.m_digitScores);
     if (a) a(a_calls, cand, window, text);
     ++a_calls;
   }
@@ -100,6 +110,7 @@ class ScriptedReaders : public PlateReaders {
     if (b) b(b_calls, cand, window, text);
     ++b_calls;
   }
+  const float* DigitScoresB(int) override { return b_scores.data(); }
 };
 
 // What a reader leaves: text, kind, score and a normalised image of 210 x 110 filled
@@ -367,6 +378,80 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
     rec.Recognize();
     ASSERT_GE(readers_.a_calls, 1);
     EXPECT_EQ(rec.Text(), c.want);
+  }
+}
+
+// A digit of the chosen reading that the two recognisers read differently takes the reading
+// clearly surer (lower score by 0.1), else it is left unread; a class digit recogniser A
+// alone read near the cut-off is left unread. The class digits, which each recogniser's region-number
+// reader votes on its own scale, keep the merge's choice where the two differ.
+TEST_F(FrontTest, DoubtfulDigitsAreLeftUnreadOrTakeTheSurerReading) {
+  struct Case {
+    const char* b;  // nullptr: B reads nothing
+    int place;
+    float a_score, b_score;
+    const char* want;
+  } cases[] = {
+      {"서울12가3856", 9, 0.30f, 0.60f, "서울12가3456"},  // B's 8 taken by the merge, A's 4 surer
+      {"서울12가3856", 9, 0.60f, 0.20f, "서울12가3856"},  // B's 8 surer
+      {"서울12가3856", 9, 0.50f, 0.45f, "서울12가3 56"},  // neither clearly surer
+      {"서울12가3856", 9, 0.75f, 0.62f, "서울12가3856"},  // B's 8 surer and under 0.7
+      {"서울12가3856", 9, 0.90f, 0.72f, "서울12가3 56"},  // the surer is over 0.7
+      {"서울12가3456", 9, 0.69f, 0.69f, "서울12가3456"},  // both alike
+      {nullptr, 10, 0.74f, -1.0f, "서울12가3456"},        // A's digit reader alone
+      {"서울17가3456", 5, 0.60f, 0.20f, "서울12가3456"},  // class digits: A's stand
+      {nullptr, 5, 0.72f, -1.0f, "서울1 가3456"},         // a class digit A alone read unsurely
+      {nullptr, 5, 0.68f, -1.0f, "서울12가3456"},         // a class digit A alone read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.b ? c.b : "-") + " at " + std::to_string(c.place));
+    Record rec(*two_candidates_);
+    readers_ = ScriptedReaders();
+    readers_.a_scores.fill(0.3f);
+    readers_.a_scores[static_cast<size_t>(c.place)] = c.a_score;
+    if (c.b) {
+      readers_.b_scores.fill(0.3f);
+      readers_.b_scores[static_cast<size_t>(c.place)] = c.b_score;
+    }
+    readers_.a = [&](int call, PLATECANDINFO* cand, Rows w, char* t) {
+      Read(cand, w, t, call == 0 ? "서울12가3456" : "", 0, call == 0 ? 0.1f : 0.2f, 10);
+    };
+    readers_.b = [&](int, PLATECANDINFO*, Rows, char* t) {
+      if (c.b) std::memcpy(t, c.b, 12);
+    };
+    rec.Recognize();
+    EXPECT_EQ(rec.Text(), c.want);
+  }
+}
+
+TEST(DigitDoubt, VerdictsOverOneDigitPlace) {
+  struct Case {
+    char chosen;
+    DigitReading a, b;
+    bool class_voted;
+    char want;  // 0: the digit stands
+  } cases[] = {
+      {'4', {'4', 0.30f}, {'8', 0.60f}, false, 0},     // the chosen is clearly surer
+      {'8', {'4', 0.30f}, {'8', 0.60f}, false, '4'},   // the other is clearly surer
+      {'4', {'4', 0.50f}, {'8', 0.55f}, false, ' '},   // a gap under 0.1
+      {'4', {'4', 0.72f}, {'8', 0.90f}, false, ' '},   // the surer is over 0.7
+      {'4', {'4', 0.30f}, {'8', -1.0f}, false, 0},     // a score not known
+      {'4', {'4', 0.60f}, {'8', 0.20f}, true, 0},      // class digits: the merge's choice
+      {'4', {'4', 0.74f}, {'4', 0.74f}, false, 0},     // read alike
+      {'4', {'4', 0.74f}, {' ', -1.0f}, false, 0},     // A's digit reader alone
+      {'4', {'4', 0.71f}, {' ', -1.0f}, true, ' '},    // A's class digit alone over 0.7
+      {'4', {'4', 0.70f}, {'?', 0.90f}, true, 0},      // at 0.7
+      {'4', {'4', -1.0f}, {' ', -1.0f}, true, 0},      // not scored
+      {'4', {' ', -1.0f}, {'4', 0.66f}, false, ' '},   // B alone over 0.65
+      {'4', {' ', -1.0f}, {'4', 0.66f}, true, ' '},
+      {'4', {' ', -1.0f}, {'4', 0.64f}, false, 0},     // B alone
+      {' ', {'4', 0.90f}, {'8', 0.90f}, false, 0},     // nothing read
+      {'6', {'4', 0.30f}, {'8', 0.60f}, false, 0},     // another reading's digit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.chosen) + " A " + c.a.digit + std::to_string(c.a.score) + " B " + c.b.digit +
+                 std::to_string(c.b.score));
+    EXPECT_EQ(DigitDoubtVerdict(c.chosen, c.a, c.b, c.class_voted), c.want);
   }
 }
 

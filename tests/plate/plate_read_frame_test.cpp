@@ -201,6 +201,31 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // 강 or 제: a name torn between two provinces does not stand for its first syllable
       // (the region read, recogniser B's 타 for the 다 taken as 라 made the plate wrong).
       {6000009, 0, true, false, "name torn between 경남 and 전남 taken without its first syllable"},
+      // Fresh-seed frames whose letter recogniser A's stroke rules read wrongly. Corners
+      // that overturned a consonant the models read surely: a ㅁ whose post was faint (모
+      // read 오), a ㄹ the models took for ㅁ (루 read 우).
+      {24110018, 11, false, true, "mo read o: corners overturned a sure mieum"},
+      {25040007, 4, true, false, "ru read u: corners overturned a rieul read as mieum"},
+      // 루 turned into 무 by levels whose consonant models read the ㄹ as ㅁ without a hole.
+      {21060038, 6, true, true, "ru read mu: rieul without a hole counted as mieum"},
+      {24040029, 4, false, true, "ru read mu: rieul without a hole counted as mieum"},
+      // The 어/머 rule settled a model whose doubt was another letter (허, 거).
+      {23080039, 8, true, false, "heo read eo: the eo/meo rule settled a doubt about heo"},
+      {25020018, 2, true, false, "geo read meo: the eo/meo rule settled a doubt about geo"},
+      {23000002, 0, true, false, "heo read meo: the eo/meo rule settled a doubt about heo"},
+      // Two levels ruled 어 and two 머: the surer one was taken.
+      {23060022, 6, true, false, "meo read eo: levels tied between eo and meo"},
+      // A bar without its stem, seen on one level, taken as ㅗ.
+      {23090025, 9, true, false, "ju read jo: one level's bar taken as o"},
+      {23120038, 12, true, false, "bae read bo: one level's bar taken as o"},
+      // Kind 12 carries 배: its vowel scan did not look for ㅐ's second stem.
+      {25120007, 12, true, false, "bae read ba: kind 12 vowel scan blind to ae"},
+      // Every level read the ㅈ above ㅜ as ㄱ at 0.80: the consonant-only path took it.
+      {23060002, 6, true, true, "ju read gu: consonant unsure on every level"},
+      // Recogniser A read the small ㅁ over ㅜ as ㅇ (우), B read 무: the merge took B's and
+      // the plate was exact. A now leaves a ㅁ whose corners overturn its models' sure
+      // reading unread, and B's letter alone is not taken: right or unread.
+      {8000012, 0, true, false, "A's 우 against B's 무"},
       // Fresh seeds. Recogniser B named 인천 from the region row's box layout, A read 강원
       // from the name's glyphs, and the merge took B's: a region the two dispute is unread.
       {20020004, 2, false, false, "region 강원 read 인천 by B's row layout over A's name"},
@@ -210,6 +235,12 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // The name model read 서울 surely on one level of four, on a row where no level had a
       // box for the first syllable (the 전 of 전북 faint at night): only 북 was read.
       {25010038, 1, true, false, "region 전북 read 서울 on one level, no first syllable on the row"},
+      // Digits the two recognisers read differently, or one read alone near the cut-off
+      // (frames of the fresh tuning seeds). A's 1 at 0.71 against B's 7 at 0.44: B's 7.
+      {20080024, 8, false, true, "class digit 7 read 1: A's unsure 1 against B's sure 7"},
+      {20040021, 4, false, false, "serial 8 read 6: A's 8 and B's 6 neither clearly surer"},
+      {24080008, 8, false, false, "serial 3 read 8 by recogniser B alone near the cut-off"},
+      {24060009, 6, false, false, "class digit 9 read 5 by recogniser B alone near the cut-off"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -227,12 +258,14 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
 }
 
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
-// each is now read exactly.
+// each is now read exactly, or (digit_disputed) read right but for a digit the two
+// recognisers read differently, neither clearly surer, which is left unread.
 struct UnreadFrame {
   uint64_t seed;
   int kind;
   bool night;
   const char* fault;
+  bool digit_disputed = false;
 };
 
 TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
@@ -354,8 +387,6 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {7000033, 0, false, "두 read by recogniser B alone"},
       {7020019, 2, false, "두 read by recogniser B alone"},
       {16020002, 2, true, "도 read by recogniser B alone"},
-      // Recogniser A read the small ㅁ over ㅜ as ㅇ (우), B read 무 and the same digits.
-      {8000012, 0, true, "A's 우 against B's 무"},
       // Kind 19: the seven-digit plate's image is 360 wide against the six-digit one's
       // 334, and its letter was widened as much: 8 % wider than the layout table's
       // letters, its layouts lay beyond every prototype.
@@ -439,7 +470,8 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // the consonant's cut.
       {5060014, 6, false, "vowel's tick in the consonant's cut"},
       {5090010, 9, false, "vowel's tick in the consonant's cut"},
-      {5110006, 11, false, "vowel's tick in the consonant's cut"},
+      // (Its first digit: A's 5 at 0.67 against B's 6 at 0.69.)
+      {5110006, 11, false, "vowel's tick in the consonant's cut", true},
       {5110015, 11, false, "vowel's tick in the consonant's cut"},
       {7120010, 12, false, "vowel's tick in the consonant's cut"},
       {7120020, 12, false, "vowel's tick in the consonant's cut"},
@@ -473,8 +505,13 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     const std::string text = caller.text();
-    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
-        << "seed " << f.seed << ": " << f.fault;
+    const std::string& truth = frame.truth.text_cp949;
+    if (f.digit_disputed) {
+      EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth)) << "seed " << f.seed << ": read " << platform::Cp949ToUtf8(text);
+      EXPECT_EQ(text.substr(6, 2), truth.substr(6, 2)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
   }
 }
 

@@ -144,18 +144,37 @@ TEST_F(Letters, TheLetterVoteScoresByCertaintyAndTheHalvedVoteCanLeaveNoLevel) {
 }
 
 TEST_F(Letters, RuBecomesMuOrDuByTheInitialsOfTheHorizontalLevels) {
+  // A consonant crop with ㅁ's hole (an outlined square) and one without (a ㄹ whose gaps
+  // the blur filled, or that the consonant models took for ㅁ): grey and bilevel alike.
+  Glyph hole(20, 20), hole_grey(20, 20), block(20, 20), block_grey(20, 20);
+  hole.Fill(2, 2, 18, 18);
+  block.Fill(2, 2, 18, 18);
+  for (int y = 5; y < 15; ++y)
+    for (int x = 5; x < 15; ++x) hole.rows[static_cast<size_t>(y)][x] = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      hole_grey.rows[static_cast<size_t>(y)][x] = hole.rows[static_cast<size_t>(y)][x] ? 40 : 200;
+      block_grey.rows[static_cast<size_t>(y)][x] = block.rows[static_cast<size_t>(y)][x] ? 40 : 200;
+    }
   struct Case {
     const char* classes;
     const char* consonants;
+    bool holes;  // the ㅁ crops show a hole
     const char* expected;
   } cases[] = {
-      {"hhavvvvv", "mmdmmmmm", "무"}, {"hawhhhhh", "mdd.....", "두"}, {"hhhvvvvv", "md.mmmmm", "루"},
-      {"vvvvvvvv", "mmmmmmmm", "루"},
+      {"hhavvvvv", "mmdmmmmm", true, "무"}, {"hawhhhhh", "mdd.....", true, "두"}, {"hhhvvvvv", "md.mmmmm", true, "루"},
+      {"vvvvvvvv", "mmmmmmmm", true, "루"},
+      // The consonant models know no ㄹ and read it ㅁ: without a hole no level counts.
+      {"hhavvvvv", "mmdmmmmm", false, "루"},
   };
   for (const Case& c : cases) {
     for (int i = 0; i < 8; ++i) {
       recog->m_layoutClasses[i] = c.classes[i];
       recog->m_consonantLabels[i] = c.consonants[i] == '.' ? 0 : static_cast<uint8_t>(c.consonants[i]);
+      recog->m_partW[i] = 20;
+      recog->m_partH[i] = 20;
+      recog->m_partRows[i] = c.holes ? hole.rows.data() : block.rows.data();
+      recog->m_partGreyRows[i] = c.holes ? hole_grey.rows.data() : block_grey.rows.data();
     }
     char letter[3] = {};
     std::memcpy(letter, "루", 2);
