@@ -215,15 +215,34 @@ TEST_F(PtlcLinkTest, NineFramesOfOneBurstGoOutInOrderAndAFullRingRefuses) {
   }
   EXPECT_EQ(link_->TxRefusedCount(0), 0u);
 
-  // Twenty at once: the ring keeps ten (or eleven, when the send thread took one), the
-  // rest are refused and counted, and nothing waiting is overwritten.
+  // A burst until the ring refuses: the ring keeps ten waiting frames, refuses and counts
+  // the next while ten wait, and nothing waiting is overwritten. The send thread may take
+  // frames during the burst (more of them on a loaded machine), so each call is judged
+  // against what the tap had seen of the takes: a frame is taken before its write is
+  // tapped, and at most one taken frame is not tapped yet.
   Unit0().ClearReceived();
-  for (int i = 1; i <= 20; ++i) link_->ControlPtlcTimeData(0, 1, 0, static_cast<BYTE>(i));
-  EXPECT_GE(link_->TxRefusedCount(0), 9u);
-  const size_t kept = 20 - link_->TxRefusedCount(0);
-  ASSERT_TRUE(Unit0().WaitForCommand(0x93, kept, kWait));
+  const size_t base = WrittenTo(0).size();  // the ring is empty: every frame so far went out
+  std::vector<int> kept;
+  uint64_t refused = 0;
+  for (int i = 1; i <= 100 && refused == 0; ++i) {
+    const long long taken_at_least = static_cast<long long>(WrittenTo(0).size() - base);
+    link_->ControlPtlcTimeData(0, 1, 0, static_cast<BYTE>(i));
+    refused = link_->TxRefusedCount(0);
+    const long long taken_at_most = static_cast<long long>(WrittenTo(0).size() - base) + 1;
+    const long long waiting_before = static_cast<long long>(kept.size());
+    if (refused == 0) {
+      kept.push_back(i);
+      EXPECT_LE(waiting_before - taken_at_most, 9) << "frame " << i << " queued with ten or more waiting";
+    } else {
+      EXPECT_GE(waiting_before - taken_at_least, 10) << "frame " << i << " refused with fewer than ten waiting";
+    }
+  }
+  ASSERT_EQ(refused, 1u);
+  ASSERT_GE(kept.size(), 10u);
+  ASSERT_TRUE(Unit0().WaitForCommand(0x93, kept.size(), kWait));
   const auto after = Unit0().Commands(0x93);
-  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].data[2], i + 1);
+  ASSERT_EQ(after.size(), kept.size());
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].data[2], kept[i]) << i;
   EXPECT_NE(station_.SystemLog().find("Tx queue full"), std::string::npos);
 }
 
