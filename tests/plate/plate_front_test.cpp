@@ -163,6 +163,16 @@ class FrontTest : public ::testing::Test {
     readers_ = ScriptedReaders();
     SetPlateReaders(&readers_);
   }
+  // A reads `a` as kind `kind` on its first call and nothing after; B reads `b` (nullptr:
+  // nothing).
+  static void ScriptFirstReadings(const char* a, int kind, const char* b) {
+    readers_.a = [a, kind](int call, PLATECANDINFO* cand, Rows w, char* t) {
+      Read(cand, w, t, call == 0 ? a : "", kind, call == 0 ? 0.1f : 0.2f, 10);
+    };
+    readers_.b = [b](int, PLATECANDINFO*, Rows, char* t) {
+      if (b) std::memcpy(t, b, 12);
+    };
+  }
   static ScriptedReaders readers_;
   static std::vector<uint8_t>* two_candidates_;
 };
@@ -374,12 +384,7 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
     readers_ = ScriptedReaders();
     readers_.a_letter_votes = c.votes;
     readers_.a_letter_levels = c.levels;
-    readers_.a = [&](int call, PLATECANDINFO* cand, Rows w, char* t) {
-      Read(cand, w, t, call == 0 ? c.a : "", c.kind, call == 0 ? 0.1f : 0.2f, 10);
-    };
-    readers_.b = [&](int, PLATECANDINFO*, Rows, char* t) {
-      if (c.b) std::memcpy(t, c.b, 12);
-    };
+    ScriptFirstReadings(c.a, c.kind, c.b);
     rec.Recognize();
     ASSERT_GE(readers_.a_calls, 1);
     EXPECT_EQ(rec.Text(), c.want);
@@ -441,12 +446,7 @@ TEST_F(FrontTest, DoubtfulDigitsAreLeftUnreadOrTakeTheSurerReading) {
       readers_.b_scores.fill(0.3f);
       readers_.b_scores[static_cast<size_t>(c.place)] = c.b_score;
     }
-    readers_.a = [&](int call, PLATECANDINFO* cand, Rows w, char* t) {
-      Read(cand, w, t, call == 0 ? "서울12가3456" : "", 0, call == 0 ? 0.1f : 0.2f, 10);
-    };
-    readers_.b = [&](int, PLATECANDINFO*, Rows, char* t) {
-      if (c.b) std::memcpy(t, c.b, 12);
-    };
+    ScriptFirstReadings("서울12가3456", 0, c.b);
     rec.Recognize();
     EXPECT_EQ(rec.Text(), c.want);
   }
@@ -499,12 +499,7 @@ TEST_F(FrontTest, LetterAGlyphRuleReadAgainstTheModelStandsOnlyWhereBBacksIt) {
     readers_ = ScriptedReaders();
     readers_.a_letter_votes = readers_.a_letter_levels = 6;
     readers_.a_letter_overturned = c.overturned;
-    readers_.a = [&](int call, PLATECANDINFO* cand, Rows w, char* t) {
-      Read(cand, w, t, call == 0 ? "서울12가3456" : "", 0, call == 0 ? 0.1f : 0.2f, 10);
-    };
-    readers_.b = [&](int, PLATECANDINFO*, Rows, char* t) {
-      if (c.b) std::memcpy(t, c.b, 12);
-    };
+    ScriptFirstReadings("서울12가3456", 0, c.b);
     rec.Recognize();
     EXPECT_EQ(rec.Text(), c.want);
   }
