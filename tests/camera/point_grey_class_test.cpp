@@ -920,9 +920,11 @@ TEST(CameraDriver, LoopsThreeAndFourOnlyConvertAndIgnoreRetrievalErrors) {
     ASSERT_TRUE(cams[p]->WaitForWaitingRetrieval(5000)) << p;
     cams[p]->InjectFault(camsdk::SimFault::kRetrieveError);
   }
+  // Each loop waits out its error's back-off before it retrieves the triggered frame.
+  const int after_backoff_ms = static_cast<int>(kRetrieveErrorBackoffMs) + 5000;
   for (int p = 2; p < 4; ++p) {
     d.CameraSWTrigger(p);
-    ASSERT_TRUE(tvtest::WaitFor([&] { return cams[p]->stats().frames_delivered == 1; })) << p;
+    ASSERT_TRUE(tvtest::WaitFor([&] { return cams[p]->stats().frames_delivered == 1; }, after_backoff_ms)) << p;
     ASSERT_TRUE(cams[p]->WaitForWaitingRetrieval(5000)) << p;
     const BYTE* px = d.image[p].GetData();
     EXPECT_EQ(CounterOf(std::vector<BYTE>(px, px + 8)), 1u) << p;  // converted
@@ -937,7 +939,8 @@ TEST(CameraDriver, LoopsThreeAndFourOnlyConvertAndIgnoreRetrievalErrors) {
   ASSERT_TRUE(trace.WaitFor("DoGrabLoopThree nListNo [2]camNo[2] Exit "));
   ASSERT_TRUE(tvtest::WaitFor(
       [&] { return st.SystemLog().find("DoGrabLoopThree nListNo [2]camNo[2] Exit ") != std::string::npos; }));
-  EXPECT_TRUE(trace.Contains("<CAM3> Point Grey Thread End!!!"));
+  // The thread traces its end after the system log line: waited for, not assumed.
+  EXPECT_TRUE(trace.WaitFor("<CAM3> Point Grey Thread End!!!"));
   EXPECT_TRUE(watchdog.Messages().empty());
 }
 
