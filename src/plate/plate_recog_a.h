@@ -325,6 +325,9 @@ class CPlateRecogA {
   bool ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const;
   // Whether the consonant crop of a level shows the hole of a ㅁ or ㅇ.
   bool LevelShowsHole(int level) const;
+  // Whether at least half of the levels of `layout_class` that voted for consonant `code`
+  // read it surely (ratio 0.75 or less); *voted, where given, takes their number.
+  bool HalfTheVotesSure(char layout_class, const uint8_t* labels, const float* ratios, uint8_t code, int* voted) const;
 };
 
 }  // namespace plate

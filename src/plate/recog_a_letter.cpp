@@ -263,13 +263,8 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   // The consonant models know no ㄹ: a 로 or 루 whose layout took this path is read as
   // another consonant, mostly by levels that are each unsure. A consonant that fewer than
   // half of its levels read surely is left unread.
-  int sure = 0, voted = 0;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    if (m_layoutClasses[i] != layout_class || labels[i] != labels[q]) continue;
-    ++voted;
-    if (ratios[i] <= 0.75f) ++sure;
-  }
-  if (2 * sure < voted) return;
+  int voted = 0;
+  if (!HalfTheVotesSure(layout_class, labels, ratios, labels[q], &voted)) return;
   int v = ScanHorizontalVowel(kind, kLetterLevels, m_layoutClasses, layout_class, q, labels, m_thirdW, m_thirdH,
                               m_thirdRows);
   // A bar seen without the stem under or over it is taken as ㅗ; that guess needs two
@@ -476,13 +471,7 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   if (q < 0 || vote_ratio > 0.8f) return;
   // As on the consonant-over-vowel path: a consonant that fewer than half of its levels
   // read surely is left unread (a ㅈ above ㅜ read ㄱ by every level at 0.80).
-  int sure = 0, voted = 0;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    if (m_layoutClasses[i] != layout_class || m_bestLabels[i] != m_bestLabels[q]) continue;
-    ++voted;
-    if (m_ratios[i] <= 0.75f) ++sure;
-  }
-  if (2 * sure < voted) return;
+  if (!HalfTheVotesSure(layout_class, m_bestLabels, m_ratios, m_bestLabels[q], nullptr)) return;
   // A ㄹ blurred into a block takes the consonant-only layout too, read ㅁ above a guessed ㅜ.
   if (!ConsonantHoleShown(layout_class, m_bestLabels[q], m_bestLabels)) return;
   char vowel = 'u';
@@ -519,6 +508,18 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   letter[0] = CodeOf(m_bestLabels[q], vowel);
   letter[1] = 0;
   NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q]);
+}
+
+bool CPlateRecogA::HalfTheVotesSure(char layout_class, const uint8_t* labels, const float* ratios, uint8_t code,
+                                    int* voted) const {
+  int sure = 0, count = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (m_layoutClasses[i] != layout_class || labels[i] != code) continue;
+    ++count;
+    if (ratios[i] <= 0.75f) ++sure;
+  }
+  if (voted) *voted = count;
+  return 2 * sure >= count;
 }
 
 void CPlateRecogA::RecogniseLetter(int kind, char* letter) {

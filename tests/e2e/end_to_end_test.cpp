@@ -140,12 +140,17 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   size_t speeders = 0;
   for (const auto& e : expected) speeders += e.evidence ? 1 : 0;
   const time_t started = std::time(nullptr);
-  for (const auto& e : expected)
-    if (e.number == c.lost_entry) ASSERT_FALSE(e.evidence) << "the vehicle of the lost entry frame is legal";
+  for (const auto& e : expected) {
+    if (e.number == c.lost_entry) {
+      ASSERT_FALSE(e.evidence) << "the vehicle of the lost entry frame is legal";
+    }
+  }
   station.PlayTraffic(script, 0, c.lost_entry != 0 ? std::set<int>{c.lost_entry} : std::set<int>{});
   ASSERT_TRUE(station.WaitPlayed(60000));
   EXPECT_EQ(station.VehiclesPlayed(), script.vehicles.size());
-  if (c.lost_entry != 0) EXPECT_TRUE(station.WaitForLog("1 camera pulses without an entry frame before trigger", 10000));
+  if (c.lost_entry != 0) {
+    EXPECT_TRUE(station.WaitForLog("1 camera pulses without an entry frame before trigger", 10000));
+  }
   EXPECT_TRUE(tvtest::WaitFor([&] { return station.EvidenceFiles().size() >= speeders; }, 30000));
   const auto files = station.EvidenceFiles();
   std::string written;  // for the failure messages

@@ -33,10 +33,19 @@ struct LostFrame {
   const char* fault;
 };
 
+// Every test reads generated frames with the built-in readers of one plate instance.
+class RareKinds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plategen::EnsureGuiApplication();
+    plategen::FontLibrary::Instance();
+    SetPlateReaders(nullptr);
+    CreatePlateRecognizers(1, kW, kH);
+  }
+};
+
 // The first pass (half size) gives a kind-12 candidate on the plate.
-TEST(RareKinds, TheFinderGivesConstructionPlatesItLost) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
+TEST_F(RareKinds, TheFinderGivesConstructionPlatesItLost) {
   const LostFrame kFrames[] = {
       // The check asked for ink of the region syllables in a band 0.12 row widths high
       // above the digits: it held only their lowest strokes.
@@ -67,11 +76,7 @@ TEST(RareKinds, TheFinderGivesConstructionPlatesItLost) {
 
 // Digits of construction plates read near the cut-off, or read differently by the digit
 // reader's passes, are left unread: the plate is read exactly or left incomplete.
-TEST(RareKinds, ConstructionPlateDigitsReadUnsurelyAreLeftUnread) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, ConstructionPlateDigitsReadUnsurelyAreLeftUnread) {
   const LostFrame kFrames[] = {
       {6120054, true, "serial 4406 read 9906: passes read 4, 4 and 9"},
       {6120009, true, "serial 6553 read 6558: one pass read 8 at 0.75"},
@@ -90,11 +95,7 @@ TEST(RareKinds, ConstructionPlateDigitsReadUnsurelyAreLeftUnread) {
 // The digit group of a plate is also read as a two-row plate without region, whose region
 // is written, not read: that reading no longer wins over the drawn layout's reading of
 // the same serial that reads more (the kind is the drawn one and its class digits stand).
-TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
   struct Frame {
     uint64_t seed;
     int kind;
@@ -125,11 +126,7 @@ TEST(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
 // written, counted it as read and won against the region layout's reading, so the plate
 // was reported without region (전국 and the class digits of the region number). It now
 // counts its region as unread: the plate stays unread, with a layout that has a region.
-TEST(RareKinds, IncompleteReadingsWithoutRegionCountTheirRegionAsUnread) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, IncompleteReadingsWithoutRegionCountTheirRegionAsUnread) {
   struct Frame {
     uint64_t seed;
     int kind;
@@ -175,11 +172,7 @@ TEST(RareKinds, IncompleteReadingsWithoutRegionCountTheirRegionAsUnread) {
 // Letters of long one-row plates that recogniser A's rules turned into another letter: a
 // few binarisation levels saw the consonant alone (a layout read as "consonant over ㅜ")
 // while the others showed its horizontal vowel, and a ㅁ with one round-looking corner.
-TEST(RareKinds, LongPlateLettersKeepTheirVowelAndConsonant) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, LongPlateLettersKeepTheirVowelAndConsonant) {
   const LostFrame kFrames[] = {
       {5190025, false, "전국888보5289 read 전국888부5289"},
       {6190023, true, "전국346고2940 read 전국346구2940"},
@@ -203,11 +196,7 @@ TEST(RareKinds, LongPlateLettersKeepTheirVowelAndConsonant) {
 
 // A letter the whole-letter model read unsurely, with a second choice of another vowel,
 // is not made sure by the ㅇ/ㅁ rules, which only tell consonants above ㅗ apart.
-TEST(RareKinds, TheConsonantRulesLeaveAnotherVowelsDoubt) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, TheConsonantRulesLeaveAnotherVowelsDoubt) {
   tvtest::PlateCall caller(kW, kH);
   // 전국38조2109 was read 전국38오2109: the model's 오 (second 수) at 0.99, made 0.69.
   plategen::Frame frame = tvtest::HeldOutBenchFrame(8060035, 6, true);
@@ -222,11 +211,7 @@ TEST(RareKinds, TheConsonantRulesLeaveAnotherVowelsDoubt) {
 // A kind-9 plate whose letter leaves little space before the serial looks like a
 // three-class-digit plate whose first digit was lost: it stays kind 9 (and is read) when
 // what stands where that digit would is the plate's own margin (clear, up to its edge).
-TEST(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
   // Each was read as a kind-19 plate with every field blank (전국 and eleven spaces).
   const LostFrame kFrames[] = {
       {9090021, false, "space after 러 0.86 digit widths"},
@@ -248,11 +233,7 @@ TEST(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
 // A kind-9 plate whose narrow letter leaves the gap between its class digits and serial a
 // little short of the bound was refused as maybe a stacked-region or lost-digit plate, its
 // digits left unread; with the plate's own margin left of its first digit it is read.
-TEST(RareKinds, KindNinePlatesWithAShortLetterGapAreRead) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, KindNinePlatesWithAShortLetterGapAreRead) {
   const LostFrame kFrames[] = {
       {6090017, true, "gap 52 pixels (bound 54): read 전국  허     "},
       {9090009, false, "gap 52 pixels (bound 54): read 전국  더     "},
@@ -274,11 +255,7 @@ TEST(RareKinds, KindNinePlatesWithAShortLetterGapAreRead) {
 // kind-9 plate next to dark ground beyond its edge has ground there on neither side and is
 // still read. The same holds for the short matches of kinds 8 and 11 the finder puts on
 // the last seven characters of a long plate: their complete readings were wrong plates.
-TEST(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
   struct Case {
     uint64_t seed;
     int kind;
@@ -315,11 +292,7 @@ TEST(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
 // of its narrow letter, and the false matches of other kinds that kept the finder from its
 // second try were all refused by the checks, so no candidate was left. Where every match is
 // refused, the boxes get that second try.
-TEST(RareKinds, AOneRowPlateWhoseOtherMatchesWereRefusedIsFound) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, AOneRowPlateWhoseOtherMatchesWereRefusedIsFound) {
   // The red-light demo's first ten vehicles (demo/traffic/red-light.txt).
   std::istringstream text(
       "vehicle     0   2    45 car    31\n"
@@ -351,11 +324,7 @@ TEST(RareKinds, AOneRowPlateWhoseOtherMatchesWereRefusedIsFound) {
 // left of the serial in a level window, and the first digit, several pixels lower or higher
 // than the serial's first, fell outside it, so no kind-9 or kind-19 candidate stood on the
 // plate. The window now follows the serial's own slope.
-TEST(RareKinds, TiltedOneRowPlatesKeepTheirClassDigits) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, TiltedOneRowPlatesKeepTheirClassDigits) {
   struct Case {
     uint64_t seed;
     int kind;
@@ -395,11 +364,7 @@ TEST(RareKinds, TiltedOneRowPlatesKeepTheirClassDigits) {
 // taken for a lost first digit (kind 19, all blank); on a kind-19 candidate whose class
 // digits, narrow and widened by the box filter, touched, the overlap of its second and
 // third boxes read it as a six-digit plate (kind 9, all blank).
-TEST(RareKinds, StackedRegionNamesLeftOfTheClassDigitsMakeKindTen) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, StackedRegionNamesLeftOfTheClassDigitsMakeKindTen) {
   struct Case {
     uint64_t seed;
     bool night;
@@ -433,11 +398,7 @@ TEST(RareKinds, StackedRegionNamesLeftOfTheClassDigitsMakeKindTen) {
 // that lost a field (the class digits of a region plate's upper row, a long plate's
 // first class digit) the first pass's fuller reading was lost. An incomplete second
 // reading with fewer characters now leaves the first pass's reading standing.
-TEST(RareKinds, AnIncompleteSecondPassThatReadsLessLeavesTheFirstPassReading) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, AnIncompleteSecondPassThatReadsLessLeavesTheFirstPassReading) {
   struct Case {
     uint64_t seed;
     int kind;
@@ -464,18 +425,16 @@ TEST(RareKinds, AnIncompleteSecondPassThatReadsLessLeavesTheFirstPassReading) {
     ASSERT_GE(text.size(), serial + 4) << why;
     EXPECT_EQ(text.substr(serial, 4), truth.substr(serial, 4)) << why;
     // The class digits the first pass read.
-    if (c.kind != 6) EXPECT_EQ(text.substr(4, c.kind == 19 ? 3 : 2), truth.substr(4, c.kind == 19 ? 3 : 2)) << why;
+    if (c.kind != 6) {
+      EXPECT_EQ(text.substr(4, c.kind == 19 ? 3 : 2), truth.substr(4, c.kind == 19 ? 3 : 2)) << why;
+    }
   }
 }
 
 // Where the first pass's reading stands against the second's, the plate box and the plate
 // image handed out are the first pass's too: the second pass had cut its own plate's
 // images, and the evidence showed one plate beside the reading of another.
-TEST(RareKinds, AFirstReadingThatStandsKeepsItsOwnPlateImages) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, AFirstReadingThatStandsKeepsItsOwnPlateImages) {
   const struct {
     uint64_t seed;
     int kind;
@@ -501,11 +460,7 @@ TEST(RareKinds, AFirstReadingThatStandsKeepsItsOwnPlateImages) {
 // binarisation: its box stood lower than the first digit's, so the first box was taken for
 // no character (kind 9, then kind 10 with a class digit lost). A second box shorter than
 // the digits with its foot on the first box's is measured from its foot.
-TEST(RareKinds, NightLongPlatesWhoseSecondDigitLostItsTopKeepTheirFirstDigit) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, NightLongPlatesWhoseSecondDigitLostItsTopKeepTheirFirstDigit) {
   tvtest::PlateCall caller(kW, kH);
   plategen::Frame frame = tvtest::HeldOutBenchFrame(8190018, 19, true);
   caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
@@ -519,11 +474,7 @@ TEST(RareKinds, NightLongPlatesWhoseSecondDigitLostItsTopKeepTheirFirstDigit) {
 // blanks and won, and the plate was reported as kind 8 or 10 with a class digit lost. It
 // now loses against the long reading that read all three class digits and the same serial,
 // as a kind-9 reading already did.
-TEST(RareKinds, ShortReadingsOfALongPlatesLastClassDigitsLoseAgainstTheLongReading) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
+TEST_F(RareKinds, ShortReadingsOfALongPlatesLastClassDigitsLoseAgainstTheLongReading) {
   tvtest::PlateCall caller(kW, kH);
   plategen::Frame frame = tvtest::HeldOutBenchFrame(8190039, 19, true);
   caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
