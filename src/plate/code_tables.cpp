@@ -84,6 +84,24 @@ bool ProvinceSyllableTie(uint8_t label, uint8_t second) {
   return label != second && province(label) && province(second);
 }
 
+uint8_t SettleNameTie(int count, const uint8_t* labels, const float* scores, float cutoff, uint8_t voted,
+                      uint8_t* tied_with) {
+  *tied_with = 0;
+  static constexpr char kNames[] = "bcdefghijklmnoqrs";
+  if (voted == 0 || !std::strchr(kNames, voted)) return voted;
+  int bins[128] = {};
+  for (int i = 0; i < count; ++i)
+    if (labels[i] != 0 && labels[i] < 128 && std::strchr(kNames, labels[i]) && scores[i] < cutoff) ++bins[labels[i]];
+  for (int other = 1; other < 128; ++other) {
+    if (other == voted || bins[other] == 0 || bins[other] != bins[voted]) continue;
+    const bool south = std::strchr("gjn", voted) && std::strchr("gjn", other);
+    const bool north = std::strchr("hko", voted) && std::strchr("hko", other);
+    if (!south && !north) return 0;
+    *tied_with = static_cast<uint8_t>(other);
+  }
+  return voted;
+}
+
 int RegionCodeToName(char* text) {
   const char* name = Find(kRegionNames, std::size(kRegionNames), text[0]);
   std::memcpy(text, name ? name : "    ", 5);

@@ -32,6 +32,14 @@ int RegionCodeToSyllable(char* text);
 // model is only choosing (a faint 전 reads 경 or 전 with the crop moved by a pixel), so an
 // unsure label of such a level is no vote for its province.
 bool ProvinceSyllableTie(uint8_t label, uint8_t second);
+// The region-name vote `voted` (region name codes), settled against a tie: where another
+// name was read surely (score under `cutoff`) on as many levels, a tie-break by score
+// would name one of two regions on one level's word. Names of one province part (경남
+// and 전남, or the three names with 북) share their second syllable and the first-syllable
+// model settles the province: the vote stands and *tied_with is the other name. Any other
+// tie returns 0 (unread). *tied_with is 0 where no such tie was found.
+uint8_t SettleNameTie(int count, const uint8_t* labels, const float* scores, float cutoff, uint8_t voted,
+                      uint8_t* tied_with);
 // out[0] := the internal character code of the two-letter syllable code (consonant
 // letter, vowel letter), 0 when the pair names no syllable of a plate. Only out[0] is
 // written.

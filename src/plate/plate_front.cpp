@@ -127,6 +127,9 @@ struct PlateInstance {
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
+  // Each candidate's name most of recogniser A's levels read where A left the region
+  // unread (region name code; 0: none).
+  uint8_t levelsNameA[kPlateEntries] = {};
   // Whether recogniser A's digit reader read no digit of the candidate surely.
   bool noSureDigitA[kPlateEntries] = {};
   // Each entry's text as its reader wrote it, before the merge, and the scores of its
@@ -300,6 +303,20 @@ void BlankDisputedRegion(const char* region_a, char* a, char* b) {
   if (!NamesRegion(region_a) || !NamesRegion(b) || std::memcmp(region_a, b, 4) == 0) return;
   if (!IsPlateTextRangeComplete(0, 6, b)) return;
   std::memset(a, ' ', 4);
+  std::memset(b, ' ', 4);
+}
+
+// Recogniser A left the region unread, but most of its levels read one name (unsurely)
+// and recogniser B named another region. Names of one province part (경남 and 전남) are
+// not set against each other: their province is the first syllable's. Both leave it
+// unread, as where A named the other region.
+void BlankRegionALevelsDispute(uint8_t levels_name, char* a, char* b) {
+  if (levels_name == 0 || NamesRegion(a) || !NamesRegion(b) || !IsPlateTextRangeComplete(0, 6, b)) return;
+  char name[5] = {static_cast<char>(levels_name), 0, 0, 0, 0};
+  RegionCodeToName(name);
+  if (std::memcmp(name, b, 4) == 0) return;
+  const auto part = [](const char* text, const char* syllable) { return std::memcmp(text + 2, syllable, 2) == 0; };
+  if ((part(name, "남") && part(b, "남")) || (part(name, "북") && part(b, "북"))) return;
   std::memset(b, ' ', 4);
 }
 
@@ -637,12 +654,14 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
+    inst.recogA->m_levelsName = 0;
     inst.recogA->m_noSureDigit = false;
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
     inst.letterDoubtA[i] = {inst.recogA->m_letterPath, inst.recogA->m_letterRatio, inst.recogA->m_letterModelRatio,
                             inst.recogA->m_letterOverturned};
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
+    inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
     std::fill(std::begin(inst.digitScores[m + i]), std::end(inst.digitScores[m + i]), -1.0f);
@@ -728,6 +747,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       }
     }
     if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3) BlankDisputedRegion(region_a, a, b);
+    if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3) BlankRegionALevelsDispute(inst.levelsNameA[i], a, b);
     if (LetterIsOneOf(b, 6, {"도", "로", "모", "오", "머", "어", "두", "루", "주"})) std::memcpy(b + 6, a + 6, 2);
     if (LetterIs(a, 6, "배")) std::memcpy(b + 6, "배", 2);
     if (a_over_bar && LetterIs(a, 6, letter_a[i])) std::memcpy(b + 6, a + 6, 2);

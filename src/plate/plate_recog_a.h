@@ -103,9 +103,21 @@ class CPlateRecogA {
   // Kinds 10 and 12: a syllable read surely on one level whose second label makes another
   // region with the other syllable.
   bool LoneLevelNamesTwoRegions(uint8_t first, uint8_t second, int kind) const;
+  // Kinds 10 and 12: a lower 전 or 산 (서 or 기), the pair the syllable rules take as one,
+  // that makes no region with the upper syllable, where its partner does and the levels
+  // that read it hold the partner as their second label (0: none).
+  uint8_t PairedLowerSyllable(uint8_t first, uint8_t second, int kind) const;
+  // Kinds 10 and 12: two syllables read that make no region, completed from the one read
+  // surely on two levels or more as CompleteTwoRowRegion completes a lone one.
+  void CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int kind) const;
+  // Kinds 10 and 12: a lower 기 that no level read as 기 (each one an unsure 경), under 강.
+  bool GiOnlyFromUnsureKyeong(uint8_t first, uint8_t second) const;
   // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
   // unsurely (0: none).
   uint8_t UnsureProvinceSyllable() const;
+  // Kinds 10 and 12: the upper syllable the levels name for a sure lower syllable that
+  // ends two regions' names (0: none, or more than one named).
+  uint8_t NamedUpperPartner(uint8_t lower) const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
@@ -225,12 +237,18 @@ class CPlateRecogA {
   // Each level's first-syllable label (0: none), sure or not, from the last reading.
   uint8_t m_firstSyllableLabels[kCandidates] = {};
   uint8_t m_firstSyllableSeconds[kCandidates] = {};  // each level's second label (0: none)
+  float m_firstSyllableScores[kCandidates] = {};     // each level's score (1: none)
+  // The name label that tied the vote with the one voted, on as many sure levels, where
+  // both are names of one province part (남 or 북); 0: none.
+  uint8_t m_nameTiedWith = 0;
   uint8_t m_regionSyllableFeatures[2][kCandidates][192] = {};
   // Each level's two-row region syllable labels (first and second best) and scores, by
   // position (1 the upper syllable, 0 the lower), from the last reading.
   uint8_t m_regionSyllableLabels[2][kCandidates] = {};
   uint8_t m_regionSyllableSeconds[2][kCandidates] = {};
   float m_regionSyllableScores[2][kCandidates] = {};
+  // Each level's lower syllable 기 that the model read as an unsure 경.
+  bool m_lowerGiFromKyeong[kCandidates] = {};
   bool m_featureValid[kCandidates] = {};
   // The row layouts of the seven levels.
   int m_rowCounts[kCandidates] = {};
@@ -286,6 +304,10 @@ class CPlateRecogA {
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
   char m_unsureDigits[14] = {};
+  // Where the region name was left unread (kinds 0 to 3), the name most levels of the
+  // name model read, sure or not, on two levels or more (region name code; 0: none). The
+  // caller clears it before each reading.
+  uint8_t m_levelsName = 0;
   // The digit reader read no digit of the last reading surely (see
   // CPlateDigitReader::kNoSureDigitScore).
   bool m_noSureDigit = false;

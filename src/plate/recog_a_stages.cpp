@@ -419,6 +419,7 @@ uint8_t CPlateRecogA::ClassifyRegionName(const PixelRect* /*boxes*/, const int* 
     }
   }
   *label = VoteCharacterLabels(740, 120, kCandidates, labels, scores, cutoff);
+  *label = SettleNameTie(kCandidates, labels, scores, cutoff, *label, &m_nameTiedWith);
   std::memcpy(m_nameSeconds, seconds, sizeof(m_nameSeconds));
   std::memcpy(m_nameLabels, labels, sizeof(m_nameLabels));
   return *label;
@@ -439,6 +440,7 @@ uint8_t CPlateRecogA::ClassifyRegionFirstSyllable(const PixelRect* /*boxes*/, co
                            RecogAParams().m_rhUncCutoff, 860, 120, labels, seconds, scores);
   std::memcpy(m_firstSyllableLabels, labels, sizeof(m_firstSyllableLabels));
   std::memcpy(m_firstSyllableSeconds, seconds, sizeof(m_firstSyllableSeconds));
+  std::memcpy(m_firstSyllableScores, scores, sizeof(m_firstSyllableScores));
   if (RecogADebugLevel() >= 2)
     for (int i = 0; i < kCandidates; ++i) {
       DebugTextF(900, 150 + 50 * i, "%c", labels[i] ? labels[i] : ' ');
@@ -477,6 +479,7 @@ uint8_t CPlateRecogA::ClassifyRegionSyllable(const PixelRect* /*boxes*/, const i
     }
     if (position == 0) {
       // The second syllable: 경 read unsurely is 기; 전/산 and 서/기 are confused.
+      m_lowerGiFromKyeong[i] = labels[i] == 'c' && scores[i] > 0.7f;
       if (labels[i] == 'c' && scores[i] > 0.7f) {
         labels[i] = 'd';
         scores[i] = 0.6f;
@@ -487,6 +490,12 @@ uint8_t CPlateRecogA::ClassifyRegionSyllable(const PixelRect* /*boxes*/, const i
       if (debug) DebugTextF(x + 40, y, "%4.2f", static_cast<double>(scores[i]));
     }
   }
+  // A label that begins no region's name above (북, 원) or ends none below (서, 부) is the
+  // model's miss of its second label where that one can stand there.
+  const char* can_stand = position == 1 ? "abcegijklnqt" : "bdfhjmoprsu";
+  for (int i = 0; i < kCandidates; ++i)
+    if (labels[i] != 0 && !std::strchr(can_stand, labels[i]) && seconds[i] != 0 && std::strchr(can_stand, seconds[i]))
+      std::swap(labels[i], seconds[i]);
   *label = VoteCharacterLabels(820 - 150 * position, 120, kCandidates, labels, scores, cutoff);
   std::memcpy(m_regionSyllableLabels[position], labels, sizeof(labels));
   std::memcpy(m_regionSyllableSeconds[position], seconds, sizeof(seconds));
@@ -533,22 +542,6 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
 
-void CPlateRecogA::ReadRegionName(char* text) {
-  text[0] = 0;
-  if (!m_numberFound) return;
-  uint8_t code = 0;
-  ExtractRegionNameFeatures(m_nameBoxes, m_nameFlags, 0);
-  ClassifyRegionName(m_nameBoxes, m_nameFlags, 0, &code);
-  if (code && !std::strchr("ghjkno", code) && LoneSureNameDisputed(code)) code = 0;
-  if (code && std::strchr("ghjkno", code)) {
-    text[0] = static_cast<char>(code);
-  } else {
-    text[0] = static_cast<char>(code);
-    RegionCodeToName(text);
-  }
-  if (RecogADebugLevel() >= 3) PlateRecogStageHook();
-}
-
 namespace {
 
 // The label most of the levels read (0: none, or a tie), and how many read it.
@@ -563,6 +556,27 @@ uint8_t MostReadLabel(const uint8_t* labels, int* count) {
 }
 
 }  // namespace
+
+void CPlateRecogA::ReadRegionName(char* text) {
+  text[0] = 0;
+  if (!m_numberFound) return;
+  uint8_t code = 0;
+  ExtractRegionNameFeatures(m_nameBoxes, m_nameFlags, 0);
+  ClassifyRegionName(m_nameBoxes, m_nameFlags, 0, &code);
+  if (code && !std::strchr("ghjkno", code) && LoneSureNameDisputed(code)) code = 0;
+  if (code == 0) {
+    int count = 0;
+    const uint8_t most = MostReadLabel(m_nameLabels, &count);
+    m_levelsName = count >= 2 ? most : 0;
+  }
+  if (code && std::strchr("ghjkno", code)) {
+    text[0] = static_cast<char>(code);
+  } else {
+    text[0] = static_cast<char>(code);
+    RegionCodeToName(text);
+  }
+  if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
 
 void CPlateRecogA::ReadUnsureRegionName(char* text) {
   // No level read the region name surely. The regions whose first syllable begins no
@@ -597,9 +611,23 @@ bool CPlateRecogA::LoneSureNameDisputed(uint8_t code) {
   uint8_t syllable = 0;
   ExtractRegionFirstSyllableFeatures(m_firstSyllableBoxes, m_firstSyllableFlags, 0);
   ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
+  bool any = false;
   for (int i = 0; i < kCandidates; ++i)
-    if (m_firstSyllableLabels[i] != 0) return false;
-  return true;
+    if (m_firstSyllableLabels[i] != 0) any = true;
+  if (!any) return true;
+  // Nor where the first-syllable model reads surely, on some level, the first syllable of
+  // another region's name (울 under a 부산 read on one level) and on no level the name's own.
+  static constexpr char kNames[] = "bcdefilmqrs";
+  static constexpr char kFirsts[] = "acegilnibqt";
+  const char own = kFirsts[std::strchr(kNames, code) - kNames];
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  bool other = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_firstSyllableLabels[i];
+    if (label == static_cast<uint8_t>(own)) return false;
+    if (label != 0 && std::strchr("acegilnbqtjk", label) && m_firstSyllableScores[i] < cutoff) other = true;
+  }
+  return other;
 }
 
 uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
@@ -686,7 +714,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   // model names the other of two provinces (경 and 충 differ in a few strokes at the top,
   // which a row cut or a faint night crop loses), one of the two misread it: the region is
   // left unread rather than guessed.
-  if (result != 0 && result != code) result = 0;
+  if (result != 0 && result != code && result != static_cast<char>(m_nameTiedWith)) result = 0;
   text[0] = result;
   RegionCodeToName(text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
@@ -713,8 +741,9 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
   uint8_t partner = OnlyPartner(sure, sure_at == 1);
   if (sure_at == 1 && sure == 't') partner = 'u';
   if (sure_at == 0 && sure == 'u') partner = 't';
-  if (partner == 0) return;
   const int other_at = 1 - sure_at;
+  if (partner == 0 && sure_at == 0) partner = NamedUpperPartner(sure);
+  if (partner == 0) return;
   int read = 0;
   int naming = 0;
   for (int i = 0; i < kCandidates; ++i) {
@@ -727,6 +756,22 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
     *first = partner;
   else
     *second = partner;
+}
+
+uint8_t CPlateRecogA::NamedUpperPartner(uint8_t lower) const {
+  // A sure lower syllable that ends two regions' names (산: 부산 and 울산; 주: 광주 and
+  // 제주): the one upper syllable of those that the levels of the upper row name, as their
+  // first or second label, where no level names another of them.
+  uint8_t named = 0;
+  for (const auto& p : kAcceptedPairs) {
+    if (!std::strchr(p.seconds, lower)) continue;
+    for (int i = 0; i < kCandidates; ++i)
+      if (m_regionSyllableLabels[1][i] == p.first || m_regionSyllableSeconds[1][i] == p.first) {
+        if (named != 0 && named != static_cast<uint8_t>(p.first)) return 0;
+        named = static_cast<uint8_t>(p.first);
+      }
+  }
+  return named;
 }
 
 bool CPlateRecogA::LoneLevelNamesTwoRegions(uint8_t first, uint8_t second, int kind) const {
@@ -754,6 +799,59 @@ bool CPlateRecogA::LoneLevelNamesTwoRegions(uint8_t first, uint8_t second, int k
   return false;
 }
 
+uint8_t CPlateRecogA::PairedLowerSyllable(uint8_t first, uint8_t second, int kind) const {
+  // 전 and 산 (and 서 and 기) are one pair to the syllable rules: a level whose two best
+  // labels are the two reads either. Where the one voted makes no region with the upper
+  // syllable (대 over 산) and the other does (대전), the other stands where the levels
+  // that read the voted one hold it second, on two levels or more and on half of them.
+  char name[4];
+  if (first == 0 || TwoRowRegionName(first, second, kind, name)) return 0;
+  const uint8_t partner = second == 'j' ? 'o' : second == 'o' ? 'j' : second == 'a' ? 'd' : second == 'd' ? 'a' : 0;
+  if (partner == 0 || !TwoRowRegionName(first, partner, kind, name)) return 0;
+  int read = 0;
+  int backing = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_regionSyllableLabels[0][i] != second) continue;
+    ++read;
+    if (m_regionSyllableSeconds[0][i] == partner) ++backing;
+  }
+  return backing >= 2 && 2 * backing >= read ? partner : 0;
+}
+
+void CPlateRecogA::CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int kind) const {
+  // Both syllables read, no region made (세 over 기 where most levels of the lower one
+  // hold 종 as their first or second label): one of the two was misread, the one read
+  // surely on fewer levels. Where that one was sure on one level at most, it is taken as
+  // unread and the other completes the region as CompleteTwoRowRegion completes a lone
+  // syllable.
+  char name[4];
+  if (*first == 0 || *second == 0 || TwoRowRegionName(*first, *second, kind, name)) return;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int sure[2] = {0, 0};
+  for (int at = 0; at < 2; ++at)
+    for (int i = 0; i < kCandidates; ++i)
+      if (m_regionSyllableLabels[at][i] == (at == 1 ? *first : *second) && m_regionSyllableScores[at][i] < cutoff)
+        ++sure[at];
+  uint8_t upper_a = *first, lower_a = 0;
+  if (sure[0] <= 1 && sure[1] > sure[0]) CompleteTwoRowRegion(&upper_a, &lower_a);
+  uint8_t upper_b = 0, lower_b = *second;
+  if (sure[1] <= 1 && sure[0] > sure[1]) CompleteTwoRowRegion(&upper_b, &lower_b);
+  const bool a = TwoRowRegionName(upper_a, lower_a, kind, name) != 0;
+  const bool b = TwoRowRegionName(upper_b, lower_b, kind, name) != 0;
+  if (a == b) return;
+  *first = a ? upper_a : upper_b;
+  *second = a ? lower_a : lower_b;
+}
+
+bool CPlateRecogA::GiOnlyFromUnsureKyeong(uint8_t first, uint8_t second) const {
+  // 강 over 기 is read as 경기 (강 for a 경 whose tick merged). Where every level's 기 was
+  // an unsure 경 of the lower row, the region rests on two guesses: the 기 is not taken.
+  if (first != 'g' || second != 'd') return false;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[0][i] == 'd' && !m_lowerGiFromKyeong[i]) return false;
+  return true;
+}
+
 uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   // A sure 남 or 북 below, no level sure of the syllable above. 경, 전 and 충 each make a
   // region with either, so the upper syllable alone names the province: it stands where
@@ -762,11 +860,14 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   uint8_t syllable = 0;
   int read = 0;
   int votes = 0;
+  const auto province = [](uint8_t c) { return c == 'c' || c == 'j' || c == 'k'; };
   for (int i = 0; i < kCandidates; ++i) {
-    const uint8_t label = m_regionSyllableLabels[1][i];
+    uint8_t label = m_regionSyllableLabels[1][i];
     if (label == 0) continue;
     ++read;
-    if (label != 'c' && label != 'j' && label != 'k') continue;
+    // A label that makes no region with 남 or 북 (제, 울) counts for its second label.
+    if (!province(label) && province(m_regionSyllableSeconds[1][i])) label = m_regionSyllableSeconds[1][i];
+    if (!province(label)) continue;
     if (syllable != 0 && label != syllable) return 0;
     syllable = label;
     if (!ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) ++votes;
@@ -784,6 +885,9 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   ClassifyRegionSyllable(m_regionSyllableBoxes[1], m_regionSyllableFlags[1], 1, &first);
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
+  if (const uint8_t paired = PairedLowerSyllable(first, second, 12)) second = paired;
+  CompletePairOfNoRegion(&first, &second, 12);
+  if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 12)) first = second = 0;
   TwoRowRegionName(first, second, 12, text);
@@ -800,6 +904,9 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   ClassifyRegionSyllable(m_regionSyllableBoxes[1], m_regionSyllableFlags[1], 1, &first);
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
+  if (const uint8_t paired = PairedLowerSyllable(first, second, 10)) second = paired;
+  CompletePairOfNoRegion(&first, &second, 10);
+  if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 10)) first = second = 0;
   TwoRowRegionName(first, second, 10, text);

@@ -172,7 +172,9 @@ uint8_t CPlateRecogB::ClassifyRegionName(const int* found) {
       RecogBText(820, LevelRow(i) + 15, 14, "%4.2f %d", static_cast<double>(c), index[i]);
     }
   }
-  return VoteCharacterLabelsB(820, 100, kLevels, labels, conf, cutoff);
+  uint8_t tied_with = 0;
+  return SettleNameTie(kLevels, labels, conf, cutoff, VoteCharacterLabelsB(820, 100, kLevels, labels, conf, cutoff),
+                       &tied_with);
 }
 
 void CPlateRecogB::ExtractFirstSyllableFeatures(const PixelRect* boxes, const int* found) {
