@@ -245,6 +245,12 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // The name model read 서울 surely on one level of four, on a row where no level had a
       // box for the first syllable (the 전 of 전북 faint at night): only 북 was read.
       {25010038, 1, true, false, "region 전북 read 서울 on one level, no first syllable on the row"},
+      // The name model read 부산 surely on one level (울산 second), and the first-syllable
+      // model read 울, the first syllable of another region's name, surely.
+      {30000039, 0, false, false, "region 울산 read 부산 on one level against a sure 울"},
+      // Recogniser A's levels: 서울 surely on one, 전북 on four (one of them sure): a tie
+      // settled by the score. Recogniser B then named 서울 on one sure level of seven.
+      {28030021, 3, false, false, "region 전북 read 서울: a tie of sure levels settled by the score"},
       // Digits the two recognisers read differently, or one read alone near the cut-off
       // (frames of the fresh tuning seeds). A's 1 at 0.71 against B's 7 at 0.44: B's 7.
       {20080024, 8, false, true, "class digit 7 read 1: A's unsure 1 against B's sure 7"},
@@ -530,6 +536,21 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // read above a sure 기 (강 and 경 differ in one stroke; only 경 makes a region with 기).
       {25100018, 10, true, "sure 세 over an unsure 종: 세종 completed"},
       {24100022, 10, false, "강 read over a sure 기: 경기"},
+      // A lower 산 read with 전 second under a sure 대 or 인 (전 and 산 are one pair to the
+      // syllable rules): 대산 and 인산 name no region, 대전 and 인천 do.
+      {26100008, 10, false, "lower 전 read 산 (전 second) under a sure 대"},
+      {27100021, 10, true, "lower 전 read 산 (전 second) under a sure 대"},
+      {26100000, 10, false, "lower 천 read 산 (전 second) under a sure 인"},
+      // Upper labels that begin no region's name (구, 산) read where their second label does.
+      {28100038, 10, false, "upper 부 read 구 (부 second) over a sure 산"},
+      {30100031, 10, false, "upper 전 read 산 (전 second) over a sure 북"},
+      // A sure lower syllable of two regions (주: 광주, 제주; 산: 부산, 울산) under an upper
+      // row whose levels name one of the two, unsurely.
+      {26100026, 10, false, "unsure 제 over a sure 주: 제주"},
+      {31100039, 10, true, "unsure 제 over a sure 주: 제주"},
+      {29120000, 12, true, "unsure 울 over a sure 산: 울산"},
+      // Upper levels reading 제 (전 second) over a sure 북: 제 makes no region with 북.
+      {27120036, 12, true, "upper 전 read 제 (전 second) over a sure 북"},
       // A serial of 2111: the pitch from the 2 to the first narrow '1' box, measured from
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
