@@ -93,6 +93,9 @@ class CPlateRecogA {
   // The province's first syllable of a name the name model read surely by itself, where
   // the first-syllable model read no province's syllable (0: none).
   uint8_t NameBackedFirstSyllable(char code) const;
+  // The province's first syllable the first-syllable model reads where the name model was
+  // sure of the name's part (남 or 북) only (0: none).
+  uint8_t PartOnlyProvince(char code) const;
   void ReadUnsureRegionName(char* text);
   // A name of no province read surely on one level only, on a row where no level holds
   // a first syllable the first-syllable model can read.

@@ -654,6 +654,34 @@ uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
   return syllable == first ? static_cast<uint8_t>(syllable) : 0;
 }
 
+uint8_t CPlateRecogA::PartOnlyProvince(char code) const {
+  // The name model was sure of the name's part only (남 or 북: its two best labels, two
+  // provinces' names of that part, on every level that read it): it named no province.
+  // The province is then the first-syllable model's, where most of its levels (two or
+  // more; a level torn between two provinces names none) read one province's syllable
+  // and some level of the name model read that province's name, first or second.
+  const bool south = code == 'g' || code == 'j' || code == 'n';
+  const char* part = south ? "gjn" : "hko";
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == 0) continue;
+    if (m_nameSureAlone[i] || !std::strchr(part, m_nameLabels[i]) || !m_nameSeconds[i] ||
+        !std::strchr(part, m_nameSeconds[i]))
+      return 0;
+  }
+  uint8_t labels[kCandidates];
+  for (int i = 0; i < kCandidates; ++i)
+    labels[i] = ProvinceSyllableTie(m_firstSyllableLabels[i], m_firstSyllableSeconds[i]) ? 0 : m_firstSyllableLabels[i];
+  int count = 0;
+  const uint8_t first = MostReadLabel(labels, &count);
+  if (count < 2) return 0;
+  const char name = first == 'c' ? (south ? 'n' : 'o') : first == 'j' ? (south ? 'j' : 'k')
+                  : first == 'k' ? (south ? 'g' : 'h') : 0;
+  if (name == 0) return 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_nameLabels[i] == static_cast<uint8_t>(name) || m_nameSeconds[i] == static_cast<uint8_t>(name)) return first;
+  return 0;
+}
+
 uint8_t CPlateRecogA::NameBackedFirstSyllable(char code) const {
   // The first-syllable model read no province's syllable (천 or 인 for a clean 전 of a face
   // it does not know). The name model read the whole name surely by itself on two levels
@@ -693,6 +721,11 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const bool south = code == 'g' || code == 'j' || code == 'n';
   if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = UnsureFirstSyllable(code);
   if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = NameBackedFirstSyllable(code);
+  bool part_only = false;
+  if (syllable != 'c' && syllable != 'j' && syllable != 'k') {
+    syllable = PartOnlyProvince(code);
+    part_only = syllable != 0;
+  }
   char result = static_cast<char>(syllable);
   switch (syllable) {
     case 'c':
@@ -714,7 +747,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   // model names the other of two provinces (경 and 충 differ in a few strokes at the top,
   // which a row cut or a faint night crop loses), one of the two misread it: the region is
   // left unread rather than guessed.
-  if (result != 0 && result != code && result != static_cast<char>(m_nameTiedWith)) result = 0;
+  if (result != 0 && result != code && result != static_cast<char>(m_nameTiedWith) && !part_only) result = 0;
   text[0] = result;
   RegionCodeToName(text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
