@@ -551,6 +551,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {29120000, 12, true, "unsure 울 over a sure 산: 울산"},
       // Upper levels reading 제 (전 second) over a sure 북: 제 makes no region with 북.
       {27120036, 12, true, "upper 전 read 제 (전 second) over a sure 북"},
+      // The name model sure of 북 or 남 only (two names of that part its two best labels on
+      // every level), the first-syllable model reading the province on most levels.
+      {27000027, 0, true, "name sure of its part only: province from the first syllable"},
+      {31010024, 1, true, "name sure of its part only: province from the first syllable"},
       // A serial of 2111: the pitch from the 2 to the first narrow '1' box, measured from
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
