@@ -306,17 +306,19 @@ void BlankDisputedRegion(const char* region_a, char* a, char* b) {
   std::memset(b, ' ', 4);
 }
 
-// Recogniser A left the region unread, but most of its levels read one name (unsurely)
-// and recogniser B named another region. Names of one province part (경남 and 전남) are
+// Recogniser A left the region unread (`region_a`, its reading before the merge copied
+// B's region part over it), but most of its levels read one name (unsurely) and
+// recogniser B named another region. Names of one province part (경남 and 전남) are
 // not set against each other: their province is the first syllable's. Both leave it
 // unread, as where A named the other region.
-void BlankRegionALevelsDispute(uint8_t levels_name, char* a, char* b) {
-  if (levels_name == 0 || NamesRegion(a) || !NamesRegion(b) || !IsPlateTextRangeComplete(0, 6, b)) return;
+void BlankRegionALevelsDispute(uint8_t levels_name, const char* region_a, char* a, char* b) {
+  if (levels_name == 0 || NamesRegion(region_a) || !NamesRegion(b) || !IsPlateTextRangeComplete(0, 6, b)) return;
   char name[5] = {static_cast<char>(levels_name), 0, 0, 0, 0};
   RegionCodeToName(name);
   if (std::memcmp(name, b, 4) == 0) return;
   const auto part = [](const char* text, const char* syllable) { return std::memcmp(text + 2, syllable, 2) == 0; };
   if ((part(name, "남") && part(b, "남")) || (part(name, "북") && part(b, "북"))) return;
+  std::memset(a, ' ', 4);
   std::memset(b, ' ', 4);
 }
 
@@ -747,7 +749,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       }
     }
     if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3) BlankDisputedRegion(region_a, a, b);
-    if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3) BlankRegionALevelsDispute(inst.levelsNameA[i], a, b);
+    if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3) BlankRegionALevelsDispute(inst.levelsNameA[i], region_a, a, b);
     if (LetterIsOneOf(b, 6, {"도", "로", "모", "오", "머", "어", "두", "루", "주"})) std::memcpy(b + 6, a + 6, 2);
     if (LetterIs(a, 6, "배")) std::memcpy(b + 6, "배", 2);
     if (a_over_bar && LetterIs(a, 6, letter_a[i])) std::memcpy(b + 6, a + 6, 2);

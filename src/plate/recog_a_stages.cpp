@@ -795,6 +795,16 @@ uint8_t CPlateRecogA::NamedUpperPartner(uint8_t lower) const {
   // A sure lower syllable that ends two regions' names (산: 부산 and 울산; 주: 광주 and
   // 제주): the one upper syllable of those that the levels of the upper row name, as their
   // first or second label, where no level names another of them.
+  // The lower syllable is sure of itself on two levels or more: a 산 sure only as one of
+  // the pair 전/산 (its second label the other) may be the 전 or 천 of another region.
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  const uint8_t pair = lower == 'o' ? 'j' : lower == 'j' ? 'o' : 0;
+  int sure = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[0][i] == lower && m_regionSyllableScores[0][i] < cutoff &&
+        (pair == 0 || m_regionSyllableSeconds[0][i] != pair))
+      ++sure;
+  if (sure < 2) return 0;
   uint8_t named = 0;
   for (const auto& p : kAcceptedPairs) {
     if (!std::strchr(p.seconds, lower)) continue;
@@ -893,14 +903,11 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   uint8_t syllable = 0;
   int read = 0;
   int votes = 0;
-  const auto province = [](uint8_t c) { return c == 'c' || c == 'j' || c == 'k'; };
   for (int i = 0; i < kCandidates; ++i) {
-    uint8_t label = m_regionSyllableLabels[1][i];
+    const uint8_t label = m_regionSyllableLabels[1][i];
     if (label == 0) continue;
     ++read;
-    // A label that makes no region with 남 or 북 (제, 울) counts for its second label.
-    if (!province(label) && province(m_regionSyllableSeconds[1][i])) label = m_regionSyllableSeconds[1][i];
-    if (!province(label)) continue;
+    if (label != 'c' && label != 'j' && label != 'k') continue;
     if (syllable != 0 && label != syllable) return 0;
     syllable = label;
     if (!ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) ++votes;

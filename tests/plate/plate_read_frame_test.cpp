@@ -549,8 +549,6 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {26100026, 10, false, "unsure 제 over a sure 주: 제주"},
       {31100039, 10, true, "unsure 제 over a sure 주: 제주"},
       {29120000, 12, true, "unsure 울 over a sure 산: 울산"},
-      // Upper levels reading 제 (전 second) over a sure 북: 제 makes no region with 북.
-      {27120036, 12, true, "upper 전 read 제 (전 second) over a sure 북"},
       // The name model sure of 북 or 남 only (two names of that part its two best labels on
       // every level), the first-syllable model reading the province on most levels.
       {27000027, 0, true, "name sure of its part only: province from the first syllable"},
