@@ -746,7 +746,8 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   // The name model read the whole name, its first syllable too. Where the first-syllable
   // model names the other of two provinces (경 and 충 differ in a few strokes at the top,
   // which a row cut or a faint night crop loses), one of the two misread it: the region is
-  // left unread rather than guessed.
+  // left unread rather than guessed. Not where the name model named no one province: a
+  // tie with the other province's name, or its part only (PartOnlyProvince).
   if (result != 0 && result != code && result != static_cast<char>(m_nameTiedWith) && !part_only) result = 0;
   text[0] = result;
   RegionCodeToName(text);
