@@ -107,6 +107,7 @@ class CPlateRecogA {
   // unsurely (0: none).
   uint8_t UnsureProvinceSyllable() const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
+  void WholeClassDigitFlags(int position, int* flags) const;
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyRegionName(const PixelRect* boxes, const int* flags, int position, uint8_t* label);

@@ -255,6 +255,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // a kind-9 plate: its serial is read from the third box on, so the letter's part
       // was read as the serial's first digit (8657 read as 1865).
       {20090017, 9, false, false, "serial read a box early: 8657 read as 1865"},
+      // The class pair's 9 broke into its loop and stem on four levels; the loop's box,
+      // two thirds of the pair's height, read 0 on each and outvoted the whole 9 (96 read 06).
+      {28060003, 6, false, true, "class digit 9 read 0 from the box of its loop alone"},
 
       // Recogniser A alone (B silent, or not run on kind 19), every level agreeing, on a
       // letter a glyph rule or the ㄹ check read against the model's best label at its
