@@ -640,8 +640,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.recogA->m_noSureDigit = false;
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
-    inst.letterDoubtA[i] = {inst.recogA->m_letterPath, inst.recogA->m_letterRatio, inst.recogA->m_letterModelRatio,
-                            inst.recogA->m_letterOverturned};
+    inst.letterDoubtA[i] = {inst.recogA->m_letterPath,       inst.recogA->m_letterRatio,
+                            inst.recogA->m_letterModelRatio, inst.recogA->m_letterOverturned,
+                            inst.recogA->m_letterThinVowel,  inst.recogA->m_letterVotes};
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
@@ -774,8 +775,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
     } else if (a_read && b_read) {
       // Both read it and differ, and A's letter is not one the merge trusts A for.
-      unsure = std::memcmp(letter_a[i], letter_b[i], 2) != 0 && !LetterKeptFromA(letter_a[i]) &&
-               !OverBarAgainstUnderBar(letter_a[i], letter_b[i]);
+      // Nor where A read its letter thinly: B's reading is then a doubt A's does not outweigh.
+      unsure = std::memcmp(letter_a[i], letter_b[i], 2) != 0 &&
+               ((!LetterKeptFromA(letter_a[i]) && !OverBarAgainstUnderBar(letter_a[i], letter_b[i])) ||
+                LetterTooThinAgainstB(inst.letterDoubtA[i]));
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.
@@ -1089,7 +1092,17 @@ bool LetterTooUnsureA(const LetterDoubtA& doubt) {
   // wrong about three times in four, where the model's own labels were wrong one time in
   // thirty. The ratios do not tell them apart (the wrong letters' ratios lie among the right
   // ones').
-  return doubt.overturned;
+  // Nor does a vowel the vertical scan chose on a column or two (a ㅓ whose tick it missed,
+  // read ㅏ from one column's top on the right).
+  return doubt.overturned || doubt.thinVowel;
+}
+
+bool LetterTooThinAgainstB(const LetterDoubtA& doubt) {
+  // Where recogniser B read another letter, A's letter is kept only on evidence of its own:
+  // not one a glyph rule read against its model (A wrong in most such cases), nor one a
+  // single level of the whole-letter models read (a 부 read 도, a 머 read 어 on one level
+  // while B read the letter right).
+  return LetterTooUnsureA(doubt) || (doubt.path == 'w' && doubt.votes < 2);
 }
 
 void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {
