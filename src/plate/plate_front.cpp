@@ -845,7 +845,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   int last4 = -1;
   int last12 = -1;
   for (int i = 0; i < m; ++i) {
-    if (!IsPlateTextComplete(texts[i])) continue;
+    // A candidate's reading is complete where either recogniser's entry of it is (B's in
+    // the same layout).
+    const bool b_complete = cands[m + i].bPresent &&
+                            LayoutOfKind(cands[m + i].pl_attr) == LayoutOfKind(cands[i].pl_attr) &&
+                            IsPlateTextComplete(texts[m + i]);
+    if (!IsPlateTextComplete(texts[i]) && !b_complete) continue;
     // The wide plates (kinds 2 and 6) share the layouts of kinds 0 and 4.
     switch (LayoutOfKind(cands[i].pl_attr)) {
       case 0:
