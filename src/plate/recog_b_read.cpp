@@ -317,15 +317,7 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
     // A syllable left unread, mostly for its left strokes outside the box (every level
     // then drops what touches the box's side), is read once more from the wider box.
     if (syllable[0] == 0) {
-      stage->GetHangulCrop(regionLayout, &fieldRecord, CCandStage4_7::HangulBox::wider);
-      ReadSyllable(syllable, readKind, fieldRecord.width, fieldRecord.height, fieldRecord.gray, fieldRecord.second,
-                   pass);
-    }
-    // Still unread, it may stand higher than the class digits' row the boxes allow for
-    // (its upper strokes cut by their top): the wider box raised a fifth of a digit, where
-    // the plate image leaves room above.
-    if (syllable[0] == 0 && stage->m_raisedHangulBox.y0 < stage->m_widerHangulBox.y0) {
-      stage->GetHangulCrop(regionLayout, &fieldRecord, CCandStage4_7::HangulBox::raised);
+      stage->GetHangulCrop(regionLayout, &fieldRecord, true);
       ReadSyllable(syllable, readKind, fieldRecord.width, fieldRecord.height, fieldRecord.gray, fieldRecord.second,
                    pass);
     }

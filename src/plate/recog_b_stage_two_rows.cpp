@@ -522,11 +522,6 @@ int CCandStage4_7::PlaceOtherParts() {
   m_widerHangulBox = m_hangulBox;
   m_widerHangulBox.x0 = large ? static_cast<int32_t>(d2.x0 - 0.1 * mean_w)
                                : static_cast<int32_t>(d2.x0 - 0.05 * m_constraint[3]);
-  // The raised box: the wider one reaching a fifth of a digit higher, for a syllable that
-  // stands above the row the first boxes allow for.
-  m_raisedHangulBox = m_widerHangulBox;
-  m_raisedHangulBox.y0 = static_cast<int32_t>(m_hangulBox.y0 - 0.2 * (large ? mean_h : m_constraint[3]));
-  ClampRectToImage(m_raisedHangulBox, w, h);
   ClampRectToImage(m_widerHangulBox, w, h);
   ClampRectToImage(m_hangulBox, w, h);
   m_regionBox.x1 = static_cast<int32_t>(d1.x1 + 0.13 * w);
@@ -548,17 +543,14 @@ int CCandStage4_7::GetRegionCrop(FieldRecord* record) {
   return 1;
 }
 
-void CCandStage4_7::GetHangulCrop(int layout, FieldRecord* record, HangulBox which) {
+void CCandStage4_7::GetHangulCrop(int layout, FieldRecord* record, bool wider) {
   record->part = 'h';
   record->subKind = static_cast<uint8_t>(2 * (m_nSizeClass + 2) + m_bInverted);
   record->layout = static_cast<uint8_t>(layout & 0xFF);
   std::memcpy(record->ref, m_refText + 6, 6);
   record->ref[2] = 0;
   record->refEnd = 0;
-  const PixelRect& box = which == HangulBox::wider    ? m_widerHangulBox
-                         : which == HangulBox::raised ? m_raisedHangulBox
-                                                      : m_hangulBox;
-  CutFieldPlanes(record, box, m_plateCopy.rows(), m_smooth4.rows());
+  CutFieldPlanes(record, wider ? m_widerHangulBox : m_hangulBox, m_plateCopy.rows(), m_smooth4.rows());
   const int w = record->width;
   const int h = record->height;
   if (w <= 0 || h <= 0 || w >= FieldRecord::kPlaneW || h >= FieldRecord::kPlaneH) return;

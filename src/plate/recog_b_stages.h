@@ -273,9 +273,8 @@ class CCandStage4_7 : public CTwoRowCandStage {
   void Prepare(const uint8_t* candidate, Rows crop);
   int Locate(CMeshModel* first, CMeshModel* second);
   int GetRegionCrop(FieldRecord* record);
-  // Which syllable box a crop is cut from.
-  enum class HangulBox { first, wider, raised };
-  void GetHangulCrop(int layout, FieldRecord* record, HangulBox which = HangulBox::first);
+  // wider: the crop of m_widerHangulBox.
+  void GetHangulCrop(int layout, FieldRecord* record, bool wider = false);
 
   // The digit-box fit on the chosen level: template match, assignment, rebuilding of one
   // missing box, width and height checks. Returns the positions found (4 on success).
@@ -294,9 +293,6 @@ class CCandStage4_7 : public CTwoRowCandStage {
   // The syllable box reaching further left, over the gap before the third serial digit
   // (where the class digits end): for a syllable the first box left unread.
   PixelRect m_widerHangulBox;
-  // The wider box reaching higher, for a syllable that stands above the class digits'
-  // top (its upper strokes cut by the other boxes): for a syllable neither box read.
-  PixelRect m_raisedHangulBox;
   PixelRect m_regionBox;
   int m_bestShift = 0;
   int m_expectedCentre[kDigits] = {};
