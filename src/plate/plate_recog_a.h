@@ -107,6 +107,8 @@ class CPlateRecogA {
   // unsurely (0: none).
   uint8_t UnsureProvinceSyllable() const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
+  void WholeClassDigitFlags(int position, int* flags) const;
+  bool CutDigitInDoubt(int position) const;
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyRegionName(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
@@ -296,6 +298,10 @@ class CPlateRecogA {
   // The score of the last class or region-number digit read at each of the two places
   // (see VotedLabelScore).
   float m_classDigitScores[2] = {-1.0f, -1.0f};
+  // Whether a level named another digit than the vote at each of the two places, and
+  // whether a box there touched the top of the number area (the glyph's top maybe cut).
+  bool m_classDigitSplit[2] = {false, false};
+  bool m_classDigitAtTop[2] = {false, false};
   // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
   int m_cutW[kLetterSlots] = {};
   int m_cutH[kLetterSlots] = {};

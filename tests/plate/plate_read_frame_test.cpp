@@ -255,6 +255,14 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // a kind-9 plate: its serial is read from the third box on, so the letter's part
       // was read as the serial's first digit (8657 read as 1865).
       {20090017, 9, false, false, "serial read a box early: 8657 read as 1865"},
+      // The class pair's 9 broke into its loop and stem on four levels; the loop's box,
+      // two thirds of the pair's height, read 0 on each and outvoted the whole 9 (96 read 06).
+      {28060003, 6, false, true, "class digit 9 read 0 from the box of its loop alone"},
+      // Region rows whose number boxes touch the top of the number area (the finder's box
+      // cut the glyphs' tops), the levels naming different digits: an 8 that lost its top
+      // read 6 (84 read 64), a one-digit 7 that lost its bar read 1 (07 read 01).
+      {26000017, 0, false, false, "region digit 8 read 6 with its top cut"},
+      {26010012, 1, false, false, "region digit 7 read 1 with its bar cut"},
 
       // Recogniser A alone (B silent, or not run on kind 19), every level agreeing, on a
       // letter a glyph rule or the ㄹ check read against the model's best label at its
