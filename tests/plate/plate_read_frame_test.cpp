@@ -272,6 +272,16 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {24040029, 4, false, false, "ru read mu: the rieul check against the model, A alone"},
       // The same on the consonant path: the ㅇ/ㅁ rule read ㅇ where the consonant model read ㅁ.
       {20040019, 4, false, false, "mo read o: the ieung/mieum rule against the model, A alone"},
+      // Recogniser A alone, one level beside a vertical vowel: the scan took ㅏ from one
+      // column's tick on the right (kinds 4 and 6 need no more) and saw none on the left.
+      {29060008, 6, true, false, "meo read ma: the vowel scan's a on one column's tick"},
+      // A's letter kept over B's other letter (A reads these better as a rule) where A's
+      // rested on little: a glyph rule against its model, or one whole-letter level.
+      {26000018, 0, false, false, "do read mo: A's ruled letter against its model over B's do"},
+      {31080017, 8, true, false, "do read mo: A's ruled letter against its model over B's do"},
+      {27110036, 11, true, false, "bu read do: one whole-letter level of A over B's bu"},
+      {28110020, 11, false, false, "bu read do: one whole-letter level of A over B's bu"},
+      {29080028, 8, true, false, "meo read eo: one ruled whole-letter level of A over B's meo"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
