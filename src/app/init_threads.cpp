@@ -107,6 +107,12 @@ void CTarveloDlg::InitSystemStep(int camera, platform::StopToken& token) {
   }
   // 5. Ready: the lane is shown and detection starts.
   if (settings::LoadShared(s.nInitStep[camera]) != 4) return;
+  // The steps run again after a day or night change, at a start at night once more after
+  // the first ready, with the camera detecting: a camera that already detects keeps its
+  // image state, which belongs to the vehicle at its loops (one waiting for its frame would
+  // lose it to a camera marked free).
+  auto detecting = [&](int cam) { return settings::LoadShared(s.m_nDetectStart[cam]) == 1; };
+  const bool kept_state[2] = {detecting(0), detecting(1)};
   if (m_pViolationVehicle) m_pViolationVehicle->DisplayLaneModeInit(camera, s.nCamLoopChasun[camera], s.nCamTargetLane[camera]);
   std::snprintf(text, sizeof(text), " --- SeeingLaneChangeData[%d] !!! -----", camera);
   log(text);
@@ -140,8 +146,8 @@ void CTarveloDlg::InitSystemStep(int camera, platform::StopToken& token) {
   } else {
     nProgramInitTwo = 1;
   }
-  settings::StoreShared(s.bRadarImageRecv[camera], 3);
-  if (both) settings::StoreShared(s.bRadarImageRecv[1], 3);
+  if (!kept_state[camera]) settings::StoreShared(s.bRadarImageRecv[camera], 3);
+  if (both && !kept_state[1]) settings::StoreShared(s.bRadarImageRecv[1], 3);
   if (s.m_pLocalMemorySet && s.m_pLocalMemorySet->CAMERA_SN == 1 && m_pPointGrey) {
     m_pPointGrey->CameraResetEvent(camera);
     platform::DebugTrace(one ? "Main CameraResetEvent1" : "Main CameraResetEvent2");

@@ -440,6 +440,16 @@ void CTrackView::TrackingStart(int camera, int trigger_index, int loop_lane, int
 
 void CTrackView::TrackingLaneChange(int camera, int loop_lane, int target_lane) {
   if (camera < 0 || camera >= 4) return;
+  const int t = m_nTrackedLanes == m_pEnforceSet->ENF_CAMERA_CNT ? camera : loop_lane - 1;
+  // The same lane again for a tracker that already tracks it for this camera (the start-up
+  // steps send the lane once more after every day or night change): nothing changes, and a
+  // vehicle tracked across the notice keeps its track.
+  if (t >= 0 && t < kTrackers && m_nTrackSwitch[t].load() == 1 && m_nTrackerCamera[t].load() == camera &&
+      m_nCamTracker[camera].load() == t && m_nCamTargetLane[camera].load() == target_lane) {
+    platform::DebugTraceF("Tracking-Lane Change[%d]: Track_I:%d unchanged / TargetL:%d, running tracks kept", camera, t,
+                          target_lane);
+    return;
+  }
   // The tracks that a tracker switched off or re-initialised drops, with their cameras
   // (a tracker may be both): each is logged and noticed like a track not handed over,
   // once no feed lock is held.
@@ -464,7 +474,6 @@ void CTrackView::TrackingLaneChange(int camera, int loop_lane, int target_lane) 
       }
     }
   }
-  const int t = m_nTrackedLanes == m_pEnforceSet->ENF_CAMERA_CNT ? camera : loop_lane - 1;
   if (t < 0 || t >= kTrackers) {
     char text[96];
     std::snprintf(text, sizeof(text), "[TrackView] Lane change refused: loop lane %d has no tracker", loop_lane);

@@ -20,7 +20,8 @@
 //
 // A finished track the view does not hand over (it ended by another rule than leaving the
 // end region, it did not move, or the camera's queue was full), and a running track that a
-// lane change drops, is logged, and the main window hears of it (0x41A, wParam
+// lane change drops (a change of the lane or target lane; the same lane sent again keeps
+// the tracks), is logged, and the main window hears of it (0x41A, wParam
 // kTrackDroppedNotice, lParam camera x 1000 + trigger index) so that the plate record
 // waiting for it is freed.
 #pragma once
@@ -80,6 +81,9 @@ class CTrackView : public CCreateMMF, public platform::MessageHandler {
   void LoadTrackSetup();
   void SetTrackingLane(int camera, int loop_lane, int target_lane) { TrackingLaneChange(camera, loop_lane, target_lane); }
   void TrackingStart(int camera, int trigger_index, int loop_lane, int target_lane);
+  // Switches tracking on for the camera's lane: the tracker is re-initialised and its running
+  // tracks are dropped (logged and noticed), unless it already tracks that lane and target
+  // lane for the camera, in which case nothing changes.
   void TrackingLaneChange(int camera, int loop_lane, int target_lane);
   void SetLowLevelMode(int mode);
 

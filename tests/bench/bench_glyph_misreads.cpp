@@ -5,11 +5,13 @@
 // whose label is wrong.
 //
 //   bench_glyph_misreads [--per-label N] [--faces training | held-out] [--threads T]
-//                        [--model NAME] [--family NAME]
+//                        [--model NAME] [--family NAME] [--camera SHARE]
 //
 // Training faces: the faces the tables were trained on, on glyphs they never saw.
 // Held-out faces: the faces the whole-plate benchmark letters its plates with (--family:
 // only those of one family, as `tarvelo-plategen --faces` names it).
+// --camera: that share of the glyphs is seen as the camera sees it (drawn at the frame's
+// scale, blurred there and scaled up again, as GlyphShape::camera_share draws them).
 // One glyph is one level of one reading; the readers vote over several levels and add
 // shape rules, so the plate's error rate is not these figures.
 #include <algorithm>
@@ -44,7 +46,7 @@ float CutoffOf(const std::string& name, Extractor e) {
 void Usage() {
   std::fprintf(stderr,
                "usage: bench_glyph_misreads [--per-label N] [--faces training | held-out] [--threads T]\n"
-               "                            [--model NAME] [--family NAME]\n");
+               "                            [--model NAME] [--family NAME] [--camera SHARE]\n");
 }
 
 }  // namespace
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
   bool held_out = false;
   std::string only;
   std::string family;
+  double camera = 0.0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool value = i + 1 < argc;
@@ -64,6 +67,8 @@ int main(int argc, char** argv) {
       threads = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--model" && value) {
       only = argv[++i];
+    } else if (a == "--camera" && value) {
+      camera = std::clamp(std::atof(argv[++i]), 0.0, 1.0);
     } else if (a == "--family" && value) {
       family = argv[++i];
     } else if (a == "--faces" && value) {
@@ -90,8 +95,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::printf("%s faces%s%s, %d glyphs per label\n\n", held_out ? "held-out" : "training", family.empty() ? "" : " of ",
-              family.c_str(), per_label);
+  std::printf("%s faces%s%s, %d glyphs per label, %.0f %% seen at the frame's scale\n\n",
+              held_out ? "held-out" : "training", family.empty() ? "" : " of ", family.c_str(), per_label, 100.0 * camera);
   std::printf("| model | reader | cut-off | glyphs | read (best label) | accepted | confident misreads | of the accepted | commonest |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|\n");
   for (const auto& spec : AllModelSpecs()) {
@@ -104,7 +109,9 @@ int main(int argc, char** argv) {
     model.Build(data.value, data.count, data.length, data.labels, data.matrix);
     for (Extractor e : {Extractor::A, Extractor::B}) {
       if ((e == Extractor::A && !spec.recog_a) || (e == Extractor::B && !spec.recog_b)) continue;
-      const Dataset set = MakeGlyphDataset(spec, e, kSeed, per_label, threads);
+      ModelSpec drawn = spec;
+      drawn.shape.camera_share = camera;
+      const Dataset set = MakeGlyphDataset(drawn, e, kSeed, per_label, threads);
       const float cutoff = CutoffOf(spec.name, e);
       int right = 0, accepted = 0, misreads = 0;
       std::map<std::pair<char, char>, int> pairs;

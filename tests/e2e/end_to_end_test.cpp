@@ -33,6 +33,9 @@ struct Case {
   // A legal vehicle whose entry frame the DTU's line loses (0: none): its camera was pulsed
   // all the same, and the vehicles after it still get their own frames.
   int lost_entry = 0;
+  // Every hour is night: the station switches its cameras to night while they start, so
+  // each camera runs its set-up once more after its first ready, with traffic already on.
+  bool night = false;
 };
 
 // The first vehicles of the station's demo mix (before its repeats).
@@ -64,18 +67,7 @@ size_t CountOf(const std::string& text, const std::string& what) {
   return n;
 }
 
-// The cameras the station's night compulsion switched to night light.
-int CamerasSwitchedToNight(const std::string& log) {
-  std::set<char> cameras;
-  const std::string what = "IRIS_Compulsion[Night] = CamNo[";
-  for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + what.size())) {
-    const size_t k = at + what.size();
-    if (k + 8 < log.size() && log.compare(k + 1, 8, "]/Night[") == 0) cameras.insert(log[k]);
-  }
-  return static_cast<int>(cameras.size());
-}
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.station; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.station << (c.night ? " at night" : ""); }
 
 class EndToEnd : public ::testing::TestWithParam<Case> {};
 
@@ -88,6 +80,7 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
   o.program = TARVELO_STATION_PROGRAM;
   o.root = root.path();
   o.traffic = std::string(TARVELO_SOURCE_DIR) + "/demo/traffic/" + c.station + ".txt";
+  if (c.night) o.settings = {"LocalMemorySet.ini NIGHT_START=1", "LocalMemorySet.ini NIGHT_STOP=1"};
   e2e::StationProcess station(o);
   std::string error;
   ASSERT_TRUE(station.Start(&error)) << error;
@@ -118,16 +111,6 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
 
   // The station switches to normal operation just after it reports ready.
   ASSERT_TRUE(station.WaitForLog("PROGRAM START READY[" + std::to_string(c.cameras - 1) + "]", 30000));
-  // Started at night, the station switches a camera to night light once it is up and runs
-  // that camera's set-up again; its lane set-up resets the camera's tracker and drops a track
-  // already running. The traffic waits until each camera switched reports ready again (with
-  // a bound: where the switch came before the first ready, no second ready follows).
-  tvtest::WaitFor(
-      [&] {
-        const std::string log = station.SystemLog();
-        return CountOf(log, "PROGRAM START READY[") >= static_cast<size_t>(c.cameras + CamerasSwitchedToNight(log));
-      },
-      30000);
   const sim::TrafficScript script = FirstVehicles(c.station, 20000, c.only_lane);
   auto expected = plategen::ExpectedOutcomeOf(script, sim::TrafficLimits{70, 60});
   // A camera gets in step with its trigger loop on its first vehicle after start-up: that
@@ -152,6 +135,12 @@ TEST_P(EndToEnd, EachSpeederGivesOneMatchingEvidenceFileAndLegalVehiclesNone) {
     EXPECT_TRUE(station.WaitForLog("1 camera pulses without an entry frame before trigger", 10000));
   }
   EXPECT_TRUE(tvtest::WaitFor([&] { return station.EvidenceFiles().size() >= speeders; }, 30000));
+  if (c.night) {
+    // A camera's set-up ran once more (the traffic did not wait for it) and dropped no track.
+    EXPECT_TRUE(tvtest::WaitFor(
+        [&] { return CountOf(station.SystemLog(), "PROGRAM START READY[") > static_cast<size_t>(c.cameras); }, 30000));
+    EXPECT_EQ(station.SystemLog().find("running track car_id["), std::string::npos);
+  }
   const auto files = station.EvidenceFiles();
   std::string written;  // for the failure messages
   for (const auto& f : files)
@@ -255,12 +244,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Camera one's signal lane: each red-lamp vehicle gives one signal file, the others
         // (on green) none. Camera two's speed lane is the loop station's case.
         Case{"red-light", 2, 2, "", true},
+        // The same, started at night: the traffic starts on the first ready, and vehicles
+        // cross the loops while the cameras' set-up runs once more.
+        Case{"red-light", 2, 2, "", true, 0, true},
         Case{"radar", 1, 0, ""}),
     [](const auto& info) {
       std::string name = info.param.station;
       for (char& ch : name)
         if (ch == '-') ch = '_';
-      return name;
+      return info.param.night ? name + "_night" : name;
     });
 
 }  // namespace

@@ -303,34 +303,57 @@ TEST_F(RedLightChainTest, ATrackOpenAtTheEndIsFinishedWhileFramesComeElseGivenUp
             std::string::npos);
 }
 
-// A lane change (here the same lane again, as the start-up steps send it) re-initialises
-// the tracker and drops its running track: the vehicle's waiting plate record hears of it
-// and ends logged, instead of waiting for good.
-TEST_F(RedLightChainTest, ALaneChangeThatDropsARunningTrackEndsItsWaitingPlateRecordLogged) {
+// A lane notice comes while a red-lamp vehicle is tracked and its plate record waits. The
+// same lane again (the start-up steps send it once more after a day or night change, as at
+// a start at night) changes nothing: the track runs on and the vehicle is filed. A change
+// of the target lane re-initialises the tracker and drops the running track: the waiting
+// plate record hears of it and ends logged, instead of waiting for good.
+TEST_F(RedLightChainTest, ALaneNoticeDuringATrackKeepsItForTheSameLaneAndDropsItLoggedForAnother) {
   std::filesystem::create_directories(st_->station.root.Path("d/System_Log"));
-  clsboard::SimVehicleSpec v;
-  v.lane = 1;
-  v.start_frame = frame_;
-  v.start_y = 60;
-  const int id = scene_->AddVehicle(v);
-  while (scene_->VehicleAt(id, frame_).y < 112) Field();
-  st_->DtuTrackingStart(0, 7, 1, 120);
-  SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + 7 * 100 + 11);
-  SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + 7 * 100 + 1);
-  for (int k = 0; k < 3; ++k) Field();
-  st_->DecidedRecord(0, 7, "34나5678", 55, '1', 1);
-  SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, 264, 7);
-  ASSERT_EQ(view_->OpenTracks(), 1);
+  struct Case {
+    int trigger;
+    LPARAM lane;  // camera 1, loop lane 1, target lane
+    bool kept;
+  };
+  for (const Case c : {Case{7, 111, true}, Case{8, 112, false}}) {
+    SCOPED_TRACE(c.lane);
+    clsboard::SimVehicleSpec v;
+    v.lane = 1;
+    v.start_frame = frame_;
+    v.start_y = 60;
+    const int id = scene_->AddVehicle(v);
+    while (scene_->VehicleAt(id, frame_).y < 112) Field();
+    st_->DtuTrackingStart(0, c.trigger, 1, 120);
+    SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + c.trigger * 100 + 11);
+    SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + c.trigger * 100 + 1);
+    for (int k = 0; k < 3; ++k) Field();
+    st_->DecidedRecord(0, c.trigger, "34나5678", 55, '1', 1);
+    SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, 264, c.trigger);
+    ASSERT_EQ(view_->OpenTracks(), 1);
 
-  SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackLaneChange, 111);
-  EXPECT_EQ(view_->OpenTracks(), 0);
-  EXPECT_EQ(view_->TracksDropped(0), 1u);
-  EXPECT_EQ(+st_->Record(0, 7).cReason, 'X');
-  EXPECT_EQ(sv_->OpenTrack(7), -1);
-  EXPECT_EQ(sv_->GiveUpOpenTracks(), 0);
+    SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackLaneChange, c.lane);
+    EXPECT_EQ(view_->TrackingSwitch(0), 1);
+    EXPECT_EQ(view_->CameraTargetLane(0), static_cast<int>(c.lane % 10));
+    if (c.kept) {
+      EXPECT_EQ(view_->OpenTracks(), 1);
+      for (int k = 0; k < 150 && view_->OpenTracks() > 0; ++k) Field();
+      EXPECT_EQ(view_->OpenTracks(), 0);
+      ASSERT_TRUE(tvtest::WaitFor([&] { return st_->WaitingJobs() == 1; }));
+      EXPECT_EQ(+st_->Record(0, c.trigger).cReason, 'V');
+      EXPECT_EQ(view_->TracksDropped(0), 0u);
+    } else {
+      EXPECT_EQ(view_->OpenTracks(), 0);
+      EXPECT_EQ(view_->TracksDropped(0), 1u);
+      EXPECT_EQ(+st_->Record(0, c.trigger).cReason, 'X');
+      EXPECT_EQ(st_->WaitingJobs(), 1);  // the first vehicle's job only
+    }
+    EXPECT_EQ(sv_->OpenTrack(c.trigger), -1);
+    EXPECT_EQ(sv_->GiveUpOpenTracks(), 0);
+  }
   const std::string log = st_->SystemLog();
-  EXPECT_NE(log.find("[TrackView] Lane Change[0]: running track car_id[7] dropped"), std::string::npos);
-  EXPECT_NE(log.find("[SignalVOL] 추적 결과 없음 car_id[7]"), std::string::npos);
+  EXPECT_EQ(log.find("running track car_id[7] dropped"), std::string::npos);
+  EXPECT_NE(log.find("[TrackView] Lane Change[0]: running track car_id[8] dropped"), std::string::npos);
+  EXPECT_NE(log.find("[SignalVOL] 추적 결과 없음 car_id[8]"), std::string::npos);
 }
 
 TEST_F(RedLightChainTest, AGreenLampVehicleMakesNoJob) {

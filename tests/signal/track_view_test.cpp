@@ -260,7 +260,7 @@ TEST_F(TrackViewTest, TracksNotHandedOverAreLoggedAndNoticed) {
 
   view_->Tracker(0)->TH_FRAME_DIFF = 10;
   for (auto& p : view_->Tracker(0)->m_ptEnd) p.y = p.y > 100 ? 236 : 200;  // the end region starts below the start box
-  view_->TrackingLaneChange(0, 1, 1);
+  view_->Tracker(0)->InitTracker(320, 240, 320, 240, 0, 1, 1.0);
   StartTracking(8);
   view_->FeedFrame(frame.data());
   view_->FeedFrame(frame.data());

@@ -202,6 +202,29 @@ TEST_F(LearnTest, SeenAtFrameScaleTurnsASharpStepIntoARamp) {
   for (char label : camera.alphabet) EXPECT_EQ(MakeGlyphSampleFromSeed(camera, label, 7).label, label) << label;
 }
 
+// The camera-seen extra glyphs come after each label's drawn ones, which stay as they
+// were drawn without them; held-out sets take none.
+TEST_F(LearnTest, CameraExtraGlyphsFollowTheDrawnOnesUnchanged) {
+  ModelSpec plain = Spec("hl_gray.lrn");
+  plain.alphabet = plain.alphabet.substr(0, 3);
+  plain.confused_labels.clear();
+  plain.shape.camera_extra = 0.0;
+  ModelSpec extra = plain;
+  extra.shape.camera_extra = 0.5;
+  const Dataset a = MakeGlyphDataset(plain, Extractor::A, 5, 4, 2, true);
+  const Dataset b = MakeGlyphDataset(extra, Extractor::A, 5, 4, 2, true);
+  ASSERT_EQ(a.size(), 12);
+  ASSERT_EQ(b.size(), 18);
+  for (int label = 0; label < 3; ++label)
+    for (int k = 0; k < 6; ++k) {
+      const int i = label * 6 + k;
+      EXPECT_EQ(b.labels[static_cast<size_t>(i)], plain.alphabet[static_cast<size_t>(label)]);
+      if (k < 4)
+        EXPECT_TRUE(std::equal(b.row(i), b.row(i) + b.dim, a.row(label * 4 + k))) << label << " " << k;
+    }
+  EXPECT_EQ(MakeGlyphDataset(extra, Extractor::A, 5, 4, 2).size(), 12);
+}
+
 // Glyphs lit as the night frames light them are dark and faint: their grey levels stay
 // low and close together (noise aside), which the plain draw's levels need not.
 TEST_F(LearnTest, NightLitGlyphsAreDarkAndFaint) {

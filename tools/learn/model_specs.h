@@ -42,6 +42,11 @@ struct GlyphShape {
   // Share of the glyphs lit as the night frames light them: dark levels (15 to 140), faint
   // contrast (18 to 60) and more noise (0: none; the drawing takes no extra draw).
   double night_share = 0.0;
+  // Glyphs seen as the camera sees them drawn beside the others, as a share of a label's
+  // training glyphs (0.5: half as many again): the drawn glyphs stay what they are, so the
+  // table keeps its sharp shapes and adds the blurred ones (0: none; the held-out glyphs
+  // are never added to).
+  double camera_extra = 0.0;
   // Share of the glyphs of the digits in `hand_digits`, when drawn in a stroke face, that
   // take that digit's hand-lettered shape (a 1 with a long flag and a tail, a looped 2, an
   // open 4 leaning over, a barred 7, a 9 whose stem hooks left), a thinner pen, often round

@@ -102,16 +102,26 @@ int GlyphsOfLabel(const ModelSpec& spec, char label, int per_label, bool weighte
 Dataset MakeGlyphDataset(const ModelSpec& spec, Extractor extractor, uint64_t seed, int per_label, int threads,
                          bool weighted) {
   // (label, index) of every glyph, label by label; a glyph's seed depends on these only.
+  // Training sets (weighted) also take the camera-seen extra glyphs, numbered after the
+  // drawn ones, so the drawn ones keep their seeds.
   std::vector<std::pair<char, int>> draws;
-  for (char label : spec.alphabet)
-    for (int k = 0, n = GlyphsOfLabel(spec, label, per_label, weighted); k < n; ++k) draws.push_back({label, k});
+  std::vector<int> drawn_of_label(256, 0);
+  for (char label : spec.alphabet) {
+    const int n = GlyphsOfLabel(spec, label, per_label, weighted);
+    const int extra = weighted ? static_cast<int>(n * spec.shape.camera_extra + 0.5) : 0;
+    drawn_of_label[static_cast<unsigned char>(label)] = n;
+    for (int k = 0; k < n + extra; ++k) draws.push_back({label, k});
+  }
+  ModelSpec camera_spec = spec;
+  camera_spec.shape.camera_share = 1.0;
   std::vector<std::vector<uint8_t>> vectors(draws.size());
   ParallelFor(static_cast<int>(draws.size()), threads, [&](int i) {
     thread_local std::unique_ptr<FeatureRunner> runner = std::make_unique<FeatureRunner>();
     const auto [label, k] = draws[static_cast<size_t>(i)];
     const uint64_t s = plategen::DeriveSeed(seed, {NameKey(spec.name), static_cast<uint64_t>(static_cast<unsigned char>(label)),
                                                    static_cast<uint64_t>(k)});
-    GlyphSample sample = MakeGlyphSampleFromSeed(spec, label, s);
+    const bool extra = k >= drawn_of_label[static_cast<unsigned char>(label)];
+    GlyphSample sample = MakeGlyphSampleFromSeed(extra ? camera_spec : spec, label, s);
     if (sample.label) vectors[static_cast<size_t>(i)] = runner->Extract(spec, extractor, sample);
   });
   Dataset d;

@@ -69,7 +69,8 @@ double RequiredAccuracy(const ModelSpec& spec);
 
 // Feature vectors of per_label glyphs of every label, through one extractor.
 // `weighted` (training sets): the spec's confused labels get per_label x confused_weight
-// glyphs, the first per_label of them those of an unweighted draw.
+// glyphs, the first per_label of them those of an unweighted draw; and each label's
+// glyphs are followed by the spec's camera_extra share of camera-seen ones.
 Dataset MakeGlyphDataset(const ModelSpec& spec, Extractor extractor, uint64_t seed, int per_label, int threads,
                          bool weighted = false);
 

@@ -209,8 +209,10 @@ bool StationProcess::MakeRoot(std::string* error) {
       return false;
     }
   }
-  std::string line;
-  while (std::getline(overlay, line)) {
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(overlay, line);) lines.push_back(line);
+  lines.insert(lines.end(), options_.settings.begin(), options_.settings.end());
+  for (const std::string& line : lines) {
     std::istringstream words(line);
     std::string file, pair;
     if (!(words >> file >> pair) || file[0] == '#') continue;

@@ -30,6 +30,8 @@ struct StationOptions {
   std::string root;              // the station root to make (emptied first)
   bool watchdog = true;          // a fake watchdog window "Quorrel"
   std::string traffic;           // a mix the simulated cameras draw vehicles from (empty road: none)
+  // More settings, "FILE KEY=VALUE" as in the station's file, applied after it.
+  std::vector<std::string> settings;
 };
 
 // The folders evidence files go to: with a read plate, and without one.
