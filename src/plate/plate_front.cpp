@@ -492,6 +492,21 @@ float DigitInkLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& can
   return static_cast<float>(character) / static_cast<float>(x1 - x0);
 }
 
+// The space between a one-row reading's second class digit and its serial's first digit
+// (the letter's place; the letter has no box of the finder's) in digit widths. Read kinds
+// 8, 9 and 11 leave at most 2.5 there; a serial whose boxes skipped a narrow digit (a long
+// plate's 1 beside its letter) leaves a digit's width more.
+float LetterGapInDigitWidths(const PLATESEGINFO& seg) {
+  const int n = std::min<int>(seg.byCount, 10);
+  if (n < 6) return 0.0f;
+  int widths[10];
+  for (int i = 0; i < n; ++i) widths[i] = seg.rcChar[i].x1 - seg.rcChar[i].x0;
+  std::sort(widths, widths + n, std::greater<int>());
+  const float dw = (static_cast<float>(widths[1]) + static_cast<float>(widths[2])) / 2.0f;
+  if (dw <= 0.0f) return 0.0f;
+  return static_cast<float>(seg.rcChar[n - 4].x0 - seg.rcChar[n - 5].x1) / dw;
+}
+
 void SetNoPlate(PLATEIMAGEINFO* info) {
   info->nPlateW = 156;
   info->nPlateH = 78;
@@ -664,8 +679,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.recogA->m_noSureDigit = false;
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
-    inst.letterDoubtA[i] = {inst.recogA->m_letterPath, inst.recogA->m_letterRatio, inst.recogA->m_letterModelRatio,
-                            inst.recogA->m_letterOverturned};
+    inst.letterDoubtA[i] = {inst.recogA->m_letterPath,       inst.recogA->m_letterRatio,
+                            inst.recogA->m_letterModelRatio, inst.recogA->m_letterOverturned,
+                            inst.recogA->m_letterThinVowel,  inst.recogA->m_letterVotes};
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
@@ -806,8 +822,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
     } else if (a_read && b_read) {
       // Both read it and differ, and A's letter is not one the merge trusts A for.
-      unsure = std::memcmp(letter_a[i], letter_b[i], 2) != 0 && !LetterKeptFromA(letter_a[i]) &&
-               !OverBarAgainstUnderBar(letter_a[i], letter_b[i]);
+      // Nor where A read its letter thinly: B's reading is then a doubt A's does not outweigh.
+      unsure = std::memcmp(letter_a[i], letter_b[i], 2) != 0 &&
+               ((!LetterKeptFromA(letter_a[i]) && !OverBarAgainstUnderBar(letter_a[i], letter_b[i])) ||
+                LetterTooThinAgainstB(inst.letterDoubtA[i]));
       // Nor a letter the merge keeps from A where A's own reading is in doubt.
       if (DisputedLetterDoubtedByA(letter_a[i], letter_b[i], inst.letterUnanimousA[i],
                                    LetterTooUnsureA(inst.letterDoubtA[i])))
@@ -850,13 +868,28 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (cands[m + i].bPresent) texts[m + i][4] = texts[m + i][5] = ' ';
   }
 
+  // A one-row reading whose letter's place is wider than a letter and its spaces holds a
+  // digit the serial's boxes skipped: its serial is another four boxes than the plate's.
+  for (int i = 0; i < m; ++i) {
+    const int k = cands[i].pl_attr;
+    if (!cands[i].bPresent || !(k == 8 || k == 9 || k == 11) || LetterGapInDigitWidths(inst.segs[i]) < 2.8f)
+      continue;
+    BlankSerial(texts[i], k);
+    if (cands[m + i].bPresent) BlankSerial(texts[m + i], cands[m + i].pl_attr);
+  }
+
   // Penalties: a complete new-layout reading loses against complete region readings of
   // the same image; a six-digit reading loses against a seven-digit one with its digits.
   int last0 = -1;
   int last4 = -1;
   int last12 = -1;
   for (int i = 0; i < m; ++i) {
-    if (!IsPlateTextComplete(texts[i])) continue;
+    // A candidate's reading is complete where either recogniser's entry of it is (B's in
+    // the same layout).
+    const bool b_complete = cands[m + i].bPresent &&
+                            LayoutOfKind(cands[m + i].pl_attr) == LayoutOfKind(cands[i].pl_attr) &&
+                            IsPlateTextComplete(texts[m + i]);
+    if (!IsPlateTextComplete(texts[i]) && !b_complete) continue;
     // The wide plates (kinds 2 and 6) share the layouts of kinds 0 and 4.
     switch (LayoutOfKind(cands[i].pl_attr)) {
       case 0:
@@ -872,8 +905,14 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         break;
     }
   }
-  if (last0 >= 0 && last4 >= 0) cands[last4].fScore += 1.0f;
-  if (last12 >= 0 && last4 >= 0) cands[last4].fScore += 1.0f;
+  // Recogniser B's entry of the kind-4 candidate carries the same score and loses with it:
+  // a penalty on A's entry alone let B's reading of the twin win.
+  auto penalise4 = [&]() {
+    cands[last4].fScore += 1.0f;
+    if (cands[m + last4].bPresent && LayoutOfKind(cands[m + last4].pl_attr) == 4) cands[m + last4].fScore += 1.0f;
+  };
+  if (last0 >= 0 && last4 >= 0) penalise4();
+  if (last12 >= 0 && last4 >= 0) penalise4();
   // A digit group is also found as a two-row plate without region (kind 4): the serial of
   // a construction plate with its second region syllable above it, the lower row of a
   // plate with region whose upper row was not read (the finder gives every kind-0 digit
@@ -1125,7 +1164,17 @@ bool LetterTooUnsureA(const LetterDoubtA& doubt) {
   // wrong about three times in four, where the model's own labels were wrong one time in
   // thirty. The ratios do not tell them apart (the wrong letters' ratios lie among the right
   // ones').
-  return doubt.overturned;
+  // Nor does a vowel the vertical scan chose on a column or two (a ㅓ whose tick it missed,
+  // read ㅏ from one column's top on the right).
+  return doubt.overturned || doubt.thinVowel;
+}
+
+bool LetterTooThinAgainstB(const LetterDoubtA& doubt) {
+  // Where recogniser B read another letter, A's letter is kept only on evidence of its own:
+  // not one a glyph rule read against its model (A wrong in most such cases), nor one a
+  // single level of the whole-letter models read (a 부 read 도, a 머 read 어 on one level
+  // while B read the letter right).
+  return LetterTooUnsureA(doubt) || (doubt.path == 'w' && doubt.votes < 2);
 }
 
 void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {

@@ -148,16 +148,23 @@ void CorrectPlateKindByWidth(int nRefPlateWidth, PLATECANDINFO* cand);
 // best/second distance ratio of the level the letter was taken from (lower is surer; a
 // glyph rule's verdict stands at 0.69) and the whole-letter model's own ratio there
 // before any rule; and whether a glyph rule or the ㄹ check read the letter (or its
-// consonant) against the model's best label there.
+// consonant) against the model's best label there; whether the vowel scan chose the
+// letter's vowel on thin evidence; and the weight of the letter's vote (on the whole path,
+// the number of levels that read the letter).
 struct LetterDoubtA {
   char path = 0;
   float ratio = 1.0f;
   float modelRatio = 1.0f;
   bool overturned = false;
+  bool thinVowel = false;
+  int votes = 0;
 };
 
 // Whether a letter that recogniser A alone read is too unsure to stand.
 bool LetterTooUnsureA(const LetterDoubtA& doubt);
+// Whether recogniser A's letter is too thinly read to stand against another letter that
+// recogniser B read for the same candidate (where the merge would otherwise keep A's).
+bool LetterTooThinAgainstB(const LetterDoubtA& doubt);
 
 // The instance objects (null for an index that has none).
 int PlateRecognizerCount();

@@ -107,6 +107,8 @@ class CPlateRecogA {
   // unsurely (0: none).
   uint8_t UnsureProvinceSyllable() const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
+  void WholeClassDigitFlags(int position, int* flags) const;
+  bool CutDigitInDoubt(int position) const;
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyRegionName(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
@@ -127,12 +129,16 @@ class CPlateRecogA {
   void ReadHorizontalVowelSyllable(int kind, char layout_class, uint8_t* labels, float* ratios, char* letter);
   void ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, char* letter, int selector);
   void VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter);
-  void NoteLetterDoubt(char path, float ratio, float model_ratio, bool overturned) {
+  void NoteLetterDoubt(char path, float ratio, float model_ratio, bool overturned, bool thin_vowel = false) {
     m_letterOverturned = overturned;
     m_letterPath = path;
     m_letterRatio = ratio;
     m_letterModelRatio = model_ratio;
+    m_letterThinVowel = thin_vowel;
   }
+  // Below this margin the vertical vowel scan's ㅏ/ㅓ choice is thin evidence (see
+  // ScanVerticalVowel).
+  static constexpr float kThinVowelMargin = 0.75f;
 
   // --- Hangul disambiguation rules -------------------------------------------------------------
   // Each takes the glyphs of the levels (widths, heights, bilevel rows) and the index of
@@ -140,8 +146,11 @@ class CPlateRecogA {
   // code, 0 when undecided.
   int ScanHorizontalVowel(int kind, int count, const char* classes, char code, int index, const uint8_t* labels,
                           const int* widths, const int* heights, Rows const* rows) const;
+  // margin (optional): how far the chosen side's evidence (the share of its columns whose
+  // tick stands in the window, top and bottom summed) exceeds the other side's; below
+  // kThinVowelMargin the scan's choice rests on a column or two.
   int ScanVerticalVowel(int kind, uint8_t code, const uint8_t* labels, const int* widths, const int* heights,
-                        Rows const* rows) const;
+                        Rows const* rows, float* margin = nullptr) const;
   // 2: ㅐ (two or more levels see a second vertical stroke), 0: ㅏ (none does), 1: one
   // level only (undecided).
   int ScanDoubleStrokeVowel(uint8_t code, const uint8_t* labels, const int* widths, const int* heights,
@@ -283,6 +292,9 @@ class CPlateRecogA {
   // A glyph rule (ㅇ/ㅁ, ㅜ/ㅁ, 도/로/모 and the like) or the ㄹ check read the letter, or its
   // consonant, against the model's best label at the level it was taken from.
   bool m_letterOverturned = false;
+  // The vowel of the letter read rests on thin scan evidence (the vertical scan's margin
+  // below kThinVowelMargin).
+  bool m_letterThinVowel = false;
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
   char m_unsureDigits[14] = {};
@@ -296,6 +308,10 @@ class CPlateRecogA {
   // The score of the last class or region-number digit read at each of the two places
   // (see VotedLabelScore).
   float m_classDigitScores[2] = {-1.0f, -1.0f};
+  // Whether a level named another digit than the vote at each of the two places, and
+  // whether a box there touched the top of the number area (the glyph's top maybe cut).
+  bool m_classDigitSplit[2] = {false, false};
+  bool m_classDigitAtTop[2] = {false, false};
   // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
   int m_cutW[kLetterSlots] = {};
   int m_cutH[kLetterSlots] = {};

@@ -75,6 +75,30 @@ int MeanOf(Rows rows, int w, int h, int x0, int y0, int x1, int y1) {
   return count ? static_cast<int>(sum / count) : 0;
 }
 
+// The spread of a box's grey levels: its 90th percentile less its 10th. A character's box
+// spans ink and ground; a box around a faint line or the ground alone spans little.
+int GreySpread(Rows rows, int w, int h, const PixelRect& box) {
+  int hist[256] = {};
+  int count = 0;
+  for (int y = std::max(box.y0, 0); y < std::min(box.y1, h); ++y)
+    for (int x = std::max(box.x0, 0); x < std::min(box.x1, w); ++x) {
+      ++hist[rows[y][x]];
+      ++count;
+    }
+  if (count == 0) return 0;
+  int lo = -1;
+  int hi = 255;
+  for (int v = 0, seen = 0; v < 256; ++v) {
+    seen += hist[v];
+    if (lo < 0 && seen * 10 >= count) lo = v;
+    if (seen * 10 >= count * 9) {
+      hi = v;
+      break;
+    }
+  }
+  return hi - lo;
+}
+
 // The median (element n/2 of an ascending sort).
 int MedianInt(int* values, int n) {
   if (n <= 0) return 0;
@@ -651,8 +675,16 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
   for (int limit : {35, 23})
     for (int v : {l, t, b})
       if (std::abs(ref - v) < limit) ++passed;
+  // A first box whose grey levels spread over less than a sixth of the next digits' holds
+  // no character's ink: the plate's faint border line, or its ground (traced: digits and
+  // stacked regions 0.29 of the next digits' spread or more, mostly 0.65 or more).
+  int spreads[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) spreads[i] = GreySpread(img, w, h, m_boxes[1 + i]);
+  const int spread_ref = MedianInt(spreads, 3);
+  const int spread0 = GreySpread(img, w, h, b0);
+  const bool faint = spread0 * 6 < spread_ref;
   const bool no_char = (g01 > 0.16f && passed < 5) || g23 > 1.37f || top > 0.11f || (g01 > 0.1f && top > 0.1f) ||
-                       (g01 > 0.1f && bottom > 0.1f);
+                       (g01 > 0.1f && bottom > 0.1f) || faint;
   int regions = 0;
   if (no_char) {
     m_kind = 9;

@@ -251,7 +251,8 @@ int CPlateRecogA::ScanHorizontalVowel(int kind, int count, const char* classes, 
 }
 
 int CPlateRecogA::ScanVerticalVowel(int kind, uint8_t code, const uint8_t* labels, const int* widths,
-                                    const int* heights, Rows const* rows) const {
+                                    const int* heights, Rows const* rows, float* margin) const {
+  if (margin) *margin = 0.0f;
   float lu = 0, ld = 0, ru = 0, rd = 0;
   int n = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
@@ -300,11 +301,19 @@ int CPlateRecogA::ScanVerticalVowel(int kind, uint8_t code, const uint8_t* label
     DebugTextF(900, 395, "LD = %4.2f | RD = %4.2f", static_cast<double>(ld), static_cast<double>(rd));
     DebugTextF(900, 410, "%s", left && !right ? "ㅓ by Scan" : (right && !left ? "ㅏ by Scan" : "Unknown"));
   }
-  if (left && !right) return 1;
-  if (right && !left) return 0;
+  // The margin: the chosen side's ticks against the other side's. A stem whose tick only
+  // one column of one level shows (a ㅓ read ㅏ on kinds 4 and 6, whose right side needs
+  // no more) leaves it under kThinVowelMargin.
+  const float left_sum = lu + ld, right_sum = ru + rd;
+  auto chosen = [&](int v) {
+    if (margin) *margin = v == 1 ? left_sum - right_sum : right_sum - left_sum;
+    return v;
+  };
+  if (left && !right) return chosen(1);
+  if (right && !left) return chosen(0);
   if (left && right) {
-    if (rd + ru < ld + lu) return 1;
-    if (ld + lu < rd + ru) return 0;
+    if (right_sum < left_sum) return chosen(1);
+    if (left_sum < right_sum) return chosen(0);
   }
   return -1;
 }

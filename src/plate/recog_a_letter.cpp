@@ -338,16 +338,22 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
     return;
   }
   char vowel = 0;
+  bool thin_vowel = false;
   if (selector == 0) {
-    const int v = ScanVerticalVowel(kind, consonant, labels, m_thirdW, m_thirdH, m_thirdRows);
+    float margin = 0.0f;
+    const int v = ScanVerticalVowel(kind, consonant, labels, m_thirdW, m_thirdH, m_thirdRows, &margin);
     vowel = v == 1 ? 'e' : (v == 0 ? 'a' : 0);
+    thin_vowel = margin < kThinVowelMargin;
   } else if (selector == 2) {
     const int v = ScanDoubleStrokeVowel(consonant, labels, m_thirdW, m_thirdH, m_thirdRows);
     vowel = v == 2 ? 'i' : (v == 0 ? 'a' : 0);
   } else {
     vowel = 'e';
   }
-  if (kind == 22) vowel = 'a';
+  if (kind == 22) {
+    vowel = 'a';
+    thin_vowel = false;
+  }
   if (!vowel) return;
   // The consonant models know no ㄹ: a ㄹ beside ㅏ was read ㅁ. A ㅁ or ㅇ that most of
   // its levels show without a hole is left to the whole-letter models, as on the
@@ -367,7 +373,7 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   }
   letter[0] = CodeOf(consonant, vowel);
   letter[1] = 0;
-  NoteLetterDoubt('v', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q]);
+  NoteLetterDoubt('v', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q], thin_vowel);
 }
 
 void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter) {

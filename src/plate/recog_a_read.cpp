@@ -251,6 +251,21 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
   text[12] = 0;
 }
 
+// The two class digits stand in one row of one height. A level whose box at one place is
+// much shorter than the pair's row holds a broken glyph there (a 9's loop parted from its
+// stem, read 0): that box does not vote; the level's other box still does.
+void CPlateRecogA::WholeClassDigitFlags(int position, int* flags) const {
+  for (int i = 0; i < kCandidates; ++i) {
+    flags[i] = m_digitFlags[i];
+    if (!flags[i]) continue;
+    const PixelRect& a = m_digitBoxes[0][i];
+    const PixelRect& b = m_digitBoxes[1][i];
+    const int row_height = std::max(a.y1, b.y1) - std::min(a.y0, b.y0);
+    const PixelRect& box = m_digitBoxes[position][i];
+    if (5 * (box.y1 - box.y0) < 4 * row_height) flags[i] = 0;
+  }
+}
+
 void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text) {
   m_currentKind = candidate->pl_attr;
   SelectNumberLocaliser(reader->size_class());
@@ -264,8 +279,10 @@ void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitRea
   if (found) {
     for (int p = 0; p < 2; ++p) {
       uint8_t label = 0;
-      ExtractDigitFeatures(m_digitBoxes[p], m_digitFlags, p);
-      ClassifyDigitCandidates(m_digitBoxes[p], m_digitFlags, p, &label);
+      int flags[kCandidates];
+      WholeClassDigitFlags(p, flags);
+      ExtractDigitFeatures(m_digitBoxes[p], flags, p);
+      ClassifyDigitCandidates(m_digitBoxes[p], flags, p, &label);
       digits[p] = label == '?' ? 0 : static_cast<char>(label);
       m_digitScores[4 + p] = m_classDigitScores[p];
     }

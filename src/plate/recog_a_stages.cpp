@@ -382,6 +382,13 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
   }
   *label = VoteCharacterLabels(x, 120, kCandidates, labels, scores, cutoff);
   m_classDigitScores[position & 1] = VotedLabelScore(kCandidates, labels, scores, cutoff, *label);
+  m_classDigitSplit[position & 1] = false;
+  m_classDigitAtTop[position & 1] = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!flags[i] || !m_featureValid[i]) continue;
+    if (labels[i] != 0 && labels[i] != *label) m_classDigitSplit[position & 1] = true;
+    if (boxes[i].y0 <= 1) m_classDigitAtTop[position & 1] = true;
+  }
   return *label;
 }
 
@@ -496,6 +503,13 @@ uint8_t CPlateRecogA::ClassifyRegionSyllable(const PixelRect* /*boxes*/, const i
 
 // --- Fields ------------------------------------------------------------------------------------
 
+// A region digit whose box touches the top of the number area may have lost its top to
+// the finder's cut (an 8 is then a 6, a 7 a 1): where the levels name different digits
+// there, the vote is not trusted and the digit is left unread.
+bool CPlateRecogA::CutDigitInDoubt(int position) const {
+  return m_classDigitAtTop[position] && m_classDigitSplit[position];
+}
+
 void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   CCharBoxLocator* loc = m_activeLocaliser;
   if (mode != 0)
@@ -514,12 +528,14 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   uint8_t first = 0;
   ExtractDigitFeatures(m_digitBoxes[0], m_digitFlags, 0);
   ClassifyDigitCandidates(m_digitBoxes[0], m_digitFlags, 0, &first);
+  if (CutDigitInDoubt(0)) first = 0;
   if (!tall_variant && (first == '?' || first == '0')) first = 0;
   out[0] = static_cast<char>(first);
   if (mode == 2) {
     uint8_t second = 0;
     ExtractDigitFeatures(m_digitBoxes[1], m_digitFlags, 1);
     ClassifyDigitCandidates(m_digitBoxes[1], m_digitFlags, 1, &second);
+    if (CutDigitInDoubt(1)) second = 0;
     out[1] = second == '?' ? 0 : static_cast<char>(second);
   } else if (mode == 1) {
     // A one-digit region number (1 to 9) is written with its leading zero, as 01 to 09.

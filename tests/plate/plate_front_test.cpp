@@ -89,6 +89,8 @@ class ScriptedReaders : public PlateReaders {
   int a_letter_levels = 0;
   // Whether a glyph rule read A's letter against the whole-letter model's best label.
   bool a_letter_overturned = false;
+  // Otherwise, the doubt A notes for its letter (path 0: none noted).
+  LetterDoubtA a_letter_doubt;
   // The scores of each reader's digits at their text places (-1: none known), for every call.
   std::array<float, 14> a_scores = Unscored();
   std::array<float, 14> b_scores = Unscored();
@@ -105,6 +107,9 @@ class ScriptedReaders : public PlateReaders {
     reader.m_letterLevels = a_letter_levels;
     std::copy(a_scores.begin(), a_scores.end(), reader.m_digitScores);
     if (a_letter_overturned) reader.NoteLetterDoubt('w', 0.69f, 0.75f, true);
+    if (a_letter_doubt.path)
+      reader.NoteLetterDoubt(a_letter_doubt.path, a_letter_doubt.ratio, a_letter_doubt.modelRatio,
+                             a_letter_doubt.overturned, a_letter_doubt.thinVowel);
     if (a) a(a_calls, cand, window, text);
     ++a_calls;
   }
@@ -509,6 +514,31 @@ TEST_F(FrontTest, LetterAGlyphRuleReadAgainstTheModelStandsOnlyWhereBBacksIt) {
   }
 }
 
+TEST_F(FrontTest, LetterAKeptOverBsOtherLetterOnlyOnEvidenceOfItsOwn) {
+  // A reads 도 (a letter the merge keeps from A where B reads another), B reads 부.
+  struct Case {
+    LetterDoubtA doubt;
+    int votes;
+    const char* want;
+  } cases[] = {
+      {{'w', 0.40f, 0.40f, false}, 5, "서울12도3456"},  // five whole-letter levels: A's letter
+      {{'h', 0.50f, 0.50f, false}, 1, "서울12도3456"},  // a consonant path: the vote is weighed there
+      {{'w', 0.72f, 0.72f, false}, 1, "서울12  3456"},  // one whole-letter level
+      {{'w', 0.69f, 0.50f, true}, 5, "서울12  3456"},   // a glyph rule against the model
+      {{'v', 0.59f, 0.59f, false, true}, 3, "서울12  3456"},  // a thin vowel scan
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.doubt.path) + " votes " + std::to_string(c.votes));
+    Record rec(*two_candidates_);
+    readers_ = ScriptedReaders();
+    readers_.a_letter_votes = readers_.a_letter_levels = c.votes;
+    readers_.a_letter_doubt = c.doubt;
+    ScriptFirstReadings("서울12도3456", 0, "서울12부3456");
+    rec.Recognize();
+    EXPECT_EQ(rec.Text(), c.want);
+  }
+}
+
 TEST(LetterDoubt, ALoneLetterIsTooUnsureWhereAGlyphRuleOverturnedTheModel) {
   struct Case {
     LetterDoubtA doubt;
@@ -521,8 +551,26 @@ TEST(LetterDoubt, ALoneLetterIsTooUnsureWhereAGlyphRuleOverturnedTheModel) {
       {{'w', 0.79f, 0.79f, false}, false},  // the model unsure, no rule against it
       {{'v', 0.40f, 0.40f, false}, false},  // a consonant-path letter
       {{0, 1.0f, 1.0f, false}, false},      // no letter
+      {{'v', 0.40f, 0.40f, false, true}, true},  // the vowel scan's ㅏ/ㅓ on a column or two
   };
   for (const Case& c : cases) EXPECT_EQ(LetterTooUnsureA(c.doubt), c.unsure) << c.doubt.path << " " << c.doubt.ratio;
+}
+
+TEST(LetterDoubt, AgainstBsLetterASingleWholeLevelIsTooThin) {
+  struct Case {
+    LetterDoubtA doubt;
+    bool thin;
+  } cases[] = {
+      {{'w', 0.40f, 0.40f, false, false, 2}, false},  // two whole-letter levels
+      {{'w', 0.40f, 0.40f, false, false, 1}, true},   // one
+      {{'w', 0.69f, 0.92f, false, false, 1}, true},   // one, a rule agreeing with the model
+      {{'w', 0.69f, 0.50f, true, false, 4}, true},    // a rule against the model
+      {{'v', 0.40f, 0.40f, false, true, 6}, true},    // a thin vowel scan
+      {{'v', 0.70f, 0.70f, false, false, 1}, false},  // a consonant path's vote weight
+      {{'h', 0.40f, 0.40f, false, false, 3}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LetterTooThinAgainstB(c.doubt), c.thin) << c.doubt.path << " votes " << c.doubt.votes;
 }
 
 TEST_F(FrontTest, TallVariantIsNotReadByRecogniserB) {

@@ -108,6 +108,13 @@ TEST_F(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
       // Both readings complete: a wide region plate's reading (kind 2) lost against the
       // kind-4 reading of its lower row, which took the region row for class digits.
       {24020039, 2, false, "경기92고3920 read as 전국19고3920 (kind 4)"},
+      // The region reading was complete and right; the kind-4 penalty fell on recogniser
+      // A's entry of the twin alone, and B's entry of it won.
+      {26020000, 2, false, "경남74도2311 read as 전국87부2311 (kind 4)"},
+      {28020011, 2, false, "경남82모4500 read as 전국88고4500 (kind 4)"},
+      // B's entry of the twin read complete where A's left a class digit unread: the
+      // twin's reading counts as complete and takes the penalty.
+      {26020032, 2, false, "전남33허9829 read as 전국 3모9829 (kind 4)"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
@@ -215,6 +222,9 @@ TEST_F(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
   // Each was read as a kind-19 plate with every field blank (전국 and eleven spaces).
   const LostFrame kFrames[] = {
       {9090021, false, "space after 러 0.86 digit widths"},
+      // Read as a kind-19 plate 048서2071: the first box held only the plate's faint
+      // border line, with a sixth of the digits' grey spread.
+      {28090026, false, "read 전국048서2071 (kind 19)"},
       {9090032, false, "space after 누 0.83 digit widths"},
       {10090007, true, "space after 보 0.83 digit widths"},
       {10090018, true, "space after 고 0.86 digit widths"},
@@ -274,6 +284,10 @@ TEST_F(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
       {24190022, 19, false, true, "442저4888 was read 42저4888 (kind 11)"},
       {25190035, 19, true, true, "478허1296 was read 78허1296 (kind 9)"},
       {50190018, 19, false, true, "169러4502 was read 69러4502 (kind 11): a lost 1"},
+      // Under a shadow over the class digits the short match's serial boxes skipped the 1
+      // beside the letter and took a box beyond the plate: 3.1 digit widths between the
+      // class digits and the serial, where read kinds 8, 9 and 11 leave at most 2.5.
+      {30190030, 19, false, false, "805로1909 was read 05로9090 (kind 9)"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Case& c : kCases) {

@@ -255,6 +255,14 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // a kind-9 plate: its serial is read from the third box on, so the letter's part
       // was read as the serial's first digit (8657 read as 1865).
       {20090017, 9, false, false, "serial read a box early: 8657 read as 1865"},
+      // The class pair's 9 broke into its loop and stem on four levels; the loop's box,
+      // two thirds of the pair's height, read 0 on each and outvoted the whole 9 (96 read 06).
+      {28060003, 6, false, true, "class digit 9 read 0 from the box of its loop alone"},
+      // Region rows whose number boxes touch the top of the number area (the finder's box
+      // cut the glyphs' tops), the levels naming different digits: an 8 that lost its top
+      // read 6 (84 read 64), a one-digit 7 that lost its bar read 1 (07 read 01).
+      {26000017, 0, false, false, "region digit 8 read 6 with its top cut"},
+      {26010012, 1, false, false, "region digit 7 read 1 with its bar cut"},
 
       // Recogniser A alone (B silent, or not run on kind 19), every level agreeing, on a
       // letter a glyph rule or the ㄹ check read against the model's best label at its
@@ -264,6 +272,16 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {24040029, 4, false, false, "ru read mu: the rieul check against the model, A alone"},
       // The same on the consonant path: the ㅇ/ㅁ rule read ㅇ where the consonant model read ㅁ.
       {20040019, 4, false, false, "mo read o: the ieung/mieum rule against the model, A alone"},
+      // Recogniser A alone, one level beside a vertical vowel: the scan took ㅏ from one
+      // column's tick on the right (kinds 4 and 6 need no more) and saw none on the left.
+      {29060008, 6, true, false, "meo read ma: the vowel scan's a on one column's tick"},
+      // A's letter kept over B's other letter (A reads these better as a rule) where A's
+      // rested on little: a glyph rule against its model, or one whole-letter level.
+      {26000018, 0, false, false, "do read mo: A's ruled letter against its model over B's do"},
+      {31080017, 8, true, false, "do read mo: A's ruled letter against its model over B's do"},
+      {27110036, 11, true, false, "bu read do: one whole-letter level of A over B's bu"},
+      {28110020, 11, false, false, "bu read do: one whole-letter level of A over B's bu"},
+      {29080028, 8, true, false, "meo read eo: one ruled whole-letter level of A over B's meo"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
