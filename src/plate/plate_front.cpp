@@ -217,7 +217,7 @@ bool LetterKeptFromA(const char* letter) {
 
 // Letters recogniser B reads for another letter of the plates: B alone is not taken for
 // them. They are 우 and 무 for a 루 whose ㄹ it does not know (우 also for 주), 바 for 배
-// without the second stem, 모 and 오 for 로, 조 or 호, 주 for 조, 머 for 러, 어 for 거, 아
+// without the second stem, 모 and 오 for 로, 조 or 호, 주 for 조 and 조 for 주, 머 for 러, 어 for 거, 아
 // for 마, and the other side of the pairs its glyph rules settle (부 and 보 against 무 and
 // 모, 차 against 자); 마 and 배 too, which the merge keeps from A; 구 and 누, where its
 // layout saw the consonant alone and ㅜ is the layout's guess (a 노 whose bar it missed,
@@ -225,7 +225,7 @@ bool LetterKeptFromA(const char* letter) {
 // kept where the two read differently, A reading them better; B alone reads them right.
 bool LetterBMisreadsFor(const char* letter) {
   return LetterIsOneOf(letter, 0,
-                       {"모", "오", "머", "어", "마", "아", "주", "배", "무", "우", "바", "부", "보", "차", "구", "누"});
+                       {"모", "오", "머", "어", "마", "아", "주", "조", "배", "무", "우", "바", "부", "보", "차", "구", "누"});
 }
 
 // Recogniser A read a consonant over ㅗ where recogniser B read the same consonant over ㅜ.
@@ -279,6 +279,31 @@ bool ReadsNothing(const char* text, int kind) {
   for (int c = 4; c < end; ++c)
     if (!IsBlank(text[c])) return false;
   return CountBlanksIn(text, 0, 4) == 4 || std::memcmp(text, "전국", 4) == 0;
+}
+
+// Whether recogniser B is asked to read a candidate after recogniser A. Not on tall
+// candidates. On the long plates and the plates with a stacked region (kinds 9, 10, 19)
+// not where A read nothing: A's reader refuses a candidate whose boxes do not space as
+// the kind's (a long plate's candidate that lost its first digit taken for kind 9), and
+// B's template, which takes any six boxes near their places, would read it whole.
+bool RecogniserBReads(const PLATECANDINFO& cand, const char* text_a) {
+  if (cand.bTall != 0) return false;
+  const int k = cand.pl_attr;
+  return !((k == 9 || k == 10 || k == 19) && ReadsNothing(text_a, k));
+}
+
+// Recogniser B's kind-12 reader writes "--" where the letter place holds one flat bar on
+// most levels. No plate's letter is a bar (it is a letter whose other strokes the
+// binarisation lost, a 자's top bar): the letter is unread.
+void BlankBarLetter(char* text, int kind) {
+  if (kind == 12 && text[6] == '-' && text[7] == '-') text[6] = text[7] = ' ';
+}
+
+// The two recognisers read the letter differently, and recogniser A's own levels voted
+// for another letter or read it unsurely: a letter A alone would leave unread does not
+// stand against another reading.
+bool DisputedLetterDoubtedByA(const char* letter_a, const char* letter_b, bool unanimous_a, bool unsure_a) {
+  return std::memcmp(letter_a, letter_b, 2) != 0 && (!unanimous_a || unsure_a);
 }
 
 void BlankLetter(char* text, int kind) {
@@ -631,9 +656,8 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
   std::memset(inst.digitVerdict, 0, sizeof(inst.digitVerdict));
   const int i = chosen < m ? chosen : chosen - m;
   const int kind = inst.cands[i].pl_attr;
-  // Recogniser B reads no thirteen-character plate, and a B reading in another layout
-  // holds other fields at the same places.
-  const bool b_same = inst.cands[m + i].bPresent && kind != 19 &&
+  // A B reading in another layout holds other fields at the same places.
+  const bool b_same = inst.cands[m + i].bPresent &&
                       LayoutOfKind(inst.cands[m + i].pl_attr) == LayoutOfKind(kind) &&
                       LayoutOfKind(inst.cands[chosen].pl_attr) == LayoutOfKind(kind);
   if (LayoutOfKind(inst.cands[chosen].pl_attr) != LayoutOfKind(kind)) return;
@@ -683,11 +707,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
     std::fill(std::begin(inst.digitScores[m + i]), std::end(inst.digitScores[m + i]), -1.0f);
-    if (cand.bTall == 0 && cand.pl_attr != 9 && cand.pl_attr != 10) {
+    if (RecogniserBReads(cand, texts[i])) {
       cand.byBWidthMark = 156;
       cands[m + i] = cand;
       CorrectPlateKindByWidth(inst.options.nRefPlateWidth, &cands[m + i]);
       readers.ReadB(&cands[m + i], window, texts[m + i], instance);
+      BlankBarLetter(texts[m + i], cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
         std::copy(scores, scores + 14, inst.digitScores[m + i]);
     }
@@ -723,8 +748,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   for (int i = 0; i < m; ++i) {
     SettledLetter(texts[i], cands[i].pl_attr, letter_a[i]);
     SettledLetter(texts[m + i], cands[i].pl_attr, letter_b[i]);
-    // Recogniser B reads no thirteen-character plate.
-    if (!cands[m + i].bPresent || cands[i].pl_attr == 19) letter_b[i][0] = letter_b[i][1] = ' ';
+    if (!cands[m + i].bPresent) letter_b[i][0] = letter_b[i][1] = ' ';
   }
 
   // Merge of the two readings of each candidate.
@@ -746,6 +770,14 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       std::memcpy(b + 8, a + 8, 4);
       if (LetterIsOneOf(a, 6, {"자", "차"})) std::memcpy(b + 6, a + 6, 2);
     }
+    // Recogniser B leaves a long plate's first class digit to A: A's stands in B's entry.
+    if (cands[i].pl_attr == 19 && cands[m + i].bPresent && cands[m + i].pl_attr == 19) b[4] = a[4];
+    // A stacked region name (kind 10) that recogniser B alone read on the first pass is
+    // left to the second, where A reads the plate again: a B reading alone would end the
+    // read with a complete kind-10 text, which wins over every other reading.
+    if (pass == 1 && cands[i].pl_attr == 10 && cands[m + i].bPresent && cands[m + i].pl_attr == 10 &&
+        CountBlanksIn(a, 0, 4) > 0)
+      std::memset(b, ' ', 4);
     const int kind_b = cands[m + i].pl_attr;
     char region_a[4];
     std::memcpy(region_a, a, 4);
@@ -816,6 +848,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       unsure = std::memcmp(letter_a[i], letter_b[i], 2) != 0 &&
                ((!LetterKeptFromA(letter_a[i]) && !OverBarAgainstUnderBar(letter_a[i], letter_b[i])) ||
                 LetterTooThinAgainstB(inst.letterDoubtA[i]));
+      // Nor a letter the merge keeps from A where A's own reading is in doubt.
+      if (DisputedLetterDoubtedByA(letter_a[i], letter_b[i], inst.letterUnanimousA[i],
+                                   LetterTooUnsureA(inst.letterDoubtA[i])))
+        unsure = true;
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.

@@ -55,14 +55,18 @@ class CPlateRecogB {
   // --- Reading (one candidate) ---------------------------------------------------------
 
   // The per-candidate flow: the stage by the kind code, the reader of the kind, "전국"
-  // for kinds 4 to 11 (not 10), the reject test, and a second pass over an incomplete
-  // text for kinds 0 to 3, 8 to 12.
+  // for kinds 4 to 11 (not 10) and 19, the reject test, and a second pass over an
+  // incomplete text for kinds 0 to 3, 8 to 12 and 19. Kind 19 is read by the kind-9
+  // reader on its last two class digits and the serial.
   void ReadPlate(uint8_t* candidate, Rows plate_rows, char* text);
 
   // Per-kind readers (pass 0 first, 1 second).
   void ReadKind0_3(uint8_t* candidate, CCandStage0_3* stage, char* text, int pass);
   void ReadKind4_7(uint8_t* candidate, CCandStage4_7* stage, char* text, int pass);
   void ReadKind8_11(uint8_t* candidate, CCandStage8_11* stage, char* text, int pass);
+  // Moves a kind-9 reading of a long plate's candidate (kind 19) to the long plate's
+  // thirteen places, with its digit scores.
+  void WidenToLongPlate(char* text);
   void ReadKind12(uint8_t* candidate, CCandStage12* stage, char* text, int pass);
   // 1: the 204 x 102 number reader and binariser; 2: the 270 x 110 number reader with the
   // 156 x 78 binariser; otherwise the 156 x 78 ones.

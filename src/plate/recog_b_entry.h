@@ -25,7 +25,9 @@ CPlateRecogB* PlateRecognizerB(int index);
 //              (bytes 18-21) must be readable with one spare column and row
 //   unused     not read
 //   text       the result: 12 CP949 characters and a NUL (at least 13 bytes); region
-//              0-5, syllable 6-7, digits 8-11; a blank (space, '?' or NUL) is unread
+//              0-5, syllable 6-7, digits 8-11; a blank (space, '?' or NUL) is unread.
+//              Kind 19: 13 characters and a NUL (at least 14 bytes), the first class
+//              digit (4) unread, class digits 5-6, syllable 7-8, digits 9-12
 // An index without an instance or a null argument is refused with a trace; a crop size of
 // 0 or above 598 sets the failed flag. Nothing is returned.
 void RecognizePlateB(uint8_t* candidate, uint8_t** plate_rows, const void* unused, char* text, int index);

@@ -161,12 +161,14 @@ void CPlateRecogB::ReadPass(int kind, Rows plate_rows, char* text, int pass) {
       *failed = 1;
     }
     std::memcpy(text, kNationwide, 4);
-  } else if (kind <= 11) {
+  } else if (kind <= 11 || kind == 19) {
     stage8_11->Prepare(candidate, plate_rows);
-    if (stage8_11->Locate(pnGrayModel.get(), pn0Model.get(), pass) == 6)
+    if (stage8_11->Locate(pnGrayModel.get(), pn0Model.get(), pass) == 6) {
       ReadKind8_11(candidate, stage8_11.get(), text, pass);
-    else
+      if (kind == 19) WidenToLongPlate(text);
+    } else {
       *failed = 1;
+    }
     if (kind != 10) std::memcpy(text, kNationwide, 4);
   }
 }
@@ -179,7 +181,7 @@ void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* t
   const int kind = candb::Kind(candidate);
   const int crop_w = candb::CropW(candidate);
   const int crop_h = candb::CropH(candidate);
-  if (kind <= 12 && (crop_w < 1 || crop_h < 1 || crop_w > candb::kMaxCropSide || crop_h > candb::kMaxCropSide)) {
+  if ((kind <= 12 || kind == 19) && (crop_w < 1 || crop_h < 1 || crop_w > candb::kMaxCropSide || crop_h > candb::kMaxCropSide)) {
     static CReportRate reports(60000);
     uint32_t count = 0;
     if (reports.Due(&count))
@@ -196,7 +198,7 @@ void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* t
     caller_candidate[candb::kFailed] = candidate[candb::kFailed];
     return;
   }
-  if (kind < 4 || kind == 12 || (kind >= 8 && kind <= 11)) ReadPass(kind, plate_rows, text, 1);
+  if (kind < 4 || kind == 12 || (kind >= 8 && kind <= 11) || kind == 19) ReadPass(kind, plate_rows, text, 1);
   if (RecogBDebugLevel() >= 2) {
     DisplayFillRect(10, 700, 150, 730, 8);
     DisplayText(10, 700, std::string_view(text, strnlen(text, 12)), 1);
@@ -332,8 +334,19 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
   if (debug >= 3) PlateRecogStageHook();
 }
 
+void CPlateRecogB::WidenToLongPlate(char* text) {
+  // The kind-9 places of the last two class digits, the letter and the serial move one
+  // place right; the first class digit (place 4) stays unread.
+  std::memmove(text + 5, text + 4, 8);
+  text[4] = ' ';
+  text[13] = 0;
+  std::memmove(digitScores + 5, digitScores + 4, 8 * sizeof(float));
+  digitScores[4] = -1.0f;
+}
+
 void CPlateRecogB::ReadKind8_11(uint8_t* cand, CCandStage8_11* stage, char* text, int pass) {
-  readKind = candb::Kind(cand);
+  // A long plate's letter and digits are read as kind 9's.
+  readKind = candb::Kind(cand) == 19 ? 9 : candb::Kind(cand);
   SelectReaders(0);
   std::memset(text, 0, 13);
   text[4] = stage->m_text[0];

@@ -309,12 +309,21 @@ void CRowCandStage::DrawResult() {
 
 // --- Kinds 8 to 11 -----------------------------------------------------------------------
 
+// The long plates (kinds 9 and 19) as the finder's candidate window holds them, resampled
+// to 242 x 57: the class digits stand from 0.2 of the width, a letter and a digit's space
+// before the serial, which ends at 0.87. The group-0 boxes take the class digits and stop
+// short of the letter, the group-1 boxes begin past it.
 const CCandStage8_11::KindLayout& CCandStage8_11::LayoutOf(int kind) {
+  // Kind 19 (three class digits): the six boxes are the last two class digits and the
+  // serial; the first class digit is left to recogniser A.
+  static const KindLayout kLong = {242, 57, 157, 68, {{2, 2, 88, 28}, {120, 2, 242, 28}},
+                                   {{3, 28, 100, 57}, {120, 28, 242, 57}}, {61, 84, 140, 163, 186, 209}};
+  if (kind == 19) return kLong;
   static const KindLayout kLayouts[4] = {
       {200, 100, 160, 100, {{1, 15, 50, 50}, {70, 15, 200, 50}}, {{10, 50, 66, 100}, {75, 50, 200, 100}},
        {17, 42, 95, 120, 143, 168}},
-      {242, 57, 157, 68, {{2, 2, 66, 28}, {114, 2, 242, 28}}, {{3, 28, 76, 57}, {114, 28, 242, 57}},
-       {32, 58, 125, 152, 177, 202}},
+      {242, 57, 157, 68, {{2, 2, 88, 28}, {120, 2, 242, 28}}, {{3, 28, 96, 57}, {120, 28, 242, 57}},
+       {57, 80, 141, 164, 187, 209}},
       {242, 57, 145, 68, {{22, 2, 86, 28}, {114, 2, 242, 28}}, {{25, 28, 96, 57}, {114, 28, 242, 57}},
        {52, 76, 132, 156, 181, 206}},
       {204, 100, 163, 90, {{2, 15, 50, 48}, {80, 15, 204, 45}}, {{15, 50, 65, 100}, {85, 50, 204, 100}},
@@ -324,7 +333,7 @@ const CCandStage8_11::KindLayout& CCandStage8_11::LayoutOf(int kind) {
 }
 
 void CCandStage8_11::Prepare(const uint8_t* candidate, Rows crop) {
-  m_kind = std::clamp(candb::Kind(candidate), 8, 11);
+  m_kind = candb::Kind(candidate) == 19 ? 19 : std::clamp(candb::Kind(candidate), 8, 11);
   const KindLayout& layout = LayoutOf(m_kind);
   m_plateW = layout.plateW;
   m_plateH = layout.plateH;

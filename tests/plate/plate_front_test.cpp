@@ -262,7 +262,7 @@ TEST_F(FrontTest, CompleteNewLayoutReadingLosesAgainstACompleteRegionReading) {
   EXPECT_EQ(rec.info.pl_attr, 0);
 }
 
-TEST_F(FrontTest, CompleteKindTenReadingScoresMinusPointTwoAndIsNotReadByB) {
+TEST_F(FrontTest, CompleteKindTenReadingScoresMinusPointTwo) {
   Record rec(*two_candidates_);
   readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {
     if (call == 0)
@@ -276,7 +276,7 @@ TEST_F(FrontTest, CompleteKindTenReadingScoresMinusPointTwoAndIsNotReadByB) {
   EXPECT_EQ(rec.info.pl_attr, 10);
   EXPECT_EQ(rec.info.nPlateW, 334);
   EXPECT_EQ(rec.info.nPlateH, 87);
-  EXPECT_EQ(readers_.b_calls, readers_.a_calls - 1);  // not the kind-10 candidate
+  EXPECT_EQ(readers_.b_calls, readers_.a_calls);  // the kind-10 candidate too
 }
 
 TEST_F(FrontTest, SixDigitReadingLosesAgainstASevenDigitReadingWithItsSerial) {
@@ -309,7 +309,7 @@ TEST_F(FrontTest, RecogniserBReadsTheCandidateCopyAndItsReadingMergesIntoA) {
   Record rec(*two_candidates_);
   rec.Reset(156);
   readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {
-    Read(c, w, t, call == 0 ? "    12나3456" : "전국1?가3456", call == 0 ? 0 : 9, 0.2f, 10);
+    Read(c, w, t, call == 0 ? "    12나3456" : "전국", call == 0 ? 0 : 9, 0.2f, 10);
     if (call == 0) c->rcPlate = {100, 100, 300, 200};  // 200 > 1.15 x 156: the copy becomes kind 2
   };
   readers_.b = [](int, PLATECANDINFO* c, Rows, char* t) {
@@ -318,7 +318,8 @@ TEST_F(FrontTest, RecogniserBReadsTheCandidateCopyAndItsReadingMergesIntoA) {
   };
   rec.Recognize();
   ASSERT_GE(readers_.a_calls, 2);
-  // Only the first candidate went to B (the second is kind 9), marked and corrected.
+  // Only the first candidate went to B (the second is kind 9 and A read nothing of it:
+  // A's reader refused it), marked and corrected.
   ASSERT_EQ(readers_.b_calls, 1);
   EXPECT_EQ(readers_.b_inputs[0].byBWidthMark, 156);
   EXPECT_EQ(readers_.b_inputs[0].pl_attr, 2);
@@ -382,6 +383,9 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
       {"전국12바3456", nullptr, 4, 0, 0, "전국12  3456"},           // no private plate carries 바
       {"서울12나3456", nullptr, 1, 0, 0, "서울12  3456"},           // a commercial plate carries 바사아자배
       {"서울12타3456", "서울12라3456", 0, 0, 0, "서울12라3456"},     // 타 is read as 라 before comparing
+      {"서울12모3456", "서울12도3456", 0, 8, 9, "서울12  3456"},     // A's 모, a level disagreed, against B
+      {"서울12모3456", "서울12모3456", 0, 8, 9, "서울12모3456"},     // the same, B backs it
+      {"서울12  3456", "서울12--3456", 12, 0, 0, "서울12  3456"},    // B's bar (kind 12) is no letter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a);

@@ -501,3 +501,56 @@ TEST_F(RareKinds, ShortReadingsOfALongPlatesLastClassDigitsLoseAgainstTheLongRea
   EXPECT_EQ(text.substr(9, 4), truth.substr(9, 4)) << why;
   EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << why;
 }
+
+// Recogniser B reads the long one-row plates (kinds 9, 19) and the one-row plates with a
+// stacked region (kind 10) beside recogniser A: a field A left unread is read where B
+// reads it, and a letter the two read differently is left unread. Frames of the tuning
+// sets, unread or read wrongly while recogniser A read these kinds alone.
+TEST_F(RareKinds, TheSecondRecogniserReadsTheLongAndStackedRegionPlates) {
+  struct Case {
+    uint64_t seed;
+    int kind;
+    bool night;
+    bool exact;  // read exactly; else read right or left unread
+    const char* before;
+  };
+  const Case kCases[] = {
+      {28090013, 9, false, true, "전국99  9865: the letter unread"},
+      {29090034, 9, true, true, "전국98  3854: the letter unread"},
+      {30090022, 9, false, true, "전국89  8039: the letter unread"},
+      {31090020, 9, true, false, "전국38구4621 for 주: recogniser A's letter alone"},
+      {26100004, 10, false, true, "세종44  4635: the letter unread"},
+      {28100010, 10, false, true, "    44자4316: the region unread"},
+      {31100005, 10, true, true, "    16자4990: the region unread"},
+      {29190014, 19, true, true, "전국142  7346: the letter unread"},
+      {30190016, 19, false, true, "전국898  7463: the letter unread"},
+      {26190000, 19, false, false, "전국941  1164; A's 모 for 도 against B's 도 must not stand"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Case& c : kCases) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string& truth = frame.truth.text_cp949;
+    const std::string why =
+        "seed " + std::to_string(c.seed) + ": was " + platform::Cp949ToUtf8(c.before) + ", read " + platform::Cp949ToUtf8(text);
+    if (c.exact) {
+      EXPECT_EQ(text, truth) << why;
+    } else {
+      EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << why;
+    }
+  }
+}
+
+// Recogniser B writes "--" for a construction plate's letter place that holds one flat bar
+// on most levels; no plate's letter is a bar (it is a letter whose other strokes the
+// binarisation lost, a 자's top): the letter is unread, never reported as "--".
+TEST_F(RareKinds, AConstructionPlateLetterReadAsABarIsUnread) {
+  tvtest::PlateCall caller(kW, kH);
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(29120033, 12, true);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text = caller.text();
+  EXPECT_EQ(text.find('-'), std::string::npos) << "read " << platform::Cp949ToUtf8(text);
+  EXPECT_TRUE(tvtest::ReadRightOrUnread(text, frame.truth.text_cp949))
+      << "was read 울산91--8563, read " << platform::Cp949ToUtf8(text);
+}

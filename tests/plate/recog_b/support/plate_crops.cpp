@@ -55,7 +55,7 @@ struct StageRow {
 StageRow StageRowOf(int kind) {
   switch (kind) {
     case 8: return {200, 100, {17, 42, 95, 120, 143, 168}, 50, 55};
-    case 9: return {242, 57, {32, 58, 125, 152, 177, 202}, 34, 28};
+    case 9: return {242, 57, {57, 80, 141, 164, 187, 209}, 34, 28};
     case 10: return {242, 57, {52, 76, 132, 156, 181, 206}, 34, 28};
     case 11: return {204, 100, {18, 46, 100, 128, 155, 182}, 45, 50};
     default: {  // 12: the template from the pitch at the shift 4
