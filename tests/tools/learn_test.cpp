@@ -219,8 +219,9 @@ TEST_F(LearnTest, CameraExtraGlyphsFollowTheDrawnOnesUnchanged) {
     for (int k = 0; k < 6; ++k) {
       const int i = label * 6 + k;
       EXPECT_EQ(b.labels[static_cast<size_t>(i)], plain.alphabet[static_cast<size_t>(label)]);
-      if (k < 4)
+      if (k < 4) {
         EXPECT_TRUE(std::equal(b.row(i), b.row(i) + b.dim, a.row(label * 4 + k))) << label << " " << k;
+      }
     }
   EXPECT_EQ(MakeGlyphDataset(extra, Extractor::A, 5, 4, 2).size(), 12);
 }
