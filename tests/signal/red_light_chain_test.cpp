@@ -131,14 +131,18 @@ class RedLightChainTest : public ::testing::Test {
     ASSERT_TRUE(board_->WaitHandedBack(0, 5000));
     ++frame_;
   }
-  // A vehicle of lane 1 through the junction; the DTU trigger with `lamp` at the loop.
-  void Vehicle(int trigger, BYTE lamp) {
+  // A vehicle of lane 1 driven field by field up to the loop.
+  void DriveToLoop() {
     clsboard::SimVehicleSpec v;
     v.lane = 1;
     v.start_frame = frame_;
     v.start_y = 60;
     const int id = scene_->AddVehicle(v);
     while (scene_->VehicleAt(id, frame_).y < 112) Field();
+  }
+  // A vehicle of lane 1 through the junction; the DTU trigger with `lamp` at the loop.
+  void Vehicle(int trigger, BYTE lamp) {
+    DriveToLoop();
     if (dtu_) {
       // The DTU object's red-lamp entry: it stores the trigger for the tracker and posts
       // the tracking start to the tracking view and to the main window.
@@ -268,12 +272,7 @@ TEST_F(RedLightChainTest, ARedLampVehicleBecomesOneSignalJobWithEightTrackImages
 TEST_F(RedLightChainTest, ATrackOpenAtTheEndIsFinishedWhileFramesComeElseGivenUpWithALogLine) {
   std::filesystem::create_directories(st_->station.root.Path("d/System_Log"));
   for (const int trigger : {7, 8}) {
-    clsboard::SimVehicleSpec v;
-    v.lane = 1;
-    v.start_frame = frame_;
-    v.start_y = 60;
-    const int id = scene_->AddVehicle(v);
-    while (scene_->VehicleAt(id, frame_).y < 112) Field();
+    DriveToLoop();
     EXPECT_EQ(view_->OpenTracks(), 0);
     st_->DtuTrackingStart(0, trigger, 1, 120);
     SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + trigger * 100 + 11);
@@ -317,12 +316,7 @@ TEST_F(RedLightChainTest, ALaneNoticeDuringATrackKeepsItForTheSameLaneAndDropsIt
   };
   for (const Case c : {Case{7, 111, true}, Case{8, 112, false}}) {
     SCOPED_TRACE(c.lane);
-    clsboard::SimVehicleSpec v;
-    v.lane = 1;
-    v.start_frame = frame_;
-    v.start_y = 60;
-    const int id = scene_->AddVehicle(v);
-    while (scene_->VehicleAt(id, frame_).y < 112) Field();
+    DriveToLoop();
     st_->DtuTrackingStart(0, c.trigger, 1, 120);
     SendMessage(view_->GetSafeHwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + c.trigger * 100 + 11);
     SendMessage(main_->hwnd(), WM_TRACK_PROCESSING, kTrackingStart, 10000 + c.trigger * 100 + 1);
