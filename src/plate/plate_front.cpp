@@ -797,7 +797,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       }
     }
     if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3) BlankDisputedRegion(region_a, a, b);
-    if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3) BlankRegionALevelsDispute(inst.levelsNameA[i], region_a, a, b);
+    if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3)
+      BlankRegionALevelsDispute(inst.levelsNameA[i], region_a, a, b);
     if (LetterIsOneOf(b, 6, {"도", "로", "모", "오", "머", "어", "두", "루", "주"})) std::memcpy(b + 6, a + 6, 2);
     if (LetterIs(a, 6, "배")) std::memcpy(b + 6, "배", 2);
     if (a_over_bar && LetterIs(a, 6, letter_a[i])) std::memcpy(b + 6, a + 6, 2);

@@ -181,7 +181,8 @@ void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* t
   const int kind = candb::Kind(candidate);
   const int crop_w = candb::CropW(candidate);
   const int crop_h = candb::CropH(candidate);
-  if ((kind <= 12 || kind == 19) && (crop_w < 1 || crop_h < 1 || crop_w > candb::kMaxCropSide || crop_h > candb::kMaxCropSide)) {
+  if ((kind <= 12 || kind == 19) &&
+      (crop_w < 1 || crop_h < 1 || crop_w > candb::kMaxCropSide || crop_h > candb::kMaxCropSide)) {
     static CReportRate reports(60000);
     uint32_t count = 0;
     if (reports.Due(&count))
