@@ -178,6 +178,14 @@ class FrontTest : public ::testing::Test {
       if (b) std::memcpy(t, b, 12);
     };
   }
+  // The text one recognition gives where the first pass reads `a` and `b` (the readers'
+  // other settings as the test left them).
+  static std::string FirstPassText(const char* a, int kind, const char* b) {
+    Record rec(*two_candidates_);
+    ScriptFirstReadings(a, kind, b);
+    rec.Recognize();
+    return rec.Text();
+  }
   static ScriptedReaders readers_;
   static std::vector<uint8_t>* two_candidates_;
 };
@@ -389,14 +397,12 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a);
-    Record rec(*two_candidates_);
     readers_ = ScriptedReaders();
     readers_.a_letter_votes = c.votes;
     readers_.a_letter_levels = c.levels;
-    ScriptFirstReadings(c.a, c.kind, c.b);
-    rec.Recognize();
+    const std::string text = FirstPassText(c.a, c.kind, c.b);
     ASSERT_GE(readers_.a_calls, 1);
-    EXPECT_EQ(rec.Text(), c.want);
+    EXPECT_EQ(text, c.want);
   }
 }
 
@@ -447,7 +453,6 @@ TEST_F(FrontTest, DoubtfulDigitsAreLeftUnreadOrTakeTheSurerReading) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.b ? c.b : "-") + " at " + std::to_string(c.place));
-    Record rec(*two_candidates_);
     readers_ = ScriptedReaders();
     readers_.a_scores.fill(0.3f);
     readers_.a_scores[static_cast<size_t>(c.place)] = c.a_score;
@@ -455,9 +460,7 @@ TEST_F(FrontTest, DoubtfulDigitsAreLeftUnreadOrTakeTheSurerReading) {
       readers_.b_scores.fill(0.3f);
       readers_.b_scores[static_cast<size_t>(c.place)] = c.b_score;
     }
-    ScriptFirstReadings("서울12가3456", 0, c.b);
-    rec.Recognize();
-    EXPECT_EQ(rec.Text(), c.want);
+    EXPECT_EQ(FirstPassText("서울12가3456", 0, c.b), c.want);
   }
 }
 
@@ -504,13 +507,10 @@ TEST_F(FrontTest, LetterAGlyphRuleReadAgainstTheModelStandsOnlyWhereBBacksIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.b ? c.b : "B silent");
-    Record rec(*two_candidates_);
     readers_ = ScriptedReaders();
     readers_.a_letter_votes = readers_.a_letter_levels = 6;
     readers_.a_letter_overturned = c.overturned;
-    ScriptFirstReadings("서울12가3456", 0, c.b);
-    rec.Recognize();
-    EXPECT_EQ(rec.Text(), c.want);
+    EXPECT_EQ(FirstPassText("서울12가3456", 0, c.b), c.want);
   }
 }
 
@@ -529,13 +529,10 @@ TEST_F(FrontTest, LetterAKeptOverBsOtherLetterOnlyOnEvidenceOfItsOwn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.doubt.path) + " votes " + std::to_string(c.votes));
-    Record rec(*two_candidates_);
     readers_ = ScriptedReaders();
     readers_.a_letter_votes = readers_.a_letter_levels = c.votes;
     readers_.a_letter_doubt = c.doubt;
-    ScriptFirstReadings("서울12도3456", 0, "서울12부3456");
-    rec.Recognize();
-    EXPECT_EQ(rec.Text(), c.want);
+    EXPECT_EQ(FirstPassText("서울12도3456", 0, "서울12부3456"), c.want);
   }
 }
 
