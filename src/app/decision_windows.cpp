@@ -67,6 +67,9 @@ void CDecisionViewPort::DisplayPlateNumberTwo(int camera, const PlateWorkRecord*
                                               int flag) {
   if (m_view && record) m_view->DisplayPlateNumberTwo(camera, ViewPlateOf(record), size_class, code, flag);
 }
+DecisionViewCounters& CDecisionViewPort::Counters(int camera) {
+  return m_view ? m_view->Counters(camera) : CDecisionView::Counters(camera);
+}
 void CDecisionViewPort::DisplayCaptureRateStatus(int camera, int width, int height, int show) {
   if (m_view) m_view->DisplayCaptureRateStatus(camera, width, height, show);
 }

@@ -56,6 +56,9 @@ class CDecisionViewPort : public CDecisionView {
                                const PlateWorkRecord* second) override;
   void DisplayMeasureValuesTwo(int camera, float first_pos, float last_pos, float first_speed, float last_speed,
                                int speed, int count, int flag) override;
+  // The view's own counters, which its capture and speed lines show (the port's without a
+  // view).
+  DecisionViewCounters& Counters(int camera) override;
 
  private:
   CVehicleView* m_view;
