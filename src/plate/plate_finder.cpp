@@ -40,6 +40,9 @@ int ReaderBoxCount(int kind, int own) {
   }
 }
 
+// Rows per column (about four degrees) beyond which a two-row plate's box takes in its row's rise.
+constexpr float kSteepRowSlope = 0.07f;
+
 int32_t Round(double v) { return static_cast<int32_t>(v + 0.5); }
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
@@ -358,6 +361,16 @@ void CPlateFinder::GetPlateBoxFromMatch(const PLATEMATCHINFO& match, PixelRect* 
       break;
     default:
       break;
+  }
+  // A two-row plate whose row rises steeply to the right holds its class digits above
+  // the right end of the row, higher than the first box the layout measures the top from
+  // (a 7 cut below its bar reads 1): the box takes in the row's rise out to its right
+  // edge. Below about four degrees the layout's margin holds them, and the readers place
+  // the rows by the box's proportions, so a lower tilt keeps the box.
+  if (match.byKind <= 3) {
+    const float slope = RowTilt(match);
+    const double first_x = 0.5 * (match.rcChar[0].x0 + match.rcChar[0].x1);
+    if (slope < -kSteepRowSlope) b.y0 -= Round(-slope * std::max(0.0, b.x1 - first_x));
   }
   ClampRectToImage(b, m_width, m_height);
   *box = b;

@@ -204,6 +204,12 @@ class CPlateFinder {
   // Foreground pixels (sum / 255) of [l, r) x [t, b) of the scratch crop, each bound
   // raised to 0 and clamped to the crop first.
   int CountForegroundInRect(int l, int t, int r, int b) const;
+  // The slope (rows per column) of a match's row of boxes where the search does not deskew
+  // and the row is tilted beyond its boxes' own unevenness, else 0.
+  float RowTilt(const PLATEMATCHINFO& m) const;
+  // As CountForegroundInRect, with each column's rows moved by slope * (x - x_ref) (rounded):
+  // a band laid along a tilted row of characters.
+  int CountForegroundAlongRow(int l, int t, int r, int b, float slope, int x_ref) const;
   // Output.
   void ApplyNeighbourConstraint();
   void EmitCandidates(PLATECANDINFO* cands, PLATESEGINFO* segs);
