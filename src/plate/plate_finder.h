@@ -198,7 +198,8 @@ class CPlateFinder {
   // Plate checks.
   void CropPlateRegion(const PixelRect& crop, int set, const PLATEMATCHINFO& record, PixelRect* digits,
                        PixelRect* first, PixelRect* last);
-  void VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* records);
+  // along_row: the bands follow a tilted row (the second look where every match was refused).
+  void VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* records, bool along_row = false);
   void VerifyNewPlates(int kind, int count, PLATEMATCHINFO* records);
   void VerifyCandidatesByPlateModel(int kind, int count, PLATEMATCHINFO* records);
   // Foreground pixels (sum / 255) of [l, r) x [t, b) of the scratch crop, each bound
@@ -220,6 +221,8 @@ class CPlateFinder {
   // --- Settings of the current call (the caller's) ------------------------------------
   int m_maxCand = 5;
   int m_tiltMode = 0;
+  // This call's matches come from the second look along tilted rows (see FindPlateCandidates).
+  bool m_alongRowLook = false;
   CPlateParam m_param;  // scale (m_scale) and debug level (m_debugLevel) live here
 
   // Debug dumps: at debug level 2 or more and with a folder set, every call writes its

@@ -173,7 +173,7 @@ void CPlateFinder::CropPlateRegion(const PixelRect& crop_box, int set, const PLA
     *digits = refound;
 }
 
-void CPlateFinder::VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* records) {
+void CPlateFinder::VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* records, bool along_row) {
   const int set = (kind == 0 || kind == 2) ? kBright : kDark;
   Rows scratch = m_scratch.rows();
   for (int i = 0; i < count; ++i) {
@@ -202,12 +202,12 @@ void CPlateFinder::VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* r
     const bool tall = gap <= Trunc(0.08 * w);
     m.bTall = tall ? 1 : 0;
 
-    // On a tilted row (not deskewed) each band follows the row: the bands drawn from the
-    // first box's top move along the row from that box, those from the last box's top from
-    // it, and the band under the letter from the third box, whose bottom the match's box
-    // takes. A level row, or a deskewed crop, keeps the quarter-rise shift of the
-    // letter's bands.
-    const float slope = RowTilt(m);
+    // Along the row (on a tilted row, not deskewed) each band follows it: the bands drawn
+    // from the first box's top move along the row from that box, those from the last box's
+    // top from it, and the band under the letter from the third box, whose bottom the
+    // match's box takes. Otherwise, and on a level row, the letter's bands move by a
+    // quarter of the row's rise.
+    const float slope = along_row ? RowTilt(m) : 0.0f;
     const int v = slope != 0.0f ? 0 : (f.y0 - l.y0) / 4;
     const int first_x = (f.x0 + f.x1) / 2;
     const int last_x = (l.x0 + l.x1) / 2;

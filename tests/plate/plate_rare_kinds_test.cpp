@@ -115,6 +115,10 @@ TEST_F(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
       // B's entry of the twin read complete where A's left a class digit unread: the
       // twin's reading counts as complete and takes the penalty.
       {26020032, 2, false, "전남33허9829 read as 전국 3모9829 (kind 4)"},
+      // A complete kind-4 reading against a region reading that read its whole upper row
+      // (name and number) and left its letter unread: the kind-4 reading now counts its
+      // region as unread (the plate stays unread, in its own layout).
+      {34020000, 2, false, "대전97마8794 read as 전국89거8794 (kind 4)"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
