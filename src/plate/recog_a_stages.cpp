@@ -22,6 +22,16 @@ bool Both(uint8_t a, uint8_t b, const char* set) {
   return a && b && std::strchr(set, a) != nullptr && std::strchr(set, b) != nullptr;
 }
 
+// Whether two labels or more share the largest count of a vote (the entries counted as in
+// VoteCharacterLabels: a label below 128 scored under the cut-off).
+bool VoteTied(int count, const uint8_t* labels, const float* scores, float cutoff) {
+  int bins[128] = {};
+  for (int i = 0; i < count; ++i)
+    if (labels[i] != 0 && labels[i] < 128 && scores[i] < cutoff) ++bins[labels[i]];
+  const int m = *std::max_element(bins, bins + 128);
+  return m > 0 && std::count(bins, bins + 128, m) > 1;
+}
+
 }  // namespace
 
 int RowLayoutRegion(uint8_t label, char* text) {
@@ -381,6 +391,10 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
     }
   }
   *label = VoteCharacterLabels(x, 120, kCandidates, labels, scores, cutoff);
+  // As many levels naming one digit as another do not tell which the glyph is (a 7 whose
+  // thin bar some levels lost reads 1 there), and the nearer score of a single level does
+  // not settle it: the place is left unread.
+  if (*label && VoteTied(kCandidates, labels, scores, cutoff)) *label = 0;
   m_classDigitScores[position & 1] = VotedLabelScore(kCandidates, labels, scores, cutoff, *label);
   m_classDigitSplit[position & 1] = false;
   m_classDigitAtTop[position & 1] = false;
