@@ -2,7 +2,6 @@
 // builders (violation and trigger records, loop and ANPR layouts, the night capture),
 // the make-file job, the date conversion and the plate brightness check.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "platform/trace.h"
 #include "services/jpeg_codec.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 
 struct CViolationVehicle::BuildForm {
   bool loop;     // loop layout of DtuInfo
@@ -448,8 +448,7 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
     }
     // The state leaves 'Z' last: a track that ends meanwhile joins the record only once its
     // pictures are in (the signal-violation object waits for a record in 'Z').
-    std::atomic_thread_fence(std::memory_order_release);
-    rec->cPlateState = rec->cPlateState == 'Z' && m_bNoPlate[camera] == 0 ? '1' : '0';
+    settings::StoreShared(rec->cPlateState, rec->cPlateState == 'Z' && m_bNoPlate[camera] == 0 ? '1' : '0');
     if (e_pVolQueInfo != nullptr) {
       // The build count; the head lies packed in the block, so it is changed under the
       // queue's mutex rather than as an atomic word.

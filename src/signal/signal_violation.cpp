@@ -3,7 +3,6 @@
 #include "signal/signal_violation.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,8 +189,7 @@ bool CSignalViolation::RecordWaiting(const VolInfo& r, int slot) const {
   // A record in the working state 'Z' is still being built by the decision (its pictures
   // may not be in it yet, and a plate size may be the slot's last vehicle's): the
   // decision's plate message joins it once it is whole.
-  const char state = r.cPlateState;
-  std::atomic_thread_fence(std::memory_order_acquire);
+  const char state = settings::LoadShared(r.cPlateState);
   return state != 'Z' && RecordSlot(r) == slot && r.cKindDigit > '0' && r.nPlateJpegSize > 100 && r.cReason == 'V' &&
          (part != 0 || state == '1');
 }
