@@ -75,9 +75,10 @@ int MeanOf(Rows rows, int w, int h, int x0, int y0, int x1, int y1) {
   return count ? static_cast<int>(sum / count) : 0;
 }
 
-// The spread of a box's grey levels: its 90th percentile less its 10th. A character's box
-// spans ink and ground; a box around a faint line or the ground alone spans little.
-int GreySpread(Rows rows, int w, int h, const PixelRect& box) {
+// The 10th and 90th percentiles of a box's grey levels (0 and 0 for a box outside the
+// image). Their difference, the spread, is wide for a character's box (ink and ground)
+// and narrow for a box around a faint line or the ground alone.
+void GreyPercentiles(Rows rows, int w, int h, const PixelRect& box, int* lo, int* hi) {
   int hist[256] = {};
   int count = 0;
   for (int y = std::max(box.y0, 0); y < std::min(box.y1, h); ++y)
@@ -85,18 +86,18 @@ int GreySpread(Rows rows, int w, int h, const PixelRect& box) {
       ++hist[rows[y][x]];
       ++count;
     }
-  if (count == 0) return 0;
-  int lo = -1;
-  int hi = 255;
+  *lo = *hi = 0;
+  if (count == 0) return;
+  *lo = -1;
+  *hi = 255;
   for (int v = 0, seen = 0; v < 256; ++v) {
     seen += hist[v];
-    if (lo < 0 && seen * 10 >= count) lo = v;
+    if (*lo < 0 && seen * 10 >= count) *lo = v;
     if (seen * 10 >= count * 9) {
-      hi = v;
+      *hi = v;
       break;
     }
   }
-  return hi - lo;
 }
 
 // The median (element n/2 of an ascending sort).
@@ -679,10 +680,25 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
   // no character's ink: the plate's faint border line, or its ground (traced: digits and
   // stacked regions 0.29 of the next digits' spread or more, mostly 0.65 or more).
   int spreads[3] = {0, 0, 0};
-  for (int i = 0; i < 3; ++i) spreads[i] = GreySpread(img, w, h, m_boxes[1 + i]);
+  int grounds[3] = {0, 0, 0};
+  int inks[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    GreyPercentiles(img, w, h, m_boxes[1 + i], &grounds[i], &inks[i]);
+    spreads[i] = inks[i] - grounds[i];
+  }
   const int spread_ref = MedianInt(spreads, 3);
-  const int spread0 = GreySpread(img, w, h, b0);
-  const bool faint = spread0 * 6 < spread_ref;
+  int ground0 = 0;
+  int ink0 = 0;
+  GreyPercentiles(img, w, h, b0, &ground0, &ink0);
+  const int spread0 = ink0 - ground0;
+  // Characters are bright on this image. A first box whose brightest tenth reaches less
+  // than a quarter of the way from the next digits' ground to their ink holds no stroke
+  // either: the ground beyond the plate's edge, or a faint line, with some grain (traced:
+  // digits and stacked regions reach 0.32 or more; such kind-9 boxes 0.13 to 0.29).
+  const int ground_ref = MedianInt(grounds, 3);
+  const int ink_ref = MedianInt(inks, 3);
+  const bool no_ink = ink_ref > ground_ref && 4 * (ink0 - ground_ref) < ink_ref - ground_ref;
+  const bool faint = spread0 * 6 < spread_ref || no_ink;
   const bool no_char = (g01 > 0.16f && passed < 5) || g23 > 1.37f || top > 0.11f || (g01 > 0.1f && top > 0.1f) ||
                        (g01 > 0.1f && bottom > 0.1f) || faint;
   int regions = 0;

@@ -22,6 +22,19 @@ bool Both(uint8_t a, uint8_t b, const char* set) {
   return a && b && std::strchr(set, a) != nullptr && std::strchr(set, b) != nullptr;
 }
 
+// Where a vote is tied between a 1 and one other label (the entries counted as in
+// VoteCharacterLabels: a label below 128 scored under the cut-off), that other label; else 0.
+uint8_t OtherThanOneInTie(int count, const uint8_t* labels, const float* scores, float cutoff) {
+  int bins[128] = {};
+  for (int i = 0; i < count; ++i)
+    if (labels[i] != 0 && labels[i] < 128 && scores[i] < cutoff) ++bins[labels[i]];
+  const int m = *std::max_element(bins, bins + 128);
+  if (m == 0 || bins['1'] != m || std::count(bins, bins + 128, m) != 2) return 0;
+  for (int label = 0; label < 128; ++label)
+    if (label != '1' && bins[label] == m) return static_cast<uint8_t>(label);
+  return 0;
+}
+
 }  // namespace
 
 int RowLayoutRegion(uint8_t label, char* text) {
@@ -381,6 +394,11 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
     }
   }
   *label = VoteCharacterLabels(x, 120, kCandidates, labels, scores, cutoff);
+  // A level that lost a glyph's thinner strokes sees its stem alone and reads 1 (a 7 that
+  // lost its bar, a 4 its diagonal), and scores that 1 as near as the whole glyph or
+  // nearer; no level adds the strokes of another digit to a 1. Where as many levels name
+  // a 1 as name one other digit, the other digit stands.
+  if (const uint8_t other = OtherThanOneInTie(kCandidates, labels, scores, cutoff)) *label = other;
   m_classDigitScores[position & 1] = VotedLabelScore(kCandidates, labels, scores, cutoff, *label);
   m_classDigitSplit[position & 1] = false;
   m_classDigitAtTop[position & 1] = false;

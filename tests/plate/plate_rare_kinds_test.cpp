@@ -229,6 +229,9 @@ TEST_F(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
       // Read as a kind-19 plate 048서2071: the first box held only the plate's faint
       // border line, with a sixth of the digits' grey spread.
       {28090026, false, "read 전국048서2071 (kind 19)"},
+      // Read as a kind-19 plate 181허3292: the first box stood on the ground left of the
+      // plate's edge, its brightest tenth a fifth of the way from the ground to the ink.
+      {34090019, false, "read 전국181허3292 (kind 19)"},
       {9090032, false, "space after 누 0.83 digit widths"},
       {10090007, true, "space after 보 0.83 digit widths"},
       {10090018, true, "space after 고 0.86 digit widths"},

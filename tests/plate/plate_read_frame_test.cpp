@@ -269,6 +269,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // read 6 (84 read 64), a one-digit 7 that lost its bar read 1 (07 read 01).
       {26000017, 0, false, false, "region digit 8 read 6 with its top cut"},
       {26010012, 1, false, false, "region digit 7 read 1 with its bar cut"},
+      // Three levels read the region number's 7 (a stroke face's thin bar) and three, which
+      // lost the bar, read 1: the tie went to the 1 with the nearest score (27 read 21).
+      {36030002, 3, false, false, "region digit 7 read 1 on as many levels as read 7"},
 
       // Recogniser A alone (B silent, or not run on kind 19), every level agreeing, on a
       // letter a glyph rule or the ㄹ check read against the model's best label at its
