@@ -316,6 +316,7 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
     if (debug >= 3) PlateRecogStageHook();
   }
   if (pass == 0 || needSyllable) {
+    syllableFromLastCrop = false;
     if (debug >= 3) DisplayFillRect(0, 0, 1024, 768, 0);
     stage->GetHangulCrop(regionLayout, &fieldRecord);
     ReadSyllable(syllable, readKind, fieldRecord.width, fieldRecord.height, fieldRecord.gray, fieldRecord.second,
@@ -327,16 +328,18 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
       ReadSyllable(syllable, readKind, fieldRecord.width, fieldRecord.height, fieldRecord.gray, fieldRecord.second,
                    pass);
     }
-    // Still unread, it may stand higher than the class digits' row the boxes allow for, or
-    // above the found plate's top (its upper strokes cut by the boxes' top): the wider box
-    // raised a fifth of a digit, where there is room above.
-    if (syllable[0] == 0 && stage->RaisedBoxReachesHigher()) {
-      stage->GetHangulCrop(regionLayout, &fieldRecord, CCandStage4_7::HangulBox::raised);
-      if (fieldRecord.width > 0) {
-        ReadSyllable(syllable, readKind, fieldRecord.width, fieldRecord.height, fieldRecord.gray,
-                     fieldRecord.second, pass);
-        syllableFromLastCrop = syllable[0] != 0;
-      }
+    // Still unread, it may stand higher than the class digits' row the boxes allow for (its
+    // upper strokes cut by their top): the wider box raised a fifth of a digit, where the
+    // plate image leaves room above; and where the raised box reaches over the plate
+    // image's top (the found plate's top lies inside the upper row), with the rows above
+    // taken from the crop's rows above it.
+    for (const auto box : {CCandStage4_7::HangulBox::raised, CCandStage4_7::HangulBox::above}) {
+      if (syllable[0] != 0 || !stage->RaisedBoxReachesHigher(box)) continue;
+      stage->GetHangulCrop(regionLayout, &fieldRecord, box);
+      if (fieldRecord.width <= 0) continue;
+      ReadSyllable(syllable, readKind, fieldRecord.width, fieldRecord.height, fieldRecord.gray, fieldRecord.second,
+                   pass);
+      syllableFromLastCrop = syllable[0] != 0;
     }
     FixRuSyllable(syllable);
   }

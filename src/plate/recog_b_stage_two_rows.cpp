@@ -564,7 +564,7 @@ void CCandStage4_7::GetHangulCrop(int layout, FieldRecord* record, HangulBox whi
   const PixelRect& box = which == HangulBox::wider    ? m_widerHangulBox
                          : which == HangulBox::raised ? m_raisedHangulBox
                                                       : m_hangulBox;
-  if (which == HangulBox::raised && m_raisedTop < 0 && m_rowsAbove > 1) {
+  if (which == HangulBox::above) {
     CutAbovePlate(record);
   } else {
     CutFieldPlanes(record, box, m_plateCopy.rows(), m_smooth4.rows());

@@ -274,14 +274,15 @@ class CCandStage4_7 : public CTwoRowCandStage {
   void Prepare(const uint8_t* candidate, Rows crop, int rows_above = 0);
   int Locate(CMeshModel* first, CMeshModel* second);
   int GetRegionCrop(FieldRecord* record);
-  // Which syllable box a crop is cut from. The raised box reaching over the plate
-  // image's top is cut from the crop's rows above it.
-  enum class HangulBox { first, wider, raised };
+  // Which syllable box a crop is cut from. above: the raised box reaching over the plate
+  // image's top, cut from the crop and its rows above.
+  enum class HangulBox { first, wider, raised, above };
   void GetHangulCrop(int layout, FieldRecord* record, HangulBox which = HangulBox::first);
-  // Whether the raised box holds rows the wider box does not (inside the plate image, or
-  // above it where the crop has rows above).
-  bool RaisedBoxReachesHigher() const {
-    return m_raisedHangulBox.y0 < m_widerHangulBox.y0 || (m_raisedTop < 0 && m_rowsAbove > 1);
+  // Whether the raised box (raised: clamped to the plate image; above: reaching over its
+  // top, where the crop has rows above) holds rows the wider box does not.
+  bool RaisedBoxReachesHigher(HangulBox which) const {
+    if (which == HangulBox::above) return m_raisedTop < 0 && m_rowsAbove > 1;
+    return which == HangulBox::raised && m_raisedHangulBox.y0 < m_widerHangulBox.y0;
   }
 
   // The digit-box fit on the chosen level: template match, assignment, rebuilding of one
