@@ -29,6 +29,9 @@ namespace plate {
 namespace {
 
 constexpr int kSavedBytes = kSavedPlateSize * kSavedPlateSize;
+// The rows of a candidate's window above its first (the window's rows from -100 are
+// filled from the frame).
+constexpr int kWindowRowsAbove = 100;
 const PixelRect kNoPlateBox{200, 200, 356, 278};
 
 // Built-in readers: recogniser A's ReadPlateByKind with the options of the running call,
@@ -44,11 +47,15 @@ class BuiltinPlateReaders final : public PlateReaders {
     ReadPlateByKind(reader, cand, window, work, text, seg);
   }
   void ReadB(PLATECANDINFO* cand, Rows window, char* text, int instance) override {
-    RecognizePlateB(reinterpret_cast<uint8_t*>(cand), window, nullptr, text, instance);
+    RecognizePlateB(reinterpret_cast<uint8_t*>(cand), window, nullptr, text, instance, kWindowRowsAbove);
   }
   const float* DigitScoresB(int instance) override {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->digitScores : nullptr;
+  }
+  bool LetterFromLastCropB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b && b->syllableFromLastCrop;
   }
 };
 
@@ -132,6 +139,9 @@ struct PlateInstance {
   uint8_t levelsNameA[kPlateEntries] = {};
   // Whether recogniser A's digit reader read no digit of the candidate surely.
   bool noSureDigitA[kPlateEntries] = {};
+  // Whether recogniser B took each candidate's letter from its last crop (see
+  // LetterFromLastCropB).
+  bool letterLastCropB[kPlateEntries] = {};
   // Each entry's text as its reader wrote it, before the merge, and the scores of its
   // digits (A entries: recogniser A's digit reader; B entries: recogniser B's digit
   // stages; -1 at places no score is known for).
@@ -309,6 +319,15 @@ bool DisputedLetterDoubtedByA(const char* letter_a, const char* letter_b, bool u
 void BlankLetter(char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   text[at] = text[at + 1] = ' ';
+}
+
+// A letter recogniser B read from its last crop only, after its usual boxes read
+// nothing, is no second reading of a letter recogniser A read: it neither backs A's (it
+// read 우 for 무 and 오 for 모 where A had, and the letter doubt had left A's unread) nor
+// disputes it. Where A read the letter, B's is left unread before the merge.
+void BlankLastCropLetterBesideA(const char* text_a, int kind_a, bool last_crop_b, char* text_b, int kind_b) {
+  const int at = kind_a == 19 ? 7 : 6;
+  if (last_crop_b && !IsBlank(text_a[at]) && !IsBlank(text_a[at + 1])) BlankLetter(text_b, kind_b);
 }
 
 void BlankSerial(char* text, int kind) { std::memset(text + (kind == 19 ? 9 : 8), ' ', 4); }
@@ -692,6 +711,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     PLATECANDINFO& cand = cands[i];
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
+    inst.letterLastCropB[i] = false;
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
@@ -713,6 +733,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       CorrectPlateKindByWidth(inst.options.nRefPlateWidth, &cands[m + i]);
       readers.ReadB(&cands[m + i], window, texts[m + i], instance);
       BlankBarLetter(texts[m + i], cands[m + i].pl_attr);
+      inst.letterLastCropB[i] = readers.LetterFromLastCropB(instance);
+      BlankLastCropLetterBesideA(texts[i], cand.pl_attr, inst.letterLastCropB[i], texts[m + i],
+                                 cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
         std::copy(scores, scores + 14, inst.digitScores[m + i]);
     }
@@ -830,6 +853,14 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // the letter is disputed there.
       for (int j = 0; j < m && !unsure; ++j)
         unsure = letter_a[j][0] != ' ' && std::memcmp(letter_a[j], letter_b[i], 2) != 0;
+      // Nor a letter from B's last crop on a digit group where a reading of a layout with
+      // region read a region syllable: there the upper row holds a region name and its
+      // number, and the letter would complete the region plate's kind-4 twin.
+      for (int j = 0; j < 2 * m && !unsure && inst.letterLastCropB[i]; ++j) {
+        const int kj = cands[j].pl_attr;
+        unsure = j != i && j != m + i && cands[j].bPresent && (kj <= 3 || kj == 12) &&
+                 CountBlanksIn(texts[j], 0, 4) < 4 && ShareDigits(cands[i].rcChars, cands[j].rcChars);
+      }
       // One reader's letter counts as half read when the candidates are weighed: a
       // reading of other candidates that both readers back wins against it.
       if (!unsure) {

@@ -82,6 +82,9 @@ class PlateReaders {
   // second distance ratio, lower is surer; -1 where B's digit stages read no digit), or
   // nullptr where the reader keeps none.
   virtual const float* DigitScoresB(int /*instance*/) { return nullptr; }
+  // Whether recogniser B's last read took its letter from the last crop it tries (a box
+  // reaching above the usual ones, cut only where they read nothing).
+  virtual bool LetterFromLastCropB(int /*instance*/) { return false; }
 };
 
 // One reader's reading of a digit place: the digit (a blank or '?' where unread) and its

@@ -58,7 +58,8 @@ class CPlateRecogB {
   // for kinds 4 to 11 (not 10) and 19, the reject test, and a second pass over an
   // incomplete text for kinds 0 to 3, 8 to 12 and 19. Kind 19 is read by the kind-9
   // reader on its last two class digits and the serial.
-  void ReadPlate(uint8_t* candidate, Rows plate_rows, char* text);
+  // rows_above: the rows readable above plate_rows[0] (see RecognizePlateB).
+  void ReadPlate(uint8_t* candidate, Rows plate_rows, char* text, int rows_above = 0);
 
   // Per-kind readers (pass 0 first, 1 second).
   void ReadKind0_3(uint8_t* candidate, CCandStage0_3* stage, char* text, int pass);
@@ -139,6 +140,11 @@ class CPlateRecogB {
   // score (best / second distance ratio over the reading levels, lower is surer); -1 at
   // the places they did not read.
   float digitScores[14] = {};
+  // Whether the last reading's syllable came from the last crop tried (the raised box):
+  // a letter read there only after the usual boxes read nothing.
+  bool syllableFromLastCrop = false;
+  // The rows readable above the plate rows of the running read.
+  int rowsAbove = 0;
   // The score of the last region or class digit read at each of its two places.
   float regionDigitScores[2] = {-1.0f, -1.0f};
 

@@ -28,9 +28,13 @@ CPlateRecogB* PlateRecognizerB(int index);
 //              0-5, syllable 6-7, digits 8-11; a blank (space, '?' or NUL) is unread.
 //              Kind 19: 13 characters and a NUL (at least 14 bytes), the first class
 //              digit (4) unread, class digits 5-6, syllable 7-8, digits 9-12
+//   rows_above the rows above the crop that are readable too (plate_rows[-1] ..
+//              plate_rows[-rows_above], as wide as the crop and its spare column): a
+//              syllable cut by the crop's top is read once more with them; 0: none
 // An index without an instance or a null argument is refused with a trace; a crop size of
 // 0 or above 598 sets the failed flag. Nothing is returned.
-void RecognizePlateB(uint8_t* candidate, uint8_t** plate_rows, const void* unused, char* text, int index);
+void RecognizePlateB(uint8_t* candidate, uint8_t** plate_rows, const void* unused, char* text, int index,
+                     int rows_above = 0);
 
 // The plate number (positions 4 to 11: two digits, a syllable, four digits, 8 CP949
 // bytes) that recogniser B never reports; every plate it drops is traced and counted.

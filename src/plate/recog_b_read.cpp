@@ -86,7 +86,8 @@ CPlateRecogB* PlateRecognizerB(int index) {
   return g_instances[index].get();
 }
 
-void RecognizePlateB(uint8_t* candidate, uint8_t** plate_rows, const void* /*unused*/, char* text, int index) {
+void RecognizePlateB(uint8_t* candidate, uint8_t** plate_rows, const void* /*unused*/, char* text, int index,
+                     int rows_above) {
   if (!candidate || !plate_rows || !text) {
     TraceRefusedCall("null argument", index);
     return;
@@ -97,7 +98,7 @@ void RecognizePlateB(uint8_t* candidate, uint8_t** plate_rows, const void* /*unu
     candidate[candb::kFailed] = 1;
     return;
   }
-  instance->ReadPlate(candidate, plate_rows, text);
+  instance->ReadPlate(candidate, plate_rows, text, std::max(rows_above, 0));
 }
 
 bool SetRecogBRejectedPlate(const std::string& text) {
@@ -150,7 +151,7 @@ void CPlateRecogB::ReadPass(int kind, Rows plate_rows, char* text, int pass) {
       *failed = 1;
   } else if (kind <= 7) {
     if (pass != 0) return;
-    stage4_7->Prepare(candidate, plate_rows);
+    stage4_7->Prepare(candidate, plate_rows, rowsAbove);
     if (stage4_7->Locate(pnGrayModel.get(), pn0Model.get()) == 4) {
       ReadKind4_7(candidate, stage4_7.get(), text, 0);
       if (std::memcmp(text + 6, "부", 2) == 0) {
@@ -173,9 +174,11 @@ void CPlateRecogB::ReadPass(int kind, Rows plate_rows, char* text, int pass) {
   }
 }
 
-void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* text) {
+void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* text, int rows_above) {
+  rowsAbove = rows_above;
   regionLayout = 2;
   std::fill(std::begin(digitScores), std::end(digitScores), -1.0f);
+  syllableFromLastCrop = false;
   std::memcpy(candidate, caller_candidate, sizeof(candidate));
   needDigits = needRegion = needSyllable = 1;
   const int kind = candb::Kind(candidate);
@@ -313,6 +316,7 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
     if (debug >= 3) PlateRecogStageHook();
   }
   if (pass == 0 || needSyllable) {
+    syllableFromLastCrop = false;
     if (debug >= 3) DisplayFillRect(0, 0, 1024, 768, 0);
     stage->GetHangulCrop(regionLayout, &fieldRecord);
     ReadSyllable(syllable, readKind, fieldRecord.width, fieldRecord.height, fieldRecord.gray, fieldRecord.second,
@@ -320,9 +324,22 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
     // A syllable left unread, mostly for its left strokes outside the box (every level
     // then drops what touches the box's side), is read once more from the wider box.
     if (syllable[0] == 0) {
-      stage->GetHangulCrop(regionLayout, &fieldRecord, true);
+      stage->GetHangulCrop(regionLayout, &fieldRecord, CCandStage4_7::HangulBox::wider);
       ReadSyllable(syllable, readKind, fieldRecord.width, fieldRecord.height, fieldRecord.gray, fieldRecord.second,
                    pass);
+    }
+    // Still unread, it may stand higher than the class digits' row the boxes allow for (its
+    // upper strokes cut by their top): the wider box raised a fifth of a digit, where the
+    // plate image leaves room above; and where the raised box reaches over the plate
+    // image's top (the found plate's top lies inside the upper row), with the rows above
+    // taken from the crop's rows above it.
+    for (const auto box : {CCandStage4_7::HangulBox::raised, CCandStage4_7::HangulBox::above}) {
+      if (syllable[0] != 0 || !stage->RaisedBoxReachesHigher(box)) continue;
+      stage->GetHangulCrop(regionLayout, &fieldRecord, box);
+      if (fieldRecord.width <= 0) continue;
+      ReadSyllable(syllable, readKind, fieldRecord.width, fieldRecord.height, fieldRecord.gray, fieldRecord.second,
+                   pass);
+      syllableFromLastCrop = syllable[0] != 0;
     }
     FixRuSyllable(syllable);
   }

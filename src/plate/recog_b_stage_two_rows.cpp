@@ -258,7 +258,7 @@ void CTwoRowCandStage::DrawLevelImage(int x, int y, float scale, int level) {
 
 // --- Kinds 4 to 7 ------------------------------------------------------------------------
 
-void CCandStage4_7::Prepare(const uint8_t* candidate, Rows crop) {
+void CCandStage4_7::Prepare(const uint8_t* candidate, Rows crop, int rows_above) {
   const int kind = candb::Kind(candidate);
   m_nSizeClass = (kind - 4) / 2;
   m_bInverted = kind % 2;
@@ -267,6 +267,11 @@ void CCandStage4_7::Prepare(const uint8_t* candidate, Rows crop) {
   const int w = m_plateW;
   const int h = m_plateH;
   const PixelRect whole{0, 0, candb::CropW(candidate), candb::CropH(candidate)};
+  m_crop = crop;
+  m_cropW = whole.x1;
+  m_cropH = whole.y1;
+  m_rowsAbove = rows_above;
+  m_raisedTop = 0;
   ResampleRectBilinear(whole, crop, w, h, m_work.rows());
   const CRecogBParams& params = RecogBParams();
   ScaleConstraintToPixels(m_nSizeClass == 0 ? params.newPlateNumber : params.newLargePlateNumber, w, h,
@@ -522,6 +527,12 @@ int CCandStage4_7::PlaceOtherParts() {
   m_widerHangulBox = m_hangulBox;
   m_widerHangulBox.x0 = large ? static_cast<int32_t>(d2.x0 - 0.1 * mean_w)
                                : static_cast<int32_t>(d2.x0 - 0.05 * m_constraint[3]);
+  // The raised box: the wider one reaching a fifth of a digit higher, for a syllable that
+  // stands above the row the first boxes allow for.
+  m_raisedHangulBox = m_widerHangulBox;
+  m_raisedHangulBox.y0 = static_cast<int32_t>(m_hangulBox.y0 - 0.2 * (large ? mean_h : m_constraint[3]));
+  m_raisedTop = m_raisedHangulBox.y0;
+  ClampRectToImage(m_raisedHangulBox, w, h);
   ClampRectToImage(m_widerHangulBox, w, h);
   ClampRectToImage(m_hangulBox, w, h);
   m_regionBox.x1 = static_cast<int32_t>(d1.x1 + 0.13 * w);
@@ -543,14 +554,21 @@ int CCandStage4_7::GetRegionCrop(FieldRecord* record) {
   return 1;
 }
 
-void CCandStage4_7::GetHangulCrop(int layout, FieldRecord* record, bool wider) {
+void CCandStage4_7::GetHangulCrop(int layout, FieldRecord* record, HangulBox which) {
   record->part = 'h';
   record->subKind = static_cast<uint8_t>(2 * (m_nSizeClass + 2) + m_bInverted);
   record->layout = static_cast<uint8_t>(layout & 0xFF);
   std::memcpy(record->ref, m_refText + 6, 6);
   record->ref[2] = 0;
   record->refEnd = 0;
-  CutFieldPlanes(record, wider ? m_widerHangulBox : m_hangulBox, m_plateCopy.rows(), m_smooth4.rows());
+  const PixelRect& box = which == HangulBox::wider    ? m_widerHangulBox
+                         : which == HangulBox::raised ? m_raisedHangulBox
+                                                      : m_hangulBox;
+  if (which == HangulBox::above) {
+    CutAbovePlate(record);
+  } else {
+    CutFieldPlanes(record, box, m_plateCopy.rows(), m_smooth4.rows());
+  }
   const int w = record->width;
   const int h = record->height;
   if (w <= 0 || h <= 0 || w >= FieldRecord::kPlaneW || h >= FieldRecord::kPlaneH) return;
@@ -564,6 +582,38 @@ void CCandStage4_7::GetHangulCrop(int layout, FieldRecord* record, bool wider) {
   record->width = nw;
   record->height = nh;
   if (RecogBDebugLevel() >= 2) DisplayGrayRows(550, 300, record->gray, nw, nh, 1.0f);
+}
+
+void CCandStage4_7::CutAbovePlate(FieldRecord* record) {
+  record->width = record->height = 0;
+  const PixelRect& b = m_raisedHangulBox;
+  if (!m_crop || m_raisedTop >= 0 || m_rowsAbove <= 1 || m_cropW <= 0 || m_cropH <= 0) return;
+  const float sx = static_cast<float>(m_cropW) / static_cast<float>(m_plateW);
+  const float sy = static_cast<float>(m_cropH) / static_cast<float>(m_plateH);
+  // Rows up to the second last one above the crop (the sampling reads the row below too).
+  const int top = std::max(m_raisedTop, -static_cast<int>(static_cast<float>(m_rowsAbove - 2) / sy));
+  const int w = b.x1 - b.x0;
+  const int h = b.y1 - top;
+  if (w <= 1 || h <= 1 || w >= FieldRecord::kPlaneW || h >= FieldRecord::kPlaneH) return;
+  for (int j = 0; j < h; ++j) {
+    const float v = static_cast<float>(top + j) * sy;
+    const int iv = static_cast<int>(std::floor(v));
+    const float fv = v - static_cast<float>(iv);
+    const uint8_t* r0 = m_crop[iv];
+    const uint8_t* r1 = m_crop[iv + 1];
+    for (int i = 0; i < w; ++i) {
+      const float u = static_cast<float>(b.x0 + i) * sx;
+      const int x = static_cast<int>(u);
+      const float fu = u - static_cast<float>(x);
+      const float value = (1.0f - fu) * (1.0f - fv) * r0[x] + fu * (1.0f - fv) * r0[x + 1] +
+                          (1.0f - fu) * fv * r1[x] + fu * fv * r1[x + 1];
+      const int g = static_cast<int>(value);
+      record->gray[j][i] = static_cast<uint8_t>(m_bInverted ? 255 - g : g);
+    }
+  }
+  SmoothImageRepeated(w, h, record->gray, 4, record->second, m_work2.rows());
+  record->width = w;
+  record->height = h;
 }
 
 void CCandStage4_7::DrawLevel(int x, int y, float scale, int level) { DrawLevelImage(x, y, scale, level); }

@@ -270,11 +270,20 @@ class CCandStage4_7 : public CTwoRowCandStage {
  public:
   CCandStage4_7() : CTwoRowCandStage(6), m_smooth8(400, 300) {}
 
-  void Prepare(const uint8_t* candidate, Rows crop);
+  // rows_above: the rows of crop readable above its first (see RecognizePlateB).
+  void Prepare(const uint8_t* candidate, Rows crop, int rows_above = 0);
   int Locate(CMeshModel* first, CMeshModel* second);
   int GetRegionCrop(FieldRecord* record);
-  // wider: the crop of m_widerHangulBox.
-  void GetHangulCrop(int layout, FieldRecord* record, bool wider = false);
+  // Which syllable box a crop is cut from. above: the raised box reaching over the plate
+  // image's top, cut from the crop and its rows above.
+  enum class HangulBox { first, wider, raised, above };
+  void GetHangulCrop(int layout, FieldRecord* record, HangulBox which = HangulBox::first);
+  // Whether the raised box (raised: clamped to the plate image; above: reaching over its
+  // top, where the crop has rows above) holds rows the wider box does not.
+  bool RaisedBoxReachesHigher(HangulBox which) const {
+    if (which == HangulBox::above) return m_raisedTop < 0 && m_rowsAbove > 1;
+    return which == HangulBox::raised && m_raisedHangulBox.y0 < m_widerHangulBox.y0;
+  }
 
   // The digit-box fit on the chosen level: template match, assignment, rebuilding of one
   // missing box, width and height checks. Returns the positions found (4 on success).
@@ -293,6 +302,17 @@ class CCandStage4_7 : public CTwoRowCandStage {
   // The syllable box reaching further left, over the gap before the third serial digit
   // (where the class digits end): for a syllable the first box left unread.
   PixelRect m_widerHangulBox;
+  // The wider box reaching higher, for a syllable that stands above the class digits'
+  // top (its upper strokes cut by the other boxes): for a syllable neither box read.
+  PixelRect m_raisedHangulBox;
+  // The raised box's top before clamping: above the plate image (negative) where the found
+  // plate's top cut into the syllable.
+  int m_raisedTop = 0;
+  // The crop the plate image was sampled from, its size and the rows readable above it.
+  Rows m_crop = nullptr;
+  int m_cropW = 0;
+  int m_cropH = 0;
+  int m_rowsAbove = 0;
   PixelRect m_regionBox;
   int m_bestShift = 0;
   int m_expectedCentre[kDigits] = {};
@@ -306,6 +326,9 @@ class CCandStage4_7 : public CTwoRowCandStage {
   void AdjustSizes(bool heights);
   // Derives the Hangul and region boxes; 0 when the region box is refused.
   int PlaceOtherParts();
+  // Fills the record with the raised box reaching above the plate image, sampled from the
+  // crop and its rows above as the plate image was (empty where there are none).
+  void CutAbovePlate(FieldRecord* record);
 };
 
 // Plate kinds 0 to 3 (and negative codes): region name and number above, the syllable

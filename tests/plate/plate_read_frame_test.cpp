@@ -549,6 +549,18 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {20060033, 6, false, "syllable's left strokes outside recogniser B's box"},
       {21040014, 4, true, "syllable's left strokes outside recogniser B's box"},
       {25040012, 4, true, "syllable's left strokes outside recogniser B's box"},
+      // The syllable stood higher over the serial digits than both of recogniser B's boxes
+      // reach (0.8 of a digit), or above the found plate's top: its upper strokes were cut
+      // and neither box read it, nor did A. It is read once more from the wider box raised
+      // a fifth of a digit, taking the rows above the plate image from the frame window.
+      // (36040003: the region plate's twin on the same digits read no region name.)
+      {27040024, 4, true, "syllable's upper strokes above recogniser B's boxes"},
+      {28040000, 4, false, "syllable's upper strokes above recogniser B's boxes"},
+      {28040023, 4, false, "syllable's upper strokes above recogniser B's boxes"},
+      {34040003, 4, false, "syllable's upper strokes above recogniser B's boxes"},
+      {36040003, 4, false, "syllable's upper strokes above recogniser B's boxes"},
+      {36040032, 4, false, "syllable's upper strokes above recogniser B's boxes"},
+      {37060033, 6, true, "syllable's upper strokes above recogniser B's boxes"},
       // The first-syllable model read the 전 of 전남 as 천 or 산 (syllables that begin no
       // region's name), with 전 second, on most levels, under a name model reading 전남.
       {22020005, 2, false, "first syllable 전 read 천 (전 second) under a 전남 name"},

@@ -227,7 +227,8 @@ TEST_F(RecogBReading, NothingIsDrawnAtDebugLevel1AndTheStagesAtLevel2) {
 }
 
 // Random candidate records and corrupted crops in a window like the front end's (rows and
-// columns from -100 to 599): no fault, and nothing written past the 13 bytes of the text.
+// columns from -100 to 599, the rows above readable as the front end passes them): no
+// fault, and nothing written past the 13 bytes of the text.
 TEST_F(RecogBReading, FuzzedCandidatesAndCropsReadWithoutFault) {
   std::mt19937 rng(20240611);
   MarginImage window(600, 600, 100);
@@ -269,7 +270,7 @@ TEST_F(RecogBReading, FuzzedCandidatesAndCropsReadWithoutFault) {
     }
     char text[16];
     std::memset(text, 'x', sizeof(text));
-    RecognizePlateB(candidate, window.rows(), nullptr, text, 0);
+    RecognizePlateB(candidate, window.rows(), nullptr, text, 0, 100);
     EXPECT_EQ(std::string(text + 13, 3), "xxx") << round;
   }
 }
