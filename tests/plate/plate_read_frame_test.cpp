@@ -575,10 +575,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // every level), the first-syllable model reading the province on most levels.
       {27000027, 0, true, "name sure of its part only: province from the first syllable"},
       {31010024, 1, true, "name sure of its part only: province from the first syllable"},
-      // Kind-12 region syllables boxed on two levels of seven (the others made no row of
-      // the syllables' strokes): 원 sure on one level only. The other levels read inside the
-      // boxes the two found.
-      {32120031, 12, false, "kind-12 syllables boxed on two levels only: 강원"},
+      // Kind-12 region syllables boxed on a few levels of seven (the others made no row of
+      // the syllables' strokes), the vote resting on them. The other levels read inside the
+      // boxes those found.
+      {8120027, 12, true, "kind-12 syllables boxed on a few levels only: 인천"},
       // A serial of 2111: the pitch from the 2 to the first narrow '1' box, measured from
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
