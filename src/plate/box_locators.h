@@ -70,6 +70,9 @@ class CCharBoxLocator {
   // levels with both.
   int LocateRegionSyllables12(PixelRect* first, PixelRect* second, int* first_flags, int* second_flags);
   int LocateRegionSyllables10(PixelRect* first, PixelRect* second, int* first_flags, int* second_flags);
+  // Kind 12: the syllable boxes some levels found, lent to the levels that found none; the
+  // number of levels with boxes.
+  int ShareSyllableBoxes(PixelRect* first, PixelRect* second, int* first_flags, int* second_flags, int found) const;
 
   // Internal steps.
   void Binarise(int flat, bool number_rows);

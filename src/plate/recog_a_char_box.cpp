@@ -546,6 +546,50 @@ int CCharBoxLocator::LocateNumberPair(PixelRect* first_digit, PixelRect* second_
   return any;
 }
 
+// The levels are one image cut at different thresholds: the two syllables stand at one
+// place on all of them. On some levels the syllables' strokes make no row (one syllable's
+// strokes alone, or only their upper parts, pass the segment lists), and those levels read
+// nothing. A level that found no boxes reads inside the boxes of those that did: their
+// median sides and top, and the deepest bottom of a level whose boxes are no taller than
+// a syllable can be (a syllable's lower consonant fades first as the threshold rises).
+// The number of levels with boxes.
+int CCharBoxLocator::ShareSyllableBoxes(PixelRect* first, PixelRect* second, int* first_flags, int* second_flags,
+                                        int found) const {
+  if (found == 0) return 0;
+  const int tallest = Trunc(0.13 * m_W);
+  int edges[2][2][kLevels];
+  int tops[kLevels];
+  int n = 0;
+  int bottom = -1;
+  for (int i = 0; i < kLevels; ++i) {
+    if (!first_flags[i]) continue;
+    for (int which = 0; which < 2; ++which) {
+      const PixelRect& b = which == 0 ? first[i] : second[i];
+      edges[which][0][n] = b.x0;
+      edges[which][1][n] = b.x1;
+    }
+    tops[n] = first[i].y0;
+    if (first[i].y1 - first[i].y0 <= tallest) bottom = std::max(bottom, first[i].y1);
+    ++n;
+  }
+  const auto median = [n](int* v) {
+    std::nth_element(v, v + n / 2, v + n);
+    return v[n / 2];
+  };
+  const int top = median(tops);
+  if (bottom <= top) return found;
+  PixelRect shared[2];
+  for (int which = 0; which < 2; ++which)
+    shared[which] = PixelRect{median(edges[which][0]), top, median(edges[which][1]), bottom};
+  for (int i = 0; i < kLevels; ++i) {
+    if (first_flags[i]) continue;
+    first[i] = shared[0];
+    second[i] = shared[1];
+    first_flags[i] = second_flags[i] = 1;
+  }
+  return kLevels;
+}
+
 int CCharBoxLocator::LocateRegionSyllables12(PixelRect* first, PixelRect* second, int* first_flags,
                                              int* second_flags) {
   const bool debug = RecogADebugLevel() >= 2;
@@ -621,7 +665,7 @@ int CCharBoxLocator::LocateRegionSyllables12(PixelRect* first, PixelRect* second
       DrawBox(300, 200 + 90 * i, second[i], 12);
     }
   }
-  return both;
+  return ShareSyllableBoxes(first, second, first_flags, second_flags, both);
 }
 
 int CCharBoxLocator::LocateRegionSyllables10(PixelRect* first, PixelRect* second, int* first_flags,

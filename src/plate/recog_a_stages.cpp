@@ -783,6 +783,13 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   // left unread rather than guessed. Not where the name model named no one province: a
   // tie with the other province's name, or its part only (PartOnlyProvince).
   if (result != 0 && result != code && result != static_cast<char>(m_nameTiedWith) && !part_only) result = 0;
+  // A province's name read and then refused is unread as a name no level read surely is:
+  // the name most levels read is kept for the merge to weigh against recogniser B's.
+  if (result == 0) {
+    int count = 0;
+    const uint8_t most = MostReadLabel(m_nameLabels, &count);
+    m_levelsName = count >= 2 ? most : 0;
+  }
   text[0] = result;
   RegionCodeToName(text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();

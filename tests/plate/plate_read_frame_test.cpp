@@ -251,6 +251,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // Recogniser A's levels: 서울 surely on one, 전북 on four (one of them sure): a tie
       // settled by the score. Recogniser B then named 서울 on one sure level of seven.
       {28030021, 3, false, false, "region 전북 read 서울: a tie of sure levels settled by the score"},
+      // Recogniser A's name levels read 경기 twice and 전북 once (충북 second on each); the
+      // vote's 전북 was refused for its first syllable, so A's levels were not set against
+      // recogniser B's 서울 (whole with the class digits), which the merge then took.
+      {37000000, 0, true, false, "region 충북 read 서울 by B where A's refused name levels read 경기"},
       // Digits the two recognisers read differently, or one read alone near the cut-off
       // (frames of the fresh tuning seeds). A's 1 at 0.71 against B's 7 at 0.44: B's 7.
       {20080024, 8, false, true, "class digit 7 read 1: A's unsure 1 against B's sure 7"},
@@ -586,6 +590,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // every level), the first-syllable model reading the province on most levels.
       {27000027, 0, true, "name sure of its part only: province from the first syllable"},
       {31010024, 1, true, "name sure of its part only: province from the first syllable"},
+      // Kind-12 region syllables boxed on a few levels of seven (the others made no row of
+      // the syllables' strokes), the vote resting on them. The other levels read inside the
+      // boxes those found.
+      {8120027, 12, true, "kind-12 syllables boxed on a few levels only: 인천"},
       // A serial of 2111: the pitch from the 2 to the first narrow '1' box, measured from
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
