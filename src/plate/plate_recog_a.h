@@ -159,8 +159,11 @@ class CPlateRecogA {
   // Each takes the glyphs of the levels (widths, heights, bilevel rows) and the index of
   // one; the consonant rules answer a consonant class, the syllable rules a character
   // code, 0 when undecided.
+  // 1: ㅗ, 2: ㅜ, 0: a bar alone (ㅡ), -1 undecided. other_stem (optional): the choice
+  // rests on thin evidence, the scan having seen a stem where the answer has none (both
+  // vowels' stems, or a ㅜ's stem under a bar read alone).
   int ScanHorizontalVowel(int kind, int count, const char* classes, char code, int index, const uint8_t* labels,
-                          const int* widths, const int* heights, Rows const* rows) const;
+                          const int* widths, const int* heights, Rows const* rows, bool* other_stem = nullptr) const;
   // margin (optional): how far the chosen side's evidence (the share of its columns whose
   // tick stands in the window, top and bottom summed) exceeds the other side's; below
   // kThinVowelMargin the scan's choice rests on a column or two.
@@ -314,7 +317,7 @@ class CPlateRecogA {
   // consonant, against the model's best label at the level it was taken from.
   bool m_letterOverturned = false;
   // The vowel of the letter read rests on thin scan evidence (the vertical scan's margin
-  // below kThinVowelMargin).
+  // below kThinVowelMargin, or a horizontal vowel whose other stem the scan saw too).
   bool m_letterThinVowel = false;
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.

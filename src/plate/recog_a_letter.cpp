@@ -265,8 +265,9 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   // half of its levels read surely is left unread.
   int voted = 0;
   if (!HalfTheVotesSure(layout_class, labels, ratios, labels[q], &voted)) return;
+  bool other_stem = false;
   int v = ScanHorizontalVowel(kind, kLetterLevels, m_layoutClasses, layout_class, q, labels, m_thirdW, m_thirdH,
-                              m_thirdRows);
+                              m_thirdRows, &other_stem);
   // A bar seen without the stem under or over it is taken as ㅗ; that guess needs two
   // levels of the consonant at least: one level alone read 주 as 조 and 배 as 보.
   if (m_lastStageResult != 1 && v == 0 && voted < 2) return;
@@ -317,7 +318,8 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   }
   letter[0] = CodeOf(consonant, vowel);
   letter[1] = 0;
-  NoteLetterDoubt('h', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q]);
+  NoteLetterDoubt('h', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
+                  other_stem && (vowel == 'o' || vowel == 'u'));
 }
 
 void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, char* letter, int selector) {
