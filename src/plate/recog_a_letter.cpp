@@ -492,6 +492,18 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   // A ㄹ blurred into a block takes the consonant-only layout too, read ㅁ above a guessed ㅜ.
   if (!ConsonantHoleShown(layout_class, m_bestLabels[q], m_bestLabels)) return;
   char vowel = 'u';
+  // The levels whose layout shows the consonant above a horizontal vowel dispute the
+  // letter where they read consonants and none of them the same one: the consonant and
+  // its ㅜ rest on the consonant-only levels alone, against the others (a 무 whose ㅁ
+  // those levels read ㅁ or ㅂ, read 구 from one such level; a 두 read 구), and the letter
+  // is thin evidence.
+  bool backed = false, disputed = false;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const char c = m_layoutClasses[i];
+    if (!(c == 'h' || c == 'a' || c == 'w') || !m_bestLabels[i]) continue;
+    if (m_bestLabels[i] == m_bestLabels[q]) backed = true;
+    else disputed = true;
+  }
   if (layout_class == 'z') {
     // A 'z' level found the consonant's strokes only: its ㅜ is the layout's guess. Where
     // other levels show the same consonant above its horizontal vowel, the scan of their
@@ -524,7 +536,7 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   }
   letter[0] = CodeOf(m_bestLabels[q], vowel);
   letter[1] = 0;
-  NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q]);
+  NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q], disputed && !backed);
 }
 
 bool CPlateRecogA::HalfTheVotesSure(char layout_class, const uint8_t* labels, const float* ratios, uint8_t code,
