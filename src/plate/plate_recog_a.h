@@ -316,8 +316,9 @@ class CPlateRecogA {
   // A glyph rule (ㅇ/ㅁ, ㅜ/ㅁ, 도/로/모 and the like) or the ㄹ check read the letter, or its
   // consonant, against the model's best label at the level it was taken from.
   bool m_letterOverturned = false;
-  // The vowel of the letter read rests on thin scan evidence (the vertical scan's margin
-  // below kThinVowelMargin, or a horizontal vowel whose other stem the scan saw too).
+  // The letter read rests on thin evidence: its vowel on the scans' (the vertical scan's
+  // margin below kThinVowelMargin, ㅏ without its tick, a horizontal vowel chosen against
+  // a stem the scan saw), or its consonant on one level or on levels the others dispute.
   bool m_letterThinVowel = false;
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
@@ -366,6 +367,9 @@ class CPlateRecogA {
   // ㅇ and ㅁ enclose a hole. A blurred ㄹ (which the consonant models do not know) fills
   // into a block that they read ㅁ or ㅇ surely: false when consonant `code` is ㅇ or ㅁ
   // and most levels of `layout_class` that read it show no hole in its consonant crop.
+  // Whether a level of the whole-letter layouts read, below the letters' cut-off, another
+  // letter than `code` (a letter's character code).
+  bool WholeLevelReadsOther(char code) const;
   bool ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const;
   // Whether the consonant crop of a level shows the hole of a ㅁ or ㅇ.
   bool LevelShowsHole(int level) const;

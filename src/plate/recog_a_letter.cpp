@@ -318,8 +318,11 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   }
   letter[0] = CodeOf(consonant, vowel);
   letter[1] = 0;
+  // A consonant that one level alone read, where a whole-letter level read another letter
+  // surely enough (a 로 whose ㄹ one level's consonant models read ㄱ, read 고), is disputed
+  // by the letter area's own levels: thin, as a vowel chosen against a stem the scan saw.
   NoteLetterDoubt('h', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
-                  other_stem && (vowel == 'o' || vowel == 'u'));
+                  (other_stem && (vowel == 'o' || vowel == 'u')) || (voted < 2 && WholeLevelReadsOther(letter[0])));
 }
 
 void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, char* letter, int selector) {
@@ -384,7 +387,12 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   }
   letter[0] = CodeOf(consonant, vowel);
   letter[1] = 0;
-  NoteLetterDoubt('v', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q], thin_vowel);
+  // As beside a horizontal vowel: a consonant one level alone read, against a whole-letter
+  // level's other letter, is thin.
+  int voted = 0;
+  for (int i = 0; i < kLetterLevels; ++i) voted += m_layoutClasses[i] == 'v' && labels[i] == consonant ? 1 : 0;
+  NoteLetterDoubt('v', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
+                  thin_vowel || (voted < 2 && WholeLevelReadsOther(letter[0])));
 }
 
 void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter) {
@@ -463,6 +471,17 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
     // A restart asked for on this fall-back is not taken: the letter stays unread.
     if (letter[0] == '>') letter[0] = 0;
   }
+}
+
+bool CPlateRecogA::WholeLevelReadsOther(char code) const {
+  const float cutoff = RecogAParams().m_hanUncCutoff;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const uint8_t l = m_bestLabels[i];
+    if (InSet(m_layoutClasses[i], kWholeSet) && l != 0 && l != ' ' && l != '?' && l != static_cast<uint8_t>(code) &&
+        m_ratios[i] < cutoff)
+      return true;
+  }
+  return false;
 }
 
 bool CPlateRecogA::ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const {

@@ -301,6 +301,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // The consonant-only layout read ㄱ on one level at 0.74, the ㅜ guessed, while the
       // levels of the consonant-over-vowel layout read ㅁ and ㅂ.
       {34000020, 0, false, false, "mu read gu: one consonant-only level against the others"},
+      // One level's consonant models read the ㄹ of a 로 as ㄱ (0.70) while a whole-letter
+      // level read 로 (0.74).
+      {35090020, 9, true, false, "ro read go: one consonant level against a whole-letter level"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
