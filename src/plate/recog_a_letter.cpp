@@ -352,15 +352,6 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   } else if (selector == 2) {
     const int v = ScanDoubleStrokeVowel(consonant, labels, m_thirdW, m_thirdH, m_thirdRows);
     vowel = v == 2 ? 'i' : (v == 0 ? 'a' : 0);
-    // No second stroke is not yet ㅏ: its tick must show right of the stem too. Where the
-    // vowel scan finds no such tick, or a tick on the left (ㅓ), the vowel part holds a
-    // stem alone (ㅐ's second stroke with the first merged into the consonant's cut, a ㅐ
-    // whose two strokes closed up) or another vowel: ㅏ is thin evidence.
-    if (vowel == 'a') {
-      float margin = 0.0f;
-      const int tick = ScanVerticalVowel(kind, consonant, labels, m_thirdW, m_thirdH, m_thirdRows, &margin);
-      thin_vowel = tick != 0 || margin < kThinVowelMargin;
-    }
   } else {
     vowel = 'e';
   }
