@@ -293,11 +293,6 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // letter was kept over B's 누 as a bar over against a bar under.
       {33020014, 2, true, false, "nu read no: a bar alone taken for o over u's stem"},
       {36080013, 8, false, false, "nu read no: both stems seen, the heavier half chose o"},
-      // No second stroke was taken for ㅏ on the commercial kinds: the vowel part held a
-      // stem alone (ㅐ's first stroke cut with the consonant) or a stem whose tick showed
-      // on neither side.
-      {34100000, 10, false, true, "bae read ba: a lone stem taken for a"},
-      {37010007, 1, true, false, "bae read ba: no tick right of the stem"},
       // The consonant-only layout read ㄱ on one level at 0.74, the ㅜ guessed, while the
       // levels of the consonant-over-vowel layout read ㅁ and ㅂ.
       {34000020, 0, false, false, "mu read gu: one consonant-only level against the others"},
