@@ -67,6 +67,9 @@ void CDecisionViewPort::DisplayPlateNumberTwo(int camera, const PlateWorkRecord*
                                               int flag) {
   if (m_view && record) m_view->DisplayPlateNumberTwo(camera, ViewPlateOf(record), size_class, code, flag);
 }
+DecisionViewCounters& CDecisionViewPort::Counters(int camera) {
+  return m_view ? m_view->Counters(camera) : CDecisionView::Counters(camera);
+}
 void CDecisionViewPort::DisplayCaptureRateStatus(int camera, int width, int height, int show) {
   if (m_view) m_view->DisplayCaptureRateStatus(camera, width, height, show);
 }
@@ -188,4 +191,32 @@ void CSignalStatusPort::SetSignalText(int camera, const char* text) {
 }
 void CSignalStatusPort::SetLaneText(int camera, const char* text) {
   if (m_status && text) m_status->SetLaneText(camera, text);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void CMakerStatusPort::SetTimeTextOne(const char* text) {
+  if (m_status && text) m_status->SetTimeTextOne(text);
+}
+void CMakerStatusPort::SetLaneText(int camera, const char* text) {
+  if (m_status && text) m_status->SetLaneText(camera, text);
+}
+void CMakerStatusPort::SetMessageText(int camera, const char* text) {
+  if (m_status && text) m_status->SetMessageText(camera, text);
+}
+void CMakerStatusPort::SetViolationCount(int count_one, int count_two) {
+  if (m_status) m_status->SetViolationCount(count_one, count_two);
+}
+void CMakerStatusPort::SetSignalText(int camera, const char* text) {
+  if (m_status && text) m_status->SetSignalText(camera, text);
+}
+
+void CMakerViewPort::DisplayCaptureRateStatus(int camera, int plate_width, int plate_height, int flag) {
+  if (m_view) m_view->DisplayCaptureRateStatus(camera, plate_width, plate_height, flag);
+}
+void CMakerViewPort::DisplayFirstLastTime(int camera, const char* first, const char* last) {
+  if (m_view) m_view->DisplayFirstLastTime(camera, first, last);
+}
+void CMakerViewPort::DisplayViolationCount(int v, int v_bracket, int s, int s_bracket) {
+  if (m_view) m_view->DisplayViolationCount(v, v_bracket, s, s_bracket);
 }

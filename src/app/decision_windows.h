@@ -4,6 +4,7 @@
 #pragma once
 
 #include "decision/decision_ports.h"
+#include "evidence/maker_interfaces.h"
 #include "signal/signal_interfaces.h"
 
 class CEnforceStsDlg;
@@ -55,6 +56,9 @@ class CDecisionViewPort : public CDecisionView {
                                const PlateWorkRecord* second) override;
   void DisplayMeasureValuesTwo(int camera, float first_pos, float last_pos, float first_speed, float last_speed,
                                int speed, int count, int flag) override;
+  // The view's own counters, which its capture and speed lines show (the port's without a
+  // view).
+  DecisionViewCounters& Counters(int camera) override;
 
  private:
   CVehicleView* m_view;
@@ -99,4 +103,33 @@ class CSignalStatusPort : public CSignalStatusLines {
 
  private:
   CEnforceStsDlg* m_status;
+};
+
+// The evidence file maker's texts and counts on the status window (time, lane, message and
+// signal lines, the file counts) and the main view (capture line, first and last vehicle,
+// test counts).
+class CMakerStatusPort : public CMakerStatusWindow {
+ public:
+  explicit CMakerStatusPort(CEnforceStsDlg* status) : m_status(status) {}
+  void SetTimeTextOne(const char* text) override;
+  void SetLaneText(int camera, const char* text) override;
+  void SetMessageText(int camera, const char* text) override;
+  void SetViolationCount(int count_one, int count_two) override;
+  void SetSignalText(int camera, const char* text) override;
+
+ private:
+  CEnforceStsDlg* m_status;
+};
+
+class CMakerViewPort : public CMakerMainView {
+ public:
+  explicit CMakerViewPort(CVehicleView* view) : m_view(view) {}
+  void DisplayCaptureRateStatus(int camera, int plate_width, int plate_height, int flag) override;
+  void DisplayFirstLastTime(int camera, const char* first, const char* last) override;
+  void DisplayViolationCount(int v, int v_bracket, int s, int s_bracket) override;
+  // The view keeps no violation count of its own that a withdrawal could lower.
+  void DecreaseViolationCount(int) override {}
+
+ private:
+  CVehicleView* m_view;
 };

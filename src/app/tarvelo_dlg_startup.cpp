@@ -397,8 +397,13 @@ void CTarveloDlg::CreateIrisControls() {
 // its queue thread runs from here on. A maker handed in from outside is kept.
 void CTarveloDlg::CreateEvidenceMaker() {
   if (m_pMakeViolationFile != nullptr) return;
-  // The status window and the main view come with the main window.
-  CMakeViolationFile* maker = Keep(new CMakeViolationFile(m_pEnforceSet, nullptr, nullptr));
+  // It shows its texts and counts on the status window and the main view (none without a
+  // screen); their ports are kept before it, so they go after its thread has ended.
+  CMakerStatusWindow* status = nullptr;
+  CMakerMainView* view = nullptr;
+  if (m_windows && m_windows->status) status = Keep(new CMakerStatusPort(m_windows->status.get()));
+  if (m_windows && m_windows->view) view = Keep(new CMakerViewPort(m_windows->view.get()));
+  CMakeViolationFile* maker = Keep(new CMakeViolationFile(m_pEnforceSet, status, view));
   m_pMakerObject = maker;
   m_pMakeViolationFile = Keep(new CEvidenceMakerPort(*maker));
 }

@@ -9,6 +9,7 @@
 #include "services/display.h"
 #include "settings/local_info_set.h"
 #include "settings/local_memory_set.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -78,9 +79,10 @@ void CVehicleView::ClearView() { Clear(0, 0, 1024, 758); }
 void CVehicleView::ResetCounters() {
   const int cameras = std::clamp(m_pEnforceSet->ENF_CAMERA_CNT, 1, 2);
   for (int k = 0; k < cameras; ++k) {
-    for (auto* counter : {m_nCapCount, m_nCapCount2, m_nFCount, m_nRCount, m_nDeCount, m_nDeSubCount, m_nPassCountA,
-                          m_nPassCountB, m_nAuxCount1, m_nAuxCount2})
-      counter[k] = 0;
+    DecisionViewCounters& c = m_counters[k];
+    for (int* counter : {&c.nCaptureCount, &c.nPassCount, &c.nPlateCount, &c.nPendingCount, &c.nDeviationCount,
+                         &c.nPositionDeleteCount, &c.nPassPlateCount, &c.nPassCompletePlateCount})
+      settings::StoreShared(*counter, 0);
     m_pEnforceSet->nDecisionCount1[k] = 0;
     m_pEnforceSet->nDecisionCount2[k] = 0;
     m_pEnforceSet->nDecisionCount3[k] = 0;
@@ -514,10 +516,10 @@ void CVehicleView::PassVehicleLines(int camera, const Record& r, int interval, b
   ::DisplayColorText(x, y, 11, text, 2);
   Clear(x, y + 27, x + second_width, y + 52);
   const CLocalInfoSet& s = *m_pEnforceSet;
-  const int k = camera == 0 ? 0 : 1;
+  const DecisionViewCounters& c = m_counters[camera == 0 ? 0 : 1];
   if (s.THIS_PROGRAM_KIND == 2) {
     std::snprintf(text, sizeof(text), "Speed: %3dKm [%d/%d]_%d/%d", r.cSpeed, s.CAR_SPEED_LIMIT, s.TRUCK_SPEED_LIMIT,
-                  m_nPassCountB[k].load(), m_nPassCountA[k].load());
+                  settings::LoadShared(c.nPassCompletePlateCount), settings::LoadShared(c.nPassPlateCount));
   } else {
     std::snprintf(text, sizeof(text), "Speed: %3d [%d/%d]_%d", r.cSpeed, s.CAR_SPEED_LIMIT, s.CAR_LOAD_SPEED,
                   interval / 100);
@@ -596,20 +598,23 @@ void CVehicleView::DisplayCaptureRateStatus(int camera, int width, int height, i
   const int line = two ? 345 : 320;
   const int k = camera;
   const CLocalInfoSet& s = *m_pEnforceSet;
+  const DecisionViewCounters& c = m_counters[k];
+  const int cap = settings::LoadShared(c.nCaptureCount);
+  const int found = settings::LoadShared(c.nPlateCount);
+  const int read = settings::LoadShared(c.nPendingCount);
   char text[160];
   if (show == 1) {
     Clear(x, y, x + line, y + 20);
-    std::snprintf(text, sizeof(text), "Cap:%d/%d[W:%d H:%d] F:%d R:%d DE:%d[%d][%d]_[%d][%d][%d]",
-                  m_nCapCount[k].load(), m_nCapCount2[k].load(), width & 0xFFFF, height & 0xFFFF, m_nFCount[k].load(),
-                  m_nRCount[k].load(), m_nDeCount[k].load(), m_nDeSubCount[k].load(), s.nDecisionCount1[k],
-                  s.nDecisionCount2[k], s.nDecisionCount3[k], s.nDecisionCount4[k]);
+    std::snprintf(text, sizeof(text), "Cap:%d/%d[W:%d H:%d] F:%d R:%d DE:%d[%d][%d]_[%d][%d][%d]", cap,
+                  settings::LoadShared(c.nPassCount), width & 0xFFFF, height & 0xFFFF, found, read,
+                  settings::LoadShared(c.nDeviationCount), settings::LoadShared(c.nPositionDeleteCount),
+                  s.nDecisionCount1[k], s.nDecisionCount2[k], s.nDecisionCount3[k], s.nDecisionCount4[k]);
     DisplaySmallText(x, y, 14, text);
   }
   Clear(x, y + 20, x + 270, y + 35);
-  const int cap = m_nCapCount[k].load();
   if (cap <= 0) return;
-  const double fr = static_cast<double>(m_nRCount[k].load()) / cap * 100.0;
-  const double cr = static_cast<double>(m_nFCount[k].load()) / cap * 100.0;
+  const double fr = static_cast<double>(read) / cap * 100.0;
+  const double cr = static_cast<double>(found) / cap * 100.0;
   const int records =
       m_hTrackShareInfo != nullptr ? static_cast<int>(m_hTrackShareInfo->nSize / kTrackShareUnit) : 0;
   if (e_TrackShareMMF == nullptr || k >= records) return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main_ports.h"
+#include "decision/decision_ports.h"
 #include "links/radar/radar_interfaces.h"
 #include "services/matrix.h"
 #include "services/shared_memory_blocks.h"
@@ -124,17 +125,13 @@ class CVehicleView : public CDialog, public CCreateMMF, public CMainViewPort, pu
   void DisplayIrisLevel(int camera, int state);
   void DisplayIrisGraph(int camera);
 
-  // --- Counters, per camera (camera one, camera two); the decisions count them up.
-  std::atomic<int> m_nCapCount[2]{};
-  std::atomic<int> m_nCapCount2[2]{};
-  std::atomic<int> m_nFCount[2]{};
-  std::atomic<int> m_nRCount[2]{};
-  std::atomic<int> m_nDeCount[2]{};
-  std::atomic<int> m_nDeSubCount[2]{};
-  std::atomic<int> m_nPassCountA[2]{};
-  std::atomic<int> m_nPassCountB[2]{};
-  std::atomic<int> m_nAuxCount1[2]{};
-  std::atomic<int> m_nAuxCount2[2]{};
+  // --- Counters, per camera (0 to 3; another index gets camera one's): the decisions count
+  // them up directly (through their view port), the view shows them and ResetCounters
+  // clears the shown ones. The capture line shows nCaptureCount and nPassCount as "Cap",
+  // nPlateCount as "F", nPendingCount as "R", nDeviationCount as "DE" and
+  // nPositionDeleteCount in the first bracket after it; the speed line shows
+  // nPassCompletePlateCount / nPassPlateCount after its underscore.
+  DecisionViewCounters& Counters(int camera) { return m_counters[camera >= 0 && camera < 4 ? camera : 0]; }
   // Frames refused because they were larger than their frame buffer.
   std::atomic<int> m_nRefusedFrames{0};
 
@@ -167,4 +164,5 @@ class CVehicleView : public CDialog, public CCreateMMF, public CMainViewPort, pu
   CLocalInfoSet* m_pEnforceSet;
   std::atomic<int> m_nPictureW[2] = {}, m_nPictureH[2] = {};  // see PaneOf
   ZeroedVector<BYTE> m_pFrameBuf[2];  // pages come as frames are copied in
+  DecisionViewCounters m_counters[4];  // see Counters
 };

@@ -14,6 +14,7 @@
 #include "platform/trace.h"
 #include "services/jpeg_codec.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 
 struct CViolationVehicle::BuildForm {
   bool loop;     // loop layout of DtuInfo
@@ -445,7 +446,9 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
       WriteEnforceLog(1, t, text);
       return 0;
     }
-    rec->cPlateState = rec->cPlateState == 'Z' && m_bNoPlate[camera] == 0 ? '1' : '0';
+    // The state leaves 'Z' last: a track that ends meanwhile joins the record only once its
+    // pictures are in (the signal-violation object waits for a record in 'Z').
+    settings::StoreShared(rec->cPlateState, rec->cPlateState == 'Z' && m_bNoPlate[camera] == 0 ? '1' : '0');
     if (e_pVolQueInfo != nullptr) {
       // The build count; the head lies packed in the block, so it is changed under the
       // queue's mutex rather than as an atomic word.

@@ -138,6 +138,7 @@ void CPlateFinder::FindPlateCandidates(int width, int height, Rows rows, PLATECA
     ~ForgetContentArea() { flag = false; }
   } forget{m_hasContentArea};
   // Nothing of an earlier call may be read: seeds, match table and lists start empty.
+  m_alongRowLook = false;
   for (int i = 0; i < kFinderLevels; ++i) {
     m_seedCount[i] = 0;
     m_blobCount[i] = 0;
@@ -231,17 +232,17 @@ void CPlateFinder::FindPlateCandidates(int width, int height, Rows rows, PLATECA
   }
   if (debug() >= 2) ShowMatchTable("Result of Fine Constraint 4");
 
-  auto verify = [&]() {
+  auto verify = [&](bool along_row) {
     if (SumKindCounts(m_matchCount) < 2) {
-      VerifyDigitGroupPlates(3, m_matchCount[3], m_match[3]);
+      VerifyDigitGroupPlates(3, m_matchCount[3], m_match[3], along_row);
     } else {
-      for (int k = 0; k <= 3; ++k) VerifyDigitGroupPlates(k, m_matchCount[k], m_match[k]);
+      for (int k = 0; k <= 3; ++k) VerifyDigitGroupPlates(k, m_matchCount[k], m_match[k], along_row);
       for (int k = 4; k <= 7; ++k) VerifyNewPlates(k, m_matchCount[k], m_match[k]);
       for (int k = 8; k < kPlateKindCount; ++k)
         if (k != 13) VerifyCandidatesByPlateModel(k, m_matchCount[k], m_match[k]);
     }
   };
-  verify();
+  verify(false);
   // Where every match was refused, the boxes that the fine constraint lost one of get the
   // second try they get where nothing matched at all (a one-row plate with a narrow letter
   // lost to false matches of other kinds that the checks then refused).
@@ -254,7 +255,17 @@ void CPlateFinder::FindPlateCandidates(int width, int height, Rows rows, PLATECA
   if (!retried && kept_matches() == 0) {
     for (int k = 0; k < kPlateKindCount; ++k) RetryFineConstraint(k, width, height);
     count_match(m_hypB, m_countB);
-    verify();
+    verify(false);
+  }
+  // Where every match was still refused, a second look at the same matches lays the
+  // digit groups' bands along their rows: a two-row plate tilted by a few degrees puts
+  // the serial's higher end and the letter's lower end into the bands a level plate keeps
+  // clear. Only frames where nothing stood take it, so no plate found level changes.
+  m_alongRowLook = false;
+  if (kept_matches() == 0 && SumKindCounts(m_matchCount) != 0) {
+    count_match(m_hypB, m_countB);
+    verify(true);
+    m_alongRowLook = kept_matches() != 0;
   }
 
   if (debug() >= 2) ShowMatchTable("Result of Neighbor Constraint");
@@ -358,6 +369,16 @@ void CPlateFinder::GetPlateBoxFromMatch(const PLATEMATCHINFO& match, PixelRect* 
       break;
     default:
       break;
+  }
+  // A two-row plate whose row rises to the right holds its class digits above the right
+  // end of the row, higher than the first box the layout measures the top from (a 7 cut
+  // below its bar reads 1): on the plates the second look along the rows found, the box
+  // takes in the row's rise out to its right edge. (On every tilted plate it lost more
+  // than it read: the readers place the rows by the box's proportions.)
+  if (m_alongRowLook && match.byKind <= 3) {
+    const float slope = RowTilt(match);
+    const double first_x = 0.5 * (match.rcChar[0].x0 + match.rcChar[0].x1);
+    if (slope < 0) b.y0 -= Round(-slope * std::max(0.0, b.x1 - first_x));
   }
   ClampRectToImage(b, m_width, m_height);
   *box = b;

@@ -198,12 +198,19 @@ class CPlateFinder {
   // Plate checks.
   void CropPlateRegion(const PixelRect& crop, int set, const PLATEMATCHINFO& record, PixelRect* digits,
                        PixelRect* first, PixelRect* last);
-  void VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* records);
+  // along_row: the bands follow a tilted row (the second look where every match was refused).
+  void VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* records, bool along_row = false);
   void VerifyNewPlates(int kind, int count, PLATEMATCHINFO* records);
   void VerifyCandidatesByPlateModel(int kind, int count, PLATEMATCHINFO* records);
   // Foreground pixels (sum / 255) of [l, r) x [t, b) of the scratch crop, each bound
   // raised to 0 and clamped to the crop first.
   int CountForegroundInRect(int l, int t, int r, int b) const;
+  // The slope (rows per column) of a match's row of boxes where the search does not deskew
+  // and the row is tilted beyond its boxes' own unevenness, else 0.
+  float RowTilt(const PLATEMATCHINFO& m) const;
+  // As CountForegroundInRect, with each column's rows moved by slope * (x - x_ref) (rounded):
+  // a band laid along a tilted row of characters.
+  int CountForegroundAlongRow(int l, int t, int r, int b, float slope, int x_ref) const;
   // Output.
   void ApplyNeighbourConstraint();
   void EmitCandidates(PLATECANDINFO* cands, PLATESEGINFO* segs);
@@ -214,6 +221,8 @@ class CPlateFinder {
   // --- Settings of the current call (the caller's) ------------------------------------
   int m_maxCand = 5;
   int m_tiltMode = 0;
+  // This call's matches come from the second look along tilted rows (see FindPlateCandidates).
+  bool m_alongRowLook = false;
   CPlateParam m_param;  // scale (m_scale) and debug level (m_debugLevel) live here
 
   // Debug dumps: at debug level 2 or more and with a folder set, every call writes its

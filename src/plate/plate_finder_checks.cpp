@@ -16,6 +16,10 @@ namespace {
 
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
+// A row of boxes whose centres rise or fall less than this (rows per column, about two
+// degrees) counts as level: the boxes' own unevenness, not a tilt.
+constexpr float kLevelRowSlope = 0.035f;
+
 struct AreaTest {
   int l, t, r, b;
   int threshold;
@@ -24,7 +28,31 @@ struct AreaTest {
 
 PixelRect Relative(const PixelRect& r, int ox, int oy) { return {r.x0 - ox, r.y0 - oy, r.x1 - ox, r.y1 - oy}; }
 
+// The slope (rows per column) of a row of character boxes: a least-squares line through
+// their centres.
+float RowSlopeOfBoxes(const PixelRect* boxes, int n) {
+  if (n < 2) return 0.0f;
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (int i = 0; i < n; ++i) {
+    const double x = 0.5 * (boxes[i].x0 + boxes[i].x1);
+    const double y = 0.5 * (boxes[i].y0 + boxes[i].y1);
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+  }
+  const double den = n * sxx - sx * sx;
+  if (den <= 0) return 0.0f;
+  return static_cast<float>((n * sxy - sx * sy) / den);
+}
+
 }  // namespace
+
+float CPlateFinder::RowTilt(const PLATEMATCHINFO& m) const {
+  if (m_tiltMode) return 0.0f;  // the crops are deskewed
+  const float slope = RowSlopeOfBoxes(m.rcChar, std::clamp(static_cast<int>(m.nCount), 0, 10));
+  return std::fabs(slope) < kLevelRowSlope ? 0.0f : slope;
+}
 
 int CPlateFinder::CountForegroundInRect(int l, int t, int r, int b) const {
   auto clamp = [](int v, int hi) { return std::max(0, std::min(v, hi)); };
@@ -36,6 +64,22 @@ int CPlateFinder::CountForegroundInRect(int l, int t, int r, int b) const {
   int64_t sum = 0;
   for (int y = t; y < b; ++y)
     for (int x = l; x < r; ++x) sum += scratch[y][x];
+  return static_cast<int>(sum / 255);
+}
+
+int CPlateFinder::CountForegroundAlongRow(int l, int t, int r, int b, float slope, int x_ref) const {
+  if (slope == 0.0f) return CountForegroundInRect(l, t, r, b);
+  auto clamp = [](int v, int hi) { return std::max(0, std::min(v, hi)); };
+  l = clamp(l, m_cropW - 1);
+  r = clamp(r, m_cropW - 1);
+  Rows scratch = m_scratch.rows();
+  int64_t sum = 0;
+  for (int x = l; x < r; ++x) {
+    const int dy = static_cast<int>(std::lround(slope * static_cast<float>(x - x_ref)));
+    const int y0 = clamp(t + dy, m_cropH - 1);
+    const int y1 = clamp(b + dy, m_cropH - 1);
+    for (int y = y0; y < y1; ++y) sum += scratch[y][x];
+  }
   return static_cast<int>(sum / 255);
 }
 
@@ -129,7 +173,7 @@ void CPlateFinder::CropPlateRegion(const PixelRect& crop_box, int set, const PLA
     *digits = refound;
 }
 
-void CPlateFinder::VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* records) {
+void CPlateFinder::VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* records, bool along_row) {
   const int set = (kind == 0 || kind == 2) ? kBright : kDark;
   Rows scratch = m_scratch.rows();
   for (int i = 0; i < count; ++i) {
@@ -158,7 +202,17 @@ void CPlateFinder::VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* r
     const bool tall = gap <= Trunc(0.08 * w);
     m.bTall = tall ? 1 : 0;
 
-    const int v = (f.y0 - l.y0) / 4;
+    // Along the row (on a tilted row, not deskewed) each band follows it: the bands drawn
+    // from the first box's top move along the row from that box, those from the last box's
+    // top from it, and the band under the letter from the third box, whose bottom the
+    // match's box takes. Otherwise, and on a level row, the letter's bands move by a
+    // quarter of the row's rise.
+    const float slope = along_row ? RowTilt(m) : 0.0f;
+    const int v = slope != 0.0f ? 0 : (f.y0 - l.y0) / 4;
+    const int first_x = (f.x0 + f.x1) / 2;
+    const int last_x = (l.x0 + l.x1) / 2;
+    const int third_x = (m.rcChar[2].x0 + m.rcChar[2].x1) / 2 - m_cropX;
+    const int x_ref[8] = {first_x, last_x, first_x, first_x, third_x, first_x, first_x, first_x};
     const AreaTest tests[8] = {
         {Trunc(d.x0 - (tall ? 0.25 : 0.3) * w), Trunc(d.y0 - 0.11 * w), Trunc(d.x0 - (tall ? 0.15 : 0.18) * w), d.y0,
          Trunc(0.2 * w), false},
@@ -175,7 +229,7 @@ void CPlateFinder::VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* r
     int passed = 0;
     for (int k = 0; k < 8; ++k) {
       const AreaTest& t = tests[k];
-      const int n = CountForegroundInRect(t.l, t.t, t.r, t.b);
+      const int n = CountForegroundAlongRow(t.l, t.t, t.r, t.b, slope, x_ref[k]);
       const bool ok = t.above ? n > t.threshold : n < t.threshold;
       if (ok) ++passed;
       if (debug() >= 3) {
@@ -186,7 +240,6 @@ void CPlateFinder::VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* r
       }
     }
     if (passed < 7) m.nScore = 0;
-
     PixelRect plate{};
     GetPlateBoxFromMatch(m, &plate, 0);
     const int pw = plate.x1 - plate.x0;

@@ -994,6 +994,24 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
   }
 
+  // A complete reading of kind 4 or 6 on the digits of a reading of a layout with region
+  // that read the whole upper row (both region syllables and the region number): the
+  // upper row holds a region, and the kind-4 reading's class digits and letter were read
+  // off it. It counts its region as unread, as the incomplete ones above do.
+  for (int k = 0; k < 2 * m; ++k) {
+    if (!cands[k].bPresent || !(cands[k].pl_attr == 4 || cands[k].pl_attr == 6) || CountBlanks(texts[k]) != 0 ||
+        region_unread[static_cast<size_t>(k)])
+      continue;
+    for (int j = 0; j < 2 * m; ++j) {
+      if (!cands[j].bPresent || cands[j].pl_attr > 3 || CountBlanksIn(texts[j], 0, 6) != 0 ||
+          !ShareDigits(cands[k].rcChars, cands[j].rcChars))
+        continue;
+      cands[k].fScore += 4.0f;
+      region_unread[static_cast<size_t>(k)] = true;
+      break;
+    }
+  }
+
   // A complete reading of kind 4 or 6 whose class digits recogniser A left unread, where
   // a reading of a layout with region read a region syllable on the same digits, is the
   // kind-4 twin of a region plate: its class digits are the region number's as recogniser

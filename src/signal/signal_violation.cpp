@@ -186,8 +186,12 @@ bool CSignalViolation::QueueJob(const JobRequest& job) {
 
 bool CSignalViolation::RecordWaiting(const VolInfo& r, int slot) const {
   const int part = m_pEnforceSet->m_pLocalMemorySet ? m_pEnforceSet->m_pLocalMemorySet->USED_PART_RED : 0;
-  return RecordSlot(r) == slot && r.cKindDigit > '0' && r.nPlateJpegSize > 100 && r.cReason == 'V' &&
-         (part != 0 || r.cPlateState == '1');
+  // A record in the working state 'Z' is still being built by the decision (its pictures
+  // may not be in it yet, and a plate size may be the slot's last vehicle's): the
+  // decision's plate message joins it once it is whole.
+  const char state = settings::LoadShared(r.cPlateState);
+  return state != 'Z' && RecordSlot(r) == slot && r.cKindDigit > '0' && r.nPlateJpegSize > 100 && r.cReason == 'V' &&
+         (part != 0 || state == '1');
 }
 
 // ---- Tracking start ----

@@ -115,6 +115,10 @@ TEST_F(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
       // B's entry of the twin read complete where A's left a class digit unread: the
       // twin's reading counts as complete and takes the penalty.
       {26020032, 2, false, "전남33허9829 read as 전국 3모9829 (kind 4)"},
+      // A complete kind-4 reading against a region reading that read its whole upper row
+      // (name and number) and left its letter unread: the kind-4 reading now counts its
+      // region as unread (the plate stays unread, in its own layout).
+      {34020000, 2, false, "대전97마8794 read as 전국89거8794 (kind 4)"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
@@ -371,6 +375,34 @@ TEST_F(RareKinds, TiltedOneRowPlatesKeepTheirClassDigits) {
   for (int i = 0; i < 5 && cands[i].bPresent; ++i)
     if (cands[i].pl_attr == 9 && PlateCoverage(cands[i].rcPlate, frame.truth.plate_box) >= kFoundCoverage) found = true;
   EXPECT_TRUE(found) << "seed 5090015: no kind-9 candidate";
+}
+
+// Two-row plates tilted by four to six degrees: the plate checks laid their bands level
+// from the first serial digit's top, so the serial's higher end stood in the clear band
+// over the serial and the letter's lower end in the clear band under it, and every match
+// on the plate was refused (not found). The bands now follow the row. Where the row rises
+// steeply to the right the plate's box takes in the rise, or the top of the class digits
+// at its right end is cut (34010033: a 7 cut below its bar read 1).
+TEST_F(RareKinds, TiltedTwoRowPlatesAreFoundAndRead) {
+  struct Case {
+    uint64_t seed;
+    int kind;
+    bool night;
+  };
+  const Case kCases[] = {
+      {33010006, 1, true},
+      {34010011, 1, false},
+      {34010033, 1, false},
+      {34030003, 3, false},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Case& c : kCases) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    EXPECT_NE(caller.info().nFound, 0) << "seed " << c.seed;
+    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949)) << "seed " << c.seed;
+  }
 }
 
 // Kind-10 plates: a region name written as two stacked syllables left of the class digits.

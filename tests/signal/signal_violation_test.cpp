@@ -179,6 +179,22 @@ TEST_F(SignalViolationTest, InTestOperationARecordWithoutPlateBecomesAKindSevenJ
   EXPECT_EQ(+st_->Job(0).byMakeKind, 7);
 }
 
+// A track that ends while the decision still builds the vehicle's record (working state
+// 'Z', its pictures not yet in; the plate size may still be the slot's last vehicle's)
+// waits: the decision's plate message completes the case once the record is whole.
+TEST_F(SignalViolationTest, ATrackDoesNotJoinARecordTheDecisionIsStillBuilding) {
+  st_->set.m_pLocalMemorySet->USED_PART_RED = 1;
+  Start();
+  VolInfo& r = st_->DecidedRecord(0, kTrigger, kPlate, 50, 'Z');
+  Track();
+  EXPECT_EQ(st_->WaitingJobs(), 0);
+  EXPECT_EQ(+sv_->Match(7).bFinished, 1u);
+  r.cPlateState = '1';
+  sv_->MakeSignalViolationResult(0, 7);
+  ASSERT_EQ(st_->WaitingJobs(), 1);
+  EXPECT_EQ(+st_->Job(0).byMakeKind, 1);
+}
+
 TEST_F(SignalViolationTest, AFullMakeFileQueueRefusesTheJobAndFreesTheRecord) {
   st_->Jobs().head.start_Q = 9;  // nine jobs wait unread
   st_->Jobs().head.end_Q = 0;

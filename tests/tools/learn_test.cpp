@@ -259,17 +259,23 @@ TEST_F(LearnTest, HandLetteredShareChangesOnlyTheDigitsItNames) {
       for (int x = 0; x < g.width(); ++x) v.push_back(g.at(x, y));
     return v;
   };
+  // The broad pen too changes only the hand-lettered glyphs, and every one of them.
+  ModelSpec nib = hand;
+  nib.shape.hand_nib = 1.0;
   int changed = 0;
   for (uint64_t seed = 0; seed < 24; ++seed) {
     for (char label : std::string("0125")) {
       const GlyphSample a = MakeGlyphSampleFromSeed(plain, label, 500 + seed);
       const GlyphSample b = MakeGlyphSampleFromSeed(hand, label, 500 + seed);
       EXPECT_EQ(pixels(a.grey), pixels(b.grey)) << label << " seed " << seed;
+      EXPECT_EQ(pixels(a.grey), pixels(MakeGlyphSampleFromSeed(nib, label, 500 + seed).grey)) << label;
     }
     const GlyphSample a = MakeGlyphSampleFromSeed(plain, '9', 500 + seed);
     const GlyphSample b = MakeGlyphSampleFromSeed(hand, '9', 500 + seed);
+    const GlyphSample c = MakeGlyphSampleFromSeed(nib, '9', 500 + seed);
     ASSERT_EQ(b.label, '9');
     changed += pixels(a.grey) != pixels(b.grey) ? 1 : 0;
+    EXPECT_EQ(pixels(a.grey) != pixels(b.grey), pixels(b.grey) != pixels(c.grey)) << "seed " << seed;
   }
   // About half of the glyphs are drawn in a stroke face.
   EXPECT_GE(changed, 6);

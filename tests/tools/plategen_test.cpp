@@ -261,6 +261,23 @@ TEST_F(PlategenTest, HandLetteredDigitShapesAreTheWrittenOnes) {
   EXPECT_EQ(Fill(plate, U'9').Holes(), 1);
 }
 
+// A broad pen held level writes the 0's sides wide and its top and bottom thin; the round
+// pen writes them alike. The ring stays closed; the default is the round pen.
+TEST_F(PlategenTest, BroadPenWritesStrokesAcrossItWideAndAlongItThin) {
+  StrokeFaceParams round;
+  round.stroke = 0.12;
+  StrokeFaceParams broad = round;
+  broad.nib = 0.3;
+  broad.nib_angle = 0.0;
+  const auto top_over_side = [](const InkGrid& g) {
+    return static_cast<double>(g.Count(0.3, 0, 0.7, 0.25)) / std::max(1, g.Count(0, 0.35, 0.3, 0.65));
+  };
+  const InkGrid r = Fill(round, U'0'), b = Fill(broad, U'0');
+  EXPECT_LT(top_over_side(b), 0.6 * top_over_side(r));
+  EXPECT_EQ(b.Holes(), 1);
+  EXPECT_EQ(StrokeFaceParams().nib, 0.0);
+}
+
 TEST_F(PlategenTest, RandomContentsAreValidForTheirKind) {
   Rng rng(5);
   for (const auto& kind : PlateKinds())

@@ -47,7 +47,7 @@ int PickFace(Rng& rng, bool digits, const std::vector<char32_t>& chars) {
 // The hand-lettered shape of one digit on a stroke face's skeleton (a looped 2, a 9 whose
 // stem hooks left, ...), with a thinner pen and, more often than not, the round pen ends of
 // writing.
-void HandLettered(char32_t digit, Rng& rng, plategen::StrokeFaceParams* p) {
+void HandLettered(char32_t digit, double nib_share, Rng& rng, plategen::StrokeFaceParams* p) {
   switch (digit) {
     case U'1':
       p->one_tail = true;
@@ -74,6 +74,12 @@ void HandLettered(char32_t digit, Rng& rng, plategen::StrokeFaceParams* p) {
   if (rng.Chance(0.6)) {
     p->cap = 2;
     p->round_join = true;
+  }
+  // A broad pen: its ink is thin where the stroke runs along the pen, so it is held wider.
+  if (nib_share > 0 && rng.Chance(nib_share)) {
+    p->nib = rng.Uniform(0.2, 0.6);
+    p->nib_angle = rng.Uniform(-0.3, 1.2);
+    p->stroke *= rng.Uniform(1.0, 1.6);
   }
 }
 
@@ -208,7 +214,7 @@ bool MakeGlyphSample(const ModelSpec& spec, char label, Rng& rng, GlyphSample* o
   if (shape.hand_share > 0 && digits && FontLibrary::Instance().face(style.face).stroke_face &&
       shape.hand_digits.find(static_cast<char>(chars[0])) != std::string::npos && rng.Chance(shape.hand_share)) {
     plategen::StrokeFaceParams p = *FontLibrary::Instance().StrokeParams(style.face);
-    HandLettered(chars[0], rng, &p);
+    HandLettered(chars[0], shape.hand_nib, rng, &p);
     hand = plategen::StrokeFaceOutline(p, chars[0]);
     style.slant += rng.Uniform(0.0, 0.15);
   }

@@ -53,6 +53,10 @@ struct GlyphShape {
   // pen ends, and a lean to the right (0: none; the drawing takes no extra draw).
   double hand_share = 0.0;
   std::string hand_digits;
+  // Share of those hand-lettered glyphs written with a broad pen (`StrokeFaceParams::nib`):
+  // strokes wide across the pen's angle and thin along it, as pen and brush lettering
+  // shows them (0: none; the drawing takes no extra draw).
+  double hand_nib = 0.0;
 };
 
 struct ModelSpec {

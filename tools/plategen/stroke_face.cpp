@@ -3,6 +3,7 @@
 #include <QPainterPathStroker>
 #include <QRectF>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -35,7 +36,58 @@ struct Skeleton {
   void Ellipse(const QRectF& r) { path.addEllipse(r); }
 };
 
+// The convex hull of a set of points, counter-clockwise (monotone chain).
+QPolygonF Hull(std::vector<QPointF> pts) {
+  std::sort(pts.begin(), pts.end(), [](const QPointF& a, const QPointF& b) {
+    return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+  });
+  const auto cross = [](const QPointF& o, const QPointF& a, const QPointF& b) {
+    return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+  };
+  std::vector<QPointF> h(2 * pts.size());
+  size_t k = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    while (k >= 2 && cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+    h[k++] = pts[i];
+  }
+  for (size_t i = pts.size() - 1, t = k + 1; i-- > 0;) {
+    while (k >= t && cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+    h[k++] = pts[i];
+  }
+  QPolygonF out;
+  for (size_t i = 0; i + 1 < k; ++i) out << h[i];
+  return out;
+}
+
+// The broad pen's ink: for each straight piece of the flattened skeleton the hull of the
+// pen's ellipse at both ends, every hull turning the same way so that their union fills.
+QPainterPath NibInk(const Skeleton& s, const StrokeFaceParams& p) {
+  const double a = p.stroke * kHeight / 2, b = a * std::clamp(p.nib, 0.05, 1.0);
+  const double ca = std::cos(p.nib_angle), sa = std::sin(p.nib_angle);
+  std::vector<QPointF> pen;
+  for (int i = 0; i < 24; ++i) {
+    const double t = i * 2 * M_PI / 24, x = a * std::cos(t), y = b * std::sin(t);
+    pen.emplace_back(x * ca - y * sa, x * sa + y * ca);
+  }
+  QPainterPath ink;
+  ink.setFillRule(Qt::WindingFill);
+  for (const QPolygonF& poly : s.path.toSubpathPolygons()) {
+    for (int i = 0; i < poly.size(); ++i) {
+      const QPointF from = poly[i], to = poly[std::min(i + 1, static_cast<int>(poly.size()) - 1)];
+      std::vector<QPointF> pts;
+      for (const QPointF& q : pen) {
+        pts.push_back(from + q);
+        pts.push_back(to + q);
+      }
+      ink.addPolygon(Hull(pts));
+      ink.closeSubpath();
+    }
+  }
+  return ink.simplified();
+}
+
 QPainterPath Ink(const Skeleton& s, const StrokeFaceParams& p) {
+  if (p.nib > 0) return NibInk(s, p);
   QPainterPathStroker stroker;
   stroker.setWidth(p.stroke * kHeight);
   stroker.setCapStyle(p.cap == 0 ? Qt::FlatCap : p.cap == 1 ? Qt::SquareCap : Qt::RoundCap);

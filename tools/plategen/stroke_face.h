@@ -33,6 +33,12 @@ struct StrokeFaceParams {
   double four_lean = 0.12;     // an open 4's left stroke starts this far right of its foot
   bool seven_bar = false;      // a bar across the 7's stem
   double nine_hook = 0.0;      // the 9's stem curves left into a hook reaching this far (0: a plain turn)
+  // A broad pen held at a fixed angle (0: the round pen of even width): the ink is the
+  // pen's ellipse, `stroke` wide and `nib` times that thick, swept along the skeleton, so
+  // strokes across the pen's angle are wide and strokes along it thin, as a brush or a
+  // broad-nibbed pen writes. Off on the faces of both streams.
+  double nib = 0.0;
+  double nib_angle = 0.0;      // the pen's long axis, radians from the horizontal
 };
 
 // The parameters of face `index` of a stream (different streams give different faces).

@@ -65,9 +65,9 @@ void ShowCamera(CVehicleView& view, int camera, uint64_t seed) {
   } else {
     view.DisplayPassVehicleInfoTwo(1, record);
   }
-  view.m_nCapCount[camera] = 120;
-  view.m_nFCount[camera] = 117;
-  view.m_nRCount[camera] = 112;
+  view.Counters(camera).nCaptureCount = 120;
+  view.Counters(camera).nPlateCount = 117;
+  view.Counters(camera).nPendingCount = 112;
   view.DisplayCaptureRateStatus(camera, 1024, 960, 1);
 }
 

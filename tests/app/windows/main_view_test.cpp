@@ -218,4 +218,44 @@ TEST(MainView, DecisionPortDrawsOnTheView) {
   none.Display2CutSpeedInfoOne(0, TwoCutSpeedInfo{}, &rec, &rec);
 }
 
+// The decisions count through their view port into the view's counters: the capture line
+// and its rate line show them, and the daily reset clears them.
+TEST(MainView, CapturesCountedByTheDecisionsShowOnTheCaptureLine) {
+  WindowStation ws("redlight");
+  CLocalInfoSet& s = *ws.settings;
+  s.nCamLoopChasun[0] = 1;
+  s.ENFORCE_MODE[0] = 1;  // a speed lane: "FR:%3.1f CR:%3.1f OC:%d [C:%d/ T:%d]"
+  CVehicleView view(ws.settings.get());
+  ASSERT_TRUE(view.Create());
+  CDecisionViewPort port(&view);
+  auto lit = [&](int x0, int y0, int x1, int y1) {
+    QImage image = ui::BackBufferCopy(&view);
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += image.pixelColor(x, y) != QColor(0, 0, 0);
+    return n;
+  };
+  // Two cameras: camera one's capture line at (353, 446), its rate line 20 pixels lower.
+  view.ClearView();
+  port.DisplayCaptureRateStatus(0, 0, 0, 1);
+  const QImage none = ui::BackBufferCopy(&view).copy(353, 446, 345, 20);
+  EXPECT_EQ(lit(353, 466, 353 + 270, 481), 0);  // nothing captured: no rate line
+
+  DecisionViewCounters& c = port.Counters(0);
+  c.nCaptureCount = 4;
+  c.nPlateCount = 3;
+  c.nPendingCount = 2;
+  port.DisplayCaptureRateStatus(0, 0, 0, 1);
+  EXPECT_NE(ui::BackBufferCopy(&view).copy(353, 446, 345, 20), none);
+  EXPECT_GT(lit(353, 466, 353 + 270, 481), 0);
+
+  view.ResetCounters();
+  EXPECT_EQ(c.nCaptureCount, 0);
+  EXPECT_EQ(c.nPlateCount, 0);
+  EXPECT_EQ(c.nPendingCount, 0);
+  port.DisplayCaptureRateStatus(0, 0, 0, 1);
+  EXPECT_EQ(ui::BackBufferCopy(&view).copy(353, 446, 345, 20), none);
+  EXPECT_EQ(lit(353, 466, 353 + 270, 481), 0);
+}
+
 }  // namespace

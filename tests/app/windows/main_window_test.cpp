@@ -11,6 +11,7 @@
 #include "app/tarvelo_window.h"
 #include "app/vehicle_view.h"
 #include "camera/dialogs/dcam_control_dlg.h"
+#include "evidence/make_violation_file.h"
 #include "links/dtu/dtu_control.h"
 #include "links/dtu/dtu_ctrl_dlg.h"
 #include "links/dtu/dtu_inout_dlg.h"
@@ -344,6 +345,37 @@ TEST(MainWindow, RedLightStationShowsTheBoardWindowReloadsTrackingAndDrawsSignal
   for (int i = 0; i < 4; ++i) d.dlg.m_pSignalViolation[0]->SignalLampCycleCheck(0, 0, 'u', 0, 0);
   const QImage after = ui::BackBufferCopy(main_view);
   EXPECT_NE(before.copy(3, 500, 270, 20), after.copy(3, 500, 270, 20));
+}
+
+// The evidence file maker of a station with a screen shows its texts on the status window
+// and the main view (the file counts, the message and signal lines, the first and last
+// vehicle of test operation).
+TEST(MainWindow, EvidenceMakerShowsOnTheStatusWindowAndTheMainView) {
+  DeviceStation d("redlight");
+  CLocalInfoSet& s = *d.ws.settings;
+  d.ws.blocks.CreateLocalStatusInfo();
+  d.ws.blocks.CreateVolQueueInfo(QueueCountForCameras(s.ENF_CAMERA_CNT));
+  d.ws.blocks.CreateTrackVolTimeInfo(s.ENF_CAMERA_CNT);
+  d.dlg.CreateModelessWindows();
+  d.dlg.CreateEvidenceMaker();
+  CMakeViolationFile* maker = d.dlg.m_pMakerObject;
+  ASSERT_NE(maker, nullptr);
+  CEnforceStsDlg* status = d.dlg.m_windows->status.get();
+  CVehicleView* main_view = d.dlg.m_windows->view.get();
+  ASSERT_NE(status, nullptr);
+  ASSERT_NE(main_view, nullptr);
+
+  // Lane 2, straight-on lane, red signal, straight on, signal violation.
+  maker->ShowSignalViolationText(0, 23531);
+  EXPECT_EQ(status->GetDlgItemText(IDC_STS_SIGNAL_ONE), "신호위반 (적색신호시 2차로[직진 차로]에서 직진)");
+  // A new counting period of test operation clears the first and last vehicle lines.
+  s.OPERATION_MODE = 1;
+  main_view->ClearView();
+  const QImage before = ui::BackBufferCopy(main_view);
+  maker->InitLaneVehicleInfo();
+  const QImage after = ui::BackBufferCopy(main_view);
+  EXPECT_NE(before.copy(353, 368, 170, 30), after.copy(353, 368, 170, 30));
+  s.OPERATION_MODE = 0;
 }
 
 }  // namespace

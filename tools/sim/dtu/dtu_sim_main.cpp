@@ -11,7 +11,8 @@
 // --vehicles plays a traffic script (tools/sim/traffic/traffic_script.h): each vehicle's
 // entry frame with a hardware trigger pulse, tagged with the vehicle's number, to the
 // simulated camera of its lane, then its exit frame. Each exit prints
-// "exit <vehicle> <lane> <speed> <unix time ms>". With --start-after the play waits
+// "exit <vehicle> <lane> <speed> <trigger index> <unix time ms>" (the index the station
+// names the vehicle by in its log). With --start-after the play waits
 // until the station has sent that command (0x11, its settings; by default 0: at once);
 // with --start-after-log until a file under <root>/d/System_Log holds TEXT (ASCII), such
 // as the station's "PROGRAM START READY" of detection.
@@ -22,8 +23,8 @@
 // simulator drives it (tools/sim/traffic/radar_road.h), and each speed trigger of the
 // station (0x23) makes the DTU report the vehicle on the main link (a one-image vehicle
 // frame 0x23 naming the radar track) and pulse the camera of its DTU lane, tagged with
-// the mix's vehicle of that track; each prints "trigger <vehicle> <lane> <speed> <unix
-// time ms>" (vehicle 0 when none of the mix fits).
+// the mix's vehicle of that track; each prints "trigger <vehicle> <lane> <speed>
+// <trigger index> <unix time ms>" (vehicle 0 when none of the mix fits).
 //
 // Without a script it runs until SIGINT/SIGTERM or --seconds. The exit code is 1 when a
 // received frame broke the protocol or the script failed.
@@ -180,13 +181,14 @@ int main(int argc, char** argv) {
       if (!radar_match || r.answer || r.frame.opcode != 0x23 || !sim::ParseSpeedTrigger(r.frame.data, &t)) return;
       const sim::TrafficVehicle* v = radar_match->Take(t);
       const int lane = sim::DtuLaneOfRadarLane(t.radar_lane);
-      dtu.SendFrame(0x23, sim::RadarVehicleFrameData(t, radar_match->NextIndex(lane)));
+      const int index = radar_match->NextIndex(lane);
+      dtu.SendFrame(0x23, sim::RadarVehicleFrameData(t, static_cast<uint8_t>(index)));
       if (lane >= 1 && lane <= 4 && !cameras[lane].empty())
         sim::SendCameraPulse(station_root, cameras[lane], 0, v ? v->number : 0);
       const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
-      std::printf("trigger %d %d %d %lld\n", v ? v->number : 0, lane, t.speed, static_cast<long long>(now));
+      std::printf("trigger %d %d %d %d %lld\n", v ? v->number : 0, lane, t.speed, index, static_cast<long long>(now));
       std::fflush(stdout);
     });
   }
@@ -248,7 +250,7 @@ int main(int argc, char** argv) {
         const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-        std::printf("exit %d %d %d %lld\n", v.number, v.lane, v.speed, static_cast<long long>(now));
+        std::printf("exit %d %d %d %d %lld\n", v.number, v.lane, v.speed, index, static_cast<long long>(now));
         std::fflush(stdout);
       };
       const size_t played = sim::PlayTraffic(traffic, events, &g_stop);
