@@ -151,8 +151,9 @@ void CorrectPlateKindByWidth(int nRefPlateWidth, PLATECANDINFO* cand);
 // best/second distance ratio of the level the letter was taken from (lower is surer; a
 // glyph rule's verdict stands at 0.69) and the whole-letter model's own ratio there
 // before any rule; and whether a glyph rule or the ㄹ check read the letter (or its
-// consonant) against the model's best label there; whether the vowel scan chose the
-// letter's vowel on thin evidence; and the weight of the letter's vote (on the whole path,
+// consonant) against the model's best label there; whether the letter rests on thin
+// evidence (`thinVowel`: a vowel the scans chose thinly, or a consonant the letter
+// area's other levels dispute); and the weight of the letter's vote (on the whole path,
 // the number of levels that read the letter).
 struct LetterDoubtA {
   char path = 0;

@@ -159,8 +159,11 @@ class CPlateRecogA {
   // Each takes the glyphs of the levels (widths, heights, bilevel rows) and the index of
   // one; the consonant rules answer a consonant class, the syllable rules a character
   // code, 0 when undecided.
+  // 1: ㅗ, 2: ㅜ, 0: a bar alone (ㅡ), -1 undecided. other_stem (optional): the choice
+  // rests on thin evidence, the scan having seen a stem where the answer has none (both
+  // vowels' stems, or a ㅜ's stem under a bar read alone).
   int ScanHorizontalVowel(int kind, int count, const char* classes, char code, int index, const uint8_t* labels,
-                          const int* widths, const int* heights, Rows const* rows) const;
+                          const int* widths, const int* heights, Rows const* rows, bool* other_stem = nullptr) const;
   // margin (optional): how far the chosen side's evidence (the share of its columns whose
   // tick stands in the window, top and bottom summed) exceeds the other side's; below
   // kThinVowelMargin the scan's choice rests on a column or two.
@@ -313,8 +316,9 @@ class CPlateRecogA {
   // A glyph rule (ㅇ/ㅁ, ㅜ/ㅁ, 도/로/모 and the like) or the ㄹ check read the letter, or its
   // consonant, against the model's best label at the level it was taken from.
   bool m_letterOverturned = false;
-  // The vowel of the letter read rests on thin scan evidence (the vertical scan's margin
-  // below kThinVowelMargin).
+  // The letter read rests on thin evidence: its vowel on the scans' (the vertical scan's
+  // margin below kThinVowelMargin, ㅏ without its tick, a horizontal vowel chosen against
+  // a stem the scan saw), or its consonant on one level or on levels the others dispute.
   bool m_letterThinVowel = false;
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
@@ -363,6 +367,9 @@ class CPlateRecogA {
   // ㅇ and ㅁ enclose a hole. A blurred ㄹ (which the consonant models do not know) fills
   // into a block that they read ㅁ or ㅇ surely: false when consonant `code` is ㅇ or ㅁ
   // and most levels of `layout_class` that read it show no hole in its consonant crop.
+  // Whether a level of the whole-letter layouts read, below the letters' cut-off, another
+  // letter than `code` (a letter's character code).
+  bool WholeLevelReadsOther(char code) const;
   bool ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const;
   // Whether the consonant crop of a level shows the hole of a ㅁ or ㅇ.
   bool LevelShowsHole(int level) const;

@@ -159,8 +159,9 @@ void RuleText(int i, const char* name, const char* format, int a, int b, int c) 
 
 int CPlateRecogA::ScanHorizontalVowel(int kind, int count, const char* classes, char code, int index,
                                       const uint8_t* labels, const int* widths, const int* heights,
-                                      Rows const* rows) const {
+                                      Rows const* rows, bool* other_stem) const {
   const bool debug = RecogADebugLevel() >= 2;
+  if (other_stem) *other_stem = false;
   count = std::min(count, kLetterSlots);
   int selected[kLetterSlots];
   int k = 0;
@@ -227,25 +228,35 @@ int CPlateRecogA::ScanHorizontalVowel(int kind, int count, const char* classes, 
   }
   const bool O = ol >= 0.5f && orr >= 0.5f;
   const bool Un = ul >= 0.5f && ur >= 0.5f;
+  // Where the top rows and the bottom ones both begin and end inside the glyph, as a
+  // stem's edges do, the scan saw both vowels' stems and the heavier half decides: thin
+  // evidence. So is a bar alone (ㅡ, which the caller may take for ㅗ whose stem merged
+  // with the consonant) where half the bottom rows on one side begin or end inside the
+  // glyph: ㅗ's bar would run there from edge to edge, a ㅜ's stem does not (the bottom
+  // scan counts four rows a level, halved: 1.0 is half of them).
+  auto answer = [&](int v) {
+    if (other_stem) *other_stem = (v == 1 || v == 2) ? O && Un : v == 0 && (ul >= 1.0f || ur >= 1.0f);
+    return v;
+  };
   const float mean_ratio = n > 0 ? ratio_sum / static_cast<float>(n) : 0.0f;
   if (debug) {
     DebugTextF(1100, 380, "OL = %4.2f | UL = %4.2f", static_cast<double>(ol), static_cast<double>(ul));
     DebugTextF(1100, 395, "OR = %4.2f | UR = %4.2f", static_cast<double>(orr), static_cast<double>(ur));
     DebugTextF(1100, 410, "wh ratio = %4.2f", static_cast<double>(mean_ratio));
   }
-  if (kind == 22 && !Un && (orr >= 0.5f || mean_ratio >= 0.6f)) return 1;
+  if (kind == 22 && !Un && (orr >= 0.5f || mean_ratio >= 0.6f)) return answer(1);
   if ((O && !Un) || (O && upper_heavy < lower_heavy)) {
     if (debug) DebugTextF(1100, 430, "O by Scan");
-    return 1;
+    return answer(1);
   }
-  if (O && lower_heavy < upper_heavy) return 2;
+  if (O && lower_heavy < upper_heavy) return answer(2);
   if (Un && !O) {
     if (debug) DebugTextF(1100, 430, "U by Scan");
-    return 2;
+    return answer(2);
   }
   if (!O && !Un && lower_heavy == 0 && upper_heavy == 0) {
     if (debug) DebugTextF(1100, 430, "ㅡ by Scan");
-    if (mean_ratio <= 0.7f) return 0;
+    if (mean_ratio <= 0.7f) return answer(0);
   }
   return -1;
 }

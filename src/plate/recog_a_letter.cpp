@@ -265,8 +265,9 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   // half of its levels read surely is left unread.
   int voted = 0;
   if (!HalfTheVotesSure(layout_class, labels, ratios, labels[q], &voted)) return;
+  bool other_stem = false;
   int v = ScanHorizontalVowel(kind, kLetterLevels, m_layoutClasses, layout_class, q, labels, m_thirdW, m_thirdH,
-                              m_thirdRows);
+                              m_thirdRows, &other_stem);
   // A bar seen without the stem under or over it is taken as ㅗ; that guess needs two
   // levels of the consonant at least: one level alone read 주 as 조 and 배 as 보.
   if (m_lastStageResult != 1 && v == 0 && voted < 2) return;
@@ -317,7 +318,11 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   }
   letter[0] = CodeOf(consonant, vowel);
   letter[1] = 0;
-  NoteLetterDoubt('h', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q]);
+  // A consonant that one level alone read, where a whole-letter level read another letter
+  // surely enough (a 로 whose ㄹ one level's consonant models read ㄱ, read 고), is disputed
+  // by the letter area's own levels: thin, as a vowel chosen against a stem the scan saw.
+  NoteLetterDoubt('h', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
+                  (other_stem && (vowel == 'o' || vowel == 'u')) || (voted < 2 && WholeLevelReadsOther(letter[0])));
 }
 
 void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, char* letter, int selector) {
@@ -373,7 +378,12 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   }
   letter[0] = CodeOf(consonant, vowel);
   letter[1] = 0;
-  NoteLetterDoubt('v', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q], thin_vowel);
+  // As beside a horizontal vowel: a consonant one level alone read, against a whole-letter
+  // level's other letter, is thin.
+  int voted = 0;
+  for (int i = 0; i < kLetterLevels; ++i) voted += m_layoutClasses[i] == 'v' && labels[i] == consonant ? 1 : 0;
+  NoteLetterDoubt('v', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
+                  thin_vowel || (voted < 2 && WholeLevelReadsOther(letter[0])));
 }
 
 void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter) {
@@ -454,6 +464,17 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
   }
 }
 
+bool CPlateRecogA::WholeLevelReadsOther(char code) const {
+  const float cutoff = RecogAParams().m_hanUncCutoff;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const uint8_t l = m_bestLabels[i];
+    if (InSet(m_layoutClasses[i], kWholeSet) && l != 0 && l != ' ' && l != '?' && l != static_cast<uint8_t>(code) &&
+        m_ratios[i] < cutoff)
+      return true;
+  }
+  return false;
+}
+
 bool CPlateRecogA::ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const {
   if (code != 'm' && code != 'o') return true;
   int holed = 0, levels = 0;
@@ -481,6 +502,18 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   // A ㄹ blurred into a block takes the consonant-only layout too, read ㅁ above a guessed ㅜ.
   if (!ConsonantHoleShown(layout_class, m_bestLabels[q], m_bestLabels)) return;
   char vowel = 'u';
+  // The levels whose layout shows the consonant above a horizontal vowel dispute the
+  // letter where they read consonants and none of them the same one: the consonant and
+  // its ㅜ rest on the consonant-only levels alone, against the others (a 무 whose ㅁ
+  // those levels read ㅁ or ㅂ, read 구 from one such level; a 두 read 구), and the letter
+  // is thin evidence.
+  bool backed = false, disputed = false;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const char c = m_layoutClasses[i];
+    if (!(c == 'h' || c == 'a' || c == 'w') || !m_bestLabels[i]) continue;
+    if (m_bestLabels[i] == m_bestLabels[q]) backed = true;
+    else disputed = true;
+  }
   if (layout_class == 'z') {
     // A 'z' level found the consonant's strokes only: its ㅜ is the layout's guess. Where
     // other levels show the same consonant above its horizontal vowel, the scan of their
@@ -513,7 +546,7 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   }
   letter[0] = CodeOf(m_bestLabels[q], vowel);
   letter[1] = 0;
-  NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q]);
+  NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q], disputed && !backed);
 }
 
 bool CPlateRecogA::HalfTheVotesSure(char layout_class, const uint8_t* labels, const float* ratios, uint8_t code,

@@ -295,6 +295,17 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {27110036, 11, true, false, "bu read do: one whole-letter level of A over B's bu"},
       {28110020, 11, false, false, "bu read do: one whole-letter level of A over B's bu"},
       {29080028, 8, true, false, "meo read eo: one ruled whole-letter level of A over B's meo"},
+      // The horizontal vowel scan chose ㅗ against a stem it saw: the heavier half decided
+      // where both stems showed, or a bar alone was taken for ㅗ over a ㅜ's stem; the
+      // letter was kept over B's 누 as a bar over against a bar under.
+      {33020014, 2, true, false, "nu read no: a bar alone taken for o over u's stem"},
+      {36080013, 8, false, false, "nu read no: both stems seen, the heavier half chose o"},
+      // The consonant-only layout read ㄱ on one level at 0.74, the ㅜ guessed, while the
+      // levels of the consonant-over-vowel layout read ㅁ and ㅂ.
+      {34000020, 0, false, false, "mu read gu: one consonant-only level against the others"},
+      // One level's consonant models read the ㄹ of a 로 as ㄱ (0.70) while a whole-letter
+      // level read 로 (0.74).
+      {35090020, 9, true, false, "ro read go: one consonant level against a whole-letter level"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
