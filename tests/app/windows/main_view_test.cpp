@@ -36,6 +36,15 @@ Extent WhiteExtent(const CWnd* wnd, int x, int y) {
   return e;
 }
 
+// The pixels of the back buffer inside (x0, y0)-(x1, y1) that are not black.
+int LitPixels(const CWnd* wnd, int x0, int y0, int x1, int y1) {
+  QImage image = ui::BackBufferCopy(wnd);
+  int n = 0;
+  for (int y = y0; y < std::min(y1, image.height()); ++y)
+    for (int x = x0; x < std::min(x1, image.width()); ++x) n += image.pixelColor(x, y) != QColor(0, 0, 0);
+  return n;
+}
+
 TEST(MainView, TwoCamerasPutCameraOneOnTheRight) {
   WindowStation ws("redlight");  // frame buffers of 1024 x 960
   CVehicleView view(ws.settings.get());
@@ -189,13 +198,7 @@ TEST(MainView, DecisionPortDrawsOnTheView) {
   CVehicleView view(ws.settings.get());
   ASSERT_TRUE(view.Create());
   CDecisionViewPort port(&view);
-  auto lit = [&](int x0, int y0, int x1, int y1) {
-    QImage image = ui::BackBufferCopy(&view);
-    int n = 0;
-    for (int y = y0; y < std::min(y1, image.height()); ++y)
-      for (int x = x0; x < std::min(x1, image.width()); ++x) n += image.pixelColor(x, y) != QColor(0, 0, 0);
-    return n;
-  };
+  auto lit = [&](int x0, int y0, int x1, int y1) { return LitPixels(&view, x0, y0, x1, y1); };
   view.ClearView();
   const QImage blank = ui::BackBufferCopy(&view);
   // Missing records draw nothing.
@@ -228,13 +231,7 @@ TEST(MainView, CapturesCountedByTheDecisionsShowOnTheCaptureLine) {
   CVehicleView view(ws.settings.get());
   ASSERT_TRUE(view.Create());
   CDecisionViewPort port(&view);
-  auto lit = [&](int x0, int y0, int x1, int y1) {
-    QImage image = ui::BackBufferCopy(&view);
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += image.pixelColor(x, y) != QColor(0, 0, 0);
-    return n;
-  };
+  auto lit = [&](int x0, int y0, int x1, int y1) { return LitPixels(&view, x0, y0, x1, y1); };
   // Two cameras: camera one's capture line at (353, 446), its rate line 20 pixels lower.
   view.ClearView();
   port.DisplayCaptureRateStatus(0, 0, 0, 1);
