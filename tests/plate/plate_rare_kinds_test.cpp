@@ -163,7 +163,7 @@ TEST_F(RareKinds, IncompleteReadingsWithoutRegionCountTheirRegionAsUnread) {
                             platform::Cp949ToUtf8(text);
     EXPECT_TRUE(kind <= 3 || kind == 12) << why << " (kind " << kind << ")";
     EXPECT_NE(text.substr(0, 4), std::string("전국")) << why;
-    EXPECT_TRUE(text == frame.truth.text_cp949 || !tvtest::ReadingComplete(text, frame.truth.text_cp949.size())) << why;
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949)) << why;
   }
   // Plates without region whose kind-4 reading read its letter keep their kind.
   const Frame kKeep[] = {
@@ -200,7 +200,7 @@ TEST_F(RareKinds, LongPlateLettersKeepTheirVowelAndConsonant) {
     // The letter stands at bytes 7-8 of a long one-row plate's text.
     EXPECT_TRUE(text.compare(7, 2, truth, 7, 2) == 0 || text.compare(7, 2, "  ") == 0)
         << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
-    EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size()))
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
         << "seed " << f.seed << ": " << platform::Cp949ToUtf8(f.fault) << ", read " << platform::Cp949ToUtf8(text);
   }
 }
@@ -214,7 +214,7 @@ TEST_F(RareKinds, TheConsonantRulesLeaveAnotherVowelsDoubt) {
   caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
   const std::string text = caller.text();
   const std::string truth = frame.truth.text_cp949;
-  EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << "read " << platform::Cp949ToUtf8(text);
+  EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth)) << "read " << platform::Cp949ToUtf8(text);
 }
 
 }  // namespace
@@ -305,7 +305,7 @@ TEST_F(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
     if (c.read_exactly)
       EXPECT_EQ(text, frame.truth.text_cp949) << why;
     else
-      EXPECT_TRUE(text == frame.truth.text_cp949 || !tvtest::ReadingComplete(text, frame.truth.text_cp949.size())) << why;
+      EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949)) << why;
   }
 }
 
@@ -469,7 +469,7 @@ TEST_F(RareKinds, AnIncompleteSecondPassThatReadsLessLeavesTheFirstPassReading) 
     const std::string why = "seed " + std::to_string(c.seed) + ": " + platform::Cp949ToUtf8(c.before) + ", read " + platform::Cp949ToUtf8(text);
     EXPECT_TRUE(CentreOnPlate(caller.info().rcPlate, frame.truth.plate_box)) << why;
     EXPECT_EQ(caller.info().pl_attr, c.reported_kind) << why;
-    EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << why;
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth)) << why;
     const size_t serial = c.kind == 19 ? 9 : 8;
     ASSERT_GE(text.size(), serial + 4) << why;
     EXPECT_EQ(text.substr(serial, 4), truth.substr(serial, 4)) << why;
@@ -534,7 +534,7 @@ TEST_F(RareKinds, ShortReadingsOfALongPlatesLastClassDigitsLoseAgainstTheLongRea
   ASSERT_GE(text.size(), 13u) << why;
   EXPECT_EQ(text.substr(4, 3), truth.substr(4, 3)) << why;
   EXPECT_EQ(text.substr(9, 4), truth.substr(9, 4)) << why;
-  EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << why;
+  EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth)) << why;
 }
 
 // Recogniser B reads the long one-row plates (kinds 9, 19) and the one-row plates with a
@@ -572,7 +572,7 @@ TEST_F(RareKinds, TheSecondRecogniserReadsTheLongAndStackedRegionPlates) {
     if (c.exact) {
       EXPECT_EQ(text, truth) << why;
     } else {
-      EXPECT_TRUE(text == truth || !tvtest::ReadingComplete(text, truth.size())) << why;
+      EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth)) << why;
     }
   }
 }

@@ -34,6 +34,12 @@ inline bool ReadingComplete(const std::string& text, size_t truth_size) {
   return true;
 }
 
+// Whether the benches count a reading as right or unread, not as a wrong plate: the truth,
+// or a text the station would not take as read (ReadingComplete).
+inline bool RightOrUnreadAsBenched(const std::string& text, const std::string& truth) {
+  return text == truth || !ReadingComplete(text, truth.size());
+}
+
 class PlateCall {
  public:
   // width x height: the largest image read.
