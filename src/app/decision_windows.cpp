@@ -183,33 +183,23 @@ void CSignalViewPort::DisplayTrackQueue(int head, int tail) {
   if (m_view) m_view->DisplayTrackQueue(head, tail);
 }
 
-void CSignalStatusPort::SetMessageText(int camera, const char* text) {
+void CStatusLinesPort::SetMessageText(int camera, const char* text) {
   if (m_status && text) m_status->SetMessageText(camera, text);
 }
-void CSignalStatusPort::SetSignalText(int camera, const char* text) {
+void CStatusLinesPort::SetSignalText(int camera, const char* text) {
   if (m_status && text) m_status->SetSignalText(camera, text);
 }
-void CSignalStatusPort::SetLaneText(int camera, const char* text) {
+void CStatusLinesPort::SetLaneText(int camera, const char* text) {
   if (m_status && text) m_status->SetLaneText(camera, text);
+}
+void CStatusLinesPort::SetTimeTextOne(const char* text) {
+  if (m_status && text) m_status->SetTimeTextOne(text);
+}
+void CStatusLinesPort::SetViolationCount(int count_one, int count_two) {
+  if (m_status) m_status->SetViolationCount(count_one, count_two);
 }
 
 // ---------------------------------------------------------------------------------------
-
-void CMakerStatusPort::SetTimeTextOne(const char* text) {
-  if (m_status && text) m_status->SetTimeTextOne(text);
-}
-void CMakerStatusPort::SetLaneText(int camera, const char* text) {
-  if (m_status && text) m_status->SetLaneText(camera, text);
-}
-void CMakerStatusPort::SetMessageText(int camera, const char* text) {
-  if (m_status && text) m_status->SetMessageText(camera, text);
-}
-void CMakerStatusPort::SetViolationCount(int count_one, int count_two) {
-  if (m_status) m_status->SetViolationCount(count_one, count_two);
-}
-void CMakerStatusPort::SetSignalText(int camera, const char* text) {
-  if (m_status && text) m_status->SetSignalText(camera, text);
-}
 
 void CMakerViewPort::DisplayCaptureRateStatus(int camera, int plate_width, int plate_height, int flag) {
   if (m_view) m_view->DisplayCaptureRateStatus(camera, plate_width, plate_height, flag);

@@ -93,34 +93,23 @@ class CSignalViewPort : public CSignalMainView {
   CVehicleView* m_view;
 };
 
-// The signal-violation objects' message, signal and lane lines on the status window.
-class CSignalStatusPort : public CSignalStatusLines {
+// The status window's lines for the signal-violation objects (message, signal and lane
+// lines) and for the evidence file maker (those, the time line and the file counts).
+class CStatusLinesPort : public CSignalStatusLines, public CMakerStatusWindow {
  public:
-  explicit CSignalStatusPort(CEnforceStsDlg* status) : m_status(status) {}
+  explicit CStatusLinesPort(CEnforceStsDlg* status) : m_status(status) {}
   void SetMessageText(int camera, const char* text) override;
   void SetSignalText(int camera, const char* text) override;
   void SetLaneText(int camera, const char* text) override;
-
- private:
-  CEnforceStsDlg* m_status;
-};
-
-// The evidence file maker's texts and counts on the status window (time, lane, message and
-// signal lines, the file counts) and the main view (capture line, first and last vehicle,
-// test counts).
-class CMakerStatusPort : public CMakerStatusWindow {
- public:
-  explicit CMakerStatusPort(CEnforceStsDlg* status) : m_status(status) {}
   void SetTimeTextOne(const char* text) override;
-  void SetLaneText(int camera, const char* text) override;
-  void SetMessageText(int camera, const char* text) override;
   void SetViolationCount(int count_one, int count_two) override;
-  void SetSignalText(int camera, const char* text) override;
 
  private:
   CEnforceStsDlg* m_status;
 };
 
+// The evidence file maker's capture line, first and last vehicle and test counts on the
+// main view.
 class CMakerViewPort : public CMakerMainView {
  public:
   explicit CMakerViewPort(CVehicleView* view) : m_view(view) {}

@@ -401,7 +401,7 @@ void CTarveloDlg::CreateEvidenceMaker() {
   // screen); their ports are kept before it, so they go after its thread has ended.
   CMakerStatusWindow* status = nullptr;
   CMakerMainView* view = nullptr;
-  if (m_windows && m_windows->status) status = Keep(new CMakerStatusPort(m_windows->status.get()));
+  if (m_windows && m_windows->status) status = Keep(new CStatusLinesPort(m_windows->status.get()));
   if (m_windows && m_windows->view) view = Keep(new CMakerViewPort(m_windows->view.get()));
   CMakeViolationFile* maker = Keep(new CMakeViolationFile(m_pEnforceSet, status, view));
   m_pMakerObject = maker;
@@ -465,7 +465,7 @@ void CTarveloDlg::CreateRedLightObjects() {
     std::unique_ptr<CSignalMainView> view;
     std::unique_ptr<CSignalStatusLines> status;
     if (m_windows && m_windows->view) view = std::make_unique<CSignalViewPort>(m_windows->view.get());
-    if (m_windows && m_windows->status) status = std::make_unique<CSignalStatusPort>(m_windows->status.get());
+    if (m_windows && m_windows->status) status = std::make_unique<CStatusLinesPort>(m_windows->status.get());
     m_pSignalViolation[k] =
         Keep(NewSignalViolationLink(k, m_pEnforceSet, m_pMakerObject, m_hWnd, std::move(view), std::move(status)));
   }
