@@ -39,6 +39,14 @@ check "each violator filed" 0 "lost, with neither a file nor a logged refusal: 0
 printf '3 95 999999901 f2\n' >files.txt
 printf '0 2 999999902010 image\n' >refusals.txt
 check "a violator refused with a log line" 0 "refused with a log line: 1"
+: >refusals.txt
+# Vehicle 3's file could not be written (a full or read-only folder): a logged refusal.
+printf '3 95 999999901 f2\n2 102 999999902 f3 unwritten\n' >files.txt
+check "a violator whose file was not written" 0 "1 whose file could not be written"
+# An unwritten file of another lane does not stand in for vehicle 3.
+printf '3 95 999999901 f2\n3 102 999999902 f3 unwritten\n' >files.txt
+check "another lane's unwritten file" 1 "(vehicle 3)"
+printf '3 95 999999901 f2\n' >files.txt
 # Vehicle 3 with neither a file nor a refusal: lost.
 : >refusals.txt
 check "a lost violator" 1 "lost, with neither a file nor a logged refusal: 1 (vehicle 3)"
