@@ -495,6 +495,12 @@ bool CDtuControl::ReopenLink(int link, platform::StopToken& token) {
       }
       m_linkLostReport[link].Reset();
       LogAll(Fmt(text, "%s >>> DTU comm port%d reopened : %s (try %d) >>> \n", tag, link + 1, device.c_str(), attempt));
+      // A DTU that was restarted meanwhile may have lost its settings and would judge the
+      // next vehicles by none: its status is asked at once (as at the start), and the
+      // status check sends the station's settings again where they differ.
+      nStatusResendCnt[link] = 0;
+      if (link == 0) RequestDtuCurrentStatusData(0);
+      if (link == 2 && m_pEnforceSet->RADAR_NUMBER == 2) RequestDtuCurrentStatusData3(2);
       return true;
     }
     wait = wait * 2 > kReopenLastWaitMs ? kReopenLastWaitMs : wait * 2;
