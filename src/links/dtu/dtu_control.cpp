@@ -111,6 +111,14 @@ CDtuControl::CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver
   m_nDtuRecords = (e_DtuStatusMMF && m_hDtuStatusInfo) ? GetShareMemSize(m_hDtuStatusInfo) / sizeof(DtuSetData) : 0;
 
   InitDtuTxQueues();
+  m_rxAssembler.SetNoiseReporter([this](int link) {
+    if (!ValidLink(link)) return;
+    uint32_t count = 0;
+    if (!m_noiseReport[link].Due(&count)) return;
+    char text[160];
+    LogAll(Fmt(text, "%s >>> DTU comm port%d line noise : %u broken frames or stray bytes dropped >>> \n",
+               kLinkTexts[link].tag, link + 1, count));
+  });
   for (int link = 0; link < kLinkCount; ++link) {
     m_bRunFlag[link] = 1;
     m_rxAssembler.ResetLink(link);

@@ -411,6 +411,11 @@ TEST_F(DtuLinkTest, StrayBytesAndCutFramesCostNoVehicleFrameBehindThem) {
   const auto calls = loops_.Calls();
   ASSERT_EQ(calls.size(), sent.size());
   for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(calls[i].data, sent[i]) << i;
+  // The noise is logged once (within the minute), not once for each broken frame.
+  const std::string log = station_.SystemLog();
+  const std::string noise = "[MainDtu] >>> DTU comm port1 line noise : 1 broken frames or stray bytes dropped";
+  EXPECT_NE(log.find(noise), std::string::npos) << log;
+  EXPECT_EQ(log.find("line noise", log.find(noise) + noise.size()), std::string::npos) << log;
 }
 
 // With RADAR_NUMBER 2 all four links run: the second DTU on COM13 and the speed-trigger
