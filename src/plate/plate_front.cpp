@@ -676,6 +676,14 @@ char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_v
 
 namespace {
 
+// Recogniser A writes a one-digit region number with its leading zero (a zero it did not
+// read: no score). Where recogniser B read two class digits there, the first not a 0, A's
+// row lost a digit (37 read as the one digit 3, written 03): the zero is a guess.
+bool WrittenZeroAgainstTwoDigitsB(DigitReading a_first, const char* text_b) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return a_first.digit == '0' && a_first.score < 0.0f && digit(text_b[4]) && text_b[4] != '0' && digit(text_b[5]);
+}
+
 // Weighs the doubt over each digit of the chosen entry, from the two recognisers' own
 // readings of its candidate before the merge, into inst.digitVerdict.
 void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
@@ -699,6 +707,9 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
     const DigitReading b = b_same ? DigitReading{inst.rawTexts[m + i][p], inst.digitScores[m + i][p]} : DigitReading{};
     inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, class_voted && p < 6);
   }
+  if (class_voted && b_same && text[4] == '0' &&
+      WrittenZeroAgainstTwoDigitsB({inst.rawTexts[i][4], inst.digitScores[i][4]}, inst.rawTexts[m + i]))
+    inst.digitVerdict[4] = ' ';
 }
 
 // Cuts the candidate windows, runs the readers, merges, scores and chooses; pass 1 or 2.
