@@ -238,14 +238,6 @@ bool LetterBMisreadsFor(const char* letter) {
                        {"모", "오", "머", "어", "마", "아", "주", "조", "배", "무", "우", "바", "부", "보", "차", "구", "누"});
 }
 
-// The same on a plate of the given kind. A construction plate (kind 12) carries 아 바 사
-// 자 배 only: of B's confusions only 바 for 배 (B never reads 배's second stem) is left; the
-// letters B reads 아 or 자 for (마, 주, 조) are not the kind's.
-bool LetterBMisreadsForOnKind(int kind, const char* letter) {
-  if (kind == 12) return LetterIs(letter, 0, "바");
-  return LetterBMisreadsFor(letter);
-}
-
 // Recogniser A read a consonant over ㅗ where recogniser B read the same consonant over ㅜ.
 // B's letter layout then mostly holds the consonant alone, ㅜ being the layout's guess
 // for a vowel it did not see (or its whole-letter model reads the letter without ㅗ's
@@ -853,7 +845,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (b_read && !a_read) {
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
-      unsure = LetterBMisreadsForOnKind(cands[i].pl_attr, letter_b[i]);
+      unsure = LetterBMisreadsFor(letter_b[i]);
       // Nor where the two read a class digit differently: the merge keeps A's class
       // digits, and B's letter would complete a reading neither recogniser made.
       if (ClassDigitsDisputed(texts[i], texts[m + i])) unsure = true;

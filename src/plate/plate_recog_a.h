@@ -135,12 +135,10 @@ class CPlateRecogA {
   // --- Letter reading ------------------------------------------------------------------------
   void LocateLetterArea(int kind, const PLATEAREAINFO* area);
   void ClassifyGlyphLayouts();
-  // Construction plates (kind 12): a letter left unread is read once more with the levels
-  // whose stroke layout matched no prototype read whole; only the kind's letters stand.
-  void ReadUnknownLayoutsWhole12(int kind, const char* layouts, char* letter);
-  // Of that second reading, a letter the whole-letter models read over their cut-off on
-  // three levels or more, every level that read a label agreeing.
-  void ReadUnanimousWholeLevels12(char* letter);
+  // Kinds carrying the commercial letters only (1, 3, 10, 12): a letter left unread is read
+  // once more with the levels whose stroke layout matched no prototype read whole; only the
+  // kind's letters stand.
+  void ReadUnknownLayoutsWholeCommercial(int kind, const char* layouts, char* letter);
   void PrepareGlyphFeatures(int level, int mode);
   void PrepareAllGlyphs(int mode);
   void RecogniseLetter(int kind, char* letter);

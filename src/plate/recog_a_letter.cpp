@@ -139,13 +139,13 @@ void CPlateRecogA::ClassifyGlyphLayouts() {
   }
 }
 
-void CPlateRecogA::ReadUnknownLayoutsWhole12(int kind, const char* layouts, char* letter) {
-  // The letters of the kind (아 바 사 자 배) stand close to the class digits and the serial
-  // on condensed faces: a level's strokes keep a neighbour's fragment, or the consonant and
+void CPlateRecogA::ReadUnknownLayoutsWholeCommercial(int kind, const char* layouts, char* letter) {
+  // The commercial letters (아 바 사 자 배) stand close to the class digits and the serial
+  // on condensed faces (on construction plates most): a level's strokes keep a neighbour's fragment, or the consonant and
   // its ㅏ join, and the layout is far from every prototype ('?') or one lone blob ('c'),
   // which the part path never reads. The whole-letter models read such a level's glyph
   // as it stands, their own cut-off and the vote over the levels deciding.
-  if (kind != 12 || letter[0]) return;
+  if (!KindCarriesCommercialLetters(kind) || letter[0]) return;
   bool any = false;
   for (int i = 0; i < kLetterLevels; ++i) {
     const bool unknown = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
@@ -155,37 +155,10 @@ void CPlateRecogA::ReadUnknownLayoutsWhole12(int kind, const char* layouts, char
   if (!any) return;
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
-  if (!letter[0]) ReadUnanimousWholeLevels12(letter);
   if (letter[0] && !KindCarriesLetter(kind, letter)) {
     letter[0] = letter[1] = 0;
     NoteLetterDoubt(0, 1.0f, 1.0f, false);
   }
-}
-
-void CPlateRecogA::ReadUnanimousWholeLevels12(char* letter) {
-  // The whole-letter models read the kind's letters over their cut-off where the glyph
-  // keeps a neighbour's fragment; three levels or more that all read one of the kind's
-  // letters, with no level reading another letter or another layout, read it.
-  constexpr int kMinLevels = 3;
-  uint8_t code = 0;
-  int n = 0;
-  float best = 1.0f;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    const uint8_t l = m_bestLabels[i];
-    if (l == 0 || l == '?' || l == ' ') continue;
-    if (m_layoutClasses[i] != 'd' || (code != 0 && l != code)) return;
-    code = l;
-    ++n;
-    best = std::min(best, m_ratios[i]);
-  }
-  if (n < kMinLevels) return;
-  char read[3] = {0, 0, 0};
-  CharCodeToHangul(static_cast<char>(code), read);
-  if (!read[0] || !KindCarriesLetter(12, read)) return;
-  std::memcpy(letter, read, 2);
-  letter[2] = 0;
-  m_letterVotes = m_letterLevels = n;
-  NoteLetterDoubt('w', best, best, false);
 }
 
 void CPlateRecogA::PrepareGlyphFeatures(int level, int mode) {
