@@ -135,10 +135,9 @@ class CPlateRecogA {
   // --- Letter reading ------------------------------------------------------------------------
   void LocateLetterArea(int kind, const PLATEAREAINFO* area);
   void ClassifyGlyphLayouts();
-  // Kinds carrying the commercial letters only (1, 3, 10, 12): a letter left unread is read
-  // once more with the levels whose stroke layout matched no prototype read whole; only the
-  // kind's letters stand.
-  void ReadUnknownLayoutsWholeCommercial(int kind, const char* layouts, char* letter);
+  // Construction plates (kind 12): a letter left unread is read once more with the levels
+  // whose stroke layout matched no prototype read whole; only the kind's letters stand.
+  void ReadUnknownLayoutsWhole12(int kind, const char* layouts, char* letter);
   void PrepareGlyphFeatures(int level, int mode);
   void PrepareAllGlyphs(int mode);
   void RecogniseLetter(int kind, char* letter);

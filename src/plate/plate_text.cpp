@@ -53,6 +53,4 @@ bool KindCarriesLetter(int kind, const char* letter) {
   }
 }
 
-bool KindCarriesCommercialLetters(int kind) { return kind == 1 || kind == 3 || kind == 10 || kind == 12; }
-
 }  // namespace plate

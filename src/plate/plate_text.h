@@ -16,7 +16,5 @@ int IsPlateTextRangeComplete(int from, int to, char* text);
 // letters of the newer private plates, 8, 9, 11 and 19 those 32 and 허 차 카 하 호 and the
 // military letters; other kinds any letter.
 bool KindCarriesLetter(int kind, const char* letter);
-// Whether the kind carries the five commercial letters (아 바 사 자 배) only: kinds 1, 3, 10, 12.
-bool KindCarriesCommercialLetters(int kind);
 
 }  // namespace plate

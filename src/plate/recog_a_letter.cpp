@@ -139,13 +139,13 @@ void CPlateRecogA::ClassifyGlyphLayouts() {
   }
 }
 
-void CPlateRecogA::ReadUnknownLayoutsWholeCommercial(int kind, const char* layouts, char* letter) {
-  // The commercial letters (아 바 사 자 배) stand close to the class digits and the serial
-  // on condensed faces (on construction plates most): a level's strokes keep a neighbour's fragment, or the consonant and
+void CPlateRecogA::ReadUnknownLayoutsWhole12(int kind, const char* layouts, char* letter) {
+  // The letters of the kind (아 바 사 자 배) stand close to the class digits and the serial
+  // on condensed faces: a level's strokes keep a neighbour's fragment, or the consonant and
   // its ㅏ join, and the layout is far from every prototype ('?') or one lone blob ('c'),
   // which the part path never reads. The whole-letter models read such a level's glyph
   // as it stands, their own cut-off and the vote over the levels deciding.
-  if (!KindCarriesCommercialLetters(kind) || letter[0]) return;
+  if (kind != 12 || letter[0]) return;
   bool any = false;
   for (int i = 0; i < kLetterLevels; ++i) {
     const bool unknown = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';

@@ -342,7 +342,7 @@ void CPlateRecogA::ReadPlateLetter(char* letter, int kind, PLATEAREAINFO* area) 
   std::memcpy(layouts, m_layoutClasses, sizeof(layouts));
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
-  ReadUnknownLayoutsWholeCommercial(kind, layouts, letter);
+  ReadUnknownLayoutsWhole12(kind, layouts, letter);
 }
 
 void CPlateRecogA::ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, char* letter) {
