@@ -136,6 +136,9 @@ class CPlateRecogA {
   // --- Letter reading ------------------------------------------------------------------------
   void LocateLetterArea(int kind, const PLATEAREAINFO* area);
   void ClassifyGlyphLayouts();
+  // Construction plates (kind 12): a letter left unread is read once more with the levels
+  // whose stroke layout matched no prototype read whole; only the kind's letters stand.
+  void ReadUnknownLayoutsWhole12(int kind, const char* layouts, char* letter);
   void PrepareGlyphFeatures(int level, int mode);
   void PrepareAllGlyphs(int mode);
   void RecogniseLetter(int kind, char* letter);

@@ -38,6 +38,7 @@ bool KindCarriesLetter(int kind, const char* letter) {
     case 1:
     case 3:
     case 10:
+    case 12:
       return InLetters(kCommercialLetters, 5, letter);
     case 4:
     case 6:

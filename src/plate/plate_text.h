@@ -12,9 +12,9 @@ int IsPlateTextComplete(char* text);
 int IsPlateTextRangeComplete(int from, int to, char* text);
 
 // Whether a plate of the kind can carry the usage letter (2 CP949 bytes): kinds 0 and 2
-// the 21 private letters, 1, 3 and 10 the five commercial ones, 4 and 6 the 32 letters of
-// the newer private plates, 8, 9, 11 and 19 those 32 and 허 차 카 하 호 and the military
-// letters; other kinds (12 among them) any letter.
+// the 21 private letters, 1, 3, 10 and 12 the five commercial ones, 4 and 6 the 32
+// letters of the newer private plates, 8, 9, 11 and 19 those 32 and 허 차 카 하 호 and the
+// military letters; other kinds any letter.
 bool KindCarriesLetter(int kind, const char* letter);
 
 }  // namespace plate

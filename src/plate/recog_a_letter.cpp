@@ -9,6 +9,7 @@
 #include "plate/code_tables.h"
 #include "plate/plate_params.h"
 #include "plate/plate_recog_a.h"
+#include "plate/plate_text.h"
 #include "plate/recog_a_debug.h"
 
 namespace plate {
@@ -135,6 +136,28 @@ void CPlateRecogA::ClassifyGlyphLayouts() {
     }
     m_layoutClasses[i] = c;
     if (RecogADebugLevel() >= 3) DebugColorTextF(100 + 100 * i, 260, 3, "%c(%2d)", c, static_cast<int>(d));
+  }
+}
+
+void CPlateRecogA::ReadUnknownLayoutsWhole12(int kind, const char* layouts, char* letter) {
+  // The letters of the kind (아 바 사 자 배) stand close to the class digits and the serial
+  // on condensed faces: a level's strokes keep a neighbour's fragment, or the consonant and
+  // its ㅏ join, and the layout is far from every prototype ('?') or one lone blob ('c'),
+  // which the part path never reads. The whole-letter models read such a level's glyph
+  // as it stands, their own cut-off and the vote over the levels deciding.
+  if (kind != 12 || letter[0]) return;
+  bool any = false;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const bool unknown = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
+    m_layoutClasses[i] = unknown ? 'd' : layouts[i];
+    any = any || unknown;
+  }
+  if (!any) return;
+  PrepareAllGlyphs(1);
+  RecogniseLetter(kind, letter);
+  if (letter[0] && !KindCarriesLetter(kind, letter)) {
+    letter[0] = letter[1] = 0;
+    NoteLetterDoubt(0, 1.0f, 1.0f, false);
   }
 }
 

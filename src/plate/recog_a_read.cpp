@@ -338,8 +338,11 @@ void CPlateRecogA::ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* 
 void CPlateRecogA::ReadPlateLetter(char* letter, int kind, PLATEAREAINFO* area) {
   LocateLetterArea(kind, area);
   ClassifyGlyphLayouts();
+  char layouts[kLetterSlots];
+  std::memcpy(layouts, m_layoutClasses, sizeof(layouts));
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
+  ReadUnknownLayoutsWhole12(kind, layouts, letter);
 }
 
 void CPlateRecogA::ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, char* letter) {

@@ -589,3 +589,24 @@ TEST_F(RareKinds, AConstructionPlateLetterReadAsABarIsUnread) {
   EXPECT_TRUE(tvtest::ReadRightOrUnread(text, frame.truth.text_cp949))
       << "was read 울산91--8563, read " << platform::Cp949ToUtf8(text);
 }
+
+// Construction plates carry 아 바 사 자 배 only. Condensed faces set the letter close to the class digits and the serial: the letter
+// locator's levels keep a neighbour's fragment or join the consonant to its ㅏ, their
+// layouts match no prototype, and both recognisers left the letter unread. Those levels are
+// read whole.
+TEST_F(RareKinds, ConstructionPlateLettersOfCondensedFacesAreRead) {
+  const LostFrame kFrames[] = {
+      // Unknown layouts read whole: the whole-letter models read the letter under their cut-off.
+      {44120020, false, "경남95  8232: 배 on levels of no known layout"},
+      {46120005, false, "제주32  7004: 아 on levels of no known layout"},
+      {47120029, true, "경남89  8231: 배 on levels of no known layout"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const LostFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, 12, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(frame.truth.text_cp949))
+        << "seed " << f.seed << ": was " << f.fault;
+  }
+}

@@ -40,4 +40,18 @@ TEST(PlateText, RangeChecks) {
   EXPECT_EQ(IsPlateTextRangeComplete(5, 5, text), 1);  // empty range
 }
 
+// Construction plates (kind 12) carry the commercial letters only, as kinds 1, 3 and 10.
+TEST(PlateText, ConstructionPlatesCarryTheCommercialLetters) {
+  const struct {
+    int kind;
+    const char* letter;
+    bool carried;
+  } kCases[] = {
+      {12, "아", true}, {12, "배", true}, {12, "자", true}, {12, "차", false},
+      {12, "어", false}, {12, "마", false}, {10, "배", true}, {0, "바", false},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(plate::KindCarriesLetter(c.kind, c.letter), c.carried) << "kind " << c.kind << " letter " << c.letter;
+}
+
 }  // namespace
