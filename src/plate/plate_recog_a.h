@@ -113,8 +113,12 @@ class CPlateRecogA {
   // Kinds 10 and 12: two syllables read that make no region, completed from the one read
   // surely on two levels or more as CompleteTwoRowRegion completes a lone one.
   void CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int kind) const;
-  // Kinds 10 and 12: a lower 기 that no level read as 기 (each one an unsure 경), under 강.
+  // Kinds 10 and 12: a lower 기 that no level read as 기 (each one an unsure 경).
   bool GiOnlyFromUnsureKyeong(uint8_t first, uint8_t second) const;
+  // Kinds 10 and 12: a syllable read surely on one level where another level of its row
+  // reads another label surely, and the other syllable is sure on fewer than half of its
+  // row's levels.
+  bool LoneSureSyllableOutweighed(uint8_t first, uint8_t second) const;
   // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
   // unsurely (0: none).
   uint8_t UnsureProvinceSyllable() const;

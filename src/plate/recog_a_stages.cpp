@@ -928,13 +928,43 @@ void CPlateRecogA::CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int k
   *second = a ? lower_a : lower_b;
 }
 
-bool CPlateRecogA::GiOnlyFromUnsureKyeong(uint8_t first, uint8_t second) const {
-  // 강 over 기 is read as 경기 (강 for a 경 whose tick merged). Where every level's 기 was
-  // an unsure 경 of the lower row, the region rests on two guesses: the 기 is not taken.
-  if (first != 'g' || second != 'd') return false;
+bool CPlateRecogA::GiOnlyFromUnsureKyeong(uint8_t /*first*/, uint8_t second) const {
+  // Where every level's 기 was an unsure 경 of the lower row, the 기 is a guess: the
+  // region would rest on it alone (경 over such a 기 was 경북 whose 북 the levels read as
+  // 제 or 경; 강 over it is read as 경기, a second guess on the first). It is not taken.
+  if (second != 'd') return false;
   for (int i = 0; i < kCandidates; ++i)
     if (m_regionSyllableLabels[0][i] == 'd' && !m_lowerGiFromKyeong[i]) return false;
   return true;
+}
+
+bool CPlateRecogA::LoneSureSyllableOutweighed(uint8_t first, uint8_t second) const {
+  // A syllable read surely on one level only, where another level of its row reads
+  // another label surely, rests on that level's cut against the other's. The region then
+  // stands only where the other syllable is sure on most levels that read it (원 sure on
+  // every level under a 강 sure on one and 경 on another); not on a 기 sure on two of
+  // seven levels under a 경 sure on one and an upper 기 on another.
+  if (first == 0 || second == 0) return false;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int sure[2] = {0, 0};
+  int other[2] = {0, 0};
+  int read[2] = {0, 0};
+  for (int at = 0; at < 2; ++at) {
+    const uint8_t voted = at == 1 ? first : second;
+    for (int i = 0; i < kCandidates; ++i) {
+      const uint8_t label = m_regionSyllableLabels[at][i];
+      if (label == 0) continue;
+      ++read[at];
+      if (m_regionSyllableScores[at][i] >= cutoff) continue;
+      if (label == voted)
+        ++sure[at];
+      else
+        ++other[at];
+    }
+  }
+  for (int at = 0; at < 2; ++at)
+    if (sure[at] == 1 && other[at] > 0 && 2 * sure[1 - at] < read[1 - at]) return true;
+  return false;
 }
 
 uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
@@ -972,6 +1002,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 12)) first = second = 0;
+  if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -991,6 +1022,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 10)) first = second = 0;
+  if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
