@@ -123,6 +123,9 @@ class CPlateRecogA {
   // reads another label surely, and the other syllable is sure on fewer than half of its
   // row's levels.
   bool LoneSureSyllableOutweighed(uint8_t first, uint8_t second) const;
+  // Kinds 10 and 12: two syllables that make no region, replaced by the one label every
+  // level of each row read (five levels or more), where those two make a region.
+  void UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind) const;
   // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
   // unsurely (0: none).
   uint8_t UnsureProvinceSyllable() const;

@@ -999,6 +999,38 @@ bool CPlateRecogA::LoneSureSyllableOutweighed(uint8_t first, uint8_t second) con
   return false;
 }
 
+void CPlateRecogA::UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind) const {
+  // Every level that read a row (five or more: the binarisation levels cut the glyph
+  // differently) read one label, none of them surely: a face the syllable table knows
+  // only roughly, read the same on every cut. Where both rows are so read and the two
+  // labels make a region, it stands. A lower 기 that every level read as an unsure 경 is
+  // a guess (GiOnlyFromUnsureKyeong) and does not count.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, kind, name)) return;
+  uint8_t labels[2] = {0, 0};
+  for (int at = 0; at < 2; ++at) {
+    int read = 0;
+    for (int i = 0; i < kCandidates; ++i) {
+      const uint8_t label = m_regionSyllableLabels[at][i];
+      if (label == 0) continue;
+      if (labels[at] != 0 && label != labels[at]) return;
+      labels[at] = label;
+      ++read;
+    }
+    if (read < 5) return;
+  }
+  if (GiOnlyFromUnsureKyeong(labels[1], labels[0])) return;
+  // The two labels spell the region's name as read: not a pair the table takes for a
+  // region through a confusion (대 over 천 for 대전, 경 over 원 for 강원), which unsure
+  // on every level is as often another region (인천 with its 인 read 대).
+  char a = 0, b = 0;
+  if (!LookUpRegionPair(labels[1], labels[0], kind, &a, &b) || a != static_cast<char>(labels[1]) ||
+      b != static_cast<char>(labels[0]))
+    return;
+  *first = labels[1];
+  *second = labels[0];
+}
+
 uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   // A sure 남 or 북 below, no level sure of the syllable above. 경, 전 and 충 each make a
   // region with either, so the upper syllable alone names the province: it stands where
@@ -1035,6 +1067,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 12)) first = second = 0;
   if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
+  UnanimousUnsureRows(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -1055,6 +1088,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 10)) first = second = 0;
   if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
+  UnanimousUnsureRows(&first, &second, 10);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

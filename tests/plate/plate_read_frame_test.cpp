@@ -620,6 +620,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {45000002, 0, true, "province name over a first syllable read as 서 on every level"},
       {46000024, 0, false, "province name over a first syllable read as 산 or 울"},
       {43020039, 2, true, "province name over a first syllable read as 인"},
+      // Kinds 10 and 12: every level of each row read one label, none surely (경 over 기,
+      // 대 over 구), the two spelling a region's name.
+      {44120019, 12, false, "two-row region read alike, unsurely, on every level: 경기"},
+      {47100016, 10, true, "two-row region read alike, unsurely, on every level: 대구"},
       // A serial of 2111: the pitch from the 2 to the first narrow '1' box, measured from
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
