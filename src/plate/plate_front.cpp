@@ -367,9 +367,11 @@ void BlankDisputedRegion(const char* region_a, char* a, char* b) {
 // B's region part over it), but most of its levels read one name (unsurely) and
 // recogniser B named another region. Names of one province part (경남 and 전남) are
 // not set against each other: their province is the first syllable's. Both leave it
-// unread, as where A named the other region.
+// unread, as where A named the other region; also where B left its class digits unread
+// (B's region would otherwise stand in B's entry, and the passes' merge completes the
+// digits from A's reading).
 void BlankRegionALevelsDispute(uint8_t levels_name, const char* region_a, char* a, char* b) {
-  if (levels_name == 0 || NamesRegion(region_a) || !NamesRegion(b) || !IsPlateTextRangeComplete(0, 6, b)) return;
+  if (levels_name == 0 || NamesRegion(region_a) || !NamesRegion(b)) return;
   char name[5] = {static_cast<char>(levels_name), 0, 0, 0, 0};
   RegionCodeToName(name);
   if (std::memcmp(name, b, 4) == 0) return;

@@ -93,6 +93,10 @@ class CPlateRecogA {
   // The province's first syllable of a name the name model read surely by itself, where
   // the first-syllable model read no province's syllable (0: none).
   uint8_t NameBackedFirstSyllable(char code) const;
+  // The province's first syllable of a name most name levels read (two or more), where
+  // the first-syllable model read its box on two levels or more and named no province's
+  // syllable there, nor another province's as its second label (0: none).
+  uint8_t NameOverNoProvinceSyllable(char code) const;
   // The province's first syllable the first-syllable model reads where the name model was
   // sure of the name's part (남 or 북) only (0: none).
   uint8_t PartOnlyProvince(char code) const;
@@ -113,8 +117,15 @@ class CPlateRecogA {
   // Kinds 10 and 12: two syllables read that make no region, completed from the one read
   // surely on two levels or more as CompleteTwoRowRegion completes a lone one.
   void CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int kind) const;
-  // Kinds 10 and 12: a lower 기 that no level read as 기 (each one an unsure 경), under 강.
+  // Kinds 10 and 12: a lower 기 that no level read as 기 (each one an unsure 경).
   bool GiOnlyFromUnsureKyeong(uint8_t first, uint8_t second) const;
+  // Kinds 10 and 12: a syllable read surely on one level where another level of its row
+  // reads another label surely, and the other syllable is sure on fewer than half of its
+  // row's levels.
+  bool LoneSureSyllableOutweighed(uint8_t first, uint8_t second) const;
+  // Kinds 10 and 12: two syllables that make no region, replaced by the one label every
+  // level of each row read (five levels or more), where those two make a region.
+  void UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind) const;
   // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
   // unsurely (0: none).
   uint8_t UnsureProvinceSyllable() const;

@@ -816,6 +816,37 @@ uint8_t CPlateRecogA::NameBackedFirstSyllable(char code) const {
   return static_cast<uint8_t>(own);
 }
 
+uint8_t CPlateRecogA::NameOverNoProvinceSyllable(char code) const {
+  // The first-syllable model found the syllable's box and read it as a syllable that
+  // begins no province's name (인, 서, 종, 산, 북: a face it does not know), on two levels
+  // or more, with no province's syllable first and no other province's second. It names
+  // no province to set against the name model's, which stands where most of the name
+  // levels that read anything read it (two or more), sure or not: the first syllable
+  // model's refusal is kept for rows where it names a province, the one other of 경/전/충
+  // that the name's crop can be misread for.
+  const char own = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j'
+                 : code == 'n' || code == 'o' ? 'c' : 0;
+  if (own == 0) return 0;
+  const auto province = [](uint8_t c) { return c == 'c' || c == 'j' || c == 'k'; };
+  int syllable_levels = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_firstSyllableLabels[i];
+    const uint8_t second = m_firstSyllableSeconds[i];
+    if (label == 0) continue;
+    ++syllable_levels;
+    if (province(label) || (province(second) && second != static_cast<uint8_t>(own))) return 0;
+  }
+  if (syllable_levels < 2) return 0;
+  int read = 0;
+  int naming = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == 0) continue;
+    ++read;
+    if (m_nameLabels[i] == static_cast<uint8_t>(code)) ++naming;
+  }
+  return naming >= 2 && 2 * naming > read ? static_cast<uint8_t>(own) : 0;
+}
+
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const char code = text[0];
   uint8_t syllable = 0;
@@ -830,6 +861,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
     syllable = PartOnlyProvince(code);
     part_only = syllable != 0;
   }
+  if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = NameOverNoProvinceSyllable(code);
   char result = static_cast<char>(syllable);
   switch (syllable) {
     case 'c':
@@ -998,13 +1030,75 @@ void CPlateRecogA::CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int k
   *second = a ? lower_a : lower_b;
 }
 
-bool CPlateRecogA::GiOnlyFromUnsureKyeong(uint8_t first, uint8_t second) const {
-  // 강 over 기 is read as 경기 (강 for a 경 whose tick merged). Where every level's 기 was
-  // an unsure 경 of the lower row, the region rests on two guesses: the 기 is not taken.
-  if (first != 'g' || second != 'd') return false;
+bool CPlateRecogA::GiOnlyFromUnsureKyeong(uint8_t /*first*/, uint8_t second) const {
+  // Where every level's 기 was an unsure 경 of the lower row, the 기 is a guess: the
+  // region would rest on it alone (경 over such a 기 was 경북 whose 북 the levels read as
+  // 제 or 경; 강 over it is read as 경기, a second guess on the first). It is not taken.
+  if (second != 'd') return false;
   for (int i = 0; i < kCandidates; ++i)
     if (m_regionSyllableLabels[0][i] == 'd' && !m_lowerGiFromKyeong[i]) return false;
   return true;
+}
+
+bool CPlateRecogA::LoneSureSyllableOutweighed(uint8_t first, uint8_t second) const {
+  // A syllable read surely on one level only, where another level of its row reads
+  // another label surely, rests on that level's cut against the other's. The region then
+  // stands only where the other syllable is sure on most levels that read it (원 sure on
+  // every level under a 강 sure on one and 경 on another); not on a 기 sure on two of
+  // seven levels under a 경 sure on one and an upper 기 on another.
+  if (first == 0 || second == 0) return false;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int sure[2] = {0, 0};
+  int other[2] = {0, 0};
+  int read[2] = {0, 0};
+  for (int at = 0; at < 2; ++at) {
+    const uint8_t voted = at == 1 ? first : second;
+    for (int i = 0; i < kCandidates; ++i) {
+      const uint8_t label = m_regionSyllableLabels[at][i];
+      if (label == 0) continue;
+      ++read[at];
+      if (m_regionSyllableScores[at][i] >= cutoff) continue;
+      if (label == voted)
+        ++sure[at];
+      else
+        ++other[at];
+    }
+  }
+  for (int at = 0; at < 2; ++at)
+    if (sure[at] == 1 && other[at] > 0 && 2 * sure[1 - at] < read[1 - at]) return true;
+  return false;
+}
+
+void CPlateRecogA::UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind) const {
+  // Every level that read a row (five or more: the binarisation levels cut the glyph
+  // differently) read one label, none of them surely: a face the syllable table knows
+  // only roughly, read the same on every cut. Where both rows are so read and the two
+  // labels make a region, it stands. A lower 기 that every level read as an unsure 경 is
+  // a guess (GiOnlyFromUnsureKyeong) and does not count.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, kind, name)) return;
+  uint8_t labels[2] = {0, 0};
+  for (int at = 0; at < 2; ++at) {
+    int read = 0;
+    for (int i = 0; i < kCandidates; ++i) {
+      const uint8_t label = m_regionSyllableLabels[at][i];
+      if (label == 0) continue;
+      if (labels[at] != 0 && label != labels[at]) return;
+      labels[at] = label;
+      ++read;
+    }
+    if (read < 5) return;
+  }
+  if (GiOnlyFromUnsureKyeong(labels[1], labels[0])) return;
+  // The two labels spell the region's name as read: not a pair the table takes for a
+  // region through a confusion (대 over 천 for 대전, 경 over 원 for 강원), which unsure
+  // on every level is as often another region (인천 with its 인 read 대).
+  char a = 0, b = 0;
+  if (!LookUpRegionPair(labels[1], labels[0], kind, &a, &b) || a != static_cast<char>(labels[1]) ||
+      b != static_cast<char>(labels[0]))
+    return;
+  *first = labels[1];
+  *second = labels[0];
 }
 
 uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
@@ -1042,6 +1136,8 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 12)) first = second = 0;
+  if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
+  UnanimousUnsureRows(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -1061,6 +1157,8 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 10)) first = second = 0;
+  if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
+  UnanimousUnsureRows(&first, &second, 10);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

@@ -276,6 +276,15 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // Three levels read the region number's 7 (a stroke face's thin bar) and three, which
       // lost the bar, read 1: the tie went to the 1 with the nearest score (27 read 21).
       {36030002, 3, false, false, "region digit 7 read 1 on as many levels as read 7"},
+      // Region names of the thirteenth round's tuning sets. B read 경기 with its class
+      // digits unread, A's levels read 서울 (both unsure); the passes' merge completed B's
+      // entry with A's digits.
+      {42010022, 1, false, false, "region 대전 read 경기 by B alone against A's levels' 서울"},
+      // The lower row's 기 came only from levels reading an unsure 경 (the others read 제).
+      {46120027, 12, false, true, "two-row 경북 read 경기 from a 기 that was an unsure 경"},
+      // 경 sure on one level of the upper row, an upper 기 sure on another, and the lower
+      // 기 sure on two of seven levels.
+      {44120039, 12, false, true, "two-row 강원 read 경기 from one sure level of each row"},
 
       // Recogniser A alone (B silent, or not run on kind 19), every level agreeing, on a
       // letter a glyph rule or the ㄹ check read against the model's best label at its
@@ -634,6 +643,16 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // the syllables' strokes), the vote resting on them. The other levels read inside the
       // boxes those found.
       {8120027, 12, true, "kind-12 syllables boxed on a few levels only: 인천"},
+      // The name model read a province's name on most levels, unsurely; the first-syllable
+      // model boxed the syllable on two levels or more and read no province's syllable
+      // there (서, 인, 산, 북 for an unknown face's 전 or 충).
+      {45000002, 0, true, "province name over a first syllable read as 서 on every level"},
+      {46000024, 0, false, "province name over a first syllable read as 산 or 울"},
+      {43020039, 2, true, "province name over a first syllable read as 인"},
+      // Kinds 10 and 12: every level of each row read one label, none surely (경 over 기,
+      // 대 over 구), the two spelling a region's name.
+      {44120019, 12, false, "two-row region read alike, unsurely, on every level: 경기"},
+      {47100016, 10, true, "two-row region read alike, unsurely, on every level: 대구"},
       // A serial of 2111: the pitch from the 2 to the first narrow '1' box, measured from
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
