@@ -452,6 +452,12 @@ bool CPlateDigitReader::CounterSeenInPasses(int i, char digit) const {
   return CounterDeniesDigit(views, counters);
 }
 
+bool CPlateDigitReader::NoOtherPassNearest(int i, int bp) const {
+  for (int p = 0; p < kPasses; ++p)
+    if (p != bp && m_nearestDigits[p][i] == m_digits[bp][i]) return false;
+  return true;
+}
+
 void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
   const int n = std::min(m_boxCount, kDigitSlots);
   float best_sum = 0.0f;
@@ -482,6 +488,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       m_counterDenied[i] = m_digits[0][i];
       m_digits[0][i] = '?';
     }
+    if (m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp)) m_digits[0][i] = '?';
     m_digitScores[i] = m_digits[0][i] == '?' ? 1.0f : best;
     m_finalBoxes[i] = m_passBoxes[bp][i];
     candidate->fScore += m_scores[bp][i];

@@ -232,6 +232,11 @@ class CPlateDigitReader {
   // Whether the passes that came nearest to `digit` (one without a counter) at box i saw
   // a counter in their crops as CounterDeniesDigit counts them: a loop read as a 5.
   bool CounterSeenInPasses(int i, char digit) const;
+  // Whether no pass but bp came nearest to the digit pass bp read at box i.
+  bool NoOtherPassNearest(int i, int bp) const;
+  // A digit read over this score by one pass, where no other pass came nearest to it, is
+  // left unread: the passes' nearest labels name other digits.
+  static constexpr float kLonePassScore = 0.70f;
   void CheckLayout(PLATECANDINFO* candidate);
   void SetAreaRects(PLATECANDINFO* candidate);
   // The letter area once more, a few pixels wider where a stroke of the letter touched

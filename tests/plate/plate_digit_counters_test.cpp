@@ -115,4 +115,19 @@ TEST(DigitCounters, LoopedDigitsReadAsOneOrFiveAreNotReadSo) {
   }
 }
 
+// A digit one pass read near the cut-off (0.74) where the other two came nearest to other
+// digits (a 1 read as 7 at a plate's end, the other passes nearest to 0 and 1).
+TEST(DigitCounters, ADigitOnlyOnePassCameNearToIsNotReadNearTheCutOff) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(42030003, 3, false);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text = caller.text();
+  EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949))
+      << "3691 read 3697, read " << platform::Cp949ToUtf8(text);
+}
+
 }  // namespace
