@@ -452,6 +452,14 @@ bool CPlateDigitReader::CounterSeenInPasses(int i, char digit) const {
   return CounterDeniesDigit(views, counters);
 }
 
+bool CPlateDigitReader::AllPassesNearest(int i) const {
+  const char d = m_nearestDigits[0][i];
+  if (d < '0' || d > '9') return false;
+  for (int p = 0; p < kPasses; ++p)
+    if (m_nearestDigits[p][i] != d || (m_digits[p][i] != '?' && m_digits[p][i] != d)) return false;
+  return true;
+}
+
 bool CPlateDigitReader::NoOtherPassNearest(int i, int bp) const {
   for (int p = 0; p < kPasses; ++p)
     if (p != bp && m_nearestDigits[p][i] == m_digits[bp][i]) return false;
@@ -484,6 +492,10 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     m_surestScore = std::min(m_surestScore, best);
     const bool disagree = PassesDisagree(i);
     m_digits[0][i] = m_digits[bp][i];
+    // Every pass came nearest to one digit, none read another, a little over the cut-off:
+    // the digit is read (kind 12 has its own unsure rule).
+    if (m_digits[0][i] == '?' && m_kind != 12 && best <= kAllPassesNearestScore && AllPassesNearest(i))
+      m_digits[0][i] = m_nearestDigits[0][i];
     if (DigitWithoutCounter(m_digits[0][i]) && best >= kCounterDoubtScore && CounterSeenInPasses(i, m_digits[0][i])) {
       m_counterDenied[i] = m_digits[0][i];
       m_digits[0][i] = '?';

@@ -234,6 +234,10 @@ class CPlateDigitReader {
   bool CounterSeenInPasses(int i, char digit) const;
   // Whether no pass but bp came nearest to the digit pass bp read at box i.
   bool NoOtherPassNearest(int i, int bp) const;
+  // Whether every pass came nearest to one digit at box i and none read another there.
+  bool AllPassesNearest(int i) const;
+  // The score up to which a digit every pass came nearest to is read over the cut-off.
+  static constexpr float kAllPassesNearestScore = 0.86f;
   // A digit read over this score by one pass, where no other pass came nearest to it, is
   // left unread: the passes' nearest labels name other digits.
   static constexpr float kLonePassScore = 0.70f;

@@ -130,4 +130,25 @@ TEST(DigitCounters, ADigitOnlyOnePassCameNearToIsNotReadNearTheCutOff) {
       << "3691 read 3697, read " << platform::Cp949ToUtf8(text);
 }
 
+// Digits every pass came nearest to, each a little over the cut-off (0.75 to 0.86): the
+// plates are read exactly.
+TEST(DigitCounters, ADigitEveryPassCameNearestToIsReadOverTheCutOff) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+  };
+  const Frame kFrames[] = {{42060010, 6, false}, {43040023, 4, true}, {45000007, 0, true}};
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949)) << "seed " << f.seed;
+  }
+}
+
 }  // namespace
