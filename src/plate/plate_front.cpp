@@ -139,6 +139,9 @@ struct PlateInstance {
   uint8_t levelsNameA[kPlateEntries] = {};
   // Whether recogniser A's digit reader read no digit of the candidate surely.
   bool noSureDigitA[kPlateEntries] = {};
+  // Per candidate, recogniser A's digits left unread for a counter they have not (see
+  // CPlateRecogA::m_counterDenied).
+  char counterDeniedA[kPlateEntries][14] = {};
   // Whether recogniser B took each candidate's letter from its last crop (see
   // LetterFromLastCropB).
   bool letterLastCropB[kPlateEntries] = {};
@@ -720,6 +723,17 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
     inst.digitVerdict[4] = ' ';
 }
 
+// Blanks, in both entries of candidate i (B's where it reads the same layout), the digits
+// recogniser A left unread at those places for a counter they have not.
+void BlankCounterDeniedDigits(const char* denied, const PLATECANDINFO* cands, int m, int i, char (*texts)[16]) {
+  const bool b_same = cands[m + i].bPresent && LayoutOfKind(cands[m + i].pl_attr) == LayoutOfKind(cands[i].pl_attr);
+  for (int p = 4; p < 14; ++p) {
+    if (denied[p] == ' ' || denied[p] == 0) continue;
+    if (texts[i][p] == denied[p]) texts[i][p] = ' ';
+    if (b_same && texts[m + i][p] == denied[p]) texts[m + i][p] = ' ';
+  }
+}
+
 // Cuts the candidate windows, runs the readers, merges, scores and chooses; pass 1 or 2.
 // first_read: on the second pass, the first pass's result where it read something.
 void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, int ah, int pass, int instance,
@@ -743,6 +757,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
     inst.recogA->m_levelsName = 0;
     inst.recogA->m_noSureDigit = false;
+    std::memset(inst.recogA->m_counterDenied, ' ', sizeof(inst.recogA->m_counterDenied));
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
     inst.letterDoubtA[i] = {inst.recogA->m_letterPath,       inst.recogA->m_letterRatio,
@@ -751,6 +766,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
+    std::memcpy(inst.counterDeniedA[i], inst.recogA->m_counterDenied, sizeof(inst.counterDeniedA[i]));
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
     std::fill(std::begin(inst.digitScores[m + i]), std::end(inst.digitScores[m + i]), -1.0f);
     if (RecogniserBReads(cand, texts[i])) {
@@ -928,6 +944,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     BlankSerial(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankSerial(texts[m + i], cands[m + i].pl_attr);
   }
+  // A 1 or a 5 that recogniser A left unread for the counter its passes saw (a leaning
+  // 9's loop, a looped 2) is not read there by recogniser B either: B's smaller crops
+  // close the same loop less often, and its table reads the glyph alike.
+  for (int i = 0; i < m; ++i) BlankCounterDeniedDigits(inst.counterDeniedA[i], cands, m, i, texts);
   // A letter the plate's kind does not carry is a misread (the decisions refuse it).
   for (int j = 0; j < 2 * m; ++j) {
     const int k = cands[j].pl_attr;

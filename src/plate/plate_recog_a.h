@@ -71,6 +71,8 @@ class CPlateRecogA {
   // Reads one candidate: the digit reader, then the reader of the kind the candidate
   // arrived with, then the plate text (see recog_a_read.h).
   void ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Rows image_rows, char* text, PLATESEGINFO segments);
+  // Copies n places of the digit reader's counter_denied() to m_counterDenied from `at` on.
+  void NoteCounterDenied(const char* denied, int n, int at);
   void ReadRegionNamePlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
   void ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
   void ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
@@ -347,6 +349,10 @@ class CPlateRecogA {
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
   char m_unsureDigits[14] = {};
+  // At the digit places of the last reading's text, the digits the digit reader left
+  // unread for a counter they have not (see CPlateDigitReader::counter_denied); blanks
+  // elsewhere.
+  char m_counterDenied[14] = {};
   // Where the region name was left unread (kinds 0 to 3), the name most levels of the
   // name model read, sure or not, on two levels or more (region name code; 0: none). The
   // caller clears it before each reading.

@@ -10,6 +10,7 @@
 #include "plate/plate_params.h"
 #include "plate/recog_a_debug.h"
 #include "plate/recog_a_digit_reader.h"
+#include "plate/glyph_counters.h"
 #include "plate/glyph_tap.h"
 #include "plate/rect_helpers.h"
 
@@ -362,6 +363,7 @@ void CPlateDigitReader::ClassifyBox(int pass, int i, CMeshModel* gray_model, CMe
     score = 0.6f;
   }
   m_nearestDigits[pass][i] = static_cast<char>(label);
+  m_cropRects[pass][i] = c;
   if ((kind <= 4 || kind == 6 || kind == 12) && ch < 36) label = '?';
   if (m_recropFlag == 2) label = '?';
   if (score > cutoff) label = '?';
@@ -438,6 +440,32 @@ bool CPlateDigitReader::PassesDisagree(int i) const {
   return false;
 }
 
+bool CPlateDigitReader::CounterSeenInPasses(int i, char digit) const {
+  int views = 0;
+  int counters = 0;
+  for (int p = 0; p < kPasses; ++p) {
+    if (m_nearestDigits[p][i] != digit) continue;
+    ++views;
+    const PixelRect& c = m_cropRects[p][i];
+    if (CropShowsCounter(Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0)) ++counters;
+  }
+  return CounterDeniesDigit(views, counters);
+}
+
+bool CPlateDigitReader::AllPassesNearest(int i) const {
+  const char d = m_nearestDigits[0][i];
+  if (d < '0' || d > '9') return false;
+  for (int p = 0; p < kPasses; ++p)
+    if (m_nearestDigits[p][i] != d || (m_digits[p][i] != '?' && m_digits[p][i] != d)) return false;
+  return true;
+}
+
+bool CPlateDigitReader::NoOtherPassNearest(int i, int bp) const {
+  for (int p = 0; p < kPasses; ++p)
+    if (p != bp && m_nearestDigits[p][i] == m_digits[bp][i]) return false;
+  return true;
+}
+
 void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
   const int n = std::min(m_boxCount, kDigitSlots);
   float best_sum = 0.0f;
@@ -451,6 +479,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
   }
   candidate->fScore = 0.0f;
   std::memset(m_unsureDigits, '?', kDigitSlots);
+  std::memset(m_counterDenied, '?', kDigitSlots);
   m_surestScore = n > 0 ? 1000.0f : 0.0f;
   for (int i = 0; i < n; ++i) {
     float best = 1000.0f;
@@ -463,6 +492,15 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     m_surestScore = std::min(m_surestScore, best);
     const bool disagree = PassesDisagree(i);
     m_digits[0][i] = m_digits[bp][i];
+    // Every pass came nearest to one digit, none read another, a little over the cut-off:
+    // the digit is read (kind 12 has its own unsure rule).
+    if (m_digits[0][i] == '?' && m_kind != 12 && best <= kAllPassesNearestScore && AllPassesNearest(i))
+      m_digits[0][i] = m_nearestDigits[0][i];
+    if (DigitWithoutCounter(m_digits[0][i]) && best >= kCounterDoubtScore && CounterSeenInPasses(i, m_digits[0][i])) {
+      m_counterDenied[i] = m_digits[0][i];
+      m_digits[0][i] = '?';
+    }
+    if (m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp)) m_digits[0][i] = '?';
     m_digitScores[i] = m_digits[0][i] == '?' ? 1.0f : best;
     m_finalBoxes[i] = m_passBoxes[bp][i];
     candidate->fScore += m_scores[bp][i];

@@ -181,6 +181,7 @@ void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PL
   for (auto& b : m_finalBoxes) b = PixelRect{};
   std::memset(m_digits, 0, sizeof(m_digits));
   std::memset(m_unsureDigits, '?', kDigitSlots);
+  std::memset(m_counterDenied, '?', kDigitSlots);
   m_surestScore = 0.0f;
   for (float& s : m_digitScores) s = 1.0f;
   for (auto& pass : m_scores)

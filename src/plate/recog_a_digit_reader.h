@@ -96,6 +96,9 @@ class CPlateDigitReader {
   // Per place of digits(): the digit a construction plate's unsure rule left unread (read
   // under the cut-off, but near it or differently by the passes), '?' elsewhere.
   const char* unsure_digits() const { return m_unsureDigits; }
+  // Per place of digits(): the digit left unread because the passes that read it saw a
+  // counter it has not (a 9's loop read as 5), '?' elsewhere.
+  const char* counter_denied() const { return m_counterDenied; }
   // The best score of the row's surest digit over the passes (0 when no digit was read).
   float surest_digit_score() const { return m_surestScore; }
   // Per place of digits(): the score (best / second distance ratio, lower is surer) of the
@@ -142,11 +145,14 @@ class CPlateDigitReader {
   int m_bestPass = 0;
   char m_digits[kPasses][kDigitSlots + 1] = {};
   char m_unsureDigits[kDigitSlots + 1] = {};
+  char m_counterDenied[kDigitSlots + 1] = {};
   float m_surestScore = 0.0f;
   float m_digitScores[kDigitSlots] = {};
   // The nearest label of each pass and box, also where the score was over the cut-off.
   char m_nearestDigits[kPasses][kDigitSlots] = {};
   float m_scores[kPasses][kDigitSlots] = {};
+  // The crop of each pass and box (in the normalised image) that was classified.
+  PixelRect m_cropRects[kPasses][kDigitSlots] = {};
   uint8_t m_featureBuf[80] = {};
   int m_meanGray = 0;
   int m_recropFlag = 0;
@@ -223,6 +229,18 @@ class CPlateDigitReader {
   void SelectBestReadings(PLATECANDINFO* candidate);
   // Whether two passes read digit i as two different digits.
   bool PassesDisagree(int i) const;
+  // Whether the passes that came nearest to `digit` (one without a counter) at box i saw
+  // a counter in their crops as CounterDeniesDigit counts them: a loop read as a 5.
+  bool CounterSeenInPasses(int i, char digit) const;
+  // Whether no pass but bp came nearest to the digit pass bp read at box i.
+  bool NoOtherPassNearest(int i, int bp) const;
+  // Whether every pass came nearest to one digit at box i and none read another there.
+  bool AllPassesNearest(int i) const;
+  // The score up to which a digit every pass came nearest to is read over the cut-off.
+  static constexpr float kAllPassesNearestScore = 0.86f;
+  // A digit read over this score by one pass, where no other pass came nearest to it, is
+  // left unread: the passes' nearest labels name other digits.
+  static constexpr float kLonePassScore = 0.70f;
   void CheckLayout(PLATECANDINFO* candidate);
   void SetAreaRects(PLATECANDINFO* candidate);
   // The letter area once more, a few pixels wider where a stroke of the letter touched

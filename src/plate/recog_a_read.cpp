@@ -136,6 +136,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
                                    PLATESEGINFO segments) {
   m_lastStageResult = 2;
   std::memset(m_unsureDigits, ' ', sizeof(m_unsureDigits));
+  std::memset(m_counterDenied, ' ', sizeof(m_counterDenied));
   m_noSureDigit = false;
   std::fill(std::begin(m_digitScores), std::end(m_digitScores), -1.0f);
   m_candidate = *candidate;
@@ -153,18 +154,21 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
   const float* ds = reader->digit_scores();
   m_noSureDigit = reader->surest_digit_score() >= CPlateDigitReader::kNoSureDigitScore;
   bool inverted = false;
+  const char* denied = reader->counter_denied();
   switch (k0) {
     case 0:
     case 3:
       ReadRegionNamePlate(candidate, reader, text);
       std::memcpy(text + 8, d, 4);
       std::copy(ds, ds + 4, m_digitScores + 8);
+      NoteCounterDenied(denied, 4, 8);
       inverted = k0 == 3;
       break;
     case 4:
       ReadClassDigitsPlate(candidate, reader, text);
       std::memcpy(text + 8, d, 4);
       std::copy(ds, ds + 4, m_digitScores + 8);
+      NoteCounterDenied(denied, 4, 8);
       std::memcpy(text, "전국", 4);
       break;
     default:  // 8, 9, 12, 19
@@ -174,11 +178,15 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
         std::memcpy(text + 9, d + 3, 4);
         std::copy(ds, ds + 3, m_digitScores + 4);
         std::copy(ds + 3, ds + 7, m_digitScores + 9);
+        NoteCounterDenied(denied, 3, 4);
+        NoteCounterDenied(denied + 3, 4, 9);
       } else {
         std::memcpy(text + 4, d, 2);
         std::memcpy(text + 8, d + 2, 4);
         std::copy(ds, ds + 2, m_digitScores + 4);
         std::copy(ds + 2, ds + 6, m_digitScores + 8);
+        NoteCounterDenied(denied, 2, 4);
+        NoteCounterDenied(denied + 2, 4, 8);
         std::memcpy(m_unsureDigits + 4, reader->unsure_digits(), 2);
         std::memcpy(m_unsureDigits + 8, reader->unsure_digits() + 2, 4);
       }
@@ -205,8 +213,13 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
   if (IsBlankedReading(text)) {
     std::memset(text, 0, 12);
     std::memset(m_unsureDigits, ' ', sizeof(m_unsureDigits));
+    std::memset(m_counterDenied, ' ', sizeof(m_counterDenied));
     std::fill(std::begin(m_digitScores), std::end(m_digitScores), -1.0f);
   }
+}
+
+void CPlateRecogA::NoteCounterDenied(const char* denied, int n, int at) {
+  for (int i = 0; i < n; ++i) m_counterDenied[at + i] = denied[i] == '?' ? ' ' : denied[i];
 }
 
 void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigitReader* reader, char* text) {

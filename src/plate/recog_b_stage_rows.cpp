@@ -222,6 +222,19 @@ PixelRect CRowCandStage::ReadBoxFor(int i, int p) const {
   return m_charRects[p][best];
 }
 
+void CRowCandStage::DenyDigitsWithCounters(const int* picked, int n_picked) {
+  for (int i = 0; i < kDigits; ++i) {
+    GlyphView views[2];
+    for (int n = 0; n < n_picked; ++n) views[n] = m_views[picked[n]][i];
+    for (int n = 0; n < n_picked; ++n) {
+      const char digit = static_cast<char>(m_label[picked[n]][i]);
+      if (m_conf[picked[n]][i] < kCounterDoubtScore || !CounterDeniesViews(digit, views, n_picked)) continue;
+      for (int k = 0; k < n_picked; ++k)
+        if (m_label[picked[k]][i] == digit) m_label[picked[k]][i] = '?';
+    }
+  }
+}
+
 void CRowCandStage::ComposeText() {
   for (int i = 0; i < kDigits; ++i) {
     int best = 0;
@@ -456,6 +469,7 @@ int CCandStage8_11::Locate(CMeshModel* pnGrayModel, CMeshModel* pn0Model, int pa
         pn0Model->Classify(m_features, &best, &second, &conf);
         reread = true;
       }
+      m_views[p][i] = {static_cast<char>(best), m_level[p].rows(), bin_box.x0, bin_box.y0, gw, gh};
       if (conf > params.dnUncCutoff) best = '?';
       m_label[p][i] = best;
       m_secondLabel = second;
@@ -466,6 +480,7 @@ int CCandStage8_11::Locate(CMeshModel* pnGrayModel, CMeshModel* pn0Model, int pa
         PlateRecogStageHook();
       }
     }
+  DenyDigitsWithCounters(picked, n_picked);
   ComposeText();
   return kDigits;
 }
@@ -725,6 +740,7 @@ int CCandStage12::Locate(CMeshModel* pnGrayModel, int pass) {
       std::memcpy(m_features, m_glyph.m_vector, sizeof(m_features));
       if (pnGrayModel) pnGrayModel->Classify(m_features, &best, &second, &conf);
       ApplyDigitDeciders(p, &best, second, &conf, box);
+      m_views[p][i] = {static_cast<char>(best), m_level[p].rows(), bin_box.x0, bin_box.y0, gw, gh};
       if (conf > params.dnUncCutoff) best = '?';
       m_label[p][i] = best;
       m_secondLabel = second;
@@ -737,6 +753,7 @@ int CCandStage12::Locate(CMeshModel* pnGrayModel, int pass) {
         RecogBText(50 * i + 35, 430 + 70 * p, 11, "%2d", static_cast<int>(conf * 10.0f));
       }
     }
+  DenyDigitsWithCounters(picked, n_picked);
   ComposeText();
   return kDigits;
 }

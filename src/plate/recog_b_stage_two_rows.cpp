@@ -162,6 +162,7 @@ void CTwoRowCandStage::ReadDigit(int p, int level, CMeshModel* first, CMeshModel
   CopyRectFromImage(m_level[level].rows(), bin_box, m_work2.rows());
   const int w = gray_box.x1 - gray_box.x0;
   const int h = gray_box.y1 - gray_box.y0;
+  m_views[level][p] = {};
   if (w < 5 || h < 5) {
     m_label[level][p] = '?';
     m_conf[level][p] = 0.999f;
@@ -186,6 +187,7 @@ void CTwoRowCandStage::ReadDigit(int p, int level, CMeshModel* first, CMeshModel
     m_fillSum[p] += CentreFillRatio(m_work2.rows(), w, h);
     ++m_fillCount[p];
   }
+  m_views[level][p] = {static_cast<char>(label), m_level[level].rows(), bin_box.x0, bin_box.y0, w, h};
   if (conf > params.pnUncCutoff) label = '?';
   m_label[level][p] = label;
   m_secondLabel = second_label;
@@ -200,11 +202,26 @@ void CTwoRowCandStage::ReadDigit(int p, int level, CMeshModel* first, CMeshModel
   }
 }
 
+void CTwoRowCandStage::DenyDigitsWithCounters() {
+  const int n = m_readLevel[1] == m_readLevel[0] ? 1 : 2;
+  for (int p = 0; p < kDigits; ++p) {
+    GlyphView views[2];
+    for (int k = 0; k < n; ++k) views[k] = m_views[m_readLevel[k]][p];
+    for (int k = 0; k < n; ++k) {
+      const char digit = static_cast<char>(m_label[m_readLevel[k]][p]);
+      if (m_conf[m_readLevel[k]][p] < kCounterDoubtScore || !CounterDeniesViews(digit, views, n)) continue;
+      for (int j = 0; j < n; ++j)
+        if (m_label[m_readLevel[j]][p] == digit) m_label[m_readLevel[j]][p] = '?';
+    }
+  }
+}
+
 void CTwoRowCandStage::ReadAndCompose(CMeshModel* first, CMeshModel* second) {
   std::fill(std::begin(m_fillSum), std::end(m_fillSum), 0.0f);
   std::fill(std::begin(m_fillCount), std::end(m_fillCount), 0);
   for (int p = 0; p < kDigits; ++p)
     for (int level : m_readLevel) ReadDigit(p, level, first, second);
+  DenyDigitsWithCounters();
   for (int p = 0; p < kDigits; ++p) {
     int best = 0;
     float best_conf = 2.0f;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "plate/glyph_counters.h"
 #include "plate/glyph_feature_b.h"
 #include "plate/image_helpers.h"
 #include "plate/mesh_model.h"
@@ -84,6 +85,8 @@ class CRowCandStage {
   uint8_t m_label[kLevels][kDigits] = {};
   uint8_t m_secondLabel = 0;
   float m_conf[kLevels][kDigits] = {};
+  // Each read level's view of each digit (its nearest label and binary crop).
+  GlyphView m_views[kLevels][kDigits] = {};
   int m_debugX = 25;
   int m_debugY = 50;
   char m_debugText[32] = {};
@@ -110,6 +113,8 @@ class CRowCandStage {
   // The box read for digit position i on level p: the level's character box whose x0 is
   // nearest to the template box's (within 10 pixels), else the template box.
   PixelRect ReadBoxFor(int i, int p) const;
+  // Leaves unread a 1 or 5 whose picked levels' crops show a counter (CounterDeniesViews).
+  void DenyDigitsWithCounters(const int* picked, int n_picked);
   // For each position the read of the surest level into m_text.
   void ComposeText();
   void ClampDigitBoxes();
@@ -207,6 +212,8 @@ class CTwoRowCandStage {
   // Reads digit position p on level L into m_label / m_conf (second model: a re-read with
   // binary features when the first read is not sure; null for none).
   void ReadDigit(int p, int level, CMeshModel* first, CMeshModel* second);
+  // Leaves unread a 1 or 5 whose read levels' crops show a counter (CounterDeniesViews).
+  void DenyDigitsWithCounters();
   // Set pixels over all pixels of the middle third of a w x h binary glyph.
   static float CentreFillRatio(Rows glyph, int w, int h);
 
@@ -239,6 +246,8 @@ class CTwoRowCandStage {
   uint8_t m_secondLabel = 0;
   float m_conf[kMaxLevels][kDigits] = {};
   float m_score[kMaxLevels] = {};
+  // Each read level's view of each digit (its nearest label and binary crop).
+  GlyphView m_views[kMaxLevels][kDigits] = {};
   int m_readLevel[2] = {};
   float m_fillSum[kDigits] = {};
   int m_fillCount[kDigits] = {};

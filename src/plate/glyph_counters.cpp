@@ -1,0 +1,85 @@
+#include "plate/glyph_counters.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace plate {
+
+int LargestEnclosedHole(const uint8_t* const* binary, int x0, int y0, int w, int h) {
+  if (w < 3 || h < 3) return 0;
+  // 0: ground not yet reached, 1: stroke, 2: ground seen.
+  thread_local std::vector<uint8_t> mark;
+  thread_local std::vector<int> stack;
+  const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  mark.assign(n, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (binary[y0 + y][x0 + x] != 0) mark[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = 1;
+  // Floods the ground region from `start`, returning its size and whether it reached the edge.
+  auto flood = [&](int start, bool* edge, int* bw, int* bh) {
+    int count = 0;
+    int bx0 = w, bx1 = -1, by0 = h, by1 = -1;
+    stack.clear();
+    stack.push_back(start);
+    mark[static_cast<std::size_t>(start)] = 2;
+    while (!stack.empty()) {
+      const int p = stack.back();
+      stack.pop_back();
+      ++count;
+      const int x = p % w;
+      const int y = p / w;
+      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) *edge = true;
+      bx0 = std::min(bx0, x);
+      bx1 = std::max(bx1, x);
+      by0 = std::min(by0, y);
+      by1 = std::max(by1, y);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx;
+          const int ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+          const int q = ny * w + nx;
+          if (mark[static_cast<std::size_t>(q)] != 0) continue;
+          mark[static_cast<std::size_t>(q)] = 2;
+          stack.push_back(q);
+        }
+    }
+    *bw = bx1 - bx0 + 1;
+    *bh = by1 - by0 + 1;
+    return count;
+  };
+  int largest = 0;
+  for (int p = 0; p < w * h; ++p) {
+    if (mark[static_cast<std::size_t>(p)] != 0) continue;
+    bool edge = false;
+    int bw = 0;
+    int bh = 0;
+    const int count = flood(p, &edge, &bw, &bh);
+    // A counter is about as wide as it is tall; a long thin gap is a stroke drawn as two
+    // edges by a fine threshold.
+    if (edge || bw < 3 || bh < 3 || bh > 3 * bw || bw > 3 * bh) continue;
+    largest = std::max(largest, count);
+  }
+  return largest;
+}
+
+bool CropShowsCounter(const uint8_t* const* binary, int x0, int y0, int w, int h) {
+  const int hole = LargestEnclosedHole(binary, x0, y0, w, h);
+  return hole >= 8 && hole * 100 >= w * h;
+}
+
+bool CounterDeniesViews(char digit, const GlyphView* views, int n) {
+  if (!DigitWithoutCounter(digit)) return false;
+  int seen = 0;
+  int counters = 0;
+  for (int k = 0; k < n; ++k) {
+    const GlyphView& v = views[k];
+    if (v.nearest != digit || v.binary == nullptr) continue;
+    ++seen;
+    if (CropShowsCounter(v.binary, v.x0, v.y0, v.w, v.h)) ++counters;
+  }
+  return CounterDeniesDigit(seen, counters);
+}
+
+}  // namespace plate

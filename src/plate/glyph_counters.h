@@ -1,0 +1,50 @@
+// Counters (the enclosed holes of a glyph: the loop of a 9, the bowls of an 8) in a
+// glyph's binary crop, and the digits whose shape has none.
+#pragma once
+
+#include <cstdint>
+
+namespace plate {
+
+// The pixel count of the largest region of ground in the w x h binary crop at (x0, y0)
+// of `binary` (any value above 0 is stroke) that does not reach the crop's edge and whose
+// bounding box is at least 3 pixels each way and no more than three times as long one
+// way as the other (a long thin gap is a thick stroke drawn as its two edges). Ground is
+// 8-connected: a stroke closed only at a corner does not count as closed.
+int LargestEnclosedHole(const uint8_t* const* binary, int x0, int y0, int w, int h);
+
+// Whether the crop shows a counter: a hole of at least a hundredth of the crop and eight
+// pixels.
+bool CropShowsCounter(const uint8_t* const* binary, int x0, int y0, int w, int h);
+
+// The digits without a counter that a glyph with one is read as: a 9 or 6 whose loop
+// stands over the stem's foot as a 5's bar does, a looped 2 read as 1.
+inline bool DigitWithoutCounter(char digit) { return digit == '1' || digit == '5'; }
+
+// Whether the views of a glyph (binarisation passes or levels) that read it as a digit
+// without a counter deny that digit: two of them show a counter, or every one does. A
+// single view's hole is often a stroke's join closed by the threshold.
+inline bool CounterDeniesDigit(int views, int views_with_counter) {
+  return views_with_counter >= 2 || (views >= 1 && views_with_counter == views);
+}
+
+// A digit read with a score (best / second distance ratio) under this stands against a
+// counter: holes in the crops of sure 1s are grain inside a thick stroke; the 9s and 2s
+// read as 5 and 1 score 0.55 to 0.75.
+constexpr float kCounterDoubtScore = 0.5f;
+
+// One binarisation's view of a glyph: the label it came nearest to and its binary crop.
+struct GlyphView {
+  char nearest = 0;
+  const uint8_t* const* binary = nullptr;
+  int x0 = 0;
+  int y0 = 0;
+  int w = 0;
+  int h = 0;
+};
+
+// CounterDeniesDigit over the views whose nearest label is `digit` (a digit without a
+// counter; false for any other).
+bool CounterDeniesViews(char digit, const GlyphView* views, int n);
+
+}  // namespace plate
