@@ -322,6 +322,38 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
   }
 }
 
+// Frames of the fresh tuning seeds whose ㄹ the consonant models read ㅁ (they know no ㄹ)
+// and both recognisers, or A over B's 라, took for it: a stroke face's ㄹ open on the left
+// between its top and middle bars (라 read 마), and blurred ㄹ blocks whose middle is ink
+// (루 read 무). A ㅁ needs its posts and its clear middle: the consonant path leaves such a
+// crop to the whole-letter models, which read 라 or 루, or to no letter.
+TEST(PlateReadFrame, RieulTakenForMieumWithoutItsPostsOrHoleIsNotReadMieum) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {43090039, 9, true, true, "ra read ma: a rieul open on its upper left read mieum"},
+      {44000033, 0, false, true, "ru read mu: a rieul blurred into a block read mieum"},
+      {42110012, 11, false, true, "ru read mu: a rieul blurred into a block read mieum"},
+      {45110004, 11, true, false, "ru read mu: a rieul blurred into a block read mieum"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+    const size_t at = f.kind == 19 ? 7 : 6;
+    if (f.exact && text.size() >= at + 2) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text.substr(at, 2)), platform::Cp949ToUtf8(truth.substr(at, 2)))
+          << "seed " << f.seed << ": " << f.fault;
+    }
+  }
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
