@@ -105,13 +105,37 @@ bool ShowsHole(Rows grey, Rows binary, int w, int h) {
 }
 
 // The longest run of rows, as a share of the glyph's height, in which one side of a
-// consonant's binary crop shows no post while ink stands on that side above and below the
-// run (the glyph: the crop's largest 4-connected run of set pixels; a side: the outer
-// quarter of its width). A ㅁ's posts run from its top bar to its bottom bar and leave no
-// such run; a ㄹ's upper left and lower right are open between its bars, a ㄷ's right side
-// between its two bars. side: 0 left, 1 right. -1 where the crop is too small to tell.
-float PostGap(Rows binary, int w, int h, int side) {
+// consonant's crop shows no post while ink stands on that side above and below the run
+// (the glyph: the binary crop's largest 4-connected run of set pixels; a side: the outer
+// quarter of its width; a row shows a post there where the binary crop sets a pixel of the
+// glyph or the grey crop is nearer the strokes than the ground: a faint post the
+// threshold lost still counts). A ㅁ's posts run from its top bar to its bottom bar and
+// leave no such run; a ㄹ's upper left and lower right are open between its bars, a ㄷ's
+// right side between its two bars. side: 0 left, 1 right. -1 where the crop is too small.
+float PostGap(Rows grey, Rows binary, int w, int h, int side) {
   if (!binary || w < 8 || h < 8) return -1.0f;
+  // The grey levels of the strokes and the ground, as MiddleInk takes them.
+  float ink_mean = 0.0f, ground_mean = 0.0f;
+  bool grey_tells = false;
+  if (grey) {
+    int64_t ink = 0, ground = 0;
+    int inks = 0, grounds = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (binary[y][x]) {
+          ink += grey[y][x];
+          ++inks;
+        } else {
+          ground += grey[y][x];
+          ++grounds;
+        }
+      }
+    if (inks > 0 && grounds > 0) {
+      ink_mean = static_cast<float>(ink) / static_cast<float>(inks);
+      ground_mean = static_cast<float>(ground) / static_cast<float>(grounds);
+      grey_tells = std::abs(ink_mean - ground_mean) >= 4.0f;
+    }
+  }
   std::vector<int> label(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   std::vector<int> stack;
   int best = 0, best_size = 0, next = 0;
@@ -154,7 +178,11 @@ float PostGap(Rows binary, int w, int h, int side) {
   bool above = false;
   for (int y = gy0; y <= gy1; ++y) {
     bool ink = false;
-    for (int x = xa; x <= xb && !ink; ++x) ink = label[static_cast<size_t>(y * w + x)] == best;
+    for (int x = xa; x <= xb && !ink; ++x) {
+      ink = label[static_cast<size_t>(y * w + x)] == best;
+      if (!ink && grey_tells)
+        ink = (static_cast<float>(grey[y][x]) - ground_mean) / (ink_mean - ground_mean) >= 0.5f;
+    }
     if (ink) {
       if (above) longest = std::max(longest, run);
       above = true;
@@ -560,7 +588,8 @@ bool CPlateRecogA::MieumPostsShown(char layout_class, uint8_t code, const uint8_
     if (m_layoutClasses[i] != layout_class || labels[i] != code) continue;
     ++levels;
     const int w = m_partW[i], h = m_partH[i];
-    const float gap = std::max(PostGap(m_partRows[i], w, h, 0), PostGap(m_partRows[i], w, h, 1));
+    const float gap = std::max(PostGap(m_partGreyRows[i], m_partRows[i], w, h, 0),
+                               PostGap(m_partGreyRows[i], m_partRows[i], w, h, 1));
     if (gap >= 0.2f || MiddleInk(m_partGreyRows[i], m_partRows[i], w, h) >= 0.8f) ++refused;
   }
   return 2 * refused <= levels;

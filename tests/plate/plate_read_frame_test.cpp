@@ -326,7 +326,8 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
 // and both recognisers, or A over B's 라, took for it: a stroke face's ㄹ open on the left
 // between its top and middle bars (라 read 마), and blurred ㄹ blocks whose middle is ink
 // (루 read 무). A ㅁ needs its posts and its clear middle: the consonant path leaves such a
-// crop to the whole-letter models, which read 라 or 루, or to no letter.
+// crop to the whole-letter models, which read 라 or 루, or to no letter; a post the
+// threshold lost but the grey crop shows still stands.
 TEST(PlateReadFrame, RieulTakenForMieumWithoutItsPostsOrHoleIsNotReadMieum) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -337,6 +338,9 @@ TEST(PlateReadFrame, RieulTakenForMieumWithoutItsPostsOrHoleIsNotReadMieum) {
       {44000033, 0, false, true, "ru read mu: a rieul blurred into a block read mieum"},
       {42110012, 11, false, true, "ru read mu: a rieul blurred into a block read mieum"},
       {45110004, 11, true, false, "ru read mu: a rieul blurred into a block read mieum"},
+      // A ㅁ whose right post the threshold lost on its one level: the grey crop still
+      // shows the post, and the letter stays 마 (second bench set).
+      {7080004, 8, false, true, "ma kept: a faint right post shown in grey"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
