@@ -537,7 +537,8 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
       m_letterVotes = m;
       m_letterLevels = 0;
       for (int c : counts) m_letterLevels += c;
-      NoteLetterDoubt('w', best, m_modelRatios[chosen], labels[chosen] != m_modelLabels[chosen]);
+      NoteLetterDoubt('w', best, m_modelRatios[chosen], labels[chosen] != m_modelLabels[chosen],
+                      RuledOverUnsureModel(labels, labels[chosen]));
       break;
     }
     if (chosen >= 0) {
@@ -576,6 +577,19 @@ bool CPlateRecogA::ConsonantHoleShown(char layout_class, uint8_t code, const uin
     if (ShowsHole(m_partGreyRows[i], m_partRows[i], m_partW[i], m_partH[i])) ++holed;
   }
   return 2 * holed > levels;
+}
+
+bool CPlateRecogA::RuledOverUnsureModel(const uint8_t* labels, uint8_t label) const {
+  // Traced over the tuning sets' whole-path letters of recogniser A alone: with every
+  // level settled by a rule whose model was at 0.85 or more, ten letters were wrong (모 read
+  // 오 at 0.93-0.99, 머 read 어 at 0.98) and none right; below 0.85 nineteen right, five wrong.
+  int levels = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet) || labels[i] != label) continue;
+    if (!m_ruleSettled[i] || m_modelRatios[i] < 0.85f) return false;
+    ++levels;
+  }
+  return levels > 0;
 }
 
 bool CPlateRecogA::MieumPostsShown(char layout_class, uint8_t code, const uint8_t* labels) const {

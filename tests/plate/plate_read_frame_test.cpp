@@ -358,6 +358,29 @@ TEST(PlateReadFrame, RieulTakenForMieumWithoutItsPostsOrHoleIsNotReadMieum) {
   }
 }
 
+// Frames of the fresh tuning seeds whose letter recogniser A alone read whole, every level
+// of it from a glyph rule settling a whole-letter model torn between its first two labels
+// (ratio 0.93-0.99): the ㅇ/ㅁ rule read a 모 오, the 어/머 rule a 머 어. The letter is thin
+// evidence and is left unread.
+TEST(PlateReadFrame, LettersARuleSettledAloneOverATornModelAreLeftUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {44060019, 6, false, false, "mo read o: the ieung/mieum rule over a torn model, A alone"},
+      {45190001, 19, true, false, "meo read eo: the eo/meo rule over a torn model, A alone"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
