@@ -670,7 +670,13 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   }
   letter[0] = CodeOf(m_bestLabels[q], vowel);
   letter[1] = 0;
-  NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q], disputed && !backed);
+  // A 'z' layout's ㅜ that no level of the consonant-over-vowel layouts backs is the
+  // layout's guess alone, over a consonant crop that may have lost strokes above as well
+  // (a 호 whose ㅎ lost its top, read 우): thin. Traced on the tuning sets: A alone read
+  // three such letters, all wrong.
+  const bool unbacked_guess = layout_class == 'z' && !backed;
+  NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q],
+                  (disputed && !backed) || unbacked_guess);
 }
 
 bool CPlateRecogA::HalfTheVotesSure(char layout_class, const uint8_t* labels, const float* ratios, uint8_t code,

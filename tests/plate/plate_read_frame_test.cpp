@@ -360,9 +360,9 @@ TEST(PlateReadFrame, RieulTakenForMieumWithoutItsPostsOrHoleIsNotReadMieum) {
 
 // Frames of the fresh tuning seeds whose letter recogniser A alone read whole, every level
 // of it from a glyph rule settling a whole-letter model torn between its first two labels
-// (ratio 0.93-0.99): the ㅇ/ㅁ rule read a 모 오, the 어/머 rule a 머 어. The letter is thin
-// evidence and is left unread.
-TEST(PlateReadFrame, LettersARuleSettledAloneOverATornModelAreLeftUnread) {
+// (ratio 0.93-0.99): the ㅇ/ㅁ rule read a 모 오, the 어/머 rule a 머 어; or whose ㅜ only the
+// consonant-only layout guessed. The letter is thin evidence and is left unread.
+TEST(PlateReadFrame, LettersOnARuleOrALayoutGuessAloneAreLeftUnread) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
@@ -370,6 +370,9 @@ TEST(PlateReadFrame, LettersARuleSettledAloneOverATornModelAreLeftUnread) {
   const MisreadFrame kFrames[] = {
       {44060019, 6, false, false, "mo read o: the ieung/mieum rule over a torn model, A alone"},
       {45190001, 19, true, false, "meo read eo: the eo/meo rule over a torn model, A alone"},
+      // The consonant-only layout's ㅜ, which no level of the consonant-over-vowel layouts
+      // backed: a 호 whose ㅎ lost its top, its ㅇ read surely, was read 우.
+      {43190008, 19, true, false, "ho read u: the consonant-only layout's guessed u, A alone"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
