@@ -382,6 +382,9 @@ class CPlateRecogA {
   // model that was nearly torn between its first two labels (ratio 0.85 or more): the rule
   // then decides alone, and the letter is thin evidence.
   bool RuledOverUnsureModel(const uint8_t* labels, uint8_t label) const;
+  // Whether a level of the consonant-over-vowel layouts read `consonant` surely (ratio 0.75
+  // or less).
+  bool SurelyReadAboveVowel(uint8_t consonant) const;
   // Whether at least half of the levels of `layout_class` that voted for consonant `code`
   // read it surely (ratio 0.75 or less); *voted, where given, takes their number.
   bool HalfTheVotesSure(char layout_class, const uint8_t* labels, const float* ratios, uint8_t code, int* voted) const;

@@ -579,6 +579,14 @@ bool CPlateRecogA::ConsonantHoleShown(char layout_class, uint8_t code, const uin
   return 2 * holed > levels;
 }
 
+bool CPlateRecogA::SurelyReadAboveVowel(uint8_t consonant) const {
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const char c = m_layoutClasses[i];
+    if ((c == 'h' || c == 'a' || c == 'w') && m_bestLabels[i] == consonant && m_ratios[i] <= 0.75f) return true;
+  }
+  return false;
+}
+
 bool CPlateRecogA::RuledOverUnsureModel(const uint8_t* labels, uint8_t label) const {
   // Traced over the tuning sets' whole-path letters of recogniser A alone: with every
   // level settled by a rule whose model was at 0.85 or more, ten letters were wrong (모 read
@@ -670,11 +678,12 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   }
   letter[0] = CodeOf(m_bestLabels[q], vowel);
   letter[1] = 0;
-  // A 'z' layout's ㅜ that no level of the consonant-over-vowel layouts backs is the
+  // A 'z' layout's ㅜ that no level of the consonant-over-vowel layouts backs surely is the
   // layout's guess alone, over a consonant crop that may have lost strokes above as well
-  // (a 호 whose ㅎ lost its top, read 우): thin. Traced on the tuning sets: A alone read
-  // three such letters, all wrong.
-  const bool unbacked_guess = layout_class == 'z' && !backed;
+  // (a 호 whose ㅎ lost its top, read 우; a brush-face 모 whose ㅁ levels read ㅇ at 0.83 or
+  // more, read 오): thin. Traced on the tuning sets: A alone read three such letters, all
+  // wrong; against B's other letter, two of two wrong.
+  const bool unbacked_guess = layout_class == 'z' && !SurelyReadAboveVowel(m_bestLabels[q]);
   NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q],
                   (disputed && !backed) || unbacked_guess);
 }

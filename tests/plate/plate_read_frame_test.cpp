@@ -373,6 +373,9 @@ TEST(PlateReadFrame, LettersOnARuleOrALayoutGuessAloneAreLeftUnread) {
       // The consonant-only layout's ㅜ, which no level of the consonant-over-vowel layouts
       // backed: a 호 whose ㅎ lost its top, its ㅇ read surely, was read 우.
       {43190008, 19, true, false, "ho read u: the consonant-only layout's guessed u, A alone"},
+      // The same where the consonant-over-vowel levels read the consonant only unsurely
+      // (a brush-face ㅁ read ㅇ at 0.83-0.94): A's 오 kept over B's right 모.
+      {47040035, 4, true, false, "mo read o: a guessed vowel backed only unsurely, over B's mo"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
