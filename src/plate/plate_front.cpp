@@ -316,6 +316,13 @@ bool DisputedLetterDoubtedByA(const char* letter_a, const char* letter_b, bool u
   return std::memcmp(letter_a, letter_b, 2) != 0 && (!unanimous_a || unsure_a);
 }
 
+// The two recognisers read the same letter, recogniser A whole with a vowel the letter's
+// glyph shows the other way (a tick seen left of the stem, settled as 바): B's reading of
+// the same glyph shares the misreading rather than backing it (a 배 both read 버).
+bool AgreedLetterOnWholeVowelShownOtherwise(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
+  return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'w' && doubt_a.thinVowel;
+}
+
 void BlankLetter(char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   text[at] = text[at + 1] = ' ';
@@ -884,6 +891,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (DisputedLetterDoubtedByA(letter_a[i], letter_b[i], inst.letterUnanimousA[i],
                                    LetterTooUnsureA(inst.letterDoubtA[i])))
         unsure = true;
+      if (AgreedLetterOnWholeVowelShownOtherwise(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.

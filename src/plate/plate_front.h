@@ -153,7 +153,8 @@ void CorrectPlateKindByWidth(int nRefPlateWidth, PLATECANDINFO* cand);
 // before any rule; and whether a glyph rule or the ㄹ check read the letter (or its
 // consonant) against the model's best label there; whether the letter rests on thin
 // evidence (`thinVowel`: a vowel the scans chose thinly, or a consonant the letter
-// area's other levels dispute); and the weight of the letter's vote (on the whole path,
+// area's other levels dispute; on the whole path, a label settled as a letter whose
+// tick the glyph shows on the other side); and the weight of the letter's vote (on the whole path,
 // the number of levels that read the letter).
 struct LetterDoubtA {
   char path = 0;

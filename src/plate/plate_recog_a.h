@@ -144,6 +144,12 @@ class CPlateRecogA {
   void ReadHorizontalVowelSyllable(int kind, char layout_class, uint8_t* labels, float* ratios, char* letter);
   void ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, char* letter, int selector);
   void VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter);
+  // Whether a whole-letter label is settled on this kind as a letter whose vowel's tick
+  // stands on the other side of the stem (버 on the commercial kinds, settled as 바).
+  bool TickOppositeSettledVowel(uint8_t label) const;
+  // Whether the vowel part of the levels reading consonant `code` shows ㅏ's tick right of
+  // its stem (the vertical scan's right side, top and bottom).
+  bool SingleStemTickShown(uint8_t code, const uint8_t* labels) const;
   void NoteLetterDoubt(char path, float ratio, float model_ratio, bool overturned, bool thin_vowel = false) {
     m_letterOverturned = overturned;
     m_letterPath = path;
@@ -167,8 +173,10 @@ class CPlateRecogA {
   // margin (optional): how far the chosen side's evidence (the share of its columns whose
   // tick stands in the window, top and bottom summed) exceeds the other side's; below
   // kThinVowelMargin the scan's choice rests on a column or two.
+  // right_tick (optional): whether the right side's columns show a tick's top and its
+  // bottom (ㅏ's tick); the margin is 0 where the chosen side shows only one of them.
   int ScanVerticalVowel(int kind, uint8_t code, const uint8_t* labels, const int* widths, const int* heights,
-                        Rows const* rows, float* margin = nullptr) const;
+                        Rows const* rows, float* margin = nullptr, bool* right_tick = nullptr) const;
   // 2: ㅐ (two or more levels see a second vertical stroke), 0: ㅏ (none does), 1: one
   // level only (undecided).
   int ScanDoubleStrokeVowel(uint8_t code, const uint8_t* labels, const int* widths, const int* heights,
@@ -318,7 +326,8 @@ class CPlateRecogA {
   bool m_letterOverturned = false;
   // The letter read rests on thin evidence: its vowel on the scans' (the vertical scan's
   // margin below kThinVowelMargin, ㅏ without its tick, a horizontal vowel chosen against
-  // a stem the scan saw), or its consonant on one level or on levels the others dispute.
+  // a stem the scan saw; read whole, a label settled as a letter whose tick the glyph
+  // shows on the other side), or its consonant on one level or on levels the others dispute.
   bool m_letterThinVowel = false;
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.

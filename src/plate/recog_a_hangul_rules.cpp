@@ -98,6 +98,13 @@ Glyph GlyphOf(int i, const int* widths, const int* heights, Rows const* rows) {
 
 bool ScaledKind(int kind) { return kind == 2 || kind == 3 || kind == 6 || kind == 7; }
 
+// Whether the vertical scan saw a tick on one side: columns whose ink begins in the
+// tick's window and columns whose ink ends in it. Tops alone are a stroke running on to
+// the glyph's foot (a slanted stem, a consonant's corner), bottoms alone one running up
+// from its head: neither is the short bar of ㅏ or ㅓ (a 더 whose right columns showed
+// tops only was read 나).
+bool TickTopAndBottomSeen(float tops, float bottoms) { return tops > 0.0f && bottoms > 0.0f; }
+
 // The 32 x 48 grey copy of a level thresholded at t (with the 3 x 3 clean-up).
 struct BinaryCopy {
   uint8_t grey[48][32];
@@ -262,8 +269,9 @@ int CPlateRecogA::ScanHorizontalVowel(int kind, int count, const char* classes, 
 }
 
 int CPlateRecogA::ScanVerticalVowel(int kind, uint8_t code, const uint8_t* labels, const int* widths,
-                                    const int* heights, Rows const* rows, float* margin) const {
+                                    const int* heights, Rows const* rows, float* margin, bool* right_tick) const {
   if (margin) *margin = 0.0f;
+  if (right_tick) *right_tick = false;
   float lu = 0, ld = 0, ru = 0, rd = 0;
   int n = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
@@ -315,9 +323,11 @@ int CPlateRecogA::ScanVerticalVowel(int kind, uint8_t code, const uint8_t* label
   // The margin: the chosen side's ticks against the other side's. A stem whose tick only
   // one column of one level shows (a ㅓ read ㅏ on kinds 4 and 6, whose right side needs
   // no more) leaves it under kThinVowelMargin.
+  if (right_tick) *right_tick = TickTopAndBottomSeen(ru, rd);
   const float left_sum = lu + ld, right_sum = ru + rd;
   auto chosen = [&](int v) {
     if (margin) *margin = v == 1 ? left_sum - right_sum : right_sum - left_sum;
+    if (margin && !TickTopAndBottomSeen(v == 1 ? lu : ru, v == 1 ? ld : rd)) *margin = 0.0f;
     return v;
   };
   if (left && !right) return chosen(1);

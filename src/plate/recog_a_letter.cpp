@@ -443,6 +443,9 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   } else if (selector == 2) {
     const int v = ScanDoubleStrokeVowel(consonant, labels, m_thirdW, m_thirdH, m_thirdRows);
     vowel = v == 2 ? 'i' : (v == 0 ? 'a' : 0);
+    // No second stroke is read ㅏ; where the vowel part does not show ㅏ's tick either
+    // (a 배 whose part held one stem), the ㅏ is thin.
+    thin_vowel = vowel == 'a' && !SingleStemTickShown(consonant, labels);
   } else {
     vowel = 'e';
   }
@@ -538,7 +541,7 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
       m_letterLevels = 0;
       for (int c : counts) m_letterLevels += c;
       NoteLetterDoubt('w', best, m_modelRatios[chosen], labels[chosen] != m_modelLabels[chosen],
-                      RuledOverUnsureModel(labels, labels[chosen]));
+                      RuledOverUnsureModel(labels, labels[chosen]) || TickOppositeSettledVowel(labels[chosen]));
       break;
     }
     if (chosen >= 0) {
@@ -555,6 +558,24 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
     // A restart asked for on this fall-back is not taken: the letter stays unread.
     if (letter[0] == '>') letter[0] = 0;
   }
+}
+
+bool CPlateRecogA::SingleStemTickShown(uint8_t code, const uint8_t* labels) const {
+  // The vertical scan's right side: ㅏ's tick shows its top and its bottom in the window.
+  // Over the tuning sets every right ㅏ of the commercial kinds read on several levels
+  // showed both; most 배 read 바 showed neither or one.
+  bool right_tick = false;
+  float margin = 0.0f;
+  ScanVerticalVowel(m_currentKind, code, labels, m_thirdW, m_thirdH, m_thirdRows, &margin, &right_tick);
+  return right_tick;
+}
+
+bool CPlateRecogA::TickOppositeSettledVowel(uint8_t label) const {
+  // The commercial kinds carry no 버: their 버 is settled as 바. The model saw a tick left
+  // of the stem, where 바 has none and where ㅐ's bar stands between its two stems (a 배
+  // read 버 on every level): the 바 rests on a stroke the glyph shows on the other side.
+  const int k = m_currentKind;
+  return label == 'l' && (k == 1 || k == 3 || k == 10);
 }
 
 bool CPlateRecogA::WholeLevelReadsOther(char code) const {

@@ -306,6 +306,15 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // One level's consonant models read the ㄹ of a 로 as ㄱ (0.70) while a whole-letter
       // level read 로 (0.74).
       {35090020, 9, true, false, "ro read go: one consonant level against a whole-letter level"},
+      // A vowel whose tick the crop does not show, or shows on the other side of the stem:
+      // the vertical scan took ㅏ from the right columns' tops alone (no tick's bottom);
+      // on a commercial kind one stem without a tick was read ㅏ for want of ㅐ's second;
+      // the whole-letter model read 버 (a tick left of the stem, where ㅐ's bar stands),
+      // which those kinds settle as 바, by recogniser A alone and by both recognisers.
+      {45040001, 4, true, false, "deo read na: a on the right columns' tops alone"},
+      {43100003, 10, true, false, "bae read ba: the vowel part one stem without a tick"},
+      {46010023, 1, false, false, "bae read beo, settled ba: A alone, whole"},
+      {45010020, 1, true, false, "bae read beo, settled ba: both recognisers alike"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
