@@ -540,8 +540,11 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
       m_letterVotes = m;
       m_letterLevels = 0;
       for (int c : counts) m_letterLevels += c;
-      NoteLetterDoubt('w', best, m_modelRatios[chosen], labels[chosen] != m_modelLabels[chosen],
-                      RuledOverUnsureModel(labels, labels[chosen]) || TickOppositeSettledVowel(labels[chosen]));
+      // A rule that decided alone over a torn model weighs as a rule against the model: the
+      // letter does not stand alone or against B's, and stands where B read the same.
+      NoteLetterDoubt('w', best, m_modelRatios[chosen],
+                      labels[chosen] != m_modelLabels[chosen] || RuledOverUnsureModel(labels, labels[chosen]),
+                      TickOppositeSettledVowel(labels[chosen]));
       break;
     }
     if (chosen >= 0) {
