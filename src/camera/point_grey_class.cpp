@@ -351,8 +351,27 @@ void CPointGreyClass::ReportRetrieveError(int p, int camera, const camsdk::Error
       std::snprintf(text, sizeof(text), "** Camera Connect Check [%d] ** %u errors", camera, errors);
     }
     WriteSystemLog(text);
+    m_bRetrieveErrorLogged[p] = true;
     SendWatchdogRestart();
   }
+}
+
+void CPointGreyClass::NoteRetrieval(int p, int camera, bool ok) {
+  if (!ok) {
+    if (m_failedRetrievals[p] < UINT32_MAX) ++m_failedRetrievals[p];
+    return;
+  }
+  // The first frame after failures that were logged: the camera is back, and the log says
+  // so (at most as often as the failures are logged).
+  if (m_bRetrieveErrorLogged[p]) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "** Camera Frames Again [%d] ** after %u failed retrievals", camera,
+                  m_failedRetrievals[p]);
+    DebugTraceF("%s", text);
+    WriteSystemLog(text);
+    m_bRetrieveErrorLogged[p] = false;
+  }
+  m_failedRetrievals[p] = 0;
 }
 
 bool CPointGreyClass::FrameSizeMatches(int p, const camsdk::Image& raw) {
@@ -402,6 +421,7 @@ int CPointGreyClass::RetrieveFrame(int p, camsdk::Image& raw, const char* loop_n
       DebugTraceF("DoGrabLoopTwo %d - camNo[%d] nRecvImageCnt[%d]", p, i, nRecvImageCnt[i]);
     }
     if (error != camsdk::ErrorType::kOk) ReportRetrieveError(p, i, error, loop_name);
+    NoteRetrieval(p, i, error == camsdk::ErrorType::kOk);
   }
   if (error != camsdk::ErrorType::kOk) {
     // A damaged frame comes from a working camera; any other error waits before the

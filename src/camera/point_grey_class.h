@@ -319,6 +319,9 @@ class CPointGreyClass : public CCreateMMF {
   // the loop is to end.
   int RetrieveFrame(int p, camsdk::Image& raw, const char* loop_name, bool debug_traces);
   void ReportRetrieveError(int p, int camera, const camsdk::Error& error, const char* loop_name);
+  // Counts a retrieval of list number p; the first frame after logged failures logs the
+  // recovery.
+  void NoteRetrieval(int p, int camera, bool ok);
   // False (the frame to be dropped) when a frame's size is not IMAGE_WIDTH x
   // IMAGE_HEIGHT; each change of a list number's frame size is logged once.
   bool FrameSizeMatches(int p, const camsdk::Image& raw);
@@ -350,6 +353,11 @@ class CPointGreyClass : public CCreateMMF {
   CReportRate m_retrieveErrorReport[4] = {
       CReportRate(kCameraErrorReportIntervalMs), CReportRate(kCameraErrorReportIntervalMs),
       CReportRate(kCameraErrorReportIntervalMs), CReportRate(kCameraErrorReportIntervalMs)};
+  // Per list number (grab thread only): failed retrievals since the last frame, and
+  // whether a "Camera Connect Check" line stands for them (its camera's next frame then
+  // logs the recovery).
+  uint32_t m_failedRetrievals[4] = {};
+  bool m_bRetrieveErrorLogged[4] = {};
   // Per list number (grab thread only): whether frames come in a wrong size, and which.
   bool m_bBadFrameSize[4] = {};
   unsigned m_badFrameCols[4] = {};

@@ -310,13 +310,17 @@ std::string CMakeViolationFile::PublishEvidence(const std::string& folder, const
   const char first = two.size() > 0 ? two[0] : '0';
   const char second = two.size() > 1 ? two[1] : '0';
   const FreeNameResult r = WriteUnderFreeName(folder, stem, first, second, ext, bytes, also_free_in);
+  // A refused file's line names the vehicle's speed beside its lane and time (the name),
+  // so that the vehicle it refuses can be told.
+  const std::string speed(rec.szSpeed, sizeof(rec.szSpeed));
   if (r.all_taken) {
-    Log(Fmt("[MakeFile] no free name for %s%s%c?%s: every name of that second exists, file refused", folder.c_str(),
-            stem.c_str(), first, ext.c_str()));
+    Log(Fmt("[MakeFile] no free name for %s%s%c?%s: every name of that second exists, file refused (speed %s)",
+            folder.c_str(), stem.c_str(), first, ext.c_str(), speed.c_str()));
     return std::string();
   }
   if (r.path.empty()) {
-    Log(Fmt("[MakeFile] %s%s not written: %s", folder.c_str(), r.name.c_str(), std::strerror(r.error)));
+    Log(Fmt("[MakeFile] %s%s not written: %s (speed %s)", folder.c_str(), r.name.c_str(), std::strerror(r.error),
+            speed.c_str()));
     return std::string();
   }
   const std::string asked = stem + first + second + ext;

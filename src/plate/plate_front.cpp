@@ -238,6 +238,12 @@ bool LetterBMisreadsFor(const char* letter) {
                        {"모", "오", "머", "어", "마", "아", "주", "조", "배", "무", "우", "바", "부", "보", "차", "구", "누"});
 }
 
+// Of those letters, B alone reads 머 and 보 right as a rule: where recogniser A read no
+// letter, B's 머 and 보 were the plate's letter on fresh frames (traced: 머 5 times
+// against one 러, 보 twice and never another letter), unlike its 무, 바 or 아, which were
+// as often a 루, 배 or 마. B alone is taken for them.
+bool LetterBAloneStands(const char* letter) { return LetterIsOneOf(letter, 0, {"머", "보"}); }
+
 // Recogniser A read a consonant over ㅗ where recogniser B read the same consonant over ㅜ.
 // B's letter layout then mostly holds the consonant alone, ㅜ being the layout's guess
 // for a vowel it did not see (or its whole-letter model reads the letter without ㅗ's
@@ -676,6 +682,14 @@ char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_v
 
 namespace {
 
+// Recogniser A writes a one-digit region number with its leading zero (a zero it did not
+// read: no score). Where recogniser B read two class digits there, the first not a 0, A's
+// row lost a digit (37 read as the one digit 3, written 03): the zero is a guess.
+bool WrittenZeroAgainstTwoDigitsB(DigitReading a_first, const char* text_b) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return a_first.digit == '0' && a_first.score < 0.0f && digit(text_b[4]) && text_b[4] != '0' && digit(text_b[5]);
+}
+
 // Weighs the doubt over each digit of the chosen entry, from the two recognisers' own
 // readings of its candidate before the merge, into inst.digitVerdict.
 void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
@@ -699,6 +713,9 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
     const DigitReading b = b_same ? DigitReading{inst.rawTexts[m + i][p], inst.digitScores[m + i][p]} : DigitReading{};
     inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, class_voted && p < 6);
   }
+  if (class_voted && b_same && text[4] == '0' &&
+      WrittenZeroAgainstTwoDigitsB({inst.rawTexts[i][4], inst.digitScores[i][4]}, inst.rawTexts[m + i]))
+    inst.digitVerdict[4] = ' ';
 }
 
 // Cuts the candidate windows, runs the readers, merges, scores and chooses; pass 1 or 2.
@@ -852,7 +869,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (b_read && !a_read) {
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
-      unsure = LetterBMisreadsFor(letter_b[i]);
+      unsure = LetterBMisreadsFor(letter_b[i]) && !LetterBAloneStands(letter_b[i]);
       // Nor where the two read a class digit differently: the merge keeps A's class
       // digits, and B's letter would complete a reading neither recogniser made.
       if (ClassDigitsDisputed(texts[i], texts[m + i])) unsure = true;

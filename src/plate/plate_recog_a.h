@@ -124,6 +124,7 @@ class CPlateRecogA {
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
   void WholeClassDigitFlags(int position, int* flags) const;
   bool CutDigitInDoubt(int position) const;
+  bool RegionDigitsReadAtOnePlace() const;
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyRegionName(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
@@ -350,6 +351,8 @@ class CPlateRecogA {
   // whether a box there touched the top of the number area (the glyph's top maybe cut).
   bool m_classDigitSplit[2] = {false, false};
   bool m_classDigitAtTop[2] = {false, false};
+  // Per level, whether its label at each class-digit place was the voted one.
+  bool m_classDigitVoter[2][kCandidates] = {};
   // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
   int m_cutW[kLetterSlots] = {};
   int m_cutH[kLetterSlots] = {};

@@ -35,6 +35,48 @@ uint8_t OtherThanOneInTie(int count, const uint8_t* labels, const float* scores,
   return 0;
 }
 
+// Where a vote's label is a 1 and the other levels that voted (counted as in
+// VoteCharacterLabels) all name one other digit, that digit; else 0.
+uint8_t OtherDigitBesideOne(int count, const uint8_t* labels, const float* scores, float cutoff) {
+  uint8_t other = 0;
+  for (int i = 0; i < count; ++i) {
+    if (labels[i] == 0 || labels[i] >= 128 || scores[i] >= cutoff || labels[i] == '1') continue;
+    if (labels[i] < '0' || labels[i] > '9' || (other != 0 && other != labels[i])) return 0;
+    other = labels[i];
+  }
+  return other;
+}
+
+// The nearest score of the levels that voted `label` (1.0 where none did).
+float NearestVotedScore(int count, const uint8_t* labels, const float* scores, float cutoff, uint8_t label) {
+  float best = 1.0f;
+  for (int i = 0; i < count; ++i)
+    if (labels[i] == label && scores[i] < cutoff) best = std::min(best, scores[i]);
+  return best;
+}
+
+// A 1 that won the vote against levels naming one other digit: those levels saw strokes
+// the 1's levels lost (a 7's bar, a 4's diagonal, cut off the box's left by the level's
+// binarisation). The other digit where one of its levels scored it nearer than every 1,
+// else nothing (0).
+uint8_t OneAgainstOtherDigit(int count, const uint8_t* labels, const float* scores, float cutoff) {
+  const uint8_t other = OtherDigitBesideOne(count, labels, scores, cutoff);
+  if (other == 0) return '1';
+  const bool other_nearer = NearestVotedScore(count, labels, scores, cutoff, other) <
+                            NearestVotedScore(count, labels, scores, cutoff, '1');
+  return other_nearer ? other : 0;
+}
+
+// Whether the vote is tied between two digits other than 1 (the tie with a 1 is settled
+// by OtherThanOneInTie).
+bool TiedBetweenOtherDigits(int count, const uint8_t* labels, const float* scores, float cutoff) {
+  int bins[128] = {};
+  for (int i = 0; i < count; ++i)
+    if (labels[i] != 0 && labels[i] < 128 && scores[i] < cutoff) ++bins[labels[i]];
+  const int m = *std::max_element(bins, bins + 128);
+  return m > 0 && bins['1'] != m && std::count(bins, bins + 128, m) >= 2;
+}
+
 }  // namespace
 
 int RowLayoutRegion(uint8_t label, char* text) {
@@ -399,10 +441,16 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
   // nearer; no level adds the strokes of another digit to a 1. Where as many levels name
   // a 1 as name one other digit, the other digit stands.
   if (const uint8_t other = OtherThanOneInTie(kCandidates, labels, scores, cutoff)) *label = other;
+  if (*label == '1') *label = OneAgainstOtherDigit(kCandidates, labels, scores, cutoff);
+  // A tie of two other digits (a 6 against a 5) went to the nearer score, wrongly as
+  // often as not: it is left unread.
+  if (*label != 0 && TiedBetweenOtherDigits(kCandidates, labels, scores, cutoff)) *label = 0;
   m_classDigitScores[position & 1] = VotedLabelScore(kCandidates, labels, scores, cutoff, *label);
   m_classDigitSplit[position & 1] = false;
   m_classDigitAtTop[position & 1] = false;
   for (int i = 0; i < kCandidates; ++i) {
+    m_classDigitVoter[position & 1][i] = flags[i] && m_featureValid[i] && *label != 0 && labels[i] == *label &&
+                                         scores[i] < cutoff;
     if (!flags[i] || !m_featureValid[i]) continue;
     if (labels[i] != 0 && labels[i] != *label) m_classDigitSplit[position & 1] = true;
     if (boxes[i].y0 <= 1) m_classDigitAtTop[position & 1] = true;
@@ -537,6 +585,24 @@ bool CPlateRecogA::CutDigitInDoubt(int position) const {
   return m_classDigitAtTop[position] && m_classDigitSplit[position];
 }
 
+// Whether a level that voted the second region digit's label holds its box where a level
+// that voted the first digit's label holds that one (more than half the narrower box's
+// width in common): the levels placed the pair a box apart, and the second digit read is
+// the first one read again (a 07 whose 0 most levels lost, read 77).
+bool CPlateRecogA::RegionDigitsReadAtOnePlace() const {
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_classDigitVoter[1][i]) continue;
+    const PixelRect& second = m_digitBoxes[1][i];
+    for (int j = 0; j < kCandidates; ++j) {
+      if (j == i || !m_classDigitVoter[0][j]) continue;
+      const PixelRect& first = m_digitBoxes[0][j];
+      const int common = std::min(second.x1, first.x1) - std::max(second.x0, first.x0);
+      if (2 * common > std::min(second.x1 - second.x0, first.x1 - first.x0)) return true;
+    }
+  }
+  return false;
+}
+
 void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   CCharBoxLocator* loc = m_activeLocaliser;
   if (mode != 0)
@@ -563,6 +629,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     ExtractDigitFeatures(m_digitBoxes[1], m_digitFlags, 1);
     ClassifyDigitCandidates(m_digitBoxes[1], m_digitFlags, 1, &second);
     if (CutDigitInDoubt(1)) second = 0;
+    if (RegionDigitsReadAtOnePlace()) {
+      out[0] = 0;
+      second = 0;
+    }
     out[1] = second == '?' ? 0 : static_cast<char>(second);
   } else if (mode == 1) {
     // A one-digit region number (1 to 9) is written with its leading zero, as 01 to 09.

@@ -42,6 +42,7 @@ void CDtuSerialAssembler::Feed(int link_index, LinkSet& set, BYTE b) {
     const StepResult result = Step(link_index, set, pending[at]);
     if (result != StepResult::kRestart) ++at;
     if (result == StepResult::kTaken) continue;
+    if (m_noise) m_noise(link_index);
     // Restart at the next 10 02 among the frame's bytes after its first DLE, followed by
     // the bytes not fed yet; a DLE as the last byte may still start a frame.
     BYTE rest[kFrameBufferSize];
@@ -81,6 +82,8 @@ CDtuSerialAssembler::StepResult CDtuSerialAssembler::Step(int link_index, LinkSe
         ClearFrame(set);
         Store(set, b);
         set.state = kAfterDle;
+      } else if (m_noise) {
+        m_noise(link_index);  // a byte outside any frame
       }
       break;
     case kAfterDle:

@@ -41,6 +41,10 @@ class CDtuSerialAssembler : public CCommThreadOwner {
 
   explicit CDtuSerialAssembler(FrameParser parser = {});
   void SetFrameParser(FrameParser parser) { m_parser = std::move(parser); }
+  // Told (on the poller thread) of each frame dropped as broken and each stray byte
+  // outside a frame: noise on the line. Set before the poller runs.
+  using NoiseReporter = std::function<void(int link_index)>;
+  void SetNoiseReporter(NoiseReporter reporter) { m_noise = std::move(reporter); }
 
   // Puts the links below camera_count (at most four) into the waiting state, then starts
   // the poller through `link` on the port dtu_port names ("COM3", "/dev/ttyUSB0"); the
@@ -82,4 +86,5 @@ class CDtuSerialAssembler : public CCommThreadOwner {
 
   LinkSet m_links[kLinkCount];
   FrameParser m_parser;
+  NoiseReporter m_noise;
 };

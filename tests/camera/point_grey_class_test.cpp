@@ -281,6 +281,18 @@ TEST(CameraDriver, ACameraThatDropsOffIsAskedOnceASecondAndReportedOnceAMinute) 
   EXPECT_EQ(Occurrences(log, "Camera Connect Check [0]"), 2u);
   EXPECT_NE(log.find("** Camera Connect Check [0] ** "), std::string::npos);
   EXPECT_NE(log.find(" errors"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Camera Frames Again"), std::string::npos) << log;
+
+  // The camera is back: its next frame is handed on, and one line says the camera sends
+  // frames again, with the failures it ends.
+  first->Reconnect();
+  d.CameraSWTrigger(0);
+  ASSERT_TRUE(tvtest::WaitFor([&] {
+    held.clock.AdvanceStepwise(100, 100, 0);
+    return st.capture->Count() >= 1;
+  }));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return Occurrences(st.SystemLog(), "Camera Frames Again [0]") == 1; }));
+  EXPECT_NE(st.SystemLog().find("** Camera Frames Again [0] ** after "), std::string::npos);
 
   // Stopping ends the wait between retrievals.
   d.StopAllCameras();

@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "station_process.h"
 #include "support/test_support.h"
+#include "traffic_scene.h"
 
 namespace {
 
@@ -64,6 +67,79 @@ TEST(FaultRun, TheStationSurvivesALostDtuLineAndFailingCameraRetrievals) {
   EXPECT_EQ(st.Stop(30000), 1);
   // The exit told the watchdog its run ends.
   EXPECT_TRUE(HasWatchdog(st, 165, 8));
+}
+
+// The main DTU's line goes away in the middle of the traffic and comes back: the vehicle
+// frames sent meanwhile are lost while the cameras go on being pulsed, so frames come
+// that no vehicle the station knows of waits for. None of them may become another
+// vehicle's picture: every file is a speeder's of its lane and speed with that speeder's
+// plate, no two files show one plate, and the speeders that come once the line is back
+// are each filed again.
+TEST(FaultRun, ADtuLineLostInTrafficGivesNoVehicleAnotherVehiclesPicture) {
+  tvtest::TempStationRoot root;
+  e2e::StationOptions o = LoopStation(root);
+  o.traffic = std::string(TARVELO_SOURCE_DIR) + "/demo/traffic/loop.txt";
+  e2e::StationProcess st(o);
+  std::string error;
+  ASSERT_TRUE(st.Start(&error)) << error;
+  ASSERT_TRUE(st.WaitReady(2, 120000)) << "the station did not reach detection";
+  ASSERT_TRUE(st.WaitForLog("PROGRAM START READY[1]", 30000));
+  sim::TrafficScript all, script;
+  ASSERT_TRUE(sim::LoadTrafficScript(o.traffic, &all, &error)) << error;
+  for (const sim::TrafficVehicle& v : all.vehicles)
+    if (v.at_ms < 40000) script.vehicles.push_back(v);
+  const auto expected = plategen::ExpectedOutcomeOf(script, sim::TrafficLimits{70, 60});
+
+  st.PlayTraffic(script);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return st.VehiclesPlayed() >= 5; }, 60000));
+  ASSERT_TRUE(st.UnplugMainDtu());
+  ASSERT_TRUE(st.WaitForLog("ERROR DTU comm port1 lost", 20000));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return st.VehiclesPlayed() >= 9; }, 60000));
+  ASSERT_TRUE(st.ReplugMainDtu(&error)) << error;
+  ASSERT_TRUE(st.WaitForLog("DTU comm port1 reopened", 30000));
+  const int64_t reopened_ms = e2e::StationProcess::NowMs();
+  ASSERT_TRUE(st.WaitPlayed(90000));
+
+  // The speeders that entered the loops well after the line came back.
+  const auto entries = st.EntryTimes();
+  std::set<int> after;
+  for (const auto& e : expected) {
+    const auto at = entries.find(e.number);
+    if (e.evidence && at != entries.end() && at->second > reopened_ms + 3000) after.insert(e.number);
+  }
+  ASSERT_FALSE(after.empty());
+  auto has_file = [&](const sim::ExpectedOutcome& e, const std::vector<e2e::EvidenceFile>& files) {
+    for (const auto& f : files)
+      if (f.speed == e.speed && f.lane == e.lane) return true;
+    return false;
+  };
+  EXPECT_TRUE(tvtest::WaitFor(
+      [&] {
+        const auto files = st.EvidenceFiles();
+        for (const auto& e : expected)
+          if (after.count(e.number) && !has_file(e, files)) return false;
+        return true;
+      },
+      30000));
+
+  const std::string nationwide = "\xEC\xA0\x84\xEA\xB5\xAD";  // "전국" in UTF-8
+  std::map<std::string, std::string> plate_of_file;
+  for (const auto& f : st.EvidenceFiles()) {
+    bool fits = false, plate_fits = false;
+    for (const auto& e : expected) {
+      if (!e.evidence || e.speed != f.speed || e.lane != f.lane) continue;
+      fits = true;
+      std::string plate = e.plate_utf8;
+      if (plate.rfind(nationwide, 0) == 0) plate.erase(0, nationwide.size());
+      plate_fits = plate_fits || plate == f.plate_utf8;
+    }
+    EXPECT_TRUE(fits) << f.name << " (" << f.speed << " km/h, lane " << f.lane << ") fits no speeder";
+    if (!f.plate_read) continue;
+    EXPECT_TRUE(plate_fits) << f.name << " shows " << f.plate_utf8 << ", no speeder's plate of its lane and speed";
+    const auto [at, fresh] = plate_of_file.emplace(f.plate_utf8, f.name);
+    EXPECT_TRUE(fresh) << f.name << " and " << at->second << " both show " << f.plate_utf8;
+  }
+  EXPECT_EQ(st.Stop(30000), 1);
 }
 
 TEST(FaultRun, WithoutAWatchdogTheStationStartsAndEndsAsUsual) {

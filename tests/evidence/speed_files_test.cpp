@@ -90,6 +90,34 @@ TEST(SpeedFiles, NoFileEverReplacesAnotherAndTheNameKeepsItsForm) {
   EXPECT_EQ(DWORD{st.Counts(0).nAllFileCount}, 1u);  // only the file on disk was counted
 }
 
+// A folder the file cannot be written to (here a plain file stands in its place, as a
+// read-only or failed disk refuses it): the refusal is logged with the vehicle's speed
+// beside its name (its lane and time) and shown, nothing is counted, and the next
+// vehicle is filed once the folder is back.
+TEST(SpeedFiles, AFileThatCannotBeWrittenIsRefusedWithItsVehicleNamed) {
+  MakerStation st(1, 1);
+  tvtest::RecordingWindow quorrel(kMakerWatchdogTitle);
+  std::filesystem::remove_all(st.root.Path("d/enforce_img"));
+  tvtest::WriteFileBytes(st.root.Path("d/enforce_img"), "not a folder");
+  platform::TraceCapture trace;
+  st.File(2, st.Fill(LoopSpeedRecord()), 's');
+  EXPECT_TRUE(trace.Contains("[MakeFile] d:/enforce_img/2024030510150010.12345 not written: "));
+  EXPECT_TRUE(trace.Contains(" (speed 095)"));
+  EXPECT_TRUE(st.status.Showed("message", "위반화일 저장 못함 [SPEED] = d:/enforce_img/"));
+  EXPECT_EQ(DWORD{st.Counts(0).nAllFileCount}, 0u);
+  EXPECT_EQ(quorrel.Count(kMakerWatchdogMessage, kMakerFileWritten, 1), 0u);
+
+  std::filesystem::remove(st.root.Path("d/enforce_img"));
+  std::filesystem::create_directories(st.root.Path("d/enforce_img"));
+  RecordSpec r = LoopSpeedRecord();
+  r.speed = "096";
+  r.dtu[4] = 96;
+  r.trigger = 4;
+  st.File(2, st.Fill(r), 's');
+  EXPECT_EQ(st.Read("d/enforce_img/2024030510150011.12345").size(), 23192u);  // the second of that second
+  EXPECT_EQ(DWORD{st.Counts(0).nAllFileCount}, 1u);
+}
+
 TEST(SpeedFiles, ABackupThatFailsStillAnnouncesTheEvidenceFile) {
   MakerStation st(1, 1);
   tvtest::RecordingWindow quorrel(kMakerWatchdogTitle);

@@ -306,6 +306,20 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // One level's consonant models read the ㄹ of a 로 as ㄱ (0.70) while a whole-letter
       // level read 로 (0.74).
       {35090020, 9, true, false, "ro read go: one consonant level against a whole-letter level"},
+      // Class digits of the thirteenth round's tuning seeds. Two levels whose boxes lost a
+      // stroke face's thin bar at the left read the 7 as 1, one level read 7: the 1 won
+      // the vote (72 read 12, 67 read 61, 77 read 71).
+      {42010021, 1, false, true, "class digit 7 read 1 by two levels against one level's 7"},
+      {42010027, 1, false, true, "class digit 7 read 1 by two levels against one level's 7"},
+      {47000012, 0, true, true, "class digit 7 read 1 by two levels against one level's 7"},
+      {47010010, 1, true, true, "class digit 7 read 1 by two levels against one level's 7"},
+      // One level read 6, one 5, and the tie went to the nearer score (66 read 65).
+      {46010006, 1, false, false, "class digit 6 read 5: a tie settled by the score"},
+      // Most levels lost the 0 of 07 and read the 7 as the first digit; one level read the 7
+      // in the second place: the second digit was the first read again (07 read 77).
+      {47030039, 3, true, false, "region number 07 read 77: the pair placed a box apart"},
+      // A's row held one region digit, written with its leading zero; B read two (37 read 03).
+      {44010023, 1, false, false, "region number 37 read 03: A's written zero against B's 37"},
       // A vowel whose tick the crop does not show, or shows on the other side of the stem:
       // the vertical scan took ㅏ from the right columns' tops alone (no tick's bottom);
       // on a commercial kind one stem without a tick was read ㅏ for want of ㅐ's second;
@@ -526,6 +540,12 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {7000033, 0, false, "두 read by recogniser B alone"},
       {7020019, 2, false, "두 read by recogniser B alone"},
       {16020002, 2, true, "도 read by recogniser B alone"},
+      // Recogniser B alone read 머 or 보, A nothing: B alone reads them right as a rule,
+      // and they were left unread among the letters it reads for another one.
+      {45020035, 2, true, "머 read by recogniser B alone"},
+      {46020038, 2, false, "머 read by recogniser B alone"},
+      {42060007, 6, false, "보 read by recogniser B alone"},
+      {47190031, 19, true, "보 read by recogniser B alone"},
       // Kind 19: the seven-digit plate's image is 360 wide against the six-digit one's
       // 334, and its letter was widened as much: 8 % wider than the layout table's
       // letters, its layouts lay beyond every prototype.

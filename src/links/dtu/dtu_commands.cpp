@@ -395,11 +395,15 @@ void CDtuControl::ResendStationSettings(Dtu dtu, int link, const DtuSetData& rep
   record.byTruckSpeedLimit = Low(s.TRUCK_SPEED_LIMIT);
   record.byLoopDistance = Low(m ? m->LOOP_DISTANCE : 0);
   record.byEnforceLaneMask = s.byEnforceLaneMask;
+  // A DTU that reports no speed limits at all has lost its settings (restarted, or
+  // replaced): its lane codes are blank, not its own choice, and taking them would end
+  // enforcement on every lane.
+  const bool blank = reported.byCarSpeedLimit == 0 && reported.byTruckSpeedLimit == 0;
   for (int lane = 0; lane < 4; ++lane) {
     // The DTU may own the lane codes: an enforced lane takes the code it reported, when
     // that code names a lane mode.
     const BYTE code = reported.byEnforceMode[lane];
-    const bool adopt = s.ENFORCE_MODE[lane] != 0 && EnforceModeOfCode(code) >= 0;
+    const bool adopt = !blank && s.ENFORCE_MODE[lane] != 0 && EnforceModeOfCode(code) >= 0;
     record.byEnforceMode[lane] = adopt ? code : s.byLaneEnforceCode[lane];
     record.byEnforceCamera[lane] = Low(s.CAMERA_LANE[lane]);
   }

@@ -111,6 +111,14 @@ CDtuControl::CDtuControl(CLocalInfoSet* settings, CPointGreyClass* camera_driver
   m_nDtuRecords = (e_DtuStatusMMF && m_hDtuStatusInfo) ? GetShareMemSize(m_hDtuStatusInfo) / sizeof(DtuSetData) : 0;
 
   InitDtuTxQueues();
+  m_rxAssembler.SetNoiseReporter([this](int link) {
+    if (!ValidLink(link)) return;
+    uint32_t count = 0;
+    if (!m_noiseReport[link].Due(&count)) return;
+    char text[160];
+    LogAll(Fmt(text, "%s >>> DTU comm port%d line noise : %u broken frames or stray bytes dropped >>> \n",
+               kLinkTexts[link].tag, link + 1, count));
+  });
   for (int link = 0; link < kLinkCount; ++link) {
     m_bRunFlag[link] = 1;
     m_rxAssembler.ResetLink(link);
@@ -495,6 +503,12 @@ bool CDtuControl::ReopenLink(int link, platform::StopToken& token) {
       }
       m_linkLostReport[link].Reset();
       LogAll(Fmt(text, "%s >>> DTU comm port%d reopened : %s (try %d) >>> \n", tag, link + 1, device.c_str(), attempt));
+      // A DTU that was restarted meanwhile may have lost its settings and would judge the
+      // next vehicles by none: its status is asked at once (as at the start), and the
+      // status check sends the station's settings again where they differ.
+      nStatusResendCnt[link] = 0;
+      if (link == 0) RequestDtuCurrentStatusData(0);
+      if (link == 2 && m_pEnforceSet->RADAR_NUMBER == 2) RequestDtuCurrentStatusData3(2);
       return true;
     }
     wait = wait * 2 > kReopenLastWaitMs ? kReopenLastWaitMs : wait * 2;

@@ -116,6 +116,7 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
   static constexpr DWORD kReopenFirstWaitMs = 500;
   static constexpr DWORD kReopenLastWaitMs = 16000;
   static constexpr uint64_t kLinkLostNoticeIntervalMs = 60000;
+  static constexpr uint64_t kNoiseLogIntervalMs = 60000;
 
   // Builds the object, opens the shared blocks, opens the links that the settings ask
   // for and starts their threads, and sends the start-up frames (settings, status
@@ -481,6 +482,10 @@ class CDtuControl : public CCreateMMF, public CDtuTriggerLoops {
   CReportRate m_txFullReport[kLinkCount] = {CReportRate(kTxFullLogIntervalMs), CReportRate(kTxFullLogIntervalMs),
                                             CReportRate(kTxFullLogIntervalMs), CReportRate(kTxFullLogIntervalMs)};
   BYTE m_byRecvFrame[kLinkCount][kFrameCopySize] = {};
+  // Noise on a link's line (broken frames, stray bytes): one log line a minute at most,
+  // with the count it stands for.
+  CReportRate m_noiseReport[kLinkCount] = {CReportRate(kNoiseLogIntervalMs), CReportRate(kNoiseLogIntervalMs),
+                                           CReportRate(kNoiseLogIntervalMs), CReportRate(kNoiseLogIntervalMs)};
   CDtuSerialAssembler m_rxAssembler;
   bool m_bStarted = false;  // Start() has run
   std::atomic<INT> m_bRunFlag[kLinkCount] = {};

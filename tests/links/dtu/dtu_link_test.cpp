@@ -363,15 +363,22 @@ TEST_F(DtuLinkTest, VehicleFramesReachTheTriggerLoops) {
 }
 
 // A DTU that goes away and comes back (restarted: a new pty behind COM3) is reconnected;
-// the watchdog hears of the lost link, and the next vehicle frame is handled.
+// the watchdog hears of the lost link, the DTU, which lost its settings, is asked its
+// status at once and given the station's settings again, and the next vehicle frame is
+// handled.
 TEST_F(DtuLinkTest, ARestartedDtuIsReconnectedAndItsNextVehicleFrameHandled) {
   Start();
+  const Bytes settings = Dtu().Settings();
+  ASSERT_FALSE(settings.empty());
   main_dtu_.reset();
   ASSERT_TRUE(quorrel_->WaitFor(WM_DTU_WATCHDOG_413, 165, 6));
   ASSERT_TRUE(tvtest::WaitFor([&] { return dtu_control_window_->SawText("[MainDtu] >>> ERROR DTU comm port1 lost : \\\\.\\COM3, reopening"); }));
   main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
   ASSERT_TRUE(tvtest::WaitFor([&] { return dtu_control_window_->SawText("DTU comm port1 reopened"); }, 10000));
   EXPECT_TRUE(tvtest::WaitFor([&] { return station_.SystemLog().find("[MainDtu] >>> DTU comm port1 reopened : \\\\.\\COM3") != std::string::npos; }, kWait));
+  EXPECT_TRUE(Dtu().WaitForCommand(0x01, 1, kWait));
+  EXPECT_TRUE(Dtu().WaitForCommand(0x11, 1, kWait));
+  EXPECT_EQ(Dtu().Settings(), settings);
   sim::DtuVehicle v;
   v.index = 9;
   v.lane = 1;
@@ -404,6 +411,11 @@ TEST_F(DtuLinkTest, StrayBytesAndCutFramesCostNoVehicleFrameBehindThem) {
   const auto calls = loops_.Calls();
   ASSERT_EQ(calls.size(), sent.size());
   for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(calls[i].data, sent[i]) << i;
+  // The noise is logged once (within the minute), not once for each broken frame.
+  const std::string log = station_.SystemLog();
+  const std::string noise = "[MainDtu] >>> DTU comm port1 line noise : 1 broken frames or stray bytes dropped";
+  EXPECT_NE(log.find(noise), std::string::npos) << log;
+  EXPECT_EQ(log.find("line noise", log.find(noise) + noise.size()), std::string::npos) << log;
 }
 
 // With RADAR_NUMBER 2 all four links run: the second DTU on COM13 and the speed-trigger

@@ -14,6 +14,7 @@
 #include "radar_fixture.h"
 #include "radar_sims.h"
 #include "support/recording_window.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -231,6 +232,60 @@ TEST(SerialRadarRoad, ATriggerReachesTheSpeedDtuAsOpcode23) {
   main_dtu.Stop();
   speed_dtu.Stop();
   EXPECT_TRUE(speed_dtu.Problems().empty());
+}
+
+
+// A radar whose line goes away (its pty closed) and comes back as a new line under the
+// same name: the loss and the reopening are logged, and the next vehicle still reaches
+// the speed DTU.
+TEST(SerialRadarRoad, ALostRadarLineIsReopenedAndItsNextVehicleTriggers) {
+  RadarStation station(1);
+  CLocalInfoSet& s = *station.set;
+  s.RADAR_LANE_1_S = -3.5f;
+  s.RADAR_LANE_1_E = 0.0f;
+  s.RADAR_LANE_2_S = 0.0f;
+  s.RADAR_LANE_2_E = 3.5f;
+  s.RADAR_DETECT_LENGTH_SET = 25;
+  std::snprintf(s.m_pCcuConfigSet->RADAR_PORT, sizeof(s.m_pCcuConfigSet->RADAR_PORT), "COM6");
+  CCreateMMF blocks;
+  blocks.CreateProcessQueueInfo(QueueCountForCameras(1));
+  blocks.CreateVehicleQueueInfo(QueueCountForCameras(1));
+  blocks.CreateCameraDtuInfo(1);
+  blocks.CreateDtuStatusInfo(1);
+  blocks.CreateDtuEventInfo();
+  blocks.CreateLocalStatusInfo();
+  blocks.CreateLocalTrafficInfo();
+  blocks.CreateTrackShareInfo(1);
+
+  std::string error;
+  sim::PtyPort main_port, speed_port;
+  auto radar_port = std::make_unique<sim::PtyPort>();
+  ASSERT_TRUE(main_port.Open(&error) && main_port.LinkAs("COM3", &error)) << error;
+  ASSERT_TRUE(speed_port.Open(&error) && speed_port.LinkAs("COM4", &error)) << error;
+  ASSERT_TRUE(radar_port->Open(&error) && radar_port->LinkAs("COM6", &error)) << error;
+  sim::DtuSimulator main_dtu(main_port, sim::DtuSimulator::Role::kMain);
+  sim::DtuSimulator speed_dtu(speed_port, sim::DtuSimulator::Role::kSpeed);
+  main_dtu.Start();
+  speed_dtu.Start();
+  {
+    CDtuControl dtu(&s, nullptr, nullptr, nullptr, station.files.get(), nullptr, nullptr);
+    CDtuRadarTriggerSink sink(&dtu);
+    CRadarControl radar(&s, &sink, nullptr, station.files.get());
+    ASSERT_EQ(radar.Start(), 1);
+    radar_port.reset();
+    EXPECT_TRUE(tvtest::WaitFor(
+        [&] { return station.SystemLog().find("ERROR Radar comm port lost : COM6") != std::string::npos; }, 10000));
+    radar_port = std::make_unique<sim::PtyPort>();
+    ASSERT_TRUE(radar_port->Open(&error) && radar_port->LinkAs("COM6", &error)) << error;
+    EXPECT_TRUE(tvtest::WaitFor(
+        [&] { return station.SystemLog().find("Radar comm port reopened : COM6") != std::string::npos; }, 20000));
+    sim::SerialRadarSimulator device(*radar_port);
+    ASSERT_TRUE(device.SendFrame({At(21, 383)}));
+    ASSERT_TRUE(speed_dtu.WaitForCommand(0x23, 1, 5000));
+    radar.Stop();
+  }
+  main_dtu.Stop();
+  speed_dtu.Stop();
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The demo's closing count (scripts/demo-tally) on small tables: a run where each violator
+# has its file or a logged refusal passes; a lost violator, a file of a legal vehicle and a
+# file that fits no vehicle each fail it, and the line names the vehicle or file.
+set -euo pipefail
+tally="$(cd "$(dirname "$0")/../.." && pwd)/scripts/demo-tally"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+end=1000000000000  # detection ended long after the vehicles
+cat >expected.txt <<'T'
+# vehicle evidence lane speed plate
+1 no 2 55 P1
+2 yes 3 95 P2
+3 yes 2 102 P3
+4 no 3 48 P4
+T
+cat >dtu.log <<'T'
+exit 1 2 55 1 999999900000
+exit 2 3 95 1 999999901000
+exit 3 2 102 2 999999902000
+exit 4 3 48 2 999999903000
+T
+: >refusals.txt
+failures=0
+check() {  # check NAME WANT_CODE WANT_TEXT: runs the tally on files.txt and refusals.txt
+  local code=0 out
+  out=$("$tally" exit "$end" 0 expected.txt dtu.log files.txt refusals.txt) || code=$?
+  if [ "$code" -ne "$2" ] || ! grep -qF -- "$3" <<<"$out"; then
+    echo "FAIL $1: exit $code (want $2), output lacks \"$3\":"; echo "$out"; failures=$((failures + 1))
+  else
+    echo "ok   $1"
+  fi
+}
+# Both violators with their files.
+printf '3 95 999999901 f2\n2 102 999999902 f3\n' >files.txt
+check "each violator filed" 0 "lost, with neither a file nor a logged refusal: 0"
+# Vehicle 3 refused by its camera (one, DTU lane 2) with its trigger index.
+printf '3 95 999999901 f2\n' >files.txt
+printf '0 2 999999902010 image\n' >refusals.txt
+check "a violator refused with a log line" 0 "refused with a log line: 1"
+: >refusals.txt
+# Vehicle 3's file could not be written (a full or read-only folder): a logged refusal.
+printf '3 95 999999901 f2\n2 102 999999902 f3 unwritten\n' >files.txt
+check "a violator whose file was not written" 0 "1 whose file could not be written"
+# An unwritten file of another lane does not stand in for vehicle 3.
+printf '3 95 999999901 f2\n3 102 999999902 f3 unwritten\n' >files.txt
+check "another lane's unwritten file" 1 "(vehicle 3)"
+printf '3 95 999999901 f2\n' >files.txt
+# Vehicle 3 with neither a file nor a refusal: lost.
+: >refusals.txt
+check "a lost violator" 1 "lost, with neither a file nor a logged refusal: 1 (vehicle 3)"
+# A refusal of another trigger index does not stand in for vehicle 3.
+printf '0 5 999999902010 image\n' >refusals.txt
+check "another vehicle's refusal" 1 "(vehicle 3)"
+: >refusals.txt
+# A file of the legal vehicle 4 beside both violators' files.
+printf '3 95 999999901 f2\n2 102 999999902 f3\n3 48 999999903 f4\n' >files.txt
+check "a file of a legal vehicle" 1 "files of vehicles without a violation: f4"
+# A file that fits no vehicle played.
+printf '3 95 999999901 f2\n2 102 999999902 f3\n2 77 999999902 fx\n' >files.txt
+check "a file of no vehicle" 1 "files that fit no vehicle played: fx"
+[ "$failures" -eq 0 ]
