@@ -405,6 +405,18 @@ class CPlateRecogA {
   bool ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const;
   // Whether the consonant crop of a level shows the hole of a ㅁ or ㅇ.
   bool LevelShowsHole(int level) const;
+  // A ㅁ needs two posts from its top bar to its bottom bar round a clear middle. The
+  // consonant models know no ㄹ and read it ㅁ: a ㄹ leaves a side open between its bars,
+  // and blurred it fills into a block whose middle is ink. False when consonant `code` is
+  // ㅁ and most levels of `layout_class` that read it show an open side or an inked middle.
+  bool MieumPostsShown(char layout_class, uint8_t code, const uint8_t* labels) const;
+  // Whether every whole-letter level that read `label` had it from a glyph rule settling a
+  // model that was nearly torn between its first two labels (ratio 0.85 or more): the rule
+  // then decides alone, and the letter is thin evidence.
+  bool RuledOverUnsureModel(const uint8_t* labels, uint8_t label) const;
+  // Whether a level of the consonant-over-vowel layouts read `consonant` surely (ratio 0.75
+  // or less).
+  bool SurelyReadAboveVowel(uint8_t consonant) const;
   // Whether at least half of the levels of `layout_class` that voted for consonant `code`
   // read it surely (ratio 0.75 or less); *voted, where given, takes their number.
   bool HalfTheVotesSure(char layout_class, const uint8_t* labels, const float* ratios, uint8_t code, int* voted) const;

@@ -105,6 +105,96 @@ bool ShowsHole(Rows grey, Rows binary, int w, int h) {
   return EnclosedClearPixels(binary, w, h) >= std::max(4, w * h / 30);
 }
 
+// The longest run of rows, as a share of the glyph's height, in which one side of a
+// consonant's crop shows no post while ink stands on that side above and below the run
+// (the glyph: the binary crop's largest 4-connected run of set pixels; a side: the outer
+// quarter of its width; a row shows a post there where the binary crop sets a pixel of the
+// glyph or the grey crop is nearer the strokes than the ground: a faint post the
+// threshold lost still counts). A ㅁ's posts run from its top bar to its bottom bar and
+// leave no such run; a ㄹ's upper left and lower right are open between its bars, a ㄷ's
+// right side between its two bars. side: 0 left, 1 right. -1 where the crop is too small.
+float PostGap(Rows grey, Rows binary, int w, int h, int side) {
+  if (!binary || w < 8 || h < 8) return -1.0f;
+  // The grey levels of the strokes and the ground, as MiddleInk takes them.
+  float ink_mean = 0.0f, ground_mean = 0.0f;
+  bool grey_tells = false;
+  if (grey) {
+    int64_t ink = 0, ground = 0;
+    int inks = 0, grounds = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (binary[y][x]) {
+          ink += grey[y][x];
+          ++inks;
+        } else {
+          ground += grey[y][x];
+          ++grounds;
+        }
+      }
+    if (inks > 0 && grounds > 0) {
+      ink_mean = static_cast<float>(ink) / static_cast<float>(inks);
+      ground_mean = static_cast<float>(ground) / static_cast<float>(grounds);
+      grey_tells = std::abs(ink_mean - ground_mean) >= 4.0f;
+    }
+  }
+  std::vector<int> label(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  std::vector<int> stack;
+  int best = 0, best_size = 0, next = 0;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (!binary[y0][x0] || label[static_cast<size_t>(y0 * w + x0)]) continue;
+      ++next;
+      int size = 0;
+      stack.assign(1, y0 * w + x0);
+      label[static_cast<size_t>(y0 * w + x0)] = next;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        ++size;
+        const int x = at % w, y = at / w;
+        const int nx[4] = {x - 1, x + 1, x, x};
+        const int ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k) {
+          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || !binary[ny[k]][nx[k]]) continue;
+          int& l = label[static_cast<size_t>(ny[k] * w + nx[k])];
+          if (l) continue;
+          l = next;
+          stack.push_back(ny[k] * w + nx[k]);
+        }
+      }
+      if (size > best_size) best_size = size, best = next;
+    }
+  if (best == 0) return -1.0f;
+  int gx0 = w, gx1 = -1, gy0 = h, gy1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (label[static_cast<size_t>(y * w + x)] == best)
+        gx0 = std::min(gx0, x), gx1 = std::max(gx1, x), gy0 = std::min(gy0, y), gy1 = std::max(gy1, y);
+  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
+  if (gw < 6 || gh < 6) return -1.0f;
+  const int band = std::max(2, gw / 4);
+  const int xa = side == 0 ? gx0 : gx1 - band + 1;
+  const int xb = side == 0 ? gx0 + band - 1 : gx1;
+  int longest = 0, run = 0;
+  bool above = false;
+  for (int y = gy0; y <= gy1; ++y) {
+    bool ink = false;
+    for (int x = xa; x <= xb && !ink; ++x) {
+      ink = label[static_cast<size_t>(y * w + x)] == best;
+      if (!ink && grey_tells)
+        ink = (static_cast<float>(grey[y][x]) - ground_mean) / (ink_mean - ground_mean) >= 0.5f;
+    }
+    if (ink) {
+      if (above) longest = std::max(longest, run);
+      above = true;
+      run = 0;
+    } else {
+      ++run;
+    }
+  }
+  return static_cast<float>(longest) / static_cast<float>(gh);
+}
+
 }  // namespace
 
 void CPlateRecogA::LocateLetterArea(int kind, const PLATEAREAINFO* area) {
@@ -309,6 +399,7 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   // was read 무 or 모. A ㅁ or ㅇ that most of its levels show without a hole is left to
   // the whole-letter models.
   if (!ConsonantHoleShown(layout_class, consonant, labels)) return;
+  if (!MieumPostsShown(layout_class, consonant, labels)) return;
   // ㅇ and ㅁ above ㅜ or ㅗ are told apart by the corners of the consonant.
   if ((consonant == 'o' || consonant == 'm') && (vowel == 'u' || vowel == 'o')) {
     for (int i = 0; i < kLetterLevels; ++i)
@@ -390,6 +481,7 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   // its levels show without a hole is left to the whole-letter models, as on the
   // consonant-over-vowel paths.
   if (!ConsonantHoleShown('v', consonant, labels)) return;
+  if (!MieumPostsShown('v', consonant, labels)) return;
   if (m_lastStageResult == 1 && consonant == 'n' && vowel == 'e') {
     int changed = 0;
     for (int i = 0; i < kLetterLevels; ++i)
@@ -471,7 +563,10 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
       m_letterVotes = m;
       m_letterLevels = 0;
       for (int c : counts) m_letterLevels += c;
-      NoteLetterDoubt('w', best, m_modelRatios[chosen], labels[chosen] != m_modelLabels[chosen],
+      // A rule that decided alone over a torn model weighs as a rule against the model: the
+      // letter does not stand alone or against B's, and stands where B read the same.
+      NoteLetterDoubt('w', best, m_modelRatios[chosen],
+                      labels[chosen] != m_modelLabels[chosen] || RuledOverUnsureModel(labels, labels[chosen]),
                       TickOppositeSettledVowel(labels[chosen]));
       break;
     }
@@ -531,6 +626,44 @@ bool CPlateRecogA::ConsonantHoleShown(char layout_class, uint8_t code, const uin
   return 2 * holed > levels;
 }
 
+bool CPlateRecogA::SurelyReadAboveVowel(uint8_t consonant) const {
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const char c = m_layoutClasses[i];
+    if ((c == 'h' || c == 'a' || c == 'w') && m_bestLabels[i] == consonant && m_ratios[i] <= 0.75f) return true;
+  }
+  return false;
+}
+
+bool CPlateRecogA::RuledOverUnsureModel(const uint8_t* labels, uint8_t label) const {
+  // Traced over the tuning sets' whole-path letters of recogniser A alone: with every
+  // level settled by a rule whose model was at 0.85 or more, ten letters were wrong (모 read
+  // 오 at 0.93-0.99, 머 read 어 at 0.98) and none right; below 0.85 nineteen right, five wrong.
+  int levels = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet) || labels[i] != label) continue;
+    if (!m_ruleSettled[i] || m_modelRatios[i] < 0.85f) return false;
+    ++levels;
+  }
+  return levels > 0;
+}
+
+bool CPlateRecogA::MieumPostsShown(char layout_class, uint8_t code, const uint8_t* labels) const {
+  if (code != 'm') return true;
+  // Traced on the consonant paths' ㅁ: right ones show no side open over a fifth of the
+  // glyph's height on most levels and a middle near the ground; the ㄹ read ㅁ showed an
+  // open side of 0.41 or a middle of 0.94-1.0.
+  int refused = 0, levels = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (m_layoutClasses[i] != layout_class || labels[i] != code) continue;
+    ++levels;
+    const int w = m_partW[i], h = m_partH[i];
+    const float gap = std::max(PostGap(m_partGreyRows[i], m_partRows[i], w, h, 0),
+                               PostGap(m_partGreyRows[i], m_partRows[i], w, h, 1));
+    if (gap >= 0.2f || MiddleInk(m_partGreyRows[i], m_partRows[i], w, h) >= 0.8f) ++refused;
+  }
+  return 2 * refused <= levels;
+}
+
 bool CPlateRecogA::LevelShowsHole(int level) const {
   if (level < 0 || level >= kLetterLevels) return false;
   return ShowsHole(m_partGreyRows[level], m_partRows[level], m_partW[level], m_partH[level]);
@@ -546,6 +679,7 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   if (!HalfTheVotesSure(layout_class, m_bestLabels, m_ratios, m_bestLabels[q], nullptr)) return;
   // A ㄹ blurred into a block takes the consonant-only layout too, read ㅁ above a guessed ㅜ.
   if (!ConsonantHoleShown(layout_class, m_bestLabels[q], m_bestLabels)) return;
+  if (!MieumPostsShown(layout_class, m_bestLabels[q], m_bestLabels)) return;
   char vowel = 'u';
   // The levels whose layout shows the consonant above a horizontal vowel dispute the
   // letter where they read consonants and none of them the same one: the consonant and
@@ -591,7 +725,14 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   }
   letter[0] = CodeOf(m_bestLabels[q], vowel);
   letter[1] = 0;
-  NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q], disputed && !backed);
+  // A 'z' layout's ㅜ that no level of the consonant-over-vowel layouts backs surely is the
+  // layout's guess alone, over a consonant crop that may have lost strokes above as well
+  // (a 호 whose ㅎ lost its top, read 우; a brush-face 모 whose ㅁ levels read ㅇ at 0.83 or
+  // more, read 오): thin. Traced on the tuning sets: A alone read three such letters, all
+  // wrong; against B's other letter, two of two wrong.
+  const bool unbacked_guess = layout_class == 'z' && !SurelyReadAboveVowel(m_bestLabels[q]);
+  NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q],
+                  (disputed && !backed) || unbacked_guess);
 }
 
 bool CPlateRecogA::HalfTheVotesSure(char layout_class, const uint8_t* labels, const float* ratios, uint8_t code,

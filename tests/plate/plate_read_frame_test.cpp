@@ -354,6 +354,71 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
   }
 }
 
+// Frames of the fresh tuning seeds whose ㄹ the consonant models read ㅁ (they know no ㄹ)
+// and both recognisers, or A over B's 라, took for it: a stroke face's ㄹ open on the left
+// between its top and middle bars (라 read 마), and blurred ㄹ blocks whose middle is ink
+// (루 read 무). A ㅁ needs its posts and its clear middle: the consonant path leaves such a
+// crop to the whole-letter models, which read 라 or 루, or to no letter; a post the
+// threshold lost but the grey crop shows still stands.
+TEST(PlateReadFrame, RieulTakenForMieumWithoutItsPostsOrHoleIsNotReadMieum) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {43090039, 9, true, true, "ra read ma: a rieul open on its upper left read mieum"},
+      {44000033, 0, false, true, "ru read mu: a rieul blurred into a block read mieum"},
+      {42110012, 11, false, true, "ru read mu: a rieul blurred into a block read mieum"},
+      {45110004, 11, true, false, "ru read mu: a rieul blurred into a block read mieum"},
+      // A ㅁ whose right post the threshold lost on its one level: the grey crop still
+      // shows the post, and the letter stays 마 (second bench set).
+      {7080004, 8, false, true, "ma kept: a faint right post shown in grey"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+    const size_t at = f.kind == 19 ? 7 : 6;
+    if (f.exact && text.size() >= at + 2) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text.substr(at, 2)), platform::Cp949ToUtf8(truth.substr(at, 2)))
+          << "seed " << f.seed << ": " << f.fault;
+    }
+  }
+}
+
+// Frames of the fresh tuning seeds whose letter recogniser A alone read whole, every level
+// of it from a glyph rule settling a whole-letter model torn between its first two labels
+// (ratio 0.93-0.99): the ㅇ/ㅁ rule read a 모 오, the 어/머 rule a 머 어; or whose ㅜ only the
+// consonant-only layout guessed. The letter is thin evidence and is left unread.
+TEST(PlateReadFrame, LettersOnARuleOrALayoutGuessAloneAreLeftUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {44060019, 6, false, false, "mo read o: the ieung/mieum rule over a torn model, A alone"},
+      {45190001, 19, true, false, "meo read eo: the eo/meo rule over a torn model, A alone"},
+      // The consonant-only layout's ㅜ, which no level of the consonant-over-vowel layouts
+      // backed: a 호 whose ㅎ lost its top, its ㅇ read surely, was read 우.
+      {43190008, 19, true, false, "ho read u: the consonant-only layout's guessed u, A alone"},
+      // The same where the consonant-over-vowel levels read the consonant only unsurely
+      // (a brush-face ㅁ read ㅇ at 0.83-0.94): A's 오 kept over B's right 모.
+      {47040035, 4, true, false, "mo read o: a guessed vowel backed only unsurely, over B's mo"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
