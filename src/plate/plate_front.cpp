@@ -241,12 +241,6 @@ bool LetterBMisreadsFor(const char* letter) {
                        {"모", "오", "머", "어", "마", "아", "주", "조", "배", "무", "우", "바", "부", "보", "차", "구", "누"});
 }
 
-// Of those letters, B alone reads 머 and 보 right as a rule: where recogniser A read no
-// letter, B's 머 and 보 were the plate's letter on fresh frames (traced: 머 5 times
-// against one 러, 보 twice and never another letter), unlike its 무, 바 or 아, which were
-// as often a 루, 배 or 마. B alone is taken for them.
-bool LetterBAloneStands(const char* letter) { return LetterIsOneOf(letter, 0, {"머", "보"}); }
-
 // Recogniser A read a consonant over ㅗ where recogniser B read the same consonant over ㅜ.
 // B's letter layout then mostly holds the consonant alone, ㅜ being the layout's guess
 // for a vowel it did not see (or its whole-letter model reads the letter without ㅗ's
@@ -887,7 +881,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (b_read && !a_read) {
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
-      unsure = LetterBMisreadsFor(letter_b[i]) && !LetterBAloneStands(letter_b[i]);
+      unsure = LetterBMisreadsFor(letter_b[i]);
       // Nor where the two read a class digit differently: the merge keeps A's class
       // digits, and B's letter would complete a reading neither recogniser made.
       if (ClassDigitsDisputed(texts[i], texts[m + i])) unsure = true;

@@ -383,8 +383,6 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
       {"서울12  3456", "서울12도3456", 0, 0, 0, "서울12도3456"},     // B alone, 도 kept from A elsewhere
       {"서울12  3456", "서울12누3456", 0, 0, 0, "서울12  3456"},     // B alone, B's 누 for 노 (ㅜ a guess)
       {"서울12  3456", "서울12구3456", 0, 0, 0, "서울12  3456"},     // B alone, B's 구 for 부 or 고
-      {"서울12  3456", "서울12머3456", 0, 0, 0, "서울12머3456"},     // B alone, B's 머 stands
-      {"전국12  3456", "전국12보3456", 4, 0, 0, "전국12보3456"},     // B alone, B's 보 stands
       {"서울12우3456", "서울12무3456", 0, 0, 0, "서울12무3456"},     // A's 우 against B's 무
       {"서울12우3456", "서울1 무3456", 0, 0, 0, "서울12  3456"},     // the same, B's digits not whole
       {"서울12오3456", "서울12모3456", 0, 0, 0, "서울12  3456"},     // A's 오 against B's 모: disputed

@@ -549,12 +549,6 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {7000033, 0, false, "두 read by recogniser B alone"},
       {7020019, 2, false, "두 read by recogniser B alone"},
       {16020002, 2, true, "도 read by recogniser B alone"},
-      // Recogniser B alone read 머 or 보, A nothing: B alone reads them right as a rule,
-      // and they were left unread among the letters it reads for another one.
-      {45020035, 2, true, "머 read by recogniser B alone"},
-      {46020038, 2, false, "머 read by recogniser B alone"},
-      {42060007, 6, false, "보 read by recogniser B alone"},
-      {47190031, 19, true, "보 read by recogniser B alone"},
       // Kind 19: the seven-digit plate's image is 360 wide against the six-digit one's
       // 334, and its letter was widened as much: 8 % wider than the layout table's
       // letters, its layouts lay beyond every prototype.
