@@ -95,10 +95,6 @@ class CPlateRecogA {
   // The province's first syllable of a name the name model read surely by itself, where
   // the first-syllable model read no province's syllable (0: none).
   uint8_t NameBackedFirstSyllable(char code) const;
-  // The province's first syllable of a name most name levels read (two or more), where
-  // the first-syllable model read its box on two levels or more and named no province's
-  // syllable there, nor another province's as its second label (0: none).
-  uint8_t NameOverNoProvinceSyllable(char code) const;
   // The province's first syllable the first-syllable model reads where the name model was
   // sure of the name's part (남 or 북) only (0: none).
   uint8_t PartOnlyProvince(char code) const;

@@ -816,37 +816,6 @@ uint8_t CPlateRecogA::NameBackedFirstSyllable(char code) const {
   return static_cast<uint8_t>(own);
 }
 
-uint8_t CPlateRecogA::NameOverNoProvinceSyllable(char code) const {
-  // The first-syllable model found the syllable's box and read it as a syllable that
-  // begins no province's name (인, 서, 종, 산, 북: a face it does not know), on two levels
-  // or more, with no province's syllable first and no other province's second. It names
-  // no province to set against the name model's, which stands where most of the name
-  // levels that read anything read it (two or more), sure or not: the first syllable
-  // model's refusal is kept for rows where it names a province, the one other of 경/전/충
-  // that the name's crop can be misread for.
-  const char own = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j'
-                 : code == 'n' || code == 'o' ? 'c' : 0;
-  if (own == 0) return 0;
-  const auto province = [](uint8_t c) { return c == 'c' || c == 'j' || c == 'k'; };
-  int syllable_levels = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    const uint8_t label = m_firstSyllableLabels[i];
-    const uint8_t second = m_firstSyllableSeconds[i];
-    if (label == 0) continue;
-    ++syllable_levels;
-    if (province(label) || (province(second) && second != static_cast<uint8_t>(own))) return 0;
-  }
-  if (syllable_levels < 2) return 0;
-  int read = 0;
-  int naming = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    if (m_nameLabels[i] == 0) continue;
-    ++read;
-    if (m_nameLabels[i] == static_cast<uint8_t>(code)) ++naming;
-  }
-  return naming >= 2 && 2 * naming > read ? static_cast<uint8_t>(own) : 0;
-}
-
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const char code = text[0];
   uint8_t syllable = 0;
@@ -861,7 +830,6 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
     syllable = PartOnlyProvince(code);
     part_only = syllable != 0;
   }
-  if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = NameOverNoProvinceSyllable(code);
   char result = static_cast<char>(syllable);
   switch (syllable) {
     case 'c':

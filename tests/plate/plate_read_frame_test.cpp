@@ -702,12 +702,6 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // the syllables' strokes), the vote resting on them. The other levels read inside the
       // boxes those found.
       {8120027, 12, true, "kind-12 syllables boxed on a few levels only: 인천"},
-      // The name model read a province's name on most levels, unsurely; the first-syllable
-      // model boxed the syllable on two levels or more and read no province's syllable
-      // there (서, 인, 산, 북 for an unknown face's 전 or 충).
-      {45000002, 0, true, "province name over a first syllable read as 서 on every level"},
-      {46000024, 0, false, "province name over a first syllable read as 산 or 울"},
-      {43020039, 2, true, "province name over a first syllable read as 인"},
       // Kinds 10 and 12: every level of each row read one label, none surely (경 over 기,
       // 대 over 구), the two spelling a region's name.
       {44120019, 12, false, "two-row region read alike, unsurely, on every level: 경기"},
