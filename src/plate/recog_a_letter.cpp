@@ -40,8 +40,10 @@ char CodeOf(uint8_t consonant, char vowel) {
 // crop's ground (the pixels its binary crop leaves clear), 1 where it is as its strokes;
 // -1 where the crop is too small or too flat to tell. A ㅁ or ㅇ leaves its middle clear;
 // a glyph whose inner gaps the blur filled is ink all through.
-float MiddleInk(Rows grey, Rows binary, int w, int h) {
-  if (!grey || !binary || w < 6 || h < 6) return -1.0f;
+// The mean grey of a crop's strokes (the pixels its binary crop sets) and of its ground;
+// false where the crop has no stroke or no ground pixel, or the two means lie less than 4
+// grey levels apart (too flat to tell stroke from ground).
+bool StrokeAndGroundMeans(Rows grey, Rows binary, int w, int h, float* ink_mean, float* ground_mean) {
   int64_t ink = 0, ground = 0;
   int inks = 0, grounds = 0;
   for (int y = 0; y < h; ++y)
@@ -54,10 +56,16 @@ float MiddleInk(Rows grey, Rows binary, int w, int h) {
         ++grounds;
       }
     }
-  if (inks == 0 || grounds == 0) return -1.0f;
-  const float ink_mean = static_cast<float>(ink) / static_cast<float>(inks);
-  const float ground_mean = static_cast<float>(ground) / static_cast<float>(grounds);
-  if (std::abs(ink_mean - ground_mean) < 4.0f) return -1.0f;
+  if (inks == 0 || grounds == 0) return false;
+  *ink_mean = static_cast<float>(ink) / static_cast<float>(inks);
+  *ground_mean = static_cast<float>(ground) / static_cast<float>(grounds);
+  return std::abs(*ink_mean - *ground_mean) >= 4.0f;
+}
+
+float MiddleInk(Rows grey, Rows binary, int w, int h) {
+  if (!grey || !binary || w < 6 || h < 6) return -1.0f;
+  float ink_mean = 0.0f, ground_mean = 0.0f;
+  if (!StrokeAndGroundMeans(grey, binary, w, h, &ink_mean, &ground_mean)) return -1.0f;
   const int x0 = (3 * w) / 8, x1 = std::max(x0 + 1, (5 * w + 7) / 8);
   const int y0 = (3 * h) / 8, y1 = std::max(y0 + 1, (5 * h + 7) / 8);
   int sum = 0;
@@ -117,26 +125,7 @@ float PostGap(Rows grey, Rows binary, int w, int h, int side) {
   if (!binary || w < 8 || h < 8) return -1.0f;
   // The grey levels of the strokes and the ground, as MiddleInk takes them.
   float ink_mean = 0.0f, ground_mean = 0.0f;
-  bool grey_tells = false;
-  if (grey) {
-    int64_t ink = 0, ground = 0;
-    int inks = 0, grounds = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        if (binary[y][x]) {
-          ink += grey[y][x];
-          ++inks;
-        } else {
-          ground += grey[y][x];
-          ++grounds;
-        }
-      }
-    if (inks > 0 && grounds > 0) {
-      ink_mean = static_cast<float>(ink) / static_cast<float>(inks);
-      ground_mean = static_cast<float>(ground) / static_cast<float>(grounds);
-      grey_tells = std::abs(ink_mean - ground_mean) >= 4.0f;
-    }
-  }
+  const bool grey_tells = grey && StrokeAndGroundMeans(grey, binary, w, h, &ink_mean, &ground_mean);
   std::vector<int> label(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   std::vector<int> stack;
   int best = 0, best_size = 0, next = 0;

@@ -187,16 +187,15 @@ TEST_F(SerialRadarTest, ASendQueueRefusesWhenFull) {
 // ---------------------------------------------------------------------------------------
 // From a radar on a pseudo-terminal to the DTU simulator's link.
 
-TEST(SerialRadarRoad, ATriggerReachesTheSpeedDtuAsOpcode23) {
-  RadarStation station(1);
-  CLocalInfoSet& s = *station.set;
+// A one-camera radar road: two lanes either side of the radar, its line on COM6, and the
+// shared blocks the DTU link and the radar write to.
+void SetUpRadarRoad(CLocalInfoSet& s, CCreateMMF& blocks) {
   s.RADAR_LANE_1_S = -3.5f;
   s.RADAR_LANE_1_E = 0.0f;
   s.RADAR_LANE_2_S = 0.0f;
   s.RADAR_LANE_2_E = 3.5f;
   s.RADAR_DETECT_LENGTH_SET = 25;
   std::snprintf(s.m_pCcuConfigSet->RADAR_PORT, sizeof(s.m_pCcuConfigSet->RADAR_PORT), "COM6");
-  CCreateMMF blocks;
   blocks.CreateProcessQueueInfo(QueueCountForCameras(1));
   blocks.CreateVehicleQueueInfo(QueueCountForCameras(1));
   blocks.CreateCameraDtuInfo(1);
@@ -205,6 +204,13 @@ TEST(SerialRadarRoad, ATriggerReachesTheSpeedDtuAsOpcode23) {
   blocks.CreateLocalStatusInfo();
   blocks.CreateLocalTrafficInfo();
   blocks.CreateTrackShareInfo(1);
+}
+
+TEST(SerialRadarRoad, ATriggerReachesTheSpeedDtuAsOpcode23) {
+  RadarStation station(1);
+  CLocalInfoSet& s = *station.set;
+  CCreateMMF blocks;
+  SetUpRadarRoad(s, blocks);
 
   std::string error;
   sim::PtyPort main_port, speed_port, radar_port;
@@ -241,21 +247,8 @@ TEST(SerialRadarRoad, ATriggerReachesTheSpeedDtuAsOpcode23) {
 TEST(SerialRadarRoad, ALostRadarLineIsReopenedAndItsNextVehicleTriggers) {
   RadarStation station(1);
   CLocalInfoSet& s = *station.set;
-  s.RADAR_LANE_1_S = -3.5f;
-  s.RADAR_LANE_1_E = 0.0f;
-  s.RADAR_LANE_2_S = 0.0f;
-  s.RADAR_LANE_2_E = 3.5f;
-  s.RADAR_DETECT_LENGTH_SET = 25;
-  std::snprintf(s.m_pCcuConfigSet->RADAR_PORT, sizeof(s.m_pCcuConfigSet->RADAR_PORT), "COM6");
   CCreateMMF blocks;
-  blocks.CreateProcessQueueInfo(QueueCountForCameras(1));
-  blocks.CreateVehicleQueueInfo(QueueCountForCameras(1));
-  blocks.CreateCameraDtuInfo(1);
-  blocks.CreateDtuStatusInfo(1);
-  blocks.CreateDtuEventInfo();
-  blocks.CreateLocalStatusInfo();
-  blocks.CreateLocalTrafficInfo();
-  blocks.CreateTrackShareInfo(1);
+  SetUpRadarRoad(s, blocks);
 
   std::string error;
   sim::PtyPort main_port, speed_port;
