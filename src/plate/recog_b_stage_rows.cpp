@@ -223,16 +223,7 @@ PixelRect CRowCandStage::ReadBoxFor(int i, int p) const {
 }
 
 void CRowCandStage::DenyDigitsWithCounters(const int* picked, int n_picked) {
-  for (int i = 0; i < kDigits; ++i) {
-    GlyphView views[2];
-    for (int n = 0; n < n_picked; ++n) views[n] = m_views[picked[n]][i];
-    for (int n = 0; n < n_picked; ++n) {
-      const char digit = static_cast<char>(m_label[picked[n]][i]);
-      if (m_conf[picked[n]][i] < kCounterDoubtScore || !CounterDeniesViews(digit, views, n_picked)) continue;
-      for (int k = 0; k < n_picked; ++k)
-        if (m_label[picked[k]][i] == digit) m_label[picked[k]][i] = '?';
-    }
-  }
+  DenyCounterDigits(m_label, m_conf, m_views, picked, n_picked);
 }
 
 void CRowCandStage::ComposeText() {

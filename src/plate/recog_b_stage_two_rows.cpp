@@ -203,17 +203,7 @@ void CTwoRowCandStage::ReadDigit(int p, int level, CMeshModel* first, CMeshModel
 }
 
 void CTwoRowCandStage::DenyDigitsWithCounters() {
-  const int n = m_readLevel[1] == m_readLevel[0] ? 1 : 2;
-  for (int p = 0; p < kDigits; ++p) {
-    GlyphView views[2];
-    for (int k = 0; k < n; ++k) views[k] = m_views[m_readLevel[k]][p];
-    for (int k = 0; k < n; ++k) {
-      const char digit = static_cast<char>(m_label[m_readLevel[k]][p]);
-      if (m_conf[m_readLevel[k]][p] < kCounterDoubtScore || !CounterDeniesViews(digit, views, n)) continue;
-      for (int j = 0; j < n; ++j)
-        if (m_label[m_readLevel[j]][p] == digit) m_label[m_readLevel[j]][p] = '?';
-    }
-  }
+  DenyCounterDigits(m_label, m_conf, m_views, m_readLevel, m_readLevel[1] == m_readLevel[0] ? 1 : 2);
 }
 
 void CTwoRowCandStage::ReadAndCompose(CMeshModel* first, CMeshModel* second) {

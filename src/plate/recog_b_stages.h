@@ -23,6 +23,25 @@
 
 namespace plate {
 
+// Leaves unread ('?') at each digit position a 1 or 5 that one of the given levels read
+// with at least kCounterDoubtScore where those levels' crops show a counter
+// (CounterDeniesViews): every one of the levels that read that digit there loses it.
+// Up to two levels.
+template <int Levels, int Digits>
+void DenyCounterDigits(uint8_t (&label)[Levels][Digits], const float (&conf)[Levels][Digits],
+                       const GlyphView (&views)[Levels][Digits], const int* levels, int n) {
+  for (int p = 0; p < Digits; ++p) {
+    GlyphView seen[2];
+    for (int k = 0; k < n; ++k) seen[k] = views[levels[k]][p];
+    for (int k = 0; k < n; ++k) {
+      const char digit = static_cast<char>(label[levels[k]][p]);
+      if (conf[levels[k]][p] < kCounterDoubtScore || !CounterDeniesViews(digit, seen, n)) continue;
+      for (int j = 0; j < n; ++j)
+        if (label[levels[j]][p] == digit) label[levels[j]][p] = '?';
+    }
+  }
+}
+
 // --- Kinds 8 to 12: one row of six digits ---------------------------------------------
 
 // The parts shared by the stages of kinds 8 to 11 and of kind 12: level images, the
