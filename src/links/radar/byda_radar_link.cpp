@@ -53,6 +53,7 @@ void CBydaRadarLink::Prepare() {
     nRecv_RadarCount[j] = 0;
   }
   m_sent.Clear();
+  m_undetected.Clear();
   const CCcuConfigSet* ccu = m_pEnforceSet->m_pCcuConfigSet;
   m_strAddress = ccu ? ccu->RADAR_IP[m_nRadar] : "";
   m_nScanNumber = 0;
@@ -437,7 +438,10 @@ void CBydaRadarLink::ProcessTrack(int i, const trackEntry& track) {
   const int k = radar::WholeKmh(f);
 
   // A number seen again far behind the trigger window belongs to a new vehicle.
-  if (y >= top + radar::kNewVehicleMargin) m_sent.Forget(id);
+  if (y >= top + radar::kNewVehicleMargin) {
+    m_sent.Forget(id);
+    m_undetected.Forget(id);
+  }
 
   if (lo - 4 <= y && y < w) {
     if (status != 0) {
@@ -531,6 +535,7 @@ void CBydaRadarLink::ProcessTrack(int i, const trackEntry& track) {
     } else {
       OutputDebugString(Fmt(text, "<< %s m_pEnforceSet->m_nDetectStart[%d] == DETECTOR_END Radar Send Return >>", tag,
                             camera >= 0 && camera < 4 ? settings::LoadShared(s.m_nDetectStart[camera]) : 0));
+      m_undetected.Note(m_pFileManage, tag, j, lane, id, k);
     }
   }
 }

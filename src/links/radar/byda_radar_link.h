@@ -164,6 +164,7 @@ class CBydaRadarLink : public CCreateMMF, private platform::MessageHandler {
   int nObject_count[2] = {};
   int nRecv_RadarCount[2] = {};
   radar::CRadarSentMemory m_sent;
+  radar::CRadarUndetectedLog m_undetected;
   radar::CRadarRecords m_records;
   std::atomic<uint64_t> m_nTakeovers{0};
   CReportRate m_takeoverReport{60000};

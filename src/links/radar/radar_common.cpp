@@ -174,6 +174,14 @@ void CRadarSentMemory::Clear() {
   }
 }
 
+void CRadarUndetectedLog::Note(CFileManage* files, const char* tag, int lane_index, int lane, int id, int kmh) {
+  if (m_logged.Contains(lane_index, id)) return;
+  m_logged.Remember(lane_index, id);
+  char text[192];
+  SystemLog(files, Fmt(text, "%s lane %d object %d (speed %d) crossed the trigger line while its camera does not detect",
+                       tag, lane, id, kmh));
+}
+
 // ---------------------------------------------------------------------------------------
 
 void AppendCsvLine(const std::string& file, const char* text, const std::string& folder1,

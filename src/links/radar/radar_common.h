@@ -107,6 +107,21 @@ class CRadarSentMemory {
   int m_last[kLanes] = {};
 };
 
+// The vehicles that crossed the trigger line while their camera did not detect (its
+// set-up runs again at the day or night switch with detection stopped). Such a vehicle is
+// not triggered; Note gives it one line in the system log, "<tag> lane L object N (speed
+// S) crossed the trigger line while its camera does not detect", once per object, so that
+// it is not lost unseen. Ids are kept and forgotten as in CRadarSentMemory.
+class CRadarUndetectedLog {
+ public:
+  void Note(CFileManage* files, const char* tag, int lane_index, int lane, int id, int kmh);
+  void Forget(int id) { m_logged.Forget(id); }
+  void Clear() { m_logged.Clear(); }
+
+ private:
+  CRadarSentMemory m_logged;
+};
+
 // A vehicle seen this far beyond the trigger window is a new one.
 inline constexpr double kNewVehicleMargin = 10.0;
 

@@ -36,6 +36,7 @@ void CRadarControl::Prepare() {
     m_nSampleCount[j] = 0;
   }
   m_sent.Clear();
+  m_undetected.Clear();
   m_nCount = 0;
   m_nState = 1;
 }
@@ -308,7 +309,7 @@ void CRadarControl::ProcessRadarObject(const char* time_text, int k, const BYTE*
 
   if (o.range_x >= top + radar::kNewVehicleMargin) {
     m_sent.Forget(o.id);
-    if (m_nUndetectedId[j] == o.id) m_nUndetectedId[j] = 0;
+    m_undetected.Forget(o.id);
   }
 
   if (kmh >= 35 && lo - 4 <= o.range_x && o.range_x < top) {
@@ -362,13 +363,7 @@ void CRadarControl::ProcessRadarObject(const char* time_text, int k, const BYTE*
       Notice(lane == 1 ? kRadarNoticeLane1 : kRadarNoticeLane2, text);
     } else {
       Trace("<< m_pEnforceSet->m_nDetectStart == DETECTOR_END Radar Send Return >> ", false);
-      // A vehicle that crosses the trigger line while its camera does not detect (its
-      // set-up runs again at the day or night switch) gets a line, once, not lost unseen.
-      if (m_nUndetectedId[j] != o.id) {
-        m_nUndetectedId[j] = o.id;
-        Log(Fmt(text, "[MainRadar] lane %d object %d (speed %d) crossed the trigger line while its camera does not detect",
-                lane, o.id, kmh));
-      }
+      m_undetected.Note(m_pFileManage, "[MainRadar]", j, lane, o.id, kmh);
     }
   }
 }

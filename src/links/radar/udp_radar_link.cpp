@@ -50,6 +50,7 @@ void CUdpRadarLink::Prepare() {
     nRecv_RadarCount[b] = 0;
   }
   m_sent.Clear();
+  m_undetected.Clear();
   nRadar_Alive = 0;
   nRadar_Alive_Cnt = 0;
   const CCcuConfigSet* ccu = m_pEnforceSet->m_pCcuConfigSet;
@@ -328,3 +329,8 @@ void CUdpRadarLink::RecordSample(int b, int id, int lane, bool same_object, floa
 }
 
 void CUdpRadarLink::Log(const char* text) { radar::SystemLog(m_pFileManage, text); }
+
+void CUdpRadarLink::NoteUndetected(int block, int lane, int id, int kmh) {
+  char tag[24];
+  m_undetected.Note(m_pFileManage, Fmt(tag, "[UT Radar%d]", m_nRadarIndex + 1), block, lane, id, kmh);
+}

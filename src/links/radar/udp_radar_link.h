@@ -135,6 +135,8 @@ class CUdpRadarLink : public CCreateMMF, private platform::MessageHandler {
   void RecordSample(int block, int id, int lane, bool same_object, float speed, float distance, int old_id,
                     float raw_speed);
   void Log(const char* text);
+  // The log line of a vehicle at the trigger line while its camera does not detect.
+  void NoteUndetected(int block, int lane, int id, int kmh);
 
   const int m_nRadarIndex;
   CLocalInfoSet* m_pEnforceSet;
@@ -151,6 +153,7 @@ class CUdpRadarLink : public CCreateMMF, private platform::MessageHandler {
   int nObject_count[2] = {};
   int nRecv_RadarCount[2] = {};
   radar::CRadarSentMemory m_sent;
+  radar::CRadarUndetectedLog m_undetected;
   radar::CRadarRecords m_records;
 
  private:

@@ -249,7 +249,10 @@ void CUtelRadarLink::ProcessObject(const char* time_text, int index, int size, c
   const double hi = d + 1;
   const double y = o.fRangeY;
 
-  if (y >= hi + radar::kNewVehicleMargin) m_sent.Forget(o.nObjectId);
+  if (y >= hi + radar::kNewVehicleMargin) {
+    m_sent.Forget(o.nObjectId);
+    m_undetected.Forget(o.nObjectId);
+  }
 
   if (lo - 4 <= y && y < hi) {
     // The lane's memory holds the object last sent: the record of an object starts anew
@@ -284,6 +287,7 @@ void CUtelRadarLink::ProcessObject(const char* time_text, int index, int size, c
                             two ? "<< m_pEnforceSet->m_nDetectStart[%d] == DETECTOR_END Darno Radar2 Send Return >>"
                                 : "<< m_pEnforceSet->m_nDetectStart[%d] == DETECTOR_END Darno Radar Send Return >>",
                             settings::LoadShared(s.m_nDetectStart[camera])));
+      NoteUndetected(b, o.nLane, o.nObjectId, kmh);
     }
   }
 }

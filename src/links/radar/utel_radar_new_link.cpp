@@ -276,7 +276,10 @@ void CUtelRadarNewLink::ProcessObject(const char* time_text, int index, int size
   }
   const double y = o.fRangeY;
 
-  if (y >= top + radar::kNewVehicleMargin) m_sent.Forget(o.nObjectId);
+  if (y >= top + radar::kNewVehicleMargin) {
+    m_sent.Forget(o.nObjectId);
+    m_undetected.Forget(o.nObjectId);
+  }
 
   if (lo - 4 <= y && y < w) {
     const int old_id = old_m_nTrackID[b];
@@ -310,6 +313,7 @@ void CUtelRadarNewLink::ProcessObject(const char* time_text, int index, int size
       OnDisplayUtelResult(list, o, count, kmh, list_ratio, cl_cr);
     } else {
       OutputDebugString("<< m_pEnforceSet->m_nDetectStart == DETECTOR_END UT Radar Send Return >> ");
+      NoteUndetected(b, o.nLane, o.nObjectId, kmh);
     }
   } else if (lo <= y && y < hi && kmh < 10 && !sent_before) {
     OnDisplayUtelResult(list, o, count, kmh, list_ratio, cl_cr);

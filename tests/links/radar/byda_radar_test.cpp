@@ -140,11 +140,19 @@ TEST_F(BydaStepTest, StatusNotZeroIsLoggedAndNeverSent) {
 
 TEST_F(BydaStepTest, StoppedDetectionRetriesTheTrackOnItsNextScan) {
   station_.set->m_nDetectStart[0] = 0;
-  link_->ProcessTrack(0, Track(9, 1, 205, 80));
+  for (int scan = 0; scan < 3; ++scan) {
+    link_->ProcessTrack(0, Track(9, 1, 205 - scan, 80));
+    link_->ProcessTrack(1, Track(10, 1, 200 - scan, 80));
+  }
   EXPECT_EQ(sink_.Count(), 0u);
+  // Each vehicle is named once in the system log while its camera does not detect.
+  const std::string tail = " (speed 80) crossed the trigger line while its camera does not detect";
+  EXPECT_EQ(station_.LogCount("[Radar1] lane 1 object 9" + tail), 1u) << station_.SystemLog();
+  EXPECT_EQ(station_.LogCount("[Radar1] lane 1 object 10" + tail), 1u) << station_.SystemLog();
   station_.set->m_nDetectStart[0] = 1;
-  link_->ProcessTrack(0, Track(9, 1, 204, 80));
-  EXPECT_EQ(sink_.Count(), 1u);
+  link_->ProcessTrack(0, Track(9, 1, 202, 80));
+  ASSERT_EQ(sink_.Count(), 1u);
+  EXPECT_EQ(sink_.All()[0].trigger.byTrackId, 9);
 }
 
 TEST_F(BydaStepTest, LaneTwoNeedsASecondCameraAndOneThread) {

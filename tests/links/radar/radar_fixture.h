@@ -167,6 +167,13 @@ class RadarStation {
                   set->LOCAL_ADDRESS);
     return tvtest::ReadFileBytes(platform::MapPath(path));
   }
+  // How many times the system log holds the line.
+  size_t LogCount(const std::string& line) const {
+    const std::string log = SystemLog();
+    size_t n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + line.size())) ++n;
+    return n;
+  }
 
   tvtest::TempStationRoot root;
   std::unique_ptr<CLocalInfoSet> set;

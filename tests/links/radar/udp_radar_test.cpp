@@ -128,6 +128,30 @@ class UdpStepTest : public ::testing::Test {
     return o;
   }
 
+  // The camera's set-up runs again (detection stopped) while vehicles 20 and 21 pass the
+  // trigger line in lane 1, reported in turns: each gets one log line, not one per report.
+  // Detection resumes while 20 is still at the line: it is triggered. Far back again, 20
+  // is a new vehicle and gets its own line.
+  template <typename Link>
+  void CrossWhileTheCameraDoesNotDetect(Link& link, int protocol, const std::string& tag) {
+    const std::string tail = " (speed 80) crossed the trigger line while its camera does not detect";
+    const std::string line20 = tag + " lane 1 object 20" + tail;
+    station_.set->m_nDetectStart[0] = 0;
+    for (int i = 0; i < 3; ++i) Report(link, {Obj(20, 1, 255 - i), Obj(21, 1, 250 - i)}, protocol);
+    EXPECT_EQ(sink_.Count(), 0u);
+    EXPECT_EQ(station_.LogCount(line20), 1u) << station_.SystemLog();
+    EXPECT_EQ(station_.LogCount(tag + " lane 1 object 21" + tail), 1u) << station_.SystemLog();
+    station_.set->m_nDetectStart[0] = 1;
+    Report(link, {Obj(20, 1, 251)}, protocol);
+    ASSERT_EQ(sink_.Count(), 1u);
+    EXPECT_EQ(sink_.All()[0].trigger.byTrackId, 20);
+    station_.set->m_nDetectStart[0] = 0;
+    Report(link, {Obj(20, 1, 400)}, protocol);
+    Report(link, {Obj(20, 1, 250)}, protocol);
+    EXPECT_EQ(station_.LogCount(line20), 2u) << station_.SystemLog();
+    EXPECT_EQ(sink_.Count(), 1u);
+  }
+
   RadarStation station_{2};
   RecordingSink sink_;
   RecordingLists lists_;
@@ -211,6 +235,22 @@ TEST_F(UdpStepTest, AnotherVehicleBetweenReportsDoesNotBringATriggerBack) {
   link.Prepare();
   for (int i = 0; i < 3; ++i) Report(link, {Obj(20, 1, 255 - i), Obj(21, 1, 250 - i)}, 2);
   EXPECT_EQ(sink_.Count(), 2u);
+}
+
+TEST_F(UdpStepTest, SecondProtocolNamesAVehicleOnceWhileItsCameraDoesNotDetect) {
+  CUtelRadarNewLink link(station_.set.get(), &sink_, station_.files.get(), &lists_);
+  link.Prepare();
+  CrossWhileTheCameraDoesNotDetect(link, 2, "[UT Radar1]");
+}
+
+TEST_F(UdpStepTest, FirstProtocolNamesAVehicleOnceWhileItsCameraDoesNotDetect) {
+  for (int radar : {0, 1}) {
+    SCOPED_TRACE(radar);
+    sink_.Clear();
+    CUtelRadarLink link(radar, station_.set.get(), &sink_, station_.files.get(), &lists_);
+    link.Prepare();
+    CrossWhileTheCameraDoesNotDetect(link, 1, radar == 0 ? "[UT Radar1]" : "[UT Radar2]");
+  }
 }
 
 TEST_F(UdpStepTest, CountsBeyondTheDatagramAreNotRead) {
