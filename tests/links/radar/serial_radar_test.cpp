@@ -145,14 +145,14 @@ TEST_F(SerialRadarTest, SlowVehiclesTriggerWithoutSamplesAndFastOnesAreRecorded)
 
 TEST_F(SerialRadarTest, StoppedDetectionRetriesAndLaneTwoNeedsNoBlock) {
   station_.set->m_nDetectStart[0] = 0;
-  Feed(Frame({At(10, 380)}));
-  Feed(Frame({At(10, 379)}));
+  Feed(Frame({At(10, 380), At(12, 381)}));
+  Feed(Frame({At(10, 379), At(12, 380)}));
   EXPECT_EQ(sink_.Count(), 0u);
-  // The vehicle is named once in the system log while its camera does not detect.
-  const std::string line = "[MainRadar] lane 1 object 10 (speed 100) crossed the trigger line while its camera does not detect";
-  const std::string log = station_.SystemLog();
-  ASSERT_NE(log.find(line), std::string::npos) << log;
-  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+  // Each vehicle is named once in the system log while its camera does not detect, also
+  // when two of one lane are reported in turns.
+  const std::string tail = " (speed 100) crossed the trigger line while its camera does not detect";
+  EXPECT_EQ(station_.LogCount("[MainRadar] lane 1 object 10" + tail), 1u) << station_.SystemLog();
+  EXPECT_EQ(station_.LogCount("[MainRadar] lane 1 object 12" + tail), 1u) << station_.SystemLog();
   station_.set->m_nDetectStart[0] = 1;
   Feed(Frame({At(10, 379)}));
   EXPECT_EQ(sink_.Count(), 1u);
