@@ -269,8 +269,13 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
 
 // A region plate whose upper row no level's layout vote found (its name and number lost
 // in the glow or cut off) still has its letter beside the serial, in the lower row: it is
-// read there. The upper row's places stay NUL, the mark of a row A did not find.
+// read there where the serial's four digits were read (not on false candidates, whose
+// letter reading only costs time). The upper row's places stay NUL, the mark of a row A
+// did not find.
 void CPlateRecogA::ReadLetterWithoutUpperRow(CPlateDigitReader* reader, char* text) {
+  const char* serial = reader->digits();
+  for (int i = 0; i < 4; ++i)
+    if (serial[i] < '0' || serial[i] > '9') return;
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, m_currentKind, &m_area);
