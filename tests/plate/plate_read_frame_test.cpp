@@ -713,6 +713,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
       {23060018, 6, true, "narrow '1' boxes taken for a row cut one place off"},
+      // A tilted region plate at night whose upper row no level's layout vote found:
+      // recogniser A gave up before the letter, and recogniser B's letter alone (무, one
+      // it reads for others) was refused, though B read the name and number.
+      {81000007, 0, true, "upper row not found: the lower row's letter left unread"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
