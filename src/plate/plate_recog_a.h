@@ -130,6 +130,9 @@ class CPlateRecogA {
   // Kinds 10 and 12: the upper syllable the levels name for a sure lower syllable that
   // ends two regions' names (0: none, or more than one named).
   uint8_t NamedUpperPartner(uint8_t lower) const;
+  // Whether a lone syllable's completion rests on two sure levels against an other row
+  // that read the partner on no level near the cut-off.
+  bool CompletionOnFaintRow(int sure_levels, int other_at, uint8_t partner) const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
   void WholeClassDigitFlags(int position, int* flags) const;
   bool CutDigitInDoubt(int position) const;

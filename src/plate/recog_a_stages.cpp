@@ -897,10 +897,24 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
     if (m_regionSyllableLabels[other_at][i] == partner || m_regionSyllableSeconds[other_at][i] == partner) ++naming;
   }
   if (naming < 2 || 2 * naming <= read) return;
+  if (CompletionOnFaintRow(sure_levels, other_at, partner)) return;
   if (other_at == 1)
     *first = partner;
   else
     *second = partner;
+}
+
+bool CPlateRecogA::CompletionOnFaintRow(int sure_levels, int other_at, uint8_t partner) const {
+  // A completion resting on two sure levels only, where no level of the other row read
+  // the partner near the cut-off (within 0.05; the row read faintly on every cut, or the
+  // partner only ever second): the other row may be any syllable the sure one's second
+  // labels stand for (울 read 종 unsurely on every level under a 세 sure on two, its 서
+  // second). The region is left unread.
+  if (sure_levels > 2) return false;
+  const float near = RecogAParams().m_rhUncCutoff + 0.05f;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[other_at][i] == partner && m_regionSyllableScores[other_at][i] < near) return false;
+  return true;
 }
 
 uint8_t CPlateRecogA::NamedUpperPartner(uint8_t lower) const {

@@ -837,4 +837,31 @@ TEST(PlateReadFrame, DemoTrafficLettersOnceLeftUnreadAreReadExactly) {
   }
 }
 
+// Region names of the fourteenth round's tuning seeds. A kind-10 서울 whose upper row read
+// 세 surely on two levels (서 second on one) and whose lower row read 종 on its three levels,
+// none nearer the cut-off than 0.90: the completion 세종 rested on two sure levels against
+// a row read faintly on every cut.
+TEST(PlateReadFrame, RegionNamesOnFaintEvidenceAreRightOrUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {84100038, 10, false, false, "two-row 서울 read 세종: a lone sure 세 completed over a faint row"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
 }  // namespace
