@@ -131,7 +131,7 @@ class CPlateRecogA {
   // ends two regions' names (0: none, or more than one named).
   uint8_t NamedUpperPartner(uint8_t lower) const;
   // Whether a lone syllable's completion rests on two sure levels against an other row
-  // that read the partner on no level near the cut-off.
+  // that fewer than half the levels read and none read the partner near the cut-off.
   bool CompletionOnFaintRow(int sure_levels, int other_at, uint8_t partner) const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
   void WholeClassDigitFlags(int position, int* flags) const;

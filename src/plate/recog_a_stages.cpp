@@ -905,12 +905,18 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
 }
 
 bool CPlateRecogA::CompletionOnFaintRow(int sure_levels, int other_at, uint8_t partner) const {
-  // A completion resting on two sure levels only, where no level of the other row read
-  // the partner near the cut-off (within 0.05; the row read faintly on every cut, or the
-  // partner only ever second): the other row may be any syllable the sure one's second
-  // labels stand for (울 read 종 unsurely on every level under a 세 sure on two, its 서
-  // second). The region is left unread.
-  if (sure_levels > 2) return false;
+  // A completion resting on two sure levels only, on a row that fewer than half the
+  // levels read at all, where no level of the other row read the partner near the
+  // cut-off (within 0.05; the row read faintly on every cut, or the partner only ever
+  // second): the other row may be any syllable the sure one's second labels stand for
+  // (울 read 종 unsurely on the three levels that read it, under a 세 sure on two with 서
+  // second). The region is left unread. Where more levels read the rows, a faint partner
+  // read second on most of them still completes it (주 sure on two of seven levels, 제
+  // second above it on five).
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[other_at][i] != 0) ++read;
+  if (sure_levels > 2 || 2 * read >= kCandidates) return false;
   const float near = RecogAParams().m_rhUncCutoff + 0.05f;
   for (int i = 0; i < kCandidates; ++i)
     if (m_regionSyllableLabels[other_at][i] == partner && m_regionSyllableScores[other_at][i] < near) return false;

@@ -837,10 +837,10 @@ TEST(PlateReadFrame, DemoTrafficLettersOnceLeftUnreadAreReadExactly) {
   }
 }
 
-// Region names of the fourteenth round's tuning seeds. A kind-10 서울 whose upper row read
-// 세 surely on two levels (서 second on one) and whose lower row read 종 on its three levels,
-// none nearer the cut-off than 0.90: the completion 세종 rested on two sure levels against
-// a row read faintly on every cut.
+// Region plates of the fourteenth round's tuning seeds. A kind-10 서울 whose upper row read
+// 세 surely on two levels (서 second on one) and whose lower row read 종 on the three levels
+// that read it, none nearer the cut-off than 0.90: the completion 세종 rested on two sure
+// levels against a row read faintly on every cut.
 TEST(PlateReadFrame, RegionNamesOnFaintEvidenceAreRightOrUnread) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -848,6 +848,10 @@ TEST(PlateReadFrame, RegionNamesOnFaintEvidenceAreRightOrUnread) {
   CreatePlateRecognizers(1, kW, kH);
   const MisreadFrame kFrames[] = {
       {84100038, 10, false, false, "two-row 서울 read 세종: a lone sure 세 completed over a faint row"},
+      // The first pass read the plate as kind 19 a glyph late (class 636, the 7 as a letter,
+      // serial 168 and an unread place past the plate's end); the second pass read it as
+      // kind 10 with the serial 7168 and fewer characters, and the first pass's stood.
+      {84100008, 10, false, false, "kind-10 세종 read as kind 19 a glyph late on the first pass"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
