@@ -130,6 +130,10 @@ class CPlateRecogA {
   // Kinds 10 and 12: the upper syllable the levels name for a sure lower syllable that
   // ends two regions' names (0: none, or more than one named).
   uint8_t NamedUpperPartner(uint8_t lower) const;
+  // Kinds 0-3: the province syllable where the name model's first label is one province's
+  // name on every level that read it and the first-syllable model's first labels name that
+  // province on most levels and no other on any (0: none).
+  uint8_t FirstLabelsNameOneProvince(char code) const;
   // Whether a lone syllable's completion rests on two sure levels against an other row
   // that fewer than half the levels read and none read the partner near the cut-off.
   bool CompletionOnFaintRow(int sure_levels, int other_at, uint8_t partner) const;

@@ -816,6 +816,36 @@ uint8_t CPlateRecogA::NameBackedFirstSyllable(char code) const {
   return static_cast<uint8_t>(own);
 }
 
+uint8_t CPlateRecogA::FirstLabelsNameOneProvince(char code) const {
+  // Both models unsure or torn on their second labels (충남 with 전남 second, 충 with 경
+  // second), but their first labels agree: every level of the name model that read the
+  // row read the name as its first label (three levels or more), and the first-syllable
+  // model read the name's province syllable first on most levels that read it (two or
+  // more) and another province's first on none. The two models' second labels are each
+  // model's own doubt; their first labels, read apart, name one province.
+  const char own = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : code == 'n' || code == 'o' ? 'c' : 0;
+  if (own == 0) return 0;
+  int name_levels = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == 0) continue;
+    if (m_nameLabels[i] != static_cast<uint8_t>(code)) return 0;
+    ++name_levels;
+  }
+  if (name_levels < 3) return 0;
+  int read = 0;
+  int votes = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_firstSyllableLabels[i];
+    if (label == 0) continue;
+    ++read;
+    if (label == static_cast<uint8_t>(own))
+      ++votes;
+    else if (label == 'c' || label == 'j' || label == 'k')
+      return 0;
+  }
+  return votes >= 2 && 2 * votes > read ? static_cast<uint8_t>(own) : 0;
+}
+
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const char code = text[0];
   uint8_t syllable = 0;
@@ -830,6 +860,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
     syllable = PartOnlyProvince(code);
     part_only = syllable != 0;
   }
+  if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = FirstLabelsNameOneProvince(code);
   char result = static_cast<char>(syllable);
   switch (syllable) {
     case 'c':
@@ -1093,7 +1124,8 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   // A sure 남 or 북 below, no level sure of the syllable above. 경, 전 and 충 each make a
   // region with either, so the upper syllable alone names the province: it stands where
   // most levels that read anything read it (two or more) and no level read another of the
-  // three. A level whose two best labels are two of them names neither.
+  // three. A level whose two best labels are two of them names neither, and does not
+  // count as reading another (경 with 전 second beside levels reading 전 over 산).
   uint8_t syllable = 0;
   int read = 0;
   int votes = 0;
@@ -1102,9 +1134,10 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
     if (label == 0) continue;
     ++read;
     if (label != 'c' && label != 'j' && label != 'k') continue;
+    if (ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) continue;
     if (syllable != 0 && label != syllable) return 0;
     syllable = label;
-    if (!ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) ++votes;
+    ++votes;
   }
   return votes >= 2 && 2 * votes > read ? syllable : 0;
 }

@@ -837,11 +837,11 @@ TEST(PlateReadFrame, DemoTrafficLettersOnceLeftUnreadAreReadExactly) {
   }
 }
 
-// Region plates of the fourteenth round's tuning seeds. A kind-10 서울 whose upper row read
-// 세 surely on two levels (서 second on one) and whose lower row read 종 on the three levels
-// that read it, none nearer the cut-off than 0.90: the completion 세종 rested on two sure
-// levels against a row read faintly on every cut.
-TEST(PlateReadFrame, RegionNamesOnFaintEvidenceAreRightOrUnread) {
+// Region plates of the fourteenth round's tuning seeds, read right or left unread. A
+// kind-10 서울 whose upper row read 세 surely on two levels (서 second on one) and whose
+// lower row read 종 on the three levels that read it, none nearer the cut-off than 0.90:
+// the completion 세종 rested on two sure levels against a row read faintly on every cut.
+TEST(PlateReadFrame, RegionPlatesOfTheFourteenthRoundAreRightOrUnread) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
@@ -852,6 +852,15 @@ TEST(PlateReadFrame, RegionNamesOnFaintEvidenceAreRightOrUnread) {
       // serial 168 and an unread place past the plate's end); the second pass read it as
       // kind 10 with the serial 7168 and fewer characters, and the first pass's stood.
       {84100008, 10, false, false, "kind-10 세종 read as kind 19 a glyph late on the first pass"},
+      // One-row names whose name model read the name first on every level (충남 with 전남
+      // second, 충북 with 경북 second) and whose first-syllable model read the province's
+      // syllable first on most levels (충 with 경 second): both torn on their second labels,
+      // their first labels name one province.
+      {83000005, 0, true, true, "region 충남 unread: both models' first labels name 충"},
+      {84020000, 2, false, true, "region 충북 unread: both models' first labels name 충"},
+      // Kind 10: 남 sure below; above, 전 over 산 on four levels and two levels torn between
+      // 경 and 전, which vetoed the 전 as a reading of another province.
+      {85100019, 10, true, true, "two-row 전남 unread: levels torn between two provinces vetoed 전"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
