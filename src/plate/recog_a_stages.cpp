@@ -896,6 +896,20 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
 
+bool CPlateRecogA::NamesRegionThroughPairTable(uint8_t sure, int sure_at, uint8_t partner, uint8_t label) const {
+  // A label of the other row that the pair table takes, with the sure syllable, for the
+  // region the partner makes (전 under 인 for 인천, 경 over 원 for 강원): a level reading it
+  // names that region as a level reading the partner does.
+  if (label == 0 || label == partner) return false;
+  char a = 0, b = 0, want_a = 0, want_b = 0;
+  const uint8_t upper = sure_at == 1 ? sure : label;
+  const uint8_t lower = sure_at == 1 ? label : sure;
+  if (!LookUpRegionPair(upper, lower, m_currentKind, &a, &b)) return false;
+  const bool wanted = sure_at == 1 ? LookUpRegionPair(sure, partner, m_currentKind, &want_a, &want_b)
+                                   : LookUpRegionPair(partner, sure, m_currentKind, &want_a, &want_b);
+  return wanted && a == want_a && b == want_b;
+}
+
 void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
   // One syllable read surely by two levels or more, the other by none. Where the sure one
   // makes a region with one syllable only (서 only 서울, 기 only 경기, 인 only 인천) and
@@ -925,7 +939,10 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
   for (int i = 0; i < kCandidates; ++i) {
     if (m_regionSyllableLabels[other_at][i] == 0) continue;
     ++read;
-    if (m_regionSyllableLabels[other_at][i] == partner || m_regionSyllableSeconds[other_at][i] == partner) ++naming;
+    if (m_regionSyllableLabels[other_at][i] == partner || m_regionSyllableSeconds[other_at][i] == partner ||
+        NamesRegionThroughPairTable(sure, sure_at, partner, m_regionSyllableLabels[other_at][i]) ||
+        NamesRegionThroughPairTable(sure, sure_at, partner, m_regionSyllableSeconds[other_at][i]))
+      ++naming;
   }
   if (naming < 2 || 2 * naming <= read) return;
   if (CompletionOnFaintRow(sure_levels, other_at, partner)) return;
@@ -1022,6 +1039,32 @@ uint8_t CPlateRecogA::PairedLowerSyllable(uint8_t first, uint8_t second, int kin
     if (m_regionSyllableSeconds[0][i] == partner) ++backing;
   }
   return backing >= 2 && 2 * backing >= read ? partner : 0;
+}
+
+uint8_t CPlateRecogA::PairedLowerUnderSureUpper(uint8_t first, uint8_t second, int kind) const {
+  // The lower syllable voted is one of the pair 전/산 (서/기) and makes no region with the
+  // upper one, which two levels or more read surely; the other of the pair does (대 over
+  // 산: 대전, the 전 read 산 with 인 or 전 second). The other stands where no level of the
+  // upper row names, first or second, another syllable that makes a region with either of
+  // the pair or with 천 (부 or 울 for 산, 인 for the 천 a 전 is read as): the upper row
+  // names the one region the pair can make.
+  char name[4];
+  if (first == 0 || second == 0 || TwoRowRegionName(first, second, kind, name)) return 0;
+  const uint8_t partner = second == 'j' ? 'o' : second == 'o' ? 'j' : second == 'a' ? 'd' : second == 'd' ? 'a' : 0;
+  if (partner == 0 || !TwoRowRegionName(first, partner, kind, name)) return 0;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int sure = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[1][i] == first && m_regionSyllableScores[1][i] < cutoff) ++sure;
+  if (sure < 2) return 0;
+  const auto other_upper = [&](uint8_t label) {
+    return label != 0 && label != first &&
+           (TwoRowRegionName(label, second, kind, name) || TwoRowRegionName(label, partner, kind, name) ||
+            TwoRowRegionName(label, 'f', kind, name));
+  };
+  for (int i = 0; i < kCandidates; ++i)
+    if (other_upper(m_regionSyllableLabels[1][i]) || other_upper(m_regionSyllableSeconds[1][i])) return 0;
+  return partner;
 }
 
 void CPlateRecogA::CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int kind) const {
@@ -1153,6 +1196,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
   if (const uint8_t paired = PairedLowerSyllable(first, second, 12)) second = paired;
+  if (const uint8_t paired = PairedLowerUnderSureUpper(first, second, 12)) second = paired;
   CompletePairOfNoRegion(&first, &second, 12);
   if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
   CompleteTwoRowRegion(&first, &second);
@@ -1174,6 +1218,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
   if (const uint8_t paired = PairedLowerSyllable(first, second, 10)) second = paired;
+  if (const uint8_t paired = PairedLowerUnderSureUpper(first, second, 10)) second = paired;
   CompletePairOfNoRegion(&first, &second, 10);
   if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
   CompleteTwoRowRegion(&first, &second);

@@ -861,6 +861,15 @@ TEST(PlateReadFrame, RegionPlatesOfTheFourteenthRoundAreRightOrUnread) {
       // Kind 10: 남 sure below; above, 전 over 산 on four levels and two levels torn between
       // 경 and 전, which vetoed the 전 as a reading of another province.
       {85100019, 10, true, true, "two-row 전남 unread: levels torn between two provinces vetoed 전"},
+      // Kind 10: 대 sure above on two levels or more, 산 voted below (인 or 전 second), and
+      // no upper level naming 부, 울 or 인: the 전 of 대전 read 산.
+      {80100019, 10, false, true, "two-row 대전 unread: its 전 read 산 under a sure 대"},
+      {81100029, 10, true, true, "two-row 대전 unread: its 전 read 산 under a sure 대"},
+      // Kind 10: 인 sure above; below, 전 (with 인 second) or 원 with 전 second, which the pair
+      // table takes for 천 under 인, on most levels: the lone sure 인 completes 인천.
+      {82100022, 10, false, true, "two-row 인천 unread: 천 read 전, the table's 인천 not counted"},
+      {81100012, 10, true, true, "two-row 인천 unread: 천 read 원 with 전 second"},
+      {84100020, 10, false, true, "two-row 인천 unread: 천 read 원 with 전 second"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
