@@ -423,6 +423,20 @@ bool OnePlateInOneLayout(const PLATEIMAGEINFO& first, const PLATEIMAGEINFO& seco
   return PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) && PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a);
 }
 
+// Whether the first pass's reading began a glyph later than the second's: the first three
+// digits of its serial are the second's last three, read alike, and its last place, past
+// the plate's end, is unread (a kind-19 reading of a kind-10 plate: its class digits took
+// the letter's place and its serial read 168 and an unread place, where the second pass
+// read 7168). The first read other glyphs than its layout's at every place, and reading
+// more characters does not make it the surer reading.
+bool FirstSerialBeganAGlyphLate(const PLATEIMAGEINFO& first, const PLATEIMAGEINFO& second) {
+  const char* a = first.szPlateText + (first.pl_attr == 19 ? 9 : 8);
+  const char* b = second.szPlateText + (second.pl_attr == 19 ? 9 : 8);
+  for (int i = 0; i < 3; ++i)
+    if (a[i] < '0' || a[i] > '9' || a[i] != b[i + 1]) return false;
+  return IsBlank(a[3]) && b[0] >= '0' && b[0] <= '9';
+}
+
 void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
   if (!OnePlateInOneLayout(first, *second)) return;
   static constexpr int kFields[] = {0, 4, 6, 8, 12};
@@ -1463,7 +1477,8 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     // checks at full size, or the plate read in a layout that lost a field) leaves the first
     // pass's reading standing. On the same plate in the same layout the fields above decide.
     if (!OnePlateInOneLayout(inst->firstPass, *info) && !ResultComplete(info) &&
-        ReadCharacterCount(inst->firstPass) > ReadCharacterCount(*info)) {
+        ReadCharacterCount(inst->firstPass) > ReadCharacterCount(*info) &&
+        !FirstSerialBeganAGlyphLate(inst->firstPass, *info)) {
       // The second pass cut and handed out its own plate's images: the first plate's are
       // cut again, so that the images show the plate the reading is of.
       *info = inst->firstPass;
