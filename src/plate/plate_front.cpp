@@ -131,6 +131,10 @@ struct PlateInstance {
   bool letterUnanimousA[kPlateEntries] = {};
   // The doubt of each candidate's letter as recogniser A read it (see LetterDoubtA).
   LetterDoubtA letterDoubtA[kPlateEntries] = {};
+  // Whether recogniser A's whole-letter levels of each candidate show, above the vowel's
+  // bar, a consonant closed on the right (measured where either recogniser read ㄷ over
+  // ㅗ or ㅜ; see CPlateRecogA::ClosedConsonantAboveBar).
+  bool closedAboveBarA[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -271,6 +275,16 @@ bool ClassDigitsDisputed(const char* a, const char* b) {
   for (int c = 4; c < 6; ++c)
     if (!IsBlank(a[c]) && !IsBlank(b[c]) && a[c] != b[c]) return true;
   return false;
+}
+
+// Whether a reading's letter is ㄷ over ㅗ or ㅜ (도, 두).
+bool ReadsDigeutOverBar(const char* text, int kind) { return LetterIsOneOf(text, kind == 19 ? 7 : 6, {"도", "두"}); }
+
+// Either recogniser read ㄷ over ㅗ or ㅜ where recogniser A's whole-letter levels show a
+// consonant closed on the right above the bar: a ㄷ is open there between its bars, a ㅁ
+// is not (a 무 read 두 by A's whole-letter model, against B's 무). The letter is left unread.
+bool DigeutOverBarShownClosed(const char* letter_a, const char* letter_b, bool closed_above_bar) {
+  return closed_above_bar && (LetterIsOneOf(letter_a, 0, {"도", "두"}) || LetterIsOneOf(letter_b, 0, {"도", "두"}));
 }
 
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
@@ -743,11 +757,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   const int last_col = pass == 1 ? 599 : 399;
   for (int i = 0; i < m; ++i) {
     PLATECANDINFO& cand = cands[i];
+    inst.closedAboveBarA[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
+    inst.recogA->m_letterLevelsKept = false;
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
     inst.recogA->m_levelsName = 0;
     inst.recogA->m_noSureDigit = false;
@@ -775,6 +791,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (const float* scores = readers.DigitScoresB(instance))
         std::copy(scores, scores + 14, inst.digitScores[m + i]);
     }
+    inst.closedAboveBarA[i] = (ReadsDigeutOverBar(texts[i], cand.pl_attr) ||
+                               (cands[m + i].bPresent && ReadsDigeutOverBar(texts[m + i], cands[m + i].pl_attr))) &&
+                              inst.recogA->ClosedConsonantAboveBar();
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -926,6 +945,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // letter it read unsurely.
       unsure = !inst.letterUnanimousA[i] || LetterTooUnsureA(inst.letterDoubtA[i]);
     }
+    if (DigeutOverBarShownClosed(letter_a[i], letter_b[i], inst.closedAboveBarA[i])) unsure = true;
     if (!unsure) continue;
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);

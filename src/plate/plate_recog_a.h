@@ -342,6 +342,14 @@ class CPlateRecogA {
   // a stem the scan saw; read whole, a label settled as a letter whose tick the glyph
   // shows on the other side), or its consonant on one level or on levels the others dispute.
   bool m_letterThinVowel = false;
+  // The letter area's levels as the last letter reading left them (layouts and glyph
+  // crops); the caller clears it before each candidate.
+  bool m_letterLevelsKept = false;
+  // Whether most whole-letter levels of the last letter reading show, above the vowel's
+  // long bar, a consonant closed on the right round a clear middle under a top bar (a ㅁ's
+  // box): no ㄷ, whose right side is open between its bars. False where no level measures
+  // or the levels are not kept.
+  bool ClosedConsonantAboveBar() const;
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
   char m_unsureDigits[14] = {};

@@ -184,6 +184,80 @@ float PostGap(Rows grey, Rows binary, int w, int h, int side) {
   return static_cast<float>(longest) / static_cast<float>(gh);
 }
 
+
+// The height of the consonant's part of a whole-letter crop above the long bar of a ㅗ or
+// ㅜ: the bar is the lowest run of rows (in the crop's lower two thirds) whose longest run
+// of set pixels is 0.8 of the longest such run or more, half the crop's width at least;
+// the part ends a row above it. 0 where no bar is found or the part is too low to measure.
+int HeightAboveVowelBar(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return 0;
+  std::vector<int> run(static_cast<size_t>(h), 0);
+  for (int y = h / 3; y < h; ++y) {
+    int longest = 0, cur = 0;
+    for (int x = 0; x < w; ++x) {
+      cur = binary[y][x] ? cur + 1 : 0;
+      longest = std::max(longest, cur);
+    }
+    run[static_cast<size_t>(y)] = longest;
+  }
+  const int best = *std::max_element(run.begin(), run.end());
+  if (2 * best < w) return 0;
+  int y = h - 1;
+  while (y >= h / 3 && 5 * run[static_cast<size_t>(y)] < 4 * best) --y;
+  while (y >= h / 3 && 5 * run[static_cast<size_t>(y)] >= 4 * best) --y;
+  return y >= 8 ? y : 0;
+}
+
+// The share of a glyph's width that its top fifth covers (the glyph: the crop's largest
+// 4-connected run of set pixels); -1 where the crop is too small. A top bar covers
+// nearly all of it.
+float TopBarCover(Rows binary, int w, int h) {
+  if (!binary || w < 6 || h < 6) return -1.0f;
+  std::vector<int> label(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  std::vector<int> stack;
+  int best = 0, best_size = 0, next = 0;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (!binary[y0][x0] || label[static_cast<size_t>(y0 * w + x0)]) continue;
+      ++next;
+      int size = 0;
+      stack.assign(1, y0 * w + x0);
+      label[static_cast<size_t>(y0 * w + x0)] = next;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        ++size;
+        const int x = at % w, y = at / w;
+        const int nx[4] = {x - 1, x + 1, x, x};
+        const int ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k) {
+          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || !binary[ny[k]][nx[k]]) continue;
+          int& l = label[static_cast<size_t>(ny[k] * w + nx[k])];
+          if (l) continue;
+          l = next;
+          stack.push_back(ny[k] * w + nx[k]);
+        }
+      }
+      if (size > best_size) best_size = size, best = next;
+    }
+  if (best == 0) return -1.0f;
+  int gx0 = w, gx1 = -1, gy0 = h, gy1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (label[static_cast<size_t>(y * w + x)] == best)
+        gx0 = std::min(gx0, x), gx1 = std::max(gx1, x), gy0 = std::min(gy0, y), gy1 = std::max(gy1, y);
+  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
+  if (gw < 4 || gh < 4) return -1.0f;
+  const int band = std::max(1, gh / 5);
+  int covered = 0;
+  for (int x = gx0; x <= gx1; ++x) {
+    bool ink = false;
+    for (int y = gy0; y < gy0 + band && !ink; ++y) ink = label[static_cast<size_t>(y * w + x)] == best;
+    covered += ink ? 1 : 0;
+  }
+  return static_cast<float>(covered) / static_cast<float>(gw);
+}
+
 }  // namespace
 
 void CPlateRecogA::LocateLetterArea(int kind, const PLATEAREAINFO* area) {
@@ -653,6 +727,28 @@ bool CPlateRecogA::MieumPostsShown(char layout_class, uint8_t code, const uint8_
   return 2 * refused <= levels;
 }
 
+bool CPlateRecogA::ClosedConsonantAboveBar() const {
+  // Traced over the tuning sets' 도 and 두 that either recogniser read right: of 617
+  // whole-letter levels measured, 608 showed the right side open between the bars over
+  // 0.12 of the glyph's height or more, and no letter more than one level in seven
+  // closed; a 무 read 두 showed a closed box with a clear middle on all seven of its levels.
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, closed = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
+    const int w = m_partW[i];
+    const int h = HeightAboveVowelBar(m_partRows[i], w, m_partH[i]);
+    if (h == 0) continue;
+    const float gap = PostGap(m_partGreyRows[i], m_partRows[i], w, h, 1);
+    const float top = TopBarCover(m_partRows[i], w, h);
+    if (gap < 0.0f || top < 0.0f) continue;
+    ++measured;
+    const float middle = MiddleInk(m_partGreyRows[i], m_partRows[i], w, h);
+    if (gap < 0.1f && top >= 0.6f && middle >= 0.0f && middle < 0.5f) ++closed;
+  }
+  return measured > 0 && 2 * closed > measured;
+}
+
 bool CPlateRecogA::LevelShowsHole(int level) const {
   if (level < 0 || level >= kLetterLevels) return false;
   return ShowsHole(m_partGreyRows[level], m_partRows[level], m_partW[level], m_partH[level]);
@@ -968,6 +1064,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
   }
   if (letter[0] == '>') letter[0] = 0;
   if (!letter[0]) NoteLetterDoubt(0, 1.0f, 1.0f, false);
+  m_letterLevelsKept = true;
   if (letter[0]) CharCodeToHangul(letter[0], letter);
   letter[2] = 0;
   if (debug) DebugTextF(200, 800, "=> %s", letter);

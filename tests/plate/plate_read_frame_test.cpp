@@ -419,6 +419,35 @@ TEST(PlateReadFrame, LettersOnARuleOrALayoutGuessAloneAreLeftUnread) {
   }
 }
 
+// A frame of the fresh tuning seeds whose 무 recogniser A's whole-letter model read 두 on
+// every level, kept over recogniser B's right 무: above ㅜ's bar the glyph shows a box
+// closed on the right round a clear middle, where a ㄷ is open between its bars. The
+// letter is left unread; 두 and 도 whose ㄷ shows its open side (one measured within 0.12
+// of the glyph's height of the cut-off) stay read.
+TEST(PlateReadFrame, DigeutOverBarShownClosedIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {83000019, 0, true, false, "mu read du: a box closed on the right above the bar"},
+      {82020029, 2, false, true, "du kept: its right side open over 0.12 of its height"},
+      {80020005, 2, false, true, "do kept: its right side open between the bars"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+    }
+  }
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
