@@ -131,10 +131,11 @@ struct PlateInstance {
   bool letterUnanimousA[kPlateEntries] = {};
   // The doubt of each candidate's letter as recogniser A read it (see LetterDoubtA).
   LetterDoubtA letterDoubtA[kPlateEntries] = {};
-  // Whether recogniser A's whole-letter levels of each candidate show, above the vowel's
-  // bar, a consonant closed on the right (measured where either recogniser read ㄷ over
-  // ㅗ or ㅜ; see CPlateRecogA::ClosedConsonantAboveBar).
-  bool closedAboveBarA[kPlateEntries] = {};
+  // Whether recogniser A's letter (and recogniser B's) of each candidate is one of a
+  // consonant without a counter that A's whole-letter levels show with one (see
+  // CounterDeniesLetter).
+  bool counterDeniesA[kPlateEntries] = {};
+  bool counterDeniesB[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -277,14 +278,16 @@ bool ClassDigitsDisputed(const char* a, const char* b) {
   return false;
 }
 
-// Whether a reading's letter is ㄷ over ㅗ or ㅜ (도, 두).
-bool ReadsDigeutOverBar(const char* text, int kind) { return LetterIsOneOf(text, kind == 19 ? 7 : 6, {"도", "두"}); }
-
-// Either recogniser read ㄷ over ㅗ or ㅜ where recogniser A's whole-letter levels show a
-// consonant closed on the right above the bar: a ㄷ is open there between its bars, a ㅁ
-// is not (a 무 read 두 by A's whole-letter model, against B's 무). The letter is left unread.
-bool DigeutOverBarShownClosed(const char* letter_a, const char* letter_b, bool closed_above_bar) {
-  return closed_above_bar && (LetterIsOneOf(letter_a, 0, {"도", "두"}) || LetterIsOneOf(letter_b, 0, {"도", "두"}));
+// Whether recogniser A's whole-letter levels deny a reading's letter: its consonant has no
+// counter (ㄱ, ㄴ, ㄷ, ㅅ, ㅈ: a 두 or 다 read for a 무 or 마, whose ㅁ encloses one) and a level
+// shows one in the consonant's part of the glyph, beside the letter's vowel.
+bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"고", "노", "도", "소", "조", "구", "누", "두", "수", "주"}))
+    return recog_a.CounterShownBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"가", "나", "다", "사", "자", "거", "너", "더", "서", "저"}))
+    return recog_a.CounterShownBesideVowel(false);
+  return false;
 }
 
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
@@ -757,7 +760,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   const int last_col = pass == 1 ? 599 : 399;
   for (int i = 0; i < m; ++i) {
     PLATECANDINFO& cand = cands[i];
-    inst.closedAboveBarA[i] = false;
+    inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
@@ -791,9 +794,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (const float* scores = readers.DigitScoresB(instance))
         std::copy(scores, scores + 14, inst.digitScores[m + i]);
     }
-    inst.closedAboveBarA[i] = (ReadsDigeutOverBar(texts[i], cand.pl_attr) ||
-                               (cands[m + i].bPresent && ReadsDigeutOverBar(texts[m + i], cands[m + i].pl_attr))) &&
-                              inst.recogA->ClosedConsonantAboveBar();
+    inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -945,7 +947,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // letter it read unsurely.
       unsure = !inst.letterUnanimousA[i] || LetterTooUnsureA(inst.letterDoubtA[i]);
     }
-    if (DigeutOverBarShownClosed(letter_a[i], letter_b[i], inst.closedAboveBarA[i])) unsure = true;
+    // Nor a letter whose consonant has no counter where recogniser A's glyph shows one (B's
+    // letter where it would stand alone: against A's other letter it does not stand).
+    if ((a_read && inst.counterDeniesA[i]) || (b_read && !a_read && inst.counterDeniesB[i])) unsure = true;
     if (!unsure) continue;
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);

@@ -208,54 +208,28 @@ int HeightAboveVowelBar(Rows binary, int w, int h) {
   return y >= 8 ? y : 0;
 }
 
-// The share of a glyph's width that its top fifth covers (the glyph: the crop's largest
-// 4-connected run of set pixels); -1 where the crop is too small. A top bar covers
-// nearly all of it.
-float TopBarCover(Rows binary, int w, int h) {
-  if (!binary || w < 6 || h < 6) return -1.0f;
-  std::vector<int> label(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  std::vector<int> stack;
-  int best = 0, best_size = 0, next = 0;
-  for (int y0 = 0; y0 < h; ++y0)
-    for (int x0 = 0; x0 < w; ++x0) {
-      if (!binary[y0][x0] || label[static_cast<size_t>(y0 * w + x0)]) continue;
-      ++next;
-      int size = 0;
-      stack.assign(1, y0 * w + x0);
-      label[static_cast<size_t>(y0 * w + x0)] = next;
-      while (!stack.empty()) {
-        const int at = stack.back();
-        stack.pop_back();
-        ++size;
-        const int x = at % w, y = at / w;
-        const int nx[4] = {x - 1, x + 1, x, x};
-        const int ny[4] = {y, y, y - 1, y + 1};
-        for (int k = 0; k < 4; ++k) {
-          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || !binary[ny[k]][nx[k]]) continue;
-          int& l = label[static_cast<size_t>(ny[k] * w + nx[k])];
-          if (l) continue;
-          l = next;
-          stack.push_back(ny[k] * w + nx[k]);
-        }
-      }
-      if (size > best_size) best_size = size, best = next;
+// The width of the consonant's part of a whole-letter crop left of the long stem of a ㅏ
+// or ㅓ: the stem is the rightmost run of columns (in the crop's right two thirds) whose
+// longest run of set pixels is 0.8 of the longest such run or more, half the crop's
+// height at least; the part ends a column left of it. 0 where none is found or the part
+// is too narrow to measure.
+int WidthLeftOfVowelStem(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return 0;
+  std::vector<int> run(static_cast<size_t>(w), 0);
+  for (int x = w / 3; x < w; ++x) {
+    int longest = 0, cur = 0;
+    for (int y = 0; y < h; ++y) {
+      cur = binary[y][x] ? cur + 1 : 0;
+      longest = std::max(longest, cur);
     }
-  if (best == 0) return -1.0f;
-  int gx0 = w, gx1 = -1, gy0 = h, gy1 = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (label[static_cast<size_t>(y * w + x)] == best)
-        gx0 = std::min(gx0, x), gx1 = std::max(gx1, x), gy0 = std::min(gy0, y), gy1 = std::max(gy1, y);
-  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
-  if (gw < 4 || gh < 4) return -1.0f;
-  const int band = std::max(1, gh / 5);
-  int covered = 0;
-  for (int x = gx0; x <= gx1; ++x) {
-    bool ink = false;
-    for (int y = gy0; y < gy0 + band && !ink; ++y) ink = label[static_cast<size_t>(y * w + x)] == best;
-    covered += ink ? 1 : 0;
+    run[static_cast<size_t>(x)] = longest;
   }
-  return static_cast<float>(covered) / static_cast<float>(gw);
+  const int best = *std::max_element(run.begin(), run.end());
+  if (2 * best < h) return 0;
+  int x = w - 1;
+  while (x >= w / 3 && 5 * run[static_cast<size_t>(x)] < 4 * best) --x;
+  while (x >= w / 3 && 5 * run[static_cast<size_t>(x)] >= 4 * best) --x;
+  return x >= 8 ? x : 0;
 }
 
 }  // namespace
@@ -727,26 +701,22 @@ bool CPlateRecogA::MieumPostsShown(char layout_class, uint8_t code, const uint8_
   return 2 * refused <= levels;
 }
 
-bool CPlateRecogA::ClosedConsonantAboveBar() const {
-  // Traced over the tuning sets' 도 and 두 that either recogniser read right: of 617
-  // whole-letter levels measured, 608 showed the right side open between the bars over
-  // 0.12 of the glyph's height or more, and no letter more than one level in seven
-  // closed; a 무 read 두 showed a closed box with a clear middle on all seven of its levels.
+bool CPlateRecogA::CounterShownBesideVowel(bool across) const {
+  // Traced over the tuning sets' letters with ㄱ, ㄴ, ㄷ, ㅅ or ㅈ that either recogniser
+  // read right (1,334 readings, 2,523 whole-letter levels measured): no level's part held
+  // clear pixels enclosed over 0.014 of it. Letters read so wrongly showed such a hole on
+  // one level or more (a 무 read 두 on all seven, a stroke face's 마 read 다, whose ㅁ shares
+  // its right post with ㅏ's stem, on one of three).
   if (!m_letterLevelsKept) return false;
-  int measured = 0, closed = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
     if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
-    const int w = m_partW[i];
-    const int h = HeightAboveVowelBar(m_partRows[i], w, m_partH[i]);
-    if (h == 0) continue;
-    const float gap = PostGap(m_partGreyRows[i], m_partRows[i], w, h, 1);
-    const float top = TopBarCover(m_partRows[i], w, h);
-    if (gap < 0.0f || top < 0.0f) continue;
-    ++measured;
-    const float middle = MiddleInk(m_partGreyRows[i], m_partRows[i], w, h);
-    if (gap < 0.1f && top >= 0.6f && middle >= 0.0f && middle < 0.5f) ++closed;
+    const int w = m_partW[i], h = m_partH[i];
+    const int pw = across ? w : WidthLeftOfVowelStem(m_partRows[i], w, h);
+    const int ph = across ? HeightAboveVowelBar(m_partRows[i], w, h) : h;
+    if (pw == 0 || ph == 0) continue;
+    if (EnclosedClearPixels(m_partRows[i], pw, ph) >= std::max(4, pw * ph / 30)) return true;
   }
-  return measured > 0 && 2 * closed > measured;
+  return false;
 }
 
 bool CPlateRecogA::LevelShowsHole(int level) const {

@@ -419,20 +419,23 @@ TEST(PlateReadFrame, LettersOnARuleOrALayoutGuessAloneAreLeftUnread) {
   }
 }
 
-// A frame of the fresh tuning seeds whose 무 recogniser A's whole-letter model read 두 on
-// every level, kept over recogniser B's right 무: above ㅜ's bar the glyph shows a box
-// closed on the right round a clear middle, where a ㄷ is open between its bars. The
-// letter is left unread; 두 and 도 whose ㄷ shows its open side (one measured within 0.12
-// of the glyph's height of the cut-off) stay read.
-TEST(PlateReadFrame, DigeutOverBarShownClosedIsNotRead) {
+// Frames of the fresh tuning seeds whose letter was read with a consonant that has no
+// counter (ㄷ) where the glyph's consonant encloses one: a 무 recogniser A's whole-letter
+// model read 두 on every level, kept over recogniser B's right 무, and a stroke face's 마
+// that B alone read 다 (its ㅁ shares its right post with ㅏ's stem). Such letters are left
+// unread; 두, 도 and 다 whose ㄷ is open stay read, also where ㄷ's bottom bar runs into
+// ㅏ's stem.
+TEST(PlateReadFrame, LettersWithoutACounterShownWithOneAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
   const MisreadFrame kFrames[] = {
-      {83000019, 0, true, false, "mu read du: a box closed on the right above the bar"},
-      {82020029, 2, false, true, "du kept: its right side open over 0.12 of its height"},
-      {80020005, 2, false, true, "do kept: its right side open between the bars"},
+      {83000019, 0, true, false, "mu read du: a mieum's counter above the bar"},
+      {85040006, 4, true, false, "ma read da: a mieum's counter left of the stem, B alone"},
+      {82020029, 2, false, true, "du kept: its digeut open on the right"},
+      {80020005, 2, false, true, "do kept: its digeut open on the right"},
+      {83020033, 2, true, true, "da kept: its digeut's bottom bar runs into the stem"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
