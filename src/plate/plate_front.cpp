@@ -279,8 +279,8 @@ bool ClassDigitsDisputed(const char* a, const char* b) {
 }
 
 // Whether recogniser A's whole-letter levels deny a reading's letter: its consonant has no
-// counter (ㄱ, ㄴ, ㄷ, ㅅ, ㅈ: a 두 or 다 read for a 무 or 마, whose ㅁ encloses one) and a level
-// shows one in the consonant's part of the glyph, beside the letter's vowel.
+// counter (ㄱ, ㄴ, ㄷ, ㅅ, ㅈ: a 두 read for a 무, whose ㅁ encloses one) and most levels show
+// one in the consonant's part of the glyph, beside the letter's vowel.
 bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   if (LetterIsOneOf(text, at, {"고", "노", "도", "소", "조", "구", "누", "두", "수", "주"}))

@@ -704,19 +704,22 @@ bool CPlateRecogA::MieumPostsShown(char layout_class, uint8_t code, const uint8_
 bool CPlateRecogA::CounterShownBesideVowel(bool across) const {
   // Traced over the tuning sets' letters with ㄱ, ㄴ, ㄷ, ㅅ or ㅈ that either recogniser
   // read right (1,334 readings, 2,523 whole-letter levels measured): no level's part held
-  // clear pixels enclosed over 0.014 of it. Letters read so wrongly showed such a hole on
-  // one level or more (a 무 read 두 on all seven, a stroke face's 마 read 다, whose ㅁ shares
-  // its right post with ㅏ's stem, on one of three).
+  // clear pixels enclosed over 0.014 of it; a 무 read 두 showed a counter on all seven
+  // levels. One level is not enough: a bold stroke face's ㅈ whose leg ran into ㅏ's stem
+  // enclosed its middle on the one level measured (a right 자), as a ㅁ sharing its right
+  // post with the stem did on one level of three (a 마 read 다).
   if (!m_letterLevelsKept) return false;
+  int measured = 0, holed = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
     if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
     const int w = m_partW[i], h = m_partH[i];
     const int pw = across ? w : WidthLeftOfVowelStem(m_partRows[i], w, h);
     const int ph = across ? HeightAboveVowelBar(m_partRows[i], w, h) : h;
     if (pw == 0 || ph == 0) continue;
-    if (EnclosedClearPixels(m_partRows[i], pw, ph) >= std::max(4, pw * ph / 30)) return true;
+    ++measured;
+    if (EnclosedClearPixels(m_partRows[i], pw, ph) >= std::max(4, pw * ph / 30)) ++holed;
   }
-  return false;
+  return holed >= 2 && 2 * holed > measured;
 }
 
 bool CPlateRecogA::LevelShowsHole(int level) const {

@@ -419,12 +419,11 @@ TEST(PlateReadFrame, LettersOnARuleOrALayoutGuessAloneAreLeftUnread) {
   }
 }
 
-// Frames of the fresh tuning seeds whose letter was read with a consonant that has no
-// counter (ㄷ) where the glyph's consonant encloses one: a 무 recogniser A's whole-letter
-// model read 두 on every level, kept over recogniser B's right 무, and a stroke face's 마
-// that B alone read 다 (its ㅁ shares its right post with ㅏ's stem). Such letters are left
-// unread; 두, 도 and 다 whose ㄷ is open stay read, also where ㄷ's bottom bar runs into
-// ㅏ's stem.
+// A frame of the fresh tuning seeds whose 무 recogniser A's whole-letter model read 두 on
+// every level, kept over recogniser B's right 무: above ㅜ's bar the glyph's consonant
+// encloses a counter, which ㄷ has not. The letter is left unread. 두, 도 and 다 whose ㄷ is
+// open stay read, also where ㄷ's bottom bar runs into ㅏ's stem, and a bold 자 whose ㅈ
+// encloses its middle with the stem on its one measured level (second bench set).
 TEST(PlateReadFrame, LettersWithoutACounterShownWithOneAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -432,10 +431,10 @@ TEST(PlateReadFrame, LettersWithoutACounterShownWithOneAreNotRead) {
   CreatePlateRecognizers(1, kW, kH);
   const MisreadFrame kFrames[] = {
       {83000019, 0, true, false, "mu read du: a mieum's counter above the bar"},
-      {85040006, 4, true, false, "ma read da: a mieum's counter left of the stem, B alone"},
       {82020029, 2, false, true, "du kept: its digeut open on the right"},
       {80020005, 2, false, true, "do kept: its digeut open on the right"},
       {83020033, 2, true, true, "da kept: its digeut's bottom bar runs into the stem"},
+      {7010034, 1, false, true, "ja kept: a counter with the stem on one level only"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
