@@ -184,7 +184,6 @@ float PostGap(Rows grey, Rows binary, int w, int h, int side) {
   return static_cast<float>(longest) / static_cast<float>(gh);
 }
 
-
 // The height of the consonant's part of a whole-letter crop above the long bar of a ㅗ or
 // ㅜ: the bar is the lowest run of rows (in the crop's lower two thirds) whose longest run
 // of set pixels is 0.8 of the longest such run or more, half the crop's width at least;
