@@ -131,6 +131,11 @@ struct PlateInstance {
   bool letterUnanimousA[kPlateEntries] = {};
   // The doubt of each candidate's letter as recogniser A read it (see LetterDoubtA).
   LetterDoubtA letterDoubtA[kPlateEntries] = {};
+  // Whether recogniser A's letter (and recogniser B's) of each candidate is one of a
+  // consonant without a counter that A's whole-letter levels show with one (see
+  // CounterDeniesLetter).
+  bool counterDeniesA[kPlateEntries] = {};
+  bool counterDeniesB[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -270,6 +275,18 @@ bool DigitsBackedByB(char* a, char* b) {
 bool ClassDigitsDisputed(const char* a, const char* b) {
   for (int c = 4; c < 6; ++c)
     if (!IsBlank(a[c]) && !IsBlank(b[c]) && a[c] != b[c]) return true;
+  return false;
+}
+
+// Whether recogniser A's whole-letter levels deny a reading's letter: its consonant has no
+// counter (ㄱ, ㄴ, ㄷ, ㅅ, ㅈ: a 두 read for a 무, whose ㅁ encloses one) and most levels show
+// one in the consonant's part of the glyph, beside the letter's vowel.
+bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"고", "노", "도", "소", "조", "구", "누", "두", "수", "주"}))
+    return recog_a.CounterShownBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"가", "나", "다", "사", "자", "거", "너", "더", "서", "저"}))
+    return recog_a.CounterShownBesideVowel(false);
   return false;
 }
 
@@ -776,11 +793,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   const int last_col = pass == 1 ? 599 : 399;
   for (int i = 0; i < m; ++i) {
     PLATECANDINFO& cand = cands[i];
+    inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
+    inst.recogA->m_letterLevelsKept = false;
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
     inst.recogA->m_levelsName = 0;
     inst.recogA->m_noSureDigit = false;
@@ -808,6 +827,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (const float* scores = readers.DigitScoresB(instance))
         std::copy(scores, scores + 14, inst.digitScores[m + i]);
     }
+    inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -959,6 +980,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // letter it read unsurely.
       unsure = !inst.letterUnanimousA[i] || LetterTooUnsureA(inst.letterDoubtA[i]);
     }
+    // Nor a letter whose consonant has no counter where recogniser A's glyph shows one (B's
+    // letter where it would stand alone: against A's other letter it does not stand).
+    if ((a_read && inst.counterDeniesA[i]) || (b_read && !a_read && inst.counterDeniesB[i])) unsure = true;
     if (!unsure) continue;
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);

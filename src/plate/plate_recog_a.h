@@ -357,6 +357,14 @@ class CPlateRecogA {
   // a stem the scan saw; read whole, a label settled as a letter whose tick the glyph
   // shows on the other side), or its consonant on one level or on levels the others dispute.
   bool m_letterThinVowel = false;
+  // The letter area's levels as the last letter reading left them (layouts and glyph
+  // crops); the caller clears it before each candidate.
+  bool m_letterLevelsKept = false;
+  // Whether most whole-letter levels of the last letter reading (two at least) show, in
+  // the consonant's part of the glyph (above the vowel's long bar where `across`, left of
+  // its long stem otherwise), clear pixels enclosed as a ㅁ's or ㅇ's counter, a thirtieth
+  // of the part or more. False where the levels are not kept.
+  bool CounterShownBesideVowel(bool across) const;
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
   char m_unsureDigits[14] = {};

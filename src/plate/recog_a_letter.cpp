@@ -184,6 +184,53 @@ float PostGap(Rows grey, Rows binary, int w, int h, int side) {
   return static_cast<float>(longest) / static_cast<float>(gh);
 }
 
+// The height of the consonant's part of a whole-letter crop above the long bar of a ㅗ or
+// ㅜ: the bar is the lowest run of rows (in the crop's lower two thirds) whose longest run
+// of set pixels is 0.8 of the longest such run or more, half the crop's width at least;
+// the part ends a row above it. 0 where no bar is found or the part is too low to measure.
+int HeightAboveVowelBar(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return 0;
+  std::vector<int> run(static_cast<size_t>(h), 0);
+  for (int y = h / 3; y < h; ++y) {
+    int longest = 0, cur = 0;
+    for (int x = 0; x < w; ++x) {
+      cur = binary[y][x] ? cur + 1 : 0;
+      longest = std::max(longest, cur);
+    }
+    run[static_cast<size_t>(y)] = longest;
+  }
+  const int best = *std::max_element(run.begin(), run.end());
+  if (2 * best < w) return 0;
+  int y = h - 1;
+  while (y >= h / 3 && 5 * run[static_cast<size_t>(y)] < 4 * best) --y;
+  while (y >= h / 3 && 5 * run[static_cast<size_t>(y)] >= 4 * best) --y;
+  return y >= 8 ? y : 0;
+}
+
+// The width of the consonant's part of a whole-letter crop left of the long stem of a ㅏ
+// or ㅓ: the stem is the rightmost run of columns (in the crop's right two thirds) whose
+// longest run of set pixels is 0.8 of the longest such run or more, half the crop's
+// height at least; the part ends a column left of it. 0 where none is found or the part
+// is too narrow to measure.
+int WidthLeftOfVowelStem(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return 0;
+  std::vector<int> run(static_cast<size_t>(w), 0);
+  for (int x = w / 3; x < w; ++x) {
+    int longest = 0, cur = 0;
+    for (int y = 0; y < h; ++y) {
+      cur = binary[y][x] ? cur + 1 : 0;
+      longest = std::max(longest, cur);
+    }
+    run[static_cast<size_t>(x)] = longest;
+  }
+  const int best = *std::max_element(run.begin(), run.end());
+  if (2 * best < h) return 0;
+  int x = w - 1;
+  while (x >= w / 3 && 5 * run[static_cast<size_t>(x)] < 4 * best) --x;
+  while (x >= w / 3 && 5 * run[static_cast<size_t>(x)] >= 4 * best) --x;
+  return x >= 8 ? x : 0;
+}
+
 }  // namespace
 
 void CPlateRecogA::LocateLetterArea(int kind, const PLATEAREAINFO* area) {
@@ -653,6 +700,27 @@ bool CPlateRecogA::MieumPostsShown(char layout_class, uint8_t code, const uint8_
   return 2 * refused <= levels;
 }
 
+bool CPlateRecogA::CounterShownBesideVowel(bool across) const {
+  // Traced over the tuning sets' letters with ㄱ, ㄴ, ㄷ, ㅅ or ㅈ that either recogniser
+  // read right (1,334 readings, 2,523 whole-letter levels measured): no level's part held
+  // clear pixels enclosed over 0.014 of it; a 무 read 두 showed a counter on all seven
+  // levels. One level is not enough: a bold stroke face's ㅈ whose leg ran into ㅏ's stem
+  // enclosed its middle on the one level measured (a right 자), as a ㅁ sharing its right
+  // post with the stem did on one level of three (a 마 read 다).
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, holed = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
+    const int w = m_partW[i], h = m_partH[i];
+    const int pw = across ? w : WidthLeftOfVowelStem(m_partRows[i], w, h);
+    const int ph = across ? HeightAboveVowelBar(m_partRows[i], w, h) : h;
+    if (pw == 0 || ph == 0) continue;
+    ++measured;
+    if (EnclosedClearPixels(m_partRows[i], pw, ph) >= std::max(4, pw * ph / 30)) ++holed;
+  }
+  return holed >= 2 && 2 * holed > measured;
+}
+
 bool CPlateRecogA::LevelShowsHole(int level) const {
   if (level < 0 || level >= kLetterLevels) return false;
   return ShowsHole(m_partGreyRows[level], m_partRows[level], m_partW[level], m_partH[level]);
@@ -968,6 +1036,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
   }
   if (letter[0] == '>') letter[0] = 0;
   if (!letter[0]) NoteLetterDoubt(0, 1.0f, 1.0f, false);
+  m_letterLevelsKept = true;
   if (letter[0]) CharCodeToHangul(letter[0], letter);
   letter[2] = 0;
   if (debug) DebugTextF(200, 800, "=> %s", letter);

@@ -422,6 +422,37 @@ TEST(PlateReadFrame, LettersOnARuleOrALayoutGuessAloneAreLeftUnread) {
   }
 }
 
+// A frame of the fresh tuning seeds whose 무 recogniser A's whole-letter model read 두 on
+// every level, kept over recogniser B's right 무: above ㅜ's bar the glyph's consonant
+// encloses a counter, which ㄷ has not. The letter is left unread. 두, 도 and 다 whose ㄷ is
+// open stay read, also where ㄷ's bottom bar runs into ㅏ's stem, and a bold 자 whose ㅈ
+// encloses its middle with the stem on its one measured level (second bench set).
+TEST(PlateReadFrame, LettersWithoutACounterShownWithOneAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {83000019, 0, true, false, "mu read du: a mieum's counter above the bar"},
+      {82020029, 2, false, true, "du kept: its digeut open on the right"},
+      {80020005, 2, false, true, "do kept: its digeut open on the right"},
+      {83020033, 2, true, true, "da kept: its digeut's bottom bar runs into the stem"},
+      {7010034, 1, false, true, "ja kept: a counter with the stem on one level only"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+    }
+  }
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
