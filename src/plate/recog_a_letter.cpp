@@ -240,6 +240,36 @@ void CPlateRecogA::ReadUnknownLayoutsWhole12(int kind, const char* layouts, char
   }
 }
 
+void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter) {
+  // A letter whose strokes matched no layout on any level (a heavy face whose strokes join,
+  // a face whose letter stands taller or narrower than the table's) never reaches the
+  // models: the letter is unread however plain its glyph. The whole-letter models read each
+  // level's glyph as it stands, their own cut-off and the vote over the levels deciding, as
+  // on the construction plates. Only where no level found a layout (a level that did holds
+  // the parts another path read, and a whole reading against it was a guess: 라 read 러),
+  // and only a letter two levels read alike.
+  if (kind == 12 || letter[0]) return;
+  int unknown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const bool no_layout = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
+    if (!no_layout && layouts[i] != '?' && layouts[i] != 0) return;
+    unknown += no_layout ? 1 : 0;
+  }
+  if (unknown == 0) return;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const bool no_layout = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
+    m_layoutClasses[i] = no_layout ? 'd' : layouts[i];
+  }
+  PrepareAllGlyphs(1);
+  RecogniseLetter(kind, letter);
+  if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2) {
+    m_letterPath = 'f';
+    return;
+  }
+  letter[0] = letter[1] = 0;
+  NoteLetterDoubt(0, 1.0f, 1.0f, false);
+}
+
 void CPlateRecogA::PrepareGlyphFeatures(int level, int mode) {
   if (level < 0 || level >= kLetterLevels) return;
   char& c = m_layoutClasses[level];

@@ -338,6 +338,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {43100003, 10, true, false, "bae read ba: the vowel part one stem without a tick"},
       {46010023, 1, false, false, "bae read beo, settled ba: A alone, whole"},
       {45010020, 1, true, false, "bae read beo, settled ba: both recognisers alike"},
+      // A letter read whole from levels of no stroke layout completed a reading whose class
+      // digits recogniser A alone read, B reading neither (38 read 03).
+      {83000020, 0, true, false, "region number 38 read 03, completed by a letter read without a layout"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -710,6 +713,15 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
       {23060018, 6, true, "narrow '1' boxes taken for a row cut one place off"},
+      // No level of the letter area found a stroke layout (heavy strokes joined, a letter
+      // taller or narrower than the layout table's): the letter never reached the models.
+      // Read whole on every level, two levels or more agreeing.
+      {80060034, 6, false, "heavy 러: no layout on any level, read whole"},
+      {80080006, 8, false, "heavy 소: no layout on any level, read whole"},
+      {84190017, 19, false, "heavy 호: no layout on any level, read whole"},
+      {81000025, 0, true, "허: no layout on any level, read whole"},
+      {83090006, 9, true, "로: no layout on any level, read whole"},
+      {85190015, 19, true, "고: no layout on any level, read whole"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
