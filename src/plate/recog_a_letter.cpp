@@ -184,6 +184,16 @@ float PostGap(Rows grey, Rows binary, int w, int h, int side) {
   return static_cast<float>(longest) / static_cast<float>(gh);
 }
 
+// Whether a letter's vowel stands under its consonant (ㅗ, ㅜ).
+bool VowelUnderConsonant(const char* letter) {
+  const char code = HangulToCharCode(letter);
+  if (!code) return false;
+  for (char consonant : {'g', 'n', 'd', 'l', 'm', 'b', 's', 'o', 'j', 'c', 'k', 't', 'p', 'h'})
+    for (char vowel : {'o', 'u'})
+      if (CodeOf(static_cast<uint8_t>(consonant), vowel) == code) return true;
+  return false;
+}
+
 }  // namespace
 
 void CPlateRecogA::LocateLetterArea(int kind, const PLATEAREAINFO* area) {
@@ -247,7 +257,10 @@ void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* 
   // level's glyph as it stands, their own cut-off and the vote over the levels deciding, as
   // on the construction plates. Only where no level found a layout (a level that did holds
   // the parts another path read, and a whole reading against it was a guess: 라 read 러),
-  // and only a letter two levels read alike.
+  // and only a letter two levels read alike. Only a letter over or under its vowel (ㅗ, ㅜ):
+  // beside a vertical vowel the models read the tick's side from the whole glyph, and a
+  // heavy 하 was read 허 on every level; the vowel scan that checks the side needs the
+  // parts a layout cuts.
   if (kind == 12 || letter[0]) return;
   int unknown = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
@@ -262,7 +275,7 @@ void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* 
   }
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
-  if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2) {
+  if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && VowelUnderConsonant(letter)) {
     m_letterPath = 'f';
     return;
   }

@@ -341,6 +341,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // A letter read whole from levels of no stroke layout completed a reading whose class
       // digits recogniser A alone read, B reading neither (38 read 03).
       {83000020, 0, true, false, "region number 38 read 03, completed by a letter read without a layout"},
+      // A heavy 하 whose levels found no layout, read 허 whole on every level: beside a
+      // vertical vowel such a letter is not read whole.
+      {8080032, 8, true, false, "heavy 하 read 허 whole without a layout"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -715,11 +718,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {23060018, 6, true, "narrow '1' boxes taken for a row cut one place off"},
       // No level of the letter area found a stroke layout (heavy strokes joined, a letter
       // taller or narrower than the layout table's): the letter never reached the models.
-      // Read whole on every level, two levels or more agreeing.
-      {80060034, 6, false, "heavy 러: no layout on any level, read whole"},
+      // Read whole on every level, two levels or more agreeing, a vowel under the consonant.
       {80080006, 8, false, "heavy 소: no layout on any level, read whole"},
+      {84110003, 11, false, "heavy 루: no layout on any level, read whole"},
       {84190017, 19, false, "heavy 호: no layout on any level, read whole"},
-      {81000025, 0, true, "허: no layout on any level, read whole"},
+      {81000024, 0, true, "stroke-face 두: no layout on any level, read whole"},
       {83090006, 9, true, "로: no layout on any level, read whole"},
       {85190015, 19, true, "고: no layout on any level, read whole"},
   };
