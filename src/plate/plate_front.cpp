@@ -294,6 +294,11 @@ bool ReadsNothing(const char* text, int kind) {
   return CountBlanksIn(text, 0, 4) == 4 || std::memcmp(text, "전국", 4) == 0;
 }
 
+// Whether recogniser A's raw reading of a candidate (before the merge lends it recogniser
+// B's fields) holds no upper row: A found no row of region name and number there (its
+// row layout vote failed and left the row's bytes NUL), or read nothing at all.
+bool UpperRowUnreadByA(const char* raw_a, int kind) { return raw_a[0] == '\0' || ReadsNothing(raw_a, kind); }
+
 // Whether recogniser B is asked to read a candidate after recogniser A. Not on tall
 // candidates. On the long plates and the plates with a stacked region (kinds 9, 10, 19)
 // not where A read nothing: A's reader refuses a candidate whose boxes do not space as
@@ -1111,6 +1116,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (!cands[j].bPresent || cands[j].pl_attr > 3 || CountBlanksIn(texts[j], 0, 6) != 0 ||
           !ShareDigits(cands[k].rcChars, cands[j].rcChars))
         continue;
+      // An upper row that recogniser B alone read, where A found none, does not show a
+      // region: B reads a region name and number off a kind-4 plate's class digits and
+      // letter at night.
+      if (UpperRowUnreadByA(inst.rawTexts[j % m], cands[j % m].pl_attr)) continue;
       cands[k].fScore += 4.0f;
       region_unread[static_cast<size_t>(k)] = true;
       break;

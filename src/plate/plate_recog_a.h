@@ -74,6 +74,7 @@ class CPlateRecogA {
   // Copies n places of the digit reader's counter_denied() to m_counterDenied from `at` on.
   void NoteCounterDenied(const char* denied, int n, int at);
   void ReadRegionNamePlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
+  void ReadLetterWithoutUpperRow(CPlateDigitReader* reader, char* text);
   void ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
   void ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
   // The letter step of every reader: letter is 3 bytes (syllable and NUL, or empty).

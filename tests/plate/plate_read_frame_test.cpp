@@ -728,6 +728,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {81000024, 0, true, "stroke-face 두: no layout on any level, read whole"},
       {83090006, 9, true, "로: no layout on any level, read whole"},
       {85190015, 19, true, "고: no layout on any level, read whole"},
+      // A tilted region plate at night whose upper row no level's layout vote found:
+      // recogniser A gave up before the letter, and recogniser B's letter alone (무, one
+      // it reads for others) was refused, though B read the name and number.
+      {81000007, 0, true, "upper row not found: the lower row's letter left unread"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
