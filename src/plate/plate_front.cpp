@@ -345,7 +345,7 @@ bool DisputedLetterDoubtedByA(const char* letter_a, const char* letter_b, bool u
 // glyph shows the other way (a tick seen left of the stem, settled as 바): B's reading of
 // the same glyph shares the misreading rather than backing it (a 배 both read 버).
 bool AgreedLetterOnWholeVowelShownOtherwise(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
-  return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'w' && doubt_a.thinVowel;
+  return std::memcmp(letter_a, letter_b, 2) == 0 && (doubt_a.path == 'w' || doubt_a.path == 'f') && doubt_a.thinVowel;
 }
 
 void BlankLetter(char* text, int kind) {
@@ -409,6 +409,20 @@ int LayoutOfKind(int kind) {
     case 11: return 8;
     default: return kind;
   }
+}
+
+// A letter recogniser A read only from levels whose strokes matched no layout (path 'f')
+// is its weakest reading of a letter. It completes a plate whose class digits A read
+// alone: where recogniser B read the candidate in the same layout and left both class
+// digits unread, those digits rest on A alone as well (a 38 read 03 was completed so),
+// and the letter is left unread.
+bool WholeLetterWithoutLayoutUnbacked(const LetterDoubtA& doubt, const PLATECANDINFO& cand_a,
+                                      const PLATECANDINFO& cand_b, const char* raw_b) {
+  if (doubt.path != 'f' || !cand_b.bPresent || LayoutOfKind(cand_b.pl_attr) != LayoutOfKind(cand_a.pl_attr))
+    return false;
+  const int first = 4;
+  const int end = cand_a.pl_attr == 19 ? 7 : 6;
+  return CountBlanksIn(raw_b, first, end) == end - first;
 }
 
 // The second pass reads again a frame whose first reading was incomplete: a field that
@@ -979,6 +993,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.
       unsure = !inst.letterUnanimousA[i] || LetterTooUnsureA(inst.letterDoubtA[i]);
+      if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
+        unsure = true;
     }
     // Nor a letter whose consonant has no counter where recogniser A's glyph shows one (B's
     // letter where it would stand alone: against A's other letter it does not stand).
@@ -1351,7 +1367,7 @@ bool LetterTooThinAgainstB(const LetterDoubtA& doubt) {
   // not one a glyph rule read against its model (A wrong in most such cases), nor one a
   // single level of the whole-letter models read (a 부 read 도, a 머 read 어 on one level
   // while B read the letter right).
-  return LetterTooUnsureA(doubt) || (doubt.path == 'w' && doubt.votes < 2);
+  return LetterTooUnsureA(doubt) || ((doubt.path == 'w' || doubt.path == 'f') && doubt.votes < 2);
 }
 
 void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {

@@ -163,6 +163,9 @@ class CPlateRecogA {
   // Construction plates (kind 12): a letter left unread is read once more with the levels
   // whose stroke layout matched no prototype read whole; only the kind's letters stand.
   void ReadUnknownLayoutsWhole12(int kind, const char* layouts, char* letter);
+  // Other kinds: a letter no level found a stroke layout for is read once more with every
+  // level's glyph read whole; it stands where two levels read it alike (path 'f').
+  void ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter);
   void PrepareGlyphFeatures(int level, int mode);
   void PrepareAllGlyphs(int mode);
   void RecogniseLetter(int kind, char* letter);
@@ -337,7 +340,7 @@ class CPlateRecogA {
   int m_letterLevels = 0;
   // The doubt of the letter read: the path that read it ('w' whole, 'h' consonant over or
   // under a horizontal vowel, 'v' consonant beside a vertical vowel, 'u' consonant over a
-  // guessed ㅜ; 0 when no letter was read) and the classifier's best/second distance
+  // guessed ㅜ, 'f' whole from levels whose strokes matched no layout; 0 when no letter was read) and the classifier's best/second distance
   // ratio at the level the letter was taken from (lower is surer; a glyph rule's verdict
   // stands at 0.69).
   char m_letterPath = 0;

@@ -231,6 +231,16 @@ int WidthLeftOfVowelStem(Rows binary, int w, int h) {
   return x >= 8 ? x : 0;
 }
 
+// Whether a letter's vowel stands under its consonant (ㅗ, ㅜ).
+bool VowelUnderConsonant(const char* letter) {
+  const char code = HangulToCharCode(letter);
+  if (!code) return false;
+  for (char consonant : {'g', 'n', 'd', 'l', 'm', 'b', 's', 'o', 'j', 'c', 'k', 't', 'p', 'h'})
+    for (char vowel : {'o', 'u'})
+      if (CodeOf(static_cast<uint8_t>(consonant), vowel) == code) return true;
+  return false;
+}
+
 }  // namespace
 
 void CPlateRecogA::LocateLetterArea(int kind, const PLATEAREAINFO* area) {
@@ -285,6 +295,39 @@ void CPlateRecogA::ReadUnknownLayoutsWhole12(int kind, const char* layouts, char
     letter[0] = letter[1] = 0;
     NoteLetterDoubt(0, 1.0f, 1.0f, false);
   }
+}
+
+void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter) {
+  // A letter whose strokes matched no layout on any level (a heavy face whose strokes join,
+  // a face whose letter stands taller or narrower than the table's) never reaches the
+  // models: the letter is unread however plain its glyph. The whole-letter models read each
+  // level's glyph as it stands, their own cut-off and the vote over the levels deciding, as
+  // on the construction plates. Only where no level found a layout (a level that did holds
+  // the parts another path read, and a whole reading against it was a guess: 라 read 러),
+  // and only a letter two levels read alike. Only a letter over or under its vowel (ㅗ, ㅜ):
+  // beside a vertical vowel the models read the tick's side from the whole glyph, and a
+  // heavy 하 was read 허 on every level; the vowel scan that checks the side needs the
+  // parts a layout cuts.
+  if (kind == 12 || letter[0]) return;
+  int unknown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const bool no_layout = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
+    if (!no_layout && layouts[i] != '?' && layouts[i] != 0) return;
+    unknown += no_layout ? 1 : 0;
+  }
+  if (unknown == 0) return;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const bool no_layout = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
+    m_layoutClasses[i] = no_layout ? 'd' : layouts[i];
+  }
+  PrepareAllGlyphs(1);
+  RecogniseLetter(kind, letter);
+  if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && VowelUnderConsonant(letter)) {
+    m_letterPath = 'f';
+    return;
+  }
+  letter[0] = letter[1] = 0;
+  NoteLetterDoubt(0, 1.0f, 1.0f, false);
 }
 
 void CPlateRecogA::PrepareGlyphFeatures(int level, int mode) {

@@ -341,6 +341,12 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {43100003, 10, true, false, "bae read ba: the vowel part one stem without a tick"},
       {46010023, 1, false, false, "bae read beo, settled ba: A alone, whole"},
       {45010020, 1, true, false, "bae read beo, settled ba: both recognisers alike"},
+      // A letter read whole from levels of no stroke layout completed a reading whose class
+      // digits recogniser A alone read, B reading neither (38 read 03).
+      {83000020, 0, true, false, "region number 38 read 03, completed by a letter read without a layout"},
+      // A heavy 하 whose levels found no layout, read 허 whole on every level: beside a
+      // vertical vowel such a letter is not read whole.
+      {8080032, 8, true, false, "heavy 하 read 허 whole without a layout"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -744,6 +750,15 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
       {23060018, 6, true, "narrow '1' boxes taken for a row cut one place off"},
+      // No level of the letter area found a stroke layout (heavy strokes joined, a letter
+      // taller or narrower than the layout table's): the letter never reached the models.
+      // Read whole on every level, two levels or more agreeing, a vowel under the consonant.
+      {80080006, 8, false, "heavy 소: no layout on any level, read whole"},
+      {84110003, 11, false, "heavy 루: no layout on any level, read whole"},
+      {84190017, 19, false, "heavy 호: no layout on any level, read whole"},
+      {81000024, 0, true, "stroke-face 두: no layout on any level, read whole"},
+      {83090006, 9, true, "로: no layout on any level, read whole"},
+      {85190015, 19, true, "고: no layout on any level, read whole"},
       // A tilted region plate at night whose upper row no level's layout vote found:
       // recogniser A gave up before the letter, and recogniser B's letter alone (무, one
       // it reads for others) was refused, though B read the name and number.
