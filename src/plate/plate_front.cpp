@@ -326,6 +326,15 @@ bool AgreedLetterOnWholeVowelShownOtherwise(const char* letter_a, const char* le
   return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'w' && doubt_a.thinVowel;
 }
 
+// The two recognisers read the same letter, recogniser A on its vertical-vowel path and
+// thinly (no ㅏ's tick shown, a vowel part holding one stem where the kind carries ㅐ),
+// and B's letter is one B reads for another (바 for a 배 whose second stem it lost): B's
+// reading shares the glyph's want of that stroke rather than backing A's (a 배 both read 바).
+bool AgreedThinVowelOnBMisread(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
+  return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'v' && doubt_a.thinVowel &&
+         LetterBMisreadsFor(letter_b);
+}
+
 void BlankLetter(char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   text[at] = text[at + 1] = ' ';
@@ -921,6 +930,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                                    LetterTooUnsureA(inst.letterDoubtA[i])))
         unsure = true;
       if (AgreedLetterOnWholeVowelShownOtherwise(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
+      if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.

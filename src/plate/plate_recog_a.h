@@ -163,6 +163,12 @@ class CPlateRecogA {
   // Whether the vowel part of the levels reading consonant `code` shows ㅏ's tick right of
   // its stem (the vertical scan's right side, top and bottom).
   bool SingleStemTickShown(uint8_t code, const uint8_t* labels) const;
+  // Whether the vowel part of every level reading consonant `code` is too narrow beside
+  // the consonant to hold a stem and ㅏ's tick.
+  bool StemAloneInVowelPart(uint8_t code, const uint8_t* labels) const;
+  // Whether a letter the whole-letter levels read after the part path left it unread has
+  // its vowel on the other side than more of the levels' part layouts show.
+  bool WholeVowelAgainstLayouts(char code) const;
   void NoteLetterDoubt(char path, float ratio, float model_ratio, bool overturned, bool thin_vowel = false) {
     m_letterOverturned = overturned;
     m_letterPath = path;
