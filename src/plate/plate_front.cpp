@@ -766,6 +766,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterDoubtA[i] = {inst.recogA->m_letterPath,       inst.recogA->m_letterRatio,
                             inst.recogA->m_letterModelRatio, inst.recogA->m_letterOverturned,
                             inst.recogA->m_letterThinVowel,  inst.recogA->m_letterVotes};
+    inst.letterDoubtA[i].tickOpposite = inst.recogA->m_letterTickOpposite;
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
@@ -931,6 +932,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         unsure = true;
       if (AgreedLetterOnWholeVowelShownOtherwise(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
+      // Nor where A read its vowel against a tick the part shows on the other side: B's
+      // same letter reads the same glyph the same way.
+      if (inst.letterDoubtA[i].tickOpposite) unsure = true;
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.

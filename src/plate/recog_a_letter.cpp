@@ -449,6 +449,7 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   }
   char vowel = 0;
   bool thin_vowel = false;
+  bool tick_opposite = false;
   if (selector == 0) {
     float margin = 0.0f;
     const int v = ScanVerticalVowel(kind, consonant, labels, m_thirdW, m_thirdH, m_thirdRows, &margin);
@@ -460,6 +461,10 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
     // No second stroke is read ㅏ; where the vowel part does not show ㅏ's tick either
     // (a 배 whose part held one stem), or is too narrow to hold one, the ㅏ is thin.
     thin_vowel = vowel == 'a' && (!SingleStemTickShown(consonant, labels) || StemAloneInVowelPart(consonant, labels));
+    // A tick left of the stem (ㅓ, which these kinds do not carry: a 저 of a kind-9 plate
+    // read as kind 10) is read against the glyph: not even B's same letter backs it.
+    tick_opposite = vowel == 'a' && TickLeftOfStemShown(consonant, labels);
+    thin_vowel = thin_vowel || tick_opposite;
   } else {
     vowel = 'e';
   }
@@ -493,6 +498,7 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   for (int i = 0; i < kLetterLevels; ++i) voted += m_layoutClasses[i] == 'v' && labels[i] == consonant ? 1 : 0;
   NoteLetterDoubt('v', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
                   thin_vowel || (voted < 2 && WholeLevelReadsOther(letter[0])));
+  m_letterTickOpposite = tick_opposite;
 }
 
 void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter) {
@@ -601,6 +607,15 @@ bool CPlateRecogA::WholeVowelAgainstLayouts(char code) const {
     across += (under ? c == 'v' : (c == 'h' || c == 'a' || c == 'w')) ? 1 : 0;
   }
   return across >= 2 && across > m_letterVotes;
+}
+
+bool CPlateRecogA::TickLeftOfStemShown(uint8_t code, const uint8_t* labels) const {
+  // The vertical scan chose ㅓ with its tick's top and bottom seen (margin above 0). Over
+  // the tuning sets' ㅏ read on the double-stroke path, 25 readings showed it, every one a
+  // wrong letter (ㅓ letters of kind-19 plates read as kind 10, 배 whose bar stood left).
+  float margin = 0.0f;
+  return ScanVerticalVowel(m_currentKind, code, labels, m_thirdW, m_thirdH, m_thirdRows, &margin) == 1 &&
+         margin > 0.0f;
 }
 
 bool CPlateRecogA::StemAloneInVowelPart(uint8_t code, const uint8_t* labels) const {

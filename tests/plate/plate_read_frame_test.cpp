@@ -870,4 +870,25 @@ TEST(PlateReadFrame, VowelsTheLetterStrokesDisputeAreNotReadWrongly) {
   }
 }
 
+// A kind-9 plate's 저 read on a kind-10 candidate, whose letters have no ㅓ: the
+// double-stroke path read ㅏ for want of ㅐ's second stroke while the vowel part showed a
+// tick left of its stem, top and bottom, and recogniser B read 자 as well. The plate is
+// left unread for its region; the letter must not be read against the tick either, or
+// the plate turns wrong once its kind is read.
+TEST(PlateReadFrame, ALetterReadAgainstATickOnTheOtherSideIsLeftUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(85090023, 9, true);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text = caller.text();
+  const std::string truth = frame.truth.text_cp949;
+  ASSERT_GE(text.size(), 8u);
+  const std::string letter = text.substr(6, 2);
+  EXPECT_TRUE(letter == "  " || letter == truth.substr(6, 2)) << "read " << platform::Cp949ToUtf8(text);
+  EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth)) << "read " << platform::Cp949ToUtf8(text);
+}
+
 }  // namespace
