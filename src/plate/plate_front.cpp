@@ -348,6 +348,15 @@ bool AgreedLetterOnWholeVowelShownOtherwise(const char* letter_a, const char* le
   return std::memcmp(letter_a, letter_b, 2) == 0 && (doubt_a.path == 'w' || doubt_a.path == 'f') && doubt_a.thinVowel;
 }
 
+// The two recognisers read the same letter, recogniser A on its vertical-vowel path and
+// thinly (no ㅏ's tick shown, a vowel part holding one stem where the kind carries ㅐ),
+// and B's letter is one B reads for another (바 for a 배 whose second stem it lost): B's
+// reading shares the glyph's want of that stroke rather than backing A's (a 배 both read 바).
+bool AgreedThinVowelOnBMisread(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
+  return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'v' && doubt_a.thinVowel &&
+         LetterBMisreadsFor(letter_b);
+}
+
 void BlankLetter(char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   text[at] = text[at + 1] = ' ';
@@ -823,6 +832,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterDoubtA[i] = {inst.recogA->m_letterPath,       inst.recogA->m_letterRatio,
                             inst.recogA->m_letterModelRatio, inst.recogA->m_letterOverturned,
                             inst.recogA->m_letterThinVowel,  inst.recogA->m_letterVotes};
+    inst.letterDoubtA[i].tickOpposite = inst.recogA->m_letterTickOpposite;
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
@@ -989,6 +999,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                                    LetterTooUnsureA(inst.letterDoubtA[i])))
         unsure = true;
       if (AgreedLetterOnWholeVowelShownOtherwise(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
+      if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
+      // Nor where A read its vowel against a tick the part shows on the other side: B's
+      // same letter reads the same glyph the same way.
+      if (inst.letterDoubtA[i].tickOpposite) unsure = true;
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.

@@ -181,12 +181,22 @@ class CPlateRecogA {
   // Whether the vowel part of the levels reading consonant `code` shows ㅏ's tick right of
   // its stem (the vertical scan's right side, top and bottom).
   bool SingleStemTickShown(uint8_t code, const uint8_t* labels) const;
+  // Whether the vowel part of every level reading consonant `code` is too narrow beside
+  // the consonant to hold a stem and ㅏ's tick.
+  bool StemAloneInVowelPart(uint8_t code, const uint8_t* labels) const;
+  // Whether the vowel part of the levels reading consonant `code` shows a tick left of
+  // its stem, its top and bottom, where the right side shows less (the vertical scan's ㅓ).
+  bool TickLeftOfStemShown(uint8_t code, const uint8_t* labels) const;
+  // Whether a letter the whole-letter levels read after the part path left it unread has
+  // its vowel on the other side than more of the levels' part layouts show.
+  bool WholeVowelAgainstLayouts(char code) const;
   void NoteLetterDoubt(char path, float ratio, float model_ratio, bool overturned, bool thin_vowel = false) {
     m_letterOverturned = overturned;
     m_letterPath = path;
     m_letterRatio = ratio;
     m_letterModelRatio = model_ratio;
     m_letterThinVowel = thin_vowel;
+    m_letterTickOpposite = false;
   }
   // Below this margin the vertical vowel scan's ㅏ/ㅓ choice is thin evidence (see
   // ScanVerticalVowel).
@@ -368,6 +378,8 @@ class CPlateRecogA {
   // its long stem otherwise), clear pixels enclosed as a ㅁ's or ㅇ's counter, a thirtieth
   // of the part or more. False where the levels are not kept.
   bool CounterShownBesideVowel(bool across) const;
+  // The letter's vowel was read ㅏ where its part shows the tick on the other side.
+  bool m_letterTickOpposite = false;
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
   char m_unsureDigits[14] = {};

@@ -20,6 +20,8 @@ constexpr char kWholeSet[] = "rdypxjACX";
 constexpr char kPartSet[] = "vhabcwz";
 // The whole-letter codes of the letters with vowel ㅗ: 고 노 도 로 모 보 소 오 조 호.
 constexpr char kOverOCodes[] = "oqSTUrsXtE";
+// Those with vowel ㅜ: 구 누 두 루 무 부 수 우 주.
+constexpr char kUnderUCodes[] = "uv6789w!x";
 
 bool InSet(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
 bool BothIn(uint8_t a, uint8_t b, const char* set) {
@@ -537,6 +539,7 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   }
   char vowel = 0;
   bool thin_vowel = false;
+  bool tick_opposite = false;
   if (selector == 0) {
     float margin = 0.0f;
     const int v = ScanVerticalVowel(kind, consonant, labels, m_thirdW, m_thirdH, m_thirdRows, &margin);
@@ -546,8 +549,12 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
     const int v = ScanDoubleStrokeVowel(consonant, labels, m_thirdW, m_thirdH, m_thirdRows);
     vowel = v == 2 ? 'i' : (v == 0 ? 'a' : 0);
     // No second stroke is read ㅏ; where the vowel part does not show ㅏ's tick either
-    // (a 배 whose part held one stem), the ㅏ is thin.
-    thin_vowel = vowel == 'a' && !SingleStemTickShown(consonant, labels);
+    // (a 배 whose part held one stem), or is too narrow to hold one, the ㅏ is thin.
+    thin_vowel = vowel == 'a' && (!SingleStemTickShown(consonant, labels) || StemAloneInVowelPart(consonant, labels));
+    // A tick left of the stem (ㅓ, which these kinds do not carry: a 저 of a kind-9 plate
+    // read as kind 10) is read against the glyph: not even B's same letter backs it.
+    tick_opposite = vowel == 'a' && TickLeftOfStemShown(consonant, labels);
+    thin_vowel = thin_vowel || tick_opposite;
   } else {
     vowel = 'e';
   }
@@ -581,6 +588,7 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   for (int i = 0; i < kLetterLevels; ++i) voted += m_layoutClasses[i] == 'v' && labels[i] == consonant ? 1 : 0;
   NoteLetterDoubt('v', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
                   thin_vowel || (voted < 2 && WholeLevelReadsOther(letter[0])));
+  m_letterTickOpposite = tick_opposite;
 }
 
 void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter) {
@@ -673,6 +681,46 @@ bool CPlateRecogA::SingleStemTickShown(uint8_t code, const uint8_t* labels) cons
   float margin = 0.0f;
   ScanVerticalVowel(m_currentKind, code, labels, m_thirdW, m_thirdH, m_thirdRows, &margin, &right_tick);
   return right_tick;
+}
+
+bool CPlateRecogA::WholeVowelAgainstLayouts(char code) const {
+  // The part path left the letter unread and the whole-letter levels read it: where more
+  // levels (two or more) hold the part layout of the other vowel (the consonant over a
+  // bar where the letter has its vowel beside the consonant, or the other way round) than
+  // read the letter, the vowel the whole levels saw is disputed by the letter's own
+  // strokes (a 루 whose ㄹ five levels held above its bar, read 러 by one whole level).
+  if (!code || !m_letterVotes) return false;
+  const bool under = InSet(code, kOverOCodes) || InSet(code, kUnderUCodes);
+  int across = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const char c = m_layoutClasses[i];
+    across += (under ? c == 'v' : (c == 'h' || c == 'a' || c == 'w')) ? 1 : 0;
+  }
+  return across >= 2 && across > m_letterVotes;
+}
+
+bool CPlateRecogA::TickLeftOfStemShown(uint8_t code, const uint8_t* labels) const {
+  // The vertical scan chose ㅓ with its tick's top and bottom seen (margin above 0). Over
+  // the tuning sets' ㅏ read on the double-stroke path, 25 readings showed it, every one a
+  // wrong letter (ㅓ letters of kind-19 plates read as kind 10, 배 whose bar stood left).
+  float margin = 0.0f;
+  return ScanVerticalVowel(m_currentKind, code, labels, m_thirdW, m_thirdH, m_thirdRows, &margin) == 1 &&
+         margin > 0.0f;
+}
+
+bool CPlateRecogA::StemAloneInVowelPart(uint8_t code, const uint8_t* labels) const {
+  // ㅏ's stem and tick together span about half the consonant's width (over the tuning
+  // sets' 바 on this path, 0.36 or more on the widest level); a vowel part under 0.3 of it
+  // on every level holds one stem and the stub of a bar (a 배 whose second stem the cut
+  // left out): no ㅏ's tick is shown there.
+  int levels = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (labels[i] != code || m_layoutClasses[i] != 'v') continue;
+    if (m_partW[i] <= 0 || m_thirdW[i] <= 0) continue;
+    if (static_cast<float>(m_thirdW[i]) >= 0.3f * static_cast<float>(m_partW[i])) return false;
+    ++levels;
+  }
+  return levels > 0;
 }
 
 bool CPlateRecogA::TickOppositeSettledVowel(uint8_t label) const {
@@ -1039,6 +1087,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
         restart = true;
       } else if (letter[0] == 0) {
         VoteWholeSyllable(m_bestLabels, m_ratios, letter);
+        if (WholeVowelAgainstLayouts(letter[0])) m_letterThinVowel = true;
       }
     } else if (cls == 'v') {
       // The commercial kinds (1, 3, 10 and the older two-syllable region plate 12) carry 배:
@@ -1049,6 +1098,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
         restart = true;
       } else if (letter[0] == 0) {
         VoteWholeSyllable(m_bestLabels, m_ratios, letter);
+        if (WholeVowelAgainstLayouts(letter[0])) m_letterThinVowel = true;
       }
     } else if (cls == 'b' || cls == 'z') {
       ReadConsonantOverU(cls, letter);

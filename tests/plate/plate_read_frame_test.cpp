@@ -939,4 +939,59 @@ TEST(PlateReadFrame, RegionPlatesOfTheFourteenthRoundAreRightOrUnread) {
   }
 }
 
+// Fresh-seed frames whose letter was read surely with the wrong vowel, each against a
+// stroke the letter's own crops show. A flat vowel part read ㅡ (taken for ㅗ) whose bottom
+// rows begin and end inside it, as a ㅜ's stem does (우 read 오 over B's 우); a vowel part
+// a quarter of the consonant's width, one stem and the stub of ㅐ's bar, read ㅏ for want
+// of a second stroke (배 read 바, A alone); a thin ㅏ of that path agreed by B's 바, which B
+// reads for a 배 whose second stem it lost; a whole-letter level's 러 where five levels
+// held the consonant above a bar (루: read exactly now, B's 루 standing).
+TEST(PlateReadFrame, VowelsTheLetterStrokesDisputeAreNotReadWrongly) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {84190003, 19, false, false, "u read o: a flat vowel part with a stem's rows at its foot"},
+      {85100024, 10, true, false, "bae read ba: a vowel part one stem wide beside the consonant"},
+      {80030013, 3, false, false, "bae read ba: A's thin a agreed by B's ba"},
+      {84040007, 4, false, true, "ru read reo: one whole level against five consonant-over-bar levels"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+// A kind-9 plate's 저 read on a kind-10 candidate, whose letters have no ㅓ: the
+// double-stroke path read ㅏ for want of ㅐ's second stroke while the vowel part showed a
+// tick left of its stem, top and bottom, and recogniser B read 자 as well. The plate is
+// left unread for its region; the letter must not be read against the tick either, or
+// the plate turns wrong once its kind is read.
+TEST(PlateReadFrame, ALetterReadAgainstATickOnTheOtherSideIsLeftUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(85090023, 9, true);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text = caller.text();
+  const std::string truth = frame.truth.text_cp949;
+  ASSERT_GE(text.size(), 8u);
+  const std::string letter = text.substr(6, 2);
+  EXPECT_TRUE(letter == "  " || letter == truth.substr(6, 2)) << "read " << platform::Cp949ToUtf8(text);
+  EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth)) << "read " << platform::Cp949ToUtf8(text);
+}
+
+
 }  // namespace
