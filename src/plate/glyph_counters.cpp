@@ -82,4 +82,42 @@ bool CounterDeniesViews(char digit, const GlyphView* views, int n) {
   return CounterDeniesDigit(seen, counters);
 }
 
+float TopBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h) {
+  int first = -1;
+  int last = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (binary[y0 + y][x0 + x] != 0) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  if (first < 0) return 0.0f;
+  const int height = last - first + 1;
+  const int top_rows = std::max(1, height / 5);
+  int longest = 0;
+  for (int y = first; y < first + top_rows; ++y) {
+    int run = 0;
+    for (int x = 0; x < w; ++x) {
+      run = binary[y0 + y][x0 + x] != 0 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return static_cast<float>(longest) / static_cast<float>(height);
+}
+
+bool ShapeMissingInViews(char digit, const GlyphView* views, int n) {
+  if (!DigitWithRequiredShape(digit)) return false;
+  int seen = 0;
+  for (int k = 0; k < n; ++k) {
+    const GlyphView& v = views[k];
+    if (v.nearest != digit || v.binary == nullptr) continue;
+    ++seen;
+    const bool shown = TopBarShare(v.binary, v.x0, v.y0, v.w, v.h) >= kHeadBarShare ||
+                       (digit == '9' && CropShowsCounter(v.binary, v.x0, v.y0, v.w, v.h));
+    if (shown) return false;
+  }
+  return seen > 0;
+}
+
 }  // namespace plate

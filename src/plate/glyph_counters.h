@@ -47,4 +47,29 @@ struct GlyphView {
 // counter; false for any other).
 bool CounterDeniesViews(char digit, const GlyphView* views, int n);
 
+// The longest run of stroke in one row among the top fifth of the glyph's rows (from the
+// first row that holds stroke to the last), as a share of the glyph's height; 0 for an
+// empty crop. The bar of a 7 and the arc over a 9's loop span about half the height; the
+// head of a 1 (plain or flagged) and of an open 4 (the top of its diagonal) much less.
+float TopBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h);
+
+// Under this share (TopBarShare) a glyph has no head a 7 or a 9 is drawn with: a 1 read 7
+// or an open 4 read 9 where their strokes lean.
+constexpr float kHeadBarShare = 0.25f;
+
+// The digits whose shape a glyph read as them must show in some view: the wide head of a
+// 7 and of a 9 (a leaning 1, an open 4 read as them).
+inline bool DigitWithRequiredShape(char digit) { return digit == '9' || digit == '7'; }
+
+// Whether the views whose nearest label is `digit` (a 9 or a 7) all lack its shape: no
+// head as wide as kHeadBarShare in any of them and, for a 9, no counter either (a 9 at the
+// plate's edge whose crop holds the border). False where no view came nearest to the
+// digit or for any other digit.
+bool ShapeMissingInViews(char digit, const GlyphView* views, int n);
+
+// CounterDeniesViews or ShapeMissingInViews: the views deny the digit they read.
+inline bool ShapeDeniesViews(char digit, const GlyphView* views, int n) {
+  return CounterDeniesViews(digit, views, n) || ShapeMissingInViews(digit, views, n);
+}
+
 }  // namespace plate

@@ -440,6 +440,15 @@ bool CPlateDigitReader::PassesDisagree(int i) const {
   return false;
 }
 
+bool CPlateDigitReader::ShapeMissingInPasses(int i, char digit) const {
+  GlyphView views[kPasses];
+  for (int p = 0; p < kPasses; ++p) {
+    const PixelRect& c = m_cropRects[p][i];
+    views[p] = {m_nearestDigits[p][i], Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+  }
+  return ShapeMissingInViews(digit, views, kPasses);
+}
+
 bool CPlateDigitReader::CounterSeenInPasses(int i, char digit) const {
   int views = 0;
   int counters = 0;
@@ -497,6 +506,10 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     if (m_digits[0][i] == '?' && m_kind != 12 && best <= kAllPassesNearestScore && AllPassesNearest(i))
       m_digits[0][i] = m_nearestDigits[0][i];
     if (DigitWithoutCounter(m_digits[0][i]) && best >= kCounterDoubtScore && CounterSeenInPasses(i, m_digits[0][i])) {
+      m_counterDenied[i] = m_digits[0][i];
+      m_digits[0][i] = '?';
+    }
+    if (DigitWithRequiredShape(m_digits[0][i]) && best >= kCounterDoubtScore && ShapeMissingInPasses(i, m_digits[0][i])) {
       m_counterDenied[i] = m_digits[0][i];
       m_digits[0][i] = '?';
     }

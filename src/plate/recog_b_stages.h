@@ -35,7 +35,7 @@ void DenyCounterDigits(uint8_t (&label)[Levels][Digits], const float (&conf)[Lev
     for (int k = 0; k < n; ++k) seen[k] = views[levels[k]][p];
     for (int k = 0; k < n; ++k) {
       const char digit = static_cast<char>(label[levels[k]][p]);
-      if (conf[levels[k]][p] < kCounterDoubtScore || !CounterDeniesViews(digit, seen, n)) continue;
+      if (conf[levels[k]][p] < kCounterDoubtScore || !ShapeDeniesViews(digit, seen, n)) continue;
       for (int j = 0; j < n; ++j)
         if (label[levels[j]][p] == digit) label[levels[j]][p] = '?';
     }
