@@ -113,8 +113,9 @@ bool ShapeMissingInViews(char digit, const GlyphView* views, int n) {
     const GlyphView& v = views[k];
     if (v.nearest != digit || v.binary == nullptr) continue;
     ++seen;
-    const bool shown = TopBarShare(v.binary, v.x0, v.y0, v.w, v.h) >= kHeadBarShare ||
-                       (digit == '9' && CropShowsCounter(v.binary, v.x0, v.y0, v.w, v.h));
+    const bool counter = digit != '7' && CropShowsCounter(v.binary, v.x0, v.y0, v.w, v.h);
+    const bool head = digit != '8' && TopBarShare(v.binary, v.x0, v.y0, v.w, v.h) >= kHeadBarShare;
+    const bool shown = counter || head;
     if (shown) return false;
   }
   return seen > 0;

@@ -58,13 +58,13 @@ float TopBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h);
 constexpr float kHeadBarShare = 0.25f;
 
 // The digits whose shape a glyph read as them must show in some view: the wide head of a
-// 7 and of a 9 (a leaning 1, an open 4 read as them).
-inline bool DigitWithRequiredShape(char digit) { return digit == '9' || digit == '7'; }
+// 7 and of a 9 (a leaning 1, an open 4 read as them), the counters of an 8 (a 3).
+inline bool DigitWithRequiredShape(char digit) { return digit == '9' || digit == '7' || digit == '8'; }
 
-// Whether the views whose nearest label is `digit` (a 9 or a 7) all lack its shape: no
-// head as wide as kHeadBarShare in any of them and, for a 9, no counter either (a 9 at the
-// plate's edge whose crop holds the border). False where no view came nearest to the
-// digit or for any other digit.
+// Whether the views whose nearest label is `digit` (a 9, 7 or 8) all lack its shape: no
+// head as wide as kHeadBarShare in any of them (a 7, a 9) and no counter (a 9, whose
+// crop at the plate's edge may hold the border over its head; an 8). False where no view
+// came nearest to the digit or for any other digit.
 bool ShapeMissingInViews(char digit, const GlyphView* views, int n);
 
 // CounterDeniesViews or ShapeMissingInViews: the views deny the digit they read.

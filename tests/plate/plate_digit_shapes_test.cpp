@@ -1,6 +1,6 @@
-// Digits whose shape a glyph read as them must show (the loop of a 9, the bar at a 7's
-// head): the measures on drawn crops, and the frames whose open 4s and leaning 1s the
-// recognisers read as 9 and 7.
+// Digits whose shape a glyph read as them must show (the wide head of a 9 or 7, the
+// counters of an 8): the measures on drawn crops, and the frames whose open 4s, leaning 1s
+// and a 3 the recognisers read as 9, 7 and 8.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,7 +55,7 @@ TEST(DigitShapes, TheTopBarIsMeasuredOverTheGlyphsTopFifth) {
   EXPECT_GE(TopBarShare(kSeven.rows.data(), 0, 0, kSeven.w, kSeven.h), kHeadBarShare);
 }
 
-TEST(DigitShapes, ANineOrSevenEveryViewOfWhichLacksItsShapeIsDenied) {
+TEST(DigitShapes, ANineSevenOrEightEveryViewOfWhichLacksItsShapeIsDenied) {
   const GlyphView seven_as_seven{'7', kSeven.rows.data(), 0, 0, 10, 10};
   // A leaning 1 whose head is one pixel wide: an eighth of its eight rows.
   const Crop thin_head({"..........", "......#...", ".....#....", ".....#....", "..#####...", "....#.....", "....#.....",
@@ -64,6 +64,8 @@ TEST(DigitShapes, ANineOrSevenEveryViewOfWhichLacksItsShapeIsDenied) {
   const GlyphView nine_as_nine{'9', kNine.rows.data(), 0, 0, 10, 10};
   const GlyphView four_as_nine{'9', kOpenFour.rows.data(), 0, 0, 10, 10};
   const GlyphView four_as_four{'4', kOpenFour.rows.data(), 0, 0, 10, 10};
+  const GlyphView seven_as_eight{'8', kSeven.rows.data(), 0, 0, 10, 10};
+  const GlyphView nine_as_eight{'8', kNine.rows.data(), 0, 0, 10, 10};
   struct Case {
     const char* what;
     char digit;
@@ -78,6 +80,8 @@ TEST(DigitShapes, ANineOrSevenEveryViewOfWhichLacksItsShapeIsDenied) {
       {"an open 4, every view nearest to 9", '9', {four_as_nine, four_as_nine}, true},
       {"one view shows the loop", '9', {four_as_nine, nine_as_nine}, false},
       {"no view came nearest to the digit", '9', {four_as_four}, false},
+      {"an 8 needs a counter, its head is not enough", '8', {seven_as_eight}, true},
+      {"an 8 with a counter", '8', {nine_as_eight}, false},
       {"other digits are not asked for a shape", '4', {four_as_four}, false},
   };
   for (const Case& c : kCases)
@@ -91,7 +95,8 @@ TEST(DigitShapes, ANineOrSevenEveryViewOfWhichLacksItsShapeIsDenied) {
 
 // Frames of the whole-plate bench (a brush face that leans forward): its open 4 read as 9
 // (serial and class digits, one-row and two-row plates) and its 1, a stem with a stub at
-// its middle and a foot, read as 7. The plates are read exactly or left unread.
+// its middle and a foot, read as 7; and an upright face's 3 read as 8 by one pass. The
+// plates are read exactly or left unread.
 TEST(DigitShapes, OpenFoursAndLeaningOnesAreNotReadAsNinesAndSevens) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -110,6 +115,7 @@ TEST(DigitShapes, OpenFoursAndLeaningOnesAreNotReadAsNinesAndSevens) {
       {82100039, 10, false, "6437 read 6937"},
       {84060000, 6, false, "6481 read 6981"},
       {84190011, 19, false, "class 475 read 975"},
+      {84110031, 11, false, "3791 read 8791 (an upright face's 3, no counter)"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
