@@ -67,6 +67,19 @@ inline bool DigitWithRequiredShape(char digit) { return digit == '9' || digit ==
 // came nearest to the digit or for any other digit.
 bool ShapeMissingInViews(char digit, const GlyphView* views, int n);
 
+// The longest run of stroke in one row among the glyph's rows from 45 to 80 % of its
+// height down, as a share of the height: the bar of a 4.
+float CrossBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h);
+
+// An open 4 (its diagonal does not meet the stem: no counter) spans at least this share
+// with its bar (CrossBarShare); a 1's stub or foot does not.
+constexpr float kFourBarShare = 0.4f;
+
+// Whether the views are those of an open 4 the tables refuse: every view came nearest to
+// 4 or 9, none shows a counter or a 9's head (kHeadBarShare), and every one shows a 4's
+// bar. A 9 has its loop and its head; a 1 has no bar.
+bool OpenFourInViews(const GlyphView* views, int n);
+
 // CounterDeniesViews or ShapeMissingInViews: the views deny the digit they read.
 inline bool ShapeDeniesViews(char digit, const GlyphView* views, int n) {
   return CounterDeniesViews(digit, views, n) || ShapeMissingInViews(digit, views, n);

@@ -449,6 +449,15 @@ bool CPlateDigitReader::ShapeMissingInPasses(int i, char digit) const {
   return ShapeMissingInViews(digit, views, kPasses);
 }
 
+bool CPlateDigitReader::OpenFourInPasses(int i) const {
+  GlyphView views[kPasses];
+  for (int p = 0; p < kPasses; ++p) {
+    const PixelRect& c = m_cropRects[p][i];
+    views[p] = {m_nearestDigits[p][i], Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+  }
+  return OpenFourInViews(views, kPasses);
+}
+
 bool CPlateDigitReader::CounterSeenInPasses(int i, char digit) const {
   int views = 0;
   int counters = 0;
@@ -514,6 +523,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       m_digits[0][i] = '?';
     }
     if (m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp)) m_digits[0][i] = '?';
+    if (m_digits[0][i] == '?' && m_kind != 12 && OpenFourInPasses(i)) m_digits[0][i] = '4';
     m_digitScores[i] = m_digits[0][i] == '?' ? 1.0f : best;
     m_finalBoxes[i] = m_passBoxes[bp][i];
     candidate->fScore += m_scores[bp][i];
