@@ -93,6 +93,26 @@ TEST(DigitShapes, ANineSevenOrEightEveryViewOfWhichLacksItsShapeIsDenied) {
   EXPECT_FALSE(ShapeDeniesViews('9', &nine_as_nine, 1));
 }
 
+TEST(DigitShapes, AnOpenFourIsToldByItsBarWithoutHeadOrCounter) {
+  // rows 45 to 80 % down: the 4's bar spans 6 of its 8 rows
+  EXPECT_FLOAT_EQ(CrossBarShare(kOpenFour.rows.data(), 0, 0, kOpenFour.w, kOpenFour.h), 0.75f);
+  const Crop one({"..........", "......#...", ".....##...", ".....#....", ".....#....", "....##....", "....#.....",
+                  "...##.....", "..####....", ".........."});
+  struct Case {
+    const char* what;
+    std::vector<GlyphView> views;
+    bool four;
+  };
+  const Case kCases[] = {
+      {"an open 4 nearest to 4 and 9", {{'4', kOpenFour.rows.data(), 0, 0, 10, 10}, {'9', kOpenFour.rows.data(), 0, 0, 10, 10}}, true},
+      {"a 9: its loop and head", {{'9', kNine.rows.data(), 0, 0, 10, 10}, {'4', kOpenFour.rows.data(), 0, 0, 10, 10}}, false},
+      {"a 1 nearest to 4: no bar", {{'4', one.rows.data(), 0, 0, 10, 10}}, false},
+      {"a view nearest to another digit", {{'4', kOpenFour.rows.data(), 0, 0, 10, 10}, {'1', kOpenFour.rows.data(), 0, 0, 10, 10}}, false},
+      {"no view", {}, false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(OpenFourInViews(c.views.data(), static_cast<int>(c.views.size())), c.four) << c.what;
+}
+
 // Frames of the whole-plate bench (a brush face that leans forward): its open 4 read as 9
 // (serial and class digits, one-row and two-row plates) and its 1, a stem with a stub at
 // its middle and a foot, read as 7; and an upright face's 3 read as 8 by one pass. The
@@ -124,6 +144,30 @@ TEST(DigitShapes, OpenFoursAndLeaningOnesAreNotReadAsNinesAndSevens) {
     const std::string text = caller.text();
     EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949))
         << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+
+// The brush face's open 4, which the tables refuse or read 9 (every pass nearest to 4 or
+// 9): one-row and two-row plates, serial and class digits, by day and by night, read
+// exactly.
+TEST(DigitShapes, OpenFoursAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+  };
+  const Frame kFrames[] = {{81190025, 19, true}, {82010000, 1, false}, {82100039, 10, false},
+                           {84060000, 6, false}, {84190011, 19, false}, {85080024, 8, true}};
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949)) << "seed " << f.seed;
   }
 }
 
