@@ -162,6 +162,30 @@ float CrossBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h) 
   return static_cast<float>(LongestRowRun(binary, x0, y0, w, from, to)) / static_cast<float>(height);
 }
 
+float TwoStrokeRowShare(const uint8_t* const* binary, int x0, int y0, int w, int h) {
+  int first = 0;
+  int last = 0;
+  if (!InkRows(binary, x0, y0, w, h, &first, &last)) return 0.0f;
+  const int height = last - first + 1;
+  const int from = first + height * 20 / 100;
+  const int to = std::max(from + 1, first + height * 45 / 100);
+  int two = 0;
+  for (int y = from; y < to; ++y) {
+    int runs = 0;
+    int run = 0;
+    for (int x = 0; x <= w; ++x) {
+      if (x < w && binary[y0 + y][x0 + x] != 0) {
+        ++run;
+        continue;
+      }
+      if (run >= 2) ++runs;
+      run = 0;
+    }
+    if (runs >= 2) ++two;
+  }
+  return static_cast<float>(two) / static_cast<float>(to - from);
+}
+
 bool OpenFourInViews(const GlyphView* views, int n) {
   int seen = 0;
   for (int k = 0; k < n; ++k) {
@@ -172,6 +196,7 @@ bool OpenFourInViews(const GlyphView* views, int n) {
     if (CropShowsCounter(v.binary, v.x0, v.y0, v.w, v.h)) return false;
     if (TopBarShare(v.binary, v.x0, v.y0, v.w, v.h) >= kHeadBarShare) return false;
     if (CrossBarShare(v.binary, v.x0, v.y0, v.w, v.h) < kFourBarShare) return false;
+    if (TwoStrokeRowShare(v.binary, v.x0, v.y0, v.w, v.h) < kFourTwoStrokeShare) return false;
   }
   return seen > 0;
 }

@@ -75,9 +75,17 @@ float CrossBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h);
 // with its bar (CrossBarShare); a 1's stub or foot does not.
 constexpr float kFourBarShare = 0.4f;
 
+// The share of the glyph's rows from 20 to 45 % of its height down that hold two runs of
+// stroke (two pixels or more each): the diagonal and the stem of a 4 above its bar.
+float TwoStrokeRowShare(const uint8_t* const* binary, int x0, int y0, int w, int h);
+
+// An open 4 shows its two strokes on at least this share of those rows; a 1 with a stub
+// at its middle shows one.
+constexpr float kFourTwoStrokeShare = 0.34f;
+
 // Whether the views are those of an open 4 the tables refuse: every view came nearest to
 // 4 or 9, none shows a counter or a 9's head (kHeadBarShare), and every one shows a 4's
-// bar. A 9 has its loop and its head; a 1 has no bar.
+// bar and its two strokes above it. A 9 has its loop and its head; a 1 has one stroke.
 bool OpenFourInViews(const GlyphView* views, int n);
 
 // CounterDeniesViews or ShapeMissingInViews: the views deny the digit they read.

@@ -43,8 +43,8 @@ const Crop kLeaningOne({"..........", "......##..", ".....##...", ".....##...", 
                         "...##.....", "..#####...", ".........."});
 const Crop kNine({"..........", "..######..", "..#....#..", "..#....#..", "..#....#..", "..######..", ".......#..",
                   "......#...", ".....#....", ".........."});
-const Crop kOpenFour({"..........", "...#......", "...#......", "..#...#...", "..#...#...", "..######..", "......#...",
-                      "......#...", "......#...", ".........."});
+const Crop kOpenFour({"..........", "...##.....", "...##.....", "..##......", "..##..##..", "..##..##..", ".##...##..",
+                      ".########.", "......##..", "......##..", "......##..", "......##..", ".........."});
 
 TEST(DigitShapes, TheTopBarIsMeasuredOverTheGlyphsTopFifth) {
   // bar length / glyph height: 8 of 8 rows for the 7, 2 of 8 for the 1 (its middle stub
@@ -62,8 +62,8 @@ TEST(DigitShapes, ANineSevenOrEightEveryViewOfWhichLacksItsShapeIsDenied) {
                         "...#......", "..#####...", "..........", ".........."});
   const GlyphView thin_one_as_seven{'7', thin_head.rows.data(), 0, 0, 10, 11};
   const GlyphView nine_as_nine{'9', kNine.rows.data(), 0, 0, 10, 10};
-  const GlyphView four_as_nine{'9', kOpenFour.rows.data(), 0, 0, 10, 10};
-  const GlyphView four_as_four{'4', kOpenFour.rows.data(), 0, 0, 10, 10};
+  const GlyphView four_as_nine{'9', kOpenFour.rows.data(), 0, 0, 10, 13};
+  const GlyphView four_as_four{'4', kOpenFour.rows.data(), 0, 0, 10, 13};
   const GlyphView seven_as_eight{'8', kSeven.rows.data(), 0, 0, 10, 10};
   const GlyphView nine_as_eight{'8', kNine.rows.data(), 0, 0, 10, 10};
   struct Case {
@@ -94,8 +94,10 @@ TEST(DigitShapes, ANineSevenOrEightEveryViewOfWhichLacksItsShapeIsDenied) {
 }
 
 TEST(DigitShapes, AnOpenFourIsToldByItsBarWithoutHeadOrCounter) {
-  // rows 45 to 80 % down: the 4's bar spans 6 of its 8 rows
-  EXPECT_FLOAT_EQ(CrossBarShare(kOpenFour.rows.data(), 0, 0, kOpenFour.w, kOpenFour.h), 0.75f);
+  // rows 45 to 80 % down: the 4's bar spans 8 of its 11 rows; rows 20 to 45 % down: one
+  // of the two shows both strokes
+  EXPECT_FLOAT_EQ(CrossBarShare(kOpenFour.rows.data(), 0, 0, kOpenFour.w, kOpenFour.h), 8.0f / 11.0f);
+  EXPECT_FLOAT_EQ(TwoStrokeRowShare(kOpenFour.rows.data(), 0, 0, kOpenFour.w, kOpenFour.h), 0.5f);
   const Crop one({"..........", "......#...", ".....##...", ".....#....", ".....#....", "....##....", "....#.....",
                   "...##.....", "..####....", ".........."});
   struct Case {
@@ -104,10 +106,10 @@ TEST(DigitShapes, AnOpenFourIsToldByItsBarWithoutHeadOrCounter) {
     bool four;
   };
   const Case kCases[] = {
-      {"an open 4 nearest to 4 and 9", {{'4', kOpenFour.rows.data(), 0, 0, 10, 10}, {'9', kOpenFour.rows.data(), 0, 0, 10, 10}}, true},
-      {"a 9: its loop and head", {{'9', kNine.rows.data(), 0, 0, 10, 10}, {'4', kOpenFour.rows.data(), 0, 0, 10, 10}}, false},
+      {"an open 4 nearest to 4 and 9", {{'4', kOpenFour.rows.data(), 0, 0, 10, 13}, {'9', kOpenFour.rows.data(), 0, 0, 10, 13}}, true},
+      {"a 9: its loop and head", {{'9', kNine.rows.data(), 0, 0, 10, 10}, {'4', kOpenFour.rows.data(), 0, 0, 10, 13}}, false},
       {"a 1 nearest to 4: no bar", {{'4', one.rows.data(), 0, 0, 10, 10}}, false},
-      {"a view nearest to another digit", {{'4', kOpenFour.rows.data(), 0, 0, 10, 10}, {'1', kOpenFour.rows.data(), 0, 0, 10, 10}}, false},
+      {"a view nearest to another digit", {{'4', kOpenFour.rows.data(), 0, 0, 10, 13}, {'1', kOpenFour.rows.data(), 0, 0, 10, 13}}, false},
       {"no view", {}, false},
   };
   for (const Case& c : kCases) EXPECT_EQ(OpenFourInViews(c.views.data(), static_cast<int>(c.views.size())), c.four) << c.what;
