@@ -470,8 +470,12 @@ bool ResultComplete(PLATEIMAGEINFO* info) {
 // where a long plate's first class digit stands when the finder's boxes and the reading
 // began at its second. The first class digit is the finder's sixth box from the last (two
 // class digits and the serial; the letter has no box), on the searched image. A short
-// plate's clear margin, its edge and the ground beyond it leave few such columns.
-float DigitInkLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& cand, const PLATESEGINFO& seg) {
+// plate's clear margin, its edge and the ground beyond it leave few such columns. Also
+// counts into `stem_columns` (where given) the columns whose ink runs over eight tenths of
+// the box's height with ground both above and below it.
+float DigitInkLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& cand, const PLATESEGINFO& seg,
+                             int* stem_columns) {
+  if (stem_columns) *stem_columns = 0;
   const int n = std::min<int>(seg.byCount, 10);
   if (n < 6) return 0.0f;
   PixelRect b[10];
@@ -536,11 +540,21 @@ float DigitInkLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& can
     for (int y = y0; y < y1; ++y)
       if (static_cast<float>(work[y][x]) < cut) ++count;
     if (count * 10 < (y1 - y0) * 3) continue;
+    if (stem_columns && count * 10 >= (y1 - y0) * 8 && is_ground(mean(x, x + 1, first.y0 - 3, first.y0)) &&
+        is_ground(mean(x, x + 1, first.y1, first.y1 + 3)))
+      ++*stem_columns;
     if (is_ground(mean(x, x + 1, first.y0 - 3, first.y0)) || is_ground(mean(x, x + 1, first.y1, first.y1 + 3)))
       ++character;
   }
   return static_cast<float>(character) / static_cast<float>(x1 - x0);
 }
+
+// A long plate's lost first class digit that is a 1 fills few of the columns that
+// DigitInkLeftOfFirstBox counts, as few as a short plate's edge or bolt. Its stem, though,
+// runs over eight tenths of the digits' height with the plate's ground both above and
+// below it; a short plate's edge, the ground beyond it or a bolt never does (traced: no
+// such column on a short plate, three or more beside a long plate's 1).
+bool OneStemLeftOfFirstBox(int stem_columns) { return stem_columns >= 2; }
 
 // The space between a one-row reading's second class digit and its serial's first digit
 // (the letter's place; the letter has no box of the finder's) in digit widths. Read kinds
@@ -954,11 +968,14 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   // left of it, with the plate's ground just above or below, began at a long plate's second
   // class digit (the finder's boxes or the first-box test lost the first): its class digits
   // are not the plate's, and the reading is not a complete short plate. Traced: short
-  // plates leave at most 0.18 of those columns, long plates read short 0.25 or more.
+  // plates leave at most 0.18 of those columns, long plates read short 0.25 or more, but
+  // for a lost 1, whose narrow stem alone fills 0.16-0.19: see OneStemLeftOfFirstBox.
   for (int i = 0; i < m; ++i) {
     const int k = cands[i].pl_attr;
     if (!cands[i].bPresent || !(k == 8 || k == 9 || k == 11) || CountBlanksIn(texts[i], 4, 6) == 2) continue;
-    if (DigitInkLeftOfFirstBox(work, aw, ah, cands[i], inst.segs[i]) < 0.22f) continue;
+    int stems = 0;
+    const float share = DigitInkLeftOfFirstBox(work, aw, ah, cands[i], inst.segs[i], &stems);
+    if (share < 0.22f && !OneStemLeftOfFirstBox(stems)) continue;
     texts[i][4] = texts[i][5] = ' ';
     if (cands[m + i].bPresent) texts[m + i][4] = texts[m + i][5] = ' ';
   }

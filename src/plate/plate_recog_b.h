@@ -87,6 +87,7 @@ class CPlateRecogB {
   int VoteRegionName(char* result);
   void ExtractDigitFeatures(const PixelRect* boxes, int second_digit);
   uint8_t ClassifyRegionDigit(const PixelRect* boxes, int second_digit);
+  bool OneOnAShortenedBox(int second_digit) const;
   void ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper);
   uint8_t ClassifyRegionSyllable(const int* found, int upper);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* found);
@@ -147,6 +148,9 @@ class CPlateRecogB {
   int rowsAbove = 0;
   // The score of the last region or class digit read at each of its two places.
   float regionDigitScores[2] = {-1.0f, -1.0f};
+  // Each level's label and score of the last vote at each of the two class-digit places.
+  uint8_t regionDigitLabels[2][kRegionLevels] = {};
+  float regionDigitLevelScores[2][kRegionLevels] = {};
 
   // Region tables, one entry per level of the number reader.
   int regionRectCount[kRegionLevels] = {};

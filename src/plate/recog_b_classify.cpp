@@ -89,7 +89,31 @@ uint8_t CPlateRecogB::ClassifyRegionDigit(const PixelRect* /*boxes*/, int second
   const uint8_t label = VoteCharacterLabelsB(x, 100, kLevels, labels, conf, RecogBParams().rnUncCutoff);
   regionDigitScores[second_digit ? 1 : 0] =
       VotedLabelScore(kLevels, labels, conf, RecogBParams().rnUncCutoff, label);
+  std::copy(labels, labels + kLevels, regionDigitLabels[second_digit ? 1 : 0]);
+  std::copy(conf, conf + kLevels, regionDigitLevelScores[second_digit ? 1 : 0]);
   return label;
+}
+
+// A 1 read where every level that voted it holds a box at the top of the number area and
+// at least a twelfth shorter than the other class digit's box on that level: the area's
+// top cut off the glyph's top stroke (a 7's bar), and its stem alone reads as a 1. A
+// whole 1 stands as tall as its neighbour. (Recogniser A's CutDigitInDoubt watches the
+// same cut where its levels disagree; here they agree.)
+bool CPlateRecogB::OneOnAShortenedBox(int second_digit) const {
+  const int p = second_digit ? 1 : 0;
+  const PixelRect* mine = second_digit ? secondDigitBoxes : firstDigitBoxes;
+  const PixelRect* other = second_digit ? firstDigitBoxes : secondDigitBoxes;
+  int voters = 0;
+  for (int i = 0; i < kLevels; ++i) {
+    if (!digitFlags[i] || regionDigitLabels[p][i] != '1' ||
+        regionDigitLevelScores[p][i] >= RecogBParams().rnUncCutoff)
+      continue;
+    const int h = mine[i].y1 - mine[i].y0;
+    const int other_h = other[i].y1 - other[i].y0;
+    if (mine[i].y0 > 1 || other_h <= 0 || 12 * (other_h - h) < other_h) return false;
+    ++voters;
+  }
+  return voters > 0;
 }
 
 void CPlateRecogB::ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper) {

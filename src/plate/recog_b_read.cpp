@@ -429,6 +429,8 @@ void CPlateRecogB::ReadRegionDigits(int layout, int keep_zero, char* result) {
     ExtractDigitFeatures(secondDigitBoxes, 1);
     char second = static_cast<char>(ClassifyRegionDigit(secondDigitBoxes, 1));
     if (second == '?') second = 0;
+    if (first == '1' && OneOnAShortenedBox(0)) first = 0;
+    if (second == '1' && OneOnAShortenedBox(1)) second = 0;
     result[0] = first;
     result[1] = second;
     digitScores[4] = regionDigitScores[0];

@@ -291,6 +291,10 @@ TEST_F(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
       {24190022, 19, false, true, "442저4888 was read 42저4888 (kind 11)"},
       {25190035, 19, true, true, "478허1296 was read 78허1296 (kind 9)"},
       {50190018, 19, false, true, "169러4502 was read 69러4502 (kind 11): a lost 1"},
+      // A lost 1 whose narrow stem alone fills too few columns for the share of ink: its
+      // stem runs the digits' height with the plate's ground above and below it.
+      {80190009, 19, false, false, "115저2109 was read 15저2109 (kind 9): a lost 1"},
+      {84190016, 19, false, false, "197러1931 was read 97러1931 (kind 9): a lost 1"},
       // Under a shadow over the class digits the short match's serial boxes skipped the 1
       // beside the letter and took a box beyond the plate: 3.1 digit widths between the
       // class digits and the serial, where read kinds 8, 9 and 11 leave at most 2.5.
