@@ -523,6 +523,8 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       m_digits[0][i] = '?';
     }
     if (m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp)) m_digits[0][i] = '?';
+    // A digit refused, or denied as a 9, whose every pass shows an open 4 (kind 12 keeps
+    // its own unsure rule).
     if (m_digits[0][i] == '?' && m_kind != 12 && OpenFourInPasses(i)) m_digits[0][i] = '4';
     m_digitScores[i] = m_digits[0][i] == '?' ? 1.0f : best;
     m_finalBoxes[i] = m_passBoxes[bp][i];
