@@ -278,6 +278,13 @@ CDtuInOutDlg* CMainWindow::DtuInOutWindow() {
   return inout.get();
 }
 
+// A "new" command makes a window of its own on every use. The ones the operator closed
+// (hidden, never shown again) are freed first, so that a day of use does not keep them all.
+void CMainWindow::KeepNewWindow(std::unique_ptr<CDialog> window) {
+  std::erase_if(m_newWindows, [](const std::unique_ptr<CDialog>& w) { return !w->IsWindowVisible(); });
+  m_newWindows.push_back(std::move(window));
+}
+
 void CMainWindow::OnMenuCommand(int id) {
   CLocalInfoSet* s = m_dlg.m_pEnforceSet;
   if (s == nullptr) return;
@@ -288,21 +295,21 @@ void CMainWindow::OnMenuCommand(int id) {
   };
   switch (id) {
     case ID_MENU_ADDITION: {
-      if (auto dlg = OpenAdditionInfoWindow(s, this)) m_newWindows.push_back(std::move(dlg));
+      if (auto dlg = OpenAdditionInfoWindow(s, this)) KeepNewWindow(std::move(dlg));
       break;
     }
     case ID_MENU_DIGITAL_IMAGE: {
       auto dlg = std::make_unique<CDigitalImageSet>(s, m_dlg.m_pFileManage, &m_loginConfirm, this);
       if (!dlg->Create(this)) break;
       dlg->ShowWindow(SW_SHOW);
-      m_newWindows.push_back(std::move(dlg));
+      KeepNewWindow(std::move(dlg));
       break;
     }
     case ID_MENU_PLATE_SETTING: {
       auto dlg = std::make_unique<CPlateRegionSet>(s, this);
       if (!dlg->Create(this)) break;
       dlg->ShowWindow(SW_SHOW);
-      m_newWindows.push_back(std::move(dlg));
+      KeepNewWindow(std::move(dlg));
       break;
     }
     case ID_MENU_PT_RELOAD:
@@ -361,7 +368,7 @@ void CMainWindow::OnMenuCommand(int id) {
       auto dlg = std::make_unique<CSignalSetDlg>(s, &m_loginConfirm, m_dlg.m_pFileManage, this);
       if (!dlg->Create(this)) break;
       dlg->ShowWindow(SW_SHOW);
-      m_newWindows.push_back(std::move(dlg));
+      KeepNewWindow(std::move(dlg));
       break;
     }
     case ID_MENU_TRACKING_LOAD:

@@ -91,13 +91,15 @@ class CMainWindow : public CDialog {
   std::unique_ptr<CDialog> m_pPtlcCtrlDlg;
   std::unique_ptr<CDTUCtrlDlg> m_pDtuCtrlDlg;
   std::unique_ptr<CDtuLaneSetDlg> m_pDtuLaneSetDlg;
-  std::vector<std::unique_ptr<CDialog>> m_newWindows;  // one more per use of a "new" command
+  std::vector<std::unique_ptr<CDialog>> m_newWindows;  // the open ones of the "new" commands
   std::unique_ptr<CTimeDisplayWnd> m_pTimeDisplay;
   int m_nMenuHeight = 0;
 
  protected:
   BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
   void OnClose() override;
+  // Keeps the window a "new" command made, after freeing those the operator closed.
+  void KeepNewWindow(std::unique_ptr<CDialog> window);
 
  private:
   CTarveloDlg& m_dlg;

@@ -294,6 +294,11 @@ bool ReadsNothing(const char* text, int kind) {
   return CountBlanksIn(text, 0, 4) == 4 || std::memcmp(text, "전국", 4) == 0;
 }
 
+// Whether recogniser A's raw reading of a candidate (before the merge lends it recogniser
+// B's fields) holds no upper row: A found no row of region name and number there (its
+// row layout vote failed and left the row's bytes NUL), or read nothing at all.
+bool UpperRowUnreadByA(const char* raw_a, int kind) { return raw_a[0] == '\0' || ReadsNothing(raw_a, kind); }
+
 // Whether recogniser B is asked to read a candidate after recogniser A. Not on tall
 // candidates. On the long plates and the plates with a stacked region (kinds 9, 10, 19)
 // not where A read nothing: A's reader refuses a candidate whose boxes do not space as
@@ -416,6 +421,20 @@ bool OnePlateInOneLayout(const PLATEIMAGEINFO& first, const PLATEIMAGEINFO& seco
   const PixelRect& a = first.rcPlate;
   const PixelRect& b = second.rcPlate;
   return PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) && PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a);
+}
+
+// Whether the first pass's reading began a glyph later than the second's: the first three
+// digits of its serial are the second's last three, read alike, and its last place, past
+// the plate's end, is unread (a kind-19 reading of a kind-10 plate: its class digits took
+// the letter's place and its serial read 168 and an unread place, where the second pass
+// read 7168). The first read other glyphs than its layout's at every place, and reading
+// more characters does not make it the surer reading.
+bool FirstSerialBeganAGlyphLate(const PLATEIMAGEINFO& first, const PLATEIMAGEINFO& second) {
+  const char* a = first.szPlateText + (first.pl_attr == 19 ? 9 : 8);
+  const char* b = second.szPlateText + (second.pl_attr == 19 ? 9 : 8);
+  for (int i = 0; i < 3; ++i)
+    if (a[i] < '0' || a[i] > '9' || a[i] != b[i + 1]) return false;
+  return IsBlank(a[3]) && b[0] >= '0' && b[0] <= '9';
 }
 
 void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
@@ -1095,6 +1114,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (!cands[j].bPresent || cands[j].pl_attr > 3 || CountBlanksIn(texts[j], 0, 6) != 0 ||
           !ShareDigits(cands[k].rcChars, cands[j].rcChars))
         continue;
+      // An upper row that recogniser B alone read, where A found none, does not show a
+      // region: B reads a region name and number off a kind-4 plate's class digits and
+      // letter at night.
+      if (UpperRowUnreadByA(inst.rawTexts[j % m], cands[j % m].pl_attr)) continue;
       cands[k].fScore += 4.0f;
       region_unread[static_cast<size_t>(k)] = true;
       break;
@@ -1454,7 +1477,8 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     // checks at full size, or the plate read in a layout that lost a field) leaves the first
     // pass's reading standing. On the same plate in the same layout the fields above decide.
     if (!OnePlateInOneLayout(inst->firstPass, *info) && !ResultComplete(info) &&
-        ReadCharacterCount(inst->firstPass) > ReadCharacterCount(*info)) {
+        ReadCharacterCount(inst->firstPass) > ReadCharacterCount(*info) &&
+        !FirstSerialBeganAGlyphLate(inst->firstPass, *info)) {
       // The second pass cut and handed out its own plate's images: the first plate's are
       // cut again, so that the images show the plate the reading is of.
       *info = inst->firstPass;

@@ -74,6 +74,7 @@ class CPlateRecogA {
   // Copies n places of the digit reader's counter_denied() to m_counterDenied from `at` on.
   void NoteCounterDenied(const char* denied, int n, int at);
   void ReadRegionNamePlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
+  void ReadLetterWithoutUpperRow(CPlateDigitReader* reader, char* text);
   void ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
   void ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
   // The letter step of every reader: letter is 3 bytes (syllable and NUL, or empty).
@@ -130,6 +131,20 @@ class CPlateRecogA {
   // Kinds 10 and 12: the upper syllable the levels name for a sure lower syllable that
   // ends two regions' names (0: none, or more than one named).
   uint8_t NamedUpperPartner(uint8_t lower) const;
+  // Kinds 0-3: the province syllable where the name model's first label is one province's
+  // name on every level that read it and the first-syllable model's first labels name that
+  // province on most levels and no other on any (0: none).
+  uint8_t FirstLabelsNameOneProvince(char code) const;
+  // Kinds 10 and 12: the other of the pair 전/산 (서/기) for a lower syllable voted that
+  // makes no region under a sure upper one, where the upper row names no other region the
+  // pair could make (0: none).
+  uint8_t PairedLowerUnderSureUpper(uint8_t first, uint8_t second, int kind) const;
+  // Whether a lone syllable's completion rests on two sure levels against an other row
+  // that fewer than half the levels read and none read the partner near the cut-off.
+  bool CompletionOnFaintRow(int sure_levels, int other_at, uint8_t partner) const;
+  // Whether a label of the row other than the sure syllable's makes with it, through the
+  // pair table's confusions, the region the partner makes.
+  bool NamesRegionThroughPairTable(uint8_t sure, int sure_at, uint8_t partner, uint8_t label) const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
   void WholeClassDigitFlags(int position, int* flags) const;
   bool CutDigitInDoubt(int position) const;

@@ -7,12 +7,15 @@
 #include <sys/mount.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "station_process.h"
@@ -139,6 +142,79 @@ TEST(FaultRun, ADtuLineLostInTrafficGivesNoVehicleAnotherVehiclesPicture) {
     const auto [at, fresh] = plate_of_file.emplace(f.plate_utf8, f.name);
     EXPECT_TRUE(fresh) << f.name << " and " << at->second << " both show " << f.plate_utf8;
   }
+  EXPECT_EQ(st.Stop(30000), 1);
+}
+
+// A POSIX TZ text whose local time reaches hh:00:00 `seconds` from now.
+std::string ZoneReachingHourIn(int hour, int seconds) {
+  const long now = static_cast<long>(std::time(nullptr) % 86400);
+  long offset = ((hour * 3600L - now - seconds) % 86400 + 86400) % 86400;  // local = UTC + offset
+  if (offset > 43200) offset -= 86400;
+  const char sign = offset >= 0 ? '-' : '+';  // POSIX counts west of Greenwich as positive
+  const long a = offset >= 0 ? offset : -offset;
+  char text[32];
+  std::snprintf(text, sizeof(text), "DAY%c%02ld:%02ld:%02ld", sign, a / 3600, a / 60 % 60, a % 60);
+  return text;
+}
+
+// Night falls at 21 o'clock while the traffic runs: each camera's set-up runs again with
+// detection stopped, and vehicles leave the loops meanwhile. Each speeder has its file
+// or a line of the system log that gives it up by its camera and trigger index.
+TEST(FaultRun, NightFallingInTrafficGivesEachSpeederItsFileOrALine) {
+  tvtest::TempStationRoot root;
+  e2e::StationOptions o = LoopStation(root);
+  o.traffic = std::string(TARVELO_SOURCE_DIR) + "/demo/traffic/loop.txt";
+  constexpr int kNightInS = 70;
+  o.time_zone = ZoneReachingHourIn(21, kNightInS);
+  const int64_t night_ms = e2e::StationProcess::NowMs() + kNightInS * 1000;
+  e2e::StationProcess st(o);
+  std::string error;
+  ASSERT_TRUE(st.Start(&error)) << error;
+  ASSERT_TRUE(st.WaitReady(2, 120000)) << "the station did not reach detection";
+  ASSERT_TRUE(st.WaitForLog("PROGRAM START READY[1]", 30000));
+  if (e2e::StationProcess::NowMs() > night_ms - 15000) {
+    st.Stop(30000);
+    GTEST_SKIP() << "the station was ready too late to meet the night switch in traffic";
+  }
+  // The mix from now until well after the switch.
+  sim::TrafficScript all, script;
+  ASSERT_TRUE(sim::LoadTrafficScript(o.traffic, &all, &error)) << error;
+  const int64_t until_ms = night_ms - e2e::StationProcess::NowMs() + 20000;
+  for (const sim::TrafficVehicle& v : all.vehicles)
+    if (v.at_ms < until_ms) script.vehicles.push_back(v);
+  const auto expected = plategen::ExpectedOutcomeOf(script, sim::TrafficLimits{70, 60});
+  st.PlayTraffic(script);
+  ASSERT_TRUE(st.WaitPlayed(until_ms + 60000));
+  ASSERT_TRUE(st.WaitForLog("IRIS_Compulsion[Night]", 10000)) << "no night switch";
+
+  // The harness numbers each lane's vehicles 1, 2, ... as their trigger indexes; camera
+  // one takes DTU lane 2, camera two lane 3.
+  std::map<int, int> index_of, count_of_lane;
+  for (const auto& v : script.vehicles) index_of[v.number] = ++count_of_lane[v.lane];
+  auto given_up = [&](const std::string& log, const sim::ExpectedOutcome& e) {
+    const std::string cam = "camNo[" + std::to_string(e.lane - 2) + "] ";
+    const std::string index = std::to_string(index_of[e.number]);
+    for (const std::string& line : {cam + "vehicle of trigger " + index + " (speed", cam + "vehicle of trigger " + index +
+                                        " left without its camera image",
+                                    cam + "vehicle [" + index + "] before the capture was in step"})
+      if (log.find(line) != std::string::npos) return true;
+    return false;
+  };
+  // The speeders not given up, by lane and speed: as many files of each.
+  auto short_of_files = [&] {
+    const std::string log = st.SystemLog();
+    std::map<std::pair<int, int>, int> wanted;
+    for (const auto& e : expected)
+      if (e.evidence && !given_up(log, e)) ++wanted[{e.lane, e.speed}];
+    for (const auto& f : st.EvidenceFiles()) --wanted[{f.lane, f.speed}];
+    std::string missing;
+    for (const auto& [key, n] : wanted)
+      if (n > 0) missing += " " + std::to_string(n) + " of lane " + std::to_string(key.first) + " at " +
+                            std::to_string(key.second) + " km/h";
+    return missing;
+  };
+  EXPECT_TRUE(tvtest::WaitFor([&] { return short_of_files().empty(); }, 30000))
+      << "speeders with neither a file nor a line:" << short_of_files();
   EXPECT_EQ(st.Stop(30000), 1);
 }
 

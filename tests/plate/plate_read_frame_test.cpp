@@ -713,6 +713,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
       {23060018, 6, true, "narrow '1' boxes taken for a row cut one place off"},
+      // A tilted region plate at night whose upper row no level's layout vote found:
+      // recogniser A gave up before the letter, and recogniser B's letter alone (무, one
+      // it reads for others) was refused, though B read the name and number.
+      {81000007, 0, true, "upper row not found: the lower row's letter left unread"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
@@ -837,6 +841,55 @@ TEST(PlateReadFrame, DemoTrafficLettersOnceLeftUnreadAreReadExactly) {
     caller.ReadImage(frame.data(), kW, kH, 160, 0);
     const std::string text = caller.text();
     EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth.text_cp949)) << "plate seed " << c.seed;
+  }
+}
+
+// Region plates of the fourteenth round's tuning seeds, read right or left unread. A
+// kind-10 서울 whose upper row read 세 surely on two levels (서 second on one) and whose
+// lower row read 종 on the three levels that read it, none nearer the cut-off than 0.90:
+// the completion 세종 rested on two sure levels against a row read faintly on every cut.
+TEST(PlateReadFrame, RegionPlatesOfTheFourteenthRoundAreRightOrUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {84100038, 10, false, false, "two-row 서울 read 세종: a lone sure 세 completed over a faint row"},
+      // The first pass read the plate as kind 19 a glyph late (class 636, the 7 as a letter,
+      // serial 168 and an unread place past the plate's end); the second pass read it as
+      // kind 10 with the serial 7168 and fewer characters, and the first pass's stood.
+      {84100008, 10, false, false, "kind-10 세종 read as kind 19 a glyph late on the first pass"},
+      // One-row names whose name model read the name first on every level (충남 with 전남
+      // second, 충북 with 경북 second) and whose first-syllable model read the province's
+      // syllable first on most levels (충 with 경 second): both torn on their second labels,
+      // their first labels name one province.
+      {83000005, 0, true, true, "region 충남 unread: both models' first labels name 충"},
+      {84020000, 2, false, true, "region 충북 unread: both models' first labels name 충"},
+      // Kind 10: 남 sure below; above, 전 over 산 on four levels and two levels torn between
+      // 경 and 전, which vetoed the 전 as a reading of another province.
+      {85100019, 10, true, true, "two-row 전남 unread: levels torn between two provinces vetoed 전"},
+      // Kind 10: 대 sure above on two levels or more, 산 voted below (인 or 전 second), and
+      // no upper level naming 부, 울 or 인: the 전 of 대전 read 산.
+      {80100019, 10, false, true, "two-row 대전 unread: its 전 read 산 under a sure 대"},
+      {81100029, 10, true, true, "two-row 대전 unread: its 전 read 산 under a sure 대"},
+      // Kind 10: 인 sure above; below, 전 (with 인 second) or 원 with 전 second, which the pair
+      // table takes for 천 under 인, on most levels: the lone sure 인 completes 인천.
+      {82100022, 10, false, true, "two-row 인천 unread: 천 read 전, the table's 인천 not counted"},
+      {81100012, 10, true, true, "two-row 인천 unread: 천 read 원 with 전 second"},
+      {84100020, 10, false, true, "two-row 인천 unread: 천 read 원 with 전 second"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
   }
 }
 

@@ -39,6 +39,9 @@ check "each violator filed" 0 "lost, with neither a file nor a logged refusal: 0
 printf '3 95 999999901 f2\n' >files.txt
 printf '0 2 999999902010 image\n' >refusals.txt
 check "a violator refused with a log line" 0 "refused with a log line: 1"
+# Vehicle 3 left the loops while its camera did not detect (its set-up ran again).
+printf '0 2 999999902010 stopped\n' >refusals.txt
+check "a violator while its camera did not detect" 0 "1 while their camera did not detect"
 : >refusals.txt
 # Vehicle 3's file could not be written (a full or read-only folder): a logged refusal.
 printf '3 95 999999901 f2\n2 102 999999902 f3 unwritten\n' >files.txt

@@ -309,6 +309,14 @@ void CDtuControl::TriggerFrame(const TriggerForm& form, BYTE opcode, BYTE n, con
   if (settings::LoadShared(s.m_nDetectStart[gate]) == DETECTOR_END) {
     OutputDebugString(Fmt(text, "[%s] >> m_pEnforceSet->m_nDetectStart[%d] == DETECTOR_END[%d] return \n", form.tag,
                           cam, DETECTOR_END));
+    // A vehicle that leaves the loops while its camera does not detect (its set-up runs
+    // again at the day or night switch, or detection was stopped) is given up with a
+    // line, one per vehicle, not lost unseen.
+    if (inout == 2) {
+      Fmt(text, "[%s %d] >> camNo[%d] vehicle of trigger %d (speed %d) came while its camera does not detect: dropped \n",
+          form.tag, cam, cam, index, work[4]);
+      Log(text);
+    }
     return;
   }
   // 6. Trigger index 0.

@@ -306,7 +306,10 @@ void CRadarControl::ProcessRadarObject(const char* time_text, int k, const BYTE*
   const double lo = d - 1;
   const int kmh = radar::WholeKmh(o.v2);
 
-  if (o.range_x >= top + radar::kNewVehicleMargin) m_sent.Forget(o.id);
+  if (o.range_x >= top + radar::kNewVehicleMargin) {
+    m_sent.Forget(o.id);
+    if (m_nUndetectedId[j] == o.id) m_nUndetectedId[j] = 0;
+  }
 
   if (kmh >= 35 && lo - 4 <= o.range_x && o.range_x < top) {
     if (o.id == old_m_nTrackID[j]) {
@@ -359,6 +362,13 @@ void CRadarControl::ProcessRadarObject(const char* time_text, int k, const BYTE*
       Notice(lane == 1 ? kRadarNoticeLane1 : kRadarNoticeLane2, text);
     } else {
       Trace("<< m_pEnforceSet->m_nDetectStart == DETECTOR_END Radar Send Return >> ", false);
+      // A vehicle that crosses the trigger line while its camera does not detect (its
+      // set-up runs again at the day or night switch) gets a line, once, not lost unseen.
+      if (m_nUndetectedId[j] != o.id) {
+        m_nUndetectedId[j] = o.id;
+        Log(Fmt(text, "[MainRadar] lane %d object %d (speed %d) crossed the trigger line while its camera does not detect",
+                lane, o.id, kmh));
+      }
     }
   }
 }

@@ -137,6 +137,8 @@ class CRadarControl : public CCreateMMF {
   // Per lane: the object last sent, and the sample counter of its record.
   int old_m_nTrackID[2] = {};
   int m_nSampleCount[2] = {};
+  // Per lane: the object last logged as crossing while its camera did not detect.
+  int m_nUndetectedId[2] = {};
   radar::CRadarSentMemory m_sent;
   radar::CRadarRecords m_records;
   CReportRate m_missingBlockReport{60000};

@@ -205,6 +205,28 @@ TEST(MainWindow, DeviceCommandsOpenTheirWindowsOnce) {
   EXPECT_EQ(dcam->Camera(), 0);
 }
 
+// A day of operator use: each "new" window the operator closed is freed at the next use of
+// a "new" command, with its window; the windows still open stay.
+TEST(MainWindow, NewWindowsTheOperatorClosedAreFreedAtTheNextOpening) {
+  DeviceStation d("redlight");
+  d.Command(ID_MENU_PLATE_SETTING);
+  ASSERT_EQ(d.main->m_newWindows.size(), 1u);
+  CDialog* kept_open = d.main->m_newWindows[0].get();
+  const HWND kept_handle = kept_open->m_hWnd;
+  for (int i = 0; i < 30; ++i) {
+    d.Command(ID_MENU_DIGITAL_IMAGE);
+    ASSERT_EQ(d.main->m_newWindows.size(), 2u) << "use " << i;
+    CDialog* opened = d.main->m_newWindows.back().get();
+    EXPECT_TRUE(opened->IsWindowVisible());
+    opened->SendMessage(WM_CLOSE, 0, 0);  // the operator closes it
+    ui::PumpUntil([&] { return !opened->IsWindowVisible(); }, 2000);
+    ASSERT_FALSE(opened->IsWindowVisible());
+  }
+  EXPECT_EQ(d.main->m_newWindows[0].get(), kept_open);
+  EXPECT_EQ(kept_open->m_hWnd, kept_handle);
+  EXPECT_TRUE(kept_open->IsWindowVisible());
+}
+
 TEST(MainWindow, DeviceWindowsChangeNothingWithoutASuccessfulLogin) {
   DeviceStation d("redlight");
   CLocalInfoSet& s = *d.ws.settings;

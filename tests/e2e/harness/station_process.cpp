@@ -243,10 +243,11 @@ bool StationProcess::SpawnStation(std::string* error) {
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
     if (v.rfind("TARVELO_ROOT=", 0) == 0 || v.rfind("TARVELO_EXIT_AFTER_MS=", 0) == 0 ||
-        v.rfind("QT_QPA_PLATFORM=", 0) == 0)
+        v.rfind("QT_QPA_PLATFORM=", 0) == 0 || (!options_.time_zone.empty() && v.rfind("TZ=", 0) == 0))
       continue;
     env_text.push_back(v);
   }
+  if (!options_.time_zone.empty()) env_text.push_back("TZ=" + options_.time_zone);
   env_text.push_back("TARVELO_ROOT=" + options_.root);
   env_text.push_back("QT_QPA_PLATFORM=offscreen");
   if (!std::getenv("TARVELO_TRACE")) env_text.push_back("TARVELO_TRACE=1");

@@ -32,6 +32,9 @@ struct StationOptions {
   std::string traffic;           // a mix the simulated cameras draw vehicles from (empty road: none)
   // More settings, "FILE KEY=VALUE" as in the station's file, applied after it.
   std::vector<std::string> settings;
+  // The station's local time zone as a POSIX TZ text (empty: this process's): the way a
+  // test moves the station's hour of the day, for example to 21 o'clock a minute away.
+  std::string time_zone;
 };
 
 // The folders evidence files go to: with a read plate, and without one.

@@ -529,6 +529,36 @@ TEST(TriggerLoops, FramesAreGatedByTheirCameraAndTheSharedFlags) {
   EXPECT_TRUE(t.Sent(0).empty());
 }
 
+// The camera's set-up runs again at the night switch with detection stopped: a vehicle
+// that leaves the loops meanwhile is given up with one line that names it, and the
+// vehicles after the set-up are taken as before.
+TEST(TriggerLoops, AVehicleLeavingWhileItsCameraDoesNotDetectIsDroppedWithALine) {
+  TriggerStation t;
+  t.Build();
+  CDtuControl& d = *t.control;
+  CLocalInfoSet& s = t.Set();
+  s.m_nDetectStart[0] = DETECTOR_END;
+  Bytes entry = Vehicle(1, 1, 21, 1, {95, 95, 0, 95, 0, 1, 44, 1, 84, 0, 0, 0, 1, 0, 0, 0});
+  Bytes exit = entry;
+  exit[1] = 2;
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, entry.data());
+  EXPECT_EQ(t.station.SystemLog().find("does not detect"), std::string::npos);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, exit.data());
+  const std::string line = "camNo[0] vehicle of trigger 21 (speed 95) came while its camera does not detect: dropped";
+  std::string log = t.station.SystemLog();
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;  // once
+  EXPECT_EQ(+t.Record(0, 1).b2ndRecvFlag, 0u);
+
+  s.m_nDetectStart[0] = 1;
+  entry[2] = exit[2] = 22;
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, entry.data());
+  EXPECT_EQ(+t.Record(0, 2).b2ndRecvFlag, 1u);
+  d.ReceivedViolationVehicleData_Loop(0x31, 20, exit.data());
+  log = t.station.SystemLog();
+  EXPECT_EQ(log.find("vehicle of trigger 22 (speed"), std::string::npos) << log;
+}
+
 TEST(TriggerLoops, SlotsFollowTheTriggerIndexAndTheKindLetterTheSystem) {
   TriggerStation t;
   t.Build();

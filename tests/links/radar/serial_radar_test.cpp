@@ -146,7 +146,13 @@ TEST_F(SerialRadarTest, SlowVehiclesTriggerWithoutSamplesAndFastOnesAreRecorded)
 TEST_F(SerialRadarTest, StoppedDetectionRetriesAndLaneTwoNeedsNoBlock) {
   station_.set->m_nDetectStart[0] = 0;
   Feed(Frame({At(10, 380)}));
+  Feed(Frame({At(10, 379)}));
   EXPECT_EQ(sink_.Count(), 0u);
+  // The vehicle is named once in the system log while its camera does not detect.
+  const std::string line = "[MainRadar] lane 1 object 10 (speed 100) crossed the trigger line while its camera does not detect";
+  const std::string log = station_.SystemLog();
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
   station_.set->m_nDetectStart[0] = 1;
   Feed(Frame({At(10, 379)}));
   EXPECT_EQ(sink_.Count(), 1u);
