@@ -131,6 +131,11 @@ struct PlateInstance {
   bool letterUnanimousA[kPlateEntries] = {};
   // The doubt of each candidate's letter as recogniser A read it (see LetterDoubtA).
   LetterDoubtA letterDoubtA[kPlateEntries] = {};
+  // Whether recogniser A's letter (and recogniser B's) of each candidate is one of a
+  // consonant without a counter that A's whole-letter levels show with one (see
+  // CounterDeniesLetter).
+  bool counterDeniesA[kPlateEntries] = {};
+  bool counterDeniesB[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -273,6 +278,18 @@ bool ClassDigitsDisputed(const char* a, const char* b) {
   return false;
 }
 
+// Whether recogniser A's whole-letter levels deny a reading's letter: its consonant has no
+// counter (ㄱ, ㄴ, ㄷ, ㅅ, ㅈ: a 두 read for a 무, whose ㅁ encloses one) and most levels show
+// one in the consonant's part of the glyph, beside the letter's vowel.
+bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"고", "노", "도", "소", "조", "구", "누", "두", "수", "주"}))
+    return recog_a.CounterShownBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"가", "나", "다", "사", "자", "거", "너", "더", "서", "저"}))
+    return recog_a.CounterShownBesideVowel(false);
+  return false;
+}
+
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
 
 // Two candidates' character boxes overlap by at least half of the smaller one.
@@ -328,7 +345,16 @@ bool DisputedLetterDoubtedByA(const char* letter_a, const char* letter_b, bool u
 // glyph shows the other way (a tick seen left of the stem, settled as 바): B's reading of
 // the same glyph shares the misreading rather than backing it (a 배 both read 버).
 bool AgreedLetterOnWholeVowelShownOtherwise(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
-  return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'w' && doubt_a.thinVowel;
+  return std::memcmp(letter_a, letter_b, 2) == 0 && (doubt_a.path == 'w' || doubt_a.path == 'f') && doubt_a.thinVowel;
+}
+
+// The two recognisers read the same letter, recogniser A on its vertical-vowel path and
+// thinly (no ㅏ's tick shown, a vowel part holding one stem where the kind carries ㅐ),
+// and B's letter is one B reads for another (바 for a 배 whose second stem it lost): B's
+// reading shares the glyph's want of that stroke rather than backing A's (a 배 both read 바).
+bool AgreedThinVowelOnBMisread(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
+  return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'v' && doubt_a.thinVowel &&
+         LetterBMisreadsFor(letter_b);
 }
 
 void BlankLetter(char* text, int kind) {
@@ -392,6 +418,20 @@ int LayoutOfKind(int kind) {
     case 11: return 8;
     default: return kind;
   }
+}
+
+// A letter recogniser A read only from levels whose strokes matched no layout (path 'f')
+// is its weakest reading of a letter. It completes a plate whose class digits A read
+// alone: where recogniser B read the candidate in the same layout and left both class
+// digits unread, those digits rest on A alone as well (a 38 read 03 was completed so),
+// and the letter is left unread.
+bool WholeLetterWithoutLayoutUnbacked(const LetterDoubtA& doubt, const PLATECANDINFO& cand_a,
+                                      const PLATECANDINFO& cand_b, const char* raw_b) {
+  if (doubt.path != 'f' || !cand_b.bPresent || LayoutOfKind(cand_b.pl_attr) != LayoutOfKind(cand_a.pl_attr))
+    return false;
+  const int first = 4;
+  const int end = cand_a.pl_attr == 19 ? 7 : 6;
+  return CountBlanksIn(raw_b, first, end) == end - first;
 }
 
 // The second pass reads again a frame whose first reading was incomplete: a field that
@@ -776,11 +816,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   const int last_col = pass == 1 ? 599 : 399;
   for (int i = 0; i < m; ++i) {
     PLATECANDINFO& cand = cands[i];
+    inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
+    inst.recogA->m_letterLevelsKept = false;
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
     inst.recogA->m_levelsName = 0;
     inst.recogA->m_noSureDigit = false;
@@ -790,6 +832,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterDoubtA[i] = {inst.recogA->m_letterPath,       inst.recogA->m_letterRatio,
                             inst.recogA->m_letterModelRatio, inst.recogA->m_letterOverturned,
                             inst.recogA->m_letterThinVowel,  inst.recogA->m_letterVotes};
+    inst.letterDoubtA[i].tickOpposite = inst.recogA->m_letterTickOpposite;
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
@@ -808,6 +851,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (const float* scores = readers.DigitScoresB(instance))
         std::copy(scores, scores + 14, inst.digitScores[m + i]);
     }
+    inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -954,11 +999,20 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                                    LetterTooUnsureA(inst.letterDoubtA[i])))
         unsure = true;
       if (AgreedLetterOnWholeVowelShownOtherwise(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
+      if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
+      // Nor where A read its vowel against a tick the part shows on the other side: B's
+      // same letter reads the same glyph the same way.
+      if (inst.letterDoubtA[i].tickOpposite) unsure = true;
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.
       unsure = !inst.letterUnanimousA[i] || LetterTooUnsureA(inst.letterDoubtA[i]);
+      if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
+        unsure = true;
     }
+    // Nor a letter whose consonant has no counter where recogniser A's glyph shows one (B's
+    // letter where it would stand alone: against A's other letter it does not stand).
+    if ((a_read && inst.counterDeniesA[i]) || (b_read && !a_read && inst.counterDeniesB[i])) unsure = true;
     if (!unsure) continue;
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);
@@ -1327,7 +1381,7 @@ bool LetterTooThinAgainstB(const LetterDoubtA& doubt) {
   // not one a glyph rule read against its model (A wrong in most such cases), nor one a
   // single level of the whole-letter models read (a 부 read 도, a 머 read 어 on one level
   // while B read the letter right).
-  return LetterTooUnsureA(doubt) || (doubt.path == 'w' && doubt.votes < 2);
+  return LetterTooUnsureA(doubt) || ((doubt.path == 'w' || doubt.path == 'f') && doubt.votes < 2);
 }
 
 void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {

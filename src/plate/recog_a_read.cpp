@@ -375,6 +375,7 @@ void CPlateRecogA::ReadPlateLetter(char* letter, int kind, PLATEAREAINFO* area) 
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
   ReadUnknownLayoutsWhole12(kind, layouts, letter);
+  ReadUnknownLayoutsWhole(kind, layouts, letter);
 }
 
 void CPlateRecogA::ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, char* letter) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plate/code_tables.h"
+#include "plate/glyph_counters.h"
 #include "plate/plate_params.h"
 #include "plate/plate_recog_a.h"
 #include "plate/recog_a_debug.h"
@@ -75,6 +76,20 @@ bool TiedBetweenOtherDigits(int count, const uint8_t* labels, const float* score
     if (labels[i] != 0 && labels[i] < 128 && scores[i] < cutoff) ++bins[labels[i]];
   const int m = *std::max_element(bins, bins + 128);
   return m > 0 && bins['1'] != m && std::count(bins, bins + 128, m) >= 2;
+}
+
+// Whether `label` was voted by one level alone while three or more levels came nearest
+// to one other digit (over the cut-off, or the vote would have gone to it): the lone level
+// saw another glyph (an open 4 read as 9 by one level, four levels nearest to 4).
+bool LoneVoteAgainstNearestDigit(int count, const uint8_t* labels, const float* scores, float cutoff, uint8_t label) {
+  int voters = 0;
+  int nearest[128] = {};
+  for (int i = 0; i < count; ++i) {
+    if (labels[i] == 0 || labels[i] >= 128) continue;
+    if (labels[i] == label && scores[i] < cutoff) ++voters;
+    if (labels[i] != label) ++nearest[labels[i]];
+  }
+  return voters == 1 && *std::max_element(nearest, nearest + 128) >= 3;
 }
 
 }  // namespace
@@ -445,6 +460,7 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
   // A tie of two other digits (a 6 against a 5) went to the nearer score, wrongly as
   // often as not: it is left unread.
   if (*label != 0 && TiedBetweenOtherDigits(kCandidates, labels, scores, cutoff)) *label = 0;
+  if (*label != 0 && LoneVoteAgainstNearestDigit(kCandidates, labels, scores, cutoff, *label)) *label = 0;
   m_classDigitScores[position & 1] = VotedLabelScore(kCandidates, labels, scores, cutoff, *label);
   m_classDigitSplit[position & 1] = false;
   m_classDigitAtTop[position & 1] = false;
