@@ -82,4 +82,123 @@ bool CounterDeniesViews(char digit, const GlyphView* views, int n) {
   return CounterDeniesDigit(seen, counters);
 }
 
+float TopBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h) {
+  int first = -1;
+  int last = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (binary[y0 + y][x0 + x] != 0) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  if (first < 0) return 0.0f;
+  const int height = last - first + 1;
+  const int top_rows = std::max(1, height / 5);
+  int longest = 0;
+  for (int y = first; y < first + top_rows; ++y) {
+    int run = 0;
+    for (int x = 0; x < w; ++x) {
+      run = binary[y0 + y][x0 + x] != 0 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return static_cast<float>(longest) / static_cast<float>(height);
+}
+
+bool ShapeMissingInViews(char digit, const GlyphView* views, int n) {
+  if (!DigitWithRequiredShape(digit)) return false;
+  int seen = 0;
+  for (int k = 0; k < n; ++k) {
+    const GlyphView& v = views[k];
+    if (v.nearest != digit || v.binary == nullptr) continue;
+    ++seen;
+    const bool counter = digit != '7' && CropShowsCounter(v.binary, v.x0, v.y0, v.w, v.h);
+    const bool head = digit != '8' && TopBarShare(v.binary, v.x0, v.y0, v.w, v.h) >= kHeadBarShare;
+    const bool shown = counter || head;
+    if (shown) return false;
+  }
+  return seen > 0;
+}
+
+namespace {
+
+// The first and last rows of the crop that hold stroke; false for an empty crop.
+bool InkRows(const uint8_t* const* binary, int x0, int y0, int w, int h, int* first, int* last) {
+  *first = -1;
+  *last = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (binary[y0 + y][x0 + x] != 0) {
+        if (*first < 0) *first = y;
+        *last = y;
+        break;
+      }
+  return *first >= 0;
+}
+
+// The longest run of stroke in one row of rows y from..to-1 of the crop.
+int LongestRowRun(const uint8_t* const* binary, int x0, int y0, int w, int from, int to) {
+  int longest = 0;
+  for (int y = from; y < to; ++y) {
+    int run = 0;
+    for (int x = 0; x < w; ++x) {
+      run = binary[y0 + y][x0 + x] != 0 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+}  // namespace
+
+float CrossBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h) {
+  int first = 0;
+  int last = 0;
+  if (!InkRows(binary, x0, y0, w, h, &first, &last)) return 0.0f;
+  const int height = last - first + 1;
+  const int from = first + height * 45 / 100;
+  const int to = std::max(from + 1, first + height * 80 / 100);
+  return static_cast<float>(LongestRowRun(binary, x0, y0, w, from, to)) / static_cast<float>(height);
+}
+
+float TwoStrokeRowShare(const uint8_t* const* binary, int x0, int y0, int w, int h) {
+  int first = 0;
+  int last = 0;
+  if (!InkRows(binary, x0, y0, w, h, &first, &last)) return 0.0f;
+  const int height = last - first + 1;
+  const int from = first + height * 20 / 100;
+  const int to = std::max(from + 1, first + height * 45 / 100);
+  int two = 0;
+  for (int y = from; y < to; ++y) {
+    int runs = 0;
+    int run = 0;
+    for (int x = 0; x <= w; ++x) {
+      if (x < w && binary[y0 + y][x0 + x] != 0) {
+        ++run;
+        continue;
+      }
+      if (run >= 2) ++runs;
+      run = 0;
+    }
+    if (runs >= 2) ++two;
+  }
+  return static_cast<float>(two) / static_cast<float>(to - from);
+}
+
+bool OpenFourInViews(const GlyphView* views, int n) {
+  int seen = 0;
+  for (int k = 0; k < n; ++k) {
+    const GlyphView& v = views[k];
+    if (v.binary == nullptr || v.nearest == 0) continue;
+    if (v.nearest != '4' && v.nearest != '9') return false;
+    ++seen;
+    if (CropShowsCounter(v.binary, v.x0, v.y0, v.w, v.h)) return false;
+    if (TopBarShare(v.binary, v.x0, v.y0, v.w, v.h) >= kHeadBarShare) return false;
+    if (CrossBarShare(v.binary, v.x0, v.y0, v.w, v.h) < kFourBarShare) return false;
+    if (TwoStrokeRowShare(v.binary, v.x0, v.y0, v.w, v.h) < kFourTwoStrokeShare) return false;
+  }
+  return seen > 0;
+}
+
 }  // namespace plate

@@ -47,4 +47,50 @@ struct GlyphView {
 // counter; false for any other).
 bool CounterDeniesViews(char digit, const GlyphView* views, int n);
 
+// The longest run of stroke in one row among the top fifth of the glyph's rows (from the
+// first row that holds stroke to the last), as a share of the glyph's height; 0 for an
+// empty crop. The bar of a 7 and the arc over a 9's loop span about half the height; the
+// head of a 1 (plain or flagged) and of an open 4 (the top of its diagonal) much less.
+float TopBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h);
+
+// Under this share (TopBarShare) a glyph has no head a 7 or a 9 is drawn with: a 1 read 7
+// or an open 4 read 9 where their strokes lean.
+constexpr float kHeadBarShare = 0.25f;
+
+// The digits whose shape a glyph read as them must show in some view: the wide head of a
+// 7 and of a 9 (a leaning 1, an open 4 read as them), the counters of an 8 (a 3).
+inline bool DigitWithRequiredShape(char digit) { return digit == '9' || digit == '7' || digit == '8'; }
+
+// Whether the views whose nearest label is `digit` (a 9, 7 or 8) all lack its shape: no
+// head as wide as kHeadBarShare in any of them (a 7, a 9) and no counter (a 9, whose
+// crop at the plate's edge may hold the border over its head; an 8). False where no view
+// came nearest to the digit or for any other digit.
+bool ShapeMissingInViews(char digit, const GlyphView* views, int n);
+
+// The longest run of stroke in one row among the glyph's rows from 45 to 80 % of its
+// height down, as a share of the height: the bar of a 4.
+float CrossBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h);
+
+// An open 4 (its diagonal does not meet the stem: no counter) spans at least this share
+// with its bar (CrossBarShare); a 1's stub or foot does not.
+constexpr float kFourBarShare = 0.4f;
+
+// The share of the glyph's rows from 20 to 45 % of its height down that hold two runs of
+// stroke (two pixels or more each): the diagonal and the stem of a 4 above its bar.
+float TwoStrokeRowShare(const uint8_t* const* binary, int x0, int y0, int w, int h);
+
+// An open 4 shows its two strokes on at least this share of those rows; a 1 with a stub
+// at its middle shows one.
+constexpr float kFourTwoStrokeShare = 0.34f;
+
+// Whether the views are those of an open 4 the tables refuse: every view came nearest to
+// 4 or 9, none shows a counter or a 9's head (kHeadBarShare), and every one shows a 4's
+// bar and its two strokes above it. A 9 has its loop and its head; a 1 has one stroke.
+bool OpenFourInViews(const GlyphView* views, int n);
+
+// CounterDeniesViews or ShapeMissingInViews: the views deny the digit they read.
+inline bool ShapeDeniesViews(char digit, const GlyphView* views, int n) {
+  return CounterDeniesViews(digit, views, n) || ShapeMissingInViews(digit, views, n);
+}
+
 }  // namespace plate

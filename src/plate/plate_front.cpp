@@ -131,6 +131,11 @@ struct PlateInstance {
   bool letterUnanimousA[kPlateEntries] = {};
   // The doubt of each candidate's letter as recogniser A read it (see LetterDoubtA).
   LetterDoubtA letterDoubtA[kPlateEntries] = {};
+  // Whether recogniser A's letter (and recogniser B's) of each candidate is one of a
+  // consonant without a counter that A's whole-letter levels show with one (see
+  // CounterDeniesLetter).
+  bool counterDeniesA[kPlateEntries] = {};
+  bool counterDeniesB[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -273,6 +278,18 @@ bool ClassDigitsDisputed(const char* a, const char* b) {
   return false;
 }
 
+// Whether recogniser A's whole-letter levels deny a reading's letter: its consonant has no
+// counter (ㄱ, ㄴ, ㄷ, ㅅ, ㅈ: a 두 read for a 무, whose ㅁ encloses one) and most levels show
+// one in the consonant's part of the glyph, beside the letter's vowel.
+bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"고", "노", "도", "소", "조", "구", "누", "두", "수", "주"}))
+    return recog_a.CounterShownBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"가", "나", "다", "사", "자", "거", "너", "더", "서", "저"}))
+    return recog_a.CounterShownBesideVowel(false);
+  return false;
+}
+
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
 
 // Two candidates' character boxes overlap by at least half of the smaller one.
@@ -293,6 +310,11 @@ bool ReadsNothing(const char* text, int kind) {
     if (!IsBlank(text[c])) return false;
   return CountBlanksIn(text, 0, 4) == 4 || std::memcmp(text, "전국", 4) == 0;
 }
+
+// Whether recogniser A's raw reading of a candidate (before the merge lends it recogniser
+// B's fields) holds no upper row: A found no row of region name and number there (its
+// row layout vote failed and left the row's bytes NUL), or read nothing at all.
+bool UpperRowUnreadByA(const char* raw_a, int kind) { return raw_a[0] == '\0' || ReadsNothing(raw_a, kind); }
 
 // Whether recogniser B is asked to read a candidate after recogniser A. Not on tall
 // candidates. On the long plates and the plates with a stacked region (kinds 9, 10, 19)
@@ -323,7 +345,16 @@ bool DisputedLetterDoubtedByA(const char* letter_a, const char* letter_b, bool u
 // glyph shows the other way (a tick seen left of the stem, settled as 바): B's reading of
 // the same glyph shares the misreading rather than backing it (a 배 both read 버).
 bool AgreedLetterOnWholeVowelShownOtherwise(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
-  return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'w' && doubt_a.thinVowel;
+  return std::memcmp(letter_a, letter_b, 2) == 0 && (doubt_a.path == 'w' || doubt_a.path == 'f') && doubt_a.thinVowel;
+}
+
+// The two recognisers read the same letter, recogniser A on its vertical-vowel path and
+// thinly (no ㅏ's tick shown, a vowel part holding one stem where the kind carries ㅐ),
+// and B's letter is one B reads for another (바 for a 배 whose second stem it lost): B's
+// reading shares the glyph's want of that stroke rather than backing A's (a 배 both read 바).
+bool AgreedThinVowelOnBMisread(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
+  return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'v' && doubt_a.thinVowel &&
+         LetterBMisreadsFor(letter_b);
 }
 
 void BlankLetter(char* text, int kind) {
@@ -389,6 +420,20 @@ int LayoutOfKind(int kind) {
   }
 }
 
+// A letter recogniser A read only from levels whose strokes matched no layout (path 'f')
+// is its weakest reading of a letter. It completes a plate whose class digits A read
+// alone: where recogniser B read the candidate in the same layout and left both class
+// digits unread, those digits rest on A alone as well (a 38 read 03 was completed so),
+// and the letter is left unread.
+bool WholeLetterWithoutLayoutUnbacked(const LetterDoubtA& doubt, const PLATECANDINFO& cand_a,
+                                      const PLATECANDINFO& cand_b, const char* raw_b) {
+  if (doubt.path != 'f' || !cand_b.bPresent || LayoutOfKind(cand_b.pl_attr) != LayoutOfKind(cand_a.pl_attr))
+    return false;
+  const int first = 4;
+  const int end = cand_a.pl_attr == 19 ? 7 : 6;
+  return CountBlanksIn(raw_b, first, end) == end - first;
+}
+
 // The second pass reads again a frame whose first reading was incomplete: a field that
 // both passes read, of the same layout, and that they read differently is left unread.
 void BlankFieldsThePassesDispute(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
@@ -416,6 +461,20 @@ bool OnePlateInOneLayout(const PLATEIMAGEINFO& first, const PLATEIMAGEINFO& seco
   const PixelRect& a = first.rcPlate;
   const PixelRect& b = second.rcPlate;
   return PointInRect((a.x0 + a.x1) / 2, (a.y0 + a.y1) / 2, b) && PointInRect((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, a);
+}
+
+// Whether the first pass's reading began a glyph later than the second's: the first three
+// digits of its serial are the second's last three, read alike, and its last place, past
+// the plate's end, is unread (a kind-19 reading of a kind-10 plate: its class digits took
+// the letter's place and its serial read 168 and an unread place, where the second pass
+// read 7168). The first read other glyphs than its layout's at every place, and reading
+// more characters does not make it the surer reading.
+bool FirstSerialBeganAGlyphLate(const PLATEIMAGEINFO& first, const PLATEIMAGEINFO& second) {
+  const char* a = first.szPlateText + (first.pl_attr == 19 ? 9 : 8);
+  const char* b = second.szPlateText + (second.pl_attr == 19 ? 9 : 8);
+  for (int i = 0; i < 3; ++i)
+    if (a[i] < '0' || a[i] > '9' || a[i] != b[i + 1]) return false;
+  return IsBlank(a[3]) && b[0] >= '0' && b[0] <= '9';
 }
 
 void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
@@ -757,11 +816,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   const int last_col = pass == 1 ? 599 : 399;
   for (int i = 0; i < m; ++i) {
     PLATECANDINFO& cand = cands[i];
+    inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
+    inst.recogA->m_letterLevelsKept = false;
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
     inst.recogA->m_levelsName = 0;
     inst.recogA->m_noSureDigit = false;
@@ -771,6 +832,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterDoubtA[i] = {inst.recogA->m_letterPath,       inst.recogA->m_letterRatio,
                             inst.recogA->m_letterModelRatio, inst.recogA->m_letterOverturned,
                             inst.recogA->m_letterThinVowel,  inst.recogA->m_letterVotes};
+    inst.letterDoubtA[i].tickOpposite = inst.recogA->m_letterTickOpposite;
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
@@ -789,6 +851,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (const float* scores = readers.DigitScoresB(instance))
         std::copy(scores, scores + 14, inst.digitScores[m + i]);
     }
+    inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -935,11 +999,20 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                                    LetterTooUnsureA(inst.letterDoubtA[i])))
         unsure = true;
       if (AgreedLetterOnWholeVowelShownOtherwise(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
+      if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
+      // Nor where A read its vowel against a tick the part shows on the other side: B's
+      // same letter reads the same glyph the same way.
+      if (inst.letterDoubtA[i].tickOpposite) unsure = true;
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.
       unsure = !inst.letterUnanimousA[i] || LetterTooUnsureA(inst.letterDoubtA[i]);
+      if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
+        unsure = true;
     }
+    // Nor a letter whose consonant has no counter where recogniser A's glyph shows one (B's
+    // letter where it would stand alone: against A's other letter it does not stand).
+    if ((a_read && inst.counterDeniesA[i]) || (b_read && !a_read && inst.counterDeniesB[i])) unsure = true;
     if (!unsure) continue;
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);
@@ -1095,6 +1168,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (!cands[j].bPresent || cands[j].pl_attr > 3 || CountBlanksIn(texts[j], 0, 6) != 0 ||
           !ShareDigits(cands[k].rcChars, cands[j].rcChars))
         continue;
+      // An upper row that recogniser B alone read, where A found none, does not show a
+      // region: B reads a region name and number off a kind-4 plate's class digits and
+      // letter at night.
+      if (UpperRowUnreadByA(inst.rawTexts[j % m], cands[j % m].pl_attr)) continue;
       cands[k].fScore += 4.0f;
       region_unread[static_cast<size_t>(k)] = true;
       break;
@@ -1304,7 +1381,7 @@ bool LetterTooThinAgainstB(const LetterDoubtA& doubt) {
   // not one a glyph rule read against its model (A wrong in most such cases), nor one a
   // single level of the whole-letter models read (a 부 read 도, a 머 read 어 on one level
   // while B read the letter right).
-  return LetterTooUnsureA(doubt) || (doubt.path == 'w' && doubt.votes < 2);
+  return LetterTooUnsureA(doubt) || ((doubt.path == 'w' || doubt.path == 'f') && doubt.votes < 2);
 }
 
 void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {
@@ -1454,7 +1531,8 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     // checks at full size, or the plate read in a layout that lost a field) leaves the first
     // pass's reading standing. On the same plate in the same layout the fields above decide.
     if (!OnePlateInOneLayout(inst->firstPass, *info) && !ResultComplete(info) &&
-        ReadCharacterCount(inst->firstPass) > ReadCharacterCount(*info)) {
+        ReadCharacterCount(inst->firstPass) > ReadCharacterCount(*info) &&
+        !FirstSerialBeganAGlyphLate(inst->firstPass, *info)) {
       // The second pass cut and handed out its own plate's images: the first plate's are
       // cut again, so that the images show the plate the reading is of.
       *info = inst->firstPass;

@@ -163,6 +163,8 @@ struct LetterDoubtA {
   bool overturned = false;
   bool thinVowel = false;
   int votes = 0;
+  // The vowel was read against a tick its part shows on the other side of the stem.
+  bool tickOpposite = false;
 };
 
 // Whether a letter that recogniser A alone read is too unsure to stand.

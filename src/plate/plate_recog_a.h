@@ -74,6 +74,7 @@ class CPlateRecogA {
   // Copies n places of the digit reader's counter_denied() to m_counterDenied from `at` on.
   void NoteCounterDenied(const char* denied, int n, int at);
   void ReadRegionNamePlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
+  void ReadLetterWithoutUpperRow(CPlateDigitReader* reader, char* text);
   void ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
   void ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* reader, char* text);
   // The letter step of every reader: letter is 3 bytes (syllable and NUL, or empty).
@@ -130,6 +131,20 @@ class CPlateRecogA {
   // Kinds 10 and 12: the upper syllable the levels name for a sure lower syllable that
   // ends two regions' names (0: none, or more than one named).
   uint8_t NamedUpperPartner(uint8_t lower) const;
+  // Kinds 0-3: the province syllable where the name model's first label is one province's
+  // name on every level that read it and the first-syllable model's first labels name that
+  // province on most levels and no other on any (0: none).
+  uint8_t FirstLabelsNameOneProvince(char code) const;
+  // Kinds 10 and 12: the other of the pair 전/산 (서/기) for a lower syllable voted that
+  // makes no region under a sure upper one, where the upper row names no other region the
+  // pair could make (0: none).
+  uint8_t PairedLowerUnderSureUpper(uint8_t first, uint8_t second, int kind) const;
+  // Whether a lone syllable's completion rests on two sure levels against an other row
+  // that fewer than half the levels read and none read the partner near the cut-off.
+  bool CompletionOnFaintRow(int sure_levels, int other_at, uint8_t partner) const;
+  // Whether a label of the row other than the sure syllable's makes with it, through the
+  // pair table's confusions, the region the partner makes.
+  bool NamesRegionThroughPairTable(uint8_t sure, int sure_at, uint8_t partner, uint8_t label) const;
   void ExtractDigitFeatures(const PixelRect* boxes, const int* flags, int position);
   void WholeClassDigitFlags(int position, int* flags) const;
   bool CutDigitInDoubt(int position) const;
@@ -148,6 +163,9 @@ class CPlateRecogA {
   // Construction plates (kind 12): a letter left unread is read once more with the levels
   // whose stroke layout matched no prototype read whole; only the kind's letters stand.
   void ReadUnknownLayoutsWhole12(int kind, const char* layouts, char* letter);
+  // Other kinds: a letter no level found a stroke layout for is read once more with every
+  // level's glyph read whole; it stands where two levels read it alike (path 'f').
+  void ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter);
   void PrepareGlyphFeatures(int level, int mode);
   void PrepareAllGlyphs(int mode);
   void RecogniseLetter(int kind, char* letter);
@@ -163,12 +181,22 @@ class CPlateRecogA {
   // Whether the vowel part of the levels reading consonant `code` shows ㅏ's tick right of
   // its stem (the vertical scan's right side, top and bottom).
   bool SingleStemTickShown(uint8_t code, const uint8_t* labels) const;
+  // Whether the vowel part of every level reading consonant `code` is too narrow beside
+  // the consonant to hold a stem and ㅏ's tick.
+  bool StemAloneInVowelPart(uint8_t code, const uint8_t* labels) const;
+  // Whether the vowel part of the levels reading consonant `code` shows a tick left of
+  // its stem, its top and bottom, where the right side shows less (the vertical scan's ㅓ).
+  bool TickLeftOfStemShown(uint8_t code, const uint8_t* labels) const;
+  // Whether a letter the whole-letter levels read after the part path left it unread has
+  // its vowel on the other side than more of the levels' part layouts show.
+  bool WholeVowelAgainstLayouts(char code) const;
   void NoteLetterDoubt(char path, float ratio, float model_ratio, bool overturned, bool thin_vowel = false) {
     m_letterOverturned = overturned;
     m_letterPath = path;
     m_letterRatio = ratio;
     m_letterModelRatio = model_ratio;
     m_letterThinVowel = thin_vowel;
+    m_letterTickOpposite = false;
   }
   // Below this margin the vertical vowel scan's ㅏ/ㅓ choice is thin evidence (see
   // ScanVerticalVowel).
@@ -322,7 +350,7 @@ class CPlateRecogA {
   int m_letterLevels = 0;
   // The doubt of the letter read: the path that read it ('w' whole, 'h' consonant over or
   // under a horizontal vowel, 'v' consonant beside a vertical vowel, 'u' consonant over a
-  // guessed ㅜ; 0 when no letter was read) and the classifier's best/second distance
+  // guessed ㅜ, 'f' whole from levels whose strokes matched no layout; 0 when no letter was read) and the classifier's best/second distance
   // ratio at the level the letter was taken from (lower is surer; a glyph rule's verdict
   // stands at 0.69).
   char m_letterPath = 0;
@@ -342,6 +370,16 @@ class CPlateRecogA {
   // a stem the scan saw; read whole, a label settled as a letter whose tick the glyph
   // shows on the other side), or its consonant on one level or on levels the others dispute.
   bool m_letterThinVowel = false;
+  // The letter area's levels as the last letter reading left them (layouts and glyph
+  // crops); the caller clears it before each candidate.
+  bool m_letterLevelsKept = false;
+  // Whether most whole-letter levels of the last letter reading (two at least) show, in
+  // the consonant's part of the glyph (above the vowel's long bar where `across`, left of
+  // its long stem otherwise), clear pixels enclosed as a ㅁ's or ㅇ's counter, a thirtieth
+  // of the part or more. False where the levels are not kept.
+  bool CounterShownBesideVowel(bool across) const;
+  // The letter's vowel was read ㅏ where its part shows the tick on the other side.
+  bool m_letterTickOpposite = false;
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
   char m_unsureDigits[14] = {};

@@ -440,6 +440,24 @@ bool CPlateDigitReader::PassesDisagree(int i) const {
   return false;
 }
 
+bool CPlateDigitReader::ShapeMissingInPasses(int i, char digit) const {
+  GlyphView views[kPasses];
+  for (int p = 0; p < kPasses; ++p) {
+    const PixelRect& c = m_cropRects[p][i];
+    views[p] = {m_nearestDigits[p][i], Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+  }
+  return ShapeMissingInViews(digit, views, kPasses);
+}
+
+bool CPlateDigitReader::OpenFourInPasses(int i) const {
+  GlyphView views[kPasses];
+  for (int p = 0; p < kPasses; ++p) {
+    const PixelRect& c = m_cropRects[p][i];
+    views[p] = {m_nearestDigits[p][i], Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+  }
+  return OpenFourInViews(views, kPasses);
+}
+
 bool CPlateDigitReader::CounterSeenInPasses(int i, char digit) const {
   int views = 0;
   int counters = 0;
@@ -500,7 +518,14 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       m_counterDenied[i] = m_digits[0][i];
       m_digits[0][i] = '?';
     }
+    if (DigitWithRequiredShape(m_digits[0][i]) && best >= kCounterDoubtScore && ShapeMissingInPasses(i, m_digits[0][i])) {
+      m_counterDenied[i] = m_digits[0][i];
+      m_digits[0][i] = '?';
+    }
     if (m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp)) m_digits[0][i] = '?';
+    // A digit refused, or denied as a 9, whose every pass shows an open 4 (kind 12 keeps
+    // its own unsure rule).
+    if (m_digits[0][i] == '?' && m_kind != 12 && OpenFourInPasses(i)) m_digits[0][i] = '4';
     m_digitScores[i] = m_digits[0][i] == '?' ? 1.0f : best;
     m_finalBoxes[i] = m_passBoxes[bp][i];
     candidate->fScore += m_scores[bp][i];

@@ -811,6 +811,11 @@ bool CPlateDigitReader::AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* 
     // Kind-10 letter gaps reach a little past the bound (traced up to 56 against 54):
     // there the stacked region itself decides.
     if (g < L || (g < L + 3 && StackedRegionLeftOfFirstBox(first))) m_kind = 10;
+  } else if (g < L && e_h >= 0.35f && StackedRegionLeftOfFirstBox(first)) {
+    // At night the glow softens a stacked region's strokes and the edge measure stays
+    // under its bound (traced: 0.42-0.59); the region's shape left of the first box still
+    // shows two syllables one above the other, which no kind-9 margin does.
+    m_kind = 10;
   } else if (g < L) {
     if (e_h < 0.35f) {
       m_kind = 8;

@@ -232,6 +232,12 @@ class CPlateDigitReader {
   // Whether the passes that came nearest to `digit` (one without a counter) at box i saw
   // a counter in their crops as CounterDeniesDigit counts them: a loop read as a 5.
   bool CounterSeenInPasses(int i, char digit) const;
+  // Whether the passes that came nearest to `digit` (a 9, 7 or 8) all lack its shape
+  // (ShapeMissingInViews): an open 4 read as 9, a leaning 1 read as 7, a 3 read as 8.
+  bool ShapeMissingInPasses(int i, char digit) const;
+  // Whether the passes' crops at box i are those of an open 4 (OpenFourInViews): the
+  // digit, refused or denied as a 9, is read 4.
+  bool OpenFourInPasses(int i) const;
   // Whether no pass but bp came nearest to the digit pass bp read at box i.
   bool NoOtherPassNearest(int i, int bp) const;
   // Whether every pass came nearest to one digit at box i and none read another there.

@@ -201,7 +201,7 @@ int CPlateRecogA::ScanHorizontalVowel(int kind, int count, const char* classes, 
     if (debug) DebugTextF(1100, 300 + 15 * s, "%4.2f | %4.2f | %5.2f", static_cast<double>(U), static_cast<double>(L), static_cast<double>(r));
   }
   const int d = n == 1 ? 0 : 1;
-  if (lower_heavy + d < flat && upper_heavy + d < flat) return 0;
+  const bool flat_bar = lower_heavy + d < flat && upper_heavy + d < flat;
   int m = 0;
   float ol = 0, orr = 0, ul = 0, ur = 0;
   for (int s = 0; s < n; ++s) {
@@ -245,6 +245,10 @@ int CPlateRecogA::ScanHorizontalVowel(int kind, int count, const char* classes, 
     if (other_stem) *other_stem = (v == 1 || v == 2) ? O && Un : v == 0 && (ul >= 1.0f || ur >= 1.0f);
     return v;
   };
+  // Most parts flat (a bar with little over or under it) are read ㅡ as well, and the
+  // same bottom rows tell whether a ㅜ's stem stood under the bar (a 우 whose part held
+  // the bar and the stem's top, read 오).
+  if (flat_bar) return answer(0);
   const float mean_ratio = n > 0 ? ratio_sum / static_cast<float>(n) : 0.0f;
   if (debug) {
     DebugTextF(1100, 380, "OL = %4.2f | UL = %4.2f", static_cast<double>(ol), static_cast<double>(ul));

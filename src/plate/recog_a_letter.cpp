@@ -20,6 +20,8 @@ constexpr char kWholeSet[] = "rdypxjACX";
 constexpr char kPartSet[] = "vhabcwz";
 // The whole-letter codes of the letters with vowel ㅗ: 고 노 도 로 모 보 소 오 조 호.
 constexpr char kOverOCodes[] = "oqSTUrsXtE";
+// Those with vowel ㅜ: 구 누 두 루 무 부 수 우 주.
+constexpr char kUnderUCodes[] = "uv6789w!x";
 
 bool InSet(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
 bool BothIn(uint8_t a, uint8_t b, const char* set) {
@@ -184,6 +186,63 @@ float PostGap(Rows grey, Rows binary, int w, int h, int side) {
   return static_cast<float>(longest) / static_cast<float>(gh);
 }
 
+// The height of the consonant's part of a whole-letter crop above the long bar of a ㅗ or
+// ㅜ: the bar is the lowest run of rows (in the crop's lower two thirds) whose longest run
+// of set pixels is 0.8 of the longest such run or more, half the crop's width at least;
+// the part ends a row above it. 0 where no bar is found or the part is too low to measure.
+int HeightAboveVowelBar(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return 0;
+  std::vector<int> run(static_cast<size_t>(h), 0);
+  for (int y = h / 3; y < h; ++y) {
+    int longest = 0, cur = 0;
+    for (int x = 0; x < w; ++x) {
+      cur = binary[y][x] ? cur + 1 : 0;
+      longest = std::max(longest, cur);
+    }
+    run[static_cast<size_t>(y)] = longest;
+  }
+  const int best = *std::max_element(run.begin(), run.end());
+  if (2 * best < w) return 0;
+  int y = h - 1;
+  while (y >= h / 3 && 5 * run[static_cast<size_t>(y)] < 4 * best) --y;
+  while (y >= h / 3 && 5 * run[static_cast<size_t>(y)] >= 4 * best) --y;
+  return y >= 8 ? y : 0;
+}
+
+// The width of the consonant's part of a whole-letter crop left of the long stem of a ㅏ
+// or ㅓ: the stem is the rightmost run of columns (in the crop's right two thirds) whose
+// longest run of set pixels is 0.8 of the longest such run or more, half the crop's
+// height at least; the part ends a column left of it. 0 where none is found or the part
+// is too narrow to measure.
+int WidthLeftOfVowelStem(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return 0;
+  std::vector<int> run(static_cast<size_t>(w), 0);
+  for (int x = w / 3; x < w; ++x) {
+    int longest = 0, cur = 0;
+    for (int y = 0; y < h; ++y) {
+      cur = binary[y][x] ? cur + 1 : 0;
+      longest = std::max(longest, cur);
+    }
+    run[static_cast<size_t>(x)] = longest;
+  }
+  const int best = *std::max_element(run.begin(), run.end());
+  if (2 * best < h) return 0;
+  int x = w - 1;
+  while (x >= w / 3 && 5 * run[static_cast<size_t>(x)] < 4 * best) --x;
+  while (x >= w / 3 && 5 * run[static_cast<size_t>(x)] >= 4 * best) --x;
+  return x >= 8 ? x : 0;
+}
+
+// Whether a letter's vowel stands under its consonant (ㅗ, ㅜ).
+bool VowelUnderConsonant(const char* letter) {
+  const char code = HangulToCharCode(letter);
+  if (!code) return false;
+  for (char consonant : {'g', 'n', 'd', 'l', 'm', 'b', 's', 'o', 'j', 'c', 'k', 't', 'p', 'h'})
+    for (char vowel : {'o', 'u'})
+      if (CodeOf(static_cast<uint8_t>(consonant), vowel) == code) return true;
+  return false;
+}
+
 }  // namespace
 
 void CPlateRecogA::LocateLetterArea(int kind, const PLATEAREAINFO* area) {
@@ -238,6 +297,39 @@ void CPlateRecogA::ReadUnknownLayoutsWhole12(int kind, const char* layouts, char
     letter[0] = letter[1] = 0;
     NoteLetterDoubt(0, 1.0f, 1.0f, false);
   }
+}
+
+void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter) {
+  // A letter whose strokes matched no layout on any level (a heavy face whose strokes join,
+  // a face whose letter stands taller or narrower than the table's) never reaches the
+  // models: the letter is unread however plain its glyph. The whole-letter models read each
+  // level's glyph as it stands, their own cut-off and the vote over the levels deciding, as
+  // on the construction plates. Only where no level found a layout (a level that did holds
+  // the parts another path read, and a whole reading against it was a guess: 라 read 러),
+  // and only a letter two levels read alike. Only a letter over or under its vowel (ㅗ, ㅜ):
+  // beside a vertical vowel the models read the tick's side from the whole glyph, and a
+  // heavy 하 was read 허 on every level; the vowel scan that checks the side needs the
+  // parts a layout cuts.
+  if (kind == 12 || letter[0]) return;
+  int unknown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const bool no_layout = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
+    if (!no_layout && layouts[i] != '?' && layouts[i] != 0) return;
+    unknown += no_layout ? 1 : 0;
+  }
+  if (unknown == 0) return;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const bool no_layout = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
+    m_layoutClasses[i] = no_layout ? 'd' : layouts[i];
+  }
+  PrepareAllGlyphs(1);
+  RecogniseLetter(kind, letter);
+  if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && VowelUnderConsonant(letter)) {
+    m_letterPath = 'f';
+    return;
+  }
+  letter[0] = letter[1] = 0;
+  NoteLetterDoubt(0, 1.0f, 1.0f, false);
 }
 
 void CPlateRecogA::PrepareGlyphFeatures(int level, int mode) {
@@ -447,6 +539,7 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   }
   char vowel = 0;
   bool thin_vowel = false;
+  bool tick_opposite = false;
   if (selector == 0) {
     float margin = 0.0f;
     const int v = ScanVerticalVowel(kind, consonant, labels, m_thirdW, m_thirdH, m_thirdRows, &margin);
@@ -456,8 +549,12 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
     const int v = ScanDoubleStrokeVowel(consonant, labels, m_thirdW, m_thirdH, m_thirdRows);
     vowel = v == 2 ? 'i' : (v == 0 ? 'a' : 0);
     // No second stroke is read ㅏ; where the vowel part does not show ㅏ's tick either
-    // (a 배 whose part held one stem), the ㅏ is thin.
-    thin_vowel = vowel == 'a' && !SingleStemTickShown(consonant, labels);
+    // (a 배 whose part held one stem), or is too narrow to hold one, the ㅏ is thin.
+    thin_vowel = vowel == 'a' && (!SingleStemTickShown(consonant, labels) || StemAloneInVowelPart(consonant, labels));
+    // A tick left of the stem (ㅓ, which these kinds do not carry: a 저 of a kind-9 plate
+    // read as kind 10) is read against the glyph: not even B's same letter backs it.
+    tick_opposite = vowel == 'a' && TickLeftOfStemShown(consonant, labels);
+    thin_vowel = thin_vowel || tick_opposite;
   } else {
     vowel = 'e';
   }
@@ -491,6 +588,7 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   for (int i = 0; i < kLetterLevels; ++i) voted += m_layoutClasses[i] == 'v' && labels[i] == consonant ? 1 : 0;
   NoteLetterDoubt('v', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
                   thin_vowel || (voted < 2 && WholeLevelReadsOther(letter[0])));
+  m_letterTickOpposite = tick_opposite;
 }
 
 void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios, char* letter) {
@@ -585,6 +683,46 @@ bool CPlateRecogA::SingleStemTickShown(uint8_t code, const uint8_t* labels) cons
   return right_tick;
 }
 
+bool CPlateRecogA::WholeVowelAgainstLayouts(char code) const {
+  // The part path left the letter unread and the whole-letter levels read it: where more
+  // levels (two or more) hold the part layout of the other vowel (the consonant over a
+  // bar where the letter has its vowel beside the consonant, or the other way round) than
+  // read the letter, the vowel the whole levels saw is disputed by the letter's own
+  // strokes (a 루 whose ㄹ five levels held above its bar, read 러 by one whole level).
+  if (!code || !m_letterVotes) return false;
+  const bool under = InSet(code, kOverOCodes) || InSet(code, kUnderUCodes);
+  int across = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const char c = m_layoutClasses[i];
+    across += (under ? c == 'v' : (c == 'h' || c == 'a' || c == 'w')) ? 1 : 0;
+  }
+  return across >= 2 && across > m_letterVotes;
+}
+
+bool CPlateRecogA::TickLeftOfStemShown(uint8_t code, const uint8_t* labels) const {
+  // The vertical scan chose ㅓ with its tick's top and bottom seen (margin above 0). Over
+  // the tuning sets' ㅏ read on the double-stroke path, 25 readings showed it, every one a
+  // wrong letter (ㅓ letters of kind-19 plates read as kind 10, 배 whose bar stood left).
+  float margin = 0.0f;
+  return ScanVerticalVowel(m_currentKind, code, labels, m_thirdW, m_thirdH, m_thirdRows, &margin) == 1 &&
+         margin > 0.0f;
+}
+
+bool CPlateRecogA::StemAloneInVowelPart(uint8_t code, const uint8_t* labels) const {
+  // ㅏ's stem and tick together span about half the consonant's width (over the tuning
+  // sets' 바 on this path, 0.36 or more on the widest level); a vowel part under 0.3 of it
+  // on every level holds one stem and the stub of a bar (a 배 whose second stem the cut
+  // left out): no ㅏ's tick is shown there.
+  int levels = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (labels[i] != code || m_layoutClasses[i] != 'v') continue;
+    if (m_partW[i] <= 0 || m_thirdW[i] <= 0) continue;
+    if (static_cast<float>(m_thirdW[i]) >= 0.3f * static_cast<float>(m_partW[i])) return false;
+    ++levels;
+  }
+  return levels > 0;
+}
+
 bool CPlateRecogA::TickOppositeSettledVowel(uint8_t label) const {
   // The commercial kinds carry no 버: their 버 is settled as 바. The model saw a tick left
   // of the stem, where 바 has none and where ㅐ's bar stands between its two stems (a 배
@@ -651,6 +789,27 @@ bool CPlateRecogA::MieumPostsShown(char layout_class, uint8_t code, const uint8_
     if (gap >= 0.2f || MiddleInk(m_partGreyRows[i], m_partRows[i], w, h) >= 0.8f) ++refused;
   }
   return 2 * refused <= levels;
+}
+
+bool CPlateRecogA::CounterShownBesideVowel(bool across) const {
+  // Traced over the tuning sets' letters with ㄱ, ㄴ, ㄷ, ㅅ or ㅈ that either recogniser
+  // read right (1,334 readings, 2,523 whole-letter levels measured): no level's part held
+  // clear pixels enclosed over 0.014 of it; a 무 read 두 showed a counter on all seven
+  // levels. One level is not enough: a bold stroke face's ㅈ whose leg ran into ㅏ's stem
+  // enclosed its middle on the one level measured (a right 자), as a ㅁ sharing its right
+  // post with the stem did on one level of three (a 마 read 다).
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, holed = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
+    const int w = m_partW[i], h = m_partH[i];
+    const int pw = across ? w : WidthLeftOfVowelStem(m_partRows[i], w, h);
+    const int ph = across ? HeightAboveVowelBar(m_partRows[i], w, h) : h;
+    if (pw == 0 || ph == 0) continue;
+    ++measured;
+    if (EnclosedClearPixels(m_partRows[i], pw, ph) >= std::max(4, pw * ph / 30)) ++holed;
+  }
+  return holed >= 2 && 2 * holed > measured;
 }
 
 bool CPlateRecogA::LevelShowsHole(int level) const {
@@ -928,6 +1087,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
         restart = true;
       } else if (letter[0] == 0) {
         VoteWholeSyllable(m_bestLabels, m_ratios, letter);
+        if (WholeVowelAgainstLayouts(letter[0])) m_letterThinVowel = true;
       }
     } else if (cls == 'v') {
       // The commercial kinds (1, 3, 10 and the older two-syllable region plate 12) carry 배:
@@ -938,6 +1098,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
         restart = true;
       } else if (letter[0] == 0) {
         VoteWholeSyllable(m_bestLabels, m_ratios, letter);
+        if (WholeVowelAgainstLayouts(letter[0])) m_letterThinVowel = true;
       }
     } else if (cls == 'b' || cls == 'z') {
       ReadConsonantOverU(cls, letter);
@@ -968,6 +1129,7 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
   }
   if (letter[0] == '>') letter[0] = 0;
   if (!letter[0]) NoteLetterDoubt(0, 1.0f, 1.0f, false);
+  m_letterLevelsKept = true;
   if (letter[0]) CharCodeToHangul(letter[0], letter);
   letter[2] = 0;
   if (debug) DebugTextF(200, 800, "=> %s", letter);

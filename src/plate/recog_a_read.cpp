@@ -231,7 +231,10 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
   char region[8] = {' ', ' ', ' ', ' ', 0, 0, 0, 0};
   const int layout = VoteRowLayout(region);
   m_lastStageResult = layout;
-  if (layout == 0) return;
+  if (layout == 0) {
+    ReadLetterWithoutUpperRow(reader, text);
+    return;
+  }
   m_classDigitScores[0] = m_classDigitScores[1] = -1.0f;
   char digits[2] = {0, 0};
   ReadRegionNumber(layout, reader->tall_variant(), digits);
@@ -262,6 +265,22 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
   std::memcpy(text + 6, letter, 2);
   BlanksForNul(text, 12);
   text[12] = 0;
+}
+
+// A region plate whose upper row no level's layout vote found (its name and number lost
+// in the glow or cut off) still has its letter beside the serial, in the lower row: it is
+// read there where the serial's four digits were read (not on false candidates, whose
+// letter reading only costs time). The upper row's places stay NUL, the mark of a row A
+// did not find.
+void CPlateRecogA::ReadLetterWithoutUpperRow(CPlateDigitReader* reader, char* text) {
+  const char* serial = reader->digits();
+  for (int i = 0; i < 4; ++i)
+    if (serial[i] < '0' || serial[i] > '9') return;
+  reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
+  char letter[3] = {0, 0, 0};
+  ReadPlateLetter(letter, m_currentKind, &m_area);
+  ReadLetterOfWidenedArea(reader, m_currentKind, letter);
+  if (letter[0] != 0 && letter[1] != 0) std::memcpy(text + 6, letter, 2);
 }
 
 // The two class digits stand in one row of one height. A level whose box at one place is
@@ -356,6 +375,7 @@ void CPlateRecogA::ReadPlateLetter(char* letter, int kind, PLATEAREAINFO* area) 
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
   ReadUnknownLayoutsWhole12(kind, layouts, letter);
+  ReadUnknownLayoutsWhole(kind, layouts, letter);
 }
 
 void CPlateRecogA::ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, char* letter) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plate/code_tables.h"
+#include "plate/glyph_counters.h"
 #include "plate/plate_params.h"
 #include "plate/plate_recog_a.h"
 #include "plate/recog_a_debug.h"
@@ -75,6 +76,20 @@ bool TiedBetweenOtherDigits(int count, const uint8_t* labels, const float* score
     if (labels[i] != 0 && labels[i] < 128 && scores[i] < cutoff) ++bins[labels[i]];
   const int m = *std::max_element(bins, bins + 128);
   return m > 0 && bins['1'] != m && std::count(bins, bins + 128, m) >= 2;
+}
+
+// Whether `label` was voted by one level alone while three or more levels came nearest
+// to one other digit (over the cut-off, or the vote would have gone to it): the lone level
+// saw another glyph (an open 4 read as 9 by one level, four levels nearest to 4).
+bool LoneVoteAgainstNearestDigit(int count, const uint8_t* labels, const float* scores, float cutoff, uint8_t label) {
+  int voters = 0;
+  int nearest[128] = {};
+  for (int i = 0; i < count; ++i) {
+    if (labels[i] == 0 || labels[i] >= 128) continue;
+    if (labels[i] == label && scores[i] < cutoff) ++voters;
+    if (labels[i] != label) ++nearest[labels[i]];
+  }
+  return voters == 1 && *std::max_element(nearest, nearest + 128) >= 3;
 }
 
 }  // namespace
@@ -445,6 +460,7 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
   // A tie of two other digits (a 6 against a 5) went to the nearer score, wrongly as
   // often as not: it is left unread.
   if (*label != 0 && TiedBetweenOtherDigits(kCandidates, labels, scores, cutoff)) *label = 0;
+  if (*label != 0 && LoneVoteAgainstNearestDigit(kCandidates, labels, scores, cutoff, *label)) *label = 0;
   m_classDigitScores[position & 1] = VotedLabelScore(kCandidates, labels, scores, cutoff, *label);
   m_classDigitSplit[position & 1] = false;
   m_classDigitAtTop[position & 1] = false;
@@ -816,6 +832,36 @@ uint8_t CPlateRecogA::NameBackedFirstSyllable(char code) const {
   return static_cast<uint8_t>(own);
 }
 
+uint8_t CPlateRecogA::FirstLabelsNameOneProvince(char code) const {
+  // Both models unsure or torn on their second labels (충남 with 전남 second, 충 with 경
+  // second), but their first labels agree: every level of the name model that read the
+  // row read the name as its first label (three levels or more), and the first-syllable
+  // model read the name's province syllable first on most levels that read it (two or
+  // more) and another province's first on none. The two models' second labels are each
+  // model's own doubt; their first labels, read apart, name one province.
+  const char own = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : code == 'n' || code == 'o' ? 'c' : 0;
+  if (own == 0) return 0;
+  int name_levels = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == 0) continue;
+    if (m_nameLabels[i] != static_cast<uint8_t>(code)) return 0;
+    ++name_levels;
+  }
+  if (name_levels < 3) return 0;
+  int read = 0;
+  int votes = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_firstSyllableLabels[i];
+    if (label == 0) continue;
+    ++read;
+    if (label == static_cast<uint8_t>(own))
+      ++votes;
+    else if (label == 'c' || label == 'j' || label == 'k')
+      return 0;
+  }
+  return votes >= 2 && 2 * votes > read ? static_cast<uint8_t>(own) : 0;
+}
+
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const char code = text[0];
   uint8_t syllable = 0;
@@ -830,6 +876,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
     syllable = PartOnlyProvince(code);
     part_only = syllable != 0;
   }
+  if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = FirstLabelsNameOneProvince(code);
   char result = static_cast<char>(syllable);
   switch (syllable) {
     case 'c':
@@ -865,6 +912,20 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
 
+bool CPlateRecogA::NamesRegionThroughPairTable(uint8_t sure, int sure_at, uint8_t partner, uint8_t label) const {
+  // A label of the other row that the pair table takes, with the sure syllable, for the
+  // region the partner makes (전 under 인 for 인천, 경 over 원 for 강원): a level reading it
+  // names that region as a level reading the partner does.
+  if (label == 0 || label == partner) return false;
+  char a = 0, b = 0, want_a = 0, want_b = 0;
+  const uint8_t upper = sure_at == 1 ? sure : label;
+  const uint8_t lower = sure_at == 1 ? label : sure;
+  if (!LookUpRegionPair(upper, lower, m_currentKind, &a, &b)) return false;
+  const bool wanted = sure_at == 1 ? LookUpRegionPair(sure, partner, m_currentKind, &want_a, &want_b)
+                                   : LookUpRegionPair(partner, sure, m_currentKind, &want_a, &want_b);
+  return wanted && a == want_a && b == want_b;
+}
+
 void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
   // One syllable read surely by two levels or more, the other by none. Where the sure one
   // makes a region with one syllable only (서 only 서울, 기 only 경기, 인 only 인천) and
@@ -894,13 +955,36 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
   for (int i = 0; i < kCandidates; ++i) {
     if (m_regionSyllableLabels[other_at][i] == 0) continue;
     ++read;
-    if (m_regionSyllableLabels[other_at][i] == partner || m_regionSyllableSeconds[other_at][i] == partner) ++naming;
+    if (m_regionSyllableLabels[other_at][i] == partner || m_regionSyllableSeconds[other_at][i] == partner ||
+        NamesRegionThroughPairTable(sure, sure_at, partner, m_regionSyllableLabels[other_at][i]) ||
+        NamesRegionThroughPairTable(sure, sure_at, partner, m_regionSyllableSeconds[other_at][i]))
+      ++naming;
   }
   if (naming < 2 || 2 * naming <= read) return;
+  if (CompletionOnFaintRow(sure_levels, other_at, partner)) return;
   if (other_at == 1)
     *first = partner;
   else
     *second = partner;
+}
+
+bool CPlateRecogA::CompletionOnFaintRow(int sure_levels, int other_at, uint8_t partner) const {
+  // A completion resting on two sure levels only, on a row that fewer than half the
+  // levels read at all, where no level of the other row read the partner near the
+  // cut-off (within 0.05; the row read faintly on every cut, or the partner only ever
+  // second): the other row may be any syllable the sure one's second labels stand for
+  // (울 read 종 unsurely on the three levels that read it, under a 세 sure on two with 서
+  // second). The region is left unread. Where more levels read the rows, a faint partner
+  // read second on most of them still completes it (주 sure on two of seven levels, 제
+  // second above it on five).
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[other_at][i] != 0) ++read;
+  if (sure_levels > 2 || 2 * read >= kCandidates) return false;
+  const float near = RecogAParams().m_rhUncCutoff + 0.05f;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[other_at][i] == partner && m_regionSyllableScores[other_at][i] < near) return false;
+  return true;
 }
 
 uint8_t CPlateRecogA::NamedUpperPartner(uint8_t lower) const {
@@ -971,6 +1055,32 @@ uint8_t CPlateRecogA::PairedLowerSyllable(uint8_t first, uint8_t second, int kin
     if (m_regionSyllableSeconds[0][i] == partner) ++backing;
   }
   return backing >= 2 && 2 * backing >= read ? partner : 0;
+}
+
+uint8_t CPlateRecogA::PairedLowerUnderSureUpper(uint8_t first, uint8_t second, int kind) const {
+  // The lower syllable voted is one of the pair 전/산 (서/기) and makes no region with the
+  // upper one, which two levels or more read surely; the other of the pair does (대 over
+  // 산: 대전, the 전 read 산 with 인 or 전 second). The other stands where no level of the
+  // upper row names, first or second, another syllable that makes a region with either of
+  // the pair or with 천 (부 or 울 for 산, 인 for the 천 a 전 is read as): the upper row
+  // names the one region the pair can make.
+  char name[4];
+  if (first == 0 || second == 0 || TwoRowRegionName(first, second, kind, name)) return 0;
+  const uint8_t partner = second == 'j' ? 'o' : second == 'o' ? 'j' : second == 'a' ? 'd' : second == 'd' ? 'a' : 0;
+  if (partner == 0 || !TwoRowRegionName(first, partner, kind, name)) return 0;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int sure = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[1][i] == first && m_regionSyllableScores[1][i] < cutoff) ++sure;
+  if (sure < 2) return 0;
+  const auto other_upper = [&](uint8_t label) {
+    return label != 0 && label != first &&
+           (TwoRowRegionName(label, second, kind, name) || TwoRowRegionName(label, partner, kind, name) ||
+            TwoRowRegionName(label, 'f', kind, name));
+  };
+  for (int i = 0; i < kCandidates; ++i)
+    if (other_upper(m_regionSyllableLabels[1][i]) || other_upper(m_regionSyllableSeconds[1][i])) return 0;
+  return partner;
 }
 
 void CPlateRecogA::CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int kind) const {
@@ -1073,7 +1183,8 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   // A sure 남 or 북 below, no level sure of the syllable above. 경, 전 and 충 each make a
   // region with either, so the upper syllable alone names the province: it stands where
   // most levels that read anything read it (two or more) and no level read another of the
-  // three. A level whose two best labels are two of them names neither.
+  // three. A level whose two best labels are two of them names neither, and does not
+  // count as reading another (경 with 전 second beside levels reading 전 over 산).
   uint8_t syllable = 0;
   int read = 0;
   int votes = 0;
@@ -1082,9 +1193,10 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
     if (label == 0) continue;
     ++read;
     if (label != 'c' && label != 'j' && label != 'k') continue;
+    if (ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) continue;
     if (syllable != 0 && label != syllable) return 0;
     syllable = label;
-    if (!ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) ++votes;
+    ++votes;
   }
   return votes >= 2 && 2 * votes > read ? syllable : 0;
 }
@@ -1100,6 +1212,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
   if (const uint8_t paired = PairedLowerSyllable(first, second, 12)) second = paired;
+  if (const uint8_t paired = PairedLowerUnderSureUpper(first, second, 12)) second = paired;
   CompletePairOfNoRegion(&first, &second, 12);
   if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
   CompleteTwoRowRegion(&first, &second);
@@ -1121,6 +1234,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   ExtractRegionSyllableFeatures(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0);
   ClassifyRegionSyllable(m_regionSyllableBoxes[0], m_regionSyllableFlags[0], 0, &second);
   if (const uint8_t paired = PairedLowerSyllable(first, second, 10)) second = paired;
+  if (const uint8_t paired = PairedLowerUnderSureUpper(first, second, 10)) second = paired;
   CompletePairOfNoRegion(&first, &second, 10);
   if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
   CompleteTwoRowRegion(&first, &second);

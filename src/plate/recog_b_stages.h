@@ -24,9 +24,9 @@
 namespace plate {
 
 // Leaves unread ('?') at each digit position a 1 or 5 that one of the given levels read
-// with at least kCounterDoubtScore where those levels' crops show a counter
-// (CounterDeniesViews): every one of the levels that read that digit there loses it.
-// Up to two levels.
+// with at least kCounterDoubtScore where those levels' crops show a counter, or a 9, 7 or
+// 8 where none shows its shape (ShapeDeniesViews): every one of the levels that read that
+// digit there loses it. Up to two levels.
 template <int Levels, int Digits>
 void DenyCounterDigits(uint8_t (&label)[Levels][Digits], const float (&conf)[Levels][Digits],
                        const GlyphView (&views)[Levels][Digits], const int* levels, int n) {
@@ -35,7 +35,7 @@ void DenyCounterDigits(uint8_t (&label)[Levels][Digits], const float (&conf)[Lev
     for (int k = 0; k < n; ++k) seen[k] = views[levels[k]][p];
     for (int k = 0; k < n; ++k) {
       const char digit = static_cast<char>(label[levels[k]][p]);
-      if (conf[levels[k]][p] < kCounterDoubtScore || !CounterDeniesViews(digit, seen, n)) continue;
+      if (conf[levels[k]][p] < kCounterDoubtScore || !ShapeDeniesViews(digit, seen, n)) continue;
       for (int j = 0; j < n; ++j)
         if (label[levels[j]][p] == digit) label[levels[j]][p] = '?';
     }

@@ -133,6 +133,20 @@ TEST_F(RareKinds, ReadingsWithoutRegionLoseAgainstTheLayoutThatReadsMore) {
   }
 }
 
+// The converse: a kind-4 plate's twin candidate of a wide region layout (kind 2), where
+// recogniser A found no region row and recogniser B read one (a region name and number
+// off the class digits and letter at night), made the complete kind-4 reading count its
+// region as unread; the twin's incomplete reading won. An upper row B alone read no
+// longer does.
+TEST_F(RareKinds, AnUpperRowOnlyRecogniserBReadDoesNotMakeAKindFourPlateARegionPlate) {
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(83040010, 4, true);
+  tvtest::PlateCall caller(kW, kH);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  EXPECT_EQ(caller.info().pl_attr, 4) << "read " << platform::Cp949ToUtf8(caller.text());
+  EXPECT_EQ(caller.text(), frame.truth.text_cp949)
+      << "전국42수2683 read as 서울2   2683 (kind 2), now " << platform::Cp949ToUtf8(caller.text());
+}
+
 // The same, where neither reading is complete: the kind-4 reading, whose region is
 // written, counted it as read and won against the region layout's reading, so the plate
 // was reported without region (전국 and the class digits of the region number). It now
@@ -416,7 +430,9 @@ TEST_F(RareKinds, TiltedTwoRowPlatesAreFoundAndRead) {
 // On a kind-9 candidate whose letter gap stood at the kind-10 bound the stacked region was
 // taken for a lost first digit (kind 19, all blank); on a kind-19 candidate whose class
 // digits, narrow and widened by the box filter, touched, the overlap of its second and
-// third boxes read it as a six-digit plate (kind 9, all blank).
+// third boxes read it as a six-digit plate (kind 9, all blank). At night the glow
+// softens the stacked syllables' edges under the edge measure's bound, and a short letter
+// gap left the digits unread (kind 19, all blank, or a lower kind-1 reading of the serial).
 TEST_F(RareKinds, StackedRegionNamesLeftOfTheClassDigitsMakeKindTen) {
   struct Case {
     uint64_t seed;
@@ -428,6 +444,10 @@ TEST_F(RareKinds, StackedRegionNamesLeftOfTheClassDigitsMakeKindTen) {
       {5100009, false, false, "read as kind 19, all blank (letter gap 55 against 54)"},
       {5100013, false, false, "read as kind 19, all blank (letter gap 54 against 54)"},
       {6100005, true, true, "read as kind 9, all blank (class digits' boxes overlap by 2 pixels)"},
+      {81100003, true, true, "read as kind 1, serial only (left-edge measure 0.45-0.55 against 0.6)"},
+      {81100020, true, true, "read as kind 1, serial only (left-edge measure 0.46-0.58)"},
+      {81100021, true, true, "read as kind 19, all blank (left-edge measure 0.52-0.53)"},
+      {81100031, true, true, "read as kind 1, serial only (left-edge measure 0.42-0.47)"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Case& c : kCases) {

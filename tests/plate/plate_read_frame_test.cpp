@@ -341,6 +341,12 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {43100003, 10, true, false, "bae read ba: the vowel part one stem without a tick"},
       {46010023, 1, false, false, "bae read beo, settled ba: A alone, whole"},
       {45010020, 1, true, false, "bae read beo, settled ba: both recognisers alike"},
+      // A letter read whole from levels of no stroke layout completed a reading whose class
+      // digits recogniser A alone read, B reading neither (38 read 03).
+      {83000020, 0, true, false, "region number 38 read 03, completed by a letter read without a layout"},
+      // A heavy 하 whose levels found no layout, read 허 whole on every level: beside a
+      // vertical vowel such a letter is not read whole.
+      {8080032, 8, true, false, "heavy 하 read 허 whole without a layout"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -419,6 +425,37 @@ TEST(PlateReadFrame, LettersOnARuleOrALayoutGuessAloneAreLeftUnread) {
     const std::string text = caller.text();
     EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949))
         << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+// A frame of the fresh tuning seeds whose 무 recogniser A's whole-letter model read 두 on
+// every level, kept over recogniser B's right 무: above ㅜ's bar the glyph's consonant
+// encloses a counter, which ㄷ has not. The letter is left unread. 두, 도 and 다 whose ㄷ is
+// open stay read, also where ㄷ's bottom bar runs into ㅏ's stem, and a bold 자 whose ㅈ
+// encloses its middle with the stem on its one measured level (second bench set).
+TEST(PlateReadFrame, LettersWithoutACounterShownWithOneAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {83000019, 0, true, false, "mu read du: a mieum's counter above the bar"},
+      {82020029, 2, false, true, "du kept: its digeut open on the right"},
+      {80020005, 2, false, true, "do kept: its digeut open on the right"},
+      {83020033, 2, true, true, "da kept: its digeut's bottom bar runs into the stem"},
+      {7010034, 1, false, true, "ja kept: a counter with the stem on one level only"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+    }
   }
 }
 
@@ -713,6 +750,19 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // box edge to box edge, looked like a row cut one place off, and the whole serial
       // was left unread on every candidate.
       {23060018, 6, true, "narrow '1' boxes taken for a row cut one place off"},
+      // No level of the letter area found a stroke layout (heavy strokes joined, a letter
+      // taller or narrower than the layout table's): the letter never reached the models.
+      // Read whole on every level, two levels or more agreeing, a vowel under the consonant.
+      {80080006, 8, false, "heavy 소: no layout on any level, read whole"},
+      {84110003, 11, false, "heavy 루: no layout on any level, read whole"},
+      {84190017, 19, false, "heavy 호: no layout on any level, read whole"},
+      {81000024, 0, true, "stroke-face 두: no layout on any level, read whole"},
+      {83090006, 9, true, "로: no layout on any level, read whole"},
+      {85190015, 19, true, "고: no layout on any level, read whole"},
+      // A tilted region plate at night whose upper row no level's layout vote found:
+      // recogniser A gave up before the letter, and recogniser B's letter alone (무, one
+      // it reads for others) was refused, though B read the name and number.
+      {81000007, 0, true, "upper row not found: the lower row's letter left unread"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
@@ -839,5 +889,109 @@ TEST(PlateReadFrame, DemoTrafficLettersOnceLeftUnreadAreReadExactly) {
     EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth.text_cp949)) << "plate seed " << c.seed;
   }
 }
+
+// Region plates of the fourteenth round's tuning seeds, read right or left unread. A
+// kind-10 서울 whose upper row read 세 surely on two levels (서 second on one) and whose
+// lower row read 종 on the three levels that read it, none nearer the cut-off than 0.90:
+// the completion 세종 rested on two sure levels against a row read faintly on every cut.
+TEST(PlateReadFrame, RegionPlatesOfTheFourteenthRoundAreRightOrUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {84100038, 10, false, false, "two-row 서울 read 세종: a lone sure 세 completed over a faint row"},
+      // The first pass read the plate as kind 19 a glyph late (class 636, the 7 as a letter,
+      // serial 168 and an unread place past the plate's end); the second pass read it as
+      // kind 10 with the serial 7168 and fewer characters, and the first pass's stood.
+      {84100008, 10, false, false, "kind-10 세종 read as kind 19 a glyph late on the first pass"},
+      // One-row names whose name model read the name first on every level (충남 with 전남
+      // second, 충북 with 경북 second) and whose first-syllable model read the province's
+      // syllable first on most levels (충 with 경 second): both torn on their second labels,
+      // their first labels name one province.
+      {83000005, 0, true, true, "region 충남 unread: both models' first labels name 충"},
+      {84020000, 2, false, true, "region 충북 unread: both models' first labels name 충"},
+      // Kind 10: 남 sure below; above, 전 over 산 on four levels and two levels torn between
+      // 경 and 전, which vetoed the 전 as a reading of another province.
+      {85100019, 10, true, true, "two-row 전남 unread: levels torn between two provinces vetoed 전"},
+      // Kind 10: 대 sure above on two levels or more, 산 voted below (인 or 전 second), and
+      // no upper level naming 부, 울 or 인: the 전 of 대전 read 산.
+      {80100019, 10, false, true, "two-row 대전 unread: its 전 read 산 under a sure 대"},
+      {81100029, 10, true, true, "two-row 대전 unread: its 전 read 산 under a sure 대"},
+      // Kind 10: 인 sure above; below, 전 (with 인 second) or 원 with 전 second, which the pair
+      // table takes for 천 under 인, on most levels: the lone sure 인 completes 인천.
+      {82100022, 10, false, true, "two-row 인천 unread: 천 read 전, the table's 인천 not counted"},
+      {81100012, 10, true, true, "two-row 인천 unread: 천 read 원 with 전 second"},
+      {84100020, 10, false, true, "two-row 인천 unread: 천 read 원 with 전 second"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+// Fresh-seed frames whose letter was read surely with the wrong vowel, each against a
+// stroke the letter's own crops show. A flat vowel part read ㅡ (taken for ㅗ) whose bottom
+// rows begin and end inside it, as a ㅜ's stem does (우 read 오 over B's 우); a vowel part
+// a quarter of the consonant's width, one stem and the stub of ㅐ's bar, read ㅏ for want
+// of a second stroke (배 read 바, A alone); a thin ㅏ of that path agreed by B's 바, which B
+// reads for a 배 whose second stem it lost; a whole-letter level's 러 where five levels
+// held the consonant above a bar (루: read exactly now, B's 루 standing).
+TEST(PlateReadFrame, VowelsTheLetterStrokesDisputeAreNotReadWrongly) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {84190003, 19, false, false, "u read o: a flat vowel part with a stem's rows at its foot"},
+      {85100024, 10, true, false, "bae read ba: a vowel part one stem wide beside the consonant"},
+      {80030013, 3, false, false, "bae read ba: A's thin a agreed by B's ba"},
+      {84040007, 4, false, true, "ru read reo: one whole level against five consonant-over-bar levels"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+// A kind-9 plate's 저 read on a kind-10 candidate, whose letters have no ㅓ: the
+// double-stroke path read ㅏ for want of ㅐ's second stroke while the vowel part showed a
+// tick left of its stem, top and bottom, and recogniser B read 자 as well. The plate is
+// left unread for its region; the letter must not be read against the tick either, or
+// the plate turns wrong once its kind is read.
+TEST(PlateReadFrame, ALetterReadAgainstATickOnTheOtherSideIsLeftUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(85090023, 9, true);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text = caller.text();
+  const std::string truth = frame.truth.text_cp949;
+  ASSERT_GE(text.size(), 8u);
+  const std::string letter = text.substr(6, 2);
+  EXPECT_TRUE(letter == "  " || letter == truth.substr(6, 2)) << "read " << platform::Cp949ToUtf8(text);
+  EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth)) << "read " << platform::Cp949ToUtf8(text);
+}
+
 
 }  // namespace

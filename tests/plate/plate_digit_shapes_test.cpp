@@ -1,0 +1,176 @@
+// Digits whose shape a glyph read as them must show (the wide head of a 9 or 7, the
+// counters of an 8): the measures on drawn crops, and the frames whose open 4s, leaning 1s
+// and a 3 the recognisers read as 9, 7 and 8.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fonts.h"
+#include "frame_render.h"
+#include "plate/glyph_counters.h"
+#include "plate/plate_front.h"
+#include "platform/text.h"
+#include "support/bench_frame.h"
+#include "support/plate_call.h"
+
+namespace {
+
+using namespace plate;
+
+constexpr int kW = plategen::kFrameWidth;
+constexpr int kH = plategen::kFrameHeight;
+
+// A binary crop drawn from rows of '#' (stroke) and '.' (ground).
+struct Crop {
+  explicit Crop(const std::vector<std::string>& art) : w(static_cast<int>(art[0].size())), h(static_cast<int>(art.size())) {
+    pixels.resize(static_cast<size_t>(w * h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y * w + x)] = art[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#' ? 255 : 0;
+    for (int y = 0; y < h; ++y) rows.push_back(pixels.data() + y * w);
+  }
+  int w;
+  int h;
+  std::vector<uint8_t> pixels;
+  std::vector<const uint8_t*> rows;
+};
+
+// A 7 with its bar, a leaning 1 with a stub at its middle and a foot (the brush face's 1
+// read as 7), and a 9 with its loop, ten rows each.
+const Crop kSeven({"..........", "########..", "########..", "......##..", ".....##...", "....##....", "....##....",
+                   "...##.....", "...##.....", ".........."});
+const Crop kLeaningOne({"..........", "......##..", ".....##...", ".....##...", "..#####...", "....##....", "....##....",
+                        "...##.....", "..#####...", ".........."});
+const Crop kNine({"..........", "..######..", "..#....#..", "..#....#..", "..#....#..", "..######..", ".......#..",
+                  "......#...", ".....#....", ".........."});
+const Crop kOpenFour({"..........", "...##.....", "...##.....", "..##......", "..##..##..", "..##..##..", ".##...##..",
+                      ".########.", "......##..", "......##..", "......##..", "......##..", ".........."});
+
+TEST(DigitShapes, TheTopBarIsMeasuredOverTheGlyphsTopFifth) {
+  // bar length / glyph height: 8 of 8 rows for the 7, 2 of 8 for the 1 (its middle stub
+  // lies below the top fifth)
+  EXPECT_FLOAT_EQ(TopBarShare(kSeven.rows.data(), 0, 0, kSeven.w, kSeven.h), 1.0f);
+  EXPECT_FLOAT_EQ(TopBarShare(kLeaningOne.rows.data(), 0, 0, kLeaningOne.w, kLeaningOne.h), 0.25f);
+  EXPECT_FLOAT_EQ(TopBarShare(Crop({"...", "..."}).rows.data(), 0, 0, 3, 2), 0.0f);
+  EXPECT_GE(TopBarShare(kSeven.rows.data(), 0, 0, kSeven.w, kSeven.h), kHeadBarShare);
+}
+
+TEST(DigitShapes, ANineSevenOrEightEveryViewOfWhichLacksItsShapeIsDenied) {
+  const GlyphView seven_as_seven{'7', kSeven.rows.data(), 0, 0, 10, 10};
+  // A leaning 1 whose head is one pixel wide: an eighth of its eight rows.
+  const Crop thin_head({"..........", "......#...", ".....#....", ".....#....", "..#####...", "....#.....", "....#.....",
+                        "...#......", "..#####...", "..........", ".........."});
+  const GlyphView thin_one_as_seven{'7', thin_head.rows.data(), 0, 0, 10, 11};
+  const GlyphView nine_as_nine{'9', kNine.rows.data(), 0, 0, 10, 10};
+  const GlyphView four_as_nine{'9', kOpenFour.rows.data(), 0, 0, 10, 13};
+  const GlyphView four_as_four{'4', kOpenFour.rows.data(), 0, 0, 10, 13};
+  const GlyphView seven_as_eight{'8', kSeven.rows.data(), 0, 0, 10, 10};
+  const GlyphView nine_as_eight{'8', kNine.rows.data(), 0, 0, 10, 10};
+  struct Case {
+    const char* what;
+    char digit;
+    std::vector<GlyphView> views;
+    bool denied;
+  };
+  const Case kCases[] = {
+      {"a 7 with its bar", '7', {seven_as_seven}, false},
+      {"a 1 without a bar, its only view", '7', {thin_one_as_seven}, true},
+      {"one view of two shows the bar", '7', {thin_one_as_seven, seven_as_seven}, false},
+      {"a 9 with its loop", '9', {nine_as_nine}, false},
+      {"an open 4, every view nearest to 9", '9', {four_as_nine, four_as_nine}, true},
+      {"one view shows the loop", '9', {four_as_nine, nine_as_nine}, false},
+      {"no view came nearest to the digit", '9', {four_as_four}, false},
+      {"an 8 needs a counter, its head is not enough", '8', {seven_as_eight}, true},
+      {"an 8 with a counter", '8', {nine_as_eight}, false},
+      {"other digits are not asked for a shape", '4', {four_as_four}, false},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(ShapeMissingInViews(c.digit, c.views.data(), static_cast<int>(c.views.size())), c.denied) << c.what;
+  // A 1 or a 5 with a counter is still denied through the same entry.
+  const GlyphView nine_as_five{'5', kNine.rows.data(), 0, 0, 10, 10};
+  EXPECT_TRUE(ShapeDeniesViews('5', &nine_as_five, 1));
+  EXPECT_TRUE(ShapeDeniesViews('9', &four_as_nine, 1));
+  EXPECT_FALSE(ShapeDeniesViews('9', &nine_as_nine, 1));
+}
+
+TEST(DigitShapes, AnOpenFourIsToldByItsBarWithoutHeadOrCounter) {
+  // rows 45 to 80 % down: the 4's bar spans 8 of its 11 rows; rows 20 to 45 % down: one
+  // of the two shows both strokes
+  EXPECT_FLOAT_EQ(CrossBarShare(kOpenFour.rows.data(), 0, 0, kOpenFour.w, kOpenFour.h), 8.0f / 11.0f);
+  EXPECT_FLOAT_EQ(TwoStrokeRowShare(kOpenFour.rows.data(), 0, 0, kOpenFour.w, kOpenFour.h), 0.5f);
+  const Crop one({"..........", "......#...", ".....##...", ".....#....", ".....#....", "....##....", "....#.....",
+                  "...##.....", "..####....", ".........."});
+  struct Case {
+    const char* what;
+    std::vector<GlyphView> views;
+    bool four;
+  };
+  const Case kCases[] = {
+      {"an open 4 nearest to 4 and 9", {{'4', kOpenFour.rows.data(), 0, 0, 10, 13}, {'9', kOpenFour.rows.data(), 0, 0, 10, 13}}, true},
+      {"a 9: its loop and head", {{'9', kNine.rows.data(), 0, 0, 10, 10}, {'4', kOpenFour.rows.data(), 0, 0, 10, 13}}, false},
+      {"a 1 nearest to 4: no bar", {{'4', one.rows.data(), 0, 0, 10, 10}}, false},
+      {"a view nearest to another digit", {{'4', kOpenFour.rows.data(), 0, 0, 10, 13}, {'1', kOpenFour.rows.data(), 0, 0, 10, 13}}, false},
+      {"no view", {}, false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(OpenFourInViews(c.views.data(), static_cast<int>(c.views.size())), c.four) << c.what;
+}
+
+// Frames of the whole-plate bench (a brush face that leans forward): its open 4 read as 9
+// (serial and class digits, one-row and two-row plates) and its 1, a stem with a stub at
+// its middle and a foot, read as 7; and an upright face's 3 read as 8 by one pass. The
+// plates are read exactly or left unread.
+TEST(DigitShapes, OpenFoursAndLeaningOnesAreNotReadAsNinesAndSevens) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+    const char* fault;
+  };
+  const Frame kFrames[] = {
+      {80030013, 3, false, "class 46 read 96 (two-row plate)"},
+      {80080005, 8, false, "6418 read 6478"},
+      {80100002, 10, false, "81 read 87, 3315 read 3375"},
+      {82100039, 10, false, "6437 read 6937"},
+      {84060000, 6, false, "6481 read 6981"},
+      {84190011, 19, false, "class 475 read 975"},
+      {84110031, 11, false, "3791 read 8791 (an upright face's 3, no counter)"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
+
+// The brush face's open 4, which the tables refuse or read 9 (every pass nearest to 4 or
+// 9): one-row and two-row plates, serial and class digits, by day and by night, read
+// exactly.
+TEST(DigitShapes, OpenFoursAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+  };
+  const Frame kFrames[] = {{81190025, 19, true}, {82010000, 1, false}, {82100039, 10, false},
+                           {84060000, 6, false}, {84190011, 19, false}, {85080024, 8, true}};
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949)) << "seed " << f.seed;
+  }
+}
+
+}  // namespace
