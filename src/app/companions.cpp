@@ -79,7 +79,7 @@ void CTarveloDlg::OnTerminateTcpComm() {
   }
   if (m_pEnforceSet) {
     const int lane = m_pEnforceSet->nCamLoopChasun[0];
-    if (lane >= 1 && lane <= 4 && m_pEnforceSet->ENFORCE_MODE[lane - 1] == 2) SetTimer(11, 1000);
+    if (lane >= 1 && lane <= 4 && settings::LoadShared(m_pEnforceSet->ENFORCE_MODE[lane - 1]) == 2) SetTimer(11, 1000);
   }
   if ((m_pEnforceSet == nullptr || m_pEnforceSet->CENTER_COMM_KIND != 1) && m_hKestravWnd)
     SendMessage(m_hKestravWnd, WM_DESTROY, 0, 0);

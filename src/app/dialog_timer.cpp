@@ -59,7 +59,7 @@ void CTarveloDlg::TimerBackgroundImage() {
   CLocalInfoSet& s = *m_pEnforceSet;
   for (int k = 0; k < Cameras(s); ++k) {
     const int lane = s.nCamLoopChasun[k] - 1;
-    if (lane < 0 || lane > 3 || s.ENFORCE_MODE[lane] == 0) {
+    if (lane < 0 || lane > 3 || settings::LoadShared(s.ENFORCE_MODE[lane]) == 0) {
       platform::DebugTraceF("[MainCCU] Camera 단속중지...camNo[%d]\n", k);
       continue;
     }
@@ -202,7 +202,7 @@ void CTarveloDlg::TimerDtuStatus() {
 void CTarveloDlg::TimerQueueWatchdog() {
   CLocalInfoSet& s = *m_pEnforceSet;
   if (s.SINULATION_MODE != 0) return;
-  if (s.ENFORCE_MODE[0] == 1 || s.ENFORCE_MODE[1] == 1) {
+  if (settings::LoadShared(s.ENFORCE_MODE[0]) == 1 || settings::LoadShared(s.ENFORCE_MODE[1]) == 1) {
     for (int& c : nTrackAliveCnt) c = 1;
   }
   if (nVolAliveCnt > 0 && nTrackAliveCnt[0] > 0 && nTrackAliveCnt[1] > 0 && nTrackAliveCnt[2] > 0 &&
@@ -339,7 +339,7 @@ void CTarveloDlg::TimerStartDuties() {
   OnCreateTcpComm();
   auto mode_of = [&](int camera) {
     const int lane = s.nCamLoopChasun[camera];
-    return lane >= 1 && lane <= 4 ? s.ENFORCE_MODE[lane - 1] : -1;
+    return lane >= 1 && lane <= 4 ? settings::LoadShared(s.ENFORCE_MODE[lane - 1]) : -1;
   };
   if (m_pBusLaneSchedule) {
     if (mode_of(0) == 2 && s.TARGET_LANE[0] == 1) m_pBusLaneSchedule->LoadBusLaneCalendar(0);
@@ -382,7 +382,7 @@ void CTarveloDlg::TimerFourLamp() {
   CLocalInfoSet& s = *m_pEnforceSet;
   const int lane = s.nCamLoopChasun[0];
   if (lane < 1 || lane > 4) return;
-  const int mode = s.ENFORCE_MODE[lane - 1];
+  const int mode = settings::LoadShared(s.ENFORCE_MODE[lane - 1]);
   if ((mode == 3 || mode == 5) && m_pSignalViolation[0]) m_pSignalViolation[0]->CheckFourLampError(1);
 }
 
@@ -412,7 +412,7 @@ void CTarveloDlg::TimerMinute() {
     if (gap > 120) {
       if (m_bTimeJumpStop == 0) {
         for (int lane = 0; lane < 4; ++lane) {
-          m_nJumpSavedMode[lane] = s.ENFORCE_MODE[lane];
+          m_nJumpSavedMode[lane] = settings::LoadShared(s.ENFORCE_MODE[lane]);
           m_byJumpSavedCode[lane] = s.byLaneEnforceCode[lane];
         }
         m_nJumpSavedOperation = settings::LoadShared(s.nOperationAllowed);
@@ -425,7 +425,7 @@ void CTarveloDlg::TimerMinute() {
       for (int lane = 0; lane < 4; ++lane) {
         if (c_DtuStatusMMF) c_DtuStatusMMF[0].byEnforceMode[lane] = 0;
         s.byLaneEnforceCode[lane] = 0;
-        s.ENFORCE_MODE[lane] = 0;
+        settings::StoreShared(s.ENFORCE_MODE[lane], 0);
       }
       if (m_pDtuControl) {
         m_pDtuControl->ControlEnforceModeSetData(0, zero);
@@ -435,7 +435,7 @@ void CTarveloDlg::TimerMinute() {
         }
       }
       // The zero modes are not saved: a restart comes back with the station's modes.
-      WriteMainLogF(1, "** 단속중지 mode1[%d], mode2[%d]**", s.ENFORCE_MODE[0], s.ENFORCE_MODE[1]);
+      WriteMainLogF(1, "** 단속중지 mode1[%d], mode2[%d]**", settings::LoadShared(s.ENFORCE_MODE[0]), settings::LoadShared(s.ENFORCE_MODE[1]));
     } else {
       platform::DebugTraceF("** TIME Compare old:%ld / curr:%ld [gep:%ld] OK **", static_cast<long>(m_tLastMinuteTick),
                             static_cast<long>(now), gap);
@@ -448,16 +448,16 @@ void CTarveloDlg::TimerMinute() {
       // modes of its own meanwhile.
       m_bTimeJumpStop = 0;
       bool untouched = true;
-      for (int lane = 0; lane < 4; ++lane) untouched = untouched && s.ENFORCE_MODE[lane] == 0;
+      for (int lane = 0; lane < 4; ++lane) untouched = untouched && settings::LoadShared(s.ENFORCE_MODE[lane]) == 0;
       if (untouched) {
         for (int lane = 0; lane < 4; ++lane) {
-          s.ENFORCE_MODE[lane] = m_nJumpSavedMode[lane];
+          settings::StoreShared(s.ENFORCE_MODE[lane], m_nJumpSavedMode[lane]);
           s.byLaneEnforceCode[lane] = m_byJumpSavedCode[lane];
         }
         SendLaneCodes();
         settings::StoreShared(s.nOperationAllowed, m_nJumpSavedOperation);
-        WriteMainLogF(1, "** 시간 정상: 단속모드 복구 (%d,%d,%d,%d) **", s.ENFORCE_MODE[0], s.ENFORCE_MODE[1],
-                      s.ENFORCE_MODE[2], s.ENFORCE_MODE[3]);
+        WriteMainLogF(1, "** 시간 정상: 단속모드 복구 (%d,%d,%d,%d) **", settings::LoadShared(s.ENFORCE_MODE[0]), settings::LoadShared(s.ENFORCE_MODE[1]),
+                      settings::LoadShared(s.ENFORCE_MODE[2]), settings::LoadShared(s.ENFORCE_MODE[3]));
       } else {
         WriteMainLog(1, "** 시간 정상: 단속모드가 이미 변경되어 복구하지 않음 **");
       }
@@ -532,7 +532,7 @@ void CTarveloDlg::TimerTail() {
   if (t.wHour == 0 && t.wMinute == 0 && t.wSecond >= 5 && t.wSecond <= 10) {
     platform::DebugTraceF(
         "[MainCCU] exist 0 time table (0 time) m_bCreateBusThread[%d] nEnforceMode[%d]/nUsedBusMode[%d] nTargetLane[%d]",
-        created, lane1 >= 1 && lane1 <= 4 ? s.ENFORCE_MODE[lane1 - 1] : -1, bus_mode(lane1), s.TARGET_LANE[0]);
+        created, lane1 >= 1 && lane1 <= 4 ? settings::LoadShared(s.ENFORCE_MODE[lane1 - 1]) : -1, bus_mode(lane1), s.TARGET_LANE[0]);
     if (m_pBusLaneSchedule && created == 0 && bus_mode(lane1) == 2 && s.TARGET_LANE[0] == 1) {
       platform::DebugTrace("exist 0 time table (0 time)-1");
       m_pBusLaneSchedule->LoadBusLaneCalendar(0);

@@ -13,7 +13,7 @@
 void CTarveloDlg::SetLaneModesFromCodes(const BYTE codes[4]) {
   for (int lane = 0; lane < 4; ++lane) {
     const int mode = CDtuControl::EnforceModeOfCode(codes[lane]);
-    if (mode >= 0) m_pEnforceSet->ENFORCE_MODE[lane] = mode;
+    if (mode >= 0) settings::StoreShared(m_pEnforceSet->ENFORCE_MODE[lane], mode);
   }
 }
 

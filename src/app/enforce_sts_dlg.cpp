@@ -100,7 +100,7 @@ BOOL CEnforceStsDlg::OnInitDialog() {
   m_pEnforceSet->nChildrenSafeActive = 0;
   if (s.USED_CHILDREN_SAFE > 0) {
     const int lane = s.nCamLoopChasun[0] - 1;
-    m_pSafeSchedule->m_nSavedLaneMode = lane >= 0 && lane < 4 ? s.ENFORCE_MODE[lane] : 0;
+    m_pSafeSchedule->m_nSavedLaneMode = lane >= 0 && lane < 4 ? settings::LoadShared(s.ENFORCE_MODE[lane]) : 0;
     CheckChildrenSafeTime();
   }
   ClearTrackCounters();

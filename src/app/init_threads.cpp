@@ -119,7 +119,7 @@ void CTarveloDlg::InitSystemStep(int camera, platform::StopToken& token) {
   auto tracking_lane_notice = [&](int cam) {
     const int lane = s.nCamLoopChasun[cam] - 1;
     if (lane < 0 || lane > 3) return;
-    const int mode = s.ENFORCE_MODE[lane];
+    const int mode = settings::LoadShared(s.ENFORCE_MODE[lane]);
     if (mode != 3 && mode != 5) return;
     char digits[32];
     std::snprintf(digits, sizeof(digits), "%d%d%d", cam + 1, s.nCamLoopChasun[cam], s.nCamTargetLane[cam]);

@@ -20,7 +20,7 @@ void CTarveloDlg::CheckedSelectLaneByTimer(BYTE camera) {
     return;
   }
   const int lane = s.nCamLoopChasun[camera] - 1;
-  if (lane < 0 || lane > 3 || s.ENFORCE_MODE[lane] == 0) {
+  if (lane < 0 || lane > 3 || settings::LoadShared(s.ENFORCE_MODE[lane]) == 0) {
     platform::DebugTraceF("[MainCCU] 10분 통과차량 점검 단속중지 [%d]", camera);
     return;
   }
@@ -37,7 +37,7 @@ void CTarveloDlg::CheckedPassInfoByHour(BYTE camera) {
   CLocalInfoSet& s = *m_pEnforceSet;
   if (camera > 3 || s.OPERATION_MODE != 0 || m_pDtuControl == nullptr) return;
   const int lane = s.nCamLoopChasun[camera] - 1;
-  if (lane < 0 || lane > 3 || s.ENFORCE_MODE[lane] == 0) return;
+  if (lane < 0 || lane > 3 || settings::LoadShared(s.ENFORCE_MODE[lane]) == 0) return;
   std::atomic<INT>& hour_count = m_pDtuControl->m_nHourVehicleCnt[camera];
   const int pass = settings::LoadShared(s.nPassInfoCnt[camera]);
   WriteMainLogF(1, "시간당 통과정보(dv) 횟수[%d] : %d/%d [%d]", camera, pass, hour_count.load(),
@@ -45,7 +45,7 @@ void CTarveloDlg::CheckedPassInfoByHour(BYTE camera) {
   if (s.nStopVehicleUse != 0 && hour_count > s.nStopVehicleValue1) {
     const int limit = static_cast<int>(hour_count * (s.nStopVehicleValue2 * 0.01));
     if (pass > limit) {
-      s.ENFORCE_MODE[lane] = 0;
+      settings::StoreShared(s.ENFORCE_MODE[lane], 0);
       s.SaveEnforceModeOfLane(camera);
       LoopDetectorAllOff();
       if (m_pPtlcControl) {

@@ -66,7 +66,7 @@ void CTarveloDlg::ShowLaneModePicture(int mode) {
 void CTarveloDlg::RecomputeLaneCodes(bool zero_for_stop) {
   CLocalInfoSet& s = *m_pEnforceSet;
   for (int lane = 0; lane < 4; ++lane) {
-    const int code = LaneCodeOfMode(s.ENFORCE_MODE[lane], s.nBusLaneState, zero_for_stop);
+    const int code = LaneCodeOfMode(settings::LoadShared(s.ENFORCE_MODE[lane]), s.nBusLaneState, zero_for_stop);
     if (code >= 0) s.byLaneEnforceCode[lane] = static_cast<BYTE>(code);
   }
 }
@@ -165,21 +165,21 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
       if (lane < 0) break;
       const int m = static_cast<int>(lparam);
       if (m == 4 || m == 7) {
-        platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, s.ENFORCE_MODE[lane]);
+        platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, settings::LoadShared(s.ENFORCE_MODE[lane]));
         break;
       }
       settings::StoreShared(s.bEnforceOff[rc], 0);
       if (m == 0) StopCameraEnforcement(rc);
-      s.ENFORCE_MODE[lane] = m;
-      platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, s.ENFORCE_MODE[lane]);
+      settings::StoreShared(s.ENFORCE_MODE[lane], m);
+      platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, settings::LoadShared(s.ENFORCE_MODE[lane]));
       ShowLaneModePicture(m);
       RecomputeLaneCodes(false);
-      if (s.ENFORCE_MODE[lane] == 2) s.byLaneEnforceCode[lane] = s.nBusLaneState == 2 ? 2 : 3;
+      if (settings::LoadShared(s.ENFORCE_MODE[lane]) == 2) s.byLaneEnforceCode[lane] = s.nBusLaneState == 2 ? 2 : 3;
       SendLaneCodes();
       const BYTE* c = s.byLaneEnforceCode;
       WriteMainLogF(1, "VOL_MODE_SET: %d[%d]_(%x,%x,%x,%x)", lane, m, c[0], c[1], c[2], c[3]);
       if (settings::LoadShared(s.bConnectMaintTcp) == 0) s.SaveEnforceModeOfLane(rc);
-      if (s.ENFORCE_MODE[lane] != 0 && m_pDcamControlDlg) m_pDcamControlDlg->TargetLaneChange(TargetLaneEntry(rc), 's');
+      if (settings::LoadShared(s.ENFORCE_MODE[lane]) != 0 && m_pDcamControlDlg) m_pDcamControlDlg->TargetLaneChange(TargetLaneEntry(rc), 's');
       break;
     }
     case 131:
@@ -268,42 +268,42 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
       if (lane < 0) break;
       const int m = static_cast<int>(lparam);
       if (m == 4 || m == 7) {
-        platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, s.ENFORCE_MODE[lane]);
+        platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, settings::LoadShared(s.ENFORCE_MODE[lane]));
         break;
       }
       for (int& off : s.bEnforceOff) settings::StoreShared(off, 0);
       if (m != 0) {
         switch (s.ENFORCE_MODE_LANE) {
           case 0:
-            for (int& mode : s.ENFORCE_MODE) mode = m;
+            for (int& mode : s.ENFORCE_MODE) settings::StoreShared(mode, m);
             break;
           case 1:
-            s.ENFORCE_MODE[0] = s.ENFORCE_MODE_SAVE;
-            s.ENFORCE_MODE[1] = s.ENFORCE_MODE[2] = s.ENFORCE_MODE[3] = m;
+            settings::StoreShared(s.ENFORCE_MODE[0], s.ENFORCE_MODE_SAVE);
+            for (int i = 1; i < 4; ++i) settings::StoreShared(s.ENFORCE_MODE[i], m);
             break;
           case 2:
-            s.ENFORCE_MODE[0] = m;
-            s.ENFORCE_MODE[1] = s.ENFORCE_MODE_SAVE;
-            s.ENFORCE_MODE[2] = s.ENFORCE_MODE[3] = m;
+            settings::StoreShared(s.ENFORCE_MODE[0], m);
+            settings::StoreShared(s.ENFORCE_MODE[1], s.ENFORCE_MODE_SAVE);
+            for (int i = 2; i < 4; ++i) settings::StoreShared(s.ENFORCE_MODE[i], m);
             break;
           default: break;
         }
         WriteMainLogF(1, "MODE: %d[%d]_(%d,%d)_(%d,%d,%d,%d)", lane, m, s.ENFORCE_MODE_LANE, s.ENFORCE_MODE_SAVE,
-                      s.ENFORCE_MODE[0], s.ENFORCE_MODE[1], s.ENFORCE_MODE[2], s.ENFORCE_MODE[3]);
+                      settings::LoadShared(s.ENFORCE_MODE[0]), settings::LoadShared(s.ENFORCE_MODE[1]), settings::LoadShared(s.ENFORCE_MODE[2]), settings::LoadShared(s.ENFORCE_MODE[3]));
       } else {
         for (int& off : s.bEnforceOff) settings::StoreShared(off, 1);
         StopCameraEnforcement(rc);
-        for (int& mode : s.ENFORCE_MODE) mode = 0;
+        for (int& mode : s.ENFORCE_MODE) settings::StoreShared(mode, 0);
       }
       if (c_LocalStatusMMF) c_LocalStatusMMF->byLaneMode[0] = static_cast<BYTE>(m);
-      platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, s.ENFORCE_MODE[lane]);
+      platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, settings::LoadShared(s.ENFORCE_MODE[lane]));
       ShowLaneModePicture(m);
       RecomputeLaneCodes(true);
       SendLaneCodes();
       const BYTE* c = s.byLaneEnforceCode;
       WriteMainLogF(1, "VOL_MODE_SET: %d[%d]_(%x,%x,%x,%x)", lane, m, c[0], c[1], c[2], c[3]);
       if (settings::LoadShared(s.bConnectMaintTcp) == 0) s.SaveEnforceModeAll();
-      if (s.ENFORCE_MODE[lane] != 0 && m_pDcamControlDlg) m_pDcamControlDlg->TargetLaneChange(TargetLaneEntry(rc), 's');
+      if (settings::LoadShared(s.ENFORCE_MODE[lane]) != 0 && m_pDcamControlDlg) m_pDcamControlDlg->TargetLaneChange(TargetLaneEntry(rc), 's');
       break;
     }
     default: break;

@@ -235,7 +235,7 @@ void CTarveloDlg::FormatStartBanner() {
 void CTarveloDlg::ShowLaneModeButton() {
   const int lane = m_pEnforceSet->nCamLoopChasun[0];
   if (lane < 1 || lane > 4) return;
-  ShowLaneModePicture(m_pEnforceSet->ENFORCE_MODE[lane - 1]);
+  ShowLaneModePicture(settings::LoadShared(m_pEnforceSet->ENFORCE_MODE[lane - 1]));
 }
 
 // The date and time window of the main dialog is made here.

@@ -439,7 +439,7 @@ void CMainWindow::TestTrackingStart(int camera) {
   if (s == nullptr || s->SINULATION_MODE != 1 || s->THIS_PROGRAM_KIND == 2 || camera < 0 || camera > 1) return;
   const int lane = s->nCamLoopChasun[camera] - 1;
   if (lane < 0 || lane > 3) return;
-  const int mode = s->ENFORCE_MODE[lane];
+  const int mode = settings::LoadShared(s->ENFORCE_MODE[lane]);
   if (mode != 3 && mode != 5) return;
   if (m_dlg.m_pDtuControl == nullptr) return;
   const int last = m_dlg.m_pPointGrey ? m_dlg.m_pPointGrey->nImageTriggerIndex[camera] : 0;

@@ -100,7 +100,7 @@ void CTarveloDlg::ReplayTestImage(int camera) {
     return;
   }
   const BYTE index = static_cast<BYTE>((m_nTestImagePos + 1) % 99);
-  const int lane_mode = s.ENFORCE_MODE[camera];
+  const int lane_mode = settings::LoadShared(s.ENFORCE_MODE[camera]);
 
   // The DTU vehicle data of the made-up trigger.
   BYTE record[16] = {};
@@ -156,7 +156,7 @@ void CTarveloDlg::ReplayTestImage(int camera) {
     if (m_pSignalViolation[0]) m_pSignalViolation[0]->SetLampModelState(1, 1);
     if (s.ENF_CAMERA_CNT == 2 && m_pSignalViolation[1]) m_pSignalViolation[1]->SetLampModelState(1, 1);
     const int lane = s.nCamLoopChasun[camera];
-    const int mode = lane >= 1 && lane <= 4 ? s.ENFORCE_MODE[lane - 1] : -1;
+    const int mode = lane >= 1 && lane <= 4 ? settings::LoadShared(s.ENFORCE_MODE[lane - 1]) : -1;
     if ((mode == 3 || mode == 5) && m_pDtuControl) {
       const int last = m_pPointGrey ? m_pPointGrey->nImageTriggerIndex[camera] : 0;
       m_pDtuControl->CheckRedLampTrackingStart(camera, ((last % 10) + 10) % 10, record);

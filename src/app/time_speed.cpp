@@ -27,21 +27,21 @@ void ApplyPeriod(CTarveloDlg& dlg, int trace_number, int hour, const Period& p) 
   char text[256];
   std::snprintf(text, sizeof(text),
                 "** 시간별 속도 변경%d Time[%d] Car[%d->%d, %d->%d] Truck[%d->%d, %d->%d] **", trace_number, hour,
-                s.CAR_LOAD_SPEED, p.car_load, s.TRUCK_LOAD_SPEED, p.truck_load, s.CAR_SPEED_LIMIT, p.car_limit,
-                s.TRUCK_SPEED_LIMIT, p.truck_limit);
+                settings::LoadShared(s.CAR_LOAD_SPEED), p.car_load, settings::LoadShared(s.TRUCK_LOAD_SPEED), p.truck_load, settings::LoadShared(s.CAR_SPEED_LIMIT), p.car_limit,
+                settings::LoadShared(s.TRUCK_SPEED_LIMIT), p.truck_limit);
   const bool any = SpeedSet(p.car_load) || SpeedSet(p.truck_load) || SpeedSet(p.car_limit) || SpeedSet(p.truck_limit);
   if (!any) {
     dlg.WriteMainLogF(1, "** 시간별 속도 변경%d Time[%d]: 설정값 없음(255), 변경 안함 **", trace_number, hour);
     return;
   }
-  if (SpeedSet(p.car_load)) s.CAR_LOAD_SPEED = p.car_load;
-  if (SpeedSet(p.truck_load)) s.TRUCK_LOAD_SPEED = p.truck_load;
-  if (SpeedSet(p.car_limit)) s.CAR_SPEED_LIMIT = p.car_limit;
-  if (SpeedSet(p.truck_limit)) s.TRUCK_SPEED_LIMIT = p.truck_limit;
+  if (SpeedSet(p.car_load)) settings::StoreShared(s.CAR_LOAD_SPEED, p.car_load);
+  if (SpeedSet(p.truck_load)) settings::StoreShared(s.TRUCK_LOAD_SPEED, p.truck_load);
+  if (SpeedSet(p.car_limit)) settings::StoreShared(s.CAR_SPEED_LIMIT, p.car_limit);
+  if (SpeedSet(p.truck_limit)) settings::StoreShared(s.TRUCK_SPEED_LIMIT, p.truck_limit);
   if (s.THIS_PROGRAM_KIND == 2) {
-    s.nLimitEnforceSpeed = s.TRUCK_SPEED_LIMIT - 5;
+    settings::StoreShared(s.nLimitEnforceSpeed, settings::LoadShared(s.TRUCK_SPEED_LIMIT) - 5);
   } else if (s.THIS_PROGRAM_KIND == 1) {
-    s.nLimitEnforceSpeed = s.CAR_SPEED_LIMIT - 5;
+    settings::StoreShared(s.nLimitEnforceSpeed, settings::LoadShared(s.CAR_SPEED_LIMIT) - 5);
   }
   dlg.WriteMainLog(1, text);
   s.SaveSpeedLimit(1);

@@ -116,7 +116,7 @@ LRESULT CTarveloDlg::OnSignalLampEvent(WPARAM wparam, LPARAM) {
   auto signal_mode = [&](int camera) {
     const int lane = s.nCamLoopChasun[camera];
     if (lane < 1 || lane > 4) return false;
-    const int mode = s.ENFORCE_MODE[lane - 1];
+    const int mode = settings::LoadShared(s.ENFORCE_MODE[lane - 1]);
     return mode == 3 || mode == 5;
   };
   const CLocalMemorySet* m = s.m_pLocalMemorySet;

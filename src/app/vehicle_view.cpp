@@ -518,10 +518,10 @@ void CVehicleView::PassVehicleLines(int camera, const Record& r, int interval, b
   const CLocalInfoSet& s = *m_pEnforceSet;
   const DecisionViewCounters& c = m_counters[camera == 0 ? 0 : 1];
   if (s.THIS_PROGRAM_KIND == 2) {
-    std::snprintf(text, sizeof(text), "Speed: %3dKm [%d/%d]_%d/%d", r.cSpeed, s.CAR_SPEED_LIMIT, s.TRUCK_SPEED_LIMIT,
+    std::snprintf(text, sizeof(text), "Speed: %3dKm [%d/%d]_%d/%d", r.cSpeed, settings::LoadShared(s.CAR_SPEED_LIMIT), settings::LoadShared(s.TRUCK_SPEED_LIMIT),
                   settings::LoadShared(c.nPassCompletePlateCount), settings::LoadShared(c.nPassPlateCount));
   } else {
-    std::snprintf(text, sizeof(text), "Speed: %3d [%d/%d]_%d", r.cSpeed, s.CAR_SPEED_LIMIT, s.CAR_LOAD_SPEED,
+    std::snprintf(text, sizeof(text), "Speed: %3d [%d/%d]_%d", r.cSpeed, settings::LoadShared(s.CAR_SPEED_LIMIT), settings::LoadShared(s.CAR_LOAD_SPEED),
                   interval / 100);
   }
   ::DisplayColorText(x, y + 27, 10, text, 1);
@@ -587,7 +587,7 @@ void CVehicleView::DisplayColorText(int x, int y, int colour, int size, const ch
 int CVehicleView::LaneMode(int camera) const {
   if (camera < 0 || camera > 3) return -1;
   const int lane = m_pEnforceSet->nCamLoopChasun[camera] - 1;
-  return lane >= 0 && lane < 4 ? m_pEnforceSet->ENFORCE_MODE[lane] : -1;
+  return lane >= 0 && lane < 4 ? settings::LoadShared(m_pEnforceSet->ENFORCE_MODE[lane]) : -1;
 }
 
 void CVehicleView::DisplayCaptureRateStatus(int camera, int width, int height, int show) {

@@ -38,7 +38,7 @@ LRESULT CTarveloDlg::OnModeNotice(WPARAM wparam, LPARAM lparam) {
       const int camera = static_cast<int>(lparam);
       const int lane = LaneOfCamera(camera, "MODE NOTICE 125");
       if (lane < 0) break;
-      const int mode = s.ENFORCE_MODE[lane];
+      const int mode = settings::LoadShared(s.ENFORCE_MODE[lane]);
       ShowLaneModePicture(mode);
       settings::StoreShared(s.bEnforceOff[camera], 0);
       if (mode != 0) {
@@ -541,7 +541,7 @@ void CTarveloDlg::RequestTestCapture(int camera) {
 void CTarveloDlg::StopLineCapture() {
   CLocalInfoSet& s = *m_pEnforceSet;
   const int lane = s.nCamLoopChasun[0] - 1;
-  if (lane < 0 || lane > 3 || s.ENFORCE_MODE[lane] == 0) {
+  if (lane < 0 || lane > 3 || settings::LoadShared(s.ENFORCE_MODE[lane]) == 0) {
     platform::DebugTraceF("[MainCCU] StopLineCapture() Camera 단속중지...camNo[%d]\n", 0);
   } else {
     RequestTestCapture(0);
@@ -554,7 +554,7 @@ void CTarveloDlg::StopLineCapture() {
 void CTarveloDlg::StopLineCaptureTwo() {
   CLocalInfoSet& s = *m_pEnforceSet;
   const int lane = s.nCamLoopChasun[1] - 1;
-  if (lane < 0 || lane > 3 || s.ENFORCE_MODE[lane] == 0) {
+  if (lane < 0 || lane > 3 || settings::LoadShared(s.ENFORCE_MODE[lane]) == 0) {
     platform::DebugTraceF("[MainCCU] StopLineCaptureTwo() Camera 단속중지...camNo[%d]\n", 1);
   } else {
     RequestTestCapture(1);

@@ -162,7 +162,7 @@ void CViolationVehicle::SaveEvidencePair(int camera, DtuInfo* r, const char* nam
                                          int kind, time_t t, int width, int height) {
   CLocalInfoSet& set = *m_pEnforceSet;
   if (r == nullptr || camera < 0 || camera >= kDecisionCameras) return;
-  if (set.EVIDENCE_IMAGE_SAVE != 1 || set.OPERATION_MODE != 0 || r->cSpeed < set.CAR_SPEED_LIMIT) return;
+  if (set.EVIDENCE_IMAGE_SAVE != 1 || set.OPERATION_MODE != 0 || r->cSpeed < settings::LoadShared(set.CAR_SPEED_LIMIT)) return;
   if (set.THIS_PROGRAM_KIND == 1) MakeEvidenceFileNameDate(camera, r, r->cRoadLane, name_text);
   std::vector<BYTE*> rows = StackedCutRows(camera, width, height);
   if (camera == 0) {

@@ -215,7 +215,7 @@ bool CViolationVehicle::FillVehicleRecord(int camera, const VehicleImageSlot& s,
     r->cMinute = static_cast<BYTE>(field(10, 2));
     r->cSecond = static_cast<BYTE>(field(12, 2));
     r->nMilliSec = static_cast<WORD>(field(14, 3));
-    const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
+    const int limit = set.THIS_PROGRAM_KIND == 2 ? settings::LoadShared(set.TRUCK_SPEED_LIMIT) : settings::LoadShared(set.CAR_SPEED_LIMIT);
     *over = r->cSpeed + 1 >= limit;
     *t = s.tmImage.time;
   }
@@ -355,7 +355,7 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
                 d, rate, std::abs(static_cast<int>(RoundValue(rate))));
   log(*over, text);
   r->cSpeed = static_cast<BYTE>(rs);
-  const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
+  const int limit = set.THIS_PROGRAM_KIND == 2 ? settings::LoadShared(set.TRUCK_SPEED_LIMIT) : settings::LoadShared(set.CAR_SPEED_LIMIT);
   if (r->cSpeed + 1 >= limit) *over = true;
   r->fRadarPos0 = p_first;
   r->fRadarPosLast = p_last;
@@ -883,7 +883,7 @@ class CViolationVehicle::Decision {
       PlateBmps('A');
       return;
     }
-    if (new_code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) new_code = 's';
+    if (new_code == 'S' && settings::LoadShared(set.CAR_SPEED_LIMIT) == settings::LoadShared(set.TRUCK_SPEED_LIMIT)) new_code = 's';
     platform::DebugTraceF("Reason : %c -> %c, idx:%d[%s]", r.cCode, new_code, r.cIndex, x);
     r.cCode = new_code;
     r.cFileMade = 1;
@@ -1019,7 +1019,7 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
       }
     };
     auto filing_test = [&] {
-      return set.OPERATION_MODE == 0 && (r.cCode == 's' || r.cCode == 'S') && r.cSpeed - set.CAR_SPEED_LIMIT > 0 &&
+      return set.OPERATION_MODE == 0 && (r.cCode == 's' || r.cCode == 'S') && r.cSpeed - settings::LoadShared(set.CAR_SPEED_LIMIT) > 0 &&
              (!loop || LoopDeviation(r) < set.SPEED_DIVIATION) && ImageDeviation(r) < set.SPEED_DIVIATION_IMAGE[0];
     };
 
@@ -1203,7 +1203,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
             m_rcPlateBox[camera] = d.proof;
           }
           d.ProofImage('P', "xxxxxxxxxxxx");
-          if (r.cSpeed >= set.CAR_SPEED_LIMIT && (r.cCode == 's' || r.cCode == 'S')) {
+          if (r.cSpeed >= settings::LoadShared(set.CAR_SPEED_LIMIT) && (r.cCode == 's' || r.cCode == 'S')) {
             if (FileOne(camera, &r, d.w, d.h, d.t, 3)) {
               platform::DebugTraceF("Not Plate[번호판]... %s[spd:%d]", "not_plate", r.cSpeed);
             }
@@ -1371,7 +1371,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     };
     const int dev_tolerance = loop ? set.SPEED_DIVIATION_IMAGE[0] : tolerance;
     auto filing_test = [&] {
-      return set.OPERATION_MODE == 0 && (r.cCode == 's' || r.cCode == 'S') && r.cSpeed > set.CAR_SPEED_LIMIT &&
+      return set.OPERATION_MODE == 0 && (r.cCode == 's' || r.cCode == 'S') && r.cSpeed > settings::LoadShared(set.CAR_SPEED_LIMIT) &&
              (!loop || LoopDeviation(r) < set.SPEED_DIVIATION) && ImageDeviation(r) < dev_tolerance;
     };
 

@@ -102,9 +102,9 @@ void CViolationVehicle::InitCameraLaneParam() {
 
   // 2. The enforcement speed threshold.
   if (set.THIS_PROGRAM_KIND == 2) {
-    settings::StoreShared(set.nLimitEnforceSpeed, set.TRUCK_SPEED_LIMIT - 5);
+    settings::StoreShared(set.nLimitEnforceSpeed, settings::LoadShared(set.TRUCK_SPEED_LIMIT) - 5);
   } else if (set.THIS_PROGRAM_KIND == 1) {
-    settings::StoreShared(set.nLimitEnforceSpeed, set.CAR_SPEED_LIMIT - 5);
+    settings::StoreShared(set.nLimitEnforceSpeed, settings::LoadShared(set.CAR_SPEED_LIMIT) - 5);
   }
 
   // 3. Frame size and region geometry.

@@ -130,10 +130,10 @@ void CViolationVehicle::DisplayLaneTypeStatus(int notify) {
     CopyField(st->szLocalName, sizeof(st->szLocalName), set.LOCAL_NAME);
     CopyField(st->szVersion, sizeof(st->szVersion) - 1, set.m_szVersion);
     st->byEnfCameraCnt = static_cast<BYTE>(set.ENF_CAMERA_CNT);
-    st->byCarLoadSpeed = static_cast<BYTE>(set.CAR_LOAD_SPEED);
-    st->byCarSpeedLimit = static_cast<BYTE>(set.CAR_SPEED_LIMIT);
-    st->byTruckLoadSpeed = static_cast<BYTE>(set.TRUCK_LOAD_SPEED);
-    st->byTruckSpeedLimit = static_cast<BYTE>(set.TRUCK_SPEED_LIMIT);
+    st->byCarLoadSpeed = static_cast<BYTE>(settings::LoadShared(set.CAR_LOAD_SPEED));
+    st->byCarSpeedLimit = static_cast<BYTE>(settings::LoadShared(set.CAR_SPEED_LIMIT));
+    st->byTruckLoadSpeed = static_cast<BYTE>(settings::LoadShared(set.TRUCK_LOAD_SPEED));
+    st->byTruckSpeedLimit = static_cast<BYTE>(settings::LoadShared(set.TRUCK_SPEED_LIMIT));
     st->byMaxSpeed = static_cast<BYTE>(lm.MAX_SPEED);
     st->byTruckMaxSpeed = static_cast<BYTE>(lm.TRUCK_MAX_SPEED);
     st->byOperationMode = static_cast<BYTE>(set.OPERATION_MODE);

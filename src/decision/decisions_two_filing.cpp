@@ -216,7 +216,7 @@ void CViolationVehicle::FileVehicleTwo(R& D, const TwoFiling& f) {
     plate_images('A');
     return;
   }
-  if (code == 'S' && set.CAR_SPEED_LIMIT == set.TRUCK_SPEED_LIMIT) code = 's';
+  if (code == 'S' && settings::LoadShared(set.CAR_SPEED_LIMIT) == settings::LoadShared(set.TRUCK_SPEED_LIMIT)) code = 's';
   if (lm.bDebugView == 1) {
     std::snprintf(text, sizeof(text), "Reason : %c -> %c, idx:%d[%s]", D.cCode, code, D.cIndex, plate.c_str());
     WriteEnforceLog(0, t, text);

@@ -169,7 +169,7 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
   f.one_image = true;
   f.part_check = true;
   f.speeding = [&]() {
-    if (set.OPERATION_MODE != 0 || (D.cCode != 's' && D.cCode != 'S') || D.cSpeed <= set.CAR_SPEED_LIMIT) return false;
+    if (set.OPERATION_MODE != 0 || (D.cCode != 's' && D.cCode != 'S') || D.cSpeed <= settings::LoadShared(set.CAR_SPEED_LIMIT)) return false;
     return (!loop || LoopDeviation(D) < set.SPEED_DIVIATION) && ImageDeviation(D) < set.SPEED_DIVIATION_IMAGE[0];
   };
   f.deviates = [&]() {

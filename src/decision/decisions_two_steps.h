@@ -71,7 +71,7 @@ inline void SetDtuTime(DtuInfo* D, const char* dtu_time) {
 
 // A speed that reaches the station's limit (less one km/h): the over-limit flag.
 inline bool OverLimit(const CLocalInfoSet& set, int speed) {
-  const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
+  const int limit = set.THIS_PROGRAM_KIND == 2 ? settings::LoadShared(set.TRUCK_SPEED_LIMIT) : settings::LoadShared(set.CAR_SPEED_LIMIT);
   return (set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && speed + 1 >= limit;
 }
 

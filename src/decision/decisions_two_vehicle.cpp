@@ -217,7 +217,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
   f.found_box = P3->rcPlate;
   f.size_class = D.cVehicleKind;
   f.speeding = [&]() {
-    return set.OPERATION_MODE == 0 && (D.cCode == 's' || D.cCode == 'S') && D.cSpeed > set.CAR_SPEED_LIMIT &&
+    return set.OPERATION_MODE == 0 && (D.cCode == 's' || D.cCode == 'S') && D.cSpeed > settings::LoadShared(set.CAR_SPEED_LIMIT) &&
            D.cSpeedDeviation[0] < set.SPEED_DIVIATION && D.cSpeedDeviation[1] < set.SPEED_DIVIATION_IMAGE[0];
   };
   f.deviates = [&]() {
@@ -593,7 +593,7 @@ bool CViolationVehicle::ApplyRadarSpeed(int cam, DtuInfo* D, bool* over_limit, b
       WriteEnforceLog(1, 0, text);
       settings::AddShared(set.m_nRadarCheckCount[cam], 1);
       std::snprintf(text, sizeof(text), "[ANPR2]%s tidx[%d] enf_speed[%d/%d] check", form, D->cTriggerIndex,
-                    D->cSpeed, set.CAR_SPEED_LIMIT);
+                    D->cSpeed, settings::LoadShared(set.CAR_SPEED_LIMIT));
       WriteEnforceLog(1, 0, text);
       return false;
     default:
@@ -606,7 +606,7 @@ bool CViolationVehicle::ApplyRadarSpeed(int cam, DtuInfo* D, bool* over_limit, b
   D->cSpeed = static_cast<BYTE>(r.speed);
   m_pVehicleView->DisplayMeasureValuesTwo(cam, r.start_dist, r.end_dist, r.start_speed, r.end_speed, r.speed, r.count,
                                           1);
-  const int limit = set.THIS_PROGRAM_KIND == 2 ? set.TRUCK_SPEED_LIMIT : set.CAR_SPEED_LIMIT;
+  const int limit = set.THIS_PROGRAM_KIND == 2 ? settings::LoadShared(set.TRUCK_SPEED_LIMIT) : settings::LoadShared(set.CAR_SPEED_LIMIT);
   if ((set.THIS_PROGRAM_KIND == 1 || set.THIS_PROGRAM_KIND == 2) && r.speed + 1 >= limit) *over_limit = true;
   D->fRadarPos0 = r.start_dist;
   D->fRadarPosLast = r.count == 1 ? 0.0f : r.end_dist;
@@ -780,7 +780,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   f.part_read = part_read;
   f.part_check = true;
   f.speeding = [&]() {
-    return set.OPERATION_MODE == 0 && (D.cCode == 's' || D.cCode == 'S') && D.cSpeed > set.CAR_SPEED_LIMIT &&
+    return set.OPERATION_MODE == 0 && (D.cCode == 's' || D.cCode == 'S') && D.cSpeed > settings::LoadShared(set.CAR_SPEED_LIMIT) &&
            D.cSpeedDeviation < div;
   };
   f.deviates = [&]() { return D.cSpeedDeviation >= div; };
@@ -843,7 +843,7 @@ bool CViolationVehicle::FileDisagreeingReadings(int cam, DtuInfo* Dp, int find_t
                                         chosen->rcPlate.x1, chosen->rcPlate.y1, chosen->ppSource, "xxxxxxxxxxxx",
                                         chosen->pl_attr, w, h);
   }
-  if (D.cSpeed >= set.CAR_SPEED_LIMIT && (D.cCode == 's' || D.cCode == 'S')) {
+  if (D.cSpeed >= settings::LoadShared(set.CAR_SPEED_LIMIT) && (D.cCode == 's' || D.cCode == 'S')) {
     if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1 && QueueMakeFileJob(cam, 3, D.cCode) &&
         set.m_pLocalMemorySet->bDebugView == 1) {
       char text[96];

@@ -406,8 +406,8 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
   CLocalInfoSet& set = *m_pEnforceSet;
   const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   const int cam = camera & 3;
-  const int car = set.CAR_SPEED_LIMIT;
-  const int truck = set.TRUCK_SPEED_LIMIT;
+  const int car = settings::LoadShared(set.CAR_SPEED_LIMIT);
+  const int truck = settings::LoadShared(set.TRUCK_SPEED_LIMIT);
   const int mode = LaneModeOf(camera);
   const char* text16 = plate ? plate->szPlateText : "";
   auto give = [&](char letter, int result) {

@@ -15,8 +15,8 @@ namespace {
 char ReasonLetter(const CLocalInfoSet& set, int camera, int K, int v, int T, int L, int lane, bool anpr,
                   int find_test_car, bool virtual_rule = true) {
   const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
-  const int car = set.CAR_SPEED_LIMIT;
-  const int truck = set.TRUCK_SPEED_LIMIT;
+  const int car = settings::LoadShared(set.CAR_SPEED_LIMIT);
+  const int truck = settings::LoadShared(set.TRUCK_SPEED_LIMIT);
   const bool bus_period = settings::LoadShared(const_cast<int&>(set.nBusLaneState)) == 2;
   const int cam = camera & 3;
   char c = 'I';

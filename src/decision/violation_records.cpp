@@ -314,7 +314,7 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
 
     // 5. Reason, speed mark, working texts and the DTU's binary bytes.
     rec->cReason = reason;
-    rec->cSpeedOver = speed < set.CAR_SPEED_LIMIT ? 'X' : 'S';
+    rec->cSpeedOver = speed < settings::LoadShared(set.CAR_SPEED_LIMIT) ? 'X' : 'S';
     std::memset(rec->szVehicleText, '0', sizeof(rec->szVehicleText));
     std::memset(rec->szDtuData, '0', sizeof(rec->szDtuData));
     std::memcpy(rec->szReserved108, "00", 2);

@@ -222,7 +222,7 @@ std::string CMakeViolationFile::MaintProgramBytes(bool capture, bool anpr, const
     Trace(Fmt("17 ReasonCode [%d][%c]", 0, ' '));
     Trace(Fmt("17 ReasonKind [%d][%c]", 0, ' '));
   }
-  out += static_cast<char>(capture && set.CAR_LOAD_SPEED >= 0 ? set.CAR_LOAD_SPEED & 0xFF : 0);  // 190
+  out += static_cast<char>(capture && settings::LoadShared(set.CAR_LOAD_SPEED) >= 0 ? settings::LoadShared(set.CAR_LOAD_SPEED) & 0xFF : 0);  // 190
   out.append(2, '\0');                              // 191
   const PtlcStatusInfo* ptlc = e_PtlcStatusMMF;     // 193: unit 0, offsets 8, 2, 4, 10, 12
   for (int index : {3, 0, 1, 4, 5}) PutBe16(out, ptlc ? ptlc->wValue[index] : 0);

@@ -332,7 +332,7 @@ int CMakeViolationFile::SignalViolationFile(int form, DWORD code_word, int slot,
     }
     IsLog(Fmt("속도확인 %d-%d = %d < %d OK", speed, dtu_speed, diff, set.DTU_RADAR_KM));
   }
-  if (form == kSignalAnpr && speed >= set.CAR_SPEED_LIMIT) {
+  if (form == kSignalAnpr && speed >= settings::LoadShared(set.CAR_SPEED_LIMIT)) {
     const int threshold = ImageSpeedThreshold(speed);
     const float err = rec.fSecondMeasure;
     const int e = (!std::isfinite(err) || std::fabs(err) >= 1.0e6f) ? 1000000 : std::abs(static_cast<int>(err));

@@ -185,16 +185,16 @@ std::string CMakeViolationFile::SpeedResultText(char reason, const VolInfo& rec)
   const int speed = Speed(rec);
   switch (reason) {
     case 's':
-      return Fmt("속도위반: 승용차[%s] : %dKm/h [%d/%d]", plate.c_str(), speed, set.CAR_SPEED_LIMIT, set.CAR_LOAD_SPEED);
+      return Fmt("속도위반: 승용차[%s] : %dKm/h [%d/%d]", plate.c_str(), speed, settings::LoadShared(set.CAR_SPEED_LIMIT), settings::LoadShared(set.CAR_LOAD_SPEED));
     case 'S':
-      return Fmt("속도위반: 화물차[%s] : %dKm/h [%d/%d]", plate.c_str(), speed, set.TRUCK_SPEED_LIMIT,
-                 set.TRUCK_LOAD_SPEED);
+      return Fmt("속도위반: 화물차[%s] : %dKm/h [%d/%d]", plate.c_str(), speed, settings::LoadShared(set.TRUCK_SPEED_LIMIT),
+                 settings::LoadShared(set.TRUCK_LOAD_SPEED));
     case 'Y':
-      return Fmt("정밀점검차량 속도위반: 승용차[%s] : %dKm/h [%d/%d]", plate.c_str(), speed, set.CAR_SPEED_LIMIT,
-                 set.CAR_LOAD_SPEED);
+      return Fmt("정밀점검차량 속도위반: 승용차[%s] : %dKm/h [%d/%d]", plate.c_str(), speed, settings::LoadShared(set.CAR_SPEED_LIMIT),
+                 settings::LoadShared(set.CAR_LOAD_SPEED));
     case 'N':
-      return Fmt("야간테스트차량 속도위반: 승용차[%s] : %dKm/h [%d/%d]", plate.c_str(), speed, set.CAR_SPEED_LIMIT,
-                 set.CAR_LOAD_SPEED);
+      return Fmt("야간테스트차량 속도위반: 승용차[%s] : %dKm/h [%d/%d]", plate.c_str(), speed, settings::LoadShared(set.CAR_SPEED_LIMIT),
+                 settings::LoadShared(set.CAR_LOAD_SPEED));
     case 'e':
       return Fmt("버스전용차로 위반[%s]: %dKm/h", plate.c_str(), speed);
     case 'd':
@@ -379,12 +379,12 @@ int CMakeViolationFile::SpeedLimitBounds(int camera, char reason, int slot, int 
     return 0;
   }
   if (LaneModeOfCamera(camera) == 1) {
-    if (class_byte == 0 && speed < set.CAR_SPEED_LIMIT) {
-      LogShow(queue, Fmt("승용차 : 현재속도 [%d] < 제한속도 [%d]", speed, set.CAR_SPEED_LIMIT));
+    if (class_byte == 0 && speed < settings::LoadShared(set.CAR_SPEED_LIMIT)) {
+      LogShow(queue, Fmt("승용차 : 현재속도 [%d] < 제한속도 [%d]", speed, settings::LoadShared(set.CAR_SPEED_LIMIT)));
       return 0;
     }
-    if (class_byte == 1 && speed < set.TRUCK_SPEED_LIMIT) {
-      LogShow(queue, Fmt("화물차 : 현재속도 [%d] < 제한속도 [%d]", speed, set.TRUCK_SPEED_LIMIT));
+    if (class_byte == 1 && speed < settings::LoadShared(set.TRUCK_SPEED_LIMIT)) {
+      LogShow(queue, Fmt("화물차 : 현재속도 [%d] < 제한속도 [%d]", speed, settings::LoadShared(set.TRUCK_SPEED_LIMIT)));
       return 0;
     }
   }
@@ -457,7 +457,7 @@ int CMakeViolationFile::CheckSpeedLimitErrorLength(int camera, char reason, int 
     return 0;
   }
   if (!speed_letter) return 1;
-  if (speed < set.TRUCK_SPEED_LIMIT && speed < set.CAR_SPEED_LIMIT) return 1;
+  if (speed < settings::LoadShared(set.TRUCK_SPEED_LIMIT) && speed < settings::LoadShared(set.CAR_SPEED_LIMIT)) return 1;
   if (lb >= 26 && lb <= 139) return 1;
   MakeTruckLengthFile_Loop(slot, queue);
   LogShow(queue, Fmt("Car Length check[SPEED] : 속도[%d], %c,%s_%d_PlateW[%d]", speed, reason, plate.c_str(), lb, w));

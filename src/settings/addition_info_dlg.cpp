@@ -248,7 +248,7 @@ void CAdditionInfoSet::ShowSettings() {
   std::snprintf(text, sizeof(text), "%d", m.TRUCK_DIV_METER);
   SetDlgItemText(IDC_ADD_TRUCK_DIV, text);
   if (CWnd* list = GetDlgItem(IDC_ADD_TRUCK_DIV)) {
-    list->EnableWindow(s.QMWB_TEST_MODE == 1 && s.CAR_SPEED_LIMIT != s.TRUCK_SPEED_LIMIT);
+    list->EnableWindow(s.QMWB_TEST_MODE == 1 && settings::LoadShared(s.CAR_SPEED_LIMIT) != settings::LoadShared(s.TRUCK_SPEED_LIMIT));
   }
   SetDlgItemInt(IDC_ADD_MAX_SPEED, static_cast<UINT>(m.MAX_SPEED));
   SetDlgItemInt(IDC_ADD_TRUCK_MAX_SPEED, static_cast<UINT>(m.TRUCK_MAX_SPEED));
@@ -295,7 +295,7 @@ void CAdditionInfoSet::OnConfirm() {
   CLocalInfoSet& s = *m_pEnforceSet;
   CLocalMemorySet& m = *s.m_pLocalMemorySet;
   // The truck length list shows nothing for a stored length outside it: that length stays.
-  if (s.QMWB_TEST_MODE == 1 && s.CAR_SPEED_LIMIT != s.TRUCK_SPEED_LIMIT && GetSel(this, IDC_ADD_TRUCK_DIV) != CB_ERR) {
+  if (s.QMWB_TEST_MODE == 1 && settings::LoadShared(s.CAR_SPEED_LIMIT) != settings::LoadShared(s.TRUCK_SPEED_LIMIT) && GetSel(this, IDC_ADD_TRUCK_DIV) != CB_ERR) {
     m.TRUCK_DIV_METER = ReadNumber(this, IDC_ADD_TRUCK_DIV, 5);
   }
   // A folder outside the station root is refused; the folder set before stays.

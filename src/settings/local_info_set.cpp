@@ -217,7 +217,9 @@ void CLocalInfoSet::Load() {
   }
 }
 
-bool CLocalInfoSet::SpeedLimitsSet() const { return CAR_SPEED_LIMIT > 0 && TRUCK_SPEED_LIMIT > 0; }
+bool CLocalInfoSet::SpeedLimitsSet() const {
+  return settings::LoadShared(CAR_SPEED_LIMIT) > 0 && settings::LoadShared(TRUCK_SPEED_LIMIT) > 0;
+}
 
 bool CLocalInfoSet::StartDetection(int camera) {
   if (camera < 0 || camera >= 4) return false;
@@ -225,8 +227,8 @@ bool CLocalInfoSet::StartDetection(int camera) {
     platform::DebugTraceF(
         "[Settings] camera %d: enforcement not started, %s is not set (CAR_SPEED_LIMIT %d, "
         "TRUCK_SPEED_LIMIT %d)",
-        camera + 1, CAR_SPEED_LIMIT > 0 ? "TRUCK_SPEED_LIMIT" : "CAR_SPEED_LIMIT", CAR_SPEED_LIMIT,
-        TRUCK_SPEED_LIMIT);
+        camera + 1, settings::LoadShared(CAR_SPEED_LIMIT) > 0 ? "TRUCK_SPEED_LIMIT" : "CAR_SPEED_LIMIT",
+        settings::LoadShared(CAR_SPEED_LIMIT), settings::LoadShared(TRUCK_SPEED_LIMIT));
     settings::StoreShared(m_nDetectStart[camera], DETECTOR_END);
     return false;
   }

@@ -42,16 +42,16 @@ void CLocalInfoSet::SaveSpeedLimit(BYTE kind) {
   CProfileLoad& p = *m_pConfigProfile;
   switch (kind) {
     case 1:
-      p.WriteProfileInt(kOperation, "CAR_LOAD_SPEED", CAR_LOAD_SPEED);
-      p.WriteProfileInt(kOperation, "CAR_SPEED_LIMIT", CAR_SPEED_LIMIT);
+      p.WriteProfileInt(kOperation, "CAR_LOAD_SPEED", settings::LoadShared(CAR_LOAD_SPEED));
+      p.WriteProfileInt(kOperation, "CAR_SPEED_LIMIT", settings::LoadShared(CAR_SPEED_LIMIT));
       break;
     case 2:
-      p.WriteProfileInt(kOperation, "TRUCK_LOAD_SPEED", TRUCK_LOAD_SPEED);
-      p.WriteProfileInt(kOperation, "TRUCK_SPEED_LIMIT", TRUCK_SPEED_LIMIT);
+      p.WriteProfileInt(kOperation, "TRUCK_LOAD_SPEED", settings::LoadShared(TRUCK_LOAD_SPEED));
+      p.WriteProfileInt(kOperation, "TRUCK_SPEED_LIMIT", settings::LoadShared(TRUCK_SPEED_LIMIT));
       break;
     case 3:
-      p.WriteProfileInt(kOperation, "CAR_SPEED_LIMIT", CAR_SPEED_LIMIT);
-      p.WriteProfileInt(kOperation, "TRUCK_SPEED_LIMIT", TRUCK_SPEED_LIMIT);
+      p.WriteProfileInt(kOperation, "CAR_SPEED_LIMIT", settings::LoadShared(CAR_SPEED_LIMIT));
+      p.WriteProfileInt(kOperation, "TRUCK_SPEED_LIMIT", settings::LoadShared(TRUCK_SPEED_LIMIT));
       break;
     default:
       break;

@@ -719,7 +719,7 @@ int CSignalViolation::CheckOverSpeed40(int index, int camera_byte) {
   VolInfo* R = Record(m_nCamera, index);
   if (!R) return 1;
   const int speed = SpeedOf(*R);
-  const int limit = m_pEnforceSet->CAR_LOAD_SPEED;
+  const int limit = settings::LoadShared(m_pEnforceSet->CAR_LOAD_SPEED);
   if (speed - limit < 41) return 1;
   R->cReason = 's';
   R->cSpeedOver = 'S';

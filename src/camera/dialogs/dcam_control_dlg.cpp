@@ -461,10 +461,10 @@ void CDcamControlDlg::Refresh() {
     }
   }
   CheckRadioButton(IDC_DCAM_LAMP_ON, IDC_DCAM_LAMP_OFF, LoadShared(s.nNightMode[c]) == 1 ? IDC_DCAM_LAMP_ON : IDC_DCAM_LAMP_OFF);
-  SetDlgItemInt(IDC_DCAM_CAR_LOAD, s.CAR_LOAD_SPEED);
-  SetDlgItemInt(IDC_DCAM_TRUCK_LOAD, s.TRUCK_LOAD_SPEED);
-  SetDlgItemInt(IDC_DCAM_CAR_LIMIT, s.CAR_SPEED_LIMIT);
-  SetDlgItemInt(IDC_DCAM_TRUCK_LIMIT, s.TRUCK_SPEED_LIMIT);
+  SetDlgItemInt(IDC_DCAM_CAR_LOAD, LoadShared(s.CAR_LOAD_SPEED));
+  SetDlgItemInt(IDC_DCAM_TRUCK_LOAD, LoadShared(s.TRUCK_LOAD_SPEED));
+  SetDlgItemInt(IDC_DCAM_CAR_LIMIT, LoadShared(s.CAR_SPEED_LIMIT));
+  SetDlgItemInt(IDC_DCAM_TRUCK_LIMIT, LoadShared(s.TRUCK_SPEED_LIMIT));
   if (s.THIS_PROGRAM_KIND == 1) {
     for (int id : {IDC_DCAM_TRUCK_LOAD, IDC_DCAM_TRUCK_LIMIT}) GetDlgItem(id)->EnableWindow(FALSE);
   }
@@ -597,18 +597,18 @@ void CDcamControlDlg::ChangeEnforceSpeed(int kind) {
   CLocalInfoSet& s = *m_pEnforceSet;
   const int c = m_byCamNo;
   char t[128] = "";
-  if (kind == 1) std::snprintf(t, sizeof(t), "CAR Speed 변경-Dcam[%d]: %d/%d", c, s.CAR_LOAD_SPEED, s.CAR_SPEED_LIMIT);
-  if (kind == 2) std::snprintf(t, sizeof(t), "TRUCK Speed 변경-Dcam[%d]: %d/%d", c, s.TRUCK_LOAD_SPEED, s.TRUCK_SPEED_LIMIT);
-  if (kind == 3) std::snprintf(t, sizeof(t), "Enforce Speed 변경-Dcam[%d]: %d/%d", c, s.CAR_SPEED_LIMIT, s.TRUCK_SPEED_LIMIT);
+  if (kind == 1) std::snprintf(t, sizeof(t), "CAR Speed 변경-Dcam[%d]: %d/%d", c, LoadShared(s.CAR_LOAD_SPEED), LoadShared(s.CAR_SPEED_LIMIT));
+  if (kind == 2) std::snprintf(t, sizeof(t), "TRUCK Speed 변경-Dcam[%d]: %d/%d", c, LoadShared(s.TRUCK_LOAD_SPEED), LoadShared(s.TRUCK_SPEED_LIMIT));
+  if (kind == 3) std::snprintf(t, sizeof(t), "Enforce Speed 변경-Dcam[%d]: %d/%d", c, LoadShared(s.CAR_SPEED_LIMIT), LoadShared(s.TRUCK_SPEED_LIMIT));
   if (t[0] != '\0') LogText(t);
   if (LoadShared(s.bConnectMaintTcp) == 0) {
     for (int i = 0; i < s.ENF_THREAD_CNT && i < 2; ++i) {
       if (m_pDtuControl == nullptr) break;
       DtuSetData& r = m_pDtuControl->DtuRecord(i);
-      r.byCarSpeedLimit = static_cast<BYTE>(s.CAR_SPEED_LIMIT);
-      r.byCarLoadSpeed = static_cast<BYTE>(s.CAR_LOAD_SPEED);
-      r.byTruckSpeedLimit = static_cast<BYTE>(s.TRUCK_SPEED_LIMIT);
-      r.byTruckLoadSpeed = static_cast<BYTE>(s.TRUCK_LOAD_SPEED);
+      r.byCarSpeedLimit = static_cast<BYTE>(LoadShared(s.CAR_SPEED_LIMIT));
+      r.byCarLoadSpeed = static_cast<BYTE>(LoadShared(s.CAR_LOAD_SPEED));
+      r.byTruckSpeedLimit = static_cast<BYTE>(LoadShared(s.TRUCK_SPEED_LIMIT));
+      r.byTruckLoadSpeed = static_cast<BYTE>(LoadShared(s.TRUCK_LOAD_SPEED));
       int mask = LaneBit(s.nCamLoopChasun[0]);
       if (s.ENF_CAMERA_CNT == 2) mask |= LaneBit(s.nCamLoopChasun[1]);
       r.byEnforceLaneMask = static_cast<BYTE>(mask);
@@ -640,8 +640,8 @@ void CDcamControlDlg::OnSpeedChange(bool road) {
     ui::ShowMessageBox(GetSafeHwnd(), "속도설정 오류 ???...[승용차 < 화물차] ", "", MB_OK | MB_ICONSTOP);
     return;
   }
-  const int old_car = road ? s.CAR_LOAD_SPEED : s.CAR_SPEED_LIMIT;
-  const int old_truck = road ? s.TRUCK_LOAD_SPEED : s.TRUCK_SPEED_LIMIT;
+  const int old_car = road ? LoadShared(s.CAR_LOAD_SPEED) : LoadShared(s.CAR_SPEED_LIMIT);
+  const int old_truck = road ? LoadShared(s.TRUCK_LOAD_SPEED) : LoadShared(s.TRUCK_SPEED_LIMIT);
   const char* what = road ? "도로속도" : "단속속도";
   char question[160], cancel[160], done[160], plain[160], logged[96], accepted[64], refused[96];
   std::snprintf(question, sizeof(question), "%s변경 \n 기존: 승용 %d km 화물 %d km \n 변경: 승용 %d km 화물 %d km",
@@ -656,16 +656,16 @@ void CDcamControlDlg::OnSpeedChange(bool road) {
   LoginConfirmTexts t{question, cancel, accepted, logged, done, refused, plain};
   if (!ConfirmProtectedChange(s, m_pLogInDlg, m_pFileManage.get(), t, GetSafeHwnd())) return;
   if (road) {
-    s.CAR_LOAD_SPEED = car;
-    s.TRUCK_LOAD_SPEED = truck;
+    StoreShared(s.CAR_LOAD_SPEED, car);
+    StoreShared(s.TRUCK_LOAD_SPEED, truck);
     ChangeEnforceSpeed(1);
     ChangeEnforceSpeed(2);
   } else {
-    s.CAR_SPEED_LIMIT = car;
-    s.TRUCK_SPEED_LIMIT = truck;
+    StoreShared(s.CAR_SPEED_LIMIT, car);
+    StoreShared(s.TRUCK_SPEED_LIMIT, truck);
     ChangeEnforceSpeed(3);
-    if (s.THIS_PROGRAM_KIND == 2) StoreShared(s.nLimitEnforceSpeed, s.TRUCK_SPEED_LIMIT - 5);
-    if (s.THIS_PROGRAM_KIND == 1) StoreShared(s.nLimitEnforceSpeed, s.CAR_SPEED_LIMIT - 5);
+    if (s.THIS_PROGRAM_KIND == 2) StoreShared(s.nLimitEnforceSpeed, LoadShared(s.TRUCK_SPEED_LIMIT) - 5);
+    if (s.THIS_PROGRAM_KIND == 1) StoreShared(s.nLimitEnforceSpeed, LoadShared(s.CAR_SPEED_LIMIT) - 5);
   }
 }
 
@@ -778,10 +778,10 @@ void CDcamControlDlg::OnCenterCommand(int code, LPARAM value) {
       int& load = car ? s.CAR_LOAD_SPEED : s.TRUCK_LOAD_SPEED;
       int& limit = car ? s.CAR_SPEED_LIMIT : s.TRUCK_SPEED_LIMIT;
       std::snprintf(t, sizeof(t), car ? "CAR_SPEED_SET[Center]-Dcam : %d/%d -> %d/%d" : "TRUCK_SPEED_SET[Center]-Dcam : %d/%d -> %d/%d",
-                    load, limit, a, b);
-      load = a;
-      limit = b;
-      if (car && s.THIS_PROGRAM_KIND == 1) s.TRUCK_SPEED_LIMIT = b;
+                    LoadShared(load), LoadShared(limit), a, b);
+      StoreShared(load, a);
+      StoreShared(limit, b);
+      if (car && s.THIS_PROGRAM_KIND == 1) StoreShared(s.TRUCK_SPEED_LIMIT, b);
       ChangeEnforceSpeed(car ? 1 : 2);
       break;
     }
@@ -1205,7 +1205,7 @@ void CDcamControlDlg::ShowDtuControlSetting(int camera) {
   const bool signal = mode == 3 || mode == 5;
   auto b = [](int v) { return static_cast<unsigned>(static_cast<BYTE>(v)); };
   char t[128];
-  std::snprintf(t, sizeof(t), "C_1[%u]: %u,%u,%u,%u,%u,%u,%u", b(n), b(s.CAR_SPEED_LIMIT), b(s.TRUCK_SPEED_LIMIT), 0u, b(flags),
+  std::snprintf(t, sizeof(t), "C_1[%u]: %u,%u,%u,%u,%u,%u,%u", b(n), b(LoadShared(s.CAR_SPEED_LIMIT)), b(LoadShared(s.TRUCK_SPEED_LIMIT)), 0u, b(flags),
                 b(LoadShared(s.OPERATION_MODE)), b(signal && mem ? mem->LAMP_ENF_SELECT : 0), b(s.TARGET_LANE[n]));
   LogText(t);
   if (s.THIS_PROGRAM_KIND == 1) {

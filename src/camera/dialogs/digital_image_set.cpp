@@ -139,8 +139,8 @@ void CDigitalImageSet::ShowSettings() {
   }
   ui::SetSel(this, IDC_DI_LANE1, s.nCamTargetLane[0] - 1);
   ui::SetSel(this, IDC_DI_LANE2, s.nCamTargetLane[1] - 1);
-  ui::SetSel(this, IDC_DI_MODE1, s.ENFORCE_MODE[0]);
-  ui::SetSel(this, IDC_DI_MODE2, s.ENFORCE_MODE[1]);
+  ui::SetSel(this, IDC_DI_MODE1, settings::LoadShared(s.ENFORCE_MODE[0]));
+  ui::SetSel(this, IDC_DI_MODE2, settings::LoadShared(s.ENFORCE_MODE[1]));
 }
 
 void CDigitalImageSet::OnConfirm() {

@@ -71,7 +71,7 @@ void CDtuControl::StatusAnswer(Dtu dtu, int link, BYTE opcode, BYTE n, const BYT
     const CLocalMemorySet* m = s.m_pLocalMemorySet;
     const dtu::Payload<sizeof(DtuSetData)> p(n, data);
     const char* difference = nullptr;
-    if (p[0] != Low(s.CAR_SPEED_LIMIT) || p[2] != Low(s.TRUCK_SPEED_LIMIT)) {
+    if (p[0] != Low(settings::LoadShared(s.CAR_SPEED_LIMIT)) || p[2] != Low(settings::LoadShared(s.TRUCK_SPEED_LIMIT))) {
       difference = Fmt(text, "%s ========================>> ERROR DTU Enforce Speed : car:%d / truck:%d \n", tag, p[0], p[2]);
     } else if (p[4] != Low(m ? m->LOOP_DISTANCE : 0)) {
       difference =

@@ -246,10 +246,10 @@ void CDtuControl::BuildSettingsRecord(Dtu dtu, int link, DtuSetData* r) {
   const CLocalInfoSet& s = *m_pEnforceSet;
   const CLocalMemorySet* m = s.m_pLocalMemorySet;
   std::memset(r, 0, sizeof(*r));
-  r->byCarSpeedLimit = Low(s.CAR_SPEED_LIMIT);
-  r->byCarLoadSpeed = Low(s.CAR_LOAD_SPEED);
-  r->byTruckSpeedLimit = Low(s.TRUCK_SPEED_LIMIT);
-  r->byTruckLoadSpeed = Low(s.TRUCK_LOAD_SPEED);
+  r->byCarSpeedLimit = Low(settings::LoadShared(s.CAR_SPEED_LIMIT));
+  r->byCarLoadSpeed = Low(settings::LoadShared(s.CAR_LOAD_SPEED));
+  r->byTruckSpeedLimit = Low(settings::LoadShared(s.TRUCK_SPEED_LIMIT));
+  r->byTruckLoadSpeed = Low(settings::LoadShared(s.TRUCK_LOAD_SPEED));
   r->byLoopDistance = Low(m ? m->LOOP_DISTANCE : 0);
   r->byTriggerOccur = Low(settings::LoadShared(s.m_nTriggerType));
   r->byTrafficCollect = Low(m ? m->GET_TRAFFIC_INFO_USE : 0);
@@ -391,8 +391,8 @@ void CDtuControl::ResendStationSettings(Dtu dtu, int link, const DtuSetData& rep
   // The fields the status answer is compared on carry the station's settings; the others
   // are as the station last sent them.
   if (!sent) BuildSettingsRecord(dtu, link, &record);
-  record.byCarSpeedLimit = Low(s.CAR_SPEED_LIMIT);
-  record.byTruckSpeedLimit = Low(s.TRUCK_SPEED_LIMIT);
+  record.byCarSpeedLimit = Low(settings::LoadShared(s.CAR_SPEED_LIMIT));
+  record.byTruckSpeedLimit = Low(settings::LoadShared(s.TRUCK_SPEED_LIMIT));
   record.byLoopDistance = Low(m ? m->LOOP_DISTANCE : 0);
   record.byEnforceLaneMask = s.byEnforceLaneMask;
   // A DTU that reports no speed limits at all has lost its settings (restarted, or
@@ -403,7 +403,7 @@ void CDtuControl::ResendStationSettings(Dtu dtu, int link, const DtuSetData& rep
     // The DTU may own the lane codes: an enforced lane takes the code it reported, when
     // that code names a lane mode.
     const BYTE code = reported.byEnforceMode[lane];
-    const bool adopt = !blank && s.ENFORCE_MODE[lane] != 0 && EnforceModeOfCode(code) >= 0;
+    const bool adopt = !blank && settings::LoadShared(s.ENFORCE_MODE[lane]) != 0 && EnforceModeOfCode(code) >= 0;
     record.byEnforceMode[lane] = adopt ? code : s.byLaneEnforceCode[lane];
     record.byEnforceCamera[lane] = Low(s.CAMERA_LANE[lane]);
   }
@@ -484,14 +484,14 @@ void CDtuControl::StandSWDtuSettingData(int link) {
   char key[32], text[128];
 
   // 1. Speeds.
-  s.CAR_SPEED_LIMIT = b[0];
-  s.CAR_LOAD_SPEED = b[1];
-  s.TRUCK_SPEED_LIMIT = b[2];
-  s.TRUCK_LOAD_SPEED = b[3];
-  WriteConfigInt("OperationInfo", "CAR_LOAD_SPEED", s.CAR_LOAD_SPEED);
-  WriteConfigInt("OperationInfo", "CAR_SPEED_LIMIT", s.CAR_SPEED_LIMIT);
-  WriteConfigInt("OperationInfo", "TRUCK_LOAD_SPEED", s.TRUCK_LOAD_SPEED);
-  WriteConfigInt("OperationInfo", "TRUCK_SPEED_LIMIT", s.TRUCK_SPEED_LIMIT);
+  settings::StoreShared(s.CAR_SPEED_LIMIT, b[0]);
+  settings::StoreShared(s.CAR_LOAD_SPEED, b[1]);
+  settings::StoreShared(s.TRUCK_SPEED_LIMIT, b[2]);
+  settings::StoreShared(s.TRUCK_LOAD_SPEED, b[3]);
+  WriteConfigInt("OperationInfo", "CAR_LOAD_SPEED", settings::LoadShared(s.CAR_LOAD_SPEED));
+  WriteConfigInt("OperationInfo", "CAR_SPEED_LIMIT", settings::LoadShared(s.CAR_SPEED_LIMIT));
+  WriteConfigInt("OperationInfo", "TRUCK_LOAD_SPEED", settings::LoadShared(s.TRUCK_LOAD_SPEED));
+  WriteConfigInt("OperationInfo", "TRUCK_SPEED_LIMIT", settings::LoadShared(s.TRUCK_SPEED_LIMIT));
 
   // 2. Loop distance, traffic collection, enforced lanes, loop connections.
   if (m != nullptr) {

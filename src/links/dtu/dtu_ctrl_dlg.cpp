@@ -417,10 +417,10 @@ void CDTUCtrlDlg::OnSave() {
                       "설정정보 저장 완료"};
   if (!ConfirmProtectedChange(s, m_pLogin, m_pFileManage.get(), t, GetSafeHwnd())) return;
 
-  s.CAR_LOAD_SPEED = r.byCarLoadSpeed;
-  s.CAR_SPEED_LIMIT = r.byCarSpeedLimit;
-  s.TRUCK_LOAD_SPEED = r.byTruckLoadSpeed;
-  s.TRUCK_SPEED_LIMIT = r.byTruckSpeedLimit;
+  settings::StoreShared(s.CAR_LOAD_SPEED, r.byCarLoadSpeed);
+  settings::StoreShared(s.CAR_SPEED_LIMIT, r.byCarSpeedLimit);
+  settings::StoreShared(s.TRUCK_LOAD_SPEED, r.byTruckLoadSpeed);
+  settings::StoreShared(s.TRUCK_SPEED_LIMIT, r.byTruckSpeedLimit);
   mem->LOOP_DISTANCE = r.byLoopDistance;
   settings::StoreShared(s.m_nTriggerType, SelOr(IDC_DTU_TRIGGER, settings::LoadShared(s.m_nTriggerType)));
   mem->GET_TRAFFIC_INFO_USE = SelOr(IDC_DTU_TRAFFIC, mem->GET_TRAFFIC_INFO_USE);

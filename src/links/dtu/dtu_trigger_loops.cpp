@@ -159,7 +159,7 @@ void CDtuControl::SetTriggerBusy(int cam, int value) {
 
 int CDtuControl::LaneEnforceMode(int cam) const {
   const int lane = m_pEnforceSet->nCamLoopChasun[cam];
-  return lane >= 1 && lane <= 4 ? m_pEnforceSet->ENFORCE_MODE[lane - 1] : 0;
+  return lane >= 1 && lane <= 4 ? settings::LoadShared(m_pEnforceSet->ENFORCE_MODE[lane - 1]) : 0;
 }
 
 void CDtuControl::GiveUpSlot(const TriggerForm& form, int cam, int slot) {
