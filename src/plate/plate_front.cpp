@@ -350,11 +350,13 @@ bool AgreedLetterOnWholeVowelShownOtherwise(const char* letter_a, const char* le
 
 // The two recognisers read the same letter, recogniser A on its vertical-vowel path and
 // thinly (no ㅏ's tick shown, a vowel part holding one stem where the kind carries ㅐ),
-// and B's letter is one B reads for another (바 for a 배 whose second stem it lost): B's
-// reading shares the glyph's want of that stroke rather than backing A's (a 배 both read 바).
+// and the letter is 바, the one plate letter whose ㅏ is a ㅐ short of a stem (B reads 바 for
+// a 배 whose second stem it lost): B's reading shares the glyph's want of that stroke rather
+// than backing A's (a 배 both read 바). B's other misreads are of the consonant (아 for 마),
+// which a thin vowel says nothing of: a right 아 read thinly by both stands.
 bool AgreedThinVowelOnBMisread(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
   return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'v' && doubt_a.thinVowel &&
-         LetterBMisreadsFor(letter_b);
+         LetterIs(letter_b, 0, "바");
 }
 
 void BlankLetter(char* text, int kind) {

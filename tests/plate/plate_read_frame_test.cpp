@@ -890,6 +890,27 @@ TEST(PlateReadFrame, DemoTrafficLettersOnceLeftUnreadAreReadExactly) {
   }
 }
 
+// A truck of the red-light mix whose 아 both recognisers read, recogniser A thinly on its
+// vertical-vowel path. A thin vowel doubts ㅏ against ㅐ, which only 바/배 tell apart: the
+// plate stands exact (it was left unread when every letter B misreads counted).
+TEST(PlateReadFrame, AThinlyReadLetterBothRecognisersAgreeOnStands) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  sim::TrafficVehicle v;
+  v.number = 4;
+  v.plate_seed = 34;
+  v.truck = true;
+  v.lane = 3;
+  std::vector<uint8_t> frame(static_cast<size_t>(kW) * kH);
+  const plategen::FrameTruth truth =
+      plategen::RenderFrameInto(v.plate_seed, plategen::TrafficFrameOptions(v, kW, kH), frame.data(), kW);
+  tvtest::PlateCall caller(kW, kH);
+  caller.ReadImage(frame.data(), kW, kH, 160, 0);
+  EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(truth.text_cp949));
+}
+
 // Region plates of the fourteenth round's tuning seeds, read right or left unread. A
 // kind-10 서울 whose upper row read 세 surely on two levels (서 second on one) and whose
 // lower row read 종 on the three levels that read it, none nearer the cut-off than 0.90:
