@@ -186,51 +186,43 @@ float PostGap(Rows grey, Rows binary, int w, int h, int side) {
   return static_cast<float>(longest) / static_cast<float>(gh);
 }
 
-// The height of the consonant's part of a whole-letter crop above the long bar of a ㅗ or
-// ㅜ: the bar is the lowest run of rows (in the crop's lower two thirds) whose longest run
-// of set pixels is 0.8 of the longest such run or more, half the crop's width at least;
-// the part ends a row above it. 0 where no bar is found or the part is too low to measure.
-int HeightAboveVowelBar(Rows binary, int w, int h) {
-  if (!binary || w < 8 || h < 8) return 0;
-  std::vector<int> run(static_cast<size_t>(h), 0);
-  for (int y = h / 3; y < h; ++y) {
+// Along `lines` lines (rows or columns) of `length` pixels each, from the first third on:
+// the last line before the band of long runs nearest the far end, the band's lines each
+// holding a run of set pixels 0.8 of the longest such run or more, half of `length` at
+// least. 0 where no such band is found or the part before it is under 8 lines.
+template <typename InkAt>
+int PartBeforeFarBand(int lines, int length, InkAt ink) {
+  std::vector<int> run(static_cast<size_t>(lines), 0);
+  for (int i = lines / 3; i < lines; ++i) {
     int longest = 0, cur = 0;
-    for (int x = 0; x < w; ++x) {
-      cur = binary[y][x] ? cur + 1 : 0;
+    for (int j = 0; j < length; ++j) {
+      cur = ink(i, j) ? cur + 1 : 0;
       longest = std::max(longest, cur);
     }
-    run[static_cast<size_t>(y)] = longest;
+    run[static_cast<size_t>(i)] = longest;
   }
   const int best = *std::max_element(run.begin(), run.end());
-  if (2 * best < w) return 0;
-  int y = h - 1;
-  while (y >= h / 3 && 5 * run[static_cast<size_t>(y)] < 4 * best) --y;
-  while (y >= h / 3 && 5 * run[static_cast<size_t>(y)] >= 4 * best) --y;
-  return y >= 8 ? y : 0;
+  if (2 * best < length) return 0;
+  int i = lines - 1;
+  while (i >= lines / 3 && 5 * run[static_cast<size_t>(i)] < 4 * best) --i;
+  while (i >= lines / 3 && 5 * run[static_cast<size_t>(i)] >= 4 * best) --i;
+  return i >= 8 ? i : 0;
+}
+
+// The height of the consonant's part of a whole-letter crop above the long bar of a ㅗ or
+// ㅜ: the bar is the lowest band of rows in the crop's lower two thirds whose runs reach
+// across half its width; the part ends a row above it.
+int HeightAboveVowelBar(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return 0;
+  return PartBeforeFarBand(h, w, [binary](int y, int x) { return binary[y][x] != 0; });
 }
 
 // The width of the consonant's part of a whole-letter crop left of the long stem of a ㅏ
-// or ㅓ: the stem is the rightmost run of columns (in the crop's right two thirds) whose
-// longest run of set pixels is 0.8 of the longest such run or more, half the crop's
-// height at least; the part ends a column left of it. 0 where none is found or the part
-// is too narrow to measure.
+// or ㅓ: the stem is the rightmost band of columns in the crop's right two thirds whose
+// runs reach down half its height; the part ends a column left of it.
 int WidthLeftOfVowelStem(Rows binary, int w, int h) {
   if (!binary || w < 8 || h < 8) return 0;
-  std::vector<int> run(static_cast<size_t>(w), 0);
-  for (int x = w / 3; x < w; ++x) {
-    int longest = 0, cur = 0;
-    for (int y = 0; y < h; ++y) {
-      cur = binary[y][x] ? cur + 1 : 0;
-      longest = std::max(longest, cur);
-    }
-    run[static_cast<size_t>(x)] = longest;
-  }
-  const int best = *std::max_element(run.begin(), run.end());
-  if (2 * best < h) return 0;
-  int x = w - 1;
-  while (x >= w / 3 && 5 * run[static_cast<size_t>(x)] < 4 * best) --x;
-  while (x >= w / 3 && 5 * run[static_cast<size_t>(x)] >= 4 * best) --x;
-  return x >= 8 ? x : 0;
+  return PartBeforeFarBand(w, h, [binary](int x, int y) { return binary[y][x] != 0; });
 }
 
 // Whether a letter's vowel stands under its consonant (ㅗ, ㅜ).
