@@ -12,6 +12,7 @@
 #include "plate/plate_front.h"
 #include "platform/text.h"
 #include "support/bench_frame.h"
+#include "support/bench_frame_checks.h"
 #include "support/plate_call.h"
 
 namespace {
@@ -90,13 +91,8 @@ TEST(DigitCounters, LoopedDigitsReadAsOneOrFiveAreNotReadSo) {
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
-  struct Frame {
-    uint64_t seed;
-    int kind;
-    bool night;
-    const char* fault;
-  };
-  const Frame kFrames[] = {
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {
       {42020020, 2, false, "9867 read 5867"},
       {42080002, 8, false, "8821 read 8811"},
       {43110005, 11, true, "3270 read 3170"},
@@ -104,15 +100,7 @@ TEST(DigitCounters, LoopedDigitsReadAsOneOrFiveAreNotReadSo) {
       {46110022, 11, false, "8208 read 8108"},
       {47110015, 11, true, "6908 read 6508"},
       {47110022, 11, true, "2262 read 1161 (B alone read the 1s)"},
-  };
-  tvtest::PlateCall caller(kW, kH);
-  for (const Frame& f : kFrames) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text = caller.text();
-    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949))
-        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
-  }
+  });
 }
 
 // A digit one pass read near the cut-off (0.74) where the other two came nearest to other
@@ -123,11 +111,7 @@ TEST(DigitCounters, ADigitOnlyOnePassCameNearToIsNotReadNearTheCutOff) {
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
   tvtest::PlateCall caller(kW, kH);
-  plategen::Frame frame = tvtest::HeldOutBenchFrame(42030003, 3, false);
-  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-  const std::string text = caller.text();
-  EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949))
-      << "3691 read 3697, read " << platform::Cp949ToUtf8(text);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{42030003, 3, false, "3691 read 3697"}});
 }
 
 // Digits every pass came nearest to, each a little over the cut-off (0.75 to 0.86): the
@@ -137,18 +121,8 @@ TEST(DigitCounters, ADigitEveryPassCameNearestToIsReadOverTheCutOff) {
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
-  struct Frame {
-    uint64_t seed;
-    int kind;
-    bool night;
-  };
-  const Frame kFrames[] = {{42060010, 6, false}, {43040023, 4, true}, {45000007, 0, true}};
   tvtest::PlateCall caller(kW, kH);
-  for (const Frame& f : kFrames) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949)) << "seed " << f.seed;
-  }
+  tvtest::ExpectBenchFramesReadExactly(caller, {{42060010, 6, false}, {43040023, 4, true}, {45000007, 0, true}});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "plate/plate_front.h"
 #include "platform/text.h"
 #include "support/bench_frame.h"
+#include "support/bench_frame_checks.h"
 #include "support/plate_call.h"
 
 namespace {
@@ -124,13 +125,8 @@ TEST(DigitShapes, OpenFoursAndLeaningOnesAreNotReadAsNinesAndSevens) {
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
-  struct Frame {
-    uint64_t seed;
-    int kind;
-    bool night;
-    const char* fault;
-  };
-  const Frame kFrames[] = {
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {
       {80030013, 3, false, "class 46 read 96 (two-row plate)"},
       {80080005, 8, false, "6418 read 6478"},
       {80100002, 10, false, "81 read 87, 3315 read 3375"},
@@ -138,17 +134,8 @@ TEST(DigitShapes, OpenFoursAndLeaningOnesAreNotReadAsNinesAndSevens) {
       {84060000, 6, false, "6481 read 6981"},
       {84190011, 19, false, "class 475 read 975"},
       {84110031, 11, false, "3791 read 8791 (an upright face's 3, no counter)"},
-  };
-  tvtest::PlateCall caller(kW, kH);
-  for (const Frame& f : kFrames) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text = caller.text();
-    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949))
-        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
-  }
+  });
 }
-
 
 // The brush face's open 4, which the tables refuse or read 9 (every pass nearest to 4 or
 // 9): one-row and two-row plates, serial and class digits, by day and by night, read
@@ -158,19 +145,9 @@ TEST(DigitShapes, OpenFoursAreRead) {
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
-  struct Frame {
-    uint64_t seed;
-    int kind;
-    bool night;
-  };
-  const Frame kFrames[] = {{81190025, 19, true}, {82010000, 1, false}, {82100039, 10, false},
-                           {84060000, 6, false}, {84190011, 19, false}, {85080024, 8, true}};
   tvtest::PlateCall caller(kW, kH);
-  for (const Frame& f : kFrames) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949)) << "seed " << f.seed;
-  }
+  tvtest::ExpectBenchFramesReadExactly(caller, {{81190025, 19, true}, {82010000, 1, false}, {82100039, 10, false},
+                                                 {84060000, 6, false}, {84190011, 19, false}, {85080024, 8, true}});
 }
 
 }  // namespace
