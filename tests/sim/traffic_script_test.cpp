@@ -153,7 +153,7 @@ TEST(TrafficScript, ASiteWithRedLampVehiclesHasASignalHeadThatTurnsRedBeforeEach
   EXPECT_EQ(events, (std::vector<std::string>{"lamp 2", "lamp 1", "in 1", "in 2", "lamp 8"}));
 }
 
-TEST(TrafficScript, AnExitCarriesTheEnforcementKindTheStationSetForTheLane) {
+TEST(TrafficScript, AnExitCarriesTheEnforcementKindAndTheDayOrNightTheStationSet) {
   const sim::TrafficScript s = Parse("vehicle 0 2 50 car 1\n");
   sim::Bytes exit = sim::LoopFrameData(s.vehicles[0], 2, 1);
   sim::ApplyDtuLaneSettings(&exit, 2, sim::Bytes(8, 0));  // no settings yet: speed
@@ -163,6 +163,10 @@ TEST(TrafficScript, AnExitCarriesTheEnforcementKindTheStationSetForTheLane) {
   settings[11] = 4;  // lane 2: signal
   sim::ApplyDtuLaneSettings(&exit, 2, settings);
   EXPECT_EQ(exit[16], 4);
+  EXPECT_EQ(exit[17], 0);  // day
+  settings[27] = 1;        // the station set the DTU to night
+  sim::ApplyDtuLaneSettings(&exit, 2, settings);
+  EXPECT_EQ(exit[17], 1);
   sim::Bytes entry = sim::LoopFrameData(s.vehicles[0], 1, 1);
   sim::ApplyDtuLaneSettings(&entry, 2, settings);
   EXPECT_EQ(entry[16], 0);  // entries carry no kind

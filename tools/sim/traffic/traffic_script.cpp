@@ -157,6 +157,7 @@ Bytes LoopFrameData(const TrafficVehicle& v, uint8_t inout, uint8_t trigger_inde
 void ApplyDtuLaneSettings(Bytes* frame, int lane, const Bytes& settings) {
   if (frame == nullptr || frame->size() < 20 || (*frame)[1] != 2 || lane < 1 || lane > 4 || settings.size() < 14) return;
   (*frame)[16] = settings[static_cast<size_t>(9 + lane)];
+  if (settings.size() > 27) (*frame)[17] = settings[27];
 }
 
 std::vector<LampChange> SignalLampChanges(const TrafficScript& script, double loop_distance_m) {

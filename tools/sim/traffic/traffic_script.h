@@ -64,7 +64,8 @@ Bytes LoopFrameData(const TrafficVehicle& v, uint8_t inout, uint8_t trigger_inde
 
 // A DTU reports on each exit the enforcement kind that the station set for the lane (the
 // lane mode bytes 10 to 13 of its last settings frame, opcode 0x11): `frame`'s byte 16
-// takes it. Without settings (fewer than 14 bytes) the frame keeps kind 1.
+// takes it. Without settings (fewer than 14 bytes) the frame keeps kind 1. The exit's
+// byte 17 is the day or night mode the station set (the settings' byte 27; day without).
 void ApplyDtuLaneSettings(Bytes* frame, int lane, const Bytes& settings);
 
 // The signal head of a site with red-lamp vehicles: green, then for each red vehicle
