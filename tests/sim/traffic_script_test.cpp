@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "traffic_script.h"
@@ -91,11 +92,14 @@ TEST(TrafficScript, FramesCarryTheVehicleAsTheStationMeasuresIt) {
   sim::TrafficVehicle red = car;
   red.red = true;
   EXPECT_EQ(sim::LoopFrameData(red, 1, 1)[15], 1);
-  EXPECT_TRUE(sim::IsSpeeder(car, {70, 60}));
-  car.speed = 65;
-  EXPECT_FALSE(sim::IsSpeeder(car, {70, 60}));
-  car.truck = true;
-  EXPECT_TRUE(sim::IsSpeeder(car, {70, 60}));
+  // The station enforces from the limit on: a vehicle at the limit is a speeder.
+  for (const auto& [speed, truck, speeder] : std::vector<std::tuple<int, bool, bool>>{
+           {69, false, false}, {70, false, true}, {65, false, false}, {59, true, false}, {60, true, true},
+           {65, true, true}}) {
+    car.speed = speed;
+    car.truck = truck;
+    EXPECT_EQ(sim::IsSpeeder(car, {70, 60}), speeder) << speed << (truck ? " truck" : " car");
+  }
 }
 
 TEST(TrafficScript, APlaySendsEachExitAfterItsEntryInTimeOrder) {

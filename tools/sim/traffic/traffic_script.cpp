@@ -181,7 +181,7 @@ std::vector<LampChange> SignalLampChanges(const TrafficScript& script, double lo
 }
 
 bool IsSpeeder(const TrafficVehicle& v, const TrafficLimits& limits) {
-  return v.speed > (v.truck ? limits.truck : limits.car);
+  return v.speed >= (v.truck ? limits.truck : limits.car);
 }
 
 bool LoadExpectedOutcome(const std::string& path, std::vector<ExpectedOutcome>* out, std::string* error) {

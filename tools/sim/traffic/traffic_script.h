@@ -82,7 +82,8 @@ struct LampChange {
 };
 std::vector<LampChange> SignalLampChanges(const TrafficScript& script, double loop_distance_m = 5.0);
 
-// Whether the station should enforce the vehicle: above the car or truck limit.
+// Whether the station should enforce the vehicle: at or above the car or truck limit (the
+// speed from which the station enforces).
 struct TrafficLimits {
   int car = 70;
   int truck = 60;
