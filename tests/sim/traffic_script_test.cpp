@@ -41,6 +41,11 @@ TEST(TrafficScript, VehiclesAndRepeatsAreNumberedInOrder) {
   EXPECT_EQ(s.vehicles[5].plate_seed, 2012u);
   EXPECT_TRUE(s.vehicles[5].red);
   EXPECT_EQ(s.vehicles[6].lane, 1);
+  for (bool every : s.every_vehicle_lane) EXPECT_FALSE(every);
+  const sim::TrafficScript side = Parse("lane 2 shoulder\nlane 3 tail-gating\nvehicle 0 2 30 car 1\n");
+  EXPECT_TRUE(side.every_vehicle_lane[2]);
+  EXPECT_TRUE(side.every_vehicle_lane[3]);
+  EXPECT_FALSE(side.every_vehicle_lane[1]);
 }
 
 TEST(TrafficScript, WrongLinesAreRefusedWithTheirLineNumber) {
@@ -56,6 +61,8 @@ TEST(TrafficScript, WrongLinesAreRefusedWithTheirLineNumber) {
       {"vehicle 0 2 90 car 1\nvehicle 200 2 90 car 2\nrepeat 1 100\n", "line 3: copies"},
       {"vehicle 0 2 90 car 1 blue\n", "line 1: unknown flag"},
       {"truck 0 2 90\n", "line 1: unknown entry"},
+      {"lane 5 shoulder\n", "line 1: lane is"},
+      {"lane 2 bus\n", "line 1: lane LANE"},
   };
   for (const auto& c : cases) {
     std::string error;

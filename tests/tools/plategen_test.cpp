@@ -503,4 +503,19 @@ TEST_F(PlategenTest, TheTrafficSceneIsDarkByNight) {
   EXPECT_EQ(truth.text_utf8, day_truth.text_utf8);
 }
 
+// In a shoulder or tail-gating lane every vehicle is a violator, whatever its speed.
+TEST_F(PlategenTest, EveryVehicleOfAShoulderOrTailGatingLaneIsExpectedToHaveItsFile) {
+  std::istringstream in("lane 2 shoulder\nlane 3 tail-gating\nvehicle 0 2 30 car 1\nvehicle 100 3 12 truck 2\n"
+                        "vehicle 200 4 30 car 3\nvehicle 300 4 95 car 4\n");
+  sim::TrafficScript script;
+  std::string error;
+  ASSERT_TRUE(sim::ParseTrafficScript(in, &script, &error)) << error;
+  const auto outcome = ExpectedOutcomeOf(script, sim::TrafficLimits{70, 60});
+  ASSERT_EQ(outcome.size(), 4u);
+  EXPECT_TRUE(outcome[0].evidence);
+  EXPECT_TRUE(outcome[1].evidence);
+  EXPECT_FALSE(outcome[2].evidence);  // a speed lane: below the limit
+  EXPECT_TRUE(outcome[3].evidence);
+}
+
 }  // namespace

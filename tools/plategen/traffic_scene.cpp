@@ -76,7 +76,7 @@ std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& sc
   for (const sim::TrafficVehicle& v : script.vehicles) {
     sim::ExpectedOutcome e;
     e.number = v.number;
-    e.evidence = sim::IsSpeeder(v, limits) || v.red;
+    e.evidence = sim::IsSpeeder(v, limits) || v.red || script.every_vehicle_lane[v.lane];
     e.lane = v.lane;
     e.speed = v.speed;
     e.plate_utf8 = PlateOfVehicle(v).text_utf8;

@@ -55,7 +55,8 @@ bool DarkAt(int64_t unix_seconds);
 // cameras are made.
 void SetTrafficSceneDarkness(std::function<bool()> dark);
 
-// What the station should give for each vehicle of a script under the limits.
+// What the station should give for each vehicle of a script under the limits (and in its
+// shoulder or tail-gating lanes, every vehicle).
 std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& script, const sim::TrafficLimits& limits);
 
 // Frames rendered ahead (a load run's pool of vehicles, so that drawing them costs the

@@ -70,6 +70,13 @@ bool ParseTrafficScript(std::istream& in, TrafficScript* script, std::string* er
         }
       }
       block_start = out.vehicles.size();
+    } else if (word == "lane") {
+      int lane = 0;
+      std::string kind;
+      if (!(words >> lane >> kind) || (kind != "shoulder" && kind != "tail-gating"))
+        return Fail(error, line_no, "lane LANE shoulder|tail-gating");
+      if (lane < 1 || lane > 4) return Fail(error, line_no, "lane is 1 to 4");
+      out.every_vehicle_lane[lane] = true;
     } else {
       return Fail(error, line_no, "unknown entry " + word);
     }

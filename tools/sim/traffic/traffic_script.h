@@ -9,6 +9,9 @@
 //   repeat COUNT EVERY_MS
 //       repeats the vehicles above COUNT more times, each copy EVERY_MS later, with plate
 //       seeds moved on by 1000 per copy
+//   lane LANE shoulder|tail-gating
+//       the station enforces DTU lane LANE as a shoulder or tail-gating lane: every vehicle
+//       in it is a violator, whatever its speed (the station's settings must say so too)
 // Vehicles are numbered 1, 2, ... in script order; the DTU simulator tags each camera
 // trigger with the number, and the simulated cameras draw that vehicle's plate.
 #pragma once
@@ -39,6 +42,7 @@ struct TrafficVehicle {
 
 struct TrafficScript {
   std::vector<TrafficVehicle> vehicles;
+  bool every_vehicle_lane[5] = {};  // by DTU lane: a shoulder or tail-gating lane
 };
 
 bool ParseTrafficScript(std::istream& in, TrafficScript* script, std::string* error);
