@@ -456,8 +456,8 @@ TEST_F(PlategenTest, TheTrafficSceneReadsAFrameRenderedAheadAndDrawsWithoutOne) 
 }
 
 // By night the road is dark: a vehicle is the generator's night frame (the plate lit by
-// the flash, the scene dark) with the little light the night exposure brings back, and
-// not a frame rendered ahead (those are the day's); the empty road is dark too.
+// the flash, the scene dark) with the little light the night exposure brings back; the
+// empty road is dark too. A frame rendered ahead (a load run's) is shown as it is.
 TEST_F(PlategenTest, TheTrafficSceneIsDarkByNight) {
   for (const auto& [hour, dark] : std::vector<std::pair<int, bool>>{
            {20, false}, {21, true}, {23, true}, {0, true}, {4, true}, {5, false}, {12, false}}) {
@@ -473,9 +473,8 @@ TEST_F(PlategenTest, TheTrafficSceneIsDarkByNight) {
   const sim::TrafficVehicle& car = script.vehicles[0];
   const int w = kFrameWidth, h = kFrameHeight;
   const size_t bytes = static_cast<size_t>(w) * h;
-  ASSERT_TRUE(PrerenderTrafficFrame(dir, car, w, h));
   bool dark = false;
-  TrafficScene scene(script, dir);
+  TrafficScene scene(script, {});
   scene.SetDarkness([&] { return dark; });
   auto mean = [](const std::vector<uint8_t>& p) {
     double sum = 0;
@@ -501,6 +500,14 @@ TEST_F(PlategenTest, TheTrafficSceneIsDarkByNight) {
   std::vector<uint8_t> unused(bytes);
   const FrameTruth day_truth = RenderFrameInto(car.plate_seed, TrafficFrameOptions(car, w, h), unused.data(), w);
   EXPECT_EQ(truth.text_utf8, day_truth.text_utf8);
+
+  // A frame rendered ahead is read by night too.
+  ASSERT_TRUE(tvtest::WriteFileBytes(PrerenderedFramePath(dir, car, w, h), std::string(bytes, '\x07')));
+  TrafficScene load(script, dir);
+  load.SetDarkness([] { return true; });
+  std::vector<uint8_t> got(bytes);
+  load.RenderTagged(1, 1, w, h, got.data());
+  EXPECT_EQ(got, std::vector<uint8_t>(bytes, 7));
 }
 
 // In a shoulder or tail-gating lane every vehicle is a violator, whatever its speed.

@@ -198,9 +198,10 @@ void TrafficScene::RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned w
     return;
   }
   const sim::TrafficVehicle& v = vs[tag - 1];
-  // The frames rendered ahead are the day's; a night frame is drawn.
+  // A frame rendered ahead (a load run's) is shown as it is, by day or night, so that a
+  // load run draws nothing whatever the hour.
+  if (ReadPrerendered(v, width, height, pixels)) return;
   const bool dark = Dark();
-  if (!dark && ReadPrerendered(v, width, height, pixels)) return;
   RenderFrameInto(v.plate_seed, TrafficFrameOptions(v, static_cast<int>(width), static_cast<int>(height), dark), pixels,
                   static_cast<int>(width));
   if (dark) DimForTheNight(pixels, static_cast<size_t>(width) * height);

@@ -5,6 +5,7 @@
 // the road is dark: a vehicle is the night frame of the generator (a dark scene, the
 // plate lit by the camera's infrared flash) and the empty road is dark, both with as
 // little light as the camera's night shutter and gain, with the iris open, make up for.
+// Frames rendered ahead (a load run's pool) are shown as they are, by day or night.
 #pragma once
 
 #include <cstdint>
