@@ -416,6 +416,13 @@ void CPlateRecogA::ReadLetterOfSmoothedArea(CPlateDigitReader* reader, int kind,
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
   reader->SmoothAreaGrey(&m_area);
   ReadPlateLetter(letter, kind, &m_area);
+  // The mean rounds a ㅁ's corners and closes the gap under ㅎ's bar: a ㅇ read from the
+  // smoothed area says nothing of a round consonant (a 무 read 우).
+  for (const char* round : {"아", "어", "오", "우"})
+    if (letter[0] && std::memcmp(letter, round, 2) == 0) {
+      letter[0] = letter[1] = 0;
+      NoteLetterDoubt(0, 1.0f, 1.0f, false);
+    }
   m_letterSmoothed = letter[0] != 0;
 }
 
