@@ -11,6 +11,7 @@
 #include "plate/plate_recog_a.h"
 #include "plate/recog_a_debug.h"
 #include "plate/rect_helpers.h"
+#include "plate/similar_digits.h"
 
 namespace plate {
 
@@ -619,6 +620,20 @@ bool CPlateRecogA::RegionDigitsReadAtOnePlace() const {
   return false;
 }
 
+// A region digit read 1 where a level that voted it shows ink reaching left from the
+// stem's top half the box's height or more: the bar of a 7 that the binary lost or kept
+// thin, the stem alone read as a 1. A 1's flag reaches less far.
+bool CPlateRecogA::OneWithABarAtItsTop(int position) const {
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_classDigitVoter[position][i]) continue;
+    const float reach = ReachLeftOfStemTop(loc->Img(CCharBoxLocator::kB), loc->m_levelImages[static_cast<size_t>(i)].rows(),
+                                           loc->m_workW, loc->m_workH, m_digitBoxes[position][i]);
+    if (reach >= kSevenBarReach) return true;
+  }
+  return false;
+}
+
 void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   CCharBoxLocator* loc = m_activeLocaliser;
   if (mode != 0)
@@ -638,6 +653,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   ExtractDigitFeatures(m_digitBoxes[0], m_digitFlags, 0);
   ClassifyDigitCandidates(m_digitBoxes[0], m_digitFlags, 0, &first);
   if (CutDigitInDoubt(0)) first = 0;
+  if (mode == 2 && first == '1' && OneWithABarAtItsTop(0)) {
+    first = 0;
+    m_counterDenied[4] = '1';
+  }
   if (!tall_variant && (first == '?' || first == '0')) first = 0;
   out[0] = static_cast<char>(first);
   if (mode == 2) {
@@ -645,6 +664,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     ExtractDigitFeatures(m_digitBoxes[1], m_digitFlags, 1);
     ClassifyDigitCandidates(m_digitBoxes[1], m_digitFlags, 1, &second);
     if (CutDigitInDoubt(1)) second = 0;
+    if (second == '1' && OneWithABarAtItsTop(1)) {
+      second = 0;
+      m_counterDenied[5] = '1';
+    }
     if (RegionDigitsReadAtOnePlace()) {
       out[0] = 0;
       second = 0;

@@ -347,6 +347,13 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // A heavy 하 whose levels found no layout, read 허 whole on every level: beside a
       // vertical vowel such a letter is not read whole.
       {8080032, 8, true, false, "heavy 하 read 허 whole without a layout"},
+      // A region number's second 7 whose bar the levels lost or kept thin at the number
+      // area's top, its stem read 1 by one recogniser or both (77, 87, 67, 97 read with a
+      // 1): ink reaching from the stem's top across the glyph is a 7's bar.
+      {94000038, 0, false, true, "region number 77 read 71: B's levels lost the 7's bar"},
+      {94010007, 1, false, false, "region number 87 read 81: B's levels kept the bar, A's not"},
+      {95010025, 1, true, true, "region number 67 read 61: a thin bar at the area's top"},
+      {99030024, 3, true, true, "region number 97 read 91 by A alone: a thin broken bar"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
