@@ -93,6 +93,27 @@ bool LoneVoteAgainstNearestDigit(int count, const uint8_t* labels, const float* 
   return voters == 1 && *std::max_element(nearest, nearest + 128) >= 3;
 }
 
+// Whether two or more levels came nearest, over the cut-off, to one other digit that two
+// or more of `label`'s voters name second: the levels are torn between the two glyphs (a
+// 4 whose diagonal the boxes cut, read 2 by three levels, two of them naming 4 second,
+// and 4 by two levels unsurely).
+bool VotersTornTowardUnsureDigit(int count, const uint8_t* labels, const uint8_t* seconds, const float* scores,
+                                 float cutoff, uint8_t label) {
+  int unsure[128] = {};
+  int second_of_voters[128] = {};
+  for (int i = 0; i < count; ++i) {
+    if (labels[i] == 0 || labels[i] >= 128) continue;
+    if (labels[i] == label && scores[i] < cutoff) {
+      if (seconds[i] != 0 && seconds[i] < 128) ++second_of_voters[seconds[i]];
+    } else if (labels[i] != label && scores[i] >= cutoff) {
+      ++unsure[labels[i]];
+    }
+  }
+  for (int d = '0'; d <= '9'; ++d)
+    if (d != label && unsure[d] >= 2 && second_of_voters[d] >= 2) return true;
+  return false;
+}
+
 }  // namespace
 
 int RowLayoutRegion(uint8_t label, char* text) {
@@ -462,6 +483,7 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
   // often as not: it is left unread.
   if (*label != 0 && TiedBetweenOtherDigits(kCandidates, labels, scores, cutoff)) *label = 0;
   if (*label != 0 && LoneVoteAgainstNearestDigit(kCandidates, labels, scores, cutoff, *label)) *label = 0;
+  if (*label != 0 && VotersTornTowardUnsureDigit(kCandidates, labels, seconds, scores, cutoff, *label)) *label = 0;
   m_classDigitScores[position & 1] = VotedLabelScore(kCandidates, labels, scores, cutoff, *label);
   m_classDigitSplit[position & 1] = false;
   m_classDigitAtTop[position & 1] = false;

@@ -354,6 +354,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {94010007, 1, false, false, "region number 87 read 81: B's levels kept the bar, A's not"},
       {95010025, 1, true, true, "region number 67 read 61: a thin bar at the area's top"},
       {99030024, 3, true, true, "region number 97 read 91 by A alone: a thin broken bar"},
+      // Recogniser A's levels torn on a class digit's 4 whose diagonal the boxes cut: three
+      // read 2 surely, two of them naming 4 second, and two read 4 unsurely (46 read 26).
+      {95060025, 6, true, false, "class digits 46 read 26: levels torn between 2 and 4"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
