@@ -773,6 +773,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // recogniser A gave up before the letter, and recogniser B's letter alone (무, one
       // it reads for others) was refused, though B read the name and number.
       {81000007, 0, true, "upper row not found: the lower row's letter left unread"},
+      // Recogniser A read both class digits and no region, B the region but one class digit
+      // only: neither entry held the region beside both digits.
+      {98020025, 2, false, "region of B beside A's class digits 85"},
+      {99000032, 0, true, "region of B beside A's class digits 65"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
