@@ -806,10 +806,10 @@ void NoteBarredOnesB(const bool* barred, int kind_a, int kind_b, char* denied) {
     if (barred[p]) denied[4 + p] = '1';
 }
 
-// Where recogniser A read both class digits and no region, and B read the region whole but
-// not both class digits, B's region stands beside A's digits.
-void RegionOfBBesideClassDigitsOfA(char* b, char* a) {
-  if (IsPlateTextRangeComplete(4, 6, a) && CountBlanksIn(a, 0, 4) == 4 && IsPlateTextRangeComplete(0, 4, b) &&
+// Where recogniser A read both class digits and no region, and B (present) read the region
+// whole but not both class digits, B's region stands beside A's digits.
+void RegionOfBBesideClassDigitsOfA(bool b_present, char* b, char* a) {
+  if (b_present && IsPlateTextRangeComplete(4, 6, a) && CountBlanksIn(a, 0, 4) == 4 && IsPlateTextRangeComplete(0, 4, b) &&
       !IsPlateTextRangeComplete(4, 6, b))
     std::memcpy(a, b, 4);
 }
@@ -949,7 +949,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // A's class digits stand when it read both: where the two read them differently, B
       // was the one wrong (a 3 read as 8).
       const size_t head = IsPlateTextRangeComplete(4, 6, a) ? 4 : 6;
-      RegionOfBBesideClassDigitsOfA(b, a);
+      RegionOfBBesideClassDigitsOfA(cands[m + i].bPresent, b, a);
       if (pass == 1) {
         if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, head);
         if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 8);
