@@ -85,6 +85,9 @@ class PlateReaders {
   // Whether recogniser B's last read took its letter from the last crop it tries (a box
   // reaching above the usual ones, cut only where they read nothing).
   virtual bool LetterFromLastCropB(int /*instance*/) { return false; }
+  // Which of the two class digit places recogniser B's last read left unread as a 1 that
+  // showed a 7's bar at its top (see CPlateRecogB::barredOnes), or nullptr.
+  virtual const bool* BarredOnesB(int /*instance*/) { return nullptr; }
 };
 
 // One reader's reading of a digit place: the digit (a blank or '?' where unread) and its
