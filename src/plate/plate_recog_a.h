@@ -167,8 +167,8 @@ class CPlateRecogA {
   // level's glyph read whole; it stands where two levels read it alike (path 'f').
   void ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter);
   // Whether the whole-letter levels that read `letter`, a letter beside a vertical vowel
-  // (ㅏ or ㅓ), show its tick on its side of the stem, two levels at least and none the
-  // other side.
+  // (ㅏ, ㅓ or ㅐ), show its tick on its side of the stem: one level at least, and none
+  // the other side (levels that show neither side do not count).
   bool WholeGlyphTickAgrees(const char* letter) const;
   // Holds a letter beside a vertical vowel that the levels read whole without a layout,
   // where the glyph's tick agrees; TakeHeldWholeLetter takes it where the letter's later

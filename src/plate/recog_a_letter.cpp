@@ -423,7 +423,7 @@ bool CPlateRecogA::WholeGlyphTickAgrees(const char* letter) const {
     if (side == -want) return false;
     agree += side == want ? 1 : 0;
   }
-  return agree >= 2;
+  return agree >= 1;
 }
 
 void CPlateRecogA::PrepareGlyphFeatures(int level, int mode) {

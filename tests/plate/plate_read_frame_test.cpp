@@ -766,6 +766,7 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {95100020, 10, true, "heavy 배: no layout, read whole, bar left of the stem"},
       {97100028, 10, true, "heavy 사: no layout, read whole, tick right of the stem"},
       {99020027, 2, true, "러: no layout, read whole, tick left of the stem"},
+      {97100011, 10, true, "바: no layout, read whole, the tick shown on one level only"},
       // A tilted region plate at night whose upper row no level's layout vote found:
       // recogniser A gave up before the letter, and recogniser B's letter alone (무, one
       // it reads for others) was refused, though B read the name and number.
