@@ -357,21 +357,38 @@ void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* 
   // beside a vertical vowel the models read the tick's side from the whole glyph, and a
   // heavy 하 was read 허 on every level; the vowel scan that checks the side needs the
   // parts a layout cuts; a letter beside it is held where the glyph's tick agrees
-  // (HoldWholeLetterBesideStem).
+  // (HoldWholeLetterBesideStem), and so is one that the levels without a layout read where
+  // other levels found one.
   if (kind == 12 || letter[0]) return;
   int unknown = 0;
+  bool layout_found = false;
   for (int i = 0; i < kLetterLevels; ++i) {
     const bool no_layout = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
-    if (!no_layout && layouts[i] != '?' && layouts[i] != 0) return;
+    if (!no_layout && layouts[i] != '?' && layouts[i] != 0) layout_found = true;
     unknown += no_layout ? 1 : 0;
   }
   if (unknown == 0) return;
+  char before[kLetterSlots];
+  std::memcpy(before, m_layoutClasses, sizeof(before));
   for (int i = 0; i < kLetterLevels; ++i) {
     const bool no_layout = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
-    m_layoutClasses[i] = no_layout ? 'd' : layouts[i];
+    m_layoutClasses[i] = no_layout ? 'd' : (layout_found ? '?' : layouts[i]);
   }
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
+  if (layout_found) {
+    // Where other levels found a layout, their path left the letter unread: the levels
+    // without one are read whole alone, and only a letter beside a vertical vowel whose
+    // glyph shows the tick on its side is held. The levels' layouts and crops are put
+    // back as the layout path left them (the counter checks of the decision read them).
+    if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && !VowelUnderConsonant(letter))
+      HoldWholeLetterBesideStem(letter);
+    letter[0] = letter[1] = 0;
+    NoteLetterDoubt(0, 1.0f, 1.0f, false);
+    std::memcpy(m_layoutClasses, before, sizeof(before));
+    PrepareAllGlyphs(1);
+    return;
+  }
   if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && !VowelUnderConsonant(letter))
     HoldWholeLetterBesideStem(letter);
   if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && VowelUnderConsonant(letter)) {

@@ -767,6 +767,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {97100028, 10, true, "heavy 사: no layout, read whole, tick right of the stem"},
       {99020027, 2, true, "러: no layout, read whole, tick left of the stem"},
       {97100011, 10, true, "바: no layout, read whole, the tick shown on one level only"},
+      // The same, read on the levels without a layout where other levels found one and
+      // their path left the letter unread.
+      {95080011, 8, true, "마: levels without a layout read whole beside levels with one"},
+      {96080029, 8, false, "어: levels without a layout read whole beside levels with one"},
       // A tilted region plate at night whose upper row no level's layout vote found:
       // recogniser A gave up before the letter, and recogniser B's letter alone (무, one
       // it reads for others) was refused, though B read the name and number.
