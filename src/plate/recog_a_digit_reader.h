@@ -76,6 +76,8 @@ class CPlateDigitReader {
   void PlaceLetterAfterClassDigits(int digit_right);
   // Resamples the area's three images by fx x fy (capped to the area image size).
   void ScaleArea(PLATEAREAINFO* area, double fx, double fy);
+  // Replaces the area's grey image (R) by its 3 x 3 mean.
+  void SmoothAreaGrey(PLATEAREAINFO* area);
   // Moves the area's images down by `rows`, filling the rows above with the images' ground.
   void PadAreaTop(PLATEAREAINFO* area, int rows);
   bool ExtendAreaTopFromWindow(PLATEAREAINFO* area, int rows);
@@ -238,6 +240,9 @@ class CPlateDigitReader {
   // Whether the passes' crops at box i are those of an open 4 (OpenFourInViews): the
   // digit, refused or denied as a 9, is read 4.
   bool OpenFourInPasses(int i) const;
+  // Whether the passes' crops at box i are those of a 2 that opens with a closed curl
+  // (TopCurlTwoInViews): the digit, refused or denied as a 1, is read 2.
+  bool TopCurlTwoInPasses(int i) const;
   // Whether no pass but bp came nearest to the digit pass bp read at box i.
   bool NoOtherPassNearest(int i, int bp) const;
   // Whether every pass came nearest to one digit at box i and none read another there.
