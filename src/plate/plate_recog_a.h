@@ -169,6 +169,15 @@ class CPlateRecogA {
   // Other kinds: a letter no level found a stroke layout for is read once more with every
   // level's glyph read whole; it stands where two levels read it alike (path 'f').
   void ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter);
+  // Whether the whole-letter levels that read `letter`, a letter beside a vertical vowel
+  // (ㅏ, ㅓ or ㅐ), show its tick on its side of the stem: one level at least, and none
+  // the other side (levels that show neither side do not count).
+  bool WholeGlyphTickAgrees(const char* letter) const;
+  // Holds a letter beside a vertical vowel that the levels read whole without a layout,
+  // where the glyph's tick agrees; TakeHeldWholeLetter takes it where the letter's later
+  // reads (the wider and the scaled areas) left it unread, and clears the hold.
+  void HoldWholeLetterBesideStem(const char* letter);
+  void TakeHeldWholeLetter(char* letter);
   void PrepareGlyphFeatures(int level, int mode);
   void PrepareAllGlyphs(int mode);
   void RecogniseLetter(int kind, char* letter);
@@ -376,6 +385,17 @@ class CPlateRecogA {
   // The letter area's levels as the last letter reading left them (layouts and glyph
   // crops); the caller clears it before each candidate.
   bool m_letterLevelsKept = false;
+  // A whole letter held by HoldWholeLetterBesideStem with the doubt it was read with.
+  struct HeldWholeLetter {
+    char letter[3] = {0, 0, 0};
+    float ratio = 1.0f;
+    float modelRatio = 1.0f;
+    bool overturned = false;
+    bool thinVowel = false;
+    int votes = 0;
+    int levels = 0;
+  };
+  HeldWholeLetter m_heldWhole;
   // Whether most whole-letter levels of the last letter reading (two at least) show, in
   // the consonant's part of the glyph (above the vowel's long bar where `across`, left of
   // its long stem otherwise), clear pixels enclosed as a ㅁ's or ㅇ's counter, a thirtieth

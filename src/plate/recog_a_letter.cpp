@@ -225,6 +225,61 @@ int WidthLeftOfVowelStem(Rows binary, int w, int h) {
   return PartBeforeFarBand(w, h, [binary](int x, int y) { return binary[y][x] != 0; });
 }
 
+// Where a whole-letter crop shows the tick of a vertical vowel. The stem of ㅏ or ㅓ is the
+// glyph's right edge over most of its rows (the median of the rows' rightmost ink, the
+// median length of the run of ink ending there its width). ㅏ's tick reaches past the stem
+// on a few rows inside the middle three fifths of the glyph's height; ㅓ's tick leaves no
+// row reaching past it and lengthens the stem's run leftwards on a few middle rows (ㅐ's
+// bar to its first stem does the same). 1 where the tick stands right of the stem, -1
+// where it stands left of it, 0 where the crop shows neither (a heavy 하 whose tick the
+// crop lost shows no tick on either side) or rows past the stem near the glyph's top or
+// bottom (a serif, a neighbour's fragment).
+int TickSideOfVowelStem(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return 0;
+  std::vector<int> row_right(static_cast<size_t>(h), -1);
+  std::vector<int> row_run(static_cast<size_t>(h), 0);
+  std::vector<int> rights, runs;
+  int top = -1, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    int x = w - 1;
+    while (x >= 0 && !binary[y][x]) --x;
+    if (x < 0) continue;
+    int start = x;
+    while (start > 0 && binary[y][start - 1]) --start;
+    row_right[static_cast<size_t>(y)] = x;
+    row_run[static_cast<size_t>(y)] = x - start + 1;
+    rights.push_back(x);
+    runs.push_back(x - start + 1);
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (rights.size() < 8) return 0;
+  const auto median = [](std::vector<int>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const int stem = median(rights);
+  const int stem_width = median(runs);
+  const int reach = std::max(2, w / 10);
+  const int gh = bottom - top + 1;
+  int past = 0, left = 0;
+  bool outside = false;
+  for (int y = top; y <= bottom; ++y) {
+    const int r = row_right[static_cast<size_t>(y)];
+    if (r < 0) continue;
+    const int at = y - top;
+    const bool middle = 5 * at >= gh && 5 * at < 4 * gh;
+    if (r > stem + reach) {
+      ++past;
+      outside = outside || !middle;
+    } else if (middle && r >= stem - reach && row_run[static_cast<size_t>(y)] >= stem_width + reach) {
+      ++left;
+    }
+  }
+  if (past > 0) return (past >= 2 && !outside) ? 1 : 0;
+  return left >= 2 ? -1 : 0;
+}
+
 // Whether a letter's vowel stands under its consonant (ㅗ, ㅜ).
 bool VowelUnderConsonant(const char* letter) {
   const char code = HangulToCharCode(letter);
@@ -301,27 +356,91 @@ void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* 
   // and only a letter two levels read alike. Only a letter over or under its vowel (ㅗ, ㅜ):
   // beside a vertical vowel the models read the tick's side from the whole glyph, and a
   // heavy 하 was read 허 on every level; the vowel scan that checks the side needs the
-  // parts a layout cuts.
+  // parts a layout cuts; a letter beside it is held where the glyph's tick agrees
+  // (HoldWholeLetterBesideStem), and so is one that the levels without a layout read where
+  // other levels found one.
   if (kind == 12 || letter[0]) return;
   int unknown = 0;
+  bool layout_found = false;
   for (int i = 0; i < kLetterLevels; ++i) {
     const bool no_layout = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
-    if (!no_layout && layouts[i] != '?' && layouts[i] != 0) return;
+    if (!no_layout && layouts[i] != '?' && layouts[i] != 0) layout_found = true;
     unknown += no_layout ? 1 : 0;
   }
   if (unknown == 0) return;
+  char before[kLetterSlots];
+  std::memcpy(before, m_layoutClasses, sizeof(before));
   for (int i = 0; i < kLetterLevels; ++i) {
     const bool no_layout = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
-    m_layoutClasses[i] = no_layout ? 'd' : layouts[i];
+    m_layoutClasses[i] = no_layout ? 'd' : (layout_found ? '?' : layouts[i]);
   }
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
+  if (layout_found) {
+    // Where other levels found a layout, their path left the letter unread: the levels
+    // without one are read whole alone, and only a letter beside a vertical vowel whose
+    // glyph shows the tick on its side is held. The levels' layouts and crops are put
+    // back as the layout path left them (the counter checks of the decision read them).
+    if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && !VowelUnderConsonant(letter))
+      HoldWholeLetterBesideStem(letter);
+    letter[0] = letter[1] = 0;
+    NoteLetterDoubt(0, 1.0f, 1.0f, false);
+    std::memcpy(m_layoutClasses, before, sizeof(before));
+    PrepareAllGlyphs(1);
+    return;
+  }
+  if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && !VowelUnderConsonant(letter))
+    HoldWholeLetterBesideStem(letter);
   if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && VowelUnderConsonant(letter)) {
     m_letterPath = 'f';
     return;
   }
   letter[0] = letter[1] = 0;
   NoteLetterDoubt(0, 1.0f, 1.0f, false);
+}
+
+void CPlateRecogA::HoldWholeLetterBesideStem(const char* letter) {
+  // A letter beside a vertical vowel read whole, without a layout, is held, not taken: the
+  // wider and the scaled areas may still read it along a layout (a 배 read on its vowel's
+  // path there), and the held reading stands only where they read nothing. It is held
+  // only where the glyph shows the vowel's tick on the letter's side of the stem.
+  if (m_heldWhole.letter[0] || !WholeGlyphTickAgrees(letter)) return;
+  std::memcpy(m_heldWhole.letter, letter, 2);
+  m_heldWhole.ratio = m_letterRatio;
+  m_heldWhole.modelRatio = m_letterModelRatio;
+  m_heldWhole.overturned = m_letterOverturned;
+  m_heldWhole.thinVowel = m_letterThinVowel;
+  m_heldWhole.votes = m_letterVotes;
+  m_heldWhole.levels = m_letterLevels;
+}
+
+void CPlateRecogA::TakeHeldWholeLetter(char* letter) {
+  if (!letter[0] && m_heldWhole.letter[0]) {
+    std::memcpy(letter, m_heldWhole.letter, 2);
+    letter[2] = 0;
+    NoteLetterDoubt('f', m_heldWhole.ratio, m_heldWhole.modelRatio, m_heldWhole.overturned, m_heldWhole.thinVowel);
+    m_letterVotes = m_heldWhole.votes;
+    m_letterLevels = m_heldWhole.levels;
+  }
+  m_heldWhole = HeldWholeLetter{};
+}
+
+bool CPlateRecogA::WholeGlyphTickAgrees(const char* letter) const {
+  const uint8_t code = static_cast<uint8_t>(HangulToCharCode(letter));
+  char vowel = 0;
+  for (char consonant : {'g', 'n', 'd', 'l', 'm', 'b', 's', 'o', 'j', 'c', 'k', 't', 'p', 'h'})
+    for (char v : {'a', 'e', 'i'})
+      if (CodeOf(static_cast<uint8_t>(consonant), v) == static_cast<char>(code)) vowel = v;
+  if (!vowel) return false;
+  const int want = vowel == 'a' ? 1 : -1;
+  int agree = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet) || m_bestLabels[i] != code) continue;
+    const int side = TickSideOfVowelStem(m_partRows[i], m_partW[i], m_partH[i]);
+    if (side == -want) return false;
+    agree += side == want ? 1 : 0;
+  }
+  return agree >= 1;
 }
 
 void CPlateRecogA::PrepareGlyphFeatures(int level, int mode) {

@@ -260,6 +260,7 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, m_currentKind, &m_area);
   ReadLetterOfWidenedArea(reader, m_currentKind, letter);
+  TakeHeldWholeLetter(letter);
   std::memcpy(text, region, 4);
   std::memcpy(text + 4, digits, 2);
   std::memcpy(text + 6, letter, 2);
@@ -280,6 +281,7 @@ void CPlateRecogA::ReadLetterWithoutUpperRow(CPlateDigitReader* reader, char* te
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, m_currentKind, &m_area);
   ReadLetterOfWidenedArea(reader, m_currentKind, letter);
+  TakeHeldWholeLetter(letter);
   if (letter[0] != 0 && letter[1] != 0) std::memcpy(text + 6, letter, 2);
 }
 
@@ -336,6 +338,7 @@ void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitRea
   ReadPlateLetter(letter, m_currentKind, &m_area);
   ReadLetterOfWidenedArea(reader, m_currentKind, letter);
   ReadLetterOfSmoothedArea(reader, m_currentKind, letter);
+  TakeHeldWholeLetter(letter);
   ResolveRuLetter(letter);
   std::memcpy(text + 4, digits, 2);
   std::memcpy(text + 6, letter, 2);
@@ -362,6 +365,7 @@ void CPlateRecogA::ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* 
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, kind, &m_area);
   ReadLetterOfWidenedArea(reader, kind, letter);
+  TakeHeldWholeLetter(letter);
   if (kind == 10 || kind == 12) std::memcpy(text, region, 4);
   std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2);
   BlanksForNul(text, 13);

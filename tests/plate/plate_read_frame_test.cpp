@@ -770,6 +770,18 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {81000024, 0, true, "stroke-face 두: no layout on any level, read whole"},
       {83090006, 9, true, "로: no layout on any level, read whole"},
       {85190015, 19, true, "고: no layout on any level, read whole"},
+      // The same beside a vertical vowel (ㅏ, ㅓ, ㅐ), where the whole glyph shows the tick on
+      // the letter's side of the stem; held until the wider and the scaled areas read nothing.
+      {94090012, 9, false, "허: no layout, read whole, tick left of the stem"},
+      {98110011, 11, false, "하: no layout, read whole, tick right of the stem"},
+      {95100020, 10, true, "heavy 배: no layout, read whole, bar left of the stem"},
+      {97100028, 10, true, "heavy 사: no layout, read whole, tick right of the stem"},
+      {99020027, 2, true, "러: no layout, read whole, tick left of the stem"},
+      {97100011, 10, true, "바: no layout, read whole, the tick shown on one level only"},
+      // The same, read on the levels without a layout where other levels found one and
+      // their path left the letter unread.
+      {95080011, 8, true, "마: levels without a layout read whole beside levels with one"},
+      {96080029, 8, false, "어: levels without a layout read whole beside levels with one"},
       // A tilted region plate at night whose upper row no level's layout vote found:
       // recogniser A gave up before the letter, and recogniser B's letter alone (무, one
       // it reads for others) was refused, though B read the name and number.
