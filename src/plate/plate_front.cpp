@@ -138,7 +138,7 @@ struct PlateInstance {
   bool counterDeniesB[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a consonant whose
   // strokes A's levels show otherwise: a ㄹ's middle bar for a ㄷ, a closed top for a ㅂ, a
-  // ㅂ's notch for a ㅇ or ㅁ, a ㅈ's top bar for a ㅅ (see StrokesDenyLetter).
+  // ㅂ's notch for a ㅇ or ㅁ (see MiddleBarDeniesLetter, TopNotchDeniesLetter).
   bool strokesDenyA[kPlateEntries] = {};
   bool strokesDenyB[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
@@ -318,21 +318,6 @@ bool TopNotchDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kin
   if (LetterIsOneOf(text, at, {"바", "버"})) return recog_a.TopNotchBesideVowel(false, 0.0f, 0.12f);
   if (LetterIsOneOf(text, at, {"오", "우", "모", "무"})) return recog_a.TopNotchBesideVowel(true, 0.2f, 0.6f);
   return false;
-}
-
-// Whether recogniser A's levels deny a reading's ㅅ: most levels show a bar across the
-// consonant's top, as ㅈ has and ㅅ's apex has not (a 소 read for a 조).
-bool TopBarDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
-  const int at = kind == 19 ? 7 : 6;
-  if (LetterIsOneOf(text, at, {"소", "수"})) return recog_a.TopBarBesideVowel(true, 0.6f);
-  if (LetterIsOneOf(text, at, {"사", "서"})) return recog_a.TopBarBesideVowel(false, 0.6f);
-  return false;
-}
-
-// Whether recogniser A's levels show a reading's consonant with other strokes than its own.
-bool StrokesDenyLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
-  return MiddleBarDeniesLetter(recog_a, text, kind) || TopNotchDeniesLetter(recog_a, text, kind) ||
-         TopBarDeniesLetter(recog_a, text, kind);
 }
 
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
@@ -901,8 +886,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
-    inst.strokesDenyA[i] = StrokesDenyLetter(*inst.recogA, texts[i], cand.pl_attr);
-    inst.strokesDenyB[i] = cands[m + i].bPresent && StrokesDenyLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.strokesDenyA[i] =
+        MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.strokesDenyB[i] = cands[m + i].bPresent && (MiddleBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
+                                                     TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {

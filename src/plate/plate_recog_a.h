@@ -389,10 +389,6 @@ class CPlateRecogA {
   // CounterShownBesideVowel, the part levels' consonant crop as it is. False where the
   // levels are not kept.
   bool TopNotchBesideVowel(bool across, float from, float to) const;
-  // Whether most levels of the last letter reading (two at least) show the consonant's top
-  // (its part taken as for TopNotchBesideVowel) as a bar over `width` of the glyph's width.
-  // False where the levels are not kept.
-  bool TopBarBesideVowel(bool across, float width) const;
   // The letter's vowel was read ㅏ where its part shows the tick on the other side.
   bool m_letterTickOpposite = false;
   // At the digit places of the last reading's text, the digits that the construction

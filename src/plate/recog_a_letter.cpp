@@ -308,26 +308,6 @@ float TopNotchDepth(Rows binary, int w, int h) {
   return static_cast<float>(deepest) / static_cast<float>(gh);
 }
 
-// The width of a consonant's top: the longest run of set pixels over the top fifth of the
-// glyph's rows (two rows at least), as a share of the glyph box's width. ㅈ's top bar reaches
-// across most of the glyph; ㅅ's apex is about a stroke wide where its legs part. -1 where
-// the glyph is under 8 pixels either way.
-float TopBarWidth(Rows binary, int w, int h) {
-  int gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1;
-  if (!binary || w < 8 || h < 8 || !LargestRunBox(binary, w, h, &gx0, &gx1, &gy0, &gy1)) return -1.0f;
-  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
-  if (gw < 8 || gh < 8) return -1.0f;
-  int longest = 0;
-  for (int y = gy0; y < gy0 + std::max(2, gh / 5); ++y) {
-    int run = 0;
-    for (int x = gx0; x <= gx1; ++x) {
-      run = binary[y][x] ? run + 1 : 0;
-      longest = std::max(longest, run);
-    }
-  }
-  return static_cast<float>(longest) / static_cast<float>(gw);
-}
-
 // Whether a letter's vowel stands under its consonant (ㅗ, ㅜ).
 bool VowelUnderConsonant(const char* letter) {
   const char code = HangulToCharCode(letter);
@@ -947,32 +927,6 @@ bool CPlateRecogA::TopNotchBesideVowel(bool across, float from, float to) const 
     notched += depth >= from && depth < to ? 1 : 0;
   }
   return notched >= std::min(measured, 2) && notched > 0 && 2 * notched > measured;
-}
-
-bool CPlateRecogA::TopBarBesideVowel(bool across, float width) const {
-  // Traced over the tuning sets' readings of 소, 수, 사 and 서 (either recogniser's, every
-  // candidate and pass): of 522 right ones none showed a top over 0.6 of the glyph's width on
-  // two levels (the widest level of any, 0.56; one right 소 measured on a single level,
-  // 0.75); a 조 read 소 showed 0.60-0.63 on all eight.
-  if (!m_letterLevelsKept) return false;
-  int measured = 0, barred = 0;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    const char c = m_layoutClasses[i];
-    const int w = m_partW[i], h = m_partH[i];
-    int pw = w, ph = h;
-    if (InSet(c, kWholeSet)) {
-      pw = across ? w : WidthLeftOfVowelStem(m_partRows[i], w, h);
-      ph = across ? HeightAboveVowelBar(m_partRows[i], w, h) : h;
-    } else if (!InSet(c, kPartSet)) {
-      continue;
-    }
-    if (pw == 0 || ph == 0) continue;
-    const float top = TopBarWidth(m_partRows[i], pw, ph);
-    if (top < 0.0f) continue;
-    ++measured;
-    barred += top >= width ? 1 : 0;
-  }
-  return barred >= 2 && 2 * barred > measured;
 }
 
 bool CPlateRecogA::LevelShowsHole(int level) const {

@@ -463,9 +463,8 @@ TEST(PlateReadFrame, LettersWithoutACounterShownWithOneAreNotRead) {
 // strokes than the letter read: a 로 that A's whole-letter model read 도 on every level, kept
 // over recogniser B's right 로, and a night 루 that B alone read 두 (a ㄹ's middle bar, or a
 // block where the blur filled its gaps, where ㄷ is clear inside); a night 부 both read 우
-// (a ㅂ's notch down to its middle bar, where ㅇ's top closes); a 조 that B alone read 소 (a
-// ㅈ's top bar, where ㅅ's apex is a stroke wide). Each letter is left unread. 도, 부, 버 and
-// 소 whose strokes are as read stay read.
+// (a ㅂ's notch down to its middle bar, where ㅇ's top closes). Each letter is left unread.
+// 도, 부 and 버 whose strokes are as read stay read.
 TEST(PlateReadFrame, LettersWhoseConsonantStrokesShowOtherwiseAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -475,14 +474,11 @@ TEST(PlateReadFrame, LettersWhoseConsonantStrokesShowOtherwiseAreNotRead) {
       {96020010, 2, false, false, "ro read do: a rieul's middle bar"},
       {97000000, 0, true, false, "ru read du: a rieul blurred into a block"},
       {99110021, 11, true, false, "bu read u: a bieup's notch to its middle bar"},
-      {99190039, 19, true, false, "jo read so: a jieut's top bar"},
       {99080012, 8, true, true, "do kept: its digeut clear inside"},
       {99090001, 9, true, true, "do kept: its digeut clear inside"},
       {94040014, 4, false, true, "bu kept: its bieup notched"},
       {94060036, 6, false, true, "bu kept: its bieup notched"},
       {99040028, 4, true, true, "beo kept: its bieup notched"},
-      {95060019, 6, true, true, "so kept: its siot's apex narrow"},
-      {98040019, 4, false, true, "so kept: a wide top on its one measured level"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
