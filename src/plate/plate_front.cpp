@@ -141,6 +141,9 @@ struct PlateInstance {
   // ㅂ's notch for a ㅇ or ㅁ (see MiddleBarDeniesLetter, TopNotchDeniesLetter).
   bool strokesDenyA[kPlateEntries] = {};
   bool strokesDenyB[kPlateEntries] = {};
+  // Whether recogniser A's letter of each candidate is a ㄷ letter its levels show with a
+  // ㄹ's middle bar (see MiddleBarDeniesLetter).
+  bool middleBarDeniesA[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -301,6 +304,14 @@ bool MiddleBarDeniesLetter(const CPlateRecogA& recog_a, const char* text, int ki
   const int at = kind == 19 ? 7 : 6;
   if (LetterIsOneOf(text, at, {"도", "두"})) return recog_a.MiddleBarShownBesideVowel(true);
   if (LetterIsOneOf(text, at, {"다", "더"})) return recog_a.MiddleBarShownBesideVowel(false);
+  return false;
+}
+
+// Whether letter `b` is letter `a` with ㄹ for its ㄷ (로 for 도, 루 for 두, 라 for 다, 러 for 더).
+bool RieulTwinOf(const char* a, const char* b) {
+  static constexpr const char* kPairs[][2] = {{"도", "로"}, {"두", "루"}, {"다", "라"}, {"더", "러"}};
+  for (const auto& pair : kPairs)
+    if (LetterIs(a, 0, pair[0]) && LetterIs(b, 0, pair[1])) return true;
   return false;
 }
 
@@ -850,6 +861,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     PLATECANDINFO& cand = cands[i];
     inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
+    inst.middleBarDeniesA[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
@@ -886,8 +898,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
-    inst.strokesDenyA[i] =
-        MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyB[i] = cands[m + i].bPresent && (MiddleBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
     // The saved images hold what fits their 600 x 600.
@@ -1050,6 +1062,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     // Nor a letter whose consonant has no counter where recogniser A's glyph shows one (B's
     // letter where it would stand alone: against A's other letter it does not stand).
     if ((a_read && inst.counterDeniesA[i]) || (b_read && !a_read && inst.counterDeniesB[i])) unsure = true;
+    // Recogniser A's ㄷ letter whose levels show a ㄹ's middle bar, where recogniser B read the
+    // same syllable with ㄹ: A's glyph backs B's letter, which stands in both readings.
+    if (a_read && b_read && inst.middleBarDeniesA[i] && RieulTwinOf(letter_a[i], letter_b[i])) {
+      SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
+      if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
+      continue;
+    }
     // Nor a letter whose consonant's strokes recogniser A's levels show otherwise.
     if ((a_read && inst.strokesDenyA[i]) || (b_read && !a_read && inst.strokesDenyB[i])) unsure = true;
     if (!unsure) continue;

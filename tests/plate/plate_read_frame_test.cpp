@@ -460,18 +460,18 @@ TEST(PlateReadFrame, LettersWithoutACounterShownWithOneAreNotRead) {
 }
 
 // Frames of the fresh tuning seeds whose consonant recogniser A's levels show with other
-// strokes than the letter read: a 로 that A's whole-letter model read 도 on every level, kept
-// over recogniser B's right 로, and a night 루 that B alone read 두 (a ㄹ's middle bar, or a
-// block where the blur filled its gaps, where ㄷ is clear inside); a night 부 both read 우
-// (a ㅂ's notch down to its middle bar, where ㅇ's top closes). Each letter is left unread.
-// 도, 부 and 버 whose strokes are as read stay read.
+// strokes than the letter read: a night 루 that B alone read 두 (a ㄹ blurred into a block
+// where ㄷ is clear inside) and a night 부 both read 우 (a ㅂ's notch down to its middle bar,
+// where ㅇ's top closes) are left unread; a 로 that A's whole-letter model read 도 on every
+// level, against recogniser B's 로, shows the ㄹ's middle bar: B's 로 is read. 도, 부 and 버
+// whose strokes are as read stay read.
 TEST(PlateReadFrame, LettersWhoseConsonantStrokesShowOtherwiseAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
   const MisreadFrame kFrames[] = {
-      {96020010, 2, false, false, "ro read do: a rieul's middle bar"},
+      {96020010, 2, false, true, "ro read do: a rieul's middle bar backs B's ro"},
       {97000000, 0, true, false, "ru read du: a rieul blurred into a block"},
       {99110021, 11, true, false, "bu read u: a bieup's notch to its middle bar"},
       {99080012, 8, true, true, "do kept: its digeut clear inside"},
