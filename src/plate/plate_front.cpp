@@ -321,8 +321,9 @@ bool RieulTwinOf(const char* a, const char* b) {
 // or under its vowel closes its top, and most levels show a notch to the glyph's middle
 // (a 우 read for a 부). Traced over the tuning sets' readings (either recogniser's, every
 // candidate and pass): a top closed over less than 0.12 of the glyph's height marked 17
-// wrong ㅂ letters and no right one; a notch of 0.2 to 0.6 of it marked three wrong ㅇ
-// letters and no right one (0.6 or more marked a right 모 whose crop lost its top bar).
+// wrong ㅂ letters and none of 524 right ones; a notch of 0.2 to 0.6 of it marked five wrong
+// ㅇ letters and none of 1,009 right ones (0.6 or more marked a right 모 whose crop lost its
+// top bar).
 bool TopNotchDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   if (LetterIsOneOf(text, at, {"보", "부"})) return recog_a.TopNotchBesideVowel(true, 0.0f, 0.12f);
