@@ -140,6 +140,14 @@ struct PlateInstance {
   // CounterDeniesLetter).
   bool counterDeniesA[kPlateEntries] = {};
   bool counterDeniesB[kPlateEntries] = {};
+  // Whether recogniser A's letter (and recogniser B's) of each candidate has a consonant whose
+  // strokes A's levels show otherwise: a ㄹ's middle bar for a ㄷ, a closed top for a ㅂ, a
+  // ㅂ's notch for a ㅇ or ㅁ (see MiddleBarDeniesLetter, TopNotchDeniesLetter).
+  bool strokesDenyA[kPlateEntries] = {};
+  bool strokesDenyB[kPlateEntries] = {};
+  // Whether recogniser A's letter of each candidate is a ㄷ letter its levels show with a
+  // ㄹ's middle bar (see MiddleBarDeniesLetter).
+  bool middleBarDeniesA[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -292,6 +300,40 @@ bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind
     return recog_a.CounterShownBesideVowel(true);
   if (LetterIsOneOf(text, at, {"가", "나", "다", "사", "자", "거", "너", "더", "서", "저"}))
     return recog_a.CounterShownBesideVowel(false);
+  return false;
+}
+
+// Whether recogniser A's whole-letter levels deny a reading's ㄷ: most levels show a ㄹ's
+// middle bar (or a ㄹ blurred into a block) where a ㄷ is clear inside (a 도 read for a 로).
+bool MiddleBarDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"도", "두"})) return recog_a.MiddleBarShownBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"다", "더"})) return recog_a.MiddleBarShownBesideVowel(false);
+  return false;
+}
+
+// Whether letter `b` is letter `a` with ㄹ for its ㄷ (로 for 도, 루 for 두, 라 for 다, 러 for 더).
+bool RieulTwinOf(const char* a, const char* b) {
+  static constexpr const char* kPairs[][2] = {{"도", "로"}, {"두", "루"}, {"다", "라"}, {"더", "러"}};
+  for (const auto& pair : kPairs)
+    if (LetterIs(a, 0, pair[0]) && LetterIs(b, 0, pair[1])) return true;
+  return false;
+}
+
+// Whether recogniser A's levels deny a reading's consonant by its top: a ㅂ's posts stand
+// up round a notch down to its middle bar, and most levels show the top closed (a 바 read
+// for a 배 whose second stem was lost, for a 자, 사 or 아; a 버 for a 너); a ㅇ or ㅁ over
+// or under its vowel closes its top, and most levels show a notch to the glyph's middle
+// (a 우 read for a 부). Traced over the tuning sets' readings (either recogniser's, every
+// candidate and pass): a top closed over less than 0.12 of the glyph's height marked 17
+// wrong ㅂ letters and none of 524 right ones; a notch of 0.2 to 0.6 of it marked five wrong
+// ㅇ letters and none of 1,009 right ones (0.6 or more marked a right 모 whose crop lost its
+// top bar).
+bool TopNotchDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"보", "부"})) return recog_a.TopNotchBesideVowel(true, 0.0f, 0.12f);
+  if (LetterIsOneOf(text, at, {"바", "버"})) return recog_a.TopNotchBesideVowel(false, 0.0f, 0.12f);
+  if (LetterIsOneOf(text, at, {"오", "우", "모", "무"})) return recog_a.TopNotchBesideVowel(true, 0.2f, 0.6f);
   return false;
 }
 
@@ -865,6 +907,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   for (int i = 0; i < m; ++i) {
     PLATECANDINFO& cand = cands[i];
     inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
+    inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
+    inst.middleBarDeniesA[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
@@ -904,6 +948,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.strokesDenyB[i] = cands[m + i].bPresent && (MiddleBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
+                                                     TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -1068,6 +1116,15 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     // Nor a letter whose consonant has no counter where recogniser A's glyph shows one (B's
     // letter where it would stand alone: against A's other letter it does not stand).
     if ((a_read && inst.counterDeniesA[i]) || (b_read && !a_read && inst.counterDeniesB[i])) unsure = true;
+    // Recogniser A's ㄷ letter whose levels show a ㄹ's middle bar, where recogniser B read the
+    // same syllable with ㄹ: A's glyph backs B's letter, which stands in both readings.
+    if (a_read && b_read && inst.middleBarDeniesA[i] && RieulTwinOf(letter_a[i], letter_b[i])) {
+      SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
+      if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
+      continue;
+    }
+    // Nor a letter whose consonant's strokes recogniser A's levels show otherwise.
+    if ((a_read && inst.strokesDenyA[i]) || (b_read && !a_read && inst.strokesDenyB[i])) unsure = true;
     if (!unsure) continue;
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);

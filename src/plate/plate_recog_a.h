@@ -401,6 +401,17 @@ class CPlateRecogA {
   // its long stem otherwise), clear pixels enclosed as a ㅁ's or ㅇ's counter, a thirtieth
   // of the part or more. False where the levels are not kept.
   bool CounterShownBesideVowel(bool across) const;
+  // Whether most whole-letter levels of the last letter reading (two at least) show, in the
+  // consonant's part of the glyph (taken as for CounterShownBesideVowel), the middle bar of
+  // a ㄹ across a ㄷ's clear inside: a third bar, or a block the blur filled. False where
+  // the levels are not kept.
+  bool MiddleBarShownBesideVowel(bool across) const;
+  // Whether most levels of the last letter reading (two at least where two or more were
+  // measured) show a notch in the consonant's top whose depth, as a share of the glyph's
+  // height, lies in [from, to): the whole-letter levels' consonant part taken as for
+  // CounterShownBesideVowel, the part levels' consonant crop as it is. False where the
+  // levels are not kept.
+  bool TopNotchBesideVowel(bool across, float from, float to) const;
   // The letter's vowel was read ㅏ where its part shows the tick on the other side.
   bool m_letterTickOpposite = false;
   // The last reading's letter was read from its area smoothed (ReadLetterOfSmoothedArea).

@@ -280,6 +280,89 @@ int TickSideOfVowelStem(Rows binary, int w, int h) {
   return left >= 2 ? -1 : 0;
 }
 
+// The box of a binary crop's largest 4-connected run of set pixels (its glyph); false where
+// no pixel is set.
+bool LargestRunBox(Rows binary, int w, int h, int* bx0, int* bx1, int* by0, int* by1) {
+  std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  std::vector<int> stack;
+  int best_size = 0;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (!binary[y0][x0] || seen[static_cast<size_t>(y0 * w + x0)]) continue;
+      int size = 0, x_lo = x0, x_hi = x0, y_lo = y0, y_hi = y0;
+      stack.assign(1, y0 * w + x0);
+      seen[static_cast<size_t>(y0 * w + x0)] = 1;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        ++size;
+        const int x = at % w, y = at / w;
+        x_lo = std::min(x_lo, x), x_hi = std::max(x_hi, x), y_lo = std::min(y_lo, y), y_hi = std::max(y_hi, y);
+        const int nx[4] = {x - 1, x + 1, x, x};
+        const int ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k) {
+          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || !binary[ny[k]][nx[k]]) continue;
+          uint8_t& s = seen[static_cast<size_t>(ny[k] * w + nx[k])];
+          if (s) continue;
+          s = 1;
+          stack.push_back(ny[k] * w + nx[k]);
+        }
+      }
+      if (size > best_size) best_size = size, *bx0 = x_lo, *bx1 = x_hi, *by0 = y_lo, *by1 = y_hi;
+    }
+  return best_size > 0;
+}
+
+// Whether a consonant's glyph shows a ㄹ's middle bar where a ㄷ is clear inside. Down two
+// bands of the glyph's box (columns 2/8 to 3/8 and 5/8 to 6/8: clear of a ㅗ's stem in the
+// middle, inside the posts), the runs of rows whose band is half set or more: both bands
+// cross three bars or more (a ㄹ's top, middle and bottom bars; a ㄷ has two), or both hold
+// one run over 0.6 of the box's height (a ㄹ whose gaps the blur filled into a block).
+// -1 where the glyph is under 8 pixels either way, else 1 or 0.
+int MiddleBarShown(Rows binary, int w, int h) {
+  int gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1;
+  if (!binary || w < 8 || h < 8 || !LargestRunBox(binary, w, h, &gx0, &gx1, &gy0, &gy1)) return -1;
+  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
+  if (gw < 8 || gh < 8) return -1;
+  int runs[2] = {0, 0}, longest[2] = {0, 0};
+  for (int side = 0; side < 2; ++side) {
+    const int x0 = gx0 + ((side ? 5 : 2) * gw) / 8, x1 = std::max(x0 + 1, gx0 + ((side ? 6 : 3) * gw) / 8);
+    int run = 0;
+    for (int y = gy0; y <= gy1; ++y) {
+      int set = 0;
+      for (int x = x0; x < x1; ++x) set += binary[y][x] ? 1 : 0;
+      if (2 * set >= x1 - x0) {
+        runs[side] += run == 0 ? 1 : 0;
+        longest[side] = std::max(longest[side], ++run);
+      } else {
+        run = 0;
+      }
+    }
+  }
+  const bool three_bars = std::min(runs[0], runs[1]) >= 3;
+  const bool block = 5 * std::min(longest[0], longest[1]) > 3 * gh;
+  return three_bars || block ? 1 : 0;
+}
+
+// How deep a notch cuts into a consonant's top: over the middle columns (3/8 to 5/8) of the
+// glyph's box, the deepest first set pixel below the box's top, as a share of its height.
+// A ㅂ's posts stand up round a notch down to its middle bar (0.3-0.5 of its height); a ㅇ's
+// or ㅁ's top closes over the middle. -1 where the glyph is under 8 pixels either way.
+float TopNotchDepth(Rows binary, int w, int h) {
+  int gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1;
+  if (!binary || w < 8 || h < 8 || !LargestRunBox(binary, w, h, &gx0, &gx1, &gy0, &gy1)) return -1.0f;
+  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
+  if (gw < 8 || gh < 8) return -1.0f;
+  const int x0 = gx0 + (3 * gw) / 8, x1 = std::max(x0 + 1, gx0 + (5 * gw + 7) / 8);
+  int deepest = 0;
+  for (int x = x0; x < x1; ++x) {
+    int y = gy0;
+    while (y <= gy1 && !binary[y][x]) ++y;
+    deepest = std::max(deepest, y - gy0);
+  }
+  return static_cast<float>(deepest) / static_cast<float>(gh);
+}
+
 // Whether a letter's vowel stands under its consonant (ㅗ, ㅜ).
 bool VowelUnderConsonant(const char* letter) {
   const char code = HangulToCharCode(letter);
@@ -921,6 +1004,48 @@ bool CPlateRecogA::CounterShownBesideVowel(bool across) const {
     if (EnclosedClearPixels(m_partRows[i], pw, ph) >= std::max(4, pw * ph / 30)) ++holed;
   }
   return holed >= 2 && 2 * holed > measured;
+}
+
+bool CPlateRecogA::MiddleBarShownBesideVowel(bool across) const {
+  // Traced over the tuning sets' readings of 도, 두, 다 and 더 (either recogniser's, every
+  // candidate and pass): of 188 right ones one showed the bar on most levels (a plate left
+  // unread); three wrong ones did (로 read 도, 루 read 두 twice).
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, shown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
+    const int w = m_partW[i], h = m_partH[i];
+    const int pw = across ? w : WidthLeftOfVowelStem(m_partRows[i], w, h);
+    const int ph = across ? HeightAboveVowelBar(m_partRows[i], w, h) : h;
+    if (pw == 0 || ph == 0) continue;
+    const int bar = MiddleBarShown(m_partRows[i], pw, ph);
+    if (bar < 0) continue;
+    ++measured;
+    shown += bar;
+  }
+  return shown >= 2 && 2 * shown > measured;
+}
+
+bool CPlateRecogA::TopNotchBesideVowel(bool across, float from, float to) const {
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, notched = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const char c = m_layoutClasses[i];
+    const int w = m_partW[i], h = m_partH[i];
+    int pw = w, ph = h;
+    if (InSet(c, kWholeSet)) {
+      pw = across ? w : WidthLeftOfVowelStem(m_partRows[i], w, h);
+      ph = across ? HeightAboveVowelBar(m_partRows[i], w, h) : h;
+    } else if (!InSet(c, kPartSet)) {
+      continue;
+    }
+    if (pw == 0 || ph == 0) continue;
+    const float depth = TopNotchDepth(m_partRows[i], pw, ph);
+    if (depth < 0.0f) continue;
+    ++measured;
+    notched += depth >= from && depth < to ? 1 : 0;
+  }
+  return notched >= std::min(measured, 2) && notched > 0 && 2 * notched > measured;
 }
 
 bool CPlateRecogA::LevelShowsHole(int level) const {

@@ -470,6 +470,41 @@ TEST(PlateReadFrame, LettersWithoutACounterShownWithOneAreNotRead) {
   }
 }
 
+// Frames of the fresh tuning seeds whose consonant recogniser A's levels show with other
+// strokes than the letter read: a night 루 that B alone read 두 (a ㄹ blurred into a block
+// where ㄷ is clear inside) and a night 부 both read 우 (a ㅂ's notch down to its middle bar,
+// where ㅇ's top closes) are left unread; a 로 that A's whole-letter model read 도 on every
+// level, against recogniser B's 로, shows the ㄹ's middle bar: B's 로 is read. 도, 부 and 버
+// whose strokes are as read stay read.
+TEST(PlateReadFrame, LettersWhoseConsonantStrokesShowOtherwiseAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {96020010, 2, false, true, "ro read do: a rieul's middle bar backs B's ro"},
+      {97000000, 0, true, false, "ru read du: a rieul blurred into a block"},
+      {99110021, 11, true, false, "bu read u: a bieup's notch to its middle bar"},
+      {99080012, 8, true, true, "do kept: its digeut clear inside"},
+      {99090001, 9, true, true, "do kept: its digeut clear inside"},
+      {94040014, 4, false, true, "bu kept: its bieup notched"},
+      {94060036, 6, false, true, "bu kept: its bieup notched"},
+      {99040028, 4, true, true, "beo kept: its bieup notched"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+    }
+  }
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
