@@ -103,6 +103,12 @@ class CPlateRecogA {
   // A name of no province read surely on one level only, on a row where no level holds
   // a first syllable the first-syllable model can read.
   bool LoneSureNameDisputed(uint8_t code);
+  // More levels read one other name (unsurely) than the lone sure level's, and the
+  // first-syllable model reads that name's first syllable on some level.
+  bool LoneSureNameOutnumbered(uint8_t code) const;
+  // A name of no province read surely on two levels only, on a row where no level holds a
+  // first syllable the first-syllable model can read.
+  bool TwoSureLevelsWithoutFirstSyllable(uint8_t code);
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
@@ -135,6 +141,8 @@ class CPlateRecogA {
   // name on every level that read it and the first-syllable model's first labels name that
   // province on most levels and no other on any (0: none).
   uint8_t FirstLabelsNameOneProvince(char code) const;
+  // Whether both models' second labels name one other province with the name's part.
+  bool SecondLabelsNameOtherProvince(char code) const;
   // Kinds 10 and 12: the other of the pair 전/산 (서/기) for a lower syllable voted that
   // makes no region under a sure upper one, where the upper row names no other region the
   // pair could make (0: none).

@@ -684,6 +684,7 @@ void CPlateRecogA::ReadRegionName(char* text) {
   ExtractRegionNameFeatures(m_nameBoxes, m_nameFlags, 0);
   ClassifyRegionName(m_nameBoxes, m_nameFlags, 0, &code);
   if (code && !std::strchr("ghjkno", code) && LoneSureNameDisputed(code)) code = 0;
+  if (code && !std::strchr("ghjkno", code) && TwoSureLevelsWithoutFirstSyllable(code)) code = 0;
   if (code == 0) {
     int count = 0;
     const uint8_t most = MostReadLabel(m_nameLabels, &count);
@@ -747,7 +748,48 @@ bool CPlateRecogA::LoneSureNameDisputed(uint8_t code) {
     if (label == static_cast<uint8_t>(own)) return false;
     if (label != 0 && std::strchr("acegilnbqtjk", label) && m_firstSyllableScores[i] < cutoff) other = true;
   }
-  return other;
+  return other || LoneSureNameOutnumbered(code);
+}
+
+bool CPlateRecogA::LoneSureNameOutnumbered(uint8_t code) const {
+  // More levels of the name model read one other name first than read the sure level's
+  // name, and the first-syllable model reads that other name's first syllable first on
+  // some level, sure or not (울 under three unsure 울산 and one sure 부산): the two models
+  // agree on the other name against one level's word.
+  static constexpr char kNames[] = "bcdefilmqrs";
+  static constexpr char kFirsts[] = "acegilnibqt";
+  int own_levels = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_nameLabels[i] == code) ++own_levels;
+  int count = 0;
+  const uint8_t most = MostReadLabel(m_nameLabels, &count);
+  const char* at = most != 0 && most != code ? std::strchr(kNames, most) : nullptr;
+  if (at == nullptr || count <= own_levels) return false;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_firstSyllableLabels[i] == static_cast<uint8_t>(kFirsts[at - kNames])) return true;
+  return false;
+}
+
+bool CPlateRecogA::TwoSureLevelsWithoutFirstSyllable(uint8_t code) {
+  // A name read surely on two levels only, where the first-syllable model reads nothing on
+  // any level (no level holds a first syllable's box) and some level holds as its second
+  // label the name that ends in the same syllable (부산 and 울산, 광주 and 제주): the
+  // name's crop holds little more than the syllable the two share.
+  const char twin = code == 'l' ? 'q' : code == 'q' ? 'l' : code == 'i' ? 'r' : code == 'r' ? 'i' : 0;
+  if (twin == 0) return false;
+  int sure = 0;
+  bool twin_second = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == code && m_nameSureAlone[i]) ++sure;
+    if (m_nameLabels[i] != 0 && m_nameSeconds[i] == static_cast<uint8_t>(twin)) twin_second = true;
+  }
+  if (sure != 2 || !twin_second) return false;
+  uint8_t syllable = 0;
+  ExtractRegionFirstSyllableFeatures(m_firstSyllableBoxes, m_firstSyllableFlags, 0);
+  ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_firstSyllableLabels[i] != 0) return false;
+  return true;
 }
 
 uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
@@ -859,7 +901,31 @@ uint8_t CPlateRecogA::FirstLabelsNameOneProvince(char code) const {
     else if (label == 'c' || label == 'j' || label == 'k')
       return 0;
   }
-  return votes >= 2 && 2 * votes > read ? static_cast<uint8_t>(own) : 0;
+  if (votes < 2 || 2 * votes <= read) return 0;
+  if (SecondLabelsNameOtherProvince(code)) return 0;
+  return static_cast<uint8_t>(own);
+}
+
+bool CPlateRecogA::SecondLabelsNameOtherProvince(char code) const {
+  // The two models' second labels name one other province with the name's part: every
+  // level of the first-syllable model that read the row holds that province's syllable
+  // second (전 with 경 second), and some level of the name model that province's name
+  // second (전남 with 경남 second). Each model's doubt, read apart, is the same one.
+  const bool south = code == 'g' || code == 'j' || code == 'n';
+  uint8_t other = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_firstSyllableLabels[i] == 0) continue;
+    const uint8_t second = m_firstSyllableSeconds[i];
+    if (second != 'c' && second != 'j' && second != 'k') return false;
+    if (other != 0 && second != other) return false;
+    other = second;
+  }
+  if (other == 0) return false;
+  const char name = other == 'c' ? (south ? 'n' : 'o') : other == 'j' ? (south ? 'j' : 'k') : (south ? 'g' : 'h');
+  if (name == code) return false;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_nameLabels[i] != 0 && m_nameSeconds[i] == static_cast<uint8_t>(name)) return true;
+  return false;
 }
 
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {

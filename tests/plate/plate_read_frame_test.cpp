@@ -960,6 +960,40 @@ TEST(PlateReadFrame, RegionPlatesOfTheFourteenthRoundAreRightOrUnread) {
   }
 }
 
+// Region names of the fifteenth round's tuning seeds, read right or left unread.
+TEST(PlateReadFrame, RegionPlatesOfTheFifteenthRoundAreRightOrUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      // The name model read 부산 surely on one level of four, 울산 unsurely on the other three
+      // (부산 second), and the first-syllable model read 울 first on two levels, unsurely:
+      // the lone sure name stood. Left unread, the second pass reads 울산.
+      {98020035, 2, false, true, "region 울산 read 부산 on one sure level against three unsure 울산"},
+      // A night row: 울산 read surely on two levels (0.72 with 부산 second, 0.76), no level
+      // holding a first syllable the first-syllable model could read; B read no region.
+      {97030013, 3, true, false, "region 부산 read 울산 on two levels without a first syllable"},
+      // The name model read 전남 first on every level (경남 second on two, 0.70), the
+      // first-syllable model 전 first with 경 second on both levels that read it: the two
+      // models' doubts name the same other province.
+      {98030027, 3, false, false, "region 경남 read 전남: both models' second labels name 경"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
 // Fresh-seed frames whose letter was read surely with the wrong vowel, each against a
 // stroke the letter's own crops show. A flat vowel part read ㅡ (taken for ㅗ) whose bottom
 // rows begin and end inside it, as a ㅜ's stem does (우 read 오 over B's 우); a vowel part
