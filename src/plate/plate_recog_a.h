@@ -141,8 +141,9 @@ class CPlateRecogA {
   // name on every level that read it and the first-syllable model's first labels name that
   // province on most levels and no other on any (0: none).
   uint8_t FirstLabelsNameOneProvince(char code) const;
-  // Whether both models' second labels name one other province with the name's part.
-  bool SecondLabelsNameOtherProvince(char code) const;
+  // Whether a name level that read the province's name names its part (sure by itself,
+  // or torn with a name of the same part only).
+  bool NamesPartOfName(int level, char code) const;
   // Kinds 10 and 12: the other of the pair 전/산 (서/기) for a lower syllable voted that
   // makes no region under a sure upper one, where the upper row names no other region the
   // pair could make (0: none).

@@ -874,20 +874,31 @@ uint8_t CPlateRecogA::NameBackedFirstSyllable(char code) const {
   return static_cast<uint8_t>(own);
 }
 
+bool CPlateRecogA::NamesPartOfName(int level, char code) const {
+  // A name level that read the province's name first names the name's part (남 or 북)
+  // where it was sure by itself or its second label is a name of that part (전남 with
+  // 경남 second). An unsure one whose second label is of the other part (전남 with 충북
+  // second, at 0.99) names neither part: it counts for no name.
+  const char* part = code == 'g' || code == 'j' || code == 'n' ? "gjn" : "hko";
+  const uint8_t second = m_nameSeconds[level];
+  return m_nameSureAlone[level] || (second != 0 && std::strchr(part, second) != nullptr);
+}
+
 uint8_t CPlateRecogA::FirstLabelsNameOneProvince(char code) const {
   // Both models unsure or torn on their second labels (충남 with 전남 second, 충 with 경
   // second), but their first labels agree: every level of the name model that read the
   // row read the name as its first label (three levels or more), and the first-syllable
   // model read the name's province syllable first on most levels that read it (two or
   // more) and another province's first on none. The two models' second labels are each
-  // model's own doubt; their first labels, read apart, name one province.
+  // model's own doubt; their first labels, read apart, name one province. Only levels
+  // that name the name's part count for the three.
   const char own = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : code == 'n' || code == 'o' ? 'c' : 0;
   if (own == 0) return 0;
   int name_levels = 0;
   for (int i = 0; i < kCandidates; ++i) {
     if (m_nameLabels[i] == 0) continue;
     if (m_nameLabels[i] != static_cast<uint8_t>(code)) return 0;
-    ++name_levels;
+    if (NamesPartOfName(i, code)) ++name_levels;
   }
   if (name_levels < 3) return 0;
   int read = 0;
@@ -901,32 +912,9 @@ uint8_t CPlateRecogA::FirstLabelsNameOneProvince(char code) const {
     else if (label == 'c' || label == 'j' || label == 'k')
       return 0;
   }
-  if (votes < 2 || 2 * votes <= read) return 0;
-  if (SecondLabelsNameOtherProvince(code)) return 0;
-  return static_cast<uint8_t>(own);
+  return votes >= 2 && 2 * votes > read ? static_cast<uint8_t>(own) : 0;
 }
 
-bool CPlateRecogA::SecondLabelsNameOtherProvince(char code) const {
-  // The two models' second labels name one other province with the name's part: every
-  // level of the first-syllable model that read the row holds that province's syllable
-  // second (전 with 경 second), and some level of the name model that province's name
-  // second (전남 with 경남 second). Each model's doubt, read apart, is the same one.
-  const bool south = code == 'g' || code == 'j' || code == 'n';
-  uint8_t other = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    if (m_firstSyllableLabels[i] == 0) continue;
-    const uint8_t second = m_firstSyllableSeconds[i];
-    if (second != 'c' && second != 'j' && second != 'k') return false;
-    if (other != 0 && second != other) return false;
-    other = second;
-  }
-  if (other == 0) return false;
-  const char name = other == 'c' ? (south ? 'n' : 'o') : other == 'j' ? (south ? 'j' : 'k') : (south ? 'g' : 'h');
-  if (name == code) return false;
-  for (int i = 0; i < kCandidates; ++i)
-    if (m_nameLabels[i] != 0 && m_nameSeconds[i] == static_cast<uint8_t>(name)) return true;
-  return false;
-}
 
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const char code = text[0];
