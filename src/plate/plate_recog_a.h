@@ -100,6 +100,9 @@ class CPlateRecogA {
   // sure of the name's part (남 or 북) only (0: none).
   uint8_t PartOnlyProvince(char code) const;
   void ReadUnsureRegionName(char* text);
+  // The name voted where four levels or more read it surely by themselves and no level
+  // read another name (0: none).
+  uint8_t NameReadOnManyLevels(uint8_t code) const;
   // A name of no province read surely on one level only, on a row where no level holds
   // a first syllable the first-syllable model can read.
   bool LoneSureNameDisputed(uint8_t code);
@@ -400,6 +403,10 @@ class CPlateRecogA {
   // name model read, sure or not, on two levels or more (region name code; 0: none). The
   // caller clears it before each reading.
   uint8_t m_levelsName = 0;
+  // Where the region name was read (kinds 0 to 3) surely on four levels or more of the
+  // name model and no level read another name, that name (region name code; 0: none).
+  // The caller clears it before each reading.
+  uint8_t m_manyLevelsName = 0;
   // The digit reader read no digit of the last reading surely (see
   // CPlateDigitReader::kNoSureDigitScore).
   bool m_noSureDigit = false;

@@ -690,6 +690,7 @@ void CPlateRecogA::ReadRegionName(char* text) {
     const uint8_t most = MostReadLabel(m_nameLabels, &count);
     m_levelsName = count >= 2 ? most : 0;
   }
+  m_manyLevelsName = NameReadOnManyLevels(code);
   if (code && std::strchr("ghjkno", code)) {
     text[0] = static_cast<char>(code);
   } else {
@@ -697,6 +698,17 @@ void CPlateRecogA::ReadRegionName(char* text) {
     RegionCodeToName(text);
   }
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
+
+uint8_t CPlateRecogA::NameReadOnManyLevels(uint8_t code) const {
+  if (code == 0) return 0;
+  int sure = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == 0) continue;
+    if (m_nameLabels[i] != code) return 0;
+    if (m_nameSureAlone[i]) ++sure;
+  }
+  return sure >= 4 ? code : 0;
 }
 
 void CPlateRecogA::ReadUnsureRegionName(char* text) {

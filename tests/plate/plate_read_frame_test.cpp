@@ -975,9 +975,13 @@ TEST(PlateReadFrame, RegionPlatesOfTheFifteenthRoundAreRightOrUnread) {
       // holding a first syllable the first-syllable model could read; B read no region.
       {97030013, 3, true, false, "region 부산 read 울산 on two levels without a first syllable"},
       // The name model read 전남 first on every level (경남 second on two, 0.70), the
-      // first-syllable model 전 first with 경 second on both levels that read it: the two
-      // models' doubts name the same other province.
-      {98030027, 3, false, false, "region 경남 read 전남: both models' second labels name 경"},
+      // first-syllable model 전 first with 경 second on both levels that read it; two of the
+      // four name levels read 전남 with 충북 second at 0.99 and named no part of a name.
+      {98030027, 3, false, false, "region 경남 read 전남: name levels of the other part counted for it"},
+      // Recogniser A read 울산 surely on four or five levels, no level reading another name;
+      // B's table read 부산, and the dispute left the region unread. A's name now stands.
+      {95000004, 0, true, true, "region 울산 unread: A's five sure levels against B's 부산"},
+      {95030014, 3, true, true, "region 울산 unread: A's four sure levels against B's 부산"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
