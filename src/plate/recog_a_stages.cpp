@@ -1249,17 +1249,18 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   // A sure 남 or 북 below, no level sure of the syllable above. 경, 전 and 충 each make a
   // region with either, so the upper syllable alone names the province: it stands where
   // most levels that read anything read it (two or more) and no level read another of the
-  // three. A level whose two best labels are two of them names neither, and does not
-  // count as reading another (경 with 전 second beside levels reading 전 over 산).
+  // three. A level whose two best labels are two of them names neither: it counts neither
+  // as reading another (경 with 전 second beside levels reading 전 over 산) nor among the
+  // levels that read the row (충 with 경 second on two levels, 충 over 종 on two, 울 on one).
   uint8_t syllable = 0;
   int read = 0;
   int votes = 0;
   for (int i = 0; i < kCandidates; ++i) {
     const uint8_t label = m_regionSyllableLabels[1][i];
     if (label == 0) continue;
+    if (ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) continue;
     ++read;
     if (label != 'c' && label != 'j' && label != 'k') continue;
-    if (ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) continue;
     if (syllable != 0 && label != syllable) return 0;
     syllable = label;
     ++votes;

@@ -982,6 +982,10 @@ TEST(PlateReadFrame, RegionPlatesOfTheFifteenthRoundAreRightOrUnread) {
       // B's table read 부산, and the dispute left the region unread. A's name now stands.
       {95000004, 0, true, true, "region 울산 unread: A's five sure levels against B's 부산"},
       {95030014, 3, true, true, "region 울산 unread: A's four sure levels against B's 부산"},
+      // Kind 10: 남 sure below; above, 충 first on four levels (two of them with 경 second)
+      // and 울 on one, none sure. The two levels torn between 충 and 경 counted among the
+      // levels that read the row, and 충 fell short of most of them.
+      {95100037, 10, true, true, "two-row 충남 unread: levels torn between 충 and 경 counted against 충"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
