@@ -103,6 +103,9 @@ class CPlateRecogA {
   // The name voted where four levels or more read it surely by themselves and no level
   // read another name (0: none).
   uint8_t NameReadOnManyLevels(uint8_t code) const;
+  // The name of no province every level of the name model read first, none surely (four
+  // levels or more; 0: none).
+  uint8_t UnanimousUnsureName() const;
   // A name of no province read surely on one level only, on a row where no level holds
   // a first syllable the first-syllable model can read.
   bool LoneSureNameDisputed(uint8_t code);

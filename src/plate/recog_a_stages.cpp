@@ -685,6 +685,7 @@ void CPlateRecogA::ReadRegionName(char* text) {
   ClassifyRegionName(m_nameBoxes, m_nameFlags, 0, &code);
   if (code && !std::strchr("ghjkno", code) && LoneSureNameDisputed(code)) code = 0;
   if (code && !std::strchr("ghjkno", code) && TwoSureLevelsWithoutFirstSyllable(code)) code = 0;
+  if (code == 0) code = UnanimousUnsureName();
   if (code == 0) {
     int count = 0;
     const uint8_t most = MostReadLabel(m_nameLabels, &count);
@@ -698,6 +699,28 @@ void CPlateRecogA::ReadRegionName(char* text) {
     RegionCodeToName(text);
   }
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
+
+uint8_t CPlateRecogA::UnanimousUnsureName() const {
+  // No level read the name surely, but every level that read the row (four or more) read
+  // one name of no province first. A province's name (its part sure, the province not) is
+  // left to the first-syllable rules, and a name whose second syllable ends another name
+  // (부산 and 울산, 광주 and 제주) stands only where no level holds that other name second.
+  static constexpr char kNames[] = "bcdefilmqrs";
+  uint8_t name = 0;
+  int levels = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_nameLabels[i];
+    if (label == 0) continue;
+    if (name != 0 && label != name) return 0;
+    name = label;
+    ++levels;
+  }
+  if (levels < 4 || !std::strchr(kNames, name)) return 0;
+  const char twin = name == 'l' ? 'q' : name == 'q' ? 'l' : name == 'i' ? 'r' : name == 'r' ? 'i' : 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (twin != 0 && m_nameLabels[i] != 0 && m_nameSeconds[i] == static_cast<uint8_t>(twin)) return 0;
+  return name;
 }
 
 uint8_t CPlateRecogA::NameReadOnManyLevels(uint8_t code) const {

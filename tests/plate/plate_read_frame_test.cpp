@@ -986,6 +986,11 @@ TEST(PlateReadFrame, RegionPlatesOfTheFifteenthRoundAreRightOrUnread) {
       // and 울 on one, none sure. The two levels torn between 충 and 경 counted among the
       // levels that read the row, and 충 fell short of most of them.
       {95100037, 10, true, true, "two-row 충남 unread: levels torn between 충 and 경 counted against 충"},
+      // Every level of the name model that read the row read one name of no province
+      // first (대구, 인천, 대전 on four to six levels), none surely; B named no region.
+      {94030031, 3, false, true, "region 대구 unread: read first on every level, none sure"},
+      {95030010, 3, true, true, "region 인천 unread: read first on every level, none sure"},
+      {96010008, 1, false, true, "region 대전 unread: read first on every level, none sure"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
