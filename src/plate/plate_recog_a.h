@@ -143,6 +143,9 @@ class CPlateRecogA {
   // Kinds 10 and 12: the upper syllable the levels name for a sure lower syllable that
   // ends two regions' names (0: none, or more than one named).
   uint8_t NamedUpperPartner(uint8_t lower) const;
+  // Kinds 10 and 12: the lower syllable every level of the lower row names, first or
+  // second, for a sure upper syllable that begins several regions' names (0: none).
+  uint8_t NamedLowerPartner(uint8_t upper) const;
   // Kinds 0-3: the province syllable where the name model's first label is one province's
   // name on every level that read it and the first-syllable model's first labels name that
   // province on most levels and no other on any (0: none).

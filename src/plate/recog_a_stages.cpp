@@ -1038,6 +1038,7 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
   if (sure_at == 0 && sure == 'u') partner = 't';
   const int other_at = 1 - sure_at;
   if (partner == 0 && sure_at == 0) partner = NamedUpperPartner(sure);
+  if (partner == 0 && sure_at == 1) partner = NamedLowerPartner(sure);
   if (partner == 0) return;
   int read = 0;
   int naming = 0;
@@ -1074,6 +1075,34 @@ bool CPlateRecogA::CompletionOnFaintRow(int sure_levels, int other_at, uint8_t p
   for (int i = 0; i < kCandidates; ++i)
     if (m_regionSyllableLabels[other_at][i] == partner && m_regionSyllableScores[other_at][i] < near) return false;
   return true;
+}
+
+uint8_t CPlateRecogA::NamedLowerPartner(uint8_t upper) const {
+  // A sure upper syllable that begins several regions' names (대: 대전 and 대구; 경, 충,
+  // 전): the one lower syllable of those that every level of the lower row that read it
+  // (three or more) names as its first or second label, where no level names another of
+  // them (구 with 주 second, or 주 with 구 second, under 대 on every level).
+  const RegionPair* pair = nullptr;
+  for (const auto& p : kAcceptedPairs)
+    if (p.first == upper) pair = &p;
+  if (pair == nullptr || std::strlen(pair->seconds) < 2) return 0;
+  uint8_t named = 0;
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_regionSyllableLabels[0][i];
+    if (label == 0) continue;
+    ++read;
+    const uint8_t second = m_regionSyllableSeconds[0][i];
+    uint8_t here = 0;
+    for (const uint8_t c : {label, second}) {
+      if (c == 0 || !std::strchr(pair->seconds, c)) continue;
+      if (here != 0 && here != c) return 0;
+      here = c;
+    }
+    if (here == 0 || (named != 0 && named != here)) return 0;
+    named = here;
+  }
+  return read >= 3 ? named : 0;
 }
 
 uint8_t CPlateRecogA::NamedUpperPartner(uint8_t lower) const {

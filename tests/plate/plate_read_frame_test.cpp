@@ -991,6 +991,11 @@ TEST(PlateReadFrame, RegionPlatesOfTheFifteenthRoundAreRightOrUnread) {
       {94030031, 3, false, true, "region 대구 unread: read first on every level, none sure"},
       {95030010, 3, true, true, "region 인천 unread: read first on every level, none sure"},
       {96010008, 1, false, true, "region 대전 unread: read first on every level, none sure"},
+      // Kind 10: the upper syllable sure (대, 경) begins several regions' names; every level
+      // of the lower row named one of its partners, first or second, and no other (구 and 주
+      // torn on every level; 북 first on four, 남 and 기 on none), none surely.
+      {99100011, 10, true, true, "two-row 대구 unread: 구 named on every lower level under a sure 대"},
+      {97100033, 10, true, true, "two-row 경북 unread: 북 named on every lower level under a sure 경"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
