@@ -702,8 +702,8 @@ void CPlateRecogA::ReadRegionName(char* text) {
 }
 
 uint8_t CPlateRecogA::UnanimousUnsureName() const {
-  // No level read the name surely, but every level that read the row (four or more) read
-  // one name of no province first. A province's name (its part sure, the province not) is
+  // No level read the name surely (a name refused for its lone sure level stays refused),
+  // but every level that read the row (four or more) read one name of no province first. A province's name (its part sure, the province not) is
   // left to the first-syllable rules, and a name whose second syllable ends another name
   // (부산 and 울산, 광주 and 제주) stands only where no level holds that other name second.
   static constexpr char kNames[] = "bcdefilmqrs";
@@ -712,7 +712,7 @@ uint8_t CPlateRecogA::UnanimousUnsureName() const {
   for (int i = 0; i < kCandidates; ++i) {
     const uint8_t label = m_nameLabels[i];
     if (label == 0) continue;
-    if (name != 0 && label != name) return 0;
+    if (m_nameSureAlone[i] || (name != 0 && label != name)) return 0;
     name = label;
     ++levels;
   }
@@ -1201,12 +1201,23 @@ uint8_t CPlateRecogA::PairedLowerUnderSureUpper(uint8_t first, uint8_t second, i
   return partner;
 }
 
+namespace {
+
+// Whether a syllable read surely on `fewer` levels is outweighed by the other row's,
+// read surely on `more`: sure on one level at most against more, or on two against
+// twice as many (원 sure on two levels under an 인 sure on four).
+bool OutweighedSureLevels(int fewer, int more) {
+  return (fewer <= 1 && more > fewer) || (fewer == 2 && more >= 4);
+}
+
+}  // namespace
+
 void CPlateRecogA::CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int kind) const {
   // Both syllables read, no region made (세 over 기 where most levels of the lower one
   // hold 종 as their first or second label): one of the two was misread, the one read
-  // surely on fewer levels. Where that one was sure on one level at most, it is taken as
-  // unread and the other completes the region as CompleteTwoRowRegion completes a lone
-  // syllable.
+  // surely on fewer levels. Where that one was sure on one level at most, or on two
+  // against four or more, it is taken as unread and the other completes the region as
+  // CompleteTwoRowRegion completes a lone syllable.
   char name[4];
   if (*first == 0 || *second == 0 || TwoRowRegionName(*first, *second, kind, name)) return;
   const float cutoff = RecogAParams().m_rhUncCutoff;
@@ -1216,9 +1227,9 @@ void CPlateRecogA::CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int k
       if (m_regionSyllableLabels[at][i] == (at == 1 ? *first : *second) && m_regionSyllableScores[at][i] < cutoff)
         ++sure[at];
   uint8_t upper_a = *first, lower_a = 0;
-  if (sure[0] <= 1 && sure[1] > sure[0]) CompleteTwoRowRegion(&upper_a, &lower_a);
+  if (OutweighedSureLevels(sure[0], sure[1])) CompleteTwoRowRegion(&upper_a, &lower_a);
   uint8_t upper_b = 0, lower_b = *second;
-  if (sure[1] <= 1 && sure[0] > sure[1]) CompleteTwoRowRegion(&upper_b, &lower_b);
+  if (OutweighedSureLevels(sure[1], sure[0])) CompleteTwoRowRegion(&upper_b, &lower_b);
   const bool a = TwoRowRegionName(upper_a, lower_a, kind, name) != 0;
   const bool b = TwoRowRegionName(upper_b, lower_b, kind, name) != 0;
   if (a == b) return;
