@@ -12,6 +12,7 @@
 #include "plate/plate_text.h"
 #include "platform/text.h"
 #include "support/bench_frame.h"
+#include "support/bench_frame_checks.h"
 #include "support/plate_call.h"
 #include "support/plate_finder_coverage.h"
 #include "traffic_scene.h"
@@ -1068,6 +1069,27 @@ TEST(PlateReadFrame, ALetterReadAgainstATickOnTheOtherSideIsLeftUnread) {
   const std::string letter = text.substr(6, 2);
   EXPECT_TRUE(letter == "  " || letter == truth.substr(6, 2)) << "read " << platform::Cp949ToUtf8(text);
   EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth)) << "read " << platform::Cp949ToUtf8(text);
+}
+
+// Kinds 4 and 6: the small letter stands a few grey levels over its ground, as strong as
+// the grain at night; no binarisation level kept a stroke layout and both recognisers left
+// it unread. It is read once more from its area smoothed. On a region plate's class-digit
+// twin, whose class digits are the upper row's region number, a letter read so beside that
+// row (where recogniser A found it on the region candidate) is left unread: read there it
+// made a region plate 전국61버5552.
+TEST(PlateReadFrame, SmallClassDigitPlateLettersAreReadFromTheirSmoothedArea) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{99040013, 4, true, "letter unread"},
+                                                {99040018, 4, true, "letter unread"},
+                                                {99060025, 6, true, "letter and a class digit unread"},
+                                                {97060010, 6, true, "letter unread"},
+                                                {95060009, 6, true, "letter unread"},
+                                                {7040024, 4, false, "letter unread"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{7000027, 0, false, "region plate read as its class-digit twin with a smoothed letter"}});
 }
 
 
