@@ -154,6 +154,9 @@ struct PlateInstance {
   // Each candidate's name most of recogniser A's levels read where A left the region
   // unread (region name code; 0: none).
   uint8_t levelsNameA[kPlateEntries] = {};
+  // Each candidate's name recogniser A read surely on four levels or more, no level reading
+  // another (region name code; 0: none).
+  uint8_t manyLevelsNameA[kPlateEntries] = {};
   // Whether recogniser A's digit reader read no digit of the candidate surely.
   bool noSureDigitA[kPlateEntries] = {};
   // Per candidate, the digits denied at their places: recogniser A's left unread for a
@@ -453,6 +456,21 @@ void BlankDisputedRegion(const char* region_a, char* a, char* b) {
   if (!IsPlateTextRangeComplete(0, 6, b)) return;
   std::memset(a, ' ', 4);
   std::memset(b, ' ', 4);
+}
+
+// Recogniser A read the name (`region_a`, its reading before the merge copied B's region
+// part over it) surely on four levels or more, no level reading another name, and B named
+// another region: A's name stands in both readings (B's table reads 울산 as 부산 where
+// its row shows 산 alone). Where it holds, the dispute does not blank the region.
+bool KeepRegionAReadOnManyLevels(uint8_t many_levels_name, const char* region_a, char* a, char* b) {
+  if (many_levels_name == 0 || !NamesRegion(region_a) || !NamesRegion(b) || std::memcmp(region_a, b, 4) == 0)
+    return false;
+  char name[5] = {static_cast<char>(many_levels_name), 0, 0, 0, 0};
+  RegionCodeToName(name);
+  if (std::memcmp(name, region_a, 4) != 0) return false;
+  std::memcpy(a, region_a, 4);
+  std::memcpy(b, region_a, 4);
+  return true;
 }
 
 // Recogniser A left the region unread (`region_a`, its reading before the merge copied
@@ -917,6 +935,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.recogA->m_letterLevelsKept = false;
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
     inst.recogA->m_levelsName = 0;
+    inst.recogA->m_manyLevelsName = 0;
     inst.recogA->m_noSureDigit = false;
     inst.recogA->m_letterSmoothed = false;
     std::memset(inst.recogA->m_counterDenied, ' ', sizeof(inst.recogA->m_counterDenied));
@@ -929,6 +948,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
+    inst.manyLevelsNameA[i] = inst.recogA->m_manyLevelsName;
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     std::memcpy(inst.counterDeniedA[i], inst.recogA->m_counterDenied, sizeof(inst.counterDeniedA[i]));
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
@@ -1033,7 +1053,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         if (IsPlateTextRangeComplete(8, 12, b)) std::memcpy(a + 8, b + 8, 4);
       }
     }
-    if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3) BlankDisputedRegion(region_a, a, b);
+    if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3 &&
+        !KeepRegionAReadOnManyLevels(inst.manyLevelsNameA[i], region_a, a, b))
+      BlankDisputedRegion(region_a, a, b);
     if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3)
       BlankRegionALevelsDispute(inst.levelsNameA[i], region_a, a, b);
     if (LetterIsOneOf(b, 6, {"도", "로", "모", "오", "머", "어", "두", "루", "주"})) std::memcpy(b + 6, a + 6, 2);

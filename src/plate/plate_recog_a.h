@@ -102,9 +102,21 @@ class CPlateRecogA {
   // sure of the name's part (남 or 북) only (0: none).
   uint8_t PartOnlyProvince(char code) const;
   void ReadUnsureRegionName(char* text);
+  // The name voted where four levels or more read it surely by themselves and no level
+  // read another name (0: none).
+  uint8_t NameReadOnManyLevels(uint8_t code) const;
+  // The name of no province every level of the name model read first, none surely (four
+  // levels or more; 0: none).
+  uint8_t UnanimousUnsureName() const;
   // A name of no province read surely on one level only, on a row where no level holds
   // a first syllable the first-syllable model can read.
   bool LoneSureNameDisputed(uint8_t code);
+  // More levels read one other name (unsurely) than the lone sure level's, and the
+  // first-syllable model reads that name's first syllable on some level.
+  bool LoneSureNameOutnumbered(uint8_t code) const;
+  // A name of no province read surely on two levels only, on a row where no level holds a
+  // first syllable the first-syllable model can read.
+  bool TwoSureLevelsWithoutFirstSyllable(uint8_t code);
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
@@ -133,10 +145,16 @@ class CPlateRecogA {
   // Kinds 10 and 12: the upper syllable the levels name for a sure lower syllable that
   // ends two regions' names (0: none, or more than one named).
   uint8_t NamedUpperPartner(uint8_t lower) const;
+  // Kinds 10 and 12: the lower syllable every level of the lower row names, first or
+  // second, for a sure upper syllable that begins several regions' names (0: none).
+  uint8_t NamedLowerPartner(uint8_t upper) const;
   // Kinds 0-3: the province syllable where the name model's first label is one province's
   // name on every level that read it and the first-syllable model's first labels name that
   // province on most levels and no other on any (0: none).
   uint8_t FirstLabelsNameOneProvince(char code) const;
+  // Whether a name level that read the province's name names its part (sure by itself,
+  // or torn with a name of the same part only).
+  bool NamesPartOfName(int level, char code) const;
   // Kinds 10 and 12: the other of the pair 전/산 (서/기) for a lower syllable voted that
   // makes no region under a sure upper one, where the upper row names no other region the
   // pair could make (0: none).
@@ -429,6 +447,10 @@ class CPlateRecogA {
   // name model read, sure or not, on two levels or more (region name code; 0: none). The
   // caller clears it before each reading.
   uint8_t m_levelsName = 0;
+  // Where the region name was read (kinds 0 to 3) surely on four levels or more of the
+  // name model and no level read another name, that name (region name code; 0: none).
+  // The caller clears it before each reading.
+  uint8_t m_manyLevelsName = 0;
   // The digit reader read no digit of the last reading surely (see
   // CPlateDigitReader::kNoSureDigitScore).
   bool m_noSureDigit = false;

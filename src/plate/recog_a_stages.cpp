@@ -729,11 +729,14 @@ void CPlateRecogA::ReadRegionName(char* text) {
   ExtractRegionNameFeatures(m_nameBoxes, m_nameFlags, 0);
   ClassifyRegionName(m_nameBoxes, m_nameFlags, 0, &code);
   if (code && !std::strchr("ghjkno", code) && LoneSureNameDisputed(code)) code = 0;
+  if (code && !std::strchr("ghjkno", code) && TwoSureLevelsWithoutFirstSyllable(code)) code = 0;
+  if (code == 0) code = UnanimousUnsureName();
   if (code == 0) {
     int count = 0;
     const uint8_t most = MostReadLabel(m_nameLabels, &count);
     m_levelsName = count >= 2 ? most : 0;
   }
+  m_manyLevelsName = NameReadOnManyLevels(code);
   if (code && std::strchr("ghjkno", code)) {
     text[0] = static_cast<char>(code);
   } else {
@@ -741,6 +744,39 @@ void CPlateRecogA::ReadRegionName(char* text) {
     RegionCodeToName(text);
   }
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
+
+uint8_t CPlateRecogA::UnanimousUnsureName() const {
+  // No level read the name surely (a name refused for its lone sure level stays refused),
+  // but every level that read the row (four or more) read one name of no province first. A province's name (its part sure, the province not) is
+  // left to the first-syllable rules, and a name whose second syllable ends another name
+  // (부산 and 울산, 광주 and 제주) stands only where no level holds that other name second.
+  static constexpr char kNames[] = "bcdefilmqrs";
+  uint8_t name = 0;
+  int levels = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_nameLabels[i];
+    if (label == 0) continue;
+    if (m_nameSureAlone[i] || (name != 0 && label != name)) return 0;
+    name = label;
+    ++levels;
+  }
+  if (levels < 4 || !std::strchr(kNames, name)) return 0;
+  const char twin = name == 'l' ? 'q' : name == 'q' ? 'l' : name == 'i' ? 'r' : name == 'r' ? 'i' : 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (twin != 0 && m_nameLabels[i] != 0 && m_nameSeconds[i] == static_cast<uint8_t>(twin)) return 0;
+  return name;
+}
+
+uint8_t CPlateRecogA::NameReadOnManyLevels(uint8_t code) const {
+  if (code == 0) return 0;
+  int sure = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == 0) continue;
+    if (m_nameLabels[i] != code) return 0;
+    if (m_nameSureAlone[i]) ++sure;
+  }
+  return sure >= 4 ? code : 0;
 }
 
 void CPlateRecogA::ReadUnsureRegionName(char* text) {
@@ -792,7 +828,48 @@ bool CPlateRecogA::LoneSureNameDisputed(uint8_t code) {
     if (label == static_cast<uint8_t>(own)) return false;
     if (label != 0 && std::strchr("acegilnbqtjk", label) && m_firstSyllableScores[i] < cutoff) other = true;
   }
-  return other;
+  return other || LoneSureNameOutnumbered(code);
+}
+
+bool CPlateRecogA::LoneSureNameOutnumbered(uint8_t code) const {
+  // More levels of the name model read one other name first than read the sure level's
+  // name, and the first-syllable model reads that other name's first syllable first on
+  // some level, sure or not (울 under three unsure 울산 and one sure 부산): the two models
+  // agree on the other name against one level's word.
+  static constexpr char kNames[] = "bcdefilmqrs";
+  static constexpr char kFirsts[] = "acegilnibqt";
+  int own_levels = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_nameLabels[i] == code) ++own_levels;
+  int count = 0;
+  const uint8_t most = MostReadLabel(m_nameLabels, &count);
+  const char* at = most != 0 && most != code ? std::strchr(kNames, most) : nullptr;
+  if (at == nullptr || count <= own_levels) return false;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_firstSyllableLabels[i] == static_cast<uint8_t>(kFirsts[at - kNames])) return true;
+  return false;
+}
+
+bool CPlateRecogA::TwoSureLevelsWithoutFirstSyllable(uint8_t code) {
+  // A name read surely on two levels only, where the first-syllable model reads nothing on
+  // any level (no level holds a first syllable's box) and some level holds as its second
+  // label the name that ends in the same syllable (부산 and 울산, 광주 and 제주): the
+  // name's crop holds little more than the syllable the two share.
+  const char twin = code == 'l' ? 'q' : code == 'q' ? 'l' : code == 'i' ? 'r' : code == 'r' ? 'i' : 0;
+  if (twin == 0) return false;
+  int sure = 0;
+  bool twin_second = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == code && m_nameSureAlone[i]) ++sure;
+    if (m_nameLabels[i] != 0 && m_nameSeconds[i] == static_cast<uint8_t>(twin)) twin_second = true;
+  }
+  if (sure != 2 || !twin_second) return false;
+  uint8_t syllable = 0;
+  ExtractRegionFirstSyllableFeatures(m_firstSyllableBoxes, m_firstSyllableFlags, 0);
+  ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_firstSyllableLabels[i] != 0) return false;
+  return true;
 }
 
 uint8_t CPlateRecogA::UnsureFirstSyllable(char code) const {
@@ -877,20 +954,31 @@ uint8_t CPlateRecogA::NameBackedFirstSyllable(char code) const {
   return static_cast<uint8_t>(own);
 }
 
+bool CPlateRecogA::NamesPartOfName(int level, char code) const {
+  // A name level that read the province's name first names the name's part (남 or 북)
+  // where it was sure by itself or its second label is a name of that part (전남 with
+  // 경남 second). An unsure one whose second label is of the other part (전남 with 충북
+  // second, at 0.99) names neither part: it counts for no name.
+  const char* part = code == 'g' || code == 'j' || code == 'n' ? "gjn" : "hko";
+  const uint8_t second = m_nameSeconds[level];
+  return m_nameSureAlone[level] || (second != 0 && std::strchr(part, second) != nullptr);
+}
+
 uint8_t CPlateRecogA::FirstLabelsNameOneProvince(char code) const {
   // Both models unsure or torn on their second labels (충남 with 전남 second, 충 with 경
   // second), but their first labels agree: every level of the name model that read the
   // row read the name as its first label (three levels or more), and the first-syllable
   // model read the name's province syllable first on most levels that read it (two or
   // more) and another province's first on none. The two models' second labels are each
-  // model's own doubt; their first labels, read apart, name one province.
+  // model's own doubt; their first labels, read apart, name one province. Only levels
+  // that name the name's part count for the three.
   const char own = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : code == 'n' || code == 'o' ? 'c' : 0;
   if (own == 0) return 0;
   int name_levels = 0;
   for (int i = 0; i < kCandidates; ++i) {
     if (m_nameLabels[i] == 0) continue;
     if (m_nameLabels[i] != static_cast<uint8_t>(code)) return 0;
-    ++name_levels;
+    if (NamesPartOfName(i, code)) ++name_levels;
   }
   if (name_levels < 3) return 0;
   int read = 0;
@@ -906,6 +994,7 @@ uint8_t CPlateRecogA::FirstLabelsNameOneProvince(char code) const {
   }
   return votes >= 2 && 2 * votes > read ? static_cast<uint8_t>(own) : 0;
 }
+
 
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const char code = text[0];
@@ -994,6 +1083,7 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
   if (sure_at == 0 && sure == 'u') partner = 't';
   const int other_at = 1 - sure_at;
   if (partner == 0 && sure_at == 0) partner = NamedUpperPartner(sure);
+  if (partner == 0 && sure_at == 1) partner = NamedLowerPartner(sure);
   if (partner == 0) return;
   int read = 0;
   int naming = 0;
@@ -1030,6 +1120,34 @@ bool CPlateRecogA::CompletionOnFaintRow(int sure_levels, int other_at, uint8_t p
   for (int i = 0; i < kCandidates; ++i)
     if (m_regionSyllableLabels[other_at][i] == partner && m_regionSyllableScores[other_at][i] < near) return false;
   return true;
+}
+
+uint8_t CPlateRecogA::NamedLowerPartner(uint8_t upper) const {
+  // A sure upper syllable that begins several regions' names (대: 대전 and 대구; 경, 충,
+  // 전): the one lower syllable of those that every level of the lower row that read it
+  // (three or more) names as its first or second label, where no level names another of
+  // them (구 with 주 second, or 주 with 구 second, under 대 on every level).
+  const RegionPair* pair = nullptr;
+  for (const auto& p : kAcceptedPairs)
+    if (p.first == upper) pair = &p;
+  if (pair == nullptr || std::strlen(pair->seconds) < 2) return 0;
+  uint8_t named = 0;
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_regionSyllableLabels[0][i];
+    if (label == 0) continue;
+    ++read;
+    const uint8_t second = m_regionSyllableSeconds[0][i];
+    uint8_t here = 0;
+    for (const uint8_t c : {label, second}) {
+      if (c == 0 || !std::strchr(pair->seconds, c)) continue;
+      if (here != 0 && here != c) return 0;
+      here = c;
+    }
+    if (here == 0 || (named != 0 && named != here)) return 0;
+    named = here;
+  }
+  return read >= 3 ? named : 0;
 }
 
 uint8_t CPlateRecogA::NamedUpperPartner(uint8_t lower) const {
@@ -1128,12 +1246,23 @@ uint8_t CPlateRecogA::PairedLowerUnderSureUpper(uint8_t first, uint8_t second, i
   return partner;
 }
 
+namespace {
+
+// Whether a syllable read surely on `fewer` levels is outweighed by the other row's,
+// read surely on `more`: sure on one level at most against more, or on two against
+// twice as many (원 sure on two levels under an 인 sure on four).
+bool OutweighedSureLevels(int fewer, int more) {
+  return (fewer <= 1 && more > fewer) || (fewer == 2 && more >= 4);
+}
+
+}  // namespace
+
 void CPlateRecogA::CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int kind) const {
   // Both syllables read, no region made (세 over 기 where most levels of the lower one
   // hold 종 as their first or second label): one of the two was misread, the one read
-  // surely on fewer levels. Where that one was sure on one level at most, it is taken as
-  // unread and the other completes the region as CompleteTwoRowRegion completes a lone
-  // syllable.
+  // surely on fewer levels. Where that one was sure on one level at most, or on two
+  // against four or more, it is taken as unread and the other completes the region as
+  // CompleteTwoRowRegion completes a lone syllable.
   char name[4];
   if (*first == 0 || *second == 0 || TwoRowRegionName(*first, *second, kind, name)) return;
   const float cutoff = RecogAParams().m_rhUncCutoff;
@@ -1143,9 +1272,9 @@ void CPlateRecogA::CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int k
       if (m_regionSyllableLabels[at][i] == (at == 1 ? *first : *second) && m_regionSyllableScores[at][i] < cutoff)
         ++sure[at];
   uint8_t upper_a = *first, lower_a = 0;
-  if (sure[0] <= 1 && sure[1] > sure[0]) CompleteTwoRowRegion(&upper_a, &lower_a);
+  if (OutweighedSureLevels(sure[0], sure[1])) CompleteTwoRowRegion(&upper_a, &lower_a);
   uint8_t upper_b = 0, lower_b = *second;
-  if (sure[1] <= 1 && sure[0] > sure[1]) CompleteTwoRowRegion(&upper_b, &lower_b);
+  if (OutweighedSureLevels(sure[1], sure[0])) CompleteTwoRowRegion(&upper_b, &lower_b);
   const bool a = TwoRowRegionName(upper_a, lower_a, kind, name) != 0;
   const bool b = TwoRowRegionName(upper_b, lower_b, kind, name) != 0;
   if (a == b) return;
@@ -1228,17 +1357,18 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   // A sure 남 or 북 below, no level sure of the syllable above. 경, 전 and 충 each make a
   // region with either, so the upper syllable alone names the province: it stands where
   // most levels that read anything read it (two or more) and no level read another of the
-  // three. A level whose two best labels are two of them names neither, and does not
-  // count as reading another (경 with 전 second beside levels reading 전 over 산).
+  // three. A level whose two best labels are two of them names neither: it counts neither
+  // as reading another (경 with 전 second beside levels reading 전 over 산) nor among the
+  // levels that read the row (충 with 경 second on two levels, 충 over 종 on two, 울 on one).
   uint8_t syllable = 0;
   int read = 0;
   int votes = 0;
   for (int i = 0; i < kCandidates; ++i) {
     const uint8_t label = m_regionSyllableLabels[1][i];
     if (label == 0) continue;
+    if (ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) continue;
     ++read;
     if (label != 'c' && label != 'j' && label != 'k') continue;
-    if (ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) continue;
     if (syllable != 0 && label != syllable) return 0;
     syllable = label;
     ++votes;

@@ -1022,6 +1022,62 @@ TEST(PlateReadFrame, RegionPlatesOfTheFourteenthRoundAreRightOrUnread) {
   }
 }
 
+// Region names of the fifteenth round's tuning seeds, read right or left unread.
+TEST(PlateReadFrame, RegionPlatesOfTheFifteenthRoundAreRightOrUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      // The name model read 부산 surely on one level of four, 울산 unsurely on the other three
+      // (부산 second), and the first-syllable model read 울 first on two levels, unsurely:
+      // the lone sure name stood. Left unread, the second pass reads 울산.
+      {98020035, 2, false, true, "region 울산 read 부산 on one sure level against three unsure 울산"},
+      // A night row: 울산 read surely on two levels (0.72 with 부산 second, 0.76), no level
+      // holding a first syllable the first-syllable model could read; B read no region.
+      {97030013, 3, true, false, "region 부산 read 울산 on two levels without a first syllable"},
+      // The name model read 전남 first on every level (경남 second on two, 0.70), the
+      // first-syllable model 전 first with 경 second on both levels that read it; two of the
+      // four name levels read 전남 with 충북 second at 0.99 and named no part of a name.
+      {98030027, 3, false, false, "region 경남 read 전남: name levels of the other part counted for it"},
+      // Recogniser A read 울산 surely on four or five levels, no level reading another name;
+      // B's table read 부산, and the dispute left the region unread. A's name now stands.
+      {95000004, 0, true, true, "region 울산 unread: A's five sure levels against B's 부산"},
+      {95030014, 3, true, true, "region 울산 unread: A's four sure levels against B's 부산"},
+      // Kind 10: 남 sure below; above, 충 first on four levels (two of them with 경 second)
+      // and 울 on one, none sure. The two levels torn between 충 and 경 counted among the
+      // levels that read the row, and 충 fell short of most of them.
+      {95100037, 10, true, true, "two-row 충남 unread: levels torn between 충 and 경 counted against 충"},
+      // Every level of the name model that read the row read one name of no province
+      // first (대구, 인천, 대전 on four to six levels), none surely; B named no region.
+      {94030031, 3, false, true, "region 대구 unread: read first on every level, none sure"},
+      {95030010, 3, true, true, "region 인천 unread: read first on every level, none sure"},
+      {96010008, 1, false, true, "region 대전 unread: read first on every level, none sure"},
+      // Kind 10: the upper syllable sure (대, 경) begins several regions' names; every level
+      // of the lower row named one of its partners, first or second, and no other (구 and 주
+      // torn on every level; 북 first on four, 남 and 기 on none), none surely.
+      {99100011, 10, true, true, "two-row 대구 unread: 구 named on every lower level under a sure 대"},
+      {97100033, 10, true, true, "two-row 경북 unread: 북 named on every lower level under a sure 경"},
+      // Kind 10: 인 sure above on four levels, 원 voted below, sure on two (전 second on
+      // three levels, which the pair table takes for 천 under 인): 인원 makes no region, and
+      // the lower row, outweighed, is completed from the upper one.
+      {98100007, 10, false, true, "two-row 인천 unread: 원 sure on two levels under an 인 sure on four"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const MisreadFrame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+      continue;
+    }
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+  }
+}
+
 // Fresh-seed frames whose letter was read surely with the wrong vowel, each against a
 // stroke the letter's own crops show. A flat vowel part read ㅡ (taken for ㅗ) whose bottom
 // rows begin and end inside it, as a ㅜ's stem does (우 read 오 over B's 우); a vowel part
