@@ -57,6 +57,10 @@ class BuiltinPlateReaders final : public PlateReaders {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b && b->syllableFromLastCrop;
   }
+  bool VowelGuessedB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b && b->syllableVowelGuessed;
+  }
 };
 
 BuiltinPlateReaders g_builtinReaders;
@@ -150,6 +154,8 @@ struct PlateInstance {
   // Whether recogniser B took each candidate's letter from its last crop (see
   // LetterFromLastCropB).
   bool letterLastCropB[kPlateEntries] = {};
+  // Whether recogniser B guessed each candidate's vowel (see VowelGuessedB).
+  bool vowelGuessedB[kPlateEntries] = {};
   // Each entry's text as its reader wrote it, before the merge, and the scores of its
   // digits (A entries: recogniser A's digit reader; B entries: recogniser B's digit
   // stages; -1 at places no score is known for).
@@ -822,6 +828,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
+    inst.vowelGuessedB[i] = false;
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
     inst.recogA->m_letterLevelsKept = false;
@@ -848,6 +855,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       readers.ReadB(&cands[m + i], window, texts[m + i], instance);
       BlankBarLetter(texts[m + i], cands[m + i].pl_attr);
       inst.letterLastCropB[i] = readers.LetterFromLastCropB(instance);
+      inst.vowelGuessedB[i] = readers.VowelGuessedB(instance);
       BlankLastCropLetterBesideA(texts[i], cand.pl_attr, inst.letterLastCropB[i], texts[m + i],
                                  cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
@@ -962,6 +970,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
+      // Nor a letter whose vowel B did not see: ㅗ and ㅜ are then one guess (a 두 read 도).
+      if (inst.vowelGuessedB[i]) unsure = true;
       // Nor where the two read a class digit differently: the merge keeps A's class
       // digits, and B's letter would complete a reading neither recogniser made.
       if (ClassDigitsDisputed(texts[i], texts[m + i])) unsure = true;

@@ -85,6 +85,10 @@ class PlateReaders {
   // Whether recogniser B's last read took its letter from the last crop it tries (a box
   // reaching above the usual ones, cut only where they read nothing).
   virtual bool LetterFromLastCropB(int /*instance*/) { return false; }
+  // Whether recogniser B's last letter took its vowel from the letter's layout rather than
+  // from strokes it saw: a ㅗ where its vowel scan saw neither ㅗ's top nor ㅜ's foot, or the
+  // ㅜ it writes under a consonant its layout found alone.
+  virtual bool VowelGuessedB(int /*instance*/) { return false; }
 };
 
 // One reader's reading of a digit place: the digit (a blank or '?' where unread) and its

@@ -144,6 +144,9 @@ class CPlateRecogB {
   // Whether the last reading's syllable came from the last crop tried (the raised box):
   // a letter read there only after the usual boxes read nothing.
   bool syllableFromLastCrop = false;
+  // Whether the last syllable's vowel was not seen but taken as its layout's guess (see
+  // VowelGuessedB).
+  bool syllableVowelGuessed = false;
   // The rows readable above the plate rows of the running read.
   int rowsAbove = 0;
   // The score of the last region or class digit read at each of its two places.
@@ -195,6 +198,8 @@ class CPlateRecogB {
   uint8_t decidedLabel[kCandidateRoom] = {};
   float decidedConf[kCandidateRoom] = {};
   bool droppedPair = false;
+  // Whether the syllable being decided took its vowel from the layout, not from the glyph.
+  bool vowelGuessed = false;
 
   std::unique_ptr<CMeshModel> pnGrayModel;
   std::unique_ptr<CMeshModel> pn0Model;

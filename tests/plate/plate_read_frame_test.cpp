@@ -12,6 +12,7 @@
 #include "plate/plate_text.h"
 #include "platform/text.h"
 #include "support/bench_frame.h"
+#include "support/bench_frame_checks.h"
 #include "support/plate_call.h"
 #include "support/plate_finder_coverage.h"
 #include "traffic_scene.h"
@@ -1014,5 +1015,18 @@ TEST(PlateReadFrame, ALetterReadAgainstATickOnTheOtherSideIsLeftUnread) {
   EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth)) << "read " << platform::Cp949ToUtf8(text);
 }
 
+// Recogniser B writes a vowel its strokes did not show: ㅗ where its vowel scan saw neither
+// ㅗ's top nor ㅜ's foot (a 두 read 도), and ㅜ under a consonant its layout found alone (a 도
+// read 두). Such a letter of B alone is a guess and is left unread; 99040012's second pass
+// then reads the 도 itself.
+TEST(PlateReadFrame, ALetterWhoseVowelRecogniserBGuessedDoesNotStandAlone) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{94040019, 4, false, "du read do: B's o with no o or u rows seen"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{99040012, 4, true, "do read du: B's u under a consonant alone"}});
+}
 
 }  // namespace
