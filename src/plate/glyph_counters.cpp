@@ -7,7 +7,12 @@
 namespace plate {
 
 int LargestEnclosedHole(const uint8_t* const* binary, int x0, int y0, int w, int h) {
-  if (w < 3 || h < 3) return 0;
+  return LargestHoleShape(binary, x0, y0, w, h).area;
+}
+
+HoleShape LargestHoleShape(const uint8_t* const* binary, int x0, int y0, int w, int h) {
+  HoleShape shape;
+  if (w < 3 || h < 3) return shape;
   // 0: ground not yet reached, 1: stroke, 2: ground seen.
   thread_local std::vector<uint8_t> mark;
   thread_local std::vector<int> stack;
@@ -17,7 +22,7 @@ int LargestEnclosedHole(const uint8_t* const* binary, int x0, int y0, int w, int
     for (int x = 0; x < w; ++x)
       if (binary[y0 + y][x0 + x] != 0) mark[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = 1;
   // Floods the ground region from `start`, returning its size and whether it reached the edge.
-  auto flood = [&](int start, bool* edge, int* bw, int* bh) {
+  auto flood = [&](int start, bool* edge, int* bw, int* bh, int* top, int* bottom) {
     int count = 0;
     int bx0 = w, bx1 = -1, by0 = h, by1 = -1;
     stack.clear();
@@ -47,21 +52,37 @@ int LargestEnclosedHole(const uint8_t* const* binary, int x0, int y0, int w, int
     }
     *bw = bx1 - bx0 + 1;
     *bh = by1 - by0 + 1;
+    *top = by0;
+    *bottom = by1;
     return count;
   };
-  int largest = 0;
+  int first_ink = -1;
+  int last_ink = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (mark[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] == 1) {
+        if (first_ink < 0) first_ink = y;
+        last_ink = y;
+        break;
+      }
+  const float ink_height = static_cast<float>(std::max(last_ink - first_ink + 1, 1));
   for (int p = 0; p < w * h; ++p) {
     if (mark[static_cast<std::size_t>(p)] != 0) continue;
     bool edge = false;
     int bw = 0;
     int bh = 0;
-    const int count = flood(p, &edge, &bw, &bh);
+    int top = 0;
+    int bottom = 0;
+    const int count = flood(p, &edge, &bw, &bh, &top, &bottom);
     // A counter is about as wide as it is tall; a long thin gap is a stroke drawn as two
     // edges by a fine threshold.
     if (edge || bw < 3 || bh < 3 || bh > 3 * bw || bw > 3 * bh) continue;
-    largest = std::max(largest, count);
+    if (count <= shape.area) continue;
+    shape.area = count;
+    shape.top = static_cast<float>(top - first_ink) / ink_height;
+    shape.bottom = static_cast<float>(bottom + 1 - first_ink) / ink_height;
   }
-  return largest;
+  return shape;
 }
 
 bool CropShowsCounter(const uint8_t* const* binary, int x0, int y0, int w, int h) {
@@ -199,6 +220,33 @@ bool OpenFourInViews(const GlyphView* views, int n) {
     if (TwoStrokeRowShare(v.binary, v.x0, v.y0, v.w, v.h) < kFourTwoStrokeShare) return false;
   }
   return seen > 0;
+}
+
+float BaseBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h) {
+  int first = 0;
+  int last = 0;
+  if (!InkRows(binary, x0, y0, w, h, &first, &last)) return 0.0f;
+  const int height = last - first + 1;
+  const int rows = std::max(1, height / 5);
+  return static_cast<float>(LongestRowRun(binary, x0, y0, w, last + 1 - rows, last + 1)) / static_cast<float>(height);
+}
+
+bool TopCurlTwoInViews(const GlyphView* views, int n) {
+  int seen = 0;
+  int curls = 0;
+  for (int k = 0; k < n; ++k) {
+    const GlyphView& v = views[k];
+    if (v.binary == nullptr || v.nearest == 0) continue;
+    if (v.nearest != '1' && v.nearest != '2') return false;
+    ++seen;
+    const HoleShape hole = LargestHoleShape(v.binary, v.x0, v.y0, v.w, v.h);
+    if (hole.area > 0) {
+      if (hole.bottom > kTwoCurlBottom || hole.bottom - hole.top >= kTwoCurlHeight) return false;
+      ++curls;
+    }
+    if (BaseBarShare(v.binary, v.x0, v.y0, v.w, v.h) < kTwoBaseShare) return false;
+  }
+  return seen >= 2 && curls >= 2;
 }
 
 }  // namespace plate

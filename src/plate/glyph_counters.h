@@ -13,6 +13,16 @@ namespace plate {
 // 8-connected: a stroke closed only at a corner does not count as closed.
 int LargestEnclosedHole(const uint8_t* const* binary, int x0, int y0, int w, int h);
 
+// The largest such region of ground: its pixel count, and its first row and the row past
+// its last as shares of the glyph's height (from the first row that holds stroke to the
+// last). All 0 where the crop holds none.
+struct HoleShape {
+  int area = 0;
+  float top = 0.0f;
+  float bottom = 0.0f;
+};
+HoleShape LargestHoleShape(const uint8_t* const* binary, int x0, int y0, int w, int h);
+
 // Whether the crop shows a counter: a hole of at least a hundredth of the crop and eight
 // pixels.
 bool CropShowsCounter(const uint8_t* const* binary, int x0, int y0, int w, int h);
@@ -87,6 +97,23 @@ constexpr float kFourTwoStrokeShare = 0.34f;
 // 4 or 9, none shows a counter or a 9's head (kHeadBarShare), and every one shows a 4's
 // bar and its two strokes above it. A 9 has its loop and its head; a 1 has one stroke.
 bool OpenFourInViews(const GlyphView* views, int n);
+
+// The longest run of stroke in one row among the bottom fifth of the glyph's rows, as a
+// share of its height (TopBarShare's foot): the base of a 2.
+float BaseBarShare(const uint8_t* const* binary, int x0, int y0, int w, int h);
+
+// A 2 that opens with a small curl closed at its top (a brush hand): the curl ends above
+// this share of the height and is shorter than kTwoCurlHeight (a 9's loop, an 8's upper
+// bowl reach lower and are taller); its base spans at least kTwoBaseShare of the height
+// along the bottom fifth of its rows.
+constexpr float kTwoCurlBottom = 0.35f;
+constexpr float kTwoCurlHeight = 0.25f;
+constexpr float kTwoBaseShare = 0.45f;
+
+// Whether the views are those of such a 2, which the tables refuse or take for a 1: every
+// view came nearest to 1 or 2 and shows the base, any hole a view shows is the curl, and
+// two views at least show the curl. A 1 has no counter.
+bool TopCurlTwoInViews(const GlyphView* views, int n);
 
 // CounterDeniesViews or ShapeMissingInViews: the views deny the digit they read.
 inline bool ShapeDeniesViews(char digit, const GlyphView* views, int n) {

@@ -791,7 +791,16 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
   for (int p = 4; p < end; ++p) {
     if (p == letter || p == letter + 1) continue;
     const DigitReading a{inst.rawTexts[i][p], inst.digitScores[i][p]};
-    const DigitReading b = b_same ? DigitReading{inst.rawTexts[m + i][p], inst.digitScores[m + i][p]} : DigitReading{};
+    // B's digit that A's crops deny for a counter (BlankCounterDeniedDigits) weighs nothing,
+    // nor a class digit B wrote without reading it (the leading zero of a one-digit number)
+    // against another digit A read there: A's digit stands as if read alone.
+    const char denied = inst.counterDeniedA[i][p];
+    const bool b_denied = denied != ' ' && denied != 0 && inst.rawTexts[m + i][p] == denied;
+    const bool b_written = class_voted && p < 6 && inst.digitScores[m + i][p] < 0.0f &&
+                           inst.rawTexts[m + i][p] != a.digit;
+    const DigitReading b = b_same && !b_denied && !b_written
+                               ? DigitReading{inst.rawTexts[m + i][p], inst.digitScores[m + i][p]}
+                               : DigitReading{};
     inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, class_voted && p < 6);
   }
   if (class_voted && b_same && text[4] == '0' &&

@@ -458,6 +458,15 @@ bool CPlateDigitReader::OpenFourInPasses(int i) const {
   return OpenFourInViews(views, kPasses);
 }
 
+bool CPlateDigitReader::TopCurlTwoInPasses(int i) const {
+  GlyphView views[kPasses];
+  for (int p = 0; p < kPasses; ++p) {
+    const PixelRect& c = m_cropRects[p][i];
+    views[p] = {m_nearestDigits[p][i], Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+  }
+  return TopCurlTwoInViews(views, kPasses);
+}
+
 bool CPlateDigitReader::CounterSeenInPasses(int i, char digit) const {
   int views = 0;
   int counters = 0;
@@ -526,6 +535,18 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     // A digit refused, or denied as a 9, whose every pass shows an open 4 (kind 12 keeps
     // its own unsure rule).
     if (m_digits[0][i] == '?' && m_kind != 12 && OpenFourInPasses(i)) m_digits[0][i] = '4';
+    if (m_digits[0][i] == '?' && m_kind != 12) {
+      // A refused glyph whose passes came nearest to a digit without a counter and show
+      // one is no such digit for recogniser B either (a 2's curl, a 9's loop read 1 or 5).
+      if (m_counterDenied[i] == '?')
+        for (char d : {'1', '5'})
+          if (CounterSeenInPasses(i, d)) {
+            m_counterDenied[i] = d;
+            break;
+          }
+      // A refused or denied digit whose every pass shows a 2's top curl.
+      if (TopCurlTwoInPasses(i)) m_digits[0][i] = '2';
+    }
     m_digitScores[i] = m_digits[0][i] == '?' ? 1.0f : best;
     m_finalBoxes[i] = m_passBoxes[bp][i];
     candidate->fScore += m_scores[bp][i];

@@ -238,6 +238,9 @@ class CPlateDigitReader {
   // Whether the passes' crops at box i are those of an open 4 (OpenFourInViews): the
   // digit, refused or denied as a 9, is read 4.
   bool OpenFourInPasses(int i) const;
+  // Whether the passes' crops at box i are those of a 2 that opens with a closed curl
+  // (TopCurlTwoInViews): the digit, refused or denied as a 1, is read 2.
+  bool TopCurlTwoInPasses(int i) const;
   // Whether no pass but bp came nearest to the digit pass bp read at box i.
   bool NoOtherPassNearest(int i, int bp) const;
   // Whether every pass came nearest to one digit at box i and none read another there.

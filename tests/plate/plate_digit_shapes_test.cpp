@@ -116,6 +116,64 @@ TEST(DigitShapes, AnOpenFourIsToldByItsBarWithoutHeadOrCounter) {
   for (const Case& c : kCases) EXPECT_EQ(OpenFourInViews(c.views.data(), static_cast<int>(c.views.size())), c.four) << c.what;
 }
 
+// A 2 that opens with a small closed curl (a brush hand), a 9 whose loop reaches half its
+// height, and a 1 with a foot as wide as the 2's base.
+const Crop kCurledTwo({"............", "....######..", "....#....#..", "....#....#..", "....#....#..", "....######..",
+                       ".........#..", ".........#..", "........#...", "........#...", ".......#....", ".......#....",
+                       "......#.....", "......#.....", ".....#......", ".....#......", "....#.......", "..#########.",
+                       "..#########.", "............"});
+
+TEST(DigitShapes, ACurledTwoIsToldByItsSmallTopHoleAndItsBase) {
+  // the curl: rows 2-4 of the ink's 18 rows (1 to 18); the base: 9 of 18 in the bottom fifth
+  const HoleShape curl = LargestHoleShape(kCurledTwo.rows.data(), 0, 0, kCurledTwo.w, kCurledTwo.h);
+  EXPECT_EQ(curl.area, 12);
+  EXPECT_FLOAT_EQ(curl.top, 1.0f / 18.0f);
+  EXPECT_FLOAT_EQ(curl.bottom, 4.0f / 18.0f);
+  EXPECT_FLOAT_EQ(BaseBarShare(kCurledTwo.rows.data(), 0, 0, kCurledTwo.w, kCurledTwo.h), 0.5f);
+  // the 9's loop: rows 2-4 of its 8 rows, down to 0.5
+  const HoleShape loop = LargestHoleShape(kNine.rows.data(), 0, 0, kNine.w, kNine.h);
+  EXPECT_FLOAT_EQ(loop.bottom, 0.5f);
+  EXPECT_EQ(LargestHoleShape(kLeaningOne.rows.data(), 0, 0, kLeaningOne.w, kLeaningOne.h).area, 0);
+
+  const GlyphView two_as_one{'1', kCurledTwo.rows.data(), 0, 0, kCurledTwo.w, kCurledTwo.h};
+  const GlyphView two_as_two{'2', kCurledTwo.rows.data(), 0, 0, kCurledTwo.w, kCurledTwo.h};
+  const GlyphView two_as_seven{'7', kCurledTwo.rows.data(), 0, 0, kCurledTwo.w, kCurledTwo.h};
+  const GlyphView one_as_one{'1', kLeaningOne.rows.data(), 0, 0, kLeaningOne.w, kLeaningOne.h};
+  const GlyphView nine_as_one{'1', kNine.rows.data(), 0, 0, kNine.w, kNine.h};
+  struct Case {
+    const char* what;
+    std::vector<GlyphView> views;
+    bool two;
+  };
+  const Case kCases[] = {
+      {"a curled 2 nearest to 1 and 2", {two_as_one, two_as_two, two_as_one}, true},
+      {"the curl in one view of two", {two_as_one, one_as_one}, false},
+      {"a 1 with a wide foot: no curl", {one_as_one, one_as_one}, false},
+      {"a 9's loop: too tall and too low", {nine_as_one, nine_as_one}, false},
+      {"a view nearest to another digit", {two_as_one, two_as_seven}, false},
+      {"one view", {two_as_one}, false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(TopCurlTwoInViews(c.views.data(), static_cast<int>(c.views.size())), c.two) << c.what;
+}
+
+// The brush face's curled 2, which the tables refuse or read 1: serial and class digits,
+// one-row and two-row plates, by day and by night, read exactly; two of them (98010039,
+// 98090034) where recogniser B read the 2 as 1, which the curl A's passes show denies.
+TEST(DigitShapes, CurledTwosAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{96060033, 6, false}, {96090003, 9, false}, {96110011, 11, false},
+                                                 {97100025, 10, true}, {97190018, 19, true}, {98010039, 1, false},
+                                                 {98090034, 9, false}});
+  // Its serial read whole, a two-row plate whose brush 1 recogniser A's region-number
+  // reader read 3 while B wrote a 0 it did not read there: A's class digit, alone near the
+  // cut-off, is left unread.
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{95020036, 2, true, "class 18 read 38"}});
+}
+
 // Frames of the whole-plate bench (a brush face that leans forward): its open 4 read as 9
 // (serial and class digits, one-row and two-row plates) and its 1, a stem with a stub at
 // its middle and a foot, read as 7; and an upright face's 3 read as 8 by one pass. The
