@@ -380,6 +380,21 @@ void BlankLastCropLetterBesideA(const char* text_a, int kind_a, bool last_crop_b
   if (last_crop_b && !IsBlank(text_a[at]) && !IsBlank(text_a[at + 1])) BlankLetter(text_b, kind_b);
 }
 
+// A letter recogniser A read only from its area smoothed, on a class-digit plate (kinds 4
+// and 6) whose digits a candidate of a layout with region shares where A found an upper
+// row: the class digits may be that row's region number, and the smoothed glyph a
+// fragment beside it (the class-digit twin of a region plate).
+bool SmoothedLetterBesideAnUpperRow(const PlateInstance& inst, int m, int i) {
+  if (!inst.letterDoubtA[i].smoothed) return false;
+  for (int j = 0; j < m; ++j) {
+    const int kj = inst.cands[j].pl_attr;
+    if (j != i && inst.cands[j].bPresent && (kj <= 3 || kj == 12) &&
+        ShareDigits(inst.cands[i].rcChars, inst.cands[j].rcChars) && !UpperRowUnreadByA(inst.rawTexts[j], kj))
+      return true;
+  }
+  return false;
+}
+
 void BlankSerial(char* text, int kind) { std::memset(text + (kind == 19 ? 9 : 8), ' ', 4); }
 
 // Whether a reading names a region: its four region bytes read, and not the 전국 of the
@@ -845,6 +860,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
     inst.recogA->m_levelsName = 0;
     inst.recogA->m_noSureDigit = false;
+    inst.recogA->m_letterSmoothed = false;
     std::memset(inst.recogA->m_counterDenied, ' ', sizeof(inst.recogA->m_counterDenied));
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
@@ -852,6 +868,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                             inst.recogA->m_letterModelRatio, inst.recogA->m_letterOverturned,
                             inst.recogA->m_letterThinVowel,  inst.recogA->m_letterVotes};
     inst.letterDoubtA[i].tickOpposite = inst.recogA->m_letterTickOpposite;
+    inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
@@ -1032,6 +1049,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
         unsure = true;
     }
+    // Nor a letter A read only from its smoothed area on a class-digit reading whose digits
+    // a region layout's reading shares where A found that plate's upper row.
+    if (a_read && SmoothedLetterBesideAnUpperRow(inst, m, i)) unsure = true;
     // Nor a letter whose consonant has no counter where recogniser A's glyph shows one (B's
     // letter where it would stand alone: against A's other letter it does not stand).
     if ((a_read && inst.counterDeniesA[i]) || (b_read && !a_read && inst.counterDeniesB[i])) unsure = true;

@@ -169,6 +169,8 @@ struct LetterDoubtA {
   int votes = 0;
   // The vowel was read against a tick its part shows on the other side of the stem.
   bool tickOpposite = false;
+  // The letter was read from the area smoothed, after the usual reads left it unread.
+  bool smoothed = false;
 };
 
 // Whether a letter that recogniser A alone read is too unsure to stand.

@@ -83,6 +83,8 @@ class CPlateRecogA {
   // 루 read on a class-digit plate becomes 무 or 두 when two levels see that initial.
   // An unread letter whose strokes touched the area's side, read again from a widened area.
   void ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, char* letter);
+  // An unread small letter of a class-digit plate, read again from its area smoothed.
+  void ReadLetterOfSmoothedArea(CPlateDigitReader* reader, int kind, char* letter);
   void ResolveRuLetter(char* letter);
 
   // --- Character reading stages ---------------------------------------------------------------
@@ -380,6 +382,9 @@ class CPlateRecogA {
   bool CounterShownBesideVowel(bool across) const;
   // The letter's vowel was read ㅏ where its part shows the tick on the other side.
   bool m_letterTickOpposite = false;
+  // The last reading's letter was read from its area smoothed (ReadLetterOfSmoothedArea).
+  // The caller clears it before each reading.
+  bool m_letterSmoothed = false;
   // At the digit places of the last reading's text, the digits that the construction
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
   char m_unsureDigits[14] = {};

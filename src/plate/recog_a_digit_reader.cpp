@@ -1494,6 +1494,15 @@ bool CPlateDigitReader::ExtendAreaTopFromWindow(PLATEAREAINFO* area, int rows) {
   return true;
 }
 
+void CPlateDigitReader::SmoothAreaGrey(PLATEAREAINFO* area) {
+  const int w = area->width;
+  const int h = area->height;
+  if (w < 3 || h < 3) return;
+  Rows scratch = m_largeImages[kScratch].rows();
+  CopyImageRows(w, h, area->images[0], scratch);
+  MeanFilter3x3(w, h, scratch, area->images[0]);
+}
+
 void CPlateDigitReader::ScaleArea(PLATEAREAINFO* area, double fx, double fy) {
   const int w = area->width;
   const int h = area->height;

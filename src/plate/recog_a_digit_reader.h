@@ -76,6 +76,8 @@ class CPlateDigitReader {
   void PlaceLetterAfterClassDigits(int digit_right);
   // Resamples the area's three images by fx x fy (capped to the area image size).
   void ScaleArea(PLATEAREAINFO* area, double fx, double fy);
+  // Replaces the area's grey image (R) by its 3 x 3 mean.
+  void SmoothAreaGrey(PLATEAREAINFO* area);
   // Moves the area's images down by `rows`, filling the rows above with the images' ground.
   void PadAreaTop(PLATEAREAINFO* area, int rows);
   bool ExtendAreaTopFromWindow(PLATEAREAINFO* area, int rows);

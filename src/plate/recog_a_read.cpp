@@ -335,6 +335,7 @@ void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitRea
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, m_currentKind, &m_area);
   ReadLetterOfWidenedArea(reader, m_currentKind, letter);
+  ReadLetterOfSmoothedArea(reader, m_currentKind, letter);
   ResolveRuLetter(letter);
   std::memcpy(text + 4, digits, 2);
   std::memcpy(text + 6, letter, 2);
@@ -403,6 +404,26 @@ void CPlateRecogA::ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, 
   const double scale = std::clamp(kTallLetterHeight / tall, 0.6, 0.95);
   reader->ScaleArea(&m_area, scale, scale);
   ReadPlateLetter(letter, kind, &m_area);
+}
+
+void CPlateRecogA::ReadLetterOfSmoothedArea(CPlateDigitReader* reader, int kind, char* letter) {
+  // The small letter of the class-digit plates (kinds 4 and 6) stands a few grey levels over
+  // its ground (2.5-5 on most night plates), where the grain the flash's gain lifts is as
+  // strong: the levels near the ground hold the grain as blobs joined to the strokes, the
+  // higher ones lose the thin strokes, and no level keeps a layout. A letter the reads above
+  // left unread is read once more from its area's 3 x 3 mean, which the locator smooths again.
+  if (letter[0] || (kind != 4 && kind != 6)) return;
+  reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
+  reader->SmoothAreaGrey(&m_area);
+  ReadPlateLetter(letter, kind, &m_area);
+  // The mean rounds a ㅁ's corners and closes the gap under ㅎ's bar: a ㅇ read from the
+  // smoothed area says nothing of a round consonant (a 무 read 우).
+  for (const char* round : {"아", "어", "오", "우"})
+    if (letter[0] && std::memcmp(letter, round, 2) == 0) {
+      letter[0] = letter[1] = 0;
+      NoteLetterDoubt(0, 1.0f, 1.0f, false);
+    }
+  m_letterSmoothed = letter[0] != 0;
 }
 
 void CPlateRecogA::ResolveRuLetter(char* letter) {

@@ -1015,6 +1015,27 @@ TEST(PlateReadFrame, ALetterReadAgainstATickOnTheOtherSideIsLeftUnread) {
   EXPECT_TRUE(tvtest::ReadRightOrUnread(text, truth)) << "read " << platform::Cp949ToUtf8(text);
 }
 
+// Kinds 4 and 6: the small letter stands a few grey levels over its ground, as strong as
+// the grain at night; no binarisation level kept a stroke layout and both recognisers left
+// it unread. It is read once more from its area smoothed. On a region plate's class-digit
+// twin, whose class digits are the upper row's region number, a letter read so beside that
+// row (where recogniser A found it on the region candidate) is left unread: read there it
+// made a region plate 전국61버5552.
+TEST(PlateReadFrame, SmallClassDigitPlateLettersAreReadFromTheirSmoothedArea) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{99040013, 4, true, "letter unread"},
+                                                {99040018, 4, true, "letter unread"},
+                                                {99060025, 6, true, "letter and a class digit unread"},
+                                                {97060010, 6, true, "letter unread"},
+                                                {95060009, 6, true, "letter unread"},
+                                                {7040024, 4, false, "letter unread"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{7000027, 0, false, "region plate read as its class-digit twin with a smoothed letter"}});
+}
+
 // Recogniser B writes a vowel its strokes did not show: ㅗ where its vowel scan saw neither
 // ㅗ's top nor ㅜ's foot (a 두 read 도), and ㅜ under a consonant its layout found alone (a 도
 // read 두). Such a letter of B alone is a guess and is left unread; 99040012's second pass
