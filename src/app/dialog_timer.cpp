@@ -413,7 +413,7 @@ void CTarveloDlg::TimerMinute() {
       if (m_bTimeJumpStop == 0) {
         for (int lane = 0; lane < 4; ++lane) {
           m_nJumpSavedMode[lane] = settings::LoadShared(s.ENFORCE_MODE[lane]);
-          m_byJumpSavedCode[lane] = s.byLaneEnforceCode[lane];
+          m_byJumpSavedCode[lane] = settings::LoadShared(s.byLaneEnforceCode[lane]);
         }
         m_nJumpSavedOperation = settings::LoadShared(s.nOperationAllowed);
         m_bTimeJumpStop = 1;
@@ -424,7 +424,7 @@ void CTarveloDlg::TimerMinute() {
       const BYTE zero[4] = {0, 0, 0, 0};
       for (int lane = 0; lane < 4; ++lane) {
         if (c_DtuStatusMMF) c_DtuStatusMMF[0].byEnforceMode[lane] = 0;
-        s.byLaneEnforceCode[lane] = 0;
+        settings::StoreShared(s.byLaneEnforceCode[lane], BYTE{0});
         settings::StoreShared(s.ENFORCE_MODE[lane], 0);
       }
       if (m_pDtuControl) {
@@ -452,7 +452,7 @@ void CTarveloDlg::TimerMinute() {
       if (untouched) {
         for (int lane = 0; lane < 4; ++lane) {
           settings::StoreShared(s.ENFORCE_MODE[lane], m_nJumpSavedMode[lane]);
-          s.byLaneEnforceCode[lane] = m_byJumpSavedCode[lane];
+          settings::StoreShared(s.byLaneEnforceCode[lane], m_byJumpSavedCode[lane]);
         }
         SendLaneCodes();
         settings::StoreShared(s.nOperationAllowed, m_nJumpSavedOperation);

@@ -66,14 +66,16 @@ void CTarveloDlg::ShowLaneModePicture(int mode) {
 void CTarveloDlg::RecomputeLaneCodes(bool zero_for_stop) {
   CLocalInfoSet& s = *m_pEnforceSet;
   for (int lane = 0; lane < 4; ++lane) {
-    const int code = LaneCodeOfMode(settings::LoadShared(s.ENFORCE_MODE[lane]), s.nBusLaneState, zero_for_stop);
-    if (code >= 0) s.byLaneEnforceCode[lane] = static_cast<BYTE>(code);
+    const int code = LaneCodeOfMode(settings::LoadShared(s.ENFORCE_MODE[lane]), settings::LoadShared(s.nBusLaneState), zero_for_stop);
+    if (code >= 0) settings::StoreShared(s.byLaneEnforceCode[lane], static_cast<BYTE>(code));
   }
 }
 
 void CTarveloDlg::SendLaneCodes() {
   CLocalInfoSet& s = *m_pEnforceSet;
-  const BYTE* codes = s.byLaneEnforceCode;
+  // The DTU link thread may store a lane code meanwhile: one copy is sent everywhere.
+  BYTE codes[4];
+  for (int lane = 0; lane < 4; ++lane) codes[lane] = settings::LoadShared(s.byLaneEnforceCode[lane]);
   const int records = s.ENF_CAMERA_CNT < 4 ? s.ENF_CAMERA_CNT : 4;
   if (c_DtuStatusMMF && records >= 1) std::memcpy(c_DtuStatusMMF[0].byEnforceMode, codes, 4);
   if (m_pDtuControl) m_pDtuControl->ControlEnforceModeSetData(0, codes);
@@ -174,9 +176,10 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
       platform::DebugTraceF("VOL_MODE_SET: %d[%d]%d_단속모드 %d", rc, lane, m, settings::LoadShared(s.ENFORCE_MODE[lane]));
       ShowLaneModePicture(m);
       RecomputeLaneCodes(false);
-      if (settings::LoadShared(s.ENFORCE_MODE[lane]) == 2) s.byLaneEnforceCode[lane] = s.nBusLaneState == 2 ? 2 : 3;
+      if (settings::LoadShared(s.ENFORCE_MODE[lane]) == 2) settings::StoreShared(s.byLaneEnforceCode[lane], static_cast<BYTE>(settings::LoadShared(s.nBusLaneState) == 2 ? 2 : 3));
       SendLaneCodes();
-      const BYTE* c = s.byLaneEnforceCode;
+      BYTE c[4];
+      for (int i = 0; i < 4; ++i) c[i] = settings::LoadShared(s.byLaneEnforceCode[i]);
       WriteMainLogF(1, "VOL_MODE_SET: %d[%d]_(%x,%x,%x,%x)", lane, m, c[0], c[1], c[2], c[3]);
       if (settings::LoadShared(s.bConnectMaintTcp) == 0) s.SaveEnforceModeOfLane(rc);
       if (settings::LoadShared(s.ENFORCE_MODE[lane]) != 0 && m_pDcamControlDlg) m_pDcamControlDlg->TargetLaneChange(TargetLaneEntry(rc), 's');
@@ -300,7 +303,8 @@ LRESULT CTarveloDlg::OnRemoteControl(WPARAM wparam, LPARAM lparam) {
       ShowLaneModePicture(m);
       RecomputeLaneCodes(true);
       SendLaneCodes();
-      const BYTE* c = s.byLaneEnforceCode;
+      BYTE c[4];
+      for (int i = 0; i < 4; ++i) c[i] = settings::LoadShared(s.byLaneEnforceCode[i]);
       WriteMainLogF(1, "VOL_MODE_SET: %d[%d]_(%x,%x,%x,%x)", lane, m, c[0], c[1], c[2], c[3]);
       if (settings::LoadShared(s.bConnectMaintTcp) == 0) s.SaveEnforceModeAll();
       if (settings::LoadShared(s.ENFORCE_MODE[lane]) != 0 && m_pDcamControlDlg) m_pDcamControlDlg->TargetLaneChange(TargetLaneEntry(rc), 's');

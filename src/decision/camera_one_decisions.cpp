@@ -516,7 +516,7 @@ class CViolationVehicle::Decision {
         e.SaveNightVehicleImage(Cam(), t, &r, p1, w, h);
       }
     }
-    if (set.OPERATION_MODE == 0 && set.nNightMode[camera] == 1 && r.cDayNight == 0) {
+    if (set.OPERATION_MODE == 0 && settings::LoadShared(set.nNightMode[camera]) == 1 && r.cDayNight == 0) {
       Log(1, "통과차량 [%d] 주야간 모드[%d]", camera, r.cDayNight);
       e.PostMain(WM_DECISION_MAIN_410, 248, r.cDayNight);
     }
@@ -854,7 +854,7 @@ class CViolationVehicle::Decision {
       if (!e.FileOne(camera, &r, w, h, t, 0)) return;
       Rate(bw, bh);
       ProofImage('O', x);
-      const bool system = loop || two ? set.nNightMode[camera] == 1
+      const bool system = loop || two ? settings::LoadShared(set.nNightMode[camera]) == 1
                                       : (r.cLampState == 1 || r.cLampState == 4 || r.cLampState == 5);
       if (two && !loop) {
         Log(system ? 1 : 0, "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x], T-index[%d]", x, camera, r.cIndex,

@@ -53,6 +53,12 @@ void CopyField(char* field, size_t n, const char* text) {
 // ---------------------------------------------------------------------------------------
 // Lane banner and bus-lane status
 
+void DisplayOperationModeText(const CLocalInfoSet& set) {
+  // Below the rows of the brightness graph (down to 640), which clears its moving column,
+  // and of the signal cycle lines (610 to 650).
+  DisplayColorText(10, 670, 12, set.OPERATION_MODE == 0 ? "[ 정상 운영 모드 ]" : "[ 인수 검사 모드 ]", 2);
+}
+
 void CViolationVehicle::DisplayLaneModeInit(int camera, int loop, int lane) {
   CLocalInfoSet& set = *m_pEnforceSet;
   char text[128];
@@ -72,9 +78,8 @@ void CViolationVehicle::DisplayLaneModeInit(int camera, int loop, int lane) {
   DisplayColorText(x, y + 30, 12, "프로그램 Version은 일치하는가 ??", 1);
   DisplayColorText(x + 10, y + 60, 12, "떠날땐 로컬상태 확인  !!!", 1);
 
-  const char* mode_text = set.OPERATION_MODE == 0 ? "[ 정상 운영 모드 ]" : "[ 인수 검사 모드 ]";
-  DisplayColorText(10, 600, 12, mode_text, 2);
-  WriteEnforceLog(1, 0, mode_text);
+  DisplayOperationModeText(set);
+  WriteEnforceLog(1, 0, set.OPERATION_MODE == 0 ? "[ 정상 운영 모드 ]" : "[ 인수 검사 모드 ]");
   m_pMakeViolationFile->InitLaneVehicleInfo();
 }
 

@@ -72,6 +72,9 @@ extern const QueueDispatchRow kQueueDispatch[7];
 // The row of a letter, or null.
 const QueueDispatchRow* FindQueueDispatch(char letter);
 
+// Draws "[ 정상 운영 모드 ]" or "[ 인수 검사 모드 ]" at the bottom left of the main view.
+void DisplayOperationModeText(const CLocalInfoSet& set);
+
 class CViolationVehicle : public CCreateMMF {
  public:
   // What the engine uses besides the windows: the plate recogniser and the make-file job

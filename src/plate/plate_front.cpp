@@ -61,6 +61,10 @@ class BuiltinPlateReaders final : public PlateReaders {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b && b->syllableVowelGuessed;
   }
+  const bool* BarredOnesB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b ? b->barredOnes : nullptr;
+  }
 };
 
 BuiltinPlateReaders g_builtinReaders;
@@ -148,8 +152,9 @@ struct PlateInstance {
   uint8_t levelsNameA[kPlateEntries] = {};
   // Whether recogniser A's digit reader read no digit of the candidate surely.
   bool noSureDigitA[kPlateEntries] = {};
-  // Per candidate, recogniser A's digits left unread for a counter they have not (see
-  // CPlateRecogA::m_counterDenied).
+  // Per candidate, the digits denied at their places: recogniser A's left unread for a
+  // counter they have not (see CPlateRecogA::m_counterDenied), and either reader's class
+  // digit 1 that showed a 7's bar (NoteBarredOnesB).
   char counterDeniedA[kPlateEntries][14] = {};
   // Whether recogniser B took each candidate's letter from its last crop (see
   // LetterFromLastCropB).
@@ -823,6 +828,23 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
     inst.digitVerdict[4] = ' ';
 }
 
+// A class digit place where recogniser B saw a 7's bar over the stem of a 1 denies the 1
+// to both entries of the candidate, as A's own denials do (A's levels may have lost the
+// bar B's kept). Kind 19 holds three class digits: its places differ.
+void NoteBarredOnesB(const bool* barred, int kind_a, int kind_b, char* denied) {
+  if (!barred || kind_a == 19 || kind_b == 19) return;
+  for (int p = 0; p < 2; ++p)
+    if (barred[p]) denied[4 + p] = '1';
+}
+
+// Where recogniser A read both class digits and no region, and B (present) read the region
+// whole but not both class digits, B's region stands beside A's digits.
+void RegionOfBBesideClassDigitsOfA(bool b_present, char* b, char* a) {
+  if (b_present && IsPlateTextRangeComplete(4, 6, a) && CountBlanksIn(a, 0, 4) == 4 && IsPlateTextRangeComplete(0, 4, b) &&
+      !IsPlateTextRangeComplete(4, 6, b))
+    std::memcpy(a, b, 4);
+}
+
 // Blanks, in both entries of candidate i (B's where it reads the same layout), the digits
 // recogniser A left unread at those places for a counter they have not.
 void BlankCounterDeniedDigits(const char* denied, const PLATECANDINFO* cands, int m, int i, char (*texts)[16]) {
@@ -887,6 +909,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                                  cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
         std::copy(scores, scores + 14, inst.digitScores[m + i]);
+      NoteBarredOnesB(readers.BarredOnesB(instance), cand.pl_attr, cands[m + i].pl_attr, inst.counterDeniedA[i]);
     }
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
@@ -961,6 +984,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // A's class digits stand when it read both: where the two read them differently, B
       // was the one wrong (a 3 read as 8).
       const size_t head = IsPlateTextRangeComplete(4, 6, a) ? 4 : 6;
+      RegionOfBBesideClassDigitsOfA(cands[m + i].bPresent, b, a);
       if (pass == 1) {
         if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, head);
         if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 8);

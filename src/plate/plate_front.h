@@ -89,6 +89,9 @@ class PlateReaders {
   // from strokes it saw: a ㅗ where its vowel scan saw neither ㅗ's top nor ㅜ's foot, or the
   // ㅜ it writes under a consonant its layout found alone.
   virtual bool VowelGuessedB(int /*instance*/) { return false; }
+  // Which of the two class digit places recogniser B's last read left unread as a 1 that
+  // showed a 7's bar at its top (see CPlateRecogB::barredOnes), or nullptr.
+  virtual const bool* BarredOnesB(int /*instance*/) { return nullptr; }
 };
 
 // One reader's reading of a digit place: the digit (a blank or '?' where unread) and its

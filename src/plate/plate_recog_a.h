@@ -151,6 +151,7 @@ class CPlateRecogA {
   void WholeClassDigitFlags(int position, int* flags) const;
   bool CutDigitInDoubt(int position) const;
   bool RegionDigitsReadAtOnePlace() const;
+  bool OneWithABarAtItsTop(int position) const;
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyRegionName(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
@@ -389,7 +390,8 @@ class CPlateRecogA {
   // plate's unsure rule left unread (see CPlateDigitReader::unsure_digits); blanks elsewhere.
   char m_unsureDigits[14] = {};
   // At the digit places of the last reading's text, the digits the digit reader left
-  // unread for a counter they have not (see CPlateDigitReader::counter_denied); blanks
+  // unread for a counter they have not (see CPlateDigitReader::counter_denied), and the
+  // class digits read 1 whose stem carries a 7's bar (OneWithABarAtItsTop); blanks
   // elsewhere.
   char m_counterDenied[14] = {};
   // Where the region name was left unread (kinds 0 to 3), the name most levels of the

@@ -88,6 +88,7 @@ class CPlateRecogB {
   void ExtractDigitFeatures(const PixelRect* boxes, int second_digit);
   uint8_t ClassifyRegionDigit(const PixelRect* boxes, int second_digit);
   bool OneOnAShortenedBox(int second_digit) const;
+  bool OneWithABarAtItsTop(int second_digit) const;
   void ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper);
   uint8_t ClassifyRegionSyllable(const int* found, int upper);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* found);
@@ -147,6 +148,9 @@ class CPlateRecogB {
   // Whether the last syllable's vowel was not seen but taken as its layout's guess (see
   // VowelGuessedB).
   bool syllableVowelGuessed = false;
+  // The last read's class digits (the region number's two places) read 1 that showed a
+  // 7's bar at the stem's top and were left unread (OneWithABarAtItsTop).
+  bool barredOnes[2] = {false, false};
   // The rows readable above the plate rows of the running read.
   int rowsAbove = 0;
   // The score of the last region or class digit read at each of its two places.

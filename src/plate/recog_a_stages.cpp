@@ -11,6 +11,7 @@
 #include "plate/plate_recog_a.h"
 #include "plate/recog_a_debug.h"
 #include "plate/rect_helpers.h"
+#include "plate/similar_digits.h"
 
 namespace plate {
 
@@ -90,6 +91,27 @@ bool LoneVoteAgainstNearestDigit(int count, const uint8_t* labels, const float* 
     if (labels[i] != label) ++nearest[labels[i]];
   }
   return voters == 1 && *std::max_element(nearest, nearest + 128) >= 3;
+}
+
+// Whether two or more levels came nearest, over the cut-off, to one other digit that two
+// or more of `label`'s voters name second: the levels are torn between the two glyphs (a
+// 4 whose diagonal the boxes cut, read 2 by three levels, two of them naming 4 second,
+// and 4 by two levels unsurely).
+bool VotersTornTowardUnsureDigit(int count, const uint8_t* labels, const uint8_t* seconds, const float* scores,
+                                 float cutoff, uint8_t label) {
+  int unsure[128] = {};
+  int second_of_voters[128] = {};
+  for (int i = 0; i < count; ++i) {
+    if (labels[i] == 0 || labels[i] >= 128) continue;
+    if (labels[i] == label && scores[i] < cutoff) {
+      if (seconds[i] != 0 && seconds[i] < 128) ++second_of_voters[seconds[i]];
+    } else if (labels[i] != label && scores[i] >= cutoff) {
+      ++unsure[labels[i]];
+    }
+  }
+  for (int d = '0'; d <= '9'; ++d)
+    if (d != label && unsure[d] >= 2 && second_of_voters[d] >= 2) return true;
+  return false;
 }
 
 }  // namespace
@@ -461,6 +483,7 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
   // often as not: it is left unread.
   if (*label != 0 && TiedBetweenOtherDigits(kCandidates, labels, scores, cutoff)) *label = 0;
   if (*label != 0 && LoneVoteAgainstNearestDigit(kCandidates, labels, scores, cutoff, *label)) *label = 0;
+  if (*label != 0 && VotersTornTowardUnsureDigit(kCandidates, labels, seconds, scores, cutoff, *label)) *label = 0;
   m_classDigitScores[position & 1] = VotedLabelScore(kCandidates, labels, scores, cutoff, *label);
   m_classDigitSplit[position & 1] = false;
   m_classDigitAtTop[position & 1] = false;
@@ -619,6 +642,20 @@ bool CPlateRecogA::RegionDigitsReadAtOnePlace() const {
   return false;
 }
 
+// A region digit read 1 where a level that voted it shows ink reaching left from the
+// stem's top half the box's height or more: the bar of a 7 that the binary lost or kept
+// thin, the stem alone read as a 1. A 1's flag reaches less far.
+bool CPlateRecogA::OneWithABarAtItsTop(int position) const {
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_classDigitVoter[position][i]) continue;
+    const float reach = ReachLeftOfStemTop(loc->Img(CCharBoxLocator::kB), loc->m_levelImages[static_cast<size_t>(i)].rows(),
+                                           loc->m_workW, loc->m_workH, m_digitBoxes[position][i]);
+    if (reach >= kSevenBarReach) return true;
+  }
+  return false;
+}
+
 void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   CCharBoxLocator* loc = m_activeLocaliser;
   if (mode != 0)
@@ -638,6 +675,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   ExtractDigitFeatures(m_digitBoxes[0], m_digitFlags, 0);
   ClassifyDigitCandidates(m_digitBoxes[0], m_digitFlags, 0, &first);
   if (CutDigitInDoubt(0)) first = 0;
+  if (mode == 2 && first == '1' && OneWithABarAtItsTop(0)) {
+    first = 0;
+    m_counterDenied[4] = '1';
+  }
   if (!tall_variant && (first == '?' || first == '0')) first = 0;
   out[0] = static_cast<char>(first);
   if (mode == 2) {
@@ -645,6 +686,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     ExtractDigitFeatures(m_digitBoxes[1], m_digitFlags, 1);
     ClassifyDigitCandidates(m_digitBoxes[1], m_digitFlags, 1, &second);
     if (CutDigitInDoubt(1)) second = 0;
+    if (second == '1' && OneWithABarAtItsTop(1)) {
+      second = 0;
+      m_counterDenied[5] = '1';
+    }
     if (RegionDigitsReadAtOnePlace()) {
       out[0] = 0;
       second = 0;

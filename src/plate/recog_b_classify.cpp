@@ -9,8 +9,10 @@
 #include "plate/plate_recog_a.h"
 #include "plate/plate_recog_b.h"
 #include "plate/recog_b_params.h"
+#include "plate/recog_b_readers.h"
 #include "plate/recog_b_rules.h"
 #include "plate/rect_helpers.h"
+#include "plate/similar_digits.h"
 
 namespace plate {
 
@@ -114,6 +116,24 @@ bool CPlateRecogB::OneOnAShortenedBox(int second_digit) const {
     ++voters;
   }
   return voters > 0;
+}
+
+// A region digit read 1 where a level that voted it shows ink reaching left from the
+// stem's top half the box's height or more: a 7's bar the level lost or kept thin.
+bool CPlateRecogB::OneWithABarAtItsTop(int second_digit) const {
+  const int p = second_digit ? 1 : 0;
+  const PixelRect* mine = second_digit ? secondDigitBoxes : firstDigitBoxes;
+  const CRegionNumberReader* reader = activeNumberReader;
+  if (!reader) return false;
+  for (int i = 0; i < kLevels; ++i) {
+    if (!digitFlags[i] || regionDigitLabels[p][i] != '1' ||
+        regionDigitLevelScores[p][i] >= RecogBParams().rnUncCutoff)
+      continue;
+    if (ReachLeftOfStemTop(reader->gray(), reader->level(i), reader->width(), reader->height(), mine[i]) >=
+        kSevenBarReach)
+      return true;
+  }
+  return false;
 }
 
 void CPlateRecogB::ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper) {

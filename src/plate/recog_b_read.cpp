@@ -180,6 +180,7 @@ void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* t
   std::fill(std::begin(digitScores), std::end(digitScores), -1.0f);
   syllableFromLastCrop = false;
   syllableVowelGuessed = false;
+  barredOnes[0] = barredOnes[1] = false;
   std::memcpy(candidate, caller_candidate, sizeof(candidate));
   needDigits = needRegion = needSyllable = 1;
   const int kind = candb::Kind(candidate);
@@ -432,6 +433,14 @@ void CPlateRecogB::ReadRegionDigits(int layout, int keep_zero, char* result) {
     if (second == '?') second = 0;
     if (first == '1' && OneOnAShortenedBox(0)) first = 0;
     if (second == '1' && OneOnAShortenedBox(1)) second = 0;
+    if (first == '1' && OneWithABarAtItsTop(0)) {
+      first = 0;
+      barredOnes[0] = true;
+    }
+    if (second == '1' && OneWithABarAtItsTop(1)) {
+      second = 0;
+      barredOnes[1] = true;
+    }
     result[0] = first;
     result[1] = second;
     digitScores[4] = regionDigitScores[0];

@@ -1,5 +1,7 @@
 #include "plate/similar_digits.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -113,6 +115,77 @@ void ClassifyGlyphSet6(Rows const* images, int index, uint8_t* label, float* sco
   if (r < 0.0f) return;
   *label = r > 0.5f ? '8' : '0';
   *score = *score * 0.1f + 0.5f;
+}
+
+}  // namespace plate
+
+namespace plate {
+
+float ReachLeftOfStemTop(Rows gray, Rows binary, int width, int height, const PixelRect& box) {
+  const int x0 = std::max(box.x0, 0);
+  const int x1 = std::min(box.x1, width);
+  const int y0 = std::max(box.y0, 0);
+  const int y1 = std::min(box.y1, height);
+  const int bw = x1 - x0;
+  const int bh = y1 - y0;
+  if (!gray || !binary || bw < 3 || bh < 8) return -1.0f;
+  int ink_sum = 0, ink_n = 0, ground_sum = 0, ground_n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (binary[y][x]) {
+        ink_sum += gray[y][x];
+        ++ink_n;
+      } else {
+        ground_sum += gray[y][x];
+        ++ground_n;
+      }
+    }
+  if (ink_n == 0 || ground_n == 0) return -1.0f;
+  const int ink_mean = ink_sum / ink_n;
+  const int ground_mean = ground_sum / ground_n;
+  if (std::abs(ink_mean - ground_mean) < 8) return -1.0f;
+  const int mid = (ink_mean + ground_mean) / 2;
+  const auto inked = [&](int x, int y) {
+    return binary[y][x] != 0 || (ink_mean > ground_mean ? gray[y][x] > mid : gray[y][x] < mid);
+  };
+  // The stem: the widest binary run of the middle row.
+  const int my = y0 + bh / 2;
+  int sl = -1, sr = -1;
+  for (int x = x0, run = 0; x < x1; ++x) {
+    run = binary[my][x] ? run + 1 : 0;
+    if (run > sr - sl + 1 || (sl < 0 && run > 0)) {
+      sr = x;
+      sl = x - run + 1;
+    }
+  }
+  if (sl < 0) return -1.0f;
+  const int stem_w = sr - sl + 1;
+  const int left_limit = std::max(0, x0 - bw / 3);
+  const int top_limit = std::max(0, y0 - bh / 4);
+  // A bar or a flag stands at the glyph's top: a row that widens lower down meets a
+  // neighbour through the grey between them, and ends the climb finding none.
+  const int top_band = y0 + bh / 5;
+  int reach = 0;
+  for (int y = my - 1; y >= top_limit; --y) {
+    // The grey run of this row that meets the stem's columns.
+    int l = -1, r = -1;
+    for (int x = sl; x <= sr; ++x)
+      if (inked(x, y)) {
+        l = r = x;
+        break;
+      }
+    if (l < 0) break;
+    while (l - 1 >= left_limit && (inked(l - 1, y) || (l - 2 >= left_limit && inked(l - 2, y)))) --l;
+    while (r + 1 < std::min(width, x1 + bw / 3) && inked(r + 1, y)) ++r;
+    // A 7's bar and a 1's flag end at the stem's right side; ink running on to the right
+    // is a band of the plate or a neighbour, no bar.
+    if (r > sr + std::max(2, stem_w / 2)) break;
+    if (y <= top_band) reach = std::max(reach, sl - l);
+    if (r - l + 1 > 2 * stem_w) break;
+    sl = std::max(l, sl - 1);
+    sr = std::min(r, sr + 1);
+  }
+  return static_cast<float>(reach) / static_cast<float>(bh);
 }
 
 }  // namespace plate

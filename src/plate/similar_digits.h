@@ -33,4 +33,16 @@ void ClassifyGlyphSet5(Rows const* images, int index, uint8_t* label, float* sco
 void ClassifyGlyphSet6(Rows const* images, int index, uint8_t* label, float* score, const PixelRect& box,
                        int debug_level, int slot);
 
+// How far left of a 1's stem the ink at the stem's top reaches, as a share of the box's
+// height: the stem is the widest ink run of the box's middle row in binary, followed up
+// row by row through the binary and the grey image (thresholded halfway between the box's
+// ink and ground) until a row's run grows wider than twice the stem (a bar or a flag) or
+// ends; only rows in the box's top fifth or above it count. A 1's flag reaches a little
+// way; a 7 whose bar the binary lost, or kept thin, reaches across the glyph. -1 when the
+// box holds no stem to follow.
+float ReachLeftOfStemTop(Rows gray, Rows binary, int width, int height, const PixelRect& box);
+// The reach from which a 1 is taken for a 7 that lost its bar: a 1's flag reached at most
+// 0.48 of the box on the class digits traced, the 7s read 1 from 0.50 on.
+constexpr float kSevenBarReach = 0.5f;
+
 }  // namespace plate

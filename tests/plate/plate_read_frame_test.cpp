@@ -348,6 +348,16 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // A heavy 하 whose levels found no layout, read 허 whole on every level: beside a
       // vertical vowel such a letter is not read whole.
       {8080032, 8, true, false, "heavy 하 read 허 whole without a layout"},
+      // A region number's second 7 whose bar the levels lost or kept thin at the number
+      // area's top, its stem read 1 by one recogniser or both (77, 87, 67, 97 read with a
+      // 1): ink reaching from the stem's top across the glyph is a 7's bar.
+      {94000038, 0, false, true, "region number 77 read 71: B's levels lost the 7's bar"},
+      {94010007, 1, false, false, "region number 87 read 81: B's levels kept the bar, A's not"},
+      {95010025, 1, true, true, "region number 67 read 61: a thin bar at the area's top"},
+      {99030024, 3, true, true, "region number 97 read 91 by A alone: a thin broken bar"},
+      // Recogniser A's levels torn on a class digit's 4 whose diagonal the boxes cut: three
+      // read 2 surely, two of them naming 4 second, and two read 4 unsurely (46 read 26).
+      {95060025, 6, true, false, "class digits 46 read 26: levels torn between 2 and 4"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -764,6 +774,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // recogniser A gave up before the letter, and recogniser B's letter alone (무, one
       // it reads for others) was refused, though B read the name and number.
       {81000007, 0, true, "upper row not found: the lower row's letter left unread"},
+      // Recogniser A read both class digits and no region, B the region but one class digit
+      // only: neither entry held the region beside both digits.
+      {98020025, 2, false, "region of B beside A's class digits 85"},
+      {99000032, 0, true, "region of B beside A's class digits 65"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {

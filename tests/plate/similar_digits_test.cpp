@@ -106,4 +106,59 @@ TEST(SimilarDigits, DrawOnlyFromDebugLevelThree) {
   SetDebugDisplay(nullptr);
 }
 
+// A 20 x 20 crop of a class digit in its box (3, 1) .. (17, 17): the binary holds what a
+// level kept ('#'), the grey image adds the strokes the level lost ('+'), bright on dark.
+struct StemCrop {
+  ByteMatrix gray{20, 20};
+  ByteMatrix binary{20, 20};
+  explicit StemCrop(const std::vector<std::string>& rows) {
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const char c = y < static_cast<int>(rows.size()) && x < static_cast<int>(rows[y].size()) ? rows[y][x] : '.';
+        gray.rows()[y][x] = c == '.' ? 60 : 200;
+        binary.rows()[y][x] = c == '#' ? 255 : 0;
+      }
+  }
+};
+
+TEST(SimilarDigits, ReachLeftOfStemTopTellsASevensBarFromAOnesFlag) {
+  const PixelRect box{3, 1, 17, 17};
+  // A 7 whose bar only the grey image kept, at the crop's top.
+  const std::vector<std::string> seven_lost_bar = {
+      "..+++++++++++++.....", "..+++++++++++++.....", "...........####.....", "...........####.....",
+      "...........####.....", "..........####......", "..........####......", "..........####......",
+      "..........####......", ".........####.......", ".........####.......", ".........####.......",
+      ".........####.......", "........####........", "........####........", "........####........",
+      "........####........"};
+  // A 7 whose thin bar the level kept, broken by a one-pixel gap.
+  const std::vector<std::string> seven_thin_bar = {
+      "....................", "..######.######.....", "...........####.....", "...........####.....",
+      "...........####.....", "...........####.....", "...........####.....", "...........####.....",
+      "...........####.....", "...........####.....", "...........####.....", "...........####.....",
+      "...........####.....", "...........####.....", "...........####.....", "...........####.....",
+      "...........####....."};
+  // A 1 with its flag.
+  const std::vector<std::string> one_with_flag = {
+      "....................", "..........####......", ".........#####......", "........######......",
+      ".......###.####......", "..........####......", "..........####......", "..........####......",
+      "..........####......", "..........####......", "..........####......", "..........####......",
+      "..........####......", "..........####......", "..........####......", "..........####......",
+      "..........####......"};
+  struct Case {
+    const std::vector<std::string>* rows;
+    bool bar;
+  };
+  for (const Case& c : {Case{&seven_lost_bar, true}, Case{&seven_thin_bar, true}, Case{&one_with_flag, false}}) {
+    StemCrop crop(*c.rows);
+    const float reach = ReachLeftOfStemTop(crop.gray.rows(), crop.binary.rows(), 20, 20, box);
+    EXPECT_EQ(reach >= kSevenBarReach, c.bar) << "reach " << reach;
+    EXPECT_GE(reach, 0.0f);
+  }
+  // No stem in the box's middle row, or a box too small: nothing to measure.
+  StemCrop empty({});
+  EXPECT_FLOAT_EQ(ReachLeftOfStemTop(empty.gray.rows(), empty.binary.rows(), 20, 20, box), -1.0f);
+  StemCrop one(one_with_flag);
+  EXPECT_FLOAT_EQ(ReachLeftOfStemTop(one.gray.rows(), one.binary.rows(), 20, 20, {3, 1, 17, 5}), -1.0f);
+}
+
 }  // namespace

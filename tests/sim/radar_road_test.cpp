@@ -36,7 +36,9 @@ TEST(RadarRoad, TheVehicleFrameNamesTheDtuLaneSpeedAndTrack) {
   EXPECT_EQ(d[5], 25);
   EXPECT_EQ(d[6], 40);
   EXPECT_EQ(d[11], 1);  // enforcement kind: speed
+  EXPECT_EQ(d[12], 0);  // day
   EXPECT_EQ(d[15], 7);  // the radar's track
+  EXPECT_EQ(sim::RadarVehicleFrameData(Trigger(1, 94, 7), 12, 1)[12], 1);  // the DTU set to night
   EXPECT_EQ(sim::RadarVehicleFrameData(Trigger(2, 50, 1), 1)[3], 3);
   sim::SpeedTrigger t;
   EXPECT_FALSE(sim::ParseSpeedTrigger({1, 2, 3, 4}, &t));

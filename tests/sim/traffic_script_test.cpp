@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "traffic_script.h"
@@ -40,6 +41,11 @@ TEST(TrafficScript, VehiclesAndRepeatsAreNumberedInOrder) {
   EXPECT_EQ(s.vehicles[5].plate_seed, 2012u);
   EXPECT_TRUE(s.vehicles[5].red);
   EXPECT_EQ(s.vehicles[6].lane, 1);
+  for (bool every : s.every_vehicle_lane) EXPECT_FALSE(every);
+  const sim::TrafficScript side = Parse("lane 2 shoulder\nlane 3 tail-gating\nvehicle 0 2 30 car 1\n");
+  EXPECT_TRUE(side.every_vehicle_lane[2]);
+  EXPECT_TRUE(side.every_vehicle_lane[3]);
+  EXPECT_FALSE(side.every_vehicle_lane[1]);
 }
 
 TEST(TrafficScript, WrongLinesAreRefusedWithTheirLineNumber) {
@@ -55,6 +61,8 @@ TEST(TrafficScript, WrongLinesAreRefusedWithTheirLineNumber) {
       {"vehicle 0 2 90 car 1\nvehicle 200 2 90 car 2\nrepeat 1 100\n", "line 3: copies"},
       {"vehicle 0 2 90 car 1 blue\n", "line 1: unknown flag"},
       {"truck 0 2 90\n", "line 1: unknown entry"},
+      {"lane 5 shoulder\n", "line 1: lane is"},
+      {"lane 2 bus\n", "line 1: lane LANE"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -91,11 +99,14 @@ TEST(TrafficScript, FramesCarryTheVehicleAsTheStationMeasuresIt) {
   sim::TrafficVehicle red = car;
   red.red = true;
   EXPECT_EQ(sim::LoopFrameData(red, 1, 1)[15], 1);
-  EXPECT_TRUE(sim::IsSpeeder(car, {70, 60}));
-  car.speed = 65;
-  EXPECT_FALSE(sim::IsSpeeder(car, {70, 60}));
-  car.truck = true;
-  EXPECT_TRUE(sim::IsSpeeder(car, {70, 60}));
+  // The station enforces from the limit on: a vehicle at the limit is a speeder.
+  for (const auto& [speed, truck, speeder] : std::vector<std::tuple<int, bool, bool>>{
+           {69, false, false}, {70, false, true}, {65, false, false}, {59, true, false}, {60, true, true},
+           {65, true, true}}) {
+    car.speed = speed;
+    car.truck = truck;
+    EXPECT_EQ(sim::IsSpeeder(car, {70, 60}), speeder) << speed << (truck ? " truck" : " car");
+  }
 }
 
 TEST(TrafficScript, APlaySendsEachExitAfterItsEntryInTimeOrder) {
@@ -153,7 +164,7 @@ TEST(TrafficScript, ASiteWithRedLampVehiclesHasASignalHeadThatTurnsRedBeforeEach
   EXPECT_EQ(events, (std::vector<std::string>{"lamp 2", "lamp 1", "in 1", "in 2", "lamp 8"}));
 }
 
-TEST(TrafficScript, AnExitCarriesTheEnforcementKindTheStationSetForTheLane) {
+TEST(TrafficScript, AnExitCarriesTheEnforcementKindAndTheDayOrNightTheStationSet) {
   const sim::TrafficScript s = Parse("vehicle 0 2 50 car 1\n");
   sim::Bytes exit = sim::LoopFrameData(s.vehicles[0], 2, 1);
   sim::ApplyDtuLaneSettings(&exit, 2, sim::Bytes(8, 0));  // no settings yet: speed
@@ -163,6 +174,10 @@ TEST(TrafficScript, AnExitCarriesTheEnforcementKindTheStationSetForTheLane) {
   settings[11] = 4;  // lane 2: signal
   sim::ApplyDtuLaneSettings(&exit, 2, settings);
   EXPECT_EQ(exit[16], 4);
+  EXPECT_EQ(exit[17], 0);  // day
+  settings[27] = 1;        // the station set the DTU to night
+  sim::ApplyDtuLaneSettings(&exit, 2, settings);
+  EXPECT_EQ(exit[17], 1);
   sim::Bytes entry = sim::LoopFrameData(s.vehicles[0], 1, 1);
   sim::ApplyDtuLaneSettings(&entry, 2, settings);
   EXPECT_EQ(entry[16], 0);  // entries carry no kind

@@ -4,6 +4,7 @@
 # file that fits no vehicle each fail it, and the line names the vehicle or file.
 set -euo pipefail
 tally="$(cd "$(dirname "$0")/../.." && pwd)/scripts/demo-tally"
+radar_played="$(dirname "$tally")/demo-radar-played"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -63,4 +64,31 @@ check "a file of a legal vehicle" 1 "files of vehicles without a violation: f4"
 # A file that fits no vehicle played.
 printf '3 95 999999901 f2\n2 102 999999902 f3\n2 77 999999902 fx\n' >files.txt
 check "a file of no vehicle" 1 "files that fit no vehicle played: fx"
+# The radar station: the vehicles are those the radar simulator drove; vehicle 7, a
+# speeder, was never triggered. It is lost unless a radar line refused it (its radar lane 1
+# is camera one's; the line names its speed).
+cat >expected.txt <<'T'
+5 no 2 56 P5
+6 yes 2 94 P6
+7 yes 2 110 P7
+T
+printf 'serial radar on COM6\nvehicle 5 2 56 999999900000\nvehicle 6 2 94 999999902000\nvehicle 7 2 110 999999904000\n' >radar.log
+printf 'trigger 5 2 56 1 999999901500\ntrigger 6 2 94 2 999999903200\ntrigger 0 2 77 3 999999909000\n' >triggers.log
+"$radar_played" radar.log triggers.log >dtu.log
+printf '1 94 999999903 r6\n' >files.txt
+radar_check() {  # as check, on the radar station
+  local code=0 out
+  out=$("$tally" trigger "$end" 1 expected.txt dtu.log files.txt refusals.txt) || code=$?
+  if [ "$code" -ne "$2" ] || ! grep -qF -- "$3" <<<"$out"; then
+    echo "FAIL $1: exit $code (want $2), output lacks \"$3\":"; echo "$out"; failures=$((failures + 1))
+  else
+    echo "ok   $1"
+  fi
+}
+: >refusals.txt
+radar_check "a radar vehicle never triggered" 1 "lost, with neither a file nor a logged refusal: 1 (vehicle 7)"
+printf '0 0 999999905100 stopped 110\n' >refusals.txt
+radar_check "a radar vehicle that crossed while its camera did not detect" 0 "1 while their camera did not detect"
+printf '0 0 999999905100 stopped 94\n' >refusals.txt
+radar_check "another speed's radar line" 1 "(vehicle 7)"
 [ "$failures" -eq 0 ]

@@ -365,6 +365,7 @@ TEST_F(PlategenTest, TheDemoCamerasShowTheScriptedVehicleOfEachTaggedTrigger) {
   ASSERT_TRUE(tvtest::WriteFileBytes(root.Path("sim/traffic.txt"),
                                      "vehicle 0 2 95 car 11\nvehicle 500 3 50 truck 12\n"));
   RegisterCameraScenes();
+  SetTrafficSceneDarkness([] { return false; });  // by day, whatever the hour of the run
   auto bus = camsdk::LoadSimBackend(camsdk::SimConfigPath());
   unsigned count = 0;
   ASSERT_EQ(bus->CameraCount(&count), camsdk::ErrorType::kOk);
@@ -391,6 +392,7 @@ TEST_F(PlategenTest, TheDemoCamerasShowTheScriptedVehicleOfEachTaggedTrigger) {
   camera.StopCapture();
   camera.Disconnect();
   camsdk::SetBackend(nullptr);
+  SetTrafficSceneDarkness(nullptr);
 
   const sim::TrafficVehicle& truck = script.vehicles[1];
   std::vector<uint8_t> want(static_cast<size_t>(kFrameWidth) * kFrameHeight);
@@ -444,12 +446,83 @@ TEST_F(PlategenTest, TheTrafficSceneReadsAFrameRenderedAheadAndDrawsWithoutOne) 
 
   ASSERT_TRUE(tvtest::WriteFileBytes(path, std::string(bytes, '\x07')));  // marked pixels
   TrafficScene scene(script, dir);
+  scene.SetDarkness([] { return false; });
   std::vector<uint8_t> got(bytes);
   scene.RenderTagged(1, 2, w, h, got.data());
   EXPECT_EQ(got, std::vector<uint8_t>(bytes, 7));
   ASSERT_TRUE(tvtest::WriteFileBytes(path, std::string(100, '\x07')));  // not a whole frame
   scene.RenderTagged(1, 2, w, h, got.data());
   EXPECT_EQ(got, want);
+}
+
+// By night the road is dark: a vehicle is the generator's night frame (the plate lit by
+// the flash, the scene dark) with the little light the night exposure brings back; the
+// empty road is dark too. A frame rendered ahead (a load run's) is shown as it is.
+TEST_F(PlategenTest, TheTrafficSceneIsDarkByNight) {
+  for (const auto& [hour, dark] : std::vector<std::pair<int, bool>>{
+           {20, false}, {21, true}, {23, true}, {0, true}, {4, true}, {5, false}, {12, false}}) {
+    EXPECT_EQ(DarkHour(hour), dark) << hour;
+  }
+  tvtest::TempStationRoot root;
+  const std::string dir = root.Path("sim/frames");
+  std::filesystem::create_directories(dir);
+  std::istringstream in("vehicle 0 2 95 car 11\n");
+  sim::TrafficScript script;
+  std::string error;
+  ASSERT_TRUE(sim::ParseTrafficScript(in, &script, &error)) << error;
+  const sim::TrafficVehicle& car = script.vehicles[0];
+  const int w = kFrameWidth, h = kFrameHeight;
+  const size_t bytes = static_cast<size_t>(w) * h;
+  bool dark = false;
+  TrafficScene scene(script, {});
+  scene.SetDarkness([&] { return dark; });
+  auto mean = [](const std::vector<uint8_t>& p) {
+    double sum = 0;
+    for (uint8_t v : p) sum += v;
+    return sum / static_cast<double>(p.size());
+  };
+  std::vector<uint8_t> day(bytes), night(bytes), day_road(bytes), night_road(bytes);
+  scene.RenderTagged(1, 1, w, h, day.data());
+  scene.Render(2, w, h, day_road.data());
+  dark = true;
+  scene.RenderTagged(3, 1, w, h, night.data());
+  scene.Render(4, w, h, night_road.data());
+
+  std::vector<uint8_t> drawn(bytes);
+  const FrameTruth truth = RenderFrameInto(car.plate_seed, TrafficFrameOptions(car, w, h, true), drawn.data(), w);
+  EXPECT_TRUE(truth.night);
+  size_t differ = 0;
+  for (size_t i = 0; i < bytes; ++i) differ += night[i] != static_cast<uint8_t>(drawn[i] * kNightLight + 0.5);
+  EXPECT_EQ(differ, 0u);
+  EXPECT_LT(mean(night), mean(day) / 4);
+  EXPECT_LT(mean(night_road), mean(day_road) / 10);
+  // The same plate by night as by day.
+  std::vector<uint8_t> unused(bytes);
+  const FrameTruth day_truth = RenderFrameInto(car.plate_seed, TrafficFrameOptions(car, w, h), unused.data(), w);
+  EXPECT_EQ(truth.text_utf8, day_truth.text_utf8);
+
+  // A frame rendered ahead is read by night too.
+  ASSERT_TRUE(tvtest::WriteFileBytes(PrerenderedFramePath(dir, car, w, h), std::string(bytes, '\x07')));
+  TrafficScene load(script, dir);
+  load.SetDarkness([] { return true; });
+  std::vector<uint8_t> got(bytes);
+  load.RenderTagged(1, 1, w, h, got.data());
+  EXPECT_EQ(got, std::vector<uint8_t>(bytes, 7));
+}
+
+// In a shoulder or tail-gating lane every vehicle is a violator, whatever its speed.
+TEST_F(PlategenTest, EveryVehicleOfAShoulderOrTailGatingLaneIsExpectedToHaveItsFile) {
+  std::istringstream in("lane 2 shoulder\nlane 3 tail-gating\nvehicle 0 2 30 car 1\nvehicle 100 3 12 truck 2\n"
+                        "vehicle 200 4 30 car 3\nvehicle 300 4 95 car 4\n");
+  sim::TrafficScript script;
+  std::string error;
+  ASSERT_TRUE(sim::ParseTrafficScript(in, &script, &error)) << error;
+  const auto outcome = ExpectedOutcomeOf(script, sim::TrafficLimits{70, 60});
+  ASSERT_EQ(outcome.size(), 4u);
+  EXPECT_TRUE(outcome[0].evidence);
+  EXPECT_TRUE(outcome[1].evidence);
+  EXPECT_FALSE(outcome[2].evidence);  // a speed lane: below the limit
+  EXPECT_TRUE(outcome[3].evidence);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,7 +40,7 @@ TrafficPlate PlateOfVehicle(const sim::TrafficVehicle& v) {
   return p;
 }
 
-FrameOptions TrafficFrameOptions(const sim::TrafficVehicle& v, int width, int height) {
+FrameOptions TrafficFrameOptions(const sim::TrafficVehicle& v, int width, int height, bool night) {
   const TrafficPlate plate = PlateOfVehicle(v);
   FrameOptions o;
   o.width = width;
@@ -57,7 +59,7 @@ FrameOptions TrafficFrameOptions(const sim::TrafficVehicle& v, int width, int he
   o.max_blur = 0.6;
   o.max_noise = 3;
   o.min_contrast = 0.9;
-  o.night_chance = 0;
+  o.night_chance = night ? 1 : 0;
   o.motion_chance = 0;
   o.dirt_chance = 0;
   o.shadow_chance = 0;
@@ -74,7 +76,7 @@ std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& sc
   for (const sim::TrafficVehicle& v : script.vehicles) {
     sim::ExpectedOutcome e;
     e.number = v.number;
-    e.evidence = sim::IsSpeeder(v, limits) || v.red;
+    e.evidence = sim::IsSpeeder(v, limits) || v.red || script.every_vehicle_lane[v.lane];
     e.lane = v.lane;
     e.speed = v.speed;
     e.plate_utf8 = PlateOfVehicle(v).text_utf8;
@@ -140,14 +142,51 @@ bool TrafficScene::EveryFramePrerendered() const {
   return true;
 }
 
+bool DarkHour(int hour) { return hour >= kDuskHour || hour < kDawnHour; }
+
+bool DarkAt(int64_t unix_seconds) {
+  const time_t t = static_cast<time_t>(unix_seconds);
+  struct tm local {};
+  return localtime_r(&t, &local) != nullptr && DarkHour(local.tm_hour);
+}
+
+namespace {
+
+std::mutex g_darkness_mutex;
+std::function<bool()> g_darkness;
+
+}  // namespace
+
+void SetTrafficSceneDarkness(std::function<bool()> dark) {
+  std::lock_guard<std::mutex> lock(g_darkness_mutex);
+  g_darkness = std::move(dark);
+}
+
+void TrafficScene::SetDarkness(std::function<bool()> dark) { dark_ = std::move(dark); }
+
+bool TrafficScene::Dark() const { return dark_ ? dark_() : DarkAt(static_cast<int64_t>(std::time(nullptr))); }
+
+namespace {
+
+// The light the dark road gives off: the drawn levels times kNightLight.
+void DimForTheNight(uint8_t* pixels, size_t count) {
+  for (size_t i = 0; i < count; ++i) pixels[i] = static_cast<uint8_t>(pixels[i] * kNightLight + 0.5);
+}
+
+}  // namespace
+
 void TrafficScene::Render(uint64_t /*frame_counter*/, unsigned width, unsigned height, uint8_t* pixels) {
   if (pixels == nullptr) return;
-  // The empty road: asphalt darkening towards the camera, lane marks.
+  // The empty road: asphalt darkening towards the camera, lane marks; at night only the
+  // street lights' glow on it (a fifth of the day's, as the generator's night scenes).
+  const bool dark = Dark();
+  const double light = dark ? 0.2 * kNightLight : 1.0;
   for (unsigned y = 0; y < height; ++y) {
-    const auto level = static_cast<uint8_t>(110 - 40 * y / std::max(1u, height));
+    const auto level = static_cast<uint8_t>((110 - 40 * y / std::max(1u, height)) * light + 0.5);
     std::memset(pixels + static_cast<size_t>(y) * width, level, width);
+    const auto mark = static_cast<uint8_t>(200 * light + 0.5);
     for (unsigned x = width / 3; x < width; x += width / 3)
-      for (unsigned dx = 0; dx < 6 && x + dx < width; ++dx) pixels[static_cast<size_t>(y) * width + x + dx] = 200;
+      for (unsigned dx = 0; dx < 6 && x + dx < width; ++dx) pixels[static_cast<size_t>(y) * width + x + dx] = mark;
   }
 }
 
@@ -159,9 +198,13 @@ void TrafficScene::RenderTagged(uint64_t frame_counter, uint64_t tag, unsigned w
     return;
   }
   const sim::TrafficVehicle& v = vs[tag - 1];
+  // A frame rendered ahead (a load run's) is shown as it is, by day or night, so that a
+  // load run draws nothing whatever the hour.
   if (ReadPrerendered(v, width, height, pixels)) return;
-  RenderFrameInto(v.plate_seed, TrafficFrameOptions(v, static_cast<int>(width), static_cast<int>(height)), pixels,
+  const bool dark = Dark();
+  RenderFrameInto(v.plate_seed, TrafficFrameOptions(v, static_cast<int>(width), static_cast<int>(height), dark), pixels,
                   static_cast<int>(width));
+  if (dark) DimForTheNight(pixels, static_cast<size_t>(width) * height);
 }
 
 bool TrafficScene::ReadPrerendered(const sim::TrafficVehicle& v, unsigned width, unsigned height,
@@ -195,7 +238,12 @@ void RegisterTrafficScene() {
     std::string error;
     if (!sim::LoadTrafficScript(path, &script, &error))
       platform::DebugTraceF("[SimCamera] traffic scene without vehicles: %s", error.c_str());
-    return std::make_shared<TrafficScene>(std::move(script), (sim_dir / "frames").string());
+    auto scene = std::make_shared<TrafficScene>(std::move(script), (sim_dir / "frames").string());
+    {
+      std::lock_guard<std::mutex> lock(g_darkness_mutex);
+      if (g_darkness) scene->SetDarkness(g_darkness);
+    }
+    return scene;
   });
 }
 

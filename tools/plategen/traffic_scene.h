@@ -1,10 +1,15 @@
 // The simulated cameras' view of a scripted traffic mix: a camera of sim/cameras.ini with
 // SOURCE=SCENE:TRAFFIC draws, for each hardware trigger tagged with a vehicle number,
 // that vehicle of <root>/sim/traffic.txt with its plate; an untagged frame shows the
-// empty road.
+// empty road. By night (local time 21 to 5 o'clock, the station's default night hours)
+// the road is dark: a vehicle is the night frame of the generator (a dark scene, the
+// plate lit by the camera's infrared flash) and the empty road is dark, both with as
+// little light as the camera's night shutter and gain, with the iris open, make up for.
+// Frames rendered ahead (a load run's pool) are shown as they are, by day or night.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "frame_render.h"
@@ -33,10 +38,26 @@ struct TrafficPlate {
 };
 TrafficPlate PlateOfVehicle(const sim::TrafficVehicle& v);
 
-// The frame options of a vehicle's frame: its plate, mild camera effects, daylight.
-FrameOptions TrafficFrameOptions(const sim::TrafficVehicle& v, int width, int height);
+// The frame options of a vehicle's frame: its plate, mild camera effects, daylight or
+// (`night`) the dark.
+FrameOptions TrafficFrameOptions(const sim::TrafficVehicle& v, int width, int height, bool night = false);
 
-// What the station should give for each vehicle of a script under the limits.
+// The hours the road is dark, local time: from kDuskHour to kDawnHour.
+inline constexpr int kDuskHour = 21;
+inline constexpr int kDawnHour = 5;
+// The share of the drawn levels the road gives off at night: the light the night shutter
+// and gain (about 2.3 times the day's) and the open iris bring back to the drawn frame.
+inline constexpr double kNightLight = 1.0 / 3.0;
+// Whether the road is dark at that local hour (0 to 23), and at that moment.
+bool DarkHour(int hour);
+bool DarkAt(int64_t unix_seconds);
+// What the scenes registered by RegisterTrafficScene ask whether it is dark (tests pin the
+// day or the night with it); by default DarkAt the system clock. Set it before the
+// cameras are made.
+void SetTrafficSceneDarkness(std::function<bool()> dark);
+
+// What the station should give for each vehicle of a script under the limits (and in its
+// shoulder or tail-gating lanes, every vehicle).
 std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& script, const sim::TrafficLimits& limits);
 
 // Frames rendered ahead (a load run's pool of vehicles, so that drawing them costs the
@@ -55,6 +76,8 @@ class TrafficScene : public camsdk::SceneSource {
   // Draws the first vehicle's frame once on the calling thread, which then holds the
   // drawing state its later frames use.
   void WarmUp(unsigned width, unsigned height) override;
+  // Tells whether the road is dark now (by default DarkAt the system clock).
+  void SetDarkness(std::function<bool()> dark);
   // Whether the frames folder holds a frame (of any size) for every vehicle of the script;
   // when it does, the scene needs no font library.
   bool EveryFramePrerendered() const;
@@ -62,8 +85,11 @@ class TrafficScene : public camsdk::SceneSource {
  private:
   bool ReadPrerendered(const sim::TrafficVehicle& v, unsigned width, unsigned height, uint8_t* pixels) const;
 
+  bool Dark() const;
+
   sim::TrafficScript script_;
   std::string frames_dir_;
+  std::function<bool()> dark_;  // set before the cameras run
 };
 
 // Registers TrafficScene under kTrafficSceneName over <root>/sim/traffic.txt (no vehicles

@@ -404,7 +404,7 @@ void CDtuControl::ResendStationSettings(Dtu dtu, int link, const DtuSetData& rep
     // that code names a lane mode.
     const BYTE code = reported.byEnforceMode[lane];
     const bool adopt = !blank && settings::LoadShared(s.ENFORCE_MODE[lane]) != 0 && EnforceModeOfCode(code) >= 0;
-    record.byEnforceMode[lane] = adopt ? code : s.byLaneEnforceCode[lane];
+    record.byEnforceMode[lane] = adopt ? code : settings::LoadShared(s.byLaneEnforceCode[lane]);
     record.byEnforceCamera[lane] = Low(s.CAMERA_LANE[lane]);
   }
   if (s.THIS_PROGRAM_KIND == 1) {

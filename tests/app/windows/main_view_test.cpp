@@ -7,6 +7,7 @@
 
 #include "app/decision_windows.h"
 #include "app/vehicle_view.h"
+#include "decision/violation_vehicle.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -253,6 +254,48 @@ TEST(MainView, CapturesCountedByTheDecisionsShowOnTheCaptureLine) {
   port.DisplayCaptureRateStatus(0, 0, 0, 1);
   EXPECT_EQ(ui::BackBufferCopy(&view).copy(353, 446, 345, 20), none);
   EXPECT_EQ(lit(353, 466, 353 + 270, 481), 0);
+}
+
+// The operation mode text stays whole while the left camera's brightness graph runs its
+// column across the rows below the pictures and the signal cycle lines are written.
+TEST(MainView, TheOperationModeTextIsNotOverdrawnByTheBrightnessGraph) {
+  for (const char* variant : {"redlight", "speed"}) {
+    SCOPED_TRACE(variant);
+    WindowStation ws(variant);
+    CVehicleView view(ws.settings.get());
+    ASSERT_TRUE(view.Create());
+    view.ClearView();
+    const QImage blank = ui::BackBufferCopy(&view);
+    DisplayOperationModeText(*ws.settings);
+    const QImage with_text = ui::BackBufferCopy(&view);
+    ASSERT_NE(with_text, blank);
+    // The camera drawn at the left: camera two with two cameras, camera one alone.
+    const int left = ws.settings->ENF_CAMERA_CNT == 2 ? 1 : 0;
+    IrisControlInfo& iris = ws.blocks.c_IrisControlMMF[left];
+    iris.nValue[6] = 180;
+    iris.nValue[7] = 50;
+    for (int step = 0; step <= 50; ++step) {
+      iris.nValue[9] = step;
+      iris.nValue[10] = 120;
+      iris.nValue[11] = 90;
+      view.ShowDeviceMessage(252, left);
+      view.ShowDeviceMessage(253, (6 << 16) + left);
+      view.ShowDeviceMessage(234, (6 << 16) + left);
+    }
+    view.DisplaySignalCycleTextOne("signal cycle one");
+    view.DisplaySignalCycleTextTwo("signal cycle two");
+    // Every pixel the text lit is still lit in its colour.
+    const QImage after = ui::BackBufferCopy(&view);
+    int text_pixels = 0, lost = 0;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x) {
+        if (with_text.pixel(x, y) == blank.pixel(x, y)) continue;
+        ++text_pixels;
+        lost += after.pixel(x, y) != with_text.pixel(x, y);
+      }
+    EXPECT_GT(text_pixels, 50);
+    EXPECT_EQ(lost, 0) << "of " << text_pixels;
+  }
 }
 
 }  // namespace

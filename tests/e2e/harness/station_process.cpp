@@ -413,10 +413,13 @@ void StationProcess::PlayRadarTraffic(const sim::TrafficScript& script) {
     static const char* kCameraOfLane[5] = {nullptr, nullptr, "192.168.100.101", "192.168.100.102", nullptr};
     const sim::TrafficVehicle* v = match->Take(t);
     const int lane = sim::DtuLaneOfRadarLane(t.radar_lane);
-    const sim::Bytes frame = sim::RadarVehicleFrameData(t, match->NextIndex(lane));
     {
       std::lock_guard<std::mutex> lock(devices_->mutex);
-      if (devices_->dtu_main) devices_->dtu_main->SendFrame(0x23, frame);
+      if (devices_->dtu_main) {
+        const sim::Bytes settings = devices_->dtu_main->Settings();  // the day or night mode the station set
+        devices_->dtu_main->SendFrame(
+            0x23, sim::RadarVehicleFrameData(t, match->NextIndex(lane), settings.size() > 27 ? settings[27] : 0));
+      }
     }
     if (kCameraOfLane[lane]) sim::SendCameraPulse(options_.root, kCameraOfLane[lane], 0, v ? v->number : 0);
     if (v) {

@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
       const sim::TrafficVehicle* v = radar_match->Take(t);
       const int lane = sim::DtuLaneOfRadarLane(t.radar_lane);
       const int index = radar_match->NextIndex(lane);
-      dtu.SendFrame(0x23, sim::RadarVehicleFrameData(t, static_cast<uint8_t>(index)));
+      const sim::Bytes settings = dtu.Settings();  // the day or night mode the station set
+      dtu.SendFrame(0x23, sim::RadarVehicleFrameData(t, static_cast<uint8_t>(index), settings.size() > 27 ? settings[27] : 0));
       if (lane >= 1 && lane <= 4 && !cameras[lane].empty())
         sim::SendCameraPulse(station_root, cameras[lane], 0, v ? v->number : 0);
       const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -14,7 +14,10 @@
 // lane 2 as radar lane 1 and lane 3 as lane 2, track number ((vehicle - 1) mod 63) + 1
 // (tools/sim/traffic/radar_road.h); with --start-after-log the mix starts once a file
 // under <root>/d/System_Log holds TEXT (the station's "PROGRAM START READY" of
-// detection; root from --root or $TARVELO_ROOT). It runs until SIGINT/SIGTERM or
+// detection; root from --root or $TARVELO_ROOT). Each vehicle of the script in a lane the
+// radar covers prints
+// "vehicle <number> <DTU lane> <speed> <unix time ms>" as it enters the radar's view, so
+// one the station never triggers is counted too. It runs until SIGINT/SIGTERM or
 // --seconds and prints what it received; the exit code is 1 when the station broke the
 // protocol.
 #include <signal.h>
@@ -122,6 +125,12 @@ int main(int argc, char** argv) {
         r.speed_kmh = v.speed;
         r.range_m = start;
         script.Add(r);
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        // A lane the radar does not cover has no vehicle to count.
+        if (r.lane != 0) std::printf("vehicle %d %d %d %lld\n", v.number, v.lane, v.speed, static_cast<long long>(now));
+        std::fflush(stdout);
       };
       sim::PlayTraffic(traffic, events, &g_stop);
     });

@@ -21,7 +21,7 @@ bool ParseSpeedTrigger(const Bytes& data, SpeedTrigger* out) {
   return true;
 }
 
-Bytes RadarVehicleFrameData(const SpeedTrigger& t, uint8_t trigger_index) {
+Bytes RadarVehicleFrameData(const SpeedTrigger& t, uint8_t trigger_index, uint8_t day_night) {
   Bytes d(20, 0);
   d[0] = 4;  // one image
   d[1] = 1;  // entry: the radar's trigger is the vehicle's only report
@@ -31,6 +31,7 @@ Bytes RadarVehicleFrameData(const SpeedTrigger& t, uint8_t trigger_index) {
   d[5] = static_cast<uint8_t>(t.metres);
   d[6] = static_cast<uint8_t>(t.hundredths);
   d[11] = 1;  // enforcement kind: speed
+  d[12] = day_night;
   d[15] = static_cast<uint8_t>(t.track);
   return d;
 }

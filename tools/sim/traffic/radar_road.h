@@ -33,8 +33,9 @@ bool ParseSpeedTrigger(const Bytes& data, SpeedTrigger* out);
 // The 20 data bytes of the main link's vehicle frame for a speed trigger: kind 4 (one
 // image), entry, the trigger index, the DTU lane of the radar lane, the trigger's speed,
 // distance in bytes 5 and 6, enforcement kind 1 (speed) in byte 11 and the track number
-// in byte 15.
-Bytes RadarVehicleFrameData(const SpeedTrigger& t, uint8_t trigger_index);
+// in byte 15; byte 12 is the day or night mode the station set the DTU to (byte 27 of its
+// settings frame: 0 day, 1 night).
+Bytes RadarVehicleFrameData(const SpeedTrigger& t, uint8_t trigger_index, uint8_t day_night = 0);
 
 // Finds the mix's vehicle of each speed trigger and numbers the vehicle frames per lane.
 class RadarTriggerMatch {

@@ -70,6 +70,13 @@ bool ParseTrafficScript(std::istream& in, TrafficScript* script, std::string* er
         }
       }
       block_start = out.vehicles.size();
+    } else if (word == "lane") {
+      int lane = 0;
+      std::string kind;
+      if (!(words >> lane >> kind) || (kind != "shoulder" && kind != "tail-gating"))
+        return Fail(error, line_no, "lane LANE shoulder|tail-gating");
+      if (lane < 1 || lane > 4) return Fail(error, line_no, "lane is 1 to 4");
+      out.every_vehicle_lane[lane] = true;
     } else {
       return Fail(error, line_no, "unknown entry " + word);
     }
@@ -157,6 +164,7 @@ Bytes LoopFrameData(const TrafficVehicle& v, uint8_t inout, uint8_t trigger_inde
 void ApplyDtuLaneSettings(Bytes* frame, int lane, const Bytes& settings) {
   if (frame == nullptr || frame->size() < 20 || (*frame)[1] != 2 || lane < 1 || lane > 4 || settings.size() < 14) return;
   (*frame)[16] = settings[static_cast<size_t>(9 + lane)];
+  if (settings.size() > 27) (*frame)[17] = settings[27];
 }
 
 std::vector<LampChange> SignalLampChanges(const TrafficScript& script, double loop_distance_m) {
@@ -180,7 +188,7 @@ std::vector<LampChange> SignalLampChanges(const TrafficScript& script, double lo
 }
 
 bool IsSpeeder(const TrafficVehicle& v, const TrafficLimits& limits) {
-  return v.speed > (v.truck ? limits.truck : limits.car);
+  return v.speed >= (v.truck ? limits.truck : limits.car);
 }
 
 bool LoadExpectedOutcome(const std::string& path, std::vector<ExpectedOutcome>* out, std::string* error) {

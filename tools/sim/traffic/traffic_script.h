@@ -9,6 +9,9 @@
 //   repeat COUNT EVERY_MS
 //       repeats the vehicles above COUNT more times, each copy EVERY_MS later, with plate
 //       seeds moved on by 1000 per copy
+//   lane LANE shoulder|tail-gating
+//       the station enforces DTU lane LANE as a shoulder or tail-gating lane: every vehicle
+//       in it is a violator, whatever its speed (the station's settings must say so too)
 // Vehicles are numbered 1, 2, ... in script order; the DTU simulator tags each camera
 // trigger with the number, and the simulated cameras draw that vehicle's plate.
 #pragma once
@@ -39,6 +42,7 @@ struct TrafficVehicle {
 
 struct TrafficScript {
   std::vector<TrafficVehicle> vehicles;
+  bool every_vehicle_lane[5] = {};  // by DTU lane: a shoulder or tail-gating lane
 };
 
 bool ParseTrafficScript(std::istream& in, TrafficScript* script, std::string* error);
@@ -64,7 +68,8 @@ Bytes LoopFrameData(const TrafficVehicle& v, uint8_t inout, uint8_t trigger_inde
 
 // A DTU reports on each exit the enforcement kind that the station set for the lane (the
 // lane mode bytes 10 to 13 of its last settings frame, opcode 0x11): `frame`'s byte 16
-// takes it. Without settings (fewer than 14 bytes) the frame keeps kind 1.
+// takes it. Without settings (fewer than 14 bytes) the frame keeps kind 1. The exit's
+// byte 17 is the day or night mode the station set (the settings' byte 27; day without).
 void ApplyDtuLaneSettings(Bytes* frame, int lane, const Bytes& settings);
 
 // The signal head of a site with red-lamp vehicles: green, then for each red vehicle
@@ -81,7 +86,8 @@ struct LampChange {
 };
 std::vector<LampChange> SignalLampChanges(const TrafficScript& script, double loop_distance_m = 5.0);
 
-// Whether the station should enforce the vehicle: above the car or truck limit.
+// Whether the station should enforce the vehicle: at or above the car or truck limit (the
+// speed from which the station enforces).
 struct TrafficLimits {
   int car = 70;
   int truck = 60;
