@@ -57,6 +57,10 @@ class BuiltinPlateReaders final : public PlateReaders {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b && b->syllableFromLastCrop;
   }
+  bool VowelGuessedB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b && b->syllableVowelGuessed;
+  }
   const bool* BarredOnesB(int instance) override {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->barredOnes : nullptr;
@@ -166,6 +170,8 @@ struct PlateInstance {
   // Whether recogniser B took each candidate's letter from its last crop (see
   // LetterFromLastCropB).
   bool letterLastCropB[kPlateEntries] = {};
+  // Whether recogniser B guessed each candidate's vowel (see VowelGuessedB).
+  bool vowelGuessedB[kPlateEntries] = {};
   // Each entry's text as its reader wrote it, before the merge, and the scores of its
   // digits (A entries: recogniser A's digit reader; B entries: recogniser B's digit
   // stages; -1 at places no score is known for).
@@ -253,13 +259,14 @@ bool LetterKeptFromA(const char* letter) {
 // them. They are 우 and 무 for a 루 whose ㄹ it does not know (우 also for 주), 바 for 배
 // without the second stem, 모 and 오 for 로, 조 or 호, 주 for 조 and 조 for 주, 머 for 러, 어 for 거, 아
 // for 마, and the other side of the pairs its glyph rules settle (부 and 보 against 무 and
-// 모, 차 against 자); 마 and 배 too, which the merge keeps from A; 구 and 누, where its
-// layout saw the consonant alone and ㅜ is the layout's guess (a 노 whose bar it missed,
-// a 부 whose ㅂ it read ㄱ). The other letters the merge keeps from A (도 두 로 루 사) are
-// kept where the two read differently, A reading them better; B alone reads them right.
+// 모, 차 against 자); 마 and 배 too, which the merge keeps from A. (Its 구 and 누 were
+// wrong where its layout saw the consonant alone and ㅜ was the layout's guess, a 노 whose
+// bar it missed: such a guessed vowel is refused itself, see VowelGuessedB; a 구 or 누
+// whose ㅜ B's scan saw stands.) The other letters the merge keeps from A (도 두 로 루 사)
+// are kept where the two read differently, A reading them better; B alone reads them right.
 bool LetterBMisreadsFor(const char* letter) {
   return LetterIsOneOf(letter, 0,
-                       {"모", "오", "머", "어", "마", "아", "주", "조", "배", "무", "우", "바", "부", "보", "차", "구", "누"});
+                       {"모", "오", "머", "어", "마", "아", "주", "조", "배", "무", "우", "바", "부", "보", "차"});
 }
 
 // Recogniser A read a consonant over ㅗ where recogniser B read the same consonant over ㅜ.
@@ -930,6 +937,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
+    inst.vowelGuessedB[i] = false;
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
     inst.recogA->m_letterLevelsKept = false;
@@ -960,6 +968,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       readers.ReadB(&cands[m + i], window, texts[m + i], instance);
       BlankBarLetter(texts[m + i], cands[m + i].pl_attr);
       inst.letterLastCropB[i] = readers.LetterFromLastCropB(instance);
+      inst.vowelGuessedB[i] = readers.VowelGuessedB(instance);
       BlankLastCropLetterBesideA(texts[i], cand.pl_attr, inst.letterLastCropB[i], texts[m + i],
                                  cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
@@ -1082,6 +1091,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
+      // Nor a letter whose vowel B did not see: ㅗ and ㅜ are then one guess (a 두 read 도).
+      if (inst.vowelGuessedB[i]) unsure = true;
       // Nor where the two read a class digit differently: the merge keeps A's class
       // digits, and B's letter would complete a reading neither recogniser made.
       if (ClassDigitsDisputed(texts[i], texts[m + i])) unsure = true;

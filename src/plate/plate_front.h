@@ -85,6 +85,10 @@ class PlateReaders {
   // Whether recogniser B's last read took its letter from the last crop it tries (a box
   // reaching above the usual ones, cut only where they read nothing).
   virtual bool LetterFromLastCropB(int /*instance*/) { return false; }
+  // Whether recogniser B's last letter took its vowel from the letter's layout rather than
+  // from strokes it saw: a ㅗ where its vowel scan saw neither ㅗ's top nor ㅜ's foot, or the
+  // ㅜ it writes under a consonant its layout found alone.
+  virtual bool VowelGuessedB(int /*instance*/) { return false; }
   // Which of the two class digit places recogniser B's last read left unread as a 1 that
   // showed a 7's bar at its top (see CPlateRecogB::barredOnes), or nullptr.
   virtual const bool* BarredOnesB(int /*instance*/) { return nullptr; }

@@ -145,6 +145,9 @@ class CPlateRecogB {
   // Whether the last reading's syllable came from the last crop tried (the raised box):
   // a letter read there only after the usual boxes read nothing.
   bool syllableFromLastCrop = false;
+  // Whether the last syllable's vowel was not seen but taken as its layout's guess (see
+  // VowelGuessedB).
+  bool syllableVowelGuessed = false;
   // The last read's class digits (the region number's two places) read 1 that showed a
   // 7's bar at the stem's top and were left unread (OneWithABarAtItsTop).
   bool barredOnes[2] = {false, false};
@@ -199,6 +202,8 @@ class CPlateRecogB {
   uint8_t decidedLabel[kCandidateRoom] = {};
   float decidedConf[kCandidateRoom] = {};
   bool droppedPair = false;
+  // Whether the syllable being decided took its vowel from the layout, not from the glyph.
+  bool vowelGuessed = false;
 
   std::unique_ptr<CMeshModel> pnGrayModel;
   std::unique_ptr<CMeshModel> pn0Model;

@@ -179,6 +179,7 @@ void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* t
   regionLayout = 2;
   std::fill(std::begin(digitScores), std::end(digitScores), -1.0f);
   syllableFromLastCrop = false;
+  syllableVowelGuessed = false;
   barredOnes[0] = barredOnes[1] = false;
   std::memcpy(candidate, caller_candidate, sizeof(candidate));
   needDigits = needRegion = needSyllable = 1;

@@ -380,6 +380,8 @@ uint8_t CPlateRecogB::ComposeWithOUI(int kind, uint8_t chosen) {
   const int e = DecideVowelByScanB(kind, candidateCount, candLabel, chosen, b, decidedLabel, candVowelW, candVowelH,
                                    vowels);
   char vowel = 'o';
+  // The scan saw neither ㅗ's top nor ㅜ's foot (ㅡ, no plate letter's vowel): ㅗ is a guess.
+  const bool guessed = regionLayout != 1 && e == 0;
   if (regionLayout == 1 || e != 0) {
     if (e == 2)
       vowel = 'u';
@@ -411,6 +413,7 @@ uint8_t CPlateRecogB::ComposeWithOUI(int kind, uint8_t chosen) {
       HasCandidateLabel('A'))
     return relabel_and_read_again();
   if (consonant == 'h' && vowel == 'o' && HasCandidateLabel('r')) return relabel_and_read_again();
+  vowelGuessed = guessed;
   return CodeOf(consonant, vowel);
 }
 
@@ -458,7 +461,9 @@ void CPlateRecogB::DecideSyllable(int kind, char* result) {
   const CRecogBParams& params = RecogBParams();
   const int debug = params.debugLevel;
   result[0] = result[1] = 0;
+  syllableVowelGuessed = false;
   for (int restart = 0; restart <= kMaxRestarts; ++restart) {
+    vowelGuessed = false;
     int histogram[256] = {};
     for (int i = 0; i < candidateCount; ++i)
       if (candLabel[i] != '?') ++histogram[candLabel[i]];
@@ -574,13 +579,18 @@ void CPlateRecogB::DecideSyllable(int kind, char* result) {
         break;
       case 1:
         code = ComposeWithOUI(kind, layout);
-        if (code == 0) code = VoteWholeSyllable(kind);
+        if (code == 0) {
+          vowelGuessed = false;
+          code = VoteWholeSyllable(kind);
+        }
         break;
       case 2:
       case 4: {
         float score = 2.0f;
         const int b = PickBestOfLabel(layout, 0, &score);
         if (b >= 0 && score <= 0.8f) code = CodeOf(decidedLabel[b], 'u');
+        // The consonant-alone layout has no vowel part: its ㅜ is the layout's guess.
+        vowelGuessed = CompositionClass(layout) == 4;
         break;
       }
       case 3: {
@@ -602,6 +612,7 @@ void CPlateRecogB::DecideSyllable(int kind, char* result) {
       return;
     }
     CharCodeToHangul(static_cast<char>(code), result);
+    syllableVowelGuessed = vowelGuessed;
     return;
   }
   result[0] = result[1] = 0;

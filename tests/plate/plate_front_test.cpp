@@ -119,6 +119,9 @@ class ScriptedReaders : public PlateReaders {
     ++b_calls;
   }
   const float* DigitScoresB(int) override { return b_scores.data(); }
+  // Whether B reports its letter's vowel as guessed (see VowelGuessedB).
+  bool b_vowel_guessed = false;
+  bool VowelGuessedB(int) override { return b_vowel_guessed; }
 };
 
 // What a reader leaves: text, kind, score and a normalised image of 210 x 110 filled
@@ -373,6 +376,7 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
     int kind;
     int votes, levels;  // of A's letter
     const char* want;
+    bool b_vowel_guessed = false;
   } cases[] = {
       {"서울12가3456", "서울12가3456", 0, 0, 0, "서울12가3456"},     // both read it alike
       {"서울12가3456", "서울12나3456", 0, 0, 0, "서울12  3456"},     // they differ
@@ -381,8 +385,9 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
       {"서울12  3456", "서울12나3456", 0, 0, 0, "서울12나3456"},     // B alone
       {"서울12  3456", "서울12무3456", 0, 0, 0, "서울12  3456"},     // B alone, B's 무 for 루
       {"서울12  3456", "서울12도3456", 0, 0, 0, "서울12도3456"},     // B alone, 도 kept from A elsewhere
-      {"서울12  3456", "서울12누3456", 0, 0, 0, "서울12  3456"},     // B alone, B's 누 for 노 (ㅜ a guess)
-      {"서울12  3456", "서울12구3456", 0, 0, 0, "서울12  3456"},     // B alone, B's 구 for 부 or 고
+      {"서울12  3456", "서울12도3456", 0, 0, 0, "서울12  3456", true},  // B alone, its ㅗ a guess
+      {"서울12  3456", "서울12누3456", 0, 0, 0, "서울12  3456", true},  // B alone, B's 누 for 노 (ㅜ a guess)
+      {"서울12  3456", "서울12구3456", 0, 0, 0, "서울12구3456"},     // B alone, its ㅜ seen
       {"서울12우3456", "서울12무3456", 0, 0, 0, "서울12무3456"},     // A's 우 against B's 무
       {"서울12우3456", "서울1 무3456", 0, 0, 0, "서울12  3456"},     // the same, B's digits not whole
       {"서울12오3456", "서울12모3456", 0, 0, 0, "서울12  3456"},     // A's 오 against B's 모: disputed
@@ -400,6 +405,7 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
     readers_ = ScriptedReaders();
     readers_.a_letter_votes = c.votes;
     readers_.a_letter_levels = c.levels;
+    readers_.b_vowel_guessed = c.b_vowel_guessed;
     const std::string text = FirstPassText(c.a, c.kind, c.b);
     ASSERT_GE(readers_.a_calls, 1);
     EXPECT_EQ(text, c.want);

@@ -1153,5 +1153,30 @@ TEST(PlateReadFrame, SmallClassDigitPlateLettersAreReadFromTheirSmoothedArea) {
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{7000027, 0, false, "region plate read as its class-digit twin with a smoothed letter"}});
 }
 
+// Recogniser B writes a vowel its strokes did not show: ㅗ where its vowel scan saw neither
+// ㅗ's top nor ㅜ's foot (a 두 read 도), and ㅜ under a consonant its layout found alone (a 도
+// read 두). Such a letter of B alone is a guess and is left unread; 99040012's second pass
+// then reads the 도 itself.
+TEST(PlateReadFrame, ALetterWhoseVowelRecogniserBGuessedDoesNotStandAlone) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{94040019, 4, false, "du read do: B's o with no o or u rows seen"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{99040012, 4, true, "do read du: B's u under a consonant alone"}});
+}
+
+// Recogniser B's 구 and 누 were once refused alone for the ㅜ its consonant-alone layout
+// guesses; a guessed vowel is refused itself now, and a 누 whose ㅜ B's vowel scan saw
+// (its rows at the foot on both sides) completes the plate.
+TEST(PlateReadFrame, ALetterUnderBarThatRecogniserBSawStandsAlone) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{95060001, 6, true}, {95110000, 11, true}});
+}
 
 }  // namespace
