@@ -259,14 +259,13 @@ bool LetterKeptFromA(const char* letter) {
 // them. They are 우 and 무 for a 루 whose ㄹ it does not know (우 also for 주), 바 for 배
 // without the second stem, 모 and 오 for 로, 조 or 호, 주 for 조 and 조 for 주, 머 for 러, 어 for 거, 아
 // for 마, and the other side of the pairs its glyph rules settle (부 and 보 against 무 and
-// 모, 차 against 자); 마 and 배 too, which the merge keeps from A. (Its 구 and 누 were
-// wrong where its layout saw the consonant alone and ㅜ was the layout's guess, a 노 whose
-// bar it missed: such a guessed vowel is refused itself, see VowelGuessedB; a 구 or 누
-// whose ㅜ B's scan saw stands.) The other letters the merge keeps from A (도 두 로 루 사)
-// are kept where the two read differently, A reading them better; B alone reads them right.
+// 모, 차 against 자); 마 and 배 too, which the merge keeps from A; 구 and 누, where its
+// layout saw the consonant alone and ㅜ is the layout's guess (a 노 whose bar it missed,
+// a 부 whose ㅂ it read ㄱ). The other letters the merge keeps from A (도 두 로 루 사) are
+// kept where the two read differently, A reading them better; B alone reads them right.
 bool LetterBMisreadsFor(const char* letter) {
   return LetterIsOneOf(letter, 0,
-                       {"모", "오", "머", "어", "마", "아", "주", "조", "배", "무", "우", "바", "부", "보", "차"});
+                       {"모", "오", "머", "어", "마", "아", "주", "조", "배", "무", "우", "바", "부", "보", "차", "구", "누"});
 }
 
 // Recogniser A read a consonant over ㅗ where recogniser B read the same consonant over ㅜ.

@@ -1167,16 +1167,4 @@ TEST(PlateReadFrame, ALetterWhoseVowelRecogniserBGuessedDoesNotStandAlone) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{99040012, 4, true, "do read du: B's u under a consonant alone"}});
 }
 
-// Recogniser B's 구 and 누 were once refused alone for the ㅜ its consonant-alone layout
-// guesses; a guessed vowel is refused itself now, and a 누 whose ㅜ B's vowel scan saw
-// (its rows at the foot on both sides) completes the plate.
-TEST(PlateReadFrame, ALetterUnderBarThatRecogniserBSawStandsAlone) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
-  tvtest::PlateCall caller(kW, kH);
-  tvtest::ExpectBenchFramesReadExactly(caller, {{95060001, 6, true}, {95110000, 11, true}});
-}
-
 }  // namespace
