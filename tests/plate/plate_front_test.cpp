@@ -387,7 +387,7 @@ TEST_F(FrontTest, LettersTheReadingsDoNotBackUpAreLeftUnread) {
       {"서울12  3456", "서울12도3456", 0, 0, 0, "서울12도3456"},     // B alone, 도 kept from A elsewhere
       {"서울12  3456", "서울12도3456", 0, 0, 0, "서울12  3456", true},  // B alone, its ㅗ a guess
       {"서울12  3456", "서울12누3456", 0, 0, 0, "서울12  3456", true},  // B alone, B's 누 for 노 (ㅜ a guess)
-      {"서울12  3456", "서울12구3456", 0, 0, 0, "서울12구3456"},     // B alone, its ㅜ seen
+      {"서울12  3456", "서울12구3456", 0, 0, 0, "서울12  3456"},     // B alone, B's 구 for 부 or 고, ㅜ seen or not
       {"서울12우3456", "서울12무3456", 0, 0, 0, "서울12무3456"},     // A's 우 against B's 무
       {"서울12우3456", "서울1 무3456", 0, 0, 0, "서울12  3456"},     // the same, B's digits not whole
       {"서울12오3456", "서울12모3456", 0, 0, 0, "서울12  3456"},     // A's 오 against B's 모: disputed
