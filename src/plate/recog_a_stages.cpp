@@ -1249,10 +1249,10 @@ uint8_t CPlateRecogA::PairedLowerUnderSureUpper(uint8_t first, uint8_t second, i
 namespace {
 
 // Whether a syllable read surely on `fewer` levels is outweighed by the other row's,
-// read surely on `more`: sure on one level at most against more, or on two against
-// twice as many (원 sure on two levels under an 인 sure on four).
+// read surely on `more`: sure on one level at most against more. (Two against four or
+// more was tried: it completed a 대전 as 경기 on unseen frames.)
 bool OutweighedSureLevels(int fewer, int more) {
-  return (fewer <= 1 && more > fewer) || (fewer == 2 && more >= 4);
+  return fewer <= 1 && more > fewer;
 }
 
 }  // namespace
@@ -1260,9 +1260,9 @@ bool OutweighedSureLevels(int fewer, int more) {
 void CPlateRecogA::CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int kind) const {
   // Both syllables read, no region made (세 over 기 where most levels of the lower one
   // hold 종 as their first or second label): one of the two was misread, the one read
-  // surely on fewer levels. Where that one was sure on one level at most, or on two
-  // against four or more, it is taken as unread and the other completes the region as
-  // CompleteTwoRowRegion completes a lone syllable.
+  // surely on fewer levels. Where that one was sure on one level at most, it is taken as
+  // unread and the other completes the region as CompleteTwoRowRegion completes a lone
+  // syllable.
   char name[4];
   if (*first == 0 || *second == 0 || TwoRowRegionName(*first, *second, kind, name)) return;
   const float cutoff = RecogAParams().m_rhUncCutoff;

@@ -1058,10 +1058,6 @@ TEST(PlateReadFrame, RegionPlatesOfTheFifteenthRoundAreRightOrUnread) {
       // torn on every level; 북 first on four, 남 and 기 on none), none surely.
       {99100011, 10, true, true, "two-row 대구 unread: 구 named on every lower level under a sure 대"},
       {97100033, 10, true, true, "two-row 경북 unread: 북 named on every lower level under a sure 경"},
-      // Kind 10: 인 sure above on four levels, 원 voted below, sure on two (전 second on
-      // three levels, which the pair table takes for 천 under 인): 인원 makes no region, and
-      // the lower row, outweighed, is completed from the upper one.
-      {98100007, 10, false, true, "two-row 인천 unread: 원 sure on two levels under an 인 sure on four"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
