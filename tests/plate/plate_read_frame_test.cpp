@@ -2,6 +2,7 @@
 // frames: the plate is found and read end to end, as the decision threads call it.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,6 +106,23 @@ struct MisreadFrame {
   bool exact;  // read exactly now, not only no longer wrongly
   const char* fault;
 };
+
+// Each frame is read right or left unread, as the benchmark counts them, and exactly where
+// its case says so.
+template <size_t N>
+void ExpectMisreadFramesRightOrUnread(tvtest::PlateCall& caller, const MisreadFrame (&frames)[N]) {
+  for (const MisreadFrame& f : frames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string truth = frame.truth.text_cp949;
+    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
+    if (f.exact) {
+      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
+    }
+  }
+}
 
 TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
   plategen::EnsureGuiApplication();
@@ -457,17 +475,7 @@ TEST(PlateReadFrame, LettersWithoutACounterShownWithOneAreNotRead) {
       {7010034, 1, false, true, "ja kept: a counter with the stem on one level only"},
   };
   tvtest::PlateCall caller(kW, kH);
-  for (const MisreadFrame& f : kFrames) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text = caller.text();
-    const std::string truth = frame.truth.text_cp949;
-    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
-        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
-    if (f.exact) {
-      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
-    }
-  }
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
 // Frames of the fresh tuning seeds whose consonant recogniser A's levels show with other
@@ -492,17 +500,7 @@ TEST(PlateReadFrame, LettersWhoseConsonantStrokesShowOtherwiseAreNotRead) {
       {99040028, 4, true, true, "beo kept: its bieup notched"},
   };
   tvtest::PlateCall caller(kW, kH);
-  for (const MisreadFrame& f : kFrames) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text = caller.text();
-    const std::string truth = frame.truth.text_cp949;
-    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
-        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
-    if (f.exact) {
-      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
-    }
-  }
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
@@ -1008,18 +1006,7 @@ TEST(PlateReadFrame, RegionPlatesOfTheFourteenthRoundAreRightOrUnread) {
       {84100020, 10, false, true, "two-row 인천 unread: 천 read 원 with 전 second"},
   };
   tvtest::PlateCall caller(kW, kH);
-  for (const MisreadFrame& f : kFrames) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text = caller.text();
-    const std::string truth = frame.truth.text_cp949;
-    if (f.exact) {
-      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
-      continue;
-    }
-    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
-        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
-  }
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
 // Region names of the fifteenth round's tuning seeds, read right or left unread.
@@ -1060,18 +1047,7 @@ TEST(PlateReadFrame, RegionPlatesOfTheFifteenthRoundAreRightOrUnread) {
       {97100033, 10, true, true, "two-row 경북 unread: 북 named on every lower level under a sure 경"},
   };
   tvtest::PlateCall caller(kW, kH);
-  for (const MisreadFrame& f : kFrames) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text = caller.text();
-    const std::string truth = frame.truth.text_cp949;
-    if (f.exact) {
-      EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
-      continue;
-    }
-    EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, truth))
-        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(text);
-  }
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
 // Fresh-seed frames whose letter was read surely with the wrong vowel, each against a
