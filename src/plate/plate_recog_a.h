@@ -414,6 +414,10 @@ class CPlateRecogA {
     int levels = 0;
   };
   HeldWholeLetter m_heldWhole;
+  // The consonant's part of letter level `i`'s crop: on a whole-letter level, above the
+  // vowel's long bar where `across`, left of its long stem otherwise; on a part level (where
+  // `part_levels`), the consonant crop as it is. False for other levels or an empty part.
+  bool ConsonantPartOfLevel(int i, bool across, bool part_levels, int* pw, int* ph) const;
   // Whether most whole-letter levels of the last letter reading (two at least) show, in
   // the consonant's part of the glyph (above the vowel's long bar where `across`, left of
   // its long stem otherwise), clear pixels enclosed as a ㅁ's or ㅇ's counter, a thirtieth

@@ -985,6 +985,20 @@ bool CPlateRecogA::MieumPostsShown(char layout_class, uint8_t code, const uint8_
   return 2 * refused <= levels;
 }
 
+bool CPlateRecogA::ConsonantPartOfLevel(int i, bool across, bool part_levels, int* pw, int* ph) const {
+  const char c = m_layoutClasses[i];
+  const int w = m_partW[i], h = m_partH[i];
+  *pw = w;
+  *ph = h;
+  if (InSet(c, kWholeSet)) {
+    *pw = across ? w : WidthLeftOfVowelStem(m_partRows[i], w, h);
+    *ph = across ? HeightAboveVowelBar(m_partRows[i], w, h) : h;
+  } else if (!part_levels || !InSet(c, kPartSet)) {
+    return false;
+  }
+  return *pw != 0 && *ph != 0;
+}
+
 bool CPlateRecogA::CounterShownBesideVowel(bool across) const {
   // Traced over the tuning sets' letters with ㄱ, ㄴ, ㄷ, ㅅ or ㅈ that either recogniser
   // read right (1,334 readings, 2,523 whole-letter levels measured): no level's part held
@@ -995,11 +1009,8 @@ bool CPlateRecogA::CounterShownBesideVowel(bool across) const {
   if (!m_letterLevelsKept) return false;
   int measured = 0, holed = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
-    if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
-    const int w = m_partW[i], h = m_partH[i];
-    const int pw = across ? w : WidthLeftOfVowelStem(m_partRows[i], w, h);
-    const int ph = across ? HeightAboveVowelBar(m_partRows[i], w, h) : h;
-    if (pw == 0 || ph == 0) continue;
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, false, &pw, &ph)) continue;
     ++measured;
     if (EnclosedClearPixels(m_partRows[i], pw, ph) >= std::max(4, pw * ph / 30)) ++holed;
   }
@@ -1013,11 +1024,8 @@ bool CPlateRecogA::MiddleBarShownBesideVowel(bool across) const {
   if (!m_letterLevelsKept) return false;
   int measured = 0, shown = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
-    if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
-    const int w = m_partW[i], h = m_partH[i];
-    const int pw = across ? w : WidthLeftOfVowelStem(m_partRows[i], w, h);
-    const int ph = across ? HeightAboveVowelBar(m_partRows[i], w, h) : h;
-    if (pw == 0 || ph == 0) continue;
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, false, &pw, &ph)) continue;
     const int bar = MiddleBarShown(m_partRows[i], pw, ph);
     if (bar < 0) continue;
     ++measured;
@@ -1030,16 +1038,8 @@ bool CPlateRecogA::TopNotchBesideVowel(bool across, float from, float to) const 
   if (!m_letterLevelsKept) return false;
   int measured = 0, notched = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
-    const char c = m_layoutClasses[i];
-    const int w = m_partW[i], h = m_partH[i];
-    int pw = w, ph = h;
-    if (InSet(c, kWholeSet)) {
-      pw = across ? w : WidthLeftOfVowelStem(m_partRows[i], w, h);
-      ph = across ? HeightAboveVowelBar(m_partRows[i], w, h) : h;
-    } else if (!InSet(c, kPartSet)) {
-      continue;
-    }
-    if (pw == 0 || ph == 0) continue;
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
     const float depth = TopNotchDepth(m_partRows[i], pw, ph);
     if (depth < 0.0f) continue;
     ++measured;
