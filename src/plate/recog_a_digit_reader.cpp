@@ -642,6 +642,15 @@ int CPlateDigitReader::RegionsInBox(const PixelRect& b) {
   return m_labeller->kept_count();
 }
 
+bool CPlateDigitReader::OneRegionSpansTheBox(const PixelRect& b) const {
+  const int height = b.y1 - b.y0;
+  for (int i = 0; i < m_labeller->kept_count(); ++i) {
+    const PixelRect& r = m_labeller->kept(i).box;
+    if ((r.y1 - r.y0) * 10 >= height * 8) return true;
+  }
+  return false;
+}
+
 void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
   const int n = m_boxCount;
   if (n < 4) return;
@@ -707,9 +716,10 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
     m_kind = 9;
     DropFirstBox();
   } else {
-    // A first box of three or more separate regions is a stacked region name.
+    // A first box of three or more separate regions, none as tall as the box, is a stacked
+    // region name.
     regions = RegionsInBox(b0);
-    if (regions > 2) {
+    if (regions > 2 && !OneRegionSpansTheBox(b0)) {
       m_kind = 10;
       DropFirstBox();
     }

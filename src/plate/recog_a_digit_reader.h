@@ -209,6 +209,11 @@ class CPlateDigitReader {
   void ReadAsOverlappingSevenDigits(PLATECANDINFO* candidate);
   // The separate regions (over ten pixels) of the binary image inside the box.
   int RegionsInBox(const PixelRect& box);
+  // Whether one of the regions RegionsInBox kept last spans eight tenths of the box's
+  // height or more: a digit whose thin strokes broke into pieces keeps its stem whole,
+  // while a stacked region name's syllables each stand in half the box (traced: digits
+  // 0.93 or more, stacked regions 0.68 at most).
+  bool OneRegionSpansTheBox(const PixelRect& box) const;
   void TestKind19FirstBox(PLATECANDINFO* candidate);
   bool AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count);
   bool TestSpacing(PLATECANDINFO* candidate);

@@ -336,6 +336,19 @@ TEST_F(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
   }
 }
 
+// A three-class-digit plate of a thin stroke face whose first digit broke into pieces on
+// the binary image (a 7 in four regions) was taken for a stacked region name and read as
+// kind 10, unread. The 7's stem stays one region as tall as the box; a stacked region's
+// syllables each stand in half of it.
+TEST_F(RareKinds, ALongPlatesFirstDigitInPiecesIsNotAStackedRegion) {
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(108190004, 19, false);
+  tvtest::PlateCall caller(kW, kH);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  EXPECT_EQ(caller.text(), frame.truth.text_cp949)
+      << "783너8300 was read as kind 10 (    83  8300), read " << platform::Cp949ToUtf8(caller.text());
+  EXPECT_EQ(caller.info().pl_attr, 19);
+}
+
 // The kind-9 plate of the red-light demo's tenth vehicle: the fine constraint lost the box
 // of its narrow letter, and the false matches of other kinds that kept the finder from its
 // second try were all refused by the checks, so no candidate was left. Where every match is
