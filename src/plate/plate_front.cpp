@@ -896,11 +896,26 @@ void NoteBarredOnesB(const bool* barred, int kind_a, int kind_b, char* denied) {
     if (barred[p]) denied[4 + p] = '1';
 }
 
+// Whether recogniser B read little of the plate beyond its region: neither its letter nor
+// more than two of the serial's four digits. Its crop then holds the lower row poorly (a
+// misplaced box), and a region read from it alone is no better placed.
+bool LowerRowMostlyUnreadB(const char* b) {
+  return IsBlank(b[6]) && CountBlanksIn(b, 8, 12) >= 2;
+}
+
+// Recogniser A read both class digits and no region; B read its region part whole, its
+// class digits otherwise than A (B the one wrong, a 3 read 8): B's row was misread, and its
+// region name, read off the same row, is not taken for A's unread one.
+bool ClassDigitsOfBDisputeUnreadRegionA(char* a, const char* b) {
+  return CountBlanksIn(a, 0, 4) == 4 && IsPlateTextRangeComplete(4, 6, a) && std::memcmp(a + 4, b + 4, 2) != 0;
+}
+
 // Where recogniser A read both class digits and no region, and B (present) read the region
-// whole but not both class digits, B's region stands beside A's digits.
+// whole but not both class digits, B's region stands beside A's digits; not where B read
+// little of the lower row either (LowerRowMostlyUnreadB).
 void RegionOfBBesideClassDigitsOfA(bool b_present, char* b, char* a) {
   if (b_present && IsPlateTextRangeComplete(4, 6, a) && CountBlanksIn(a, 0, 4) == 4 && IsPlateTextRangeComplete(0, 4, b) &&
-      !IsPlateTextRangeComplete(4, 6, b))
+      !IsPlateTextRangeComplete(4, 6, b) && !LowerRowMostlyUnreadB(b))
     std::memcpy(a, b, 4);
 }
 
@@ -1052,11 +1067,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // was the one wrong (a 3 read as 8).
       const size_t head = IsPlateTextRangeComplete(4, 6, a) ? 4 : 6;
       RegionOfBBesideClassDigitsOfA(cands[m + i].bPresent, b, a);
+      const bool region_b = IsPlateTextRangeComplete(0, 6, b) && !ClassDigitsOfBDisputeUnreadRegionA(a, b);
       if (pass == 1) {
-        if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, head);
+        if (region_b) std::memcpy(a, b, head);
         if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 8);
       } else {
-        if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, head);
+        if (region_b) std::memcpy(a, b, head);
         if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 2);
         if (IsPlateTextRangeComplete(8, 12, b)) std::memcpy(a + 8, b + 8, 4);
       }

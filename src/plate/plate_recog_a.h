@@ -152,6 +152,14 @@ class CPlateRecogA {
   // name on every level that read it and the first-syllable model's first labels name that
   // province on most levels and no other on any (0: none).
   uint8_t FirstLabelsNameOneProvince(char code) const;
+  // Kinds 0-3: the province syllable where the name model read the province's name surely
+  // on every level that read it (three or more) and the first-syllable model names that
+  // province's syllable on two levels or more and another province's on none (0: none).
+  uint8_t SureNameNoOtherProvinceSyllable(char code) const;
+  // Kinds 10 and 12: a row every level of which (four or more) read one syllable that makes
+  // a region with one partner only, completed by that partner where every level of the
+  // other row (three or more) names it first or second.
+  void UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int kind) const;
   // Whether a name level that read the province's name names its part (sure by itself,
   // or torn with a name of the same part only).
   bool NamesPartOfName(int level, char code) const;

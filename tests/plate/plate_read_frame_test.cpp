@@ -1050,6 +1050,37 @@ TEST(PlateReadFrame, RegionPlatesOfTheFifteenthRoundAreRightOrUnread) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// Region names of the sixteenth round's tuning seeds, read right or left unread.
+TEST(PlateReadFrame, RegionPlatesOfTheSixteenthRoundAreRightOrUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      // The name model read 전북 (전남) surely on every level that read the row, with 충북 or
+      // 경북 second on most; the first-syllable model read 전 or 천 with 전 second on two
+      // levels or more and 경 or 충 on none, its other labels 서, 인, 대.
+      {112000033, 0, false, true, "region 전북 unread: sure on four levels, 충북 second"},
+      {112010026, 1, false, true, "region 전북 unread: sure on six levels, 경북 second"},
+      {111030019, 3, true, true, "region 전남 unread: sure on every level, 전 second"},
+      {113010017, 1, true, true, "region 전북 unread: sure on every level, 충북 second"},
+      // Kinds 10 and 12: one row read one syllable on every level (제, 기, 광, 세), a
+      // syllable with one partner only, and every level of the other row held that partner
+      // first or second (주 with 북, 경 with 원, 구 with 주 second, 종 with 충).
+      {108100019, 10, false, true, "two-row 제주 unread: 제 on every level, 주 or 북 below"},
+      {110120023, 12, false, true, "two-row 광주 unread: 광 on every level, 구 with 주 second"},
+      {109100012, 10, true, true, "two-row 경기 unread: 기 on every level, 경 above"},
+      {111100012, 10, true, true, "two-row 세종 unread: 세 on every level, 종 first or second"},
+      // Kind 10: 세 sure above, 충 unsure below on four levels: a 종 read 충.
+      {112100015, 10, false, true, "two-row 세종 unread: 세 over 충"},
+      // Recogniser A read the class digits 83 and no region; B read 제주 with 8 and a blank
+      // (then 88) and only two of the serial's digits: its region stood beside A's digits.
+      {108030016, 3, false, false, "region 대구 read 제주 from B's misread row"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Fresh-seed frames whose letter was read surely with the wrong vowel, each against a
 // stroke the letter's own crops show. A flat vowel part read ㅡ (taken for ㅗ) whose bottom
 // rows begin and end inside it, as a ㅜ's stem does (우 read 오 over B's 우); a vowel part
