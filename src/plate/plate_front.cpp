@@ -904,10 +904,13 @@ bool LowerRowMostlyUnreadB(const char* b) {
 }
 
 // Recogniser A read both class digits and no region; B read its region part whole, its
-// class digits otherwise than A (B the one wrong, a 3 read 8): B's row was misread, and its
-// region name, read off the same row, is not taken for A's unread one.
+// class digits otherwise than A (B the one wrong, a 3 read 8), and little of the lower row
+// (LowerRowMostlyUnreadB): B's crop was misplaced, and its region name, read off the same
+// misread row, is not taken for A's unread one. Where B read the lower row, its region
+// stands beside A's digits as before.
 bool ClassDigitsOfBDisputeUnreadRegionA(char* a, const char* b) {
-  return CountBlanksIn(a, 0, 4) == 4 && IsPlateTextRangeComplete(4, 6, a) && std::memcmp(a + 4, b + 4, 2) != 0;
+  return CountBlanksIn(a, 0, 4) == 4 && IsPlateTextRangeComplete(4, 6, a) && std::memcmp(a + 4, b + 4, 2) != 0 &&
+         LowerRowMostlyUnreadB(b);
 }
 
 // Where recogniser A read both class digits and no region, and B (present) read the region
