@@ -1087,9 +1087,9 @@ bool CPlateRecogA::TopNotchBesideVowel(bool across, float from, float to) const 
 bool CPlateRecogA::TopBarShownBesideVowel(bool across) const {
   // Traced over the tuning sets' readings of 나, 너, 노 and 누 (either recogniser's, every
   // candidate and pass): of 532 right ones, three showed a bar reaching 0.65 of the glyph's
-  // width on most levels, each on grainy night levels or a single level, none closed over
-  // an inside; three wrong ones showed it with a closed level (더 read 너, 도 read 노, 고
-  // read 누). Right 다, 더, 도 and 두 read over 0.67 on most levels.
+  // width on most levels (two plates: grainy night levels, a single level), none closed
+  // over an inside; three wrong ones showed it with a closed level (더 read 너, 도 read 노,
+  // 고 read 누). Right 다, 더, 도 and 두 reach 0.67 or more on most levels.
   if (!m_letterLevelsKept) return false;
   int measured = 0, reaching = 0, closed_bars = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
