@@ -146,7 +146,8 @@ struct PlateInstance {
   bool counterDeniesB[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a consonant whose
   // strokes A's levels show otherwise: a ㄹ's middle bar for a ㄷ, a closed top for a ㅂ, a
-  // ㅂ's notch for a ㅇ or ㅁ (see MiddleBarDeniesLetter, TopNotchDeniesLetter).
+  // ㅂ's notch for a ㅇ or ㅁ, a ㄷ's top bar for a ㄴ (see MiddleBarDeniesLetter,
+  // TopNotchDeniesLetter, TopBarDeniesLetter).
   bool strokesDenyA[kPlateEntries] = {};
   bool strokesDenyB[kPlateEntries] = {};
   // Whether recogniser A's letter of each candidate is a ㄷ letter its levels show with a
@@ -343,6 +344,16 @@ bool TopNotchDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kin
   if (LetterIsOneOf(text, at, {"보", "부"})) return recog_a.TopNotchBesideVowel(true, 0.0f, 0.12f);
   if (LetterIsOneOf(text, at, {"바", "버"})) return recog_a.TopNotchBesideVowel(false, 0.0f, 0.12f);
   if (LetterIsOneOf(text, at, {"오", "우", "모", "무"})) return recog_a.TopNotchBesideVowel(true, 0.2f, 0.6f);
+  return false;
+}
+
+// Whether recogniser A's levels deny a reading's ㄴ by its top: most levels show a bar
+// reaching across the consonant's top, closed over a clear inside on one level at least: a
+// ㄷ's (a 너 read for a 더 whose corner the blur rounded, a 노 for a 도).
+bool TopBarDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"노", "누"})) return recog_a.TopBarShownBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"나", "너"})) return recog_a.TopBarShownBesideVowel(false);
   return false;
 }
 
@@ -1068,9 +1079,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
-    inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
+                           TopBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyB[i] = cands[m + i].bPresent && (MiddleBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
-                                                     TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
+                                                     TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
+                                                     TopBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {

@@ -444,6 +444,11 @@ class CPlateRecogA {
   // CounterShownBesideVowel, the part levels' consonant crop as it is. False where the
   // levels are not kept.
   bool TopNotchBesideVowel(bool across, float from, float to) const;
+  // Whether most levels of the last letter reading (two at least where two or more were
+  // measured) show a bar across the consonant's top reaching 0.65 of the glyph's width, one
+  // of them closed over a clear inside (TopBarShape; the levels taken as for
+  // TopNotchBesideVowel): a ㄷ's top that a ㄴ has not. False where the levels are not kept.
+  bool TopBarShownBesideVowel(bool across) const;
   // The letter's vowel was read ㅏ where its part shows the tick on the other side.
   bool m_letterTickOpposite = false;
   // The last reading's letter was read from its area smoothed (ReadLetterOfSmoothedArea).

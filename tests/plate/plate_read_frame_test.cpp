@@ -503,6 +503,27 @@ TEST(PlateReadFrame, LettersWhoseConsonantStrokesShowOtherwiseAreNotRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// Letters whose consonant's top shows another stroke than the letter has: a ㄷ's top bar,
+// closed over its clear inside, under a ㄴ reading. The letter is left unread; the ㄴ
+// letters whose top is their post alone (or grain on a night level, no bar closed over an
+// inside) stay read.
+TEST(PlateReadFrame, LettersWhoseConsonantTopShowsABarAreNotReadAsNieun) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {109060036, 6, true, false, "deo read neo: a digeut's top bar over its inside"},
+      {109040039, 4, true, true, "neo kept: grain reaches across the top, no inside"},
+      {109040000, 4, true, true, "no kept: one level's top reaching, no inside"},
+      {108000003, 0, false, true, "neo kept: its post alone at the top"},
+      {108000013, 0, false, true, "nu kept: its post alone at the top"},
+      {108000014, 0, false, true, "no kept: its post alone at the top"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
