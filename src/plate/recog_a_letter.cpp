@@ -280,6 +280,44 @@ int TickSideOfVowelStem(Rows binary, int w, int h) {
   return left >= 2 ? -1 : 0;
 }
 
+// Whether a whole-letter crop shows ㅂ's two posts and ㅐ's two stems as four upright
+// strokes: over half the rows of the glyph's middle three fifths cross four runs of ink or
+// more, each two pixels wide at least. A bold face whose bars are thin loses them in the
+// crop (ㅐ's bar among them), and its 배 shows no tick on either side of the stem; a 바
+// shows three strokes there (the posts and one stem).
+bool FourStemsAcrossMiddle(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return false;
+  int top = -1, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (binary[y][x]) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+  if (top < 0) return false;
+  const int gh = bottom - top + 1;
+  int rows = 0, four = 0;
+  for (int y = top; y <= bottom; ++y) {
+    const int at = y - top;
+    if (5 * at < gh || 5 * at >= 4 * gh) continue;
+    ++rows;
+    int runs = 0;
+    for (int x = 0; x < w;) {
+      if (!binary[y][x]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < w && binary[y][end]) ++end;
+      runs += end - x >= 2 ? 1 : 0;
+      x = end;
+    }
+    four += runs >= 4 ? 1 : 0;
+  }
+  return rows >= 4 && 2 * four > rows;
+}
+
 // The box of a binary crop's largest 4-connected run of set pixels (its glyph); false where
 // no pixel is set.
 bool LargestRunBox(Rows binary, int w, int h, int* bx0, int* bx1, int* by0, int* by1) {
@@ -522,6 +560,8 @@ bool CPlateRecogA::WholeGlyphTickAgrees(const char* letter) const {
     const int side = TickSideOfVowelStem(m_partRows[i], m_partW[i], m_partH[i]);
     if (side == -want) return false;
     agree += side == want ? 1 : 0;
+    // A 배 whose bars the crop lost shows ㅂ's posts and ㅐ's stems, four upright strokes.
+    if (side == 0 && vowel == 'i' && FourStemsAcrossMiddle(m_partRows[i], m_partW[i], m_partH[i])) ++agree;
   }
   return agree >= 1;
 }
