@@ -552,7 +552,8 @@ void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* 
   if (layout_found) {
     // Where other levels found a layout, their path left the letter unread: the levels
     // without one are read whole alone, and only a letter beside a vertical vowel whose
-    // glyph shows the tick on its side is held. The levels' layouts and crops are put
+    // glyph shows the tick on its side, or over or under its vowel whose stem stands on the
+    // vowel's side of the bar, is held. The levels' layouts and crops are put
     // back as the layout path left them (the counter checks of the decision read them).
     if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && !VowelUnderConsonant(letter))
       HoldWholeLetterBesideStem(letter);
