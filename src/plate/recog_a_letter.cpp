@@ -360,14 +360,28 @@ int StemSideOfVowelBar(Rows binary, int w, int h) {
   }
   if (bar_bottom < 0) return 0;
   const int quarter = (bar_x1 - bar_x0 + 1) / 4;
+  const auto middle_ink = [&](int y) {
+    for (int x = bar_x0 + quarter; x <= bar_x1 - quarter; ++x)
+      if (binary[y][x]) return true;
+    return false;
+  };
   int under = 0;
-  for (int y = bar_bottom + 1; y <= bottom; ++y) {
-    bool ink = false;
-    for (int x = bar_x0 + quarter; x <= bar_x1 - quarter && !ink; ++x) ink = binary[y][x] != 0;
-    under += ink ? 1 : 0;
-  }
+  for (int y = bar_bottom + 1; y <= bottom; ++y) under += middle_ink(y) ? 1 : 0;
   if (8 * under >= gh && under >= 3) return 1;
-  return under <= std::max(1, gh / 20) ? -1 : 0;
+  if (under > std::max(1, gh / 20)) return 0;
+  // Nothing under the bar is ㅗ only where its stem stands on the bar: ink over the bar's
+  // middle half on the rows right above it (a ㅜ whose stem the crop lost shows a gap there
+  // under its consonant).
+  int bar_top = bar_bottom;
+  while (bar_top - 1 >= top && middle_ink(bar_top - 1)) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < w; ++x) longest = std::max(longest, run = binary[bar_top - 1][x] ? run + 1 : 0);
+    if (2 * longest < gw) break;
+    --bar_top;
+  }
+  int above = 0;
+  for (int y = bar_top - 1; y >= top && middle_ink(y); --y) ++above;
+  return above >= std::max(2, gh / 10) ? -1 : 0;
 }
 
 // The box of a binary crop's largest 4-connected run of set pixels (its glyph); false where
