@@ -1196,4 +1196,37 @@ TEST(PlateReadFrame, ALetterWhoseVowelRecogniserBGuessedDoesNotStandAlone) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{99040012, 4, true, "do read du: B's u under a consonant alone"}});
 }
 
+// Bold faces whose bars are thin: the letter area's crop of a 배 lost ㅂ's bars and ㅐ's bar,
+// and shows four upright strokes. The whole-letter models read 배 on every level, but the
+// glyph showed no tick on either side of the stem and the letter was not held. Four strokes
+// across the glyph's middle now stand for ㅐ's tick; a 바 of the same faces (three strokes)
+// stays read as before.
+TEST(PlateReadFrame, BaeOfBoldFacesWhoseCropLostTheBarsIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{108030038, 3, false, "bae unread: four upright strokes, no tick"},
+                                                {110010032, 1, false, "bae unread: four upright strokes, no tick"},
+                                                {108030031, 3, false, "ba kept"},
+                                                {108030022, 3, false, "ba kept"}});
+}
+
+// Letters over or under their vowel that the levels without a stroke layout read whole, where
+// other levels found a layout whose path left the letter unread: a 누, a 루 and a 고 (the
+// 루 on a bold face) were never taken. They are held where the glyph's stem stands on the
+// vowel's side of its bar (under ㅜ's bar, none under ㅗ's).
+TEST(PlateReadFrame, LettersOverOrUnderTheirBarReadWholeBesideLayoutsAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{108060006, 6, false, "nu unread: read whole beside layouts"},
+                                                {109090018, 9, true, "go unread: read whole beside layouts"},
+                                                {112080010, 8, false, "ru unread: read whole beside layouts"},
+                                                {113000003, 0, true, "ru unread: read whole beside layouts"}});
+}
+
 }  // namespace
