@@ -160,13 +160,15 @@ void CSocket::StartWatching() {
     m_notifier = std::make_unique<Notifier>(this);
     m_notifyWindow = platform::RegisterWindow(*loop, m_notifier.get(), {}, {.reachable_from_other_processes = false});
   }
-  m_watcher = std::thread([this, state = m_watch, fd = m_hSocket, type = m_type] {
+  const std::shared_ptr<WatchState> state = m_watch;
+  m_watcher = std::thread([this, state, fd = m_hSocket, type = m_type] {
     state->published.wait(false);
     Watch(this, state, fd, type);
     state->ended = true;
   });
-  m_watch->published = true;
-  m_watch->published.notify_one();
+  // From here on the watcher may close the socket: no member is touched after this.
+  state->published = true;
+  state->published.notify_one();
 }
 
 void CSocket::StopWatching() {
