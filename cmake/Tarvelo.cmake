@@ -27,7 +27,7 @@ endfunction()
 
 # tarvelo_test(<name> [DEPS <targets>...])
 # One GoogleTest program from every .cpp of the calling test folder; each test case is
-# registered with CTest and runs in its own process, labelled with the program's name.
+# registered with CTest and runs in its own process.
 function(tarvelo_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -41,8 +41,7 @@ function(tarvelo_test name)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVELO_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 300
-      LABELS ${name})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVELO_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 300)
 endfunction()
 
 # tarvelo_benchmark(<name> <sources> [DEPS <targets>...]): a Google Benchmark program,
