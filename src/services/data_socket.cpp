@@ -147,6 +147,9 @@ struct CSocket::WatchState {
   std::atomic<bool> stop{false};
   std::atomic<bool> armed{true};
   std::atomic<bool> ended{false};  // the watcher has returned
+  // The starter has stored the watcher's thread object: a handler on the watcher that
+  // closes its socket reads that object, so the watcher waits for it before it watches.
+  std::atomic<bool> published{false};
   int wake_fd;
 };
 
@@ -157,10 +160,15 @@ void CSocket::StartWatching() {
     m_notifier = std::make_unique<Notifier>(this);
     m_notifyWindow = platform::RegisterWindow(*loop, m_notifier.get(), {}, {.reachable_from_other_processes = false});
   }
-  m_watcher = std::thread([this, state = m_watch, fd = m_hSocket, type = m_type] {
+  const std::shared_ptr<WatchState> state = m_watch;
+  m_watcher = std::thread([this, state, fd = m_hSocket, type = m_type] {
+    state->published.wait(false);
     Watch(this, state, fd, type);
     state->ended = true;
   });
+  // From here on the watcher may close the socket: no member is touched after this.
+  state->published = true;
+  state->published.notify_one();
 }
 
 void CSocket::StopWatching() {

@@ -15,6 +15,7 @@
 #include "platform/window.h"
 #include "sdk/sim_camera.h"
 #include "services/trigger_records.h"
+#include "settings/shared_word.h"
 #include "support/held_clock.h"
 
 using cameratest::CameraStation;
@@ -480,27 +481,30 @@ TEST_P(NormalPathTest, TriggerStatesChooseTheFrameAndItsCameraIndex) {
   EXPECT_EQ(s.bDtuImageRecv[0], 2);
   EXPECT_EQ(s.bRadarImageRecv[0], 2);
 
-  // States 2 and 3 take no frames: converted and dropped.
-  s.bDtuImageRecv[0] = s.bRadarImageRecv[0] = 3;
-  s.bDtuImageRecv[1] = s.bRadarImageRecv[1] = 3;
+  // States 2 and 3 take no frames: converted and dropped. The grab thread runs: the
+  // states are set as the station's threads set them, through the shared-word stores.
+  for (int i = 0; i < 2; ++i) {
+    settings::StoreShared(s.bDtuImageRecv[i], 3);
+    settings::StoreShared(s.bRadarImageRecv[i], 3);
+  }
   d.CameraSWTrigger(0);
   ASSERT_TRUE(trace.WaitFor("nRecvImageCnt[2]"));
 
   // A pending trigger of camera index 1 takes the next frame for index 1.
-  s.bDtuImageRecv[1] = 1;
+  settings::StoreShared(s.bDtuImageRecv[1], 1);
   d.CameraSWTrigger(0);
   ASSERT_TRUE(st.capture->WaitForCount(2));
   EXPECT_EQ(st.capture->Frames()[1].method, c.second);
   EXPECT_EQ(st.capture->Frames()[1].camera, 1);
-  EXPECT_EQ(s.bDtuImageRecv[1], 2);
+  EXPECT_EQ(settings::LoadShared(s.bDtuImageRecv[1]), 2);
 
   // Continuous imaging and a background request make frames wanted again.
-  s.m_bContImage[0] = 1;
+  settings::StoreShared(s.m_bContImage[0], 1);
   d.CameraSWTrigger(0);
   ASSERT_TRUE(st.capture->WaitForCount(3));
-  s.m_bContImage[0] = 0;
-  s.bDtuImageRecv[0] = 3;
-  s.m_bBackImage[0] = 1;
+  settings::StoreShared(s.m_bContImage[0], 0);
+  settings::StoreShared(s.bDtuImageRecv[0], 3);
+  settings::StoreShared(s.m_bBackImage[0], 1);
   d.CameraSWTrigger(0);
   ASSERT_TRUE(st.capture->WaitForCount(4));
   EXPECT_EQ(st.capture->Frames()[3].method, c.own);

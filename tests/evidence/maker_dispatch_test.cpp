@@ -130,7 +130,7 @@ TEST(MakerDispatch, TheThreadHandlesQueuedJobsAndTellsTheMainWindowWhenTheQueueI
     RecordSpec r;
     const VolRecordTicket t = st.Fill(r);
     ASSERT_TRUE(st.Push(9, t, 'Y'));
-    EXPECT_TRUE(tvtest::WaitFor([&] { return st.Record(0, t.nVolIndex).cReason == 'X'; }));
+    EXPECT_TRUE(tvtest::WaitFor([&] { return st.LockedReason(0, t.nVolIndex) == 'X'; }));
     // Each empty pass waits 100 ms of the station clock before the next notice.
     const size_t before = main_window.Count(kMakerQueueMessage, kMakerQueueEmpty, 0);
     st.clock.Advance(100);

@@ -18,6 +18,7 @@
 #include "evidence/make_violation_file.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/shared_memory.h"
 #include "services/shared_memory_blocks.h"
 #include "settings/local_info_set.h"
 #include "settings/local_memory_set.h"
@@ -252,6 +253,12 @@ class MakerStation {
   }
   std::string Read(const std::string& relative) const { return tvtest::ReadFileBytes(root.Path(relative)); }
   VolInfo& Record(int camera, int slot) { return blocks.c_pVolQueInfo[camera].pVolInfo[slot]; }
+  // A record's reason letter read under its queue's lock, while the maker's thread runs.
+  char LockedReason(int camera, int slot) {
+    VolQueueInfo& q = blocks.c_pVolQueInfo[camera];
+    platform::LocalMutexLock lock(q.head.hQueueMutex);
+    return q.pVolInfo[slot].cReason;
+  }
   TrackShareInfo& Counts(int camera) { return blocks.c_TrackShareMMF[camera]; }
 
   tvtest::TempStationRoot root;

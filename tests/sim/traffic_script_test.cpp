@@ -46,6 +46,15 @@ TEST(TrafficScript, VehiclesAndRepeatsAreNumberedInOrder) {
   EXPECT_TRUE(side.every_vehicle_lane[2]);
   EXPECT_TRUE(side.every_vehicle_lane[3]);
   EXPECT_FALSE(side.every_vehicle_lane[1]);
+  for (bool bus : side.bus_lane) EXPECT_FALSE(bus);
+  // A bus lane is no every-vehicle lane: its buses are legal.
+  const sim::TrafficScript bus = Parse("lane 1 bus\nvehicle 0 1 30 bus 1\nvehicle 10 1 30 car 2\n");
+  EXPECT_TRUE(bus.bus_lane[1]);
+  EXPECT_FALSE(bus.every_vehicle_lane[1]);
+  EXPECT_TRUE(bus.vehicles[0].bus);
+  EXPECT_FALSE(bus.vehicles[0].truck);
+  EXPECT_FALSE(bus.vehicles[1].bus);
+  EXPECT_EQ(sim::VehicleLengthDm(bus.vehicles[0]), 110);
 }
 
 TEST(TrafficScript, WrongLinesAreRefusedWithTheirLineNumber) {
@@ -55,14 +64,14 @@ TEST(TrafficScript, WrongLinesAreRefusedWithTheirLineNumber) {
   } cases[] = {
       {"vehicle 0 5 90 car 1\n", "line 1: lane"},
       {"vehicle 0 2 0 car 1\n", "line 1: speed"},
-      {"vehicle 0 2 90 bus 1\n", "line 1: size"},
+      {"vehicle 0 2 90 van 1\n", "line 1: size"},
       {"vehicle 100 2 90 car 1\nvehicle 50 2 90 car 2\n", "line 2: times"},
       {"repeat 3 100\n", "line 1: nothing"},
       {"vehicle 0 2 90 car 1\nvehicle 200 2 90 car 2\nrepeat 1 100\n", "line 3: copies"},
       {"vehicle 0 2 90 car 1 blue\n", "line 1: unknown flag"},
       {"truck 0 2 90\n", "line 1: unknown entry"},
       {"lane 5 shoulder\n", "line 1: lane is"},
-      {"lane 2 bus\n", "line 1: lane LANE"},
+      {"lane 2 express\n", "line 1: lane LANE"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -24,9 +24,10 @@ exit 4 3 48 2 999999903000
 T
 : >refusals.txt
 failures=0
+lanes="2 3"  # the DTU lanes of cameras one and two
 check() {  # check NAME WANT_CODE WANT_TEXT: runs the tally on files.txt and refusals.txt
   local code=0 out
-  out=$("$tally" exit "$end" 0 expected.txt dtu.log files.txt refusals.txt) || code=$?
+  out=$("$tally" exit "$end" 0 expected.txt dtu.log files.txt refusals.txt "$lanes") || code=$?
   if [ "$code" -ne "$2" ] || ! grep -qF -- "$3" <<<"$out"; then
     echo "FAIL $1: exit $code (want $2), output lacks \"$3\":"; echo "$out"; failures=$((failures + 1))
   else
@@ -51,6 +52,11 @@ check "a violator whose file was not written" 0 "1 whose file could not be writt
 printf '3 95 999999901 f2\n3 102 999999902 f3 unwritten\n' >files.txt
 check "another lane's unwritten file" 1 "(vehicle 3)"
 printf '3 95 999999901 f2\n' >files.txt
+# Camera one on DTU lane 1 (the bus station): its refusal is a lane-1 vehicle's, not vehicle 3's.
+printf '0 2 999999902010 image\n' >refusals.txt
+lanes="1 3"
+check "a refusal of camera one on lane 1" 1 "(vehicle 3)"
+lanes="2 3"
 # Vehicle 3 with neither a file nor a refusal: lost.
 : >refusals.txt
 check "a lost violator" 1 "lost, with neither a file nor a logged refusal: 1 (vehicle 3)"

@@ -525,4 +525,34 @@ TEST_F(PlategenTest, EveryVehicleOfAShoulderOrTailGatingLaneIsExpectedToHaveItsF
   EXPECT_TRUE(outcome[3].evidence);
 }
 
+// In a bus lane every car is a violator, whatever its speed, and no vehicle of a bus's
+// length (the station takes a long vehicle there for a bus); a bus carries the plate the
+// station takes for a bus's (a commercial plate with the region number 7).
+TEST_F(PlategenTest, EveryCarOfABusLaneIsExpectedToHaveItsFile) {
+  std::istringstream in("lane 1 bus\nvehicle 0 1 30 car 1\nvehicle 100 1 40 bus 2\nvehicle 200 1 75 bus 3\n"
+                        "vehicle 300 1 20 truck 4\nvehicle 400 2 40 car 5\n");
+  sim::TrafficScript script;
+  std::string error;
+  ASSERT_TRUE(sim::ParseTrafficScript(in, &script, &error)) << error;
+  const auto outcome = ExpectedOutcomeOf(script, sim::TrafficLimits{70, 60});
+  ASSERT_EQ(outcome.size(), 5u);
+  EXPECT_TRUE(outcome[0].evidence);
+  EXPECT_FALSE(outcome[1].evidence);
+  EXPECT_FALSE(outcome[2].evidence);
+  EXPECT_FALSE(outcome[3].evidence);
+  EXPECT_FALSE(outcome[4].evidence);  // a speed lane: below the limit
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    sim::TrafficVehicle bus = script.vehicles[1];
+    bus.plate_seed = seed;
+    const TrafficPlate plate = PlateOfVehicle(bus);
+    const std::string text = PlateTextCp949(plate.kind, plate.content);
+    EXPECT_EQ(plate.kind, 1);
+    ASSERT_GE(text.size(), 8u);
+    EXPECT_EQ(text.substr(4, 2), "07") << plate.text_utf8;
+    const std::string letters = "바사아자";  // the literals are CP949, as the station's texts
+    EXPECT_EQ(letters.find(text.substr(6, 2)) % 2, 0u) << plate.text_utf8;
+  }
+  EXPECT_EQ(PrerenderedFramePath("f", script.vehicles[1], 8, 8), "f/2-bus-8x8.gray");
+}
+
 }  // namespace

@@ -20,10 +20,14 @@
 
 namespace plategen {
 
+namespace {
+const char* SizeName(const sim::TrafficVehicle& v) { return v.bus ? "bus" : v.truck ? "truck" : "car"; }
+}  // namespace
+
 TrafficPlate PlateOfVehicle(const sim::TrafficVehicle& v) {
   TrafficPlate p;
   Rng rng(DeriveSeed(v.plate_seed, {0x7A11}));
-  p.kind = v.truck ? 1 : (rng.Chance(0.7) ? 9 : 8);
+  p.kind = v.truck || v.bus ? 1 : (rng.Chance(0.7) ? 9 : 8);
   // The demo stations' settings delete delivery plates (배) as a matter of course: the
   // scripted traffic carries none, so that every speeder is expected to give a file.
   do {
@@ -33,7 +37,7 @@ TrafficPlate PlateOfVehicle(const sim::TrafficVehicle& v) {
   // 80 to 99 trucks and special vehicles. A car carries a car number, a truck a truck one.
   const int class_number = v.truck ? rng.Between(kTruckClassFirst, kTruckClassLast)
                                    : rng.Between(kCarClassFirst, kCarClassLast);
-  p.content.class_digits = std::to_string(class_number);
+  p.content.class_digits = v.bus ? std::string(kBusClassDigits) : std::to_string(class_number);
   const PlateDescription d = DescribePlate(p.kind, p.content);
   for (char c : d.text_utf8)
     if (c != ' ') p.text_utf8 += c;
@@ -76,7 +80,10 @@ std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& sc
   for (const sim::TrafficVehicle& v : script.vehicles) {
     sim::ExpectedOutcome e;
     e.number = v.number;
-    e.evidence = sim::IsSpeeder(v, limits) || v.red || script.every_vehicle_lane[v.lane];
+    // In a bus lane the station files every car, whatever its speed, and takes a vehicle
+    // of a bus's length (a bus, a truck) for a bus: none of those is filed there.
+    e.evidence = script.bus_lane[v.lane] ? !v.bus && !v.truck
+                                         : sim::IsSpeeder(v, limits) || v.red || script.every_vehicle_lane[v.lane];
     e.lane = v.lane;
     e.speed = v.speed;
     e.plate_utf8 = PlateOfVehicle(v).text_utf8;
@@ -88,7 +95,7 @@ std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& sc
 std::string PrerenderedFramePath(const std::string& frames_dir, const sim::TrafficVehicle& v, int width, int height) {
   char name[96];
   std::snprintf(name, sizeof(name), "%llu-%s-%dx%d.gray", static_cast<unsigned long long>(v.plate_seed),
-                v.truck ? "truck" : "car", width, height);
+                SizeName(v), width, height);
   return (std::filesystem::path(frames_dir) / name).string();
 }
 
@@ -123,7 +130,7 @@ TrafficScene::TrafficScene(sim::TrafficScript script, std::string frames_dir)
 
 bool TrafficScene::EveryFramePrerendered() const {
   if (frames_dir_.empty()) return false;
-  // The frames present, by vehicle ("<seed>-<car|truck>-"), whatever their size.
+  // The frames present, by vehicle ("<seed>-<car|truck|bus>-"), whatever their size.
   std::set<std::string> present;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(frames_dir_, ec)) {
@@ -136,7 +143,7 @@ bool TrafficScene::EveryFramePrerendered() const {
   for (const sim::TrafficVehicle& v : script_.vehicles) {
     char prefix[64];
     std::snprintf(prefix, sizeof(prefix), "%llu-%s-", static_cast<unsigned long long>(v.plate_seed),
-                  v.truck ? "truck" : "car");
+                  SizeName(v));
     if (present.count(prefix) == 0) return false;
   }
   return true;

@@ -22,15 +22,17 @@ namespace plategen {
 inline constexpr const char* kTrafficSceneName = "TRAFFIC";
 
 // Two-digit class numbers of the scripted vehicles' plates (the first digit is never 0 on
-// the generated plates): cars 10 to 69, trucks 80 to 97.
+// the generated plates): cars 10 to 69, trucks 80 to 97. A bus carries the commercial
+// plate with the one-digit region number 7 that the station takes for a bus's.
 inline constexpr int kCarClassFirst = 10;
 inline constexpr int kCarClassLast = 69;
 inline constexpr int kTruckClassFirst = 80;
 inline constexpr int kTruckClassLast = 97;
+inline constexpr const char* kBusClassDigits = "7";
 
 // The plate a scripted vehicle carries: its kind and content follow from its plate seed
 // (cars the one-row private plates with a car class number, trucks the two-row commercial
-// plate with a truck class number).
+// plate with a truck class number, buses the commercial plate with the bus number).
 struct TrafficPlate {
   int kind = 9;
   PlateContent content;
@@ -57,11 +59,12 @@ bool DarkAt(int64_t unix_seconds);
 void SetTrafficSceneDarkness(std::function<bool()> dark);
 
 // What the station should give for each vehicle of a script under the limits (and in its
-// shoulder or tail-gating lanes, every vehicle).
+// shoulder or tail-gating lanes every vehicle, in its bus lanes every car and no vehicle of a
+// bus's length, a bus or a truck, whatever its speed).
 std::vector<sim::ExpectedOutcome> ExpectedOutcomeOf(const sim::TrafficScript& script, const sim::TrafficLimits& limits);
 
 // Frames rendered ahead (a load run's pool of vehicles, so that drawing them costs the
-// station's process nothing): <frames_dir>/<plate seed>-<car|truck>-<w>x<h>.gray, the
+// station's process nothing): <frames_dir>/<plate seed>-<car|truck|bus>-<w>x<h>.gray, the
 // 8-bit frame RenderTagged would draw for such a vehicle.
 std::string PrerenderedFramePath(const std::string& frames_dir, const sim::TrafficVehicle& v, int width, int height);
 // Renders that frame into its file (a temporary renamed into place); false on a write error.

@@ -436,7 +436,9 @@ void CDtuControl::SendBusSettingData(Dtu dtu, int link) {
     int mode = settings::LoadShared(s.ENFORCE_MODE[lane]);
     BYTE code = settings::LoadShared(s.byLaneEnforceCode[lane]);
     if (const BYTE bus_code = BusLaneCode(mode)) code = bus_code;
-    if (mode == 1 && bus_state == 2) {
+    // Only a lane set up as a bus lane (its mode when the lanes loaded) enforces the bus
+    // lane in its hours; a speed lane stays a speed lane, or its speeders would go unfiled.
+    if (mode == 1 && bus_state == 2 && s.nUsedBusMode[lane] == 2) {
       code = 2;
       mode = 2;
     } else if (mode == 2 && (bus_state == 3 || bus_state == 1 || bus_state == 5 || bus_state == 10)) {

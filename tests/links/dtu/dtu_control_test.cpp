@@ -241,12 +241,24 @@ TEST_F(DtuControlTest, SettingsRecordFollowsTheSettings) {
   EXPECT_EQ(s.ENFORCE_MODE[0], 3);
   EXPECT_EQ(s.ENFORCE_MODE[3], 0);
 
-  // Bus-lane enforcement running: speed lanes become bus lanes.
+  // Bus-lane enforcement running: the bus lane (set up in mode 2, sent as a speed lane
+  // while no period ran) becomes a bus lane again; a speed lane stays a speed lane.
+  s.nUsedBusMode[2] = 2;
+  s.ENFORCE_MODE[1] = 1;
+  s.nUsedBusMode[1] = 1;
   s.nBusLaneState = 2;
   c.ControlDtuBusSettingData(0);
   EXPECT_EQ(s.ENFORCE_MODE[2], 2);
   EXPECT_EQ(c.DtuRecord(0).byEnforceMode[2], 2);
+  EXPECT_EQ(s.ENFORCE_MODE[1], 1);
+  EXPECT_EQ(c.DtuRecord(0).byEnforceMode[1], 1);
   EXPECT_EQ(s.ENFORCE_MODE[0], 3);
+  // The period ended: the bus lane is sent as a speed lane.
+  s.nBusLaneState = 3;
+  c.ControlDtuBusSettingData(0);
+  EXPECT_EQ(s.ENFORCE_MODE[2], 1);
+  EXPECT_EQ(c.DtuRecord(0).byEnforceMode[2], 1);
+  EXPECT_EQ(s.ENFORCE_MODE[1], 1);
 }
 
 // Camera two's day/night switch sends the second DTU's record again. That record is built

@@ -41,9 +41,10 @@ bool ParseTrafficScript(std::istream& in, TrafficScript* script, std::string* er
       TrafficVehicle v;
       std::string size, flag;
       if (!(words >> v.at_ms >> v.lane >> v.speed >> size >> v.plate_seed))
-        return Fail(error, line_no, "vehicle AT_MS LANE SPEED car|truck PLATE_SEED [red]");
-      if (size != "car" && size != "truck") return Fail(error, line_no, "size is car or truck");
+        return Fail(error, line_no, "vehicle AT_MS LANE SPEED car|truck|bus PLATE_SEED [red]");
+      if (size != "car" && size != "truck" && size != "bus") return Fail(error, line_no, "size is car, truck or bus");
       v.truck = size == "truck";
+      v.bus = size == "bus";
       if (words >> flag) {
         if (flag != "red") return Fail(error, line_no, "unknown flag " + flag);
         v.red = true;
@@ -73,10 +74,10 @@ bool ParseTrafficScript(std::istream& in, TrafficScript* script, std::string* er
     } else if (word == "lane") {
       int lane = 0;
       std::string kind;
-      if (!(words >> lane >> kind) || (kind != "shoulder" && kind != "tail-gating"))
-        return Fail(error, line_no, "lane LANE shoulder|tail-gating");
+      if (!(words >> lane >> kind) || (kind != "shoulder" && kind != "tail-gating" && kind != "bus"))
+        return Fail(error, line_no, "lane LANE shoulder|tail-gating|bus");
       if (lane < 1 || lane > 4) return Fail(error, line_no, "lane is 1 to 4");
-      out.every_vehicle_lane[lane] = true;
+      (kind == "bus" ? out.bus_lane : out.every_vehicle_lane)[lane] = true;
     } else {
       return Fail(error, line_no, "unknown entry " + word);
     }
@@ -124,7 +125,7 @@ TrafficScript SteadyTraffic(int per_second, int seconds, int first_lane, int lan
   return s;
 }
 
-int VehicleLengthDm(const TrafficVehicle& v) { return v.truck ? 110 : 45; }
+int VehicleLengthDm(const TrafficVehicle& v) { return v.truck || v.bus ? 110 : 45; }
 
 int64_t ExitDelayMs(const TrafficVehicle& v, double loop_distance_m) {
   const double metres = loop_distance_m + VehicleLengthDm(v) / 10.0;

@@ -2,7 +2,7 @@
 // with its passing time, lane, speed, size and the seed of its plate.
 //
 // Script file, one entry a line, '#' starts a comment:
-//   vehicle AT_MS LANE SPEED car|truck PLATE_SEED [red]
+//   vehicle AT_MS LANE SPEED car|truck|bus PLATE_SEED [red]
 //       a vehicle whose front reaches the entry loop AT_MS after the start of the play
 //       (times in order), in DTU lane LANE (1 to 4) at SPEED km/h; "red" passes the stop
 //       line under a red lamp
@@ -12,6 +12,9 @@
 //   lane LANE shoulder|tail-gating
 //       the station enforces DTU lane LANE as a shoulder or tail-gating lane: every vehicle
 //       in it is a violator, whatever its speed (the station's settings must say so too)
+//   lane LANE bus
+//       the station enforces DTU lane LANE as a bus lane in its hours: every car in it is a
+//       violator, whatever its speed; a vehicle of a bus's length (a bus, a truck) never
 // Vehicles are numbered 1, 2, ... in script order; the DTU simulator tags each camera
 // trigger with the number, and the simulated cameras draw that vehicle's plate.
 #pragma once
@@ -38,11 +41,13 @@ struct TrafficVehicle {
   // Lamp byte of its frames (1 red, 8 green; 0: no signal head at the site). Set by the
   // parser: a red vehicle 1; every other vehicle 8 when the script has a red vehicle.
   uint8_t lamp = 0;
+  bool bus = false;      // a bus: the commercial plate of a bus, a bus's length
 };
 
 struct TrafficScript {
   std::vector<TrafficVehicle> vehicles;
   bool every_vehicle_lane[5] = {};  // by DTU lane: a shoulder or tail-gating lane
+  bool bus_lane[5] = {};            // by DTU lane: a bus lane in its hours
 };
 
 bool ParseTrafficScript(std::istream& in, TrafficScript* script, std::string* error);
