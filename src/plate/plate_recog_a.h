@@ -183,8 +183,12 @@ class CPlateRecogA {
   bool LoopAtTopInLevels(int position, uint8_t label) const;
   // The class digit `label` read at `position` as its levels' shapes leave it: 0 where
   // they deny it (CounterDeniesClassDigit, NineWithoutLoopBesideFour; the denial is noted
-  // for the merge), 9 for a 5 denied for a loop at its top (LoopAtTopInLevels).
+  // for the merge), 9 for a 5 denied for a loop at its top (LoopAtTopInLevels), 4 for a
+  // 9 denied where the levels name only 4 and 9 (LevelsNameOnlyFourAndNine).
   uint8_t ClassDigitByShape(int position, uint8_t label);
+  // Whether every level that named a digit at the place named 4 and 9, one first and the
+  // other second (an open 4 the missing loop denies as a 9 is then read 4).
+  bool LevelsNameOnlyFourAndNine(int position) const;
   // Level i's binary crop of the class digit at `position` (an empty view where the level
   // has no box there).
   GlyphView ClassDigitView(int position, int level) const;

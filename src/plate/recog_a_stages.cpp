@@ -709,15 +709,31 @@ bool CPlateRecogA::LoopAtTopInLevels(int position, uint8_t label) const {
   return loops >= 2;
 }
 
+// Whether every level that named a digit at the place named 4 and 9, one first and the
+// other second: the tables' own doubt between the two, which the missing loop settles.
+bool CPlateRecogA::LevelsNameOnlyFourAndNine(int position) const {
+  int levels = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t nearest = m_classDigitNearest[position][i];
+    if (nearest == 0) continue;
+    const uint8_t second = m_classDigitSecond[position][i];
+    if (!((nearest == '4' && second == '9') || (nearest == '9' && second == '4'))) return false;
+    ++levels;
+  }
+  return levels > 0;
+}
+
 // The brush hand's leaning 9 reads 5 in the small upper row (its loop stands over the
 // tail as a 5's bar does): a 5 denied for a counter that every level shows at its top is
 // that 9.
 uint8_t CPlateRecogA::ClassDigitByShape(int position, uint8_t label) {
   if (label == 0) return 0;
   const bool counter = CounterDeniesClassDigit(position, label);
-  if (!counter && !NineWithoutLoopBesideFour(position, label)) return label;
+  const bool open_four = !counter && NineWithoutLoopBesideFour(position, label);
+  if (!counter && !open_four) return label;
   m_counterDenied[4 + position] = static_cast<char>(label);
-  return counter && label == '5' && LoopAtTopInLevels(position, label) ? '9' : 0;
+  if (open_four) return LevelsNameOnlyFourAndNine(position) ? '4' : 0;
+  return label == '5' && LoopAtTopInLevels(position, label) ? '9' : 0;
 }
 
 void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
