@@ -191,8 +191,8 @@ class CPlateRecogA {
   // Whether every level that named a digit at the place named 4 and 9, one first and the
   // other second (an open 4 the missing loop denies as a 9 is then read 4).
   bool LevelsNameOnlyFourAndNine(int position) const;
-  // Level i's binary crop of the class digit at `position` (an empty view where the level
-  // has no box there).
+  // The binary crop of the class digit at `position` on level `level` (an empty view where
+  // the level named no digit there or has no box).
   GlyphView ClassDigitView(int position, int level) const;
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
@@ -495,7 +495,8 @@ class CPlateRecogA {
   bool m_classDigitAtTop[2] = {false, false};
   // Per level, whether its label at each class-digit place was the voted one.
   bool m_classDigitVoter[2][kCandidates] = {};
-  // Per level, the label it came nearest to at each class-digit place (0: none).
+  // Per level, the label it came nearest to at each class-digit place and its second
+  // label (0: none).
   uint8_t m_classDigitNearest[2][kCandidates] = {};
   uint8_t m_classDigitSecond[2][kCandidates] = {};
   // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
