@@ -280,6 +280,110 @@ int TickSideOfVowelStem(Rows binary, int w, int h) {
   return left >= 2 ? -1 : 0;
 }
 
+// Whether a whole-letter crop shows ㅂ's two posts and ㅐ's two stems as four upright
+// strokes: over half the rows of the glyph's middle three fifths cross four runs of ink or
+// more, each two pixels wide at least. A bold face whose bars are thin loses them in the
+// crop (ㅐ's bar among them), and its 배 shows no tick on either side of the stem; a 바
+// shows three strokes there (the posts and one stem).
+bool FourStemsAcrossMiddle(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return false;
+  int top = -1, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (binary[y][x]) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+  if (top < 0) return false;
+  const int gh = bottom - top + 1;
+  int rows = 0, four = 0;
+  for (int y = top; y <= bottom; ++y) {
+    const int at = y - top;
+    if (5 * at < gh || 5 * at >= 4 * gh) continue;
+    ++rows;
+    int runs = 0;
+    for (int x = 0; x < w;) {
+      if (!binary[y][x]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < w && binary[y][end]) ++end;
+      runs += end - x >= 2 ? 1 : 0;
+      x = end;
+    }
+    four += runs >= 4 ? 1 : 0;
+  }
+  return rows >= 4 && 2 * four > rows;
+}
+
+// Where a whole-letter crop's horizontal vowel leaves its stem. The bar is the lowest band
+// of rows in the glyph's lower two thirds whose longest run of ink reaches across half the
+// glyph's width; ㅜ's stem hangs under it (rows with ink over the bar's middle half, an
+// eighth of the glyph's height or more), while ㅗ's bar is the glyph's foot (a row or two
+// at most under it). 1 for ㅜ, -1 for ㅗ, 0 where no bar is found or the rows under it
+// tell neither.
+int StemSideOfVowelBar(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return 0;
+  int top = -1, bottom = -1, left = w, right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (binary[y][x]) {
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  if (top < 0) return 0;
+  const int gh = bottom - top + 1, gw = right - left + 1;
+  if (gh < 8 || gw < 8) return 0;
+  int bar_bottom = -1, bar_x0 = 0, bar_x1 = 0;
+  for (int y = bottom; y >= top && 3 * (y - top) >= gh; --y) {
+    int longest = 0, at = 0;
+    for (int x = 0; x < w;) {
+      if (!binary[y][x]) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < w && binary[y][end]) ++end;
+      if (end - x > longest) longest = end - x, at = x;
+      x = end;
+    }
+    if (2 * longest >= gw) {
+      bar_bottom = y;
+      bar_x0 = at;
+      bar_x1 = at + longest - 1;
+      break;
+    }
+  }
+  if (bar_bottom < 0) return 0;
+  const int quarter = (bar_x1 - bar_x0 + 1) / 4;
+  const auto middle_ink = [&](int y) {
+    for (int x = bar_x0 + quarter; x <= bar_x1 - quarter; ++x)
+      if (binary[y][x]) return true;
+    return false;
+  };
+  int under = 0;
+  for (int y = bar_bottom + 1; y <= bottom; ++y) under += middle_ink(y) ? 1 : 0;
+  if (8 * under >= gh && under >= 3) return 1;
+  if (under > std::max(1, gh / 20)) return 0;
+  // Nothing under the bar is ㅗ only where its stem stands on the bar: ink over the bar's
+  // middle half on the rows right above it (a ㅜ whose stem the crop lost shows a gap there
+  // under its consonant).
+  int bar_top = bar_bottom;
+  while (bar_top - 1 >= top && middle_ink(bar_top - 1)) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < w; ++x) longest = std::max(longest, run = binary[bar_top - 1][x] ? run + 1 : 0);
+    if (2 * longest < gw) break;
+    --bar_top;
+  }
+  int above = 0;
+  for (int y = bar_top - 1; y >= top && middle_ink(y); --y) ++above;
+  return above >= std::max(2, gh / 10) ? -1 : 0;
+}
+
 // The box of a binary crop's largest 4-connected run of set pixels (its glyph); false where
 // no pixel is set.
 bool LargestRunBox(Rows binary, int w, int h, int* bx0, int* bx1, int* by0, int* by1) {
@@ -361,6 +465,42 @@ float TopNotchDepth(Rows binary, int w, int h) {
     deepest = std::max(deepest, y - gy0);
   }
   return static_cast<float>(deepest) / static_cast<float>(gh);
+}
+
+// How a consonant's top shows a bar: over the top fifth of the glyph's box (three rows at
+// least), the longest run of set pixels along a row, as a share of the box's width
+// (`reach`); and whether most of the box's middle columns (3/8 to 5/8) go down from ink in
+// those rows through clear pixels to ink again (`closed`: a bar over a clear inside, not a
+// blot the blur or the grain filled). A ㄷ's top bar reaches across most of the box over its
+// inside; a ㄴ's top is its post alone. False where the glyph is under 8 pixels either way.
+bool TopBarShape(Rows binary, int w, int h, float* reach, bool* closed) {
+  int gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1;
+  if (!binary || w < 8 || h < 8 || !LargestRunBox(binary, w, h, &gx0, &gx1, &gy0, &gy1)) return false;
+  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
+  if (gw < 8 || gh < 8) return false;
+  const int rows = std::max(3, gh / 5);
+  int longest = 0;
+  for (int y = gy0; y < gy0 + rows; ++y) {
+    int run = 0;
+    for (int x = gx0; x <= gx1; ++x) {
+      run = binary[y][x] ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  const int x0 = gx0 + (3 * gw) / 8, x1 = std::max(x0 + 1, gx0 + (5 * gw + 7) / 8);
+  int shut = 0;
+  for (int x = x0; x < x1; ++x) {
+    int y = gy0;
+    while (y <= gy1 && !binary[y][x]) ++y;
+    if (y >= gy0 + rows) continue;
+    while (y <= gy1 && binary[y][x]) ++y;
+    if (y > gy1) continue;
+    while (y <= gy1 && !binary[y][x]) ++y;
+    shut += y <= gy1 ? 1 : 0;
+  }
+  *reach = static_cast<float>(longest) / static_cast<float>(gw);
+  *closed = 2 * shut >= x1 - x0;
+  return true;
 }
 
 // Whether a letter's vowel stands under its consonant (ㅗ, ㅜ).
@@ -462,10 +602,13 @@ void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* 
   if (layout_found) {
     // Where other levels found a layout, their path left the letter unread: the levels
     // without one are read whole alone, and only a letter beside a vertical vowel whose
-    // glyph shows the tick on its side is held. The levels' layouts and crops are put
+    // glyph shows the tick on its side, or over or under its vowel whose stem stands on the
+    // vowel's side of the bar, is held. The levels' layouts and crops are put
     // back as the layout path left them (the counter checks of the decision read them).
     if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && !VowelUnderConsonant(letter))
       HoldWholeLetterBesideStem(letter);
+    if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && VowelUnderConsonant(letter))
+      HoldWholeLetterOverBar(letter);
     letter[0] = letter[1] = 0;
     NoteLetterDoubt(0, 1.0f, 1.0f, false);
     std::memcpy(m_layoutClasses, before, sizeof(before));
@@ -497,6 +640,33 @@ void CPlateRecogA::HoldWholeLetterBesideStem(const char* letter) {
   m_heldWhole.levels = m_letterLevels;
 }
 
+void CPlateRecogA::HoldWholeLetterOverBar(const char* letter) {
+  // As beside a vertical vowel: a letter over or under its vowel that the levels without a
+  // layout read whole, where other levels found one, is held where the glyph's stem stands
+  // on the vowel's side of its bar (ㅗ over it, ㅜ under it).
+  if (m_heldWhole.letter[0] || !WholeGlyphBarAgrees(letter)) return;
+  std::memcpy(m_heldWhole.letter, letter, 2);
+  m_heldWhole.ratio = m_letterRatio;
+  m_heldWhole.modelRatio = m_letterModelRatio;
+  m_heldWhole.overturned = m_letterOverturned;
+  m_heldWhole.thinVowel = m_letterThinVowel;
+  m_heldWhole.votes = m_letterVotes;
+  m_heldWhole.levels = m_letterLevels;
+}
+
+bool CPlateRecogA::WholeGlyphBarAgrees(const char* letter) const {
+  const uint8_t code = static_cast<uint8_t>(HangulToCharCode(letter));
+  const int want = InSet(static_cast<char>(code), kUnderUCodes) ? 1 : -1;
+  int agree = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet) || m_bestLabels[i] != code) continue;
+    const int side = StemSideOfVowelBar(m_partRows[i], m_partW[i], m_partH[i]);
+    if (side == -want) return false;
+    agree += side == want ? 1 : 0;
+  }
+  return agree >= 1;
+}
+
 void CPlateRecogA::TakeHeldWholeLetter(char* letter) {
   if (!letter[0] && m_heldWhole.letter[0]) {
     std::memcpy(letter, m_heldWhole.letter, 2);
@@ -522,6 +692,8 @@ bool CPlateRecogA::WholeGlyphTickAgrees(const char* letter) const {
     const int side = TickSideOfVowelStem(m_partRows[i], m_partW[i], m_partH[i]);
     if (side == -want) return false;
     agree += side == want ? 1 : 0;
+    // A 배 whose bars the crop lost shows ㅂ's posts and ㅐ's stems, four upright strokes.
+    if (side == 0 && vowel == 'i' && FourStemsAcrossMiddle(m_partRows[i], m_partW[i], m_partH[i])) ++agree;
   }
   return agree >= 1;
 }
@@ -1046,6 +1218,28 @@ bool CPlateRecogA::TopNotchBesideVowel(bool across, float from, float to) const 
     notched += depth >= from && depth < to ? 1 : 0;
   }
   return notched >= std::min(measured, 2) && notched > 0 && 2 * notched > measured;
+}
+
+bool CPlateRecogA::TopBarShownBesideVowel(bool across) const {
+  // Traced over the tuning sets' readings of 나, 너, 노 and 누 (either recogniser's, every
+  // candidate and pass): of 532 right ones, three showed a bar reaching 0.65 of the glyph's
+  // width on most levels (two plates: grainy night levels, a single level), none closed
+  // over an inside; three wrong ones showed it with a closed level (더 read 너, 도 read 노,
+  // 고 read 누). Right 다, 더, 도 and 두 reach 0.67 or more on most levels.
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, reaching = 0, closed_bars = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
+    float reach = 0.0f;
+    bool closed = false;
+    if (!TopBarShape(m_partRows[i], pw, ph, &reach, &closed)) continue;
+    ++measured;
+    if (reach < 0.65f) continue;
+    ++reaching;
+    closed_bars += closed ? 1 : 0;
+  }
+  return reaching >= std::min(measured, 2) && 2 * reaching > measured && closed_bars >= 1;
 }
 
 bool CPlateRecogA::LevelShowsHole(int level) const {

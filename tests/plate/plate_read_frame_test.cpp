@@ -503,6 +503,27 @@ TEST(PlateReadFrame, LettersWhoseConsonantStrokesShowOtherwiseAreNotRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// Letters whose consonant's top shows another stroke than the letter has: a ㄷ's top bar,
+// closed over its clear inside, under a ㄴ reading. The letter is left unread; the ㄴ
+// letters whose top is their post alone (or grain on a night level, no bar closed over an
+// inside) stay read.
+TEST(PlateReadFrame, LettersWhoseConsonantTopShowsABarAreNotReadAsNieun) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {109060036, 6, true, false, "deo read neo: a digeut's top bar over its inside"},
+      {109040039, 4, true, true, "neo kept: grain reaches across the top, no inside"},
+      {109040000, 4, true, true, "no kept: one level's top reaching, no inside"},
+      {108000003, 0, false, true, "neo kept: its post alone at the top"},
+      {108000013, 0, false, true, "nu kept: its post alone at the top"},
+      {108000014, 0, false, true, "no kept: its post alone at the top"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
@@ -1055,6 +1076,37 @@ TEST(PlateReadFrame, RegionPlatesOfTheFifteenthRoundAreRightOrUnread) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// Region names of the sixteenth round's tuning seeds, read right or left unread.
+TEST(PlateReadFrame, RegionPlatesOfTheSixteenthRoundAreRightOrUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      // The name model read 전북 (전남) surely on every level that read the row, with 충북 or
+      // 경북 second on most; the first-syllable model read 전 or 천 with 전 second on two
+      // levels or more and 경 or 충 on none, its other labels 서, 인, 대.
+      {112000033, 0, false, true, "region 전북 unread: sure on four levels, 충북 second"},
+      {112010026, 1, false, true, "region 전북 unread: sure on six levels, 경북 second"},
+      {111030019, 3, true, true, "region 전남 unread: sure on every level, 전 second"},
+      {113010017, 1, true, true, "region 전북 unread: sure on every level, 충북 second"},
+      // Kinds 10 and 12: one row read one syllable on every level (제, 기, 광, 세), a
+      // syllable with one partner only, and every level of the other row held that partner
+      // first or second (주 with 북, 경 with 원, 구 with 주 second, 종 with 충).
+      {108100019, 10, false, true, "two-row 제주 unread: 제 on every level, 주 or 북 below"},
+      {110120023, 12, false, true, "two-row 광주 unread: 광 on every level, 구 with 주 second"},
+      {109100012, 10, true, true, "two-row 경기 unread: 기 on every level, 경 above"},
+      {111100012, 10, true, true, "two-row 세종 unread: 세 on every level, 종 first or second"},
+      // Kind 10: 세 sure above, 충 unsure below on four levels: a 종 read 충.
+      {112100015, 10, false, true, "two-row 세종 unread: 세 over 충"},
+      // Recogniser A read the class digits 83 and no region; B read 제주 with 8 and a blank
+      // (then 88) and only two of the serial's digits: its region stood beside A's digits.
+      {108030016, 3, false, false, "region 대구 read 제주 from B's misread row"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Fresh-seed frames whose letter was read surely with the wrong vowel, each against a
 // stroke the letter's own crops show. A flat vowel part read ㅡ (taken for ㅗ) whose bottom
 // rows begin and end inside it, as a ㅜ's stem does (우 read 오 over B's 우); a vowel part
@@ -1142,6 +1194,39 @@ TEST(PlateReadFrame, ALetterWhoseVowelRecogniserBGuessedDoesNotStandAlone) {
   tvtest::PlateCall caller(kW, kH);
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{94040019, 4, false, "du read do: B's o with no o or u rows seen"}});
   tvtest::ExpectBenchFramesReadExactly(caller, {{99040012, 4, true, "do read du: B's u under a consonant alone"}});
+}
+
+// Bold faces whose bars are thin: the letter area's crop of a 배 lost ㅂ's bars and ㅐ's bar,
+// and shows four upright strokes. The whole-letter models read 배 on every level, but the
+// glyph showed no tick on either side of the stem and the letter was not held. Four strokes
+// across the glyph's middle now stand for ㅐ's tick; a 바 of the same faces (three strokes)
+// stays read as before.
+TEST(PlateReadFrame, BaeOfBoldFacesWhoseCropLostTheBarsIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{108030038, 3, false, "bae unread: four upright strokes, no tick"},
+                                                {110010032, 1, false, "bae unread: four upright strokes, no tick"},
+                                                {108030031, 3, false, "ba kept"},
+                                                {108030022, 3, false, "ba kept"}});
+}
+
+// Letters over or under their vowel that the levels without a stroke layout read whole, where
+// other levels found a layout whose path left the letter unread: a 누, a 루 and a 고 (the
+// 루 on a bold face) were never taken. They are held where the glyph's stem stands on the
+// vowel's side of its bar (under ㅜ's bar, none under ㅗ's).
+TEST(PlateReadFrame, LettersOverOrUnderTheirBarReadWholeBesideLayoutsAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{108060006, 6, false, "nu unread: read whole beside layouts"},
+                                                {109090018, 9, true, "go unread: read whole beside layouts"},
+                                                {112080010, 8, false, "ru unread: read whole beside layouts"},
+                                                {113000003, 0, true, "ru unread: read whole beside layouts"}});
 }
 
 }  // namespace
