@@ -208,4 +208,17 @@ TEST(DigitShapes, OpenFoursAreRead) {
                                                  {84060000, 6, false}, {84190011, 19, false}, {85080024, 8, true}});
 }
 
+// The brush face's class digits in the small upper row of two-row plates, which the
+// region-number reader's levels read as other digits, both plates read wrongly before: an
+// open 4 read 9 (every level names 4 and 9, no level shows a loop) is read 4; a leaning 9
+// read 5, whose loop every level shows at its top, is read 9. By night, kinds 2 and 6.
+TEST(DigitShapes, ClassDigitsOfTheUpperRowAreToldByTheirLoops) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{109020019, 2, true}, {109060017, 6, true}});
+}
+
 }  // namespace
