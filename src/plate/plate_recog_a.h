@@ -170,6 +170,7 @@ class CPlateRecogA {
   bool CutDigitInDoubt(int position) const;
   bool RegionDigitsReadAtOnePlace() const;
   bool OneWithABarAtItsTop(int position) const;
+  bool CounterDeniesClassDigit(int position, uint8_t label) const;
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyRegionName(const PixelRect* boxes, const int* flags, int position, uint8_t* label);

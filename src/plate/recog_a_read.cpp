@@ -317,6 +317,10 @@ void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitRea
       WholeClassDigitFlags(p, flags);
       ExtractDigitFeatures(m_digitBoxes[p], flags, p);
       ClassifyDigitCandidates(m_digitBoxes[p], flags, p, &label);
+      if (CounterDeniesClassDigit(p, label)) {
+        m_counterDenied[4 + p] = static_cast<char>(label);
+        label = 0;
+      }
       digits[p] = label == '?' ? 0 : static_cast<char>(label);
       m_digitScores[4 + p] = m_classDigitScores[p];
     }

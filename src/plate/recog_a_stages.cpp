@@ -656,6 +656,26 @@ bool CPlateRecogA::OneWithABarAtItsTop(int position) const {
   return false;
 }
 
+// A class digit drawn without a counter (a 1, a 5), read unsurely (at kCounterDoubtScore
+// or more), whose voting levels' binary crops show one (CounterDeniesViews): a 9's or a
+// 6's loop read as a 5. The digit tables read such a glyph alike on every level, so the
+// vote alone does not tell. (The shapes a 9, 7 or 8 needs are not asked for here: the
+// levels' small crops of a region row lose a 9's thin loop side and an 8's counters.)
+bool CPlateRecogA::CounterDeniesClassDigit(int position, uint8_t label) const {
+  if (!DigitWithoutCounter(static_cast<char>(label)) || m_classDigitScores[position] < kCounterDoubtScore) return false;
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  GlyphView views[kCandidates];
+  int n = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_classDigitVoter[position][i]) continue;
+    PixelRect b = m_digitBoxes[position][i];
+    ClampRectToImage(b, loc->m_workW, loc->m_workH);
+    views[n++] = {static_cast<char>(label), loc->m_levelImages[static_cast<size_t>(i)].rows(), b.x0, b.y0,
+                  b.x1 - b.x0, b.y1 - b.y0};
+  }
+  return CounterDeniesViews(static_cast<char>(label), views, n);
+}
+
 void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   CCharBoxLocator* loc = m_activeLocaliser;
   if (mode != 0)
@@ -675,6 +695,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   ExtractDigitFeatures(m_digitBoxes[0], m_digitFlags, 0);
   ClassifyDigitCandidates(m_digitBoxes[0], m_digitFlags, 0, &first);
   if (CutDigitInDoubt(0)) first = 0;
+  if (mode != 0 && CounterDeniesClassDigit(0, first)) {
+    m_counterDenied[mode == 1 ? 5 : 4] = static_cast<char>(first);
+    first = 0;
+  }
   if (mode == 2 && first == '1' && OneWithABarAtItsTop(0)) {
     first = 0;
     m_counterDenied[4] = '1';
@@ -686,6 +710,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     ExtractDigitFeatures(m_digitBoxes[1], m_digitFlags, 1);
     ClassifyDigitCandidates(m_digitBoxes[1], m_digitFlags, 1, &second);
     if (CutDigitInDoubt(1)) second = 0;
+    if (CounterDeniesClassDigit(1, second)) {
+      m_counterDenied[5] = static_cast<char>(second);
+      second = 0;
+    }
     if (second == '1' && OneWithABarAtItsTop(1)) {
       second = 0;
       m_counterDenied[5] = '1';
