@@ -703,6 +703,79 @@ float DigitInkLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& can
 // such column on a short plate, three or more beside a long plate's 1).
 bool OneStemLeftOfFirstBox(int stem_columns) { return stem_columns >= 2; }
 
+// Whether a whole character stands 0.1 to 1.2 digit widths left of a one-row reading's first
+// class digit: ink (darker than the middle of the serial's ink and ground) on every row of
+// one run (a one-row gap bridged) that spans 0.8 to 1.2 of the first box's height, with a
+// clear row above and below it within a third of the box's height, and with as much ink as
+// a digit's strokes (0.12 digit widths a row on average). A long plate's lost first digit
+// stands so where its strokes fill few whole columns (the open side of a 3, thin strokes)
+// or where a tilted plate sets it a few rows above the box. Traced on the one-row readings
+// of kinds 8, 9 and 11: a short plate's edge line holds 0.03-0.06 a row, its frame or the
+// ground beyond it runs 1.24 of the height or more; a long plate's lost digit 0.19-0.63
+// over 0.94-1.16.
+bool CharacterLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& cand, const PLATESEGINFO& seg) {
+  const int n = std::min<int>(seg.byCount, 10);
+  if (n < 6) return false;
+  PixelRect b[10];
+  for (int i = 0; i < n; ++i)
+    b[i] = {seg.rcChar[i].x0 + cand.wLeft, seg.rcChar[i].y0 + cand.wTop, seg.rcChar[i].x1 + cand.wLeft,
+            seg.rcChar[i].y1 + cand.wTop};
+  // The serial's ink and ground: the means of its boxes' pixels below and above their mean.
+  int64_t sum = 0;
+  int64_t count = 0;
+  for (int i = n - 4; i < n; ++i)
+    for (int y = std::max(b[i].y0, 0); y < std::min(b[i].y1, ah); ++y)
+      for (int x = std::max(b[i].x0, 0); x < std::min(b[i].x1, aw); ++x) {
+        sum += work[y][x];
+        ++count;
+      }
+  if (count == 0) return false;
+  const float mean = static_cast<float>(sum) / static_cast<float>(count);
+  int64_t sums[2] = {0, 0};
+  int64_t counts[2] = {0, 0};
+  for (int i = n - 4; i < n; ++i)
+    for (int y = std::max(b[i].y0, 0); y < std::min(b[i].y1, ah); ++y)
+      for (int x = std::max(b[i].x0, 0); x < std::min(b[i].x1, aw); ++x) {
+        const int side = static_cast<float>(work[y][x]) > mean ? 1 : 0;
+        sums[side] += work[y][x];
+        ++counts[side];
+      }
+  if (counts[0] == 0 || counts[1] == 0) return false;
+  const float ink = static_cast<float>(sums[0]) / static_cast<float>(counts[0]);
+  const float ground = static_cast<float>(sums[1]) / static_cast<float>(counts[1]);
+  if (ground - ink < 20.0f) return false;
+  const float cut = (ground + ink) / 2.0f;
+  int widths[10];
+  for (int i = 0; i < n; ++i) widths[i] = b[i].x1 - b[i].x0;
+  std::sort(widths, widths + n, std::greater<int>());
+  const float dw = (static_cast<float>(widths[1]) + static_cast<float>(widths[2])) / 2.0f;
+  const PixelRect& first = b[n - 6];
+  const int h = first.y1 - first.y0;
+  const int x0 = std::max(static_cast<int>(static_cast<float>(first.x0) - 1.2f * dw), 0);
+  const int x1 = std::clamp(static_cast<int>(static_cast<float>(first.x0) - 0.1f * dw), 0, aw);
+  const int y0 = first.y0 - h / 3;
+  const int y1 = first.y1 + h / 3;
+  if (x1 - x0 < 4 || h < 8 || y0 < 0 || y1 > ah || static_cast<float>(x1 - x0) < 0.6f * dw) return false;
+  auto dark_in_row = [&](int y) {
+    int dark = 0;
+    for (int x = x0; x < x1; ++x)
+      if (static_cast<float>(work[y][x]) < cut) ++dark;
+    return dark;
+  };
+  const int middle = (first.y0 + first.y1) / 2;
+  if (dark_in_row(middle) == 0 && dark_in_row(middle - 1) == 0 && dark_in_row(middle + 1) == 0) return false;
+  int top = middle;
+  while (top > y0 && (dark_in_row(top - 1) > 0 || (top - 2 >= y0 && dark_in_row(top - 2) > 0))) --top;
+  int bottom = middle;
+  while (bottom < y1 - 1 && (dark_in_row(bottom + 1) > 0 || (bottom + 2 < y1 && dark_in_row(bottom + 2) > 0))) ++bottom;
+  if (top <= y0 || bottom >= y1 - 1) return false;  // no clear row above or below
+  const int run = bottom - top + 1;
+  if (run * 10 < h * 8 || run * 10 > h * 12) return false;
+  int dark = 0;
+  for (int y = top; y <= bottom; ++y) dark += dark_in_row(y);
+  return static_cast<float>(dark) >= 0.12f * dw * static_cast<float>(run);
+}
+
 // The space between a one-row reading's second class digit and its serial's first digit
 // (the letter's place; the letter has no box of the finder's) in digit widths. Read kinds
 // 8, 9 and 11 leave at most 2.5 there; a serial whose boxes skipped a narrow digit (a long
@@ -1186,13 +1259,16 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   // class digit (the finder's boxes or the first-box test lost the first): its class digits
   // are not the plate's, and the reading is not a complete short plate. Traced: short
   // plates leave at most 0.18 of those columns, long plates read short 0.25 or more, but
-  // for a lost 1, whose narrow stem alone fills 0.16-0.19: see OneStemLeftOfFirstBox.
+  // for a lost 1, whose narrow stem alone fills 0.16-0.19: see OneStemLeftOfFirstBox; and
+  // for a lost digit of few whole columns (0.14-0.20): see CharacterLeftOfFirstBox.
   for (int i = 0; i < m; ++i) {
     const int k = cands[i].pl_attr;
     if (!cands[i].bPresent || !(k == 8 || k == 9 || k == 11) || CountBlanksIn(texts[i], 4, 6) == 2) continue;
     int stems = 0;
     const float share = DigitInkLeftOfFirstBox(work, aw, ah, cands[i], inst.segs[i], &stems);
-    if (share < 0.22f && !OneStemLeftOfFirstBox(stems)) continue;
+    if (share < 0.22f && !OneStemLeftOfFirstBox(stems) &&
+        !CharacterLeftOfFirstBox(work, aw, ah, cands[i], inst.segs[i]))
+      continue;
     texts[i][4] = texts[i][5] = ' ';
     if (cands[m + i].bPresent) texts[m + i][4] = texts[m + i][5] = ' ';
   }

@@ -309,6 +309,15 @@ TEST_F(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
       // stem runs the digits' height with the plate's ground above and below it.
       {80190009, 19, false, false, "115저2109 was read 15저2109 (kind 9): a lost 1"},
       {84190016, 19, false, false, "197러1931 was read 97러1931 (kind 9): a lost 1"},
+      // A lost digit of few whole columns (the open side of a thin 3; a 6 a tilted plate set
+      // above the box): a whole character's run of inked rows, as tall as the box, with
+      // clear rows above and below it and a digit's ink on them.
+      {110190036, 19, false, true, "306부6214 was read 06부6214 (kind 11): the open side of a 3"},
+      {113190019, 19, true, true, "640거5872 was read 40거5872 (kind 11): a 6 above the box"},
+      // A short plate's thin edge line (112090013) or a lone column of its frame
+      // (112090038) beside the first digit holds too little ink a row for a character.
+      {112090013, 9, false, true, "the plate's edge line left of the first digit"},
+      {112090038, 9, false, true, "the plate's frame left of the first digit"},
       // Under a shadow over the class digits the short match's serial boxes skipped the 1
       // beside the letter and took a box beyond the plate: 3.1 digit widths between the
       // class digits and the serial, where read kinds 8, 9 and 11 leave at most 2.5.
