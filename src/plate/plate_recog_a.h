@@ -137,8 +137,10 @@ class CPlateRecogA {
   // row's levels.
   bool LoneSureSyllableOutweighed(uint8_t first, uint8_t second) const;
   // Kinds 10 and 12: two syllables that make no region, replaced by the one label every
-  // level of each row read (five levels or more), where those two make a region.
+  // level of each row read (UnanimousRowLevels or more), where those two make a region.
   void UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind) const;
+  // The levels UnanimousUnsureRows wants reading each row: four on kind 10, five else.
+  static int UnanimousRowLevels(int kind);
   // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
   // unsurely (0: none).
   uint8_t UnsureProvinceSyllable() const;

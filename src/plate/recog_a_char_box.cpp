@@ -17,6 +17,11 @@ namespace {
 // 97 x 350 / 210: the row cap of the ordinary plate at the large plate's width.
 constexpr int kKind12RowCap = 161;
 
+// The tallest stacked region row (kind 10) read as two syllables, in the number area's
+// pixels. A night frame's glow widens each syllable by a pixel or two above and below:
+// rows of 57-60 pixels, the syllables whole, stood over the day's bound of 56.5.
+constexpr double kStackedRowMaxHeight = 9500.0 / 156.0;
+
 int CopyCapped(const CRectList& list, PixelRect* out, int cap, int64_t* refused) {
   const int n = list.output_count();
   const int kept = std::min(n, cap);
@@ -680,7 +685,7 @@ int CCharBoxLocator::LocateRegionSyllables10(PixelRect* first, PixelRect* second
     const double w = row.x1 - row.x0;
     const double h = row.y1 - row.y0;
     if (debug) DebugTextF(330, 200 + 90 * i, "%d %d", row.x1 - row.x0, row.y1 - row.y0);
-    if (!(w > 2520.0 / 156.0 && w < 5250.0 / 156.0 && h > 5040.0 / 156.0 && h < 8820.0 / 156.0)) continue;
+    if (!(w > 2520.0 / 156.0 && w < 5250.0 / 156.0 && h > 5040.0 / 156.0 && h < kStackedRowMaxHeight)) continue;
     first_flags[i] = second_flags[i] = 1;
     first[i] = second[i] = row;
     Rows img = m_levelImages[static_cast<size_t>(i)].rows();

@@ -1349,8 +1349,16 @@ bool CPlateRecogA::LoneSureSyllableOutweighed(uint8_t first, uint8_t second) con
   return false;
 }
 
+int CPlateRecogA::UnanimousRowLevels(int kind) {
+  // The stacked rows of kind 10 stand narrow beside the class digits; at night the glow
+  // joins a syllable to its neighbour on the lowest levels and fades it on the highest,
+  // so four levels are often all that read the rows. Four that agree on both rows, the
+  // name as read, stand there as five do elsewhere.
+  return kind == 10 ? 4 : 5;
+}
+
 void CPlateRecogA::UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind) const {
-  // Every level that read a row (five or more: the binarisation levels cut the glyph
+  // Every level that read a row (five or more, four on kind 10: the levels cut the glyph
   // differently) read one label, none of them surely: a face the syllable table knows
   // only roughly, read the same on every cut. Where both rows are so read and the two
   // labels make a region, it stands. A lower 기 that every level read as an unsure 경 is
@@ -1367,7 +1375,7 @@ void CPlateRecogA::UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind
       labels[at] = label;
       ++read;
     }
-    if (read < 5) return;
+    if (read < UnanimousRowLevels(kind)) return;
   }
   if (GiOnlyFromUnsureKyeong(labels[1], labels[0])) return;
   // The two labels spell the region's name as read: not a pair the table takes for a

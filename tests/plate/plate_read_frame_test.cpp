@@ -823,6 +823,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // only: neither entry held the region beside both digits.
       {98020025, 2, false, "region of B beside A's class digits 85"},
       {99000032, 0, true, "region of B beside A's class digits 65"},
+      // Kind 10 at night: the glow made the stacked region row 57-61 pixels high, over the
+      // bound of the two-syllable row, and the levels that read it whole were refused; on
+      // the other, four levels alone read the rows, each the same pair, none surely.
+      {111100028, 10, true, "night stacked region row taller than the day's bound"},
+      {109100012, 10, true, "night stacked region read alike, unsurely, on four levels"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
