@@ -146,7 +146,8 @@ struct PlateInstance {
   bool counterDeniesB[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a consonant whose
   // strokes A's levels show otherwise: a ㄹ's middle bar for a ㄷ, a closed top for a ㅂ, a
-  // ㅂ's notch for a ㅇ or ㅁ (see MiddleBarDeniesLetter, TopNotchDeniesLetter).
+  // ㅂ's notch for a ㅇ or ㅁ, a ㄷ's top bar for a ㄴ (see MiddleBarDeniesLetter,
+  // TopNotchDeniesLetter, TopBarDeniesLetter).
   bool strokesDenyA[kPlateEntries] = {};
   bool strokesDenyB[kPlateEntries] = {};
   // Whether recogniser A's letter of each candidate is a ㄷ letter its levels show with a
@@ -343,6 +344,16 @@ bool TopNotchDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kin
   if (LetterIsOneOf(text, at, {"보", "부"})) return recog_a.TopNotchBesideVowel(true, 0.0f, 0.12f);
   if (LetterIsOneOf(text, at, {"바", "버"})) return recog_a.TopNotchBesideVowel(false, 0.0f, 0.12f);
   if (LetterIsOneOf(text, at, {"오", "우", "모", "무"})) return recog_a.TopNotchBesideVowel(true, 0.2f, 0.6f);
+  return false;
+}
+
+// Whether recogniser A's levels deny a reading's ㄴ by its top: most levels show a bar
+// reaching across the consonant's top, closed over a clear inside on one level at least: a
+// ㄷ's (a 너 read for a 더 whose corner the blur rounded, a 노 for a 도).
+bool TopBarDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"노", "누"})) return recog_a.TopBarShownBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"나", "너"})) return recog_a.TopBarShownBesideVowel(false);
   return false;
 }
 
@@ -969,11 +980,29 @@ void NoteBarredOnesB(const bool* barred, int kind_a, int kind_b, char* denied) {
     if (barred[p]) denied[4 + p] = '1';
 }
 
+// Whether recogniser B read little of the plate beyond its region: neither its letter nor
+// more than two of the serial's four digits. Its crop then holds the lower row poorly (a
+// misplaced box), and a region read from it alone is no better placed.
+bool LowerRowMostlyUnreadB(const char* b) {
+  return IsBlank(b[6]) && CountBlanksIn(b, 8, 12) >= 2;
+}
+
+// Recogniser A read both class digits and no region; B read its region part whole, its
+// class digits otherwise than A (B the one wrong, a 3 read 8), and little of the lower row
+// (LowerRowMostlyUnreadB): B's crop was misplaced, and its region name, read off the same
+// misread row, is not taken for A's unread one. Where B read the lower row, its region
+// stands beside A's digits as before.
+bool ClassDigitsOfBDisputeUnreadRegionA(char* a, const char* b) {
+  return CountBlanksIn(a, 0, 4) == 4 && IsPlateTextRangeComplete(4, 6, a) && std::memcmp(a + 4, b + 4, 2) != 0 &&
+         LowerRowMostlyUnreadB(b);
+}
+
 // Where recogniser A read both class digits and no region, and B (present) read the region
-// whole but not both class digits, B's region stands beside A's digits.
+// whole but not both class digits, B's region stands beside A's digits; not where B read
+// little of the lower row either (LowerRowMostlyUnreadB).
 void RegionOfBBesideClassDigitsOfA(bool b_present, char* b, char* a) {
   if (b_present && IsPlateTextRangeComplete(4, 6, a) && CountBlanksIn(a, 0, 4) == 4 && IsPlateTextRangeComplete(0, 4, b) &&
-      !IsPlateTextRangeComplete(4, 6, b))
+      !IsPlateTextRangeComplete(4, 6, b) && !LowerRowMostlyUnreadB(b))
     std::memcpy(a, b, 4);
 }
 
@@ -1050,9 +1079,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
-    inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
+                           TopBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyB[i] = cands[m + i].bPresent && (MiddleBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
-                                                     TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
+                                                     TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
+                                                     TopBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -1125,11 +1156,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // was the one wrong (a 3 read as 8).
       const size_t head = IsPlateTextRangeComplete(4, 6, a) ? 4 : 6;
       RegionOfBBesideClassDigitsOfA(cands[m + i].bPresent, b, a);
+      const bool region_b = IsPlateTextRangeComplete(0, 6, b) && !ClassDigitsOfBDisputeUnreadRegionA(a, b);
       if (pass == 1) {
-        if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, head);
+        if (region_b) std::memcpy(a, b, head);
         if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 8);
       } else {
-        if (IsPlateTextRangeComplete(0, 6, b)) std::memcpy(a, b, head);
+        if (region_b) std::memcpy(a, b, head);
         if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 2);
         if (IsPlateTextRangeComplete(8, 12, b)) std::memcpy(a + 8, b + 8, 4);
       }

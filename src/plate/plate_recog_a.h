@@ -154,6 +154,14 @@ class CPlateRecogA {
   // name on every level that read it and the first-syllable model's first labels name that
   // province on most levels and no other on any (0: none).
   uint8_t FirstLabelsNameOneProvince(char code) const;
+  // Kinds 0-3: the province syllable where the name model read the province's name surely
+  // on every level that read it (three or more) and the first-syllable model names that
+  // province's syllable on two levels or more and another province's on none (0: none).
+  uint8_t SureNameNoOtherProvinceSyllable(char code) const;
+  // Kinds 10 and 12: a row every level of which (four or more) read one syllable that makes
+  // a region with one partner only, completed by that partner where every level of the
+  // other row (three or more) names it first or second.
+  void UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int kind) const;
   // Whether a name level that read the province's name names its part (sure by itself,
   // or torn with a name of the same part only).
   bool NamesPartOfName(int level, char code) const;
@@ -437,6 +445,11 @@ class CPlateRecogA {
   // CounterShownBesideVowel, the part levels' consonant crop as it is. False where the
   // levels are not kept.
   bool TopNotchBesideVowel(bool across, float from, float to) const;
+  // Whether most levels of the last letter reading (two at least where two or more were
+  // measured) show a bar across the consonant's top reaching 0.65 of the glyph's width, one
+  // of them closed over a clear inside (TopBarShape; the levels taken as for
+  // TopNotchBesideVowel): a ㄷ's top that a ㄴ has not. False where the levels are not kept.
+  bool TopBarShownBesideVowel(bool across) const;
   // The letter's vowel was read ㅏ where its part shows the tick on the other side.
   bool m_letterTickOpposite = false;
   // The last reading's letter was read from its area smoothed (ReadLetterOfSmoothedArea).

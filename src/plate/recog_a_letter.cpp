@@ -363,6 +363,42 @@ float TopNotchDepth(Rows binary, int w, int h) {
   return static_cast<float>(deepest) / static_cast<float>(gh);
 }
 
+// How a consonant's top shows a bar: over the top fifth of the glyph's box (three rows at
+// least), the longest run of set pixels along a row, as a share of the box's width
+// (`reach`); and whether most of the box's middle columns (3/8 to 5/8) go down from ink in
+// those rows through clear pixels to ink again (`closed`: a bar over a clear inside, not a
+// blot the blur or the grain filled). A ㄷ's top bar reaches across most of the box over its
+// inside; a ㄴ's top is its post alone. False where the glyph is under 8 pixels either way.
+bool TopBarShape(Rows binary, int w, int h, float* reach, bool* closed) {
+  int gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1;
+  if (!binary || w < 8 || h < 8 || !LargestRunBox(binary, w, h, &gx0, &gx1, &gy0, &gy1)) return false;
+  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
+  if (gw < 8 || gh < 8) return false;
+  const int rows = std::max(3, gh / 5);
+  int longest = 0;
+  for (int y = gy0; y < gy0 + rows; ++y) {
+    int run = 0;
+    for (int x = gx0; x <= gx1; ++x) {
+      run = binary[y][x] ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  const int x0 = gx0 + (3 * gw) / 8, x1 = std::max(x0 + 1, gx0 + (5 * gw + 7) / 8);
+  int shut = 0;
+  for (int x = x0; x < x1; ++x) {
+    int y = gy0;
+    while (y <= gy1 && !binary[y][x]) ++y;
+    if (y >= gy0 + rows) continue;
+    while (y <= gy1 && binary[y][x]) ++y;
+    if (y > gy1) continue;
+    while (y <= gy1 && !binary[y][x]) ++y;
+    shut += y <= gy1 ? 1 : 0;
+  }
+  *reach = static_cast<float>(longest) / static_cast<float>(gw);
+  *closed = 2 * shut >= x1 - x0;
+  return true;
+}
+
 // Whether a letter's vowel stands under its consonant (ㅗ, ㅜ).
 bool VowelUnderConsonant(const char* letter) {
   const char code = HangulToCharCode(letter);
@@ -1046,6 +1082,28 @@ bool CPlateRecogA::TopNotchBesideVowel(bool across, float from, float to) const 
     notched += depth >= from && depth < to ? 1 : 0;
   }
   return notched >= std::min(measured, 2) && notched > 0 && 2 * notched > measured;
+}
+
+bool CPlateRecogA::TopBarShownBesideVowel(bool across) const {
+  // Traced over the tuning sets' readings of 나, 너, 노 and 누 (either recogniser's, every
+  // candidate and pass): of 532 right ones, three showed a bar reaching 0.65 of the glyph's
+  // width on most levels (two plates: grainy night levels, a single level), none closed
+  // over an inside; three wrong ones showed it with a closed level (더 read 너, 도 read 노,
+  // 고 read 누). Right 다, 더, 도 and 두 reach 0.67 or more on most levels.
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, reaching = 0, closed_bars = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
+    float reach = 0.0f;
+    bool closed = false;
+    if (!TopBarShape(m_partRows[i], pw, ph, &reach, &closed)) continue;
+    ++measured;
+    if (reach < 0.65f) continue;
+    ++reaching;
+    closed_bars += closed ? 1 : 0;
+  }
+  return reaching >= std::min(measured, 2) && 2 * reaching > measured && closed_bars >= 1;
 }
 
 bool CPlateRecogA::LevelShowsHole(int level) const {

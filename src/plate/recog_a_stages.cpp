@@ -269,7 +269,8 @@ bool LookUpRegionPair(uint8_t first, uint8_t second, int kind, char* a, char* b)
       *a = 'n', *b = 'o';
       return true;
     }
-    if ((first == 'q' && second == 'k') || (first == 't' && second == 'u')) {  // 제 + 충, 세 + 종: 세종
+    // 제 + 충, 세 + 충 (a 종 read 충: ㅈ and ㅊ a tick apart, ㅗ and ㅜ the stem), 세 + 종: 세종
+    if ((first == 'q' && second == 'k') || (first == 't' && second == 'k') || (first == 't' && second == 'u')) {
       *a = 't', *b = 'u';
       return true;
     }
@@ -1023,6 +1024,32 @@ uint8_t CPlateRecogA::FirstLabelsNameOneProvince(char code) const {
   return votes >= 2 && 2 * votes > read ? static_cast<uint8_t>(own) : 0;
 }
 
+uint8_t CPlateRecogA::SureNameNoOtherProvinceSyllable(char code) const {
+  // The name model read the province's name surely on every level that read the row
+  // (three or more), its doubt (the second labels) only about the province (전북 with 충북
+  // second). The first-syllable model settles it: it names the province's syllable, as
+  // its first or second label, on two levels or more, and another province's syllable on
+  // no level (전 or 천 with 인, never 경 or 충). Its other labels are no province's.
+  const char own = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : code == 'n' || code == 'o' ? 'c' : 0;
+  if (own == 0) return 0;
+  int name_levels = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == 0) continue;
+    if (m_nameLabels[i] != static_cast<uint8_t>(code) || !m_nameSureAlone[i]) return 0;
+    ++name_levels;
+  }
+  if (name_levels < 3) return 0;
+  const auto other_province = [own](uint8_t c) { return (c == 'c' || c == 'j' || c == 'k') && c != own; };
+  int naming = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_firstSyllableLabels[i];
+    if (label == 0) continue;
+    const uint8_t second = m_firstSyllableSeconds[i];
+    if (other_province(label) || other_province(second)) return 0;
+    if (label == static_cast<uint8_t>(own) || second == static_cast<uint8_t>(own)) ++naming;
+  }
+  return naming >= 2 ? static_cast<uint8_t>(own) : 0;
+}
 
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const char code = text[0];
@@ -1039,6 +1066,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
     part_only = syllable != 0;
   }
   if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = FirstLabelsNameOneProvince(code);
+  if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = SureNameNoOtherProvinceSyllable(code);
   char result = static_cast<char>(syllable);
   switch (syllable) {
     case 'c':
@@ -1389,6 +1417,49 @@ void CPlateRecogA::UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind
   *second = labels[0];
 }
 
+void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int kind) const {
+  // The two syllables make no region. One row read one label on every level that read it
+  // (four or more; the binarisation levels cut the glyph differently and agree), sure or
+  // not, and that syllable makes a region with one partner only (제 only 제주, 기 only 경기,
+  // 세 only 세종 on kind 10). Where every level of the other row that read it (three or
+  // more) holds that partner as its first or second label (주 with 북 second, or 북 with
+  // 주 second, under 제 on every level), the region is that pair.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, kind, name)) return;
+  for (int at = 0; at < 2; ++at) {
+    uint8_t label = 0;
+    int read = 0;
+    bool one = true;
+    for (int i = 0; i < kCandidates && one; ++i) {
+      const uint8_t l = m_regionSyllableLabels[at][i];
+      if (l == 0) continue;
+      one = label == 0 || l == label;
+      label = l;
+      ++read;
+    }
+    if (!one || read < 4) continue;
+    uint8_t partner = OnlyPartner(label, at == 1);
+    if (kind == 10 && at == 1 && label == 't') partner = 'u';
+    if (kind == 10 && at == 0 && label == 'u') partner = 't';
+    if (partner == 0) continue;
+    const int other = 1 - at;
+    int other_read = 0;
+    bool naming = true;
+    for (int i = 0; i < kCandidates; ++i) {
+      if (m_regionSyllableLabels[other][i] == 0) continue;
+      ++other_read;
+      if (m_regionSyllableLabels[other][i] != partner && m_regionSyllableSeconds[other][i] != partner) naming = false;
+    }
+    if (!naming || other_read < 3) continue;
+    const uint8_t upper = at == 1 ? label : partner;
+    const uint8_t lower = at == 1 ? partner : label;
+    if (!TwoRowRegionName(upper, lower, kind, name)) continue;
+    *first = upper;
+    *second = lower;
+    return;
+  }
+}
+
 uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   // A sure 남 or 북 below, no level sure of the syllable above. 경, 전 and 충 each make a
   // region with either, so the upper syllable alone names the province: it stands where
@@ -1430,6 +1501,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   if (LoneLevelNamesTwoRegions(first, second, 12)) first = second = 0;
   if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
   UnanimousUnsureRows(&first, &second, 12);
+  UnanimousRowNamesPartner(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -1452,6 +1524,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   if (LoneLevelNamesTwoRegions(first, second, 10)) first = second = 0;
   if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
   UnanimousUnsureRows(&first, &second, 10);
+  UnanimousRowNamesPartner(&first, &second, 10);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

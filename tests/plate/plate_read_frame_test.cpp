@@ -503,6 +503,27 @@ TEST(PlateReadFrame, LettersWhoseConsonantStrokesShowOtherwiseAreNotRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// Letters whose consonant's top shows another stroke than the letter has: a ㄷ's top bar,
+// closed over its clear inside, under a ㄴ reading. The letter is left unread; the ㄴ
+// letters whose top is their post alone (or grain on a night level, no bar closed over an
+// inside) stay read.
+TEST(PlateReadFrame, LettersWhoseConsonantTopShowsABarAreNotReadAsNieun) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {109060036, 6, true, false, "deo read neo: a digeut's top bar over its inside"},
+      {109040039, 4, true, true, "neo kept: grain reaches across the top, no inside"},
+      {109040000, 4, true, true, "no kept: one level's top reaching, no inside"},
+      {108000003, 0, false, true, "neo kept: its post alone at the top"},
+      {108000013, 0, false, true, "nu kept: its post alone at the top"},
+      {108000014, 0, false, true, "no kept: its post alone at the top"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
@@ -1050,6 +1071,37 @@ TEST(PlateReadFrame, RegionPlatesOfTheFifteenthRoundAreRightOrUnread) {
       // torn on every level; 북 first on four, 남 and 기 on none), none surely.
       {99100011, 10, true, true, "two-row 대구 unread: 구 named on every lower level under a sure 대"},
       {97100033, 10, true, true, "two-row 경북 unread: 북 named on every lower level under a sure 경"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
+// Region names of the sixteenth round's tuning seeds, read right or left unread.
+TEST(PlateReadFrame, RegionPlatesOfTheSixteenthRoundAreRightOrUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      // The name model read 전북 (전남) surely on every level that read the row, with 충북 or
+      // 경북 second on most; the first-syllable model read 전 or 천 with 전 second on two
+      // levels or more and 경 or 충 on none, its other labels 서, 인, 대.
+      {112000033, 0, false, true, "region 전북 unread: sure on four levels, 충북 second"},
+      {112010026, 1, false, true, "region 전북 unread: sure on six levels, 경북 second"},
+      {111030019, 3, true, true, "region 전남 unread: sure on every level, 전 second"},
+      {113010017, 1, true, true, "region 전북 unread: sure on every level, 충북 second"},
+      // Kinds 10 and 12: one row read one syllable on every level (제, 기, 광, 세), a
+      // syllable with one partner only, and every level of the other row held that partner
+      // first or second (주 with 북, 경 with 원, 구 with 주 second, 종 with 충).
+      {108100019, 10, false, true, "two-row 제주 unread: 제 on every level, 주 or 북 below"},
+      {110120023, 12, false, true, "two-row 광주 unread: 광 on every level, 구 with 주 second"},
+      {109100012, 10, true, true, "two-row 경기 unread: 기 on every level, 경 above"},
+      {111100012, 10, true, true, "two-row 세종 unread: 세 on every level, 종 first or second"},
+      // Kind 10: 세 sure above, 충 unsure below on four levels: a 종 read 충.
+      {112100015, 10, false, true, "two-row 세종 unread: 세 over 충"},
+      // Recogniser A read the class digits 83 and no region; B read 제주 with 8 and a blank
+      // (then 88) and only two of the serial's digits: its region stood beside A's digits.
+      {108030016, 3, false, false, "region 대구 read 제주 from B's misread row"},
   };
   tvtest::PlateCall caller(kW, kH);
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
