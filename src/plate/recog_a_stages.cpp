@@ -756,6 +756,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   ExtractDigitFeatures(m_digitBoxes[0], m_digitFlags, 0);
   ClassifyDigitCandidates(m_digitBoxes[0], m_digitFlags, 0, &first);
   if (CutDigitInDoubt(0)) first = 0;
+  if (mode == 1 && CounterDeniesClassDigit(0, first)) {
+    m_counterDenied[5] = static_cast<char>(first);
+    first = 0;
+  }
   if (mode == 2 && first == '1' && OneWithABarAtItsTop(0)) {
     first = 0;
     m_counterDenied[4] = '1';

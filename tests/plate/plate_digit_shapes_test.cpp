@@ -221,4 +221,21 @@ TEST(DigitShapes, ClassDigitsOfTheUpperRowAreToldByTheirLoops) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{109020019, 2, true}, {109060017, 6, true}});
 }
 
+// Class digits of the whole-plate bench read wrongly: a leaning 9 read 5 by every level of
+// both recognisers, whose loop each of recogniser A's levels shows as a counter (89 read
+// 85); and recogniser B's one level whose box at the second class digit held the lower
+// part of a 5 only (12 rows beside the 6's 18), read 9 (65 read 69). The plates are read
+// exactly or left unread.
+TEST(DigitShapes, ClassDigitsWhoseLevelsShowAnotherShapeAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {
+      {109060017, 6, true, "class 89 read 85: a 9's loop read as a 5"},
+      {110040002, 4, false, "class 65 read 69: B's box held the 5's lower part"},
+  });
+}
+
 }  // namespace
