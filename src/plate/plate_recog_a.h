@@ -227,10 +227,6 @@ class CPlateRecogA {
   // where the glyph's tick agrees; TakeHeldWholeLetter takes it where the letter's later
   // reads (the wider and the scaled areas) left it unread, and clears the hold.
   void HoldWholeLetterBesideStem(const char* letter);
-  // The same for a letter over or under its vowel (ㅗ, ㅜ), where the glyph's stem stands
-  // on the vowel's side of its bar on one level at least and on the other side on none.
-  bool WholeGlyphBarAgrees(const char* letter) const;
-  void HoldWholeLetterOverBar(const char* letter);
   void TakeHeldWholeLetter(char* letter);
   void PrepareGlyphFeatures(int level, int mode);
   void PrepareAllGlyphs(int mode);
