@@ -623,6 +623,36 @@ bool ResultComplete(PLATEIMAGEINFO* info) {
   return head && tail;
 }
 
+// The serial's ink and ground on the searched image: the means of its four boxes' pixels
+// below and above their mean (the characters of these kinds are dark on a light plate).
+// False where the boxes hold no pixel of either side or the two are under 20 grey levels
+// apart.
+bool SerialInkAndGround(Rows work, int aw, int ah, const PixelRect* b, int n, float* ink, float* ground) {
+  int64_t sum = 0;
+  int64_t count = 0;
+  for (int i = n - 4; i < n; ++i)
+    for (int y = std::max(b[i].y0, 0); y < std::min(b[i].y1, ah); ++y)
+      for (int x = std::max(b[i].x0, 0); x < std::min(b[i].x1, aw); ++x) {
+        sum += work[y][x];
+        ++count;
+      }
+  if (count == 0) return false;
+  const float mean = static_cast<float>(sum) / static_cast<float>(count);
+  int64_t sums[2] = {0, 0};
+  int64_t counts[2] = {0, 0};
+  for (int i = n - 4; i < n; ++i)
+    for (int y = std::max(b[i].y0, 0); y < std::min(b[i].y1, ah); ++y)
+      for (int x = std::max(b[i].x0, 0); x < std::min(b[i].x1, aw); ++x) {
+        const int side = static_cast<float>(work[y][x]) > mean ? 1 : 0;
+        sums[side] += work[y][x];
+        ++counts[side];
+      }
+  if (counts[0] == 0 || counts[1] == 0) return false;
+  *ink = static_cast<float>(sums[0]) / static_cast<float>(counts[0]);
+  *ground = static_cast<float>(sums[1]) / static_cast<float>(counts[1]);
+  return *ground - *ink >= 20.0f;
+}
+
 // The share of the columns 0.2 to 1.2 digit widths left of a one-row reading's first
 // class digit that hold a character's ink with the plate's ground just above or below it:
 // where a long plate's first class digit stands when the finder's boxes and the reading
@@ -654,31 +684,8 @@ float DigitInkLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& can
       }
     return count > 0 ? static_cast<float>(sum) / static_cast<float>(count) : -1.0f;
   };
-  // The serial's ground and ink: the means of its boxes' pixels above and below their
-  // mean (the characters of these kinds are dark on a light plate).
-  int64_t box_sum = 0;
-  int64_t box_count = 0;
-  for (int i = n - 4; i < n; ++i)
-    for (int y = std::max(b[i].y0, 0); y < std::min(b[i].y1, ah); ++y)
-      for (int x = std::max(b[i].x0, 0); x < std::min(b[i].x1, aw); ++x) {
-        box_sum += work[y][x];
-        ++box_count;
-      }
-  if (box_count == 0) return 0.0f;
-  const float box_mean = static_cast<float>(box_sum) / static_cast<float>(box_count);
-  int64_t sums[2] = {0, 0};
-  int64_t counts[2] = {0, 0};
-  for (int i = n - 4; i < n; ++i)
-    for (int y = std::max(b[i].y0, 0); y < std::min(b[i].y1, ah); ++y)
-      for (int x = std::max(b[i].x0, 0); x < std::min(b[i].x1, aw); ++x) {
-        const int side = static_cast<float>(work[y][x]) > box_mean ? 1 : 0;
-        sums[side] += work[y][x];
-        ++counts[side];
-      }
-  if (counts[0] == 0 || counts[1] == 0) return 0.0f;
-  const float ink = static_cast<float>(sums[0]) / static_cast<float>(counts[0]);
-  const float ground = static_cast<float>(sums[1]) / static_cast<float>(counts[1]);
-  if (ground - ink < 20.0f) return 0.0f;
+  float ink = 0.0f, ground = 0.0f;
+  if (!SerialInkAndGround(work, aw, ah, b, n, &ink, &ground)) return 0.0f;
   const float cut = (ground + ink) / 2.0f;
   const float ground_limit = ground - 0.3f * (ground - ink);  // brighter than this is ground
   auto is_ground = [&](float v) { return v > ground_limit; };
@@ -731,30 +738,8 @@ bool CharacterLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& can
   for (int i = 0; i < n; ++i)
     b[i] = {seg.rcChar[i].x0 + cand.wLeft, seg.rcChar[i].y0 + cand.wTop, seg.rcChar[i].x1 + cand.wLeft,
             seg.rcChar[i].y1 + cand.wTop};
-  // The serial's ink and ground: the means of its boxes' pixels below and above their mean.
-  int64_t sum = 0;
-  int64_t count = 0;
-  for (int i = n - 4; i < n; ++i)
-    for (int y = std::max(b[i].y0, 0); y < std::min(b[i].y1, ah); ++y)
-      for (int x = std::max(b[i].x0, 0); x < std::min(b[i].x1, aw); ++x) {
-        sum += work[y][x];
-        ++count;
-      }
-  if (count == 0) return false;
-  const float mean = static_cast<float>(sum) / static_cast<float>(count);
-  int64_t sums[2] = {0, 0};
-  int64_t counts[2] = {0, 0};
-  for (int i = n - 4; i < n; ++i)
-    for (int y = std::max(b[i].y0, 0); y < std::min(b[i].y1, ah); ++y)
-      for (int x = std::max(b[i].x0, 0); x < std::min(b[i].x1, aw); ++x) {
-        const int side = static_cast<float>(work[y][x]) > mean ? 1 : 0;
-        sums[side] += work[y][x];
-        ++counts[side];
-      }
-  if (counts[0] == 0 || counts[1] == 0) return false;
-  const float ink = static_cast<float>(sums[0]) / static_cast<float>(counts[0]);
-  const float ground = static_cast<float>(sums[1]) / static_cast<float>(counts[1]);
-  if (ground - ink < 20.0f) return false;
+  float ink = 0.0f, ground = 0.0f;
+  if (!SerialInkAndGround(work, aw, ah, b, n, &ink, &ground)) return false;
   const float cut = (ground + ink) / 2.0f;
   int widths[10];
   for (int i = 0; i < n; ++i) widths[i] = b[i].x1 - b[i].x0;
