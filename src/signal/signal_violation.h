@@ -109,7 +109,10 @@ class CSignalViolation : public CCreateMMF {
   // Make-file jobs refused because nine waited.
   uint32_t JobsRefused() const { return m_nJobsRefused; }
   // The trigger index of the track started for a slot and not come back (-1: none).
-  int OpenTrack(int slot) const { return slot >= 0 && slot < 10 ? m_nOpenTrack[slot] : -1; }
+  int OpenTrack(int slot) const {
+    std::lock_guard<std::recursive_mutex> lock(m_csMatch);
+    return slot >= 0 && slot < 10 ? m_nOpenTrack[slot] : -1;
+  }
   // Vehicles given up at the station's end with their track still open.
   uint32_t TracksGivenUp() const { return m_nTracksGivenUp; }
 
@@ -158,7 +161,7 @@ class CSignalViolation : public CCreateMMF {
   std::vector<TRACKREQUESTINFO> m_pDtuVehicleTable;
   std::vector<TRACKIMAGEINFO> m_pImageQue;
   std::vector<TRACKMATCHINFO> m_pTrackMatchTable;
-  std::recursive_mutex m_csMatch;
+  mutable std::recursive_mutex m_csMatch;
   uint32_t m_nJobsRefused = 0;
   int m_nOpenTrack[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   uint32_t m_nTracksGivenUp = 0;
