@@ -14,6 +14,7 @@
 #include "platform/window.h"
 #include "services/file_manage.h"
 #include "services/jpeg_codec.h"
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_word.h"
 
@@ -223,8 +224,12 @@ void CSignalViolation::TrackingStartIndex(int camera, int trigger_index, int loo
     return;
   }
   const int slot = stored % 10;
-  EmptyMatch(m_pTrackMatchTable[slot]);
-  m_nOpenTrack[slot] = stored;
+  {
+    // The station's end gives up open tracks from its own thread (GiveUpOpenTracks).
+    std::lock_guard<std::recursive_mutex> lock(m_csMatch);
+    EmptyMatch(m_pTrackMatchTable[slot]);
+    m_nOpenTrack[slot] = stored;
+  }
   TRACKREQUESTINFO& e = m_pDtuVehicleTable[q];
   e.nCamera = static_cast<DWORD>(camera);
   e.nSlot = static_cast<DWORD>(slot);
@@ -356,7 +361,11 @@ void CSignalViolation::TrackingResultRecv(int camera) {
     return;
   }
   advance();
-  ++share.nTrackTaken;
+  {
+    // The block's counters: the status views read them under its lock.
+    CShareBlockLock lock(kTrackShareInfoName);
+    ++share.nTrackTaken;
+  }
   Message("");
   Signal("");
   if (m_pView) m_pView->DisplayTrackQueue(static_cast<int>(head), static_cast<int>((tail + 1) % kQueueSlots));
