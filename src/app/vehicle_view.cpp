@@ -619,10 +619,10 @@ void CVehicleView::DisplayCaptureRateStatus(int camera, int width, int height, i
   const int records =
       m_hTrackShareInfo != nullptr ? static_cast<int>(m_hTrackShareInfo->nSize / kTrackShareUnit) : 0;
   if (e_TrackShareMMF == nullptr || k >= records) return;
-  TrackShareInfo t;
+  TrackShareInfo t = {};
   {
     CShareBlockLock lock(kTrackShareInfoName);  // the counters, whole
-    t = e_TrackShareMMF[k];
+    CopyTrackShareCounters(&t, e_TrackShareMMF[k]);
   }
   switch (LaneMode(camera)) {
     case 1:

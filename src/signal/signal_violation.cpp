@@ -112,6 +112,13 @@ VolInfo* CSignalViolation::Record(int camera, int index) const {
   return &e_pVolQueInfo[camera].pVolInfo[index];
 }
 
+VolInfo* CSignalViolation::WholeRecord(int camera, int index) const {
+  VolInfo* r = Record(camera, index);
+  // The decision fills a record in the state 'Z' from its own thread and changes the state
+  // last; its fields are read only after that change has been seen.
+  return r && settings::LoadShared(r->cPlateState) != 'Z' ? r : nullptr;
+}
+
 int CSignalViolation::LaneMode(int camera) const {
   if (camera < 0 || camera > 3) return -1;
   const int lane = m_pEnforceSet->nCamLoopChasun[camera] - 1;
@@ -371,7 +378,7 @@ void CSignalViolation::TrackingResultRecv(int camera) {
   if (m_pView) m_pView->DisplayTrackQueue(static_cast<int>(head), static_cast<int>((tail + 1) % kQueueSlots));
 
   const int slot = static_cast<int>(entry.nSlot);
-  VolInfo* r = Record(camera, slot);
+  VolInfo* r = WholeRecord(camera, slot);
   const std::string plate = r ? PlateOf(*r) : std::string();
   const int speed = r ? SpeedOf(*r) : 0;
   m_bStraightArrow = 0;
@@ -436,8 +443,8 @@ void CSignalViolation::StoreMatch(int slot, int car_slot, int code, const TRACKR
   M.bFinished = 1;
   M.byImageCount = static_cast<BYTE>(image_count);
   M.triggerIndex = static_cast<DWORD>(trigger);
-  VolInfo* r = Record(camera, slot);
-  if (!r) return;
+  VolInfo* r = WholeRecord(camera, slot);
+  if (!r) return;  // none, or still being built: the decision's plate message joins it
   const std::string plate = PlateOf(*r);
   std::snprintf(m_szText, sizeof(m_szText),
                 "--> CALL Tracking Result Thread..[%d], %d, Idx:%d, %x, %x, %u, %c, [%s][%d], T-index[%d]", camera,

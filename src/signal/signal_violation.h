@@ -132,6 +132,8 @@ class CSignalViolation : public CCreateMMF {
   void FreeSlot(int slot);
   void DropCase(int camera, int index);
   VolInfo* Record(int camera, int index) const;
+  // The record when the decision has finished building it (its state has left 'Z').
+  VolInfo* WholeRecord(int camera, int index) const;
   int VolQueues() const;
   bool RecordWaiting(const VolInfo& r, int slot) const;
   void StoreMatch(int slot, int car_slot, int code, const TRACKREQUESTINFO& request, int image_count,

@@ -727,15 +727,15 @@ void CTrackView::DrawStatusTexts() {
       std::snprintf(mode_text[cam], sizeof(mode_text[cam]), "[ 속도위반만 단속(CamNo #%d) !!! ]", cam + 1);
     }
   }
-  // The block's counters, copied whole under its lock (the signal object, the lamp model
-  // and the file maker count them from their threads).
+  // The block's counters, copied under its lock (the tracking view, the signal object, the
+  // lamp model and the file maker count them from their threads).
   TrackShareInfo shares[2] = {};
   bool have[2] = {};
   {
     CShareBlockLock lock(kTrackShareInfoName);
     for (int cam = 0; cam < 2; ++cam) {
       if (const TrackShareInfo* share = Share(cam)) {
-        shares[cam] = *share;
+        CopyTrackShareCounters(&shares[cam], *share);
         have[cam] = true;
       }
     }

@@ -12,6 +12,7 @@
 
 #include "evidence/make_file_queue.h"
 #include "platform/shared_memory.h"
+#include "services/shared_block_lock.h"
 #include "services/shared_memory_blocks.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_word.h"
@@ -78,6 +79,7 @@ class SignalStation {
   // What the DTU link stores for a red-lamp tracking start.
   void DtuTrackingStart(int camera, int trigger, BYTE lamp, DWORD red_time) {
     TrackShareInfo& s = Share(camera);
+    CShareBlockLock lock(kTrackShareInfoName);  // as the DTU link writes the start
     s.startQue = static_cast<DWORD>(trigger % 10);
     s.nTriggerIndex = static_cast<DWORD>(trigger);
     s.byTriggerLamp = lamp;
