@@ -110,6 +110,11 @@ constexpr float kTwoCurlBottom = 0.35f;
 constexpr float kTwoCurlHeight = 0.25f;
 constexpr float kTwoBaseShare = 0.45f;
 
+// A 9's loop ends above this share of the glyph's height (a leaning 9's at 0.30-0.39 in
+// the small upper row); an 8's or a 6's lower bowl ends near the foot, an 8's upper bowl
+// at half the height or lower.
+constexpr float kTopLoopBottom = 0.42f;
+
 // Whether the views are those of such a 2, which the tables refuse or take for a 1: every
 // view came nearest to 1 or 2 and shows the base, any hole a view shows is the curl, and
 // two views at least show the curl. A 1 has no counter.

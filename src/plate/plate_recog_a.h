@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "plate/box_locators.h"
+#include "plate/glyph_counters.h"
 #include "plate/glyph_feature.h"
 #include "plate/glyph_tap.h"
 #include "plate/image_helpers.h"
@@ -180,6 +181,27 @@ class CPlateRecogA {
   bool CutDigitInDoubt(int position) const;
   bool RegionDigitsReadAtOnePlace() const;
   bool OneWithABarAtItsTop(int position) const;
+  // Whether the levels nearest to the read class digit `label` (a 1 or a 5, read at
+  // kCounterDoubtScore or more) show a counter: two of them, or every one (CounterDeniesViews).
+  bool CounterDeniesClassDigit(int position, uint8_t label) const;
+  // Whether a class digit read 9 shows no loop on any level nearest to 9, where a level
+  // came nearest to 4 or took 4 for its second label: an open 4 (no counter) read 9.
+  bool NineWithoutLoopBesideFour(int position, uint8_t label) const;
+  // Whether the levels nearest to `label` that show a counter, two or more, all show it
+  // ending above kTopLoopBottom of the glyph's height: a 9's loop (a 6's or an 8's lower
+  // bowl ends lower).
+  bool LoopAtTopInLevels(int position, uint8_t label) const;
+  // The class digit `label` read at `position` as its levels' shapes leave it: 0 where
+  // they deny it (CounterDeniesClassDigit, NineWithoutLoopBesideFour; the denial is noted
+  // for the merge), 9 for a 5 denied for a loop at its top (LoopAtTopInLevels), 4 for a
+  // 9 denied where the levels name only 4 and 9 (LevelsNameOnlyFourAndNine).
+  uint8_t ClassDigitByShape(int position, uint8_t label);
+  // Whether every level that named a digit at the place named 4 and 9, one first and the
+  // other second (an open 4 the missing loop denies as a 9 is then read 4).
+  bool LevelsNameOnlyFourAndNine(int position) const;
+  // The binary crop of the class digit at `position` on level `level` (an empty view where
+  // the level named no digit there or has no box).
+  GlyphView ClassDigitView(int position, int level) const;
   uint8_t ClassifyDigitCandidates(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int position);
   uint8_t ClassifyRegionName(const PixelRect* boxes, const int* flags, int position, uint8_t* label);
@@ -205,10 +227,6 @@ class CPlateRecogA {
   // where the glyph's tick agrees; TakeHeldWholeLetter takes it where the letter's later
   // reads (the wider and the scaled areas) left it unread, and clears the hold.
   void HoldWholeLetterBesideStem(const char* letter);
-  // The same for a letter over or under its vowel (ㅗ, ㅜ), where the glyph's stem stands
-  // on the vowel's side of its bar on one level at least and on the other side on none.
-  bool WholeGlyphBarAgrees(const char* letter) const;
-  void HoldWholeLetterOverBar(const char* letter);
   void TakeHeldWholeLetter(char* letter);
   void PrepareGlyphFeatures(int level, int mode);
   void PrepareAllGlyphs(int mode);
@@ -490,6 +508,10 @@ class CPlateRecogA {
   bool m_classDigitAtTop[2] = {false, false};
   // Per level, whether its label at each class-digit place was the voted one.
   bool m_classDigitVoter[2][kCandidates] = {};
+  // Per level, the label it came nearest to at each class-digit place and its second
+  // label (0: none).
+  uint8_t m_classDigitNearest[2][kCandidates] = {};
+  uint8_t m_classDigitSecond[2][kCandidates] = {};
   // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
   int m_cutW[kLetterSlots] = {};
   int m_cutH[kLetterSlots] = {};

@@ -87,6 +87,7 @@ class CPlateRecogB {
   int VoteRegionName(char* result);
   void ExtractDigitFeatures(const PixelRect* boxes, int second_digit);
   uint8_t ClassifyRegionDigit(const PixelRect* boxes, int second_digit);
+  uint8_t ClassifyWholeClassDigit(int second_digit);
   bool OneOnAShortenedBox(int second_digit) const;
   bool OneWithABarAtItsTop(int second_digit) const;
   void ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper);

@@ -318,72 +318,6 @@ bool FourStemsAcrossMiddle(Rows binary, int w, int h) {
   return rows >= 4 && 2 * four > rows;
 }
 
-// Where a whole-letter crop's horizontal vowel leaves its stem. The bar is the lowest band
-// of rows in the glyph's lower two thirds whose longest run of ink reaches across half the
-// glyph's width; ㅜ's stem hangs under it (rows with ink over the bar's middle half, an
-// eighth of the glyph's height or more), while ㅗ's bar is the glyph's foot (a row or two
-// at most under it). 1 for ㅜ, -1 for ㅗ, 0 where no bar is found or the rows under it
-// tell neither.
-int StemSideOfVowelBar(Rows binary, int w, int h) {
-  if (!binary || w < 8 || h < 8) return 0;
-  int top = -1, bottom = -1, left = w, right = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (binary[y][x]) {
-        if (top < 0) top = y;
-        bottom = y;
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-  if (top < 0) return 0;
-  const int gh = bottom - top + 1, gw = right - left + 1;
-  if (gh < 8 || gw < 8) return 0;
-  int bar_bottom = -1, bar_x0 = 0, bar_x1 = 0;
-  for (int y = bottom; y >= top && 3 * (y - top) >= gh; --y) {
-    int longest = 0, at = 0;
-    for (int x = 0; x < w;) {
-      if (!binary[y][x]) {
-        ++x;
-        continue;
-      }
-      int end = x;
-      while (end < w && binary[y][end]) ++end;
-      if (end - x > longest) longest = end - x, at = x;
-      x = end;
-    }
-    if (2 * longest >= gw) {
-      bar_bottom = y;
-      bar_x0 = at;
-      bar_x1 = at + longest - 1;
-      break;
-    }
-  }
-  if (bar_bottom < 0) return 0;
-  const int quarter = (bar_x1 - bar_x0 + 1) / 4;
-  const auto middle_ink = [&](int y) {
-    for (int x = bar_x0 + quarter; x <= bar_x1 - quarter; ++x)
-      if (binary[y][x]) return true;
-    return false;
-  };
-  int under = 0;
-  for (int y = bar_bottom + 1; y <= bottom; ++y) under += middle_ink(y) ? 1 : 0;
-  if (8 * under >= gh && under >= 3) return 1;
-  if (under > std::max(1, gh / 20)) return 0;
-  // Nothing under the bar is ㅗ only where its stem stands on the bar: ink over the bar's
-  // middle half on the rows right above it (a ㅜ whose stem the crop lost shows a gap there
-  // under its consonant).
-  int bar_top = bar_bottom;
-  while (bar_top - 1 >= top && middle_ink(bar_top - 1)) {
-    int run = 0, longest = 0;
-    for (int x = 0; x < w; ++x) longest = std::max(longest, run = binary[bar_top - 1][x] ? run + 1 : 0);
-    if (2 * longest < gw) break;
-    --bar_top;
-  }
-  int above = 0;
-  for (int y = bar_top - 1; y >= top && middle_ink(y); --y) ++above;
-  return above >= std::max(2, gh / 10) ? -1 : 0;
-}
-
 // The box of a binary crop's largest 4-connected run of set pixels (its glyph); false where
 // no pixel is set.
 bool LargestRunBox(Rows binary, int w, int h, int* bx0, int* bx1, int* by0, int* by1) {
@@ -602,13 +536,10 @@ void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* 
   if (layout_found) {
     // Where other levels found a layout, their path left the letter unread: the levels
     // without one are read whole alone, and only a letter beside a vertical vowel whose
-    // glyph shows the tick on its side, or over or under its vowel whose stem stands on the
-    // vowel's side of the bar, is held. The levels' layouts and crops are put
+    // glyph shows the tick on its side is held. The levels' layouts and crops are put
     // back as the layout path left them (the counter checks of the decision read them).
     if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && !VowelUnderConsonant(letter))
       HoldWholeLetterBesideStem(letter);
-    if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && VowelUnderConsonant(letter))
-      HoldWholeLetterOverBar(letter);
     letter[0] = letter[1] = 0;
     NoteLetterDoubt(0, 1.0f, 1.0f, false);
     std::memcpy(m_layoutClasses, before, sizeof(before));
@@ -638,33 +569,6 @@ void CPlateRecogA::HoldWholeLetterBesideStem(const char* letter) {
   m_heldWhole.thinVowel = m_letterThinVowel;
   m_heldWhole.votes = m_letterVotes;
   m_heldWhole.levels = m_letterLevels;
-}
-
-void CPlateRecogA::HoldWholeLetterOverBar(const char* letter) {
-  // As beside a vertical vowel: a letter over or under its vowel that the levels without a
-  // layout read whole, where other levels found one, is held where the glyph's stem stands
-  // on the vowel's side of its bar (ㅗ over it, ㅜ under it).
-  if (m_heldWhole.letter[0] || !WholeGlyphBarAgrees(letter)) return;
-  std::memcpy(m_heldWhole.letter, letter, 2);
-  m_heldWhole.ratio = m_letterRatio;
-  m_heldWhole.modelRatio = m_letterModelRatio;
-  m_heldWhole.overturned = m_letterOverturned;
-  m_heldWhole.thinVowel = m_letterThinVowel;
-  m_heldWhole.votes = m_letterVotes;
-  m_heldWhole.levels = m_letterLevels;
-}
-
-bool CPlateRecogA::WholeGlyphBarAgrees(const char* letter) const {
-  const uint8_t code = static_cast<uint8_t>(HangulToCharCode(letter));
-  const int want = InSet(static_cast<char>(code), kUnderUCodes) ? 1 : -1;
-  int agree = 0;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    if (!InSet(m_layoutClasses[i], kWholeSet) || m_bestLabels[i] != code) continue;
-    const int side = StemSideOfVowelBar(m_partRows[i], m_partW[i], m_partH[i]);
-    if (side == -want) return false;
-    agree += side == want ? 1 : 0;
-  }
-  return agree >= 1;
 }
 
 void CPlateRecogA::TakeHeldWholeLetter(char* letter) {

@@ -317,6 +317,7 @@ void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitRea
       WholeClassDigitFlags(p, flags);
       ExtractDigitFeatures(m_digitBoxes[p], flags, p);
       ClassifyDigitCandidates(m_digitBoxes[p], flags, p, &label);
+      label = ClassDigitByShape(p, label);
       digits[p] = label == '?' ? 0 : static_cast<char>(label);
       m_digitScores[4 + p] = m_classDigitScores[p];
     }

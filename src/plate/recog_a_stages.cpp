@@ -489,6 +489,8 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
   m_classDigitSplit[position & 1] = false;
   m_classDigitAtTop[position & 1] = false;
   for (int i = 0; i < kCandidates; ++i) {
+    m_classDigitNearest[position & 1][i] = flags[i] && m_featureValid[i] ? labels[i] : 0;
+    m_classDigitSecond[position & 1][i] = flags[i] && m_featureValid[i] ? seconds[i] : 0;
     m_classDigitVoter[position & 1][i] = flags[i] && m_featureValid[i] && *label != 0 && labels[i] == *label &&
                                          scores[i] < cutoff;
     if (!flags[i] || !m_featureValid[i]) continue;
@@ -657,6 +659,84 @@ bool CPlateRecogA::OneWithABarAtItsTop(int position) const {
   return false;
 }
 
+GlyphView CPlateRecogA::ClassDigitView(int position, int level) const {
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  PixelRect b = m_digitBoxes[position][level];
+  ClampRectToImage(b, loc->m_workW, loc->m_workH);
+  if (m_classDigitNearest[position][level] == 0 || b.x1 <= b.x0 || b.y1 <= b.y0) return GlyphView{};
+  return {static_cast<char>(m_classDigitNearest[position][level]), loc->m_levelImages[static_cast<size_t>(level)].rows(),
+          b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+}
+
+// A class digit read 1 or 5 where the levels that came nearest to it show a counter: the
+// looped 2 and the leaning 9 of a brush hand, whose closed loop a 1 or a 5 does not have.
+// As in the digit reader, a sure reading stands (a hole there is grain in a thick stroke).
+bool CPlateRecogA::CounterDeniesClassDigit(int position, uint8_t label) const {
+  if (!DigitWithoutCounter(static_cast<char>(label)) || m_classDigitScores[position] < kCounterDoubtScore) return false;
+  GlyphView views[kCandidates];
+  for (int i = 0; i < kCandidates; ++i) views[i] = ClassDigitView(position, i);
+  return CounterDeniesViews(static_cast<char>(label), views, kCandidates);
+}
+
+// The brush hand's open 4 (its diagonal does not meet the stem) reads 9 in the small upper
+// row, where the 9's loop is the shape that tells them apart; the tables still name the 4
+// on some level, first or second. A 9 whose loop some level lost has 8 or 5 beside it.
+bool CPlateRecogA::NineWithoutLoopBesideFour(int position, uint8_t label) const {
+  if (label != '9') return false;
+  int nines = 0;
+  bool four = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t nearest = m_classDigitNearest[position][i];
+    if (nearest == '4') four = true;
+    if (nearest != '9') continue;
+    const GlyphView v = ClassDigitView(position, i);
+    if (v.binary == nullptr) continue;
+    ++nines;
+    if (CropShowsCounter(v.binary, v.x0, v.y0, v.w, v.h)) return false;
+    if (m_classDigitSecond[position][i] == '4') four = true;
+  }
+  return nines > 0 && four;
+}
+
+bool CPlateRecogA::LoopAtTopInLevels(int position, uint8_t label) const {
+  int loops = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const GlyphView v = ClassDigitView(position, i);
+    if (v.binary == nullptr || v.nearest != static_cast<char>(label)) continue;
+    if (!CropShowsCounter(v.binary, v.x0, v.y0, v.w, v.h)) continue;
+    if (LargestHoleShape(v.binary, v.x0, v.y0, v.w, v.h).bottom > kTopLoopBottom) return false;
+    ++loops;
+  }
+  return loops >= 2;
+}
+
+// Whether every level that named a digit at the place named 4 and 9, one first and the
+// other second: the tables' own doubt between the two, which the missing loop settles.
+bool CPlateRecogA::LevelsNameOnlyFourAndNine(int position) const {
+  int levels = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t nearest = m_classDigitNearest[position][i];
+    if (nearest == 0) continue;
+    const uint8_t second = m_classDigitSecond[position][i];
+    if (!((nearest == '4' && second == '9') || (nearest == '9' && second == '4'))) return false;
+    ++levels;
+  }
+  return levels > 0;
+}
+
+// The brush hand's leaning 9 reads 5 in the small upper row (its loop stands over the
+// tail as a 5's bar does): a 5 denied for a counter that every level shows at its top is
+// that 9.
+uint8_t CPlateRecogA::ClassDigitByShape(int position, uint8_t label) {
+  if (label == 0) return 0;
+  const bool counter = CounterDeniesClassDigit(position, label);
+  const bool open_four = !counter && NineWithoutLoopBesideFour(position, label);
+  if (!counter && !open_four) return label;
+  m_counterDenied[4 + position] = static_cast<char>(label);
+  if (open_four) return LevelsNameOnlyFourAndNine(position) ? '4' : 0;
+  return label == '5' && LoopAtTopInLevels(position, label) ? '9' : 0;
+}
+
 void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   CCharBoxLocator* loc = m_activeLocaliser;
   if (mode != 0)
@@ -676,10 +756,15 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
   ExtractDigitFeatures(m_digitBoxes[0], m_digitFlags, 0);
   ClassifyDigitCandidates(m_digitBoxes[0], m_digitFlags, 0, &first);
   if (CutDigitInDoubt(0)) first = 0;
+  if (mode == 1 && CounterDeniesClassDigit(0, first)) {
+    m_counterDenied[5] = static_cast<char>(first);
+    first = 0;
+  }
   if (mode == 2 && first == '1' && OneWithABarAtItsTop(0)) {
     first = 0;
     m_counterDenied[4] = '1';
   }
+  if (mode == 2) first = ClassDigitByShape(0, first);
   if (!tall_variant && (first == '?' || first == '0')) first = 0;
   out[0] = static_cast<char>(first);
   if (mode == 2) {
@@ -691,6 +776,7 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
       second = 0;
       m_counterDenied[5] = '1';
     }
+    second = ClassDigitByShape(1, second);
     if (RegionDigitsReadAtOnePlace()) {
       out[0] = 0;
       second = 0;

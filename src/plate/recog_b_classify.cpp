@@ -96,6 +96,27 @@ uint8_t CPlateRecogB::ClassifyRegionDigit(const PixelRect* /*boxes*/, int second
   return label;
 }
 
+// The two class digits stand in one row of one height. A level whose box at one place is
+// much shorter than the pair's row holds a part of a glyph there (a 5 whose top the
+// level's box lost, read 9): that box does not vote; the level's other box still does.
+// Recogniser A's WholeClassDigitFlags keeps the same measure.
+uint8_t CPlateRecogB::ClassifyWholeClassDigit(int second_digit) {
+  int all[kRegionLevels];
+  std::copy(digitFlags, digitFlags + kRegionLevels, all);
+  const PixelRect* boxes = second_digit ? secondDigitBoxes : firstDigitBoxes;
+  for (int i = 0; i < kRegionLevels; ++i) {
+    if (!digitFlags[i]) continue;
+    const PixelRect& a = firstDigitBoxes[i];
+    const PixelRect& b = secondDigitBoxes[i];
+    const int row_height = std::max(a.y1, b.y1) - std::min(a.y0, b.y0);
+    if (5 * (boxes[i].y1 - boxes[i].y0) < 4 * row_height) digitFlags[i] = 0;
+  }
+  ExtractDigitFeatures(boxes, second_digit);
+  const uint8_t label = ClassifyRegionDigit(boxes, second_digit);
+  std::copy(all, all + kRegionLevels, digitFlags);
+  return label;
+}
+
 // A 1 read where every level that voted it holds a box at the top of the number area and
 // at least a twelfth shorter than the other class digit's box on that level: the area's
 // top cut off the glyph's top stroke (a 7's bar), and its stem alone reads as a 1. A

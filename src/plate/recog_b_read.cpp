@@ -306,10 +306,8 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
     regionDigitsFound = activeNumberReader->FindNewNumberRects(firstDigitBoxes, secondDigitBoxes, digitFlags);
     digitScores[4] = digitScores[5] = -1.0f;
     if (regionDigitsFound) {
-      ExtractDigitFeatures(firstDigitBoxes, 0);
-      const uint8_t first = ClassifyRegionDigit(firstDigitBoxes, 0);
-      ExtractDigitFeatures(secondDigitBoxes, 1);
-      const uint8_t second = ClassifyRegionDigit(secondDigitBoxes, 1);
+      const uint8_t first = ClassifyWholeClassDigit(0);
+      const uint8_t second = ClassifyWholeClassDigit(1);
       prefix[0] = first == '?' ? 0 : static_cast<char>(first);
       prefix[1] = second == '?' ? 0 : static_cast<char>(second);
       digitScores[4] = regionDigitScores[0];

@@ -208,4 +208,34 @@ TEST(DigitShapes, OpenFoursAreRead) {
                                                  {84060000, 6, false}, {84190011, 19, false}, {85080024, 8, true}});
 }
 
+// The brush face's class digits in the small upper row of two-row plates, which the
+// region-number reader's levels read as other digits, both plates read wrongly before: an
+// open 4 read 9 (every level names 4 and 9, no level shows a loop) is read 4; a leaning 9
+// read 5, whose loop every level shows at its top, is read 9. By night, kinds 2 and 6.
+TEST(DigitShapes, ClassDigitsOfTheUpperRowAreToldByTheirLoops) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{109020019, 2, true}, {109060017, 6, true}});
+}
+
+// Class digits of the whole-plate bench read wrongly: a leaning 9 read 5 by every level of
+// both recognisers, whose loop each of recogniser A's levels shows as a counter (89 read
+// 85); and recogniser B's one level whose box at the second class digit held the lower
+// part of a 5 only (12 rows beside the 6's 18), read 9 (65 read 69). The plates are read
+// exactly or left unread.
+TEST(DigitShapes, ClassDigitsWhoseLevelsShowAnotherShapeAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {
+      {109060017, 6, true, "class 89 read 85: a 9's loop read as a 5"},
+      {110040002, 4, false, "class 65 read 69: B's box held the 5's lower part"},
+  });
+}
+
 }  // namespace

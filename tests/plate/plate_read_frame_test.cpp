@@ -1213,20 +1213,4 @@ TEST(PlateReadFrame, BaeOfBoldFacesWhoseCropLostTheBarsIsRead) {
                                                 {108030022, 3, false, "ba kept"}});
 }
 
-// Letters over or under their vowel that the levels without a stroke layout read whole, where
-// other levels found a layout whose path left the letter unread: a 누, a 루 and a 고 (the
-// 루 on a bold face) were never taken. They are held where the glyph's stem stands on the
-// vowel's side of its bar (under ㅜ's bar, none under ㅗ's).
-TEST(PlateReadFrame, LettersOverOrUnderTheirBarReadWholeBesideLayoutsAreRead) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
-  tvtest::PlateCall caller(kW, kH);
-  tvtest::ExpectBenchFramesReadExactly(caller, {{108060006, 6, false, "nu unread: read whole beside layouts"},
-                                                {109090018, 9, true, "go unread: read whole beside layouts"},
-                                                {112080010, 8, false, "ru unread: read whole beside layouts"},
-                                                {113000003, 0, true, "ru unread: read whole beside layouts"}});
-}
-
 }  // namespace
