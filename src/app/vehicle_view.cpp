@@ -7,6 +7,7 @@
 
 #include "platform/trace.h"
 #include "services/display.h"
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 #include "settings/local_memory_set.h"
 #include "settings/shared_word.h"
@@ -618,7 +619,11 @@ void CVehicleView::DisplayCaptureRateStatus(int camera, int width, int height, i
   const int records =
       m_hTrackShareInfo != nullptr ? static_cast<int>(m_hTrackShareInfo->nSize / kTrackShareUnit) : 0;
   if (e_TrackShareMMF == nullptr || k >= records) return;
-  const TrackShareInfo& t = e_TrackShareMMF[k];
+  TrackShareInfo t = {};
+  {
+    CShareBlockLock lock(kTrackShareInfoName);  // the counters, whole
+    CopyTrackShareCounters(&t, e_TrackShareMMF[k]);
+  }
   switch (LaneMode(camera)) {
     case 1:
       std::snprintf(text, sizeof(text), "FR:%3.1f CR:%3.1f OC:%d [C:%d/ T:%d]", fr, cr, t.nAllFileCount,

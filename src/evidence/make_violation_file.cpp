@@ -14,6 +14,7 @@
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "services/file_manage.h"
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_word.h"
 #include "settings/local_memory_set.h"
@@ -353,7 +354,9 @@ TrackShareInfo* CMakeViolationFile::Counts(int camera) {
 
 int CMakeViolationFile::AllFileCount(int camera) {
   TrackShareInfo* c = Counts(camera);
-  return c ? static_cast<int>(c->nAllFileCount) : 0;
+  if (!c) return 0;
+  CShareBlockLock lock(kTrackShareInfoName);
+  return static_cast<int>(c->nAllFileCount);
 }
 
 void CMakeViolationFile::ShowCounts(int camera) {
@@ -374,6 +377,7 @@ void CMakeViolationFile::CountSpeedFile(int camera, bool marked, char reason) {
   if (marked) {
     ++m_nTestSpeedCnt;
   } else if (TrackShareInfo* c = Counts(camera)) {
+    CShareBlockLock block(kTrackShareInfoName);  // the status views read the counters under it
     ++c->nAllFileCount;
     if (mode == 1 || mode == 2 || mode == 4) {
       switch (reason) {

@@ -7,6 +7,7 @@
 #include "evidence/maker_format.h"
 #include "platform/paths.h"
 #include "services/file_manage.h"
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_word.h"
 
@@ -80,12 +81,13 @@ void CMakeViolationFile::MovePassVehicleFileToDelete(int camera) {
   if (m_pVehicleView) m_pVehicleView->DecreaseViolationCount(camera);
 
   if (TrackShareInfo* c = Counts(camera)) {
+    const int mode = LaneModeOfCamera(camera);
+    CShareBlockLock block(kTrackShareInfoName);  // the status views read the counters under it
     if (c->nAllFileCount > 0) {
       --c->nAllFileCount;
       // The counters lie packed in the block: each is changed by name, never through a
       // pointer.
       auto down = [](DWORD v) { return v > 0 ? v - 1 : v; };
-      const int mode = LaneModeOfCamera(camera);
       if (mode == 3 || mode == 5) {
         switch (c->nOtherLaneLastKind) {
           case 1: c->nOtherLaneSpeedCount = down(c->nOtherLaneSpeedCount); break;

@@ -9,6 +9,7 @@
 #include "evidence/make_violation_file.h"
 #include "evidence/maker_format.h"
 #include "platform/durable_file.h"
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_word.h"
 #include "settings/local_memory_set.h"
@@ -88,6 +89,7 @@ void CMakeViolationFile::CountSignalFile(int camera, bool marked, int d5, bool w
       ++m_nTestSignalCnt2;
     }
   } else if (TrackShareInfo* c = Counts(camera)) {
+    CShareBlockLock block(kTrackShareInfoName);  // the status views read the counters under it
     ++c->nAllFileCount;
     if (d5 == 1) {
       ++c->nSignalFileCount[0];

@@ -8,8 +8,12 @@
 // this process, because flock does not keep apart the threads of one process.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <string>
+
+#include "services/shared_records.h"
 
 class CShareBlockLock {
  public:
@@ -28,3 +32,12 @@ class CShareBlockLock {
  private:
   Entry* m_entry;
 };
+
+// Copies the counters of a TRACKSHAREINFO record (bytes 4 to 87), which their writers
+// change under the block's lock; the rest of the record has other owners (the lamp mailbox
+// and the tracking start, under the same lock; the track queue's head and tail).
+inline void CopyTrackShareCounters(TrackShareInfo* to, const TrackShareInfo& from) {
+  constexpr size_t first = offsetof(TrackShareInfo, nTrackTaken);
+  constexpr size_t end = offsetof(TrackShareInfo, cSignalReason);
+  std::memcpy(reinterpret_cast<BYTE*>(to) + first, reinterpret_cast<const BYTE*>(&from) + first, end - first);
+}

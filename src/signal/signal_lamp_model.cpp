@@ -8,6 +8,7 @@
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "services/file_manage.h"
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_word.h"
 #include "signal/signal_violation.h"
@@ -35,6 +36,13 @@ int DtuModeByte(int mode, int bus_state) {
 
 uint64_t NowMs() { return platform::CurrentClock().NowMs(); }
 int64_t NowSec() { return static_cast<int64_t>(platform::CurrentClock().NowMs() / 1000); }
+
+// One more lamp verdict of a kind; the status views read the counts under the block's lock.
+void CountLampKind(TrackShareInfo* share, int kind) {
+  if (!share) return;
+  CShareBlockLock lock(kTrackShareInfoName);
+  ++share->nLampKindCount[kind];
+}
 
 }  // namespace
 
@@ -636,16 +644,16 @@ void CSignalViolation::CheckSignalLampKind(int camera, BYTE code) {
     const int kind = m_LaneFileKind ? m_LaneFileKind(code) : 0;
     switch (kind) {
       case 5:
-        if (share) ++share->nLampKindCount[0];
+        CountLampKind(share, 0);
         return;
       case 1:
-        if (share) ++share->nLampKindCount[1];
+        CountLampKind(share, 1);
         return;
       case 3:
-        if (share) ++share->nLampKindCount[2];
+        CountLampKind(share, 2);
         return;
       case 6:
-        if (share) ++share->nLampKindCount[3];
+        CountLampKind(share, 3);
         return;
       case 0: {
         std::snprintf(m_szText, sizeof(m_szText), "SL = 알수 없구나 ! [0x%x]", code);
@@ -663,6 +671,6 @@ void CSignalViolation::CheckSignalLampKind(int camera, BYTE code) {
   } else {
     text = "신호 제어기 이상 !!";
   }
-  if (share) ++share->nLampKindCount[4];
+  CountLampKind(share, 4);
   if (m_pStatus) m_pStatus->SetMessageText(camera, text);
 }

@@ -14,6 +14,7 @@
 #include "platform/window.h"
 #include "services/file_manage.h"
 #include "services/jpeg_codec.h"
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_word.h"
 
@@ -109,6 +110,13 @@ int CSignalViolation::VolQueues() const { return m_nVolQueues; }
 VolInfo* CSignalViolation::Record(int camera, int index) const {
   if (!e_pVolQueInfo || camera < 0 || camera >= m_nVolQueues || index < 0 || index >= kQueueSlots) return nullptr;
   return &e_pVolQueInfo[camera].pVolInfo[index];
+}
+
+VolInfo* CSignalViolation::WholeRecord(int camera, int index) const {
+  VolInfo* r = Record(camera, index);
+  // The decision fills a record in the state 'Z' from its own thread and changes the state
+  // last; its fields are read only after that change has been seen.
+  return r && settings::LoadShared(r->cPlateState) != 'Z' ? r : nullptr;
 }
 
 int CSignalViolation::LaneMode(int camera) const {
@@ -223,8 +231,12 @@ void CSignalViolation::TrackingStartIndex(int camera, int trigger_index, int loo
     return;
   }
   const int slot = stored % 10;
-  EmptyMatch(m_pTrackMatchTable[slot]);
-  m_nOpenTrack[slot] = stored;
+  {
+    // The station's end gives up open tracks from its own thread (GiveUpOpenTracks).
+    std::lock_guard<std::recursive_mutex> lock(m_csMatch);
+    EmptyMatch(m_pTrackMatchTable[slot]);
+    m_nOpenTrack[slot] = stored;
+  }
   TRACKREQUESTINFO& e = m_pDtuVehicleTable[q];
   e.nCamera = static_cast<DWORD>(camera);
   e.nSlot = static_cast<DWORD>(slot);
@@ -356,13 +368,17 @@ void CSignalViolation::TrackingResultRecv(int camera) {
     return;
   }
   advance();
-  ++share.nTrackTaken;
+  {
+    // The block's counters: the status views read them under its lock.
+    CShareBlockLock lock(kTrackShareInfoName);
+    ++share.nTrackTaken;
+  }
   Message("");
   Signal("");
   if (m_pView) m_pView->DisplayTrackQueue(static_cast<int>(head), static_cast<int>((tail + 1) % kQueueSlots));
 
   const int slot = static_cast<int>(entry.nSlot);
-  VolInfo* r = Record(camera, slot);
+  VolInfo* r = WholeRecord(camera, slot);
   const std::string plate = r ? PlateOf(*r) : std::string();
   const int speed = r ? SpeedOf(*r) : 0;
   m_bStraightArrow = 0;
@@ -427,8 +443,8 @@ void CSignalViolation::StoreMatch(int slot, int car_slot, int code, const TRACKR
   M.bFinished = 1;
   M.byImageCount = static_cast<BYTE>(image_count);
   M.triggerIndex = static_cast<DWORD>(trigger);
-  VolInfo* r = Record(camera, slot);
-  if (!r) return;
+  VolInfo* r = WholeRecord(camera, slot);
+  if (!r) return;  // none, or still being built: the decision's plate message joins it
   const std::string plate = PlateOf(*r);
   std::snprintf(m_szText, sizeof(m_szText),
                 "--> CALL Tracking Result Thread..[%d], %d, Idx:%d, %x, %x, %u, %c, [%s][%d], T-index[%d]", camera,

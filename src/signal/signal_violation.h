@@ -109,7 +109,10 @@ class CSignalViolation : public CCreateMMF {
   // Make-file jobs refused because nine waited.
   uint32_t JobsRefused() const { return m_nJobsRefused; }
   // The trigger index of the track started for a slot and not come back (-1: none).
-  int OpenTrack(int slot) const { return slot >= 0 && slot < 10 ? m_nOpenTrack[slot] : -1; }
+  int OpenTrack(int slot) const {
+    std::lock_guard<std::recursive_mutex> lock(m_csMatch);
+    return slot >= 0 && slot < 10 ? m_nOpenTrack[slot] : -1;
+  }
   // Vehicles given up at the station's end with their track still open.
   uint32_t TracksGivenUp() const { return m_nTracksGivenUp; }
 
@@ -129,6 +132,8 @@ class CSignalViolation : public CCreateMMF {
   void FreeSlot(int slot);
   void DropCase(int camera, int index);
   VolInfo* Record(int camera, int index) const;
+  // The record when the decision has finished building it (its state has left 'Z').
+  VolInfo* WholeRecord(int camera, int index) const;
   int VolQueues() const;
   bool RecordWaiting(const VolInfo& r, int slot) const;
   void StoreMatch(int slot, int car_slot, int code, const TRACKREQUESTINFO& request, int image_count,
@@ -158,7 +163,7 @@ class CSignalViolation : public CCreateMMF {
   std::vector<TRACKREQUESTINFO> m_pDtuVehicleTable;
   std::vector<TRACKIMAGEINFO> m_pImageQue;
   std::vector<TRACKMATCHINFO> m_pTrackMatchTable;
-  std::recursive_mutex m_csMatch;
+  mutable std::recursive_mutex m_csMatch;
   uint32_t m_nJobsRefused = 0;
   int m_nOpenTrack[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   uint32_t m_nTracksGivenUp = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/trace.h"
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_word.h"
 #include "signal/signal_violation.h"
@@ -46,8 +47,12 @@ int CSignalViolation::MakeSignalViolationCode(time_t, const TrackQueueSlot& T, c
     if (lamp == 1 && red <= delay) {
       if (e_TrackShareMMF && m_nCamera < m_nShareCameras) {
         TrackShareInfo& share = e_TrackShareMMF[m_nCamera];
-        ++share.nRedBelowDelay;
-        std::snprintf(m_szText, sizeof(m_szText), "신호등 Delay Time 미만[%u] : %d[< %d], idx:%d", share.nRedBelowDelay,
+        DWORD below = 0;
+        {
+          CShareBlockLock lock(kTrackShareInfoName);
+          below = ++share.nRedBelowDelay;
+        }
+        std::snprintf(m_szText, sizeof(m_szText), "신호등 Delay Time 미만[%u] : %d[< %d], idx:%d", below,
                       m_nRedTimeMs, delay, slot);
         Signal(m_szText);
         WriteSignalLog(1, 0, m_szText);

@@ -15,6 +15,7 @@
 #include "platform/trace.h"
 #include "services/file_manage.h"
 #include "services/jpeg_codec.h"
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_word.h"
 #include "signal/picture_file.h"
@@ -435,6 +436,7 @@ void CTrackView::TrackingStart(int camera, int trigger_index, int loop_lane, int
       tracker->AddStartRequest(t, stored, share->byTriggerLamp, (share->nRedTime >> 8) & 0xFF, share->nRedTime & 0xFF);
     }
   }
+  CShareBlockLock lock(kTrackShareInfoName);
   ++share->nTrackStartCount;
 }
 
@@ -725,7 +727,20 @@ void CTrackView::DrawStatusTexts() {
       std::snprintf(mode_text[cam], sizeof(mode_text[cam]), "[ 속도위반만 단속(CamNo #%d) !!! ]", cam + 1);
     }
   }
-  auto c = [&](int cam) -> const TrackShareInfo* { return Share(cam); };
+  // The block's counters, copied under its lock (the tracking view, the signal object, the
+  // lamp model and the file maker count them from their threads).
+  TrackShareInfo shares[2] = {};
+  bool have[2] = {};
+  {
+    CShareBlockLock lock(kTrackShareInfoName);
+    for (int cam = 0; cam < 2; ++cam) {
+      if (const TrackShareInfo* share = Share(cam)) {
+        CopyTrackShareCounters(&shares[cam], *share);
+        have[cam] = true;
+      }
+    }
+  }
+  auto c = [&](int cam) -> const TrackShareInfo* { return cam >= 0 && cam < 2 && have[cam] ? &shares[cam] : nullptr; };
   // A counter of the packed shared block, by its offset.
   auto v = [&](int cam, size_t offset) -> unsigned {
     DWORD value = 0;

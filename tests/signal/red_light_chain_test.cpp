@@ -35,12 +35,16 @@ class MainWindow : public platform::MessageHandler {
   LRESULT OnMessage(HWND, UINT msg, WPARAM w, LPARAM l) override {
     CSignalViolation* const sv = this->sv.load();  // the test ends the chain from its own thread
     if (msg != WM_TRACK_PROCESSING || !sv) return 0;
-    if (w == kTrackingStart) ++starts;
-    if (w == kTrackingStart) sv->TrackingStartIndex(static_cast<int>(l / 10000) - 1, static_cast<int>(l / 100 % 100),
-                                                    static_cast<int>(l % 100));
+    // The counts rise once the object has handled the message: a test waiting on them may
+    // then write what the handler read.
+    if (w == kTrackingStart) {
+      sv->TrackingStartIndex(static_cast<int>(l / 10000) - 1, static_cast<int>(l / 100 % 100),
+                             static_cast<int>(l % 100));
+      ++starts;
+    }
     if (w == kTrackResult) {
-      ++results;
       sv->TrackingResultRecv(static_cast<int>(l));
+      ++results;
     }
     if (w == kTrackDroppedNotice) sv->TrackingDropped(static_cast<int>(l / 1000), static_cast<int>(l % 1000));
     if (w == 264) sv->MakeSignalViolationResult(static_cast<int>(l / 100), static_cast<int>(l % 100));
@@ -204,7 +208,6 @@ class RedLightChainTest : public ::testing::Test {
     std::memcpy(rec->szTime, time, 6);
     std::memcpy(rec->szPlateNumber, "34나5678    ", 12);
     std::memcpy(rec->szPlateBox, "0412030001560078", 16);
-    rec->cPlateState = '1';
     rec->cReason = 'V';
     rec->cSpeedOver = 'X';
     std::memset(rec->szVehicleText, '0', 23);
@@ -228,6 +231,8 @@ class RedLightChainTest : public ::testing::Test {
     std::memcpy(VolPlateJpeg(*rec), plate_.data(), plate_.size());
     TrackVolTime& times = st.blocks.c_TrackVolTimeMMF[0].record[trigger];
     times.tmVehicle.time = static_cast<int32_t>(CMakeViolationFile::ParseRecordTime((std::string(date) + time).c_str()));
+    // The state leaves 'Z' last, as the decision does: the record is whole.
+    settings::StoreShared(rec->cPlateState, '1');
   }
 
   // The DTU object of the station, opening no port, with the two windows of the chain.

@@ -12,8 +12,10 @@
 
 #include "evidence/make_file_queue.h"
 #include "platform/shared_memory.h"
+#include "services/shared_block_lock.h"
 #include "services/shared_memory_blocks.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 #include "settings/station_fixture.h"
 #include "signal/signal_interfaces.h"
 #include "signal/track_records.h"
@@ -77,6 +79,7 @@ class SignalStation {
   // What the DTU link stores for a red-lamp tracking start.
   void DtuTrackingStart(int camera, int trigger, BYTE lamp, DWORD red_time) {
     TrackShareInfo& s = Share(camera);
+    CShareBlockLock lock(kTrackShareInfoName);  // as the DTU link writes the start
     s.startQue = static_cast<DWORD>(trigger % 10);
     s.nTriggerIndex = static_cast<DWORD>(trigger);
     s.byTriggerLamp = lamp;
@@ -98,18 +101,27 @@ class SignalStation {
     r.cKindDigit = '1';
     std::memset(r.szPlateNumber, ' ', sizeof(r.szPlateNumber));
     std::memcpy(r.szPlateNumber, plate, std::min(std::strlen(plate), sizeof(r.szPlateNumber)));
-    r.cPlateState = state;
     r.cReason = 'V';
     r.cSpeedOver = speed >= set.CAR_SPEED_LIMIT ? 'S' : 'X';
     r.cLampByte = static_cast<char>(lamp);
     r.byDtuByte0 = 0;
     r.nPlateJpegSize = 2000;
     r.byTriggerIndex = static_cast<BYTE>(trigger);
+    // The state leaves 'Z' last, as the decision does: a track ending meanwhile joins the
+    // record only once it is whole.
+    settings::StoreShared(r.cPlateState, state);
     return r;
   }
 
-  int WaitingJobs() { return ((Jobs().head.start_Q - Jobs().head.end_Q) % 10 + 10) % 10; }
-  const MakeFileJob& Job(int k) { return Jobs().job[(Jobs().head.end_Q + k) % 10]; }
+  // The queue head, read under its mutex as the signal object pushes under it.
+  int WaitingJobs() {
+    platform::LocalMutexLock lock(Jobs().head.hQueueMutex);
+    return ((Jobs().head.start_Q - Jobs().head.end_Q) % 10 + 10) % 10;
+  }
+  const MakeFileJob& Job(int k) {
+    platform::LocalMutexLock lock(Jobs().head.hQueueMutex);
+    return Jobs().job[(Jobs().head.end_Q + k) % 10];
+  }
 
   std::string SystemLog() const {
     std::string all;

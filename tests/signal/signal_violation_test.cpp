@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "services/queue_head.h"
 #include "signal_station.h"
@@ -191,6 +193,24 @@ TEST_F(SignalViolationTest, ATrackDoesNotJoinARecordTheDecisionIsStillBuilding) 
   EXPECT_EQ(+sv_->Match(7).bFinished, 1u);
   r.cPlateState = '1';
   sv_->MakeSignalViolationResult(0, 7);
+  ASSERT_EQ(st_->WaitingJobs(), 1);
+  EXPECT_EQ(+st_->Job(0).byMakeKind, 1);
+}
+
+// The decision builds the plate record on its own thread while the track ends on the main
+// window's: the object reads the record's fields only once it has seen the state the
+// decision changes last (the flag below orders nothing, as no message does between the two).
+TEST_F(SignalViolationTest, ATrackEndingWhileTheDecisionBuildsTheRecordReadsItOnlyOnceWhole) {
+  st_->set.m_pLocalMemorySet->USED_PART_RED = 1;
+  Start();
+  std::atomic<bool> built{false};
+  std::thread decision([&] {
+    st_->DecidedRecord(0, kTrigger, kPlate, 50);
+    built.store(true, std::memory_order_relaxed);
+  });
+  while (!built.load(std::memory_order_relaxed)) std::this_thread::yield();
+  Track();
+  decision.join();
   ASSERT_EQ(st_->WaitingJobs(), 1);
   EXPECT_EQ(+st_->Job(0).byMakeKind, 1);
 }

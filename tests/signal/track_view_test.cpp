@@ -293,8 +293,8 @@ TEST_F(TrackViewTest, ARequestedTrackingImageIsWrittenAndAnnounced) {
   Open();
   std::vector<BYTE> frame(kTrackFrameBytes, 77);
   view_->FeedFrame(frame.data());
-  st_->set.bTrackImageReq[0] = 1;
-  EXPECT_TRUE(tvtest::WaitFor([&] { return st_->set.bTrackImageReq[0] == 0; }));
+  settings::StoreShared(st_->set.bTrackImageReq[0], 1);  // as the remote request does
+  EXPECT_TRUE(tvtest::WaitFor([&] { return settings::LoadShared(st_->set.bTrackImageReq[0]) == 0; }));
   const std::string path = std::string("d:/Capture_img/TrackingImage.") + st_->set.LOCAL_ADDRESS;
   EXPECT_TRUE(st_->station.Exists(path));
   EXPECT_TRUE(morvik_->WaitFor(0x40F, 104, 0));
