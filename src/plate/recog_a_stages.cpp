@@ -503,6 +503,11 @@ uint8_t CPlateRecogA::ClassifyDigitCandidates(const PixelRect* boxes, const int*
 namespace {
 const GlyphTap kNameTap{'A', -1, 0, 1, nullptr, nullptr, 0, 0, GlyphField::kRegionName};
 const GlyphTap kFirstSyllableTap{'A', -1, 0, 2, nullptr, nullptr, 0, 0, GlyphField::kFirstSyllable};
+// The first-syllable label of a two-province name's province (경 of 경북/경남, 전 of
+// 전북/전남, 충 of 충북/충남); 0 for another name.
+char ProvinceSyllableOfName(char code) {
+  return code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : code == 'n' || code == 'o' ? 'c' : 0;
+}
 }  // namespace
 
 void CPlateRecogA::ExtractRegionNameFeatures(const PixelRect* boxes, const int* flags, int /*position*/) {
@@ -1059,7 +1064,7 @@ uint8_t CPlateRecogA::FirstLabelsNameOneProvince(char code) const {
   // more) and another province's first on none. The two models' second labels are each
   // model's own doubt; their first labels, read apart, name one province. Only levels
   // that name the name's part count for the three.
-  const char own = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : code == 'n' || code == 'o' ? 'c' : 0;
+  const char own = ProvinceSyllableOfName(code);
   if (own == 0) return 0;
   int name_levels = 0;
   for (int i = 0; i < kCandidates; ++i) {
@@ -1088,7 +1093,7 @@ uint8_t CPlateRecogA::SureNameNoOtherProvinceSyllable(char code) const {
   // second). The first-syllable model settles it: it names the province's syllable, as
   // its first or second label, on two levels or more, and another province's syllable on
   // no level (전 or 천 with 인, never 경 or 충). Its other labels are no province's.
-  const char own = code == 'g' || code == 'h' ? 'k' : code == 'j' || code == 'k' ? 'j' : code == 'n' || code == 'o' ? 'c' : 0;
+  const char own = ProvinceSyllableOfName(code);
   if (own == 0) return 0;
   int name_levels = 0;
   for (int i = 0; i < kCandidates; ++i) {
