@@ -1228,7 +1228,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.
-      unsure = !inst.letterUnanimousA[i] || LetterTooUnsureA(inst.letterDoubtA[i]);
+      unsure = (!inst.letterUnanimousA[i] && !SplitLevelsOutweighedA(inst.letterDoubtA[i])) ||
+               LetterTooUnsureA(inst.letterDoubtA[i]);
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
         unsure = true;
     }
@@ -1611,6 +1612,16 @@ bool LetterTooUnsureA(const LetterDoubtA& doubt) {
   // Nor does a vowel the vertical scan chose on a column or two (a ㅓ whose tick it missed,
   // read ㅏ from one column's top on the right).
   return doubt.overturned || doubt.thinVowel;
+}
+
+bool SplitLevelsOutweighedA(const LetterDoubtA& doubt) {
+  // The levels that voted another letter are outweighed where the letter itself was read
+  // surely (a ratio under 0.6, the models' cut-off being 0.8) on two levels or more, by the
+  // models and not by a glyph rule against them. Over 1,440 day frames A alone read such a
+  // letter right 13 times and never wrongly; the wrong letters A alone read over split
+  // levels lay at 0.69 or more (a glyph rule's settled 0.69, or the models unsure).
+  return doubt.votes >= 2 && doubt.ratio < kSplitLetterSureRatio && doubt.modelRatio < kSplitLetterSureRatio &&
+         !doubt.overturned;
 }
 
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt) {

@@ -178,6 +178,11 @@ struct LetterDoubtA {
 
 // Whether a letter that recogniser A alone read is too unsure to stand.
 bool LetterTooUnsureA(const LetterDoubtA& doubt);
+// The ratio under which recogniser A's letter outweighs levels that voted another one.
+inline constexpr float kSplitLetterSureRatio = 0.6f;
+// Whether recogniser A's letter, read where some levels voted another letter, was read
+// surely enough on its own levels that the others' votes do not leave it unread.
+bool SplitLevelsOutweighedA(const LetterDoubtA& doubt);
 // Whether recogniser A's letter is too thinly read to stand against another letter that
 // recogniser B read for the same candidate (where the merge would otherwise keep A's).
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt);
