@@ -1040,6 +1040,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                             inst.recogA->m_letterThinVowel,  inst.recogA->m_letterVotes};
     inst.letterDoubtA[i].tickOpposite = inst.recogA->m_letterTickOpposite;
     inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
+    inst.letterDoubtA[i].sureLevels = inst.recogA->m_letterSureLevels;
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.manyLevelsNameA[i] = inst.recogA->m_manyLevelsName;
@@ -1615,13 +1616,14 @@ bool LetterTooUnsureA(const LetterDoubtA& doubt) {
 }
 
 bool SplitLevelsOutweighedA(const LetterDoubtA& doubt) {
-  // The levels that voted another letter are outweighed where the letter itself was read
-  // surely (a ratio under 0.6, the models' cut-off being 0.8) on two levels or more, by the
-  // models and not by a glyph rule against them. Over 1,440 day frames A alone read such a
-  // letter right 13 times and never wrongly; the wrong letters A alone read over split
-  // levels lay at 0.69 or more (a glyph rule's settled 0.69, or the models unsure).
-  return doubt.votes >= 2 && doubt.ratio < kSplitLetterSureRatio && doubt.modelRatio < kSplitLetterSureRatio &&
-         !doubt.overturned;
+  // The levels that voted another letter are outweighed where two levels or more read the
+  // letter's label surely (a ratio under 0.6, the models' cut-off being 0.8), by the models
+  // and not by a glyph rule against them. Over 1,440 day frames A alone read such a letter
+  // right 13 times and never wrongly; the wrong letters A alone read over split levels lay
+  // at 0.69 or more (a glyph rule's settled 0.69, or the models unsure), or on one sure
+  // level only (a 자 read 사: one level's ㅅ at 0.44, the others 0.69-0.98).
+  return doubt.sureLevels >= 2 && doubt.ratio < CPlateRecogA::kSureLevelRatio &&
+         doubt.modelRatio < CPlateRecogA::kSureLevelRatio && !doubt.overturned;
 }
 
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt) {

@@ -174,12 +174,12 @@ struct LetterDoubtA {
   bool tickOpposite = false;
   // The letter was read from the area smoothed, after the usual reads left it unread.
   bool smoothed = false;
+  // The levels that read the letter's label surely (see CPlateRecogA::m_letterSureLevels).
+  int sureLevels = 0;
 };
 
 // Whether a letter that recogniser A alone read is too unsure to stand.
 bool LetterTooUnsureA(const LetterDoubtA& doubt);
-// The ratio under which recogniser A's letter outweighs levels that voted another one.
-inline constexpr float kSplitLetterSureRatio = 0.6f;
 // Whether recogniser A's letter, read where some levels voted another letter, was read
 // surely enough on its own levels that the others' votes do not leave it unread.
 bool SplitLevelsOutweighedA(const LetterDoubtA& doubt);

@@ -569,6 +569,7 @@ void CPlateRecogA::HoldWholeLetterBesideStem(const char* letter) {
   m_heldWhole.thinVowel = m_letterThinVowel;
   m_heldWhole.votes = m_letterVotes;
   m_heldWhole.levels = m_letterLevels;
+  m_heldWhole.sureLevels = m_letterSureLevels;
 }
 
 void CPlateRecogA::TakeHeldWholeLetter(char* letter) {
@@ -578,6 +579,7 @@ void CPlateRecogA::TakeHeldWholeLetter(char* letter) {
     NoteLetterDoubt('f', m_heldWhole.ratio, m_heldWhole.modelRatio, m_heldWhole.overturned, m_heldWhole.thinVowel);
     m_letterVotes = m_heldWhole.votes;
     m_letterLevels = m_heldWhole.levels;
+    m_letterSureLevels = m_heldWhole.sureLevels;
   }
   m_heldWhole = HeldWholeLetter{};
 }
@@ -788,6 +790,7 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   // by the letter area's own levels: thin, as a vowel chosen against a stem the scan saw.
   NoteLetterDoubt('h', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
                   (other_stem && (vowel == 'o' || vowel == 'u')) || (voted < 2 && WholeLevelReadsOther(letter[0])));
+  NoteSureLevels(labels, ratios, labels[q]);
 }
 
 void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, char* letter, int selector) {
@@ -858,6 +861,7 @@ void CPlateRecogA::ReadVerticalVowelSyllable(uint8_t* labels, float* ratios, cha
   for (int i = 0; i < kLetterLevels; ++i) voted += m_layoutClasses[i] == 'v' && labels[i] == consonant ? 1 : 0;
   NoteLetterDoubt('v', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
                   thin_vowel || (voted < 2 && WholeLevelReadsOther(letter[0])));
+  NoteSureLevels(labels, ratios, labels[q]);
   m_letterTickOpposite = tick_opposite;
 }
 
@@ -925,6 +929,7 @@ void CPlateRecogA::VoteWholeSyllable(const uint8_t* labels, const float* ratios,
       NoteLetterDoubt('w', best, m_modelRatios[chosen],
                       labels[chosen] != m_modelLabels[chosen] || RuledOverUnsureModel(labels, labels[chosen]),
                       TickOppositeSettledVowel(labels[chosen]));
+      NoteSureLevels(labels, ratios, labels[chosen]);
       break;
     }
     if (chosen >= 0) {
@@ -1215,6 +1220,7 @@ void CPlateRecogA::ReadConsonantOverU(char layout_class, char* letter) {
   const bool unbacked_guess = layout_class == 'z' && !SurelyReadAboveVowel(m_bestLabels[q]);
   NoteLetterDoubt('u', vote_ratio, vote_ratio, m_bestLabels[q] != m_modelLabels[q],
                   (disputed && !backed) || unbacked_guess);
+  NoteSureLevels(m_bestLabels, m_ratios, m_bestLabels[q]);
 }
 
 bool CPlateRecogA::HalfTheVotesSure(char layout_class, const uint8_t* labels, const float* ratios, uint8_t code,

@@ -560,19 +560,23 @@ TEST(LetterDoubt, ALoneLetterIsTooUnsureWhereAGlyphRuleOverturnedTheModel) {
 }
 
 TEST(LetterDoubt, ALoneLetterReadSurelyOutweighsLevelsThatVotedAnother) {
+  auto doubt = [](char path, float ratio, float model_ratio, bool overturned, int sure_levels) {
+    LetterDoubtA d{path, ratio, model_ratio, overturned};
+    d.sureLevels = sure_levels;
+    return d;
+  };
   struct Case {
     LetterDoubtA doubt;
     bool outweighed;
   } cases[] = {
-      {{'v', 0.31f, 0.31f, false, false, 18}, true},  // 아 on six sure levels, two unsure ones 마
-      {{'w', 0.36f, 0.36f, false, false, 3}, true},   // 루 read whole at 0.36
-      {{'f', 0.48f, 0.48f, false, false, 2}, true},   // two levels read whole without a layout
-      {{'w', 0.59f, 0.59f, false, false, 2}, true},   // just under the line
-      {{'w', 0.60f, 0.60f, false, false, 5}, false},  // on it
-      {{'v', 0.69f, 0.69f, false, false, 6}, false},  // a glyph rule's settled ratio (사 read 바)
-      {{'w', 0.69f, 0.95f, false, false, 2}, false},  // the models unsure under a rule
-      {{'w', 0.40f, 0.40f, false, false, 1}, false},  // one level
-      {{'v', 0.50f, 0.50f, true, false, 4}, false},   // a rule read it against the models
+      {doubt('v', 0.31f, 0.31f, false, 6), true},   // 아 on six sure levels, two unsure ones 마
+      {doubt('w', 0.36f, 0.36f, false, 3), true},   // 루 read whole at 0.36 on three levels
+      {doubt('w', 0.59f, 0.59f, false, 2), true},   // just under the line
+      {doubt('w', 0.60f, 0.60f, false, 2), false},  // on it
+      {doubt('v', 0.44f, 0.44f, false, 1), false},  // one sure level (a 자 read 사)
+      {doubt('v', 0.69f, 0.69f, false, 3), false},  // a glyph rule's settled ratio (사 read 바)
+      {doubt('w', 0.69f, 0.95f, false, 2), false},  // the models unsure under a rule
+      {doubt('v', 0.50f, 0.50f, true, 4), false},   // a rule read it against the models
   };
   for (const Case& c : cases)
     EXPECT_EQ(SplitLevelsOutweighedA(c.doubt), c.outweighed) << c.doubt.path << " " << c.doubt.ratio;
