@@ -894,7 +894,17 @@ char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_v
   const bool b_read = !IsBlank(b.digit);
   if (a_read && b_read) {
     // Read alike, the digit stands; read differently, the clearly surer reading does.
-    if (a.digit == b.digit || class_voted || a.score < 0.0f || b.score < 0.0f) return 0;
+    if (a.digit == b.digit || a.score < 0.0f || b.score < 0.0f) return 0;
+    // Class digits read differently: the two region-number readers' votes are not on one
+    // scale, and the merge's choice stands; but not where its reader scored it unsurely
+    // (over classDisputed) and the other reader's digit lower (an 8 read 6, a 6 read 5 at
+    // night, on faces whose loops the levels close or open alike).
+    if (class_voted) {
+      if (chosen != a.digit && chosen != b.digit) return 0;
+      const DigitReading& mine = chosen == a.digit ? a : b;
+      const DigitReading& other = chosen == a.digit ? b : a;
+      return mine.score > cut.classDisputed && other.score < mine.score ? ' ' : 0;
+    }
     if (chosen != a.digit && chosen != b.digit) return 0;
     const DigitReading& mine = chosen == a.digit ? a : b;
     const DigitReading& other = chosen == a.digit ? b : a;
@@ -950,6 +960,11 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
                                ? DigitReading{inst.rawTexts[m + i][p], inst.digitScores[m + i][p]}
                                : DigitReading{};
     inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, class_voted && p < 6);
+    // Recogniser B puts a class digit it read alone at the first place whichever of the
+    // two it is (a 91 whose 9 it lost reads 1 there): a dispute with it there weighs nothing.
+    if (class_voted && p < 6 && (IsBlank(inst.rawTexts[m + i][4]) || IsBlank(inst.rawTexts[m + i][5])) &&
+        !IsBlank(a.digit) && !IsBlank(b.digit) && a.digit != b.digit)
+      inst.digitVerdict[p] = 0;
   }
   if (class_voted && b_same && text[4] == '0' &&
       WrittenZeroAgainstTwoDigitsB({inst.rawTexts[i][4], inst.digitScores[i][4]}, inst.rawTexts[m + i]))

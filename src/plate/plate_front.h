@@ -112,6 +112,9 @@ struct DigitDoubtCutoffs {
   // classAlone; a digit recogniser B alone read, over bAlone.
   float classAlone = 0.7f;
   float bAlone = 0.65f;
+  // A class digit the two read differently stands as the merge chose it, but not where its
+  // reader scored it over classDisputed and the other reader's digit lower.
+  float classDisputed = 0.65f;
 };
 
 // The verdict over the digit `chosen` that a reading holds at one place, from recogniser
@@ -119,7 +122,8 @@ struct DigitDoubtCutoffs {
 // unread, or the other recogniser's digit where that one is clearly the surer. class_voted:
 // the place holds a class digit that each recogniser's region-number reader votes over its
 // levels (kinds 0 to 7), where the two scores are not on one scale and the merge's choice
-// stands in a dispute; elsewhere both digit readers score the same glyph with the same
+// stands in a dispute unless its reader scored it over classDisputed and the other lower;
+// elsewhere both digit readers score the same glyph with the same
 // tables.
 char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_voted,
                        const DigitDoubtCutoffs& cutoffs = DigitDoubtCutoffs{});

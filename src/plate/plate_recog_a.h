@@ -118,6 +118,13 @@ class CPlateRecogA {
   // A name of no province read surely on two levels only, on a row where no level holds a
   // first syllable the first-syllable model can read.
   bool TwoSureLevelsWithoutFirstSyllable(uint8_t code);
+  // A name of a province part (남 or 북) that no level read surely for itself (its votes
+  // the sure part of two names of that part), where some level read another name surely.
+  bool PartVotesAgainstSureName(uint8_t code) const;
+  // 부산 or 울산 read surely on two levels at most, where another level reads the other of
+  // the two first and no level of the first-syllable model reads the name's own first
+  // syllable.
+  bool TwinNameReadFirstElsewhere(uint8_t code) const;
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
@@ -137,6 +144,9 @@ class CPlateRecogA {
   // reads another label surely, and the other syllable is sure on fewer than half of its
   // row's levels.
   bool LoneSureSyllableOutweighed(uint8_t first, uint8_t second) const;
+  // Kinds 10 and 12: a province's upper syllable (경, 전, 충) read surely on one level at
+  // most, where more levels read another province's syllable first, sure or not.
+  bool ProvinceSyllableOutnumbered(uint8_t first) const;
   // Kinds 10 and 12: two syllables that make no region, replaced by the one label every
   // level of each row read (UnanimousRowLevels or more), where those two make a region.
   void UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind) const;

@@ -822,6 +822,8 @@ void CPlateRecogA::ReadRegionName(char* text) {
   ClassifyRegionName(m_nameBoxes, m_nameFlags, 0, &code);
   if (code && !std::strchr("ghjkno", code) && LoneSureNameDisputed(code)) code = 0;
   if (code && !std::strchr("ghjkno", code) && TwoSureLevelsWithoutFirstSyllable(code)) code = 0;
+  if (code && PartVotesAgainstSureName(code)) code = 0;
+  if (code && TwinNameReadFirstElsewhere(code)) code = 0;
   if (code == 0) code = UnanimousUnsureName();
   if (code == 0) {
     int count = 0;
@@ -836,6 +838,40 @@ void CPlateRecogA::ReadRegionName(char* text) {
     RegionCodeToName(text);
   }
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
+
+bool CPlateRecogA::PartVotesAgainstSureName(uint8_t code) const {
+  // The name model's vote counts a level sure of the part alone (경북 with 충북 second) as a
+  // sure level of its first label: the province of such votes is a guess, and a level sure
+  // of another name on its own score (경기) disputes the part too.
+  if (!std::strchr("ghjkno", code)) return false;
+  bool other = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == 0 || !m_nameSureAlone[i]) continue;
+    if (m_nameLabels[i] == code) return false;
+    other = true;
+  }
+  return other;
+}
+
+bool CPlateRecogA::TwinNameReadFirstElsewhere(uint8_t code) const {
+  // 부산 and 울산 share their second syllable, and 부 and 울 differ at the top only; a crop
+  // that holds little of the first reads either (recogniser B's table reads 울산 as 부산
+  // too). The first-syllable model reading the name's own first syllable (부 for 부산) on
+  // some level backs the name.
+  const char twin = code == 'l' ? 'q' : code == 'q' ? 'l' : 0;
+  if (twin == 0) return false;
+  static constexpr char kNames[] = "bcdefilmqrs";
+  static constexpr char kFirsts[] = "acegilnibqt";
+  const uint8_t own = static_cast<uint8_t>(kFirsts[std::strchr(kNames, code) - kNames]);
+  int sure = 0;
+  bool twin_first = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == code && m_nameSureAlone[i]) ++sure;
+    if (m_nameLabels[i] == static_cast<uint8_t>(twin)) twin_first = true;
+    if (m_firstSyllableLabels[i] == own) return false;
+  }
+  return sure <= 2 && twin_first;
 }
 
 uint8_t CPlateRecogA::UnanimousUnsureName() const {
@@ -1440,6 +1476,30 @@ bool CPlateRecogA::LoneSureSyllableOutweighed(uint8_t first, uint8_t second) con
   return false;
 }
 
+bool CPlateRecogA::ProvinceSyllableOutnumbered(uint8_t first) const {
+  // 경, 전 and 충 differ in a few strokes at the top; a lone sure level of one against more
+  // levels reading another, each unsure, is one level's word.
+  const auto province = [](uint8_t c) { return c == 'c' || c == 'j' || c == 'k'; };
+  if (!province(first)) return false;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int own = 0, sure = 0;
+  int others[128] = {};
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_regionSyllableLabels[1][i];
+    if (label == 0) continue;
+    if (label == first) {
+      ++own;
+      if (m_regionSyllableScores[1][i] < cutoff) ++sure;
+    } else if (province(label)) {
+      ++others[label];
+    }
+  }
+  if (sure > 1) return false;
+  for (int c : {'c', 'j', 'k'})
+    if (others[c] > own) return true;
+  return false;
+}
+
 int CPlateRecogA::UnanimousRowLevels(int kind) {
   // The stacked rows of kind 10 stand narrow beside the class digits; at night the glow
   // joins a syllable to its neighbour on the lowest levels and fades it on the highest,
@@ -1563,6 +1623,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 12)) first = second = 0;
   if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
+  if (ProvinceSyllableOutnumbered(first)) first = second = 0;
   UnanimousUnsureRows(&first, &second, 12);
   UnanimousRowNamesPartner(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
@@ -1586,6 +1647,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 10)) first = second = 0;
   if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
+  if (ProvinceSyllableOutnumbered(first)) first = second = 0;
   UnanimousUnsureRows(&first, &second, 10);
   UnanimousRowNamesPartner(&first, &second, 10);
   TwoRowRegionName(first, second, 10, text);

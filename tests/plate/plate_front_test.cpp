@@ -438,7 +438,8 @@ TEST_F(FrontTest, LetterOfRecogniserBAloneIsNotTakenOnDisputedClassDigits) {
 // A digit of the chosen reading that the two recognisers read differently takes the reading
 // clearly surer (lower score by 0.1), else it is left unread; a class digit recogniser A
 // alone read near the cut-off is left unread. The class digits, which each recogniser's region-number
-// reader votes on its own scale, keep the merge's choice where the two differ.
+// reader votes on its own scale, keep the merge's choice where the two differ, unless A read
+// its digit unsurely and B, having read both class digits, its own lower.
 TEST_F(FrontTest, DoubtfulDigitsAreLeftUnreadOrTakeTheSurerReading) {
   struct Case {
     const char* b;  // nullptr: B reads nothing
@@ -454,6 +455,8 @@ TEST_F(FrontTest, DoubtfulDigitsAreLeftUnreadOrTakeTheSurerReading) {
       {"서울12가3456", 9, 0.69f, 0.69f, "서울12가3456"},  // both alike
       {nullptr, 10, 0.74f, -1.0f, "서울12가3456"},        // A's digit reader alone
       {"서울17가3456", 5, 0.60f, 0.20f, "서울12가3456"},  // class digits: A's stand
+      {"서울17가3456", 5, 0.70f, 0.45f, "서울1 가3456"},  // ... but not unsure against B's surer
+      {"서울7 가3456", 4, 0.70f, 0.45f, "서울12가3456"},  // B's lone class digit, placed first
       {nullptr, 5, 0.72f, -1.0f, "서울1 가3456"},         // a class digit A alone read unsurely
       {nullptr, 5, 0.68f, -1.0f, "서울12가3456"},         // a class digit A alone read
   };
@@ -483,6 +486,9 @@ TEST(DigitDoubt, VerdictsOverOneDigitPlace) {
       {'4', {'4', 0.72f}, {'8', 0.90f}, false, ' '},   // the surer is over 0.7
       {'4', {'4', 0.30f}, {'8', -1.0f}, false, 0},     // a score not known
       {'4', {'4', 0.60f}, {'8', 0.20f}, true, 0},      // class digits: the merge's choice
+      {'4', {'4', 0.69f}, {'8', 0.47f}, true, ' '},    // ... unless unsure and the other lower
+      {'8', {'4', 0.50f}, {'8', 0.75f}, true, ' '},    // (whichever reader the merge chose)
+      {'4', {'4', 0.75f}, {'8', 0.80f}, true, 0},      // the other no surer
       {'4', {'4', 0.74f}, {'4', 0.74f}, false, 0},     // read alike
       {'4', {'4', 0.74f}, {' ', -1.0f}, false, 0},     // A's digit reader alone
       {'4', {'4', 0.71f}, {' ', -1.0f}, true, ' '},    // A's class digit alone over 0.7

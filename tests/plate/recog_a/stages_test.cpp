@@ -376,4 +376,56 @@ TEST_F(Stages, LevelTablesRefuseRegionsBeyondTheirSize) {
   for (const auto& level : letters->m_levels) EXPECT_LE(level.regionCount, CLetterBoxLocator::kMaxRegions);
 }
 
+// Region names a few levels read against the rest: a province part's vote against a level
+// sure of another name, 부산 against levels reading 울산, a lone sure province syllable
+// against more levels reading another.
+TEST_F(Stages, RegionNamesFewLevelsReadAgainstTheRestAreRefused) {
+  RecogAParams().Load("plate.prm");
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  CPlateRecogA& r = *recog;
+  auto names = [&](const char* labels, const char* sure, const char* firsts) {
+    for (int i = 0; i < 7; ++i) {
+      r.m_nameLabels[i] = labels[i] == '_' ? 0 : static_cast<uint8_t>(labels[i]);
+      r.m_nameSureAlone[i] = sure[i] == '1';
+      r.m_firstSyllableLabels[i] = firsts[i] == '_' ? 0 : static_cast<uint8_t>(firsts[i]);
+    }
+  };
+  // 경북 (o) voted by levels sure of 북 only, one level sure of 경기 (c) alone.
+  names("_ooocc_", "0000100", "_______");
+  EXPECT_TRUE(r.PartVotesAgainstSureName('o'));
+  names("_ooocc_", "0100100", "_______");  // a level sure of 경북 itself
+  EXPECT_FALSE(r.PartVotesAgainstSureName('o'));
+  names("_oooo__", "0000000", "_______");  // no level sure of another name
+  EXPECT_FALSE(r.PartVotesAgainstSureName('o'));
+  EXPECT_FALSE(r.PartVotesAgainstSureName('c'));  // not a province part's name
+
+  // 부산 (l) sure on two levels, 울산 (q) first on another; first syllables 산 (o), 울 (b).
+  names("llqll__", "1100000", "o_b____");
+  EXPECT_TRUE(r.TwinNameReadFirstElsewhere('l'));
+  names("llqll__", "1100000", "o_n____");  // 부 read on a level
+  EXPECT_FALSE(r.TwinNameReadFirstElsewhere('l'));
+  names("lllll__", "1100000", "_______");  // no level reads 울산 first
+  EXPECT_FALSE(r.TwinNameReadFirstElsewhere('l'));
+  names("llqll__", "1110100", "_______");  // 부산 sure on three levels
+  EXPECT_FALSE(r.TwinNameReadFirstElsewhere('l'));
+  names("rri____", "110____", "d______");  // 제주 and 광주: not refused so
+  EXPECT_FALSE(r.TwinNameReadFirstElsewhere('r'));
+
+  // Upper syllables (경 c, 전 j, 충 k) of kinds 10 and 12 with their scores.
+  auto upper = [&](const char* labels, const char* sure) {
+    for (int i = 0; i < 7; ++i) {
+      r.m_regionSyllableLabels[1][i] = labels[i] == '_' ? 0 : static_cast<uint8_t>(labels[i]);
+      r.m_regionSyllableScores[1][i] = sure[i] == '1' ? cutoff - 0.05f : cutoff + 0.05f;
+    }
+  };
+  upper("ecjjj__", "0100000");  // 경 sure on one level, 전 on three unsure
+  EXPECT_TRUE(r.ProvinceSyllableOutnumbered('c'));
+  upper("ccjjj__", "1100000");  // 경 sure on two levels
+  EXPECT_FALSE(r.ProvinceSyllableOutnumbered('c'));
+  upper("cccjj__", "0100000");  // 경 read on more levels
+  EXPECT_FALSE(r.ProvinceSyllableOutnumbered('c'));
+  upper("ecjjj__", "0100000");
+  EXPECT_FALSE(r.ProvinceSyllableOutnumbered('e'));  // not a province's syllable
+}
+
 }  // namespace
