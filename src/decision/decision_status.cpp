@@ -2,6 +2,7 @@
 // status block for the companion programs, the hourly vehicle counts, the notice to the
 // companion programs and the three log writers.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +42,9 @@ constexpr size_t kTrackSignalS = 44, kTrackSignalV = 48, kTrackSignalSV = 52, kT
                  kTrackSignalSmallS = 60;
 constexpr size_t kTrackLamp[5] = {68, 72, 76, 80, 84};  // R, G, L, D, SE
 constexpr size_t kTrackTracks[3] = {4, 8, 12};          // two track counters and the field after them
+// The status shows the counters only (CopyTrackShareCounters copies bytes 4 to 87).
+static_assert(kTrackTracks[0] >= offsetof(TrackShareInfo, nTrackTaken) &&
+              kTrackLamp[4] + sizeof(int32_t) <= offsetof(TrackShareInfo, cSignalReason));
 
 // Copies a text of at most `n` bytes into a fixed field of n bytes (NUL-padded).
 void CopyField(char* field, size_t n, const char* text) {
@@ -119,14 +123,15 @@ void CViolationVehicle::DisplayLaneTypeStatus(int notify) {
   const int cameras = std::clamp(set.ENF_CAMERA_CNT, 0, 2);
   const int signal_system = LaneModeOf(0) == 3 || LaneModeOf(0) == 5;
 
-  // The tracking block's counters, read whole under its lock.
+  // The tracking block's counters, read whole under its lock (only the counters: the
+  // track queue's head and tail in the same record have their own lock).
   TrackShareInfo track[2] = {};
   const int track_records = e_TrackShareMMF && m_hTrackShareInfo
                                 ? static_cast<int>(m_hTrackShareInfo->nSize / kTrackShareUnit)
                                 : 0;
   if (track_records > 0) {
     CShareBlockLock lock(kTrackShareInfoName);
-    for (int c = 0; c < std::min(cameras, track_records); ++c) track[c] = e_TrackShareMMF[c];
+    for (int c = 0; c < std::min(cameras, track_records); ++c) CopyTrackShareCounters(&track[c], e_TrackShareMMF[c]);
   }
 
   {
@@ -221,7 +226,7 @@ void CViolationVehicle::LogHourlyVehicleCount() {
   TrackShareInfo track[2] = {};
   if (track_records > 0) {
     CShareBlockLock lock(kTrackShareInfoName);
-    for (int c = 0; c < std::min(cameras, track_records); ++c) track[c] = e_TrackShareMMF[c];
+    for (int c = 0; c < std::min(cameras, track_records); ++c) CopyTrackShareCounters(&track[c], e_TrackShareMMF[c]);
   }
   const int counter_set = set.THIS_PROGRAM_KIND == 1 ? 0 : 1;
   const bool signal_system = LaneModeOf(0) == 3 || LaneModeOf(0) == 5;

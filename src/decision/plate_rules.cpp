@@ -101,9 +101,9 @@ void CViolationVehicle::MarkRecordFailed(int camera, int record_index) {
     platform::DebugTraceF("[Decision] camera %d: record %d is not reserved, not marked", camera, record_index);
     return;
   }
-  r->cPlateState = 'X';
   r->cReason = 'X';
   r->cSpeedOver = 'X';
+  settings::StoreShared(r->cPlateState, 'X');  // last: other threads read the record once it is not 'Z'
 }
 
 // ---------------------------------------------------------------------------------------
@@ -574,7 +574,7 @@ int CViolationVehicle::DeleteLowPlateGrayTwo(BYTE camera, int width, int height,
   return DeleteLowPlateGray(camera, width, height, record_index);
 }
 
-int CViolationVehicle::DeleteLowPlateGray(int camera, int width, int height, int record_index) {
+int CViolationVehicle::DeleteLowPlateGray(int camera, int width, int height, int record_index, bool mark_record) {
   int mean = 0;
   const long long count = static_cast<long long>(width) * height;
   try {
@@ -598,9 +598,9 @@ int CViolationVehicle::DeleteLowPlateGray(int camera, int width, int height, int
       return 1;
     }
     settings::AddShared(m_pVehicleView->Counters(camera).nDarkPlateCount, 1);
-    if (own) {
+    if (own && mark_record) {
       rec->cSpeedOver = 'X';
-      rec->cPlateState = 'X';
+      settings::StoreShared(rec->cPlateState, 'X');
     }
     std::snprintf(text, sizeof(text), "번호판이 너무 어둡다 ?? camNo[%d]/grayValue[%d][%s]...", camera, mean,
                   plate_text);

@@ -434,9 +434,9 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
     // 10. Outcome.
     if (car_size < 100) {
       std::memset(rec->LocalAddress, 0, sizeof(rec->LocalAddress));
-      rec->cPlateState = 'X';
       rec->cReason = 'X';
       rec->cSpeedOver = 'X';
+      settings::StoreShared(rec->cPlateState, 'X');
       if (form.trigger) {
         std::snprintf(text, sizeof(text), "차량 영상 압축 에러 = Car:%u, Plate:%u", car_size, plate_size);
       } else {
@@ -446,27 +446,29 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
       WriteEnforceLog(1, t, text);
       return 0;
     }
+    // A plate too dark fails the record. The check comes before the state leaves 'Z': a
+    // record is never changed after its publication, and a reader that sees it published
+    // sees it whole.
+    const bool dark = !form.trigger && !form.night && find_plate == 1 && set.OPERATION_MODE == 0 &&
+                      CheckPlateBrightnessOne(static_cast<BYTE>(camera), first->nPlateW, first->nPlateH, slot) == 0;
+    if (dark) {
+      std::memset(rec->LocalAddress, 0, sizeof(rec->LocalAddress));
+      rec->cReason = 'X';
+      rec->cSpeedOver = 'X';
+    }
     // The state leaves 'Z' last: a track that ends meanwhile joins the record only once its
     // pictures are in (the signal-violation object waits for a record in 'Z').
-    settings::StoreShared(rec->cPlateState, rec->cPlateState == 'Z' && m_bNoPlate[camera] == 0 ? '1' : '0');
+    const char state = dark ? 'X' : rec->cPlateState == 'Z' && m_bNoPlate[camera] == 0 ? '1' : '0';
+    settings::StoreShared(rec->cPlateState, state);
     if (e_pVolQueInfo != nullptr) {
-      // The build count; the head lies packed in the block, so it is changed under the
-      // queue's mutex rather than as an atomic word.
+      // The build count (a dark plate's record counts too); the head lies packed in the
+      // block, so it is changed under the queue's mutex rather than as an atomic word.
       QueueHead& head = e_pVolQueInfo[camera].head;
       platform::LocalMutexLock lock(head.hQueueMutex);
       const INT s = head.start_Q;
       head.start_Q = s >= 0 && s < kQueueSlots ? (s + 1) % kQueueSlots : 0;
     }
-    if (!form.trigger && !form.night && find_plate == 1 && set.OPERATION_MODE == 0) {
-      if (CheckPlateBrightnessOne(static_cast<BYTE>(camera), first->nPlateW, first->nPlateH, slot) == 0) {
-        std::memset(rec->LocalAddress, 0, sizeof(rec->LocalAddress));
-        rec->cPlateState = 'X';
-        rec->cReason = 'X';
-        rec->cSpeedOver = 'X';
-        return 0;
-      }
-    }
-    return 1;
+    return dark ? 0 : 1;
   } catch (...) {
     exception_text();
     return 0;
@@ -513,5 +515,6 @@ int CViolationVehicle::CheckPlateBrightnessOne(BYTE camera, int width, int heigh
     return 1;
   }
   for (int r = 0; r < h; ++r) std::memcpy(work + static_cast<size_t>(r) * w, first->ppPlateImage[r], w);
-  return DeleteLowPlateGray(camera, w, h, slot);
+  // Only the verdict: the record, not yet published, is failed by its builder.
+  return DeleteLowPlateGray(camera, w, h, slot, false);
 }

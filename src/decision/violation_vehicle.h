@@ -227,7 +227,8 @@ class CViolationVehicle : public CCreateMMF {
   int FillTriggerInfoData(BYTE camera, DtuInfo* record, int width, int height, time_t t);
   // 14 digits "yyyymmddhhmmss" as a local time (-1 when it cannot be represented).
   static time_t ConvertDateTimeToTime(const char* digits);
-  // 0 when the plate crop of the camera's first plate record is too dark, else 1.
+  // 0 when the plate crop of the camera's first plate record is too dark, else 1 (the
+  // record is left to its builder).
   int CheckPlateBrightnessOne(BYTE camera, int width, int height, int slot);
 
   // --- Reason letters and plate kind (6.202, 6.203).
@@ -504,7 +505,9 @@ class CViolationVehicle : public CCreateMMF {
   int ClassTarget(int camera, time_t t, VehicleFields& f, char* code, PlateWorkRecord* plate, bool loop);
   int ZoomLensControl(int camera, const char* plate_text, int plate_kind, int plate_width, int plate_height,
                       int mode, int truck_flag, bool loop);
-  int DeleteLowPlateGray(int camera, int width, int height, int record_index);
+  // 0 when the plate is too dark (counted and logged); with mark_record the vehicle's
+  // record is failed as well.
+  int DeleteLowPlateGray(int camera, int width, int height, int record_index, bool mark_record = true);
   void MarkRecordFailed(int camera, int record_index);
   void ShowAndLog(int camera, time_t t, const char* text, bool log);
 

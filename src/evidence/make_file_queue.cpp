@@ -16,6 +16,7 @@
 #include "services/file_manage.h"
 #include "services/matrix.h"
 #include "services/queue_head.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -103,8 +104,8 @@ bool ReserveVolRecord(VolQueueInfo* vol, int queues, int camera, int trigger_ind
   VolInfo& rec = q.pVolInfo[slot];
   if (!VolCarJpeg(rec) || !VolPlateJpeg(rec)) return false;
   std::memset(&rec, 0, kHeadClearBytes);
-  rec.cPlateState = 'Z';
   rec.cReason = 'Z';
+  settings::StoreShared(rec.cPlateState, 'Z');
   rec.nGeneration = rec.nGeneration + 1 == 0 ? 1 : rec.nGeneration + 1;
   *ticket = VolRecordTicket{camera, slot, rec.nGeneration};
   return true;
@@ -143,8 +144,32 @@ bool ReleaseVolRecord(VolQueueInfo* vol, int queues, const VolRecordTicket& tick
   // part back: a slot holds its JPEG's memory only while it holds a vehicle.
   if (BYTE* car = VolCarJpeg(rec)) ReleaseZeroedBytes(car, std::min(car_clear_bytes, kCarJpegBytes));
   if (BYTE* plate = VolPlateJpeg(rec)) std::memset(plate, 0, kPlateClearBytes);
-  rec.cPlateState = 'X';
   rec.cReason = 'X';
+  settings::StoreShared(rec.cPlateState, 'X');
+  return true;
+}
+
+bool ReadVolRecord(VolQueueInfo* vol, int queues, int camera, int slot, VolInfo* record, VolRecordTicket* ticket) {
+  if (!record || !ValidQueue(vol, queues, camera) || slot < 0 || slot >= kQueueSlots) return false;
+  VolQueueInfo& q = vol[camera];
+  platform::LocalMutexLock lock(q.head.hQueueMutex);
+  const VolInfo& rec = q.pVolInfo[slot];
+  if (settings::LoadShared(rec.cPlateState) == 'Z') return false;
+  std::memcpy(record, &rec, sizeof(VolInfo));
+  if (ticket) *ticket = VolRecordTicket{camera, slot, rec.nGeneration};
+  return true;
+}
+
+bool MarkVolRecord(VolQueueInfo* vol, int queues, const VolRecordTicket& ticket, char reason, char speed_over) {
+  if (!ValidQueue(vol, queues, ticket.nVolQueue) || ticket.nVolIndex < 0 || ticket.nVolIndex >= kQueueSlots) {
+    return false;
+  }
+  VolQueueInfo& q = vol[ticket.nVolQueue];
+  platform::LocalMutexLock lock(q.head.hQueueMutex);
+  VolInfo& rec = q.pVolInfo[ticket.nVolIndex];
+  if (rec.nGeneration != ticket.nGeneration || settings::LoadShared(rec.cPlateState) == 'Z') return false;
+  if (reason != 0) rec.cReason = reason;
+  if (speed_over != 0) rec.cSpeedOver = speed_over;
   return true;
 }
 

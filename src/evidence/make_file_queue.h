@@ -119,6 +119,17 @@ BYTE* VolPlateJpeg(const VolInfo& record);
 // cPlateState and cReason become 'X'. True when it was freed.
 bool ReleaseVolRecord(VolQueueInfo* vol, int queues, const VolRecordTicket& ticket, size_t car_clear_bytes);
 
+// A record that the decision has published, as a thread other than the decision reads it:
+// under the queue's mutex (which a reservation of the slot holds while it clears the
+// record), and only once the decision has stored a state other than 'Z' (it stores the
+// state last, with the shared-word store). Copies the record (not its JPEG bytes) and the
+// ticket of the slot's reservation (generation 0 for a slot never reserved); false outside
+// the block or while the record is being built.
+bool ReadVolRecord(VolQueueInfo* vol, int queues, int camera, int slot, VolInfo* record, VolRecordTicket* ticket);
+// Changes a published record's reason and speed mark (0 leaves one as it is), under the
+// queue's mutex and while the slot still holds the ticket's reservation. True when it did.
+bool MarkVolRecord(VolQueueInfo* vol, int queues, const VolRecordTicket& ticket, char reason, char speed_over);
+
 // Copies the record of the ticket and its JPEG bytes out, while the slot still holds
 // that reservation. False (with *why set) when it does not, or when a JPEG size in the
 // record exceeds its buffer.

@@ -112,11 +112,20 @@ VolInfo* CSignalViolation::Record(int camera, int index) const {
   return &e_pVolQueInfo[camera].pVolInfo[index];
 }
 
-VolInfo* CSignalViolation::WholeRecord(int camera, int index) const {
-  VolInfo* r = Record(camera, index);
+bool CSignalViolation::WholeRecord(int camera, int index, VolInfo* copy, VolRecordTicket* ticket) const {
   // The decision fills a record in the state 'Z' from its own thread and changes the state
-  // last; its fields are read only after that change has been seen.
-  return r && settings::LoadShared(r->cPlateState) != 'Z' ? r : nullptr;
+  // last, and reserves the slot again (clearing the record) for a later vehicle under the
+  // queue's mutex: the record is copied under that mutex, once its state has left 'Z'.
+  if (!Record(camera, index)) return false;
+  return ReadVolRecord(e_pVolQueInfo, m_nVolQueues, camera, index, copy, ticket);
+}
+
+void CSignalViolation::MakeFileQueuePositions(int* write, int* read) const {
+  if (!e_pMakeFileQue) return;
+  // The file maker takes jobs from its own thread: the head is read under the queue's mutex.
+  platform::LocalMutexLock lock(e_pMakeFileQue->head.hQueueMutex);
+  if (write) *write = e_pMakeFileQue->head.start_Q;
+  if (read) *read = e_pMakeFileQue->head.end_Q;
 }
 
 int CSignalViolation::LaneMode(int camera) const {
@@ -133,14 +142,18 @@ void CSignalViolation::FreeSlot(int slot) {
   m_pImageQue[slot].nSlot = 255;
 }
 
-void CSignalViolation::ClearVolRecord(int camera, int index) {
+void CSignalViolation::ClearVolRecord(int camera, int index, const VolRecordTicket* read) {
   VolInfo* r = Record(camera, index);
   if (!r) return;
   const CLocalMemorySet* mem = m_pEnforceSet->m_pLocalMemorySet;
   size_t car_bytes = mem ? static_cast<size_t>(std::max(0, mem->nCarImageWidth)) * std::max(0, mem->nCarImageHeight) : 0;
   car_bytes = std::min<size_t>(car_bytes, kCarJpegBytes);
-  // A reserved record is freed through its reservation, so that a newer vehicle's
-  // reservation of the slot is never wiped.
+  // A reserved record is freed through its reservation (the one the case read, when it
+  // read one), so that a newer vehicle's reservation of the slot is never wiped.
+  if (read != nullptr && read->nGeneration != 0) {
+    ReleaseVolRecord(e_pVolQueInfo, m_nVolQueues, *read, car_bytes);
+    return;
+  }
   VolRecordTicket ticket;
   if (CurrentVolRecordTicket(e_pVolQueInfo, m_nVolQueues, camera, index, &ticket)) {
     ReleaseVolRecord(e_pVolQueInfo, m_nVolQueues, ticket, car_bytes);
@@ -149,12 +162,12 @@ void CSignalViolation::ClearVolRecord(int camera, int index) {
   std::memset(r, 0, 106);
   if (BYTE* car = VolCarJpeg(*r)) std::memset(car, 0, car_bytes);
   if (BYTE* plate = VolPlateJpeg(*r)) std::memset(plate, 0, 350);
-  r->cPlateState = 'X';
   r->cReason = 'X';
+  settings::StoreShared(r->cPlateState, 'X');
 }
 
-void CSignalViolation::DropCase(int camera, int index) {
-  ClearVolRecord(camera, index);
+void CSignalViolation::DropCase(int camera, int index, const VolRecordTicket* read) {
+  ClearVolRecord(camera, index, read);
   FreeSlot(index);
 }
 
@@ -163,11 +176,12 @@ bool CSignalViolation::QueueJob(const JobRequest& job) {
     WriteSignalLog(1, 0, "[SignalVOL] PREPAREQUEUEINFO 없음: 파일 작업을 넣지 못함");
     return false;
   }
-  // The job names the record's current reservation; the file maker files it only while
-  // the slot still holds that reservation.
+  // The job names the reservation of the record the case read; the file maker files it
+  // only while the slot still holds that reservation.
   MakeFileRequest request;
-  const VolInfo* r = Record(job.camera, job.index);
-  if (!r || !CurrentVolRecordTicket(e_pVolQueInfo, m_nVolQueues, job.camera, job.index, &request.record)) {
+  request.record = job.record;
+  if (!Record(job.camera, job.index) || job.record.nVolQueue != job.camera || job.record.nVolIndex != job.index ||
+      !VolRecordOf(e_pVolQueInfo, m_nVolQueues, job.record)) {
     ++m_nJobsRefused;
     std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL] 예약되지 않은 기록: Index:%d, MakeVolKind:%d 거부 [%u]",
                   job.index, job.kind, m_nJobsRefused);
@@ -175,7 +189,7 @@ bool CSignalViolation::QueueJob(const JobRequest& job) {
     return false;
   }
   request.byMakeKind = job.kind;
-  request.cReason = job.set_reason ? job.reason : r->cReason;
+  request.cReason = job.set_reason ? job.reason : job.record_reason;
   request.dwJobParam1 = job.set_code ? job.code : 0;
   request.dwJobParam2 = job.param2;
   if (job.image) {
@@ -378,9 +392,10 @@ void CSignalViolation::TrackingResultRecv(int camera) {
   if (m_pView) m_pView->DisplayTrackQueue(static_cast<int>(head), static_cast<int>((tail + 1) % kQueueSlots));
 
   const int slot = static_cast<int>(entry.nSlot);
-  VolInfo* r = WholeRecord(camera, slot);
-  const std::string plate = r ? PlateOf(*r) : std::string();
-  const int speed = r ? SpeedOf(*r) : 0;
+  VolInfo copy;
+  const bool whole = WholeRecord(camera, slot, &copy, nullptr);
+  const std::string plate = whole ? PlateOf(copy) : std::string();
+  const int speed = whole ? SpeedOf(copy) : 0;
   m_bStraightArrow = 0;
   int code = MakeSignalViolationCode(t, T, entry, speed);
   std::snprintf(m_szText, sizeof(m_szText),
@@ -391,7 +406,7 @@ void CSignalViolation::TrackingResultRecv(int camera) {
   if (code < 11111) code = 0;
 
   if (m_pEnforceSet->OPERATION_MODE == 0) {
-    const int record_camera = r ? RecordCamera(*r) : camera;
+    const int record_camera = whole ? RecordCamera(copy) : camera;
     const int mode = LaneMode(record_camera);
     if (m_bSignalNormal == 0 || m_bSignalLampBroken == 0) {
       code = 0;
@@ -443,8 +458,10 @@ void CSignalViolation::StoreMatch(int slot, int car_slot, int code, const TRACKR
   M.bFinished = 1;
   M.byImageCount = static_cast<BYTE>(image_count);
   M.triggerIndex = static_cast<DWORD>(trigger);
-  VolInfo* r = WholeRecord(camera, slot);
-  if (!r) return;  // none, or still being built: the decision's plate message joins it
+  // None, or still being built: the decision's plate message joins it.
+  VolInfo copy;
+  if (!WholeRecord(camera, slot, &copy, nullptr)) return;
+  const VolInfo* r = &copy;
   const std::string plate = PlateOf(*r);
   std::snprintf(m_szText, sizeof(m_szText),
                 "--> CALL Tracking Result Thread..[%d], %d, Idx:%d, %x, %x, %u, %c, [%s][%d], T-index[%d]", camera,
@@ -487,17 +504,18 @@ int CSignalViolation::GiveUpOpenTracks() {
     ++m_nTracksGivenUp;
     // The plate record of this vehicle, when the decision delivered it: it waits for the
     // track and is freed with the case. A record of another state is the decision's.
-    const VolInfo* r = Record(m_nCamera, slot);
+    VolInfo copy;
     VolRecordTicket ticket;
+    const VolInfo* r = WholeRecord(m_nCamera, slot, &copy, &ticket) ? &copy : nullptr;
     const bool waiting = r && r->cReason == 'V' && RecordSlot(*r) == slot && r->byTriggerIndex == trigger &&
-                         CurrentVolRecordTicket(e_pVolQueInfo, m_nVolQueues, m_nCamera, slot, &ticket);
+                         ticket.nGeneration != 0;
     const std::string plate = waiting ? PlateOf(*r) : std::string("-");
     std::snprintf(m_szText, sizeof(m_szText),
                   "[SignalVOL]NO Terminate TRACKING...give up at exit!![%d] car_id:%d, Index:%d [%s] [%u]", m_nCamera,
                   trigger, slot, plate.c_str(), m_nTracksGivenUp);
     WriteSignalLog(1, 0, m_szText);
     if (waiting) {
-      DropCase(m_nCamera, slot);
+      DropCase(m_nCamera, slot, &ticket);
     } else {
       FreeSlot(slot);
     }
@@ -509,8 +527,7 @@ int CSignalViolation::GiveUpOpenTracks() {
 
 void CSignalViolation::MakeSignalViolationResult(int camera, int index) {
   std::lock_guard<std::recursive_mutex> lock(m_csMatch);
-  VolInfo* R = Record(camera, index);
-  if (!R) {
+  if (!Record(camera, index)) {
     std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL] 번호판 기록 없음 [%d] Index:%d", camera, index);
     WriteSignalLog(1, 0, m_szText);
     return;
@@ -522,17 +539,25 @@ void CSignalViolation::MakeSignalViolationResult(int camera, int index) {
     WriteSignalLog(0, 0, m_szText);
     return;
   }
-  const std::string plate = PlateOf(*R);
-  if (R->cSpeedOver == 'X' && R->cReason == 'X') {
+  VolInfo R;
+  VolRecordTicket ticket;
+  if (!WholeRecord(camera, index, &R, &ticket)) {
+    // Reserved again and being built: the decision's plate message joins it.
+    std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL] 번호판 기록 작성 중 [%d] Index:%d", camera, index);
+    WriteSignalLog(0, 0, m_szText);
+    return;
+  }
+  const std::string plate = PlateOf(R);
+  if (R.cSpeedOver == 'X' && R.cReason == 'X') {
     std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL]Not Plate RECOG[%d] _Tracking O.K!!, Index:%d", camera, index);
     Message(m_szText);
     WriteSignalLog(1, 0, m_szText);
-    DropCase(camera, index);
+    DropCase(camera, index, &ticket);
     return;
   }
-  if (M.nCarSlot == RecordSlot(*R) && M.nSlot == index) {
+  if (M.nCarSlot == RecordSlot(R) && M.nSlot == index) {
     CLocalInfoSet& s = *m_pEnforceSet;
-    const BYTE lamp = static_cast<BYTE>(R->cLampByte);
+    const BYTE lamp = static_cast<BYTE>(R.cLampByte);
     const int virtual_test = settings::LoadShared(s.m_bVirtualSignalTest[camera & 3]);
     if (virtual_test != 0) {
       if (virtual_test == 1) {
@@ -542,20 +567,20 @@ void CSignalViolation::MakeSignalViolationResult(int camera, int index) {
     } else if (settings::LoadShared(s.bCameraLightOn[camera & 3]) == 1 && lamp != 1 && lamp != 5) {
       std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL_ERR] MIS_MATCHING Signal Lamp[%d], Lamp:%d", camera, lamp);
       WriteSignalLog(1, 0, m_szText);
-      DropCase(camera, index);
+      DropCase(camera, index, &ticket);
       return;
     }
     int code = M.nViolationCode;
     std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL]Track Index = Tk:%d, Anpr:%d, %s [%d] index:%d", M.nSlot,
-                  RecordSlot(*R), plate.c_str(), code, index);
+                  RecordSlot(R), plate.c_str(), code, index);
     WriteSignalLog(1, 0, m_szText);
-    if (code > 11111 && CheckOverSpeed40(index, RecordCamera(*R)) == 0) {
+    if (code > 11111 && OverSpeed40(RecordCamera(R), R, ticket) == 0) {
       code = 0;
       std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL] 40Km 초과 관리 Track Index = Tk:%d, Anpr:%d, %s [%d]",
-                    M.nSlot, RecordSlot(*R), plate.c_str(), code);
+                    M.nSlot, RecordSlot(R), plate.c_str(), code);
       WriteSignalLog(1, 0, m_szText);
     }
-    std::snprintf(m_szText, sizeof(m_szText), "L%d [V_code: %d : %c] index:%d [%s]", M.byLane, code, R->cPlateState,
+    std::snprintf(m_szText, sizeof(m_szText), "L%d [V_code: %d : %c] index:%d [%s]", M.byLane, code, R.cPlateState,
                   index, plate.c_str());
     Lane(m_szText);
     WriteSignalLog(1, 0, m_szText);
@@ -567,7 +592,7 @@ void CSignalViolation::MakeSignalViolationResult(int camera, int index) {
       if (mode != 3 && mode != 5) {
         Message("신호위반 설정이 아님 ??");
         WriteSignalLog(1, 0, "[신호]신호위반 설정이 아님 ??");
-        DropCase(camera, index);
+        DropCase(camera, index, &ticket);
         return;
       }
       if (gap > delay) {
@@ -576,127 +601,145 @@ void CSignalViolation::MakeSignalViolationResult(int camera, int index) {
         WriteSignalLog(0, 0, m_szText);
         Message("Track Delay가 너무 크다");
         WriteSignalLog(1, 0, "[신호]Track Delay가 너무 크다");
-        DropCase(camera, index);
+        DropCase(camera, index, &ticket);
         return;
       }
       JobRequest job;
-      job.kind = R->byDtuByte0 == 2 ? 6 : 1;
-      if (s.OPERATION_MODE != 0 && R->cPlateState == '0') job.kind = 7;
+      job.kind = R.byDtuByte0 == 2 ? 6 : 1;
+      if (s.OPERATION_MODE != 0 && R.cPlateState == '0') job.kind = 7;
       job.camera = camera;
       job.index = index;
       job.set_code = true;
       job.code = static_cast<DWORD>(code);
       job.param2 = static_cast<DWORD>(m_nMovement);
       job.image = &block;
-      const int written = e_pMakeFileQue ? e_pMakeFileQue->head.start_Q : -1;
+      job.record = ticket;
+      job.record_reason = R.cReason;
+      int written = -1;
+      MakeFileQueuePositions(&written, nullptr);
       if (QueueJob(job)) {
         std::snprintf(m_szText, sizeof(m_szText), "Insert MakeFile Queue[V]: q:%d, Index:%d, MakeVolKind:%d", written,
                       index, job.kind);
         WriteSignalLog(1, 0, m_szText);
         FreeSlot(index);
       } else {
-        DropCase(camera, index);
+        DropCase(camera, index, &ticket);
       }
       return;
     }
-    makeSpeedViolationInfo(camera, index);
+    SpeedCase(camera, index, R, ticket);
     return;
   }
-  if (RecordSlot(*R) == 0) {
+  if (RecordSlot(R) == 0) {
     std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL]GreenLamp[%d] _Tracking O.K!! Not Plate...!!, Index:%d", camera,
                   index);
-  } else if (R->cPlateState == '1') {
+  } else if (R.cPlateState == '1') {
     std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL]DIFF plate-track [%d] = %d/%d %d/%d", camera, M.nSlot, index,
-                  M.nCarSlot, RecordSlot(*R));
+                  M.nCarSlot, RecordSlot(R));
   } else {
     std::snprintf(m_szText, sizeof(m_szText), "** [SignalVOL]TRK_Grab[Not Plate][%d] Index:%d_%d **", camera, index,
-                  RecordSlot(*R));
+                  RecordSlot(R));
   }
   Message(m_szText);
   WriteSignalLog(1, 0, m_szText);
-  DropCase(camera, index);
+  DropCase(camera, index, &ticket);
 }
 
 // ---- Speed road ----
 
 void CSignalViolation::makeSpeedViolationInfo(int camera, int index) {
-  VolInfo* R = Record(camera, index);
-  if (!R) return;
+  VolInfo R;
+  VolRecordTicket ticket;
+  if (!WholeRecord(camera, index, &R, &ticket)) return;
+  SpeedCase(camera, index, R, ticket);
+}
+
+void CSignalViolation::SpeedCase(int camera, int index, VolInfo& R, const VolRecordTicket& ticket) {
   CLocalInfoSet& s = *m_pEnforceSet;
-  const int start = e_pMakeFileQue ? e_pMakeFileQue->head.start_Q : 0;
-  const int end = e_pMakeFileQue ? e_pMakeFileQue->head.end_Q : 0;
+  int start = 0;
+  int end = 0;
+  MakeFileQueuePositions(&start, &end);
   auto speed_job = [&](const char* format) {
     const int mode = LaneMode(camera);
     if (mode != 1 && mode != 3) {
       Message("속도위반 단속모드 아님 ??");
       WriteSignalLog(1, 0, "[속도]속도위반 단속모드 아님 ??");
-      DropCase(camera, index);
+      DropCase(camera, index, &ticket);
       return;
     }
     JobRequest job;
-    job.kind = R->byDtuByte0 == 2 ? 6 : 2;
+    job.kind = R.byDtuByte0 == 2 ? 6 : 2;
     job.camera = camera;
     job.index = index;
     job.param2 = static_cast<DWORD>(m_bStraightArrow);
+    job.record = ticket;
     job.set_reason = true;
-    job.reason = R->cReason;
+    job.reason = R.cReason;
     if (!QueueJob(job)) {
-      DropCase(camera, index);
+      DropCase(camera, index, &ticket);
       return;
     }
-    std::snprintf(m_szText, sizeof(m_szText), format, e_pMakeFileQue->head.start_Q, e_pMakeFileQue->head.end_Q, index,
-                  job.kind);
+    int w = 0;
+    int r = 0;
+    MakeFileQueuePositions(&w, &r);
+    std::snprintf(m_szText, sizeof(m_szText), format, w, r, index, job.kind);
     WriteSignalLog(1, 0, m_szText);
     FreeSlot(index);
   };
-  if (R->cReason == 's' || R->cReason == 'S') {
-    if (R->cSpeedOver != 'S') {
+  if (R.cReason == 's' || R.cReason == 'S') {
+    if (R.cSpeedOver != 'S') {
       Message("속도위반 대상이 아님 ??");
       WriteSignalLog(1, 0, "[속도]속도위반 대상이 아님 ??");
-      DropCase(camera, index);
+      DropCase(camera, index, &ticket);
       return;
     }
     speed_job("1_Insert MakeFile Queue[S]: q:%d/%d, Index:%d, MakeVolKind:%d");
     return;
   }
-  if (R->cSpeedOver == 'S') {
+  if (R.cSpeedOver == 'S') {
     if (s.OPERATION_MODE != 0) {
       std::snprintf(m_szText, sizeof(m_szText),
                     "makeSpeedViolationInfo q:%d/%d, Index:%d, ReasonKind:%c Clear [Track Fail]!!! ", start, end, index,
-                    R->cReason);
+                    R.cReason);
       WriteSignalLog(1, 0, m_szText);
-      DropCase(camera, index);
+      DropCase(camera, index, &ticket);
       return;
     }
     const int mode = LaneMode(camera);
     if (mode != 1 && mode != 3) {
       Message("속도위반 단속모드 아님 ??");
       WriteSignalLog(1, 0, "[속도]속도위반 단속모드 아님 ??");
-      DropCase(camera, index);
+      DropCase(camera, index, &ticket);
       return;
     }
-    R->cReason = 's';
+    R.cReason = 's';
+    MarkVolRecord(e_pVolQueInfo, m_nVolQueues, ticket, 's', 0);
     speed_job("2_Insert MakeFile Queue[S]: q:%d/%d, Index:%d, MakeVolKind:%d");
     return;
   }
   if (s.OPERATION_MODE == 0 && s.TEST_CAR_INFO_USED == 1) {
-    const std::string plate = PlateOf(*R);
+    const std::string plate = PlateOf(R);
     if (CheckTestCarPlate(plate.c_str())) {
-      R->cReason = 'Y';
+      R.cReason = 'Y';
+      MarkVolRecord(e_pVolQueInfo, m_nVolQueues, ticket, 'Y', 0);
       JobRequest job;
       job.kind = 9;
       job.camera = camera;
       job.index = index;
       job.param2 = static_cast<DWORD>(m_bStraightArrow);
+      job.record = ticket;
       job.set_reason = true;
       job.reason = 'Y';
       if (!QueueJob(job)) {
-        DropCase(camera, index);
+        DropCase(camera, index, &ticket);
         return;
       }
+      int w = 0;
+      int r = 0;
+      MakeFileQueuePositions(&w, &r);
       std::snprintf(m_szText, sizeof(m_szText),
-                    "camNo[%d] 정밀점검차량 2_Insert MakeFile Queue[S]: q:%d/%d, Index:%d, MakeVolKind:%d", camera,
-                    e_pMakeFileQue->head.start_Q, e_pMakeFileQue->head.end_Q, index, job.kind);
+                    "camNo[%d] 정밀점검차량 2_Insert MakeFile Queue[S]: q:%d/%d, Index:%d, MakeVolKind:%d", camera, w, r,
+                    index, job.kind);
       WriteSignalLog(1, 0, m_szText);
       FreeSlot(index);
       return;
@@ -705,9 +748,9 @@ void CSignalViolation::makeSpeedViolationInfo(int camera, int index) {
     WriteSignalLog(0, 0, m_szText);
   }
   std::snprintf(m_szText, sizeof(m_szText), "makeSpeedViolationInfo q:%d/%d, Index:%d, ReasonKind:%c Clear !!! ", start,
-                end, index, R->cReason);
+                end, index, R.cReason);
   WriteSignalLog(0, 0, m_szText);
-  DropCase(camera, index);
+  DropCase(camera, index, &ticket);
 }
 
 int CSignalViolation::CheckTestCarPlate(const char* plate) {
@@ -731,16 +774,22 @@ int CSignalViolation::CheckTestCarPlate(const char* plate) {
 }
 
 int CSignalViolation::CheckOverSpeed40(int index, int camera_byte) {
+  VolInfo R;
+  VolRecordTicket ticket;
+  if (LaneMode(camera_byte) == 5 || !WholeRecord(m_nCamera, index, &R, &ticket)) return 1;
+  return OverSpeed40(camera_byte, R, ticket);
+}
+
+int CSignalViolation::OverSpeed40(int camera_byte, VolInfo& R, const VolRecordTicket& ticket) {
   if (LaneMode(camera_byte) == 5) return 1;
-  VolInfo* R = Record(m_nCamera, index);
-  if (!R) return 1;
-  const int speed = SpeedOf(*R);
+  const int speed = SpeedOf(R);
   const int limit = settings::LoadShared(m_pEnforceSet->CAR_LOAD_SPEED);
   if (speed - limit < 41) return 1;
-  R->cReason = 's';
-  R->cSpeedOver = 'S';
+  R.cReason = 's';
+  R.cSpeedOver = 'S';
+  MarkVolRecord(e_pVolQueInfo, m_nVolQueues, ticket, 's', 'S');
   Signal("제한속도보다 40Km 초과 과속");
-  const std::string plate = PlateOf(*R);
+  const std::string plate = PlateOf(R);
   std::snprintf(m_szText, sizeof(m_szText), "제한속도보다 40Km 초과 과속[S:%d, L:%d][%s]", speed, limit, plate.c_str());
   WriteSignalLog(1, 0, m_szText);
   return 0;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "evidence/make_file_queue.h"
 #include "platform/win_types.h"
 #include "services/shared_memory_blocks.h"
 #include "signal/signal_interfaces.h"
@@ -58,7 +59,7 @@ class CSignalViolation : public CCreateMMF {
   void makeSpeedViolationInfo(int camera, int index);
   int CheckTestCarPlate(const char* plate);
   int CheckOverSpeed40(int index, int camera_byte);
-  void ClearVolRecord(int camera, int index);
+  void ClearVolRecord(int camera, int index, const VolRecordTicket* read = nullptr);
   void BuildTrackImageBlock(int code, TRACKIMAGEINFO* block, const TrackQueueSlot& track, const TRACKREQUESTINFO& request);
   void WriteSignalLog(int to_file, time_t t, const char* text);
 
@@ -127,14 +128,25 @@ class CSignalViolation : public CCreateMMF {
     DWORD code = 0;
     DWORD param2 = 0;
     const TRACKIMAGEINFO* image = nullptr;
+    VolRecordTicket record;   // the reservation of the record the case read
+    char record_reason = 0;   // its reason, for a job that sets none
   };
   bool QueueJob(const JobRequest& job);
   void FreeSlot(int slot);
-  void DropCase(int camera, int index);
+  // `read`: the reservation of the record the case read (the slot is freed only while it
+  // still holds it).
+  void DropCase(int camera, int index, const VolRecordTicket* read = nullptr);
   VolInfo* Record(int camera, int index) const;
-  // The record when the decision has finished building it (its state has left 'Z').
-  VolInfo* WholeRecord(int camera, int index) const;
+  // A copy of the record once the decision has finished building it (its state has left
+  // 'Z'), with its reservation's ticket; false when there is none or it is being built.
+  bool WholeRecord(int camera, int index, VolInfo* copy, VolRecordTicket* ticket) const;
+  // The speed road and the 40 km/h check on a case's record copy; changes of its reason
+  // and speed mark go to the record too, while the slot holds the reservation read.
+  void SpeedCase(int camera, int index, VolInfo& R, const VolRecordTicket& ticket);
+  int OverSpeed40(int camera_byte, VolInfo& R, const VolRecordTicket& ticket);
   int VolQueues() const;
+  // The make-file queue's write and read positions (left as they are without the queue).
+  void MakeFileQueuePositions(int* write, int* read) const;
   bool RecordWaiting(const VolInfo& r, int slot) const;
   void StoreMatch(int slot, int car_slot, int code, const TRACKREQUESTINFO& request, int image_count,
                   int trigger, bool log_flag, int camera);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "decision/decision_station.h"
 
@@ -134,6 +136,33 @@ TEST_F(Status, TheLaneBannerAndTheHourlyCounts) {
   EXPECT_NE(log.find("갓길단속 초기화 !! (Lane:2 [1])"), std::string::npos);
   EXPECT_NE(log.find("[ 정상 운영 모드 ]"), std::string::npos);
   EXPECT_NE(log.find("시간당 차량[BD_0] = C[0], F[0], R[0], Vol[12]_ C:0/T:0/B:0/K:0 [통과: 4]"), std::string::npos);
+}
+
+// The status reads the tracking block's counters under the block's lock; the track queue's
+// head and tail in the same record belong to the track threads, which move them under a
+// lock of their own while the status runs. The status copies the counters only (under
+// ThreadSanitizer a copy of the whole record is reported as a race).
+TEST_F(Status, TheStatusLeavesTheTrackQueuesHeadAndTailToTheirOwnLock) {
+  Build();
+  LaneMode(0, 3);
+  TrackShareInfo& track = st->blocks.c_TrackShareMMF[0];
+  track.nSignalFileCount[0] = 5;
+  track.nLampKindCount[4] = 2;
+  std::mutex queue_lock;  // stands for the track threads' own lock
+  std::thread tracks([&] {
+    for (int k = 0; k < 2000; ++k) {
+      std::lock_guard<std::mutex> lock(queue_lock);
+      track.queHead = static_cast<DWORD>(k % kQueueSlots);
+      track.m_QueTail = static_cast<DWORD>((k + 5) % kQueueSlots);
+    }
+  });
+  for (int k = 0; k < 20; ++k) {
+    e->DisplayLaneTypeStatus(0);
+    e->LogHourlyVehicleCount();
+  }
+  tracks.join();
+  EXPECT_EQ(+Block().nSignalCountV[0], 5);
+  EXPECT_EQ(+Block().nLampCountSE, 2);
 }
 
 }  // namespace

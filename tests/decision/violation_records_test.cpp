@@ -2,14 +2,17 @@
 // failure marks, the make-file job and the date conversion.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decision/decision_station.h"
 #include "services/jpeg_codec.h"
+#include "settings/shared_word.h"
 
 using decisiontest::DecisionStation;
 
@@ -213,13 +216,43 @@ TEST_F(Records, ADarkPlateFailsTheRecordInNormalOperationOnly) {
   EXPECT_EQ(r.cReason, 'X');
   EXPECT_EQ(r.cSpeedOver, 'X');
   EXPECT_EQ(r.LocalAddress[4], 0);
-  EXPECT_EQ(StartQ(), (start + 1) % 10);  // counted before the check
+  EXPECT_EQ(StartQ(), (start + 1) % 10);  // a dark plate's record is counted too
   EXPECT_EQ(st.view.Counters(0).nDarkPlateCount, 1);
   EXPECT_NE(st.SystemLog().find("번호판이 너무 어둡다 ?? camNo[0]/grayValue[0][서울12가3456]"), std::string::npos);
 
   st.set.OPERATION_MODE = 1;
   ASSERT_TRUE(e->OpenViolationRecord(0, 13));
   EXPECT_EQ(e->FillViolationInfoDataOne_Loop(0, &v, w, h, 0), 1);
+}
+
+// Another thread (the signal-violation object at a track's end) reads a record once it
+// sees its state leave 'Z'. A dark plate's record is failed before that: the reader sees it
+// failed and whole, never read first and changed after (under ThreadSanitizer a change
+// after the publication is reported as a race).
+TEST_F(Records, ADarkPlatesRecordIsPublishedFailed) {
+  Build();
+  for (int y = 0; y < 40; ++y) std::memset(e->m_pFirstPlateInfo->ppPlateImage[y], 0, 160);
+  DtuInfoLoop v = Vehicle();
+  ASSERT_TRUE(e->OpenViolationRecord(0, 13));
+  VolInfo& r = st.Record(0, 3);
+  struct Seen {
+    char state = 0, reason = 0, speed_over = 0;
+    BYTE slot = 0xFF;
+  } seen;
+  std::thread reader([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    char state = 'Z';
+    while ((state = settings::LoadShared(r.cPlateState)) == 'Z' && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    seen = Seen{state, r.cReason, r.cSpeedOver, r.LocalAddress[4]};
+  });
+  EXPECT_EQ(e->FillViolationInfoDataOne_Loop(0, &v, w, h, 0), 0);
+  reader.join();
+  EXPECT_EQ(seen.state, 'X');
+  EXPECT_EQ(seen.reason, 'X');
+  EXPECT_EQ(seen.speed_over, 'X');
+  EXPECT_EQ(seen.slot, 0);
 }
 
 TEST_F(Records, TheCarWindowStaysInsideTheCut) {

@@ -215,6 +215,28 @@ TEST_F(SignalViolationTest, ATrackEndingWhileTheDecisionBuildsTheRecordReadsItOn
   EXPECT_EQ(+st_->Job(0).byMakeKind, 1);
 }
 
+// The decision reserves the slot again for the slot's next vehicle (clearing the record
+// under the queue's mutex) while the track of the last one ends on the main window's
+// thread. The object copies the record under that mutex: it joins the whole published
+// record, or it finds the new one being built and waits; the new reservation stands
+// either way (under ThreadSanitizer a read outside the mutex is reported as a race).
+TEST_F(SignalViolationTest, ATrackEndingWhileTheDecisionReservesTheSlotAgainReadsEitherRecordWhole) {
+  st_->set.m_pLocalMemorySet->USED_PART_RED = 1;
+  Start();
+  st_->DecidedRecord(0, kTrigger, kPlate, 50);
+  VolRecordTicket next;
+  std::thread decision([&] {
+    EXPECT_TRUE(ReserveVolRecord(st_->blocks.c_pVolQueInfo, QueueCountForCameras(st_->set.ENF_CAMERA_CNT), 0,
+                                 kTrigger + 10, &next));
+  });
+  Track();
+  decision.join();
+  EXPECT_LE(st_->WaitingJobs(), 1);
+  if (st_->WaitingJobs() == 1) EXPECT_EQ(+st_->Job(0).byMakeKind, 1);
+  EXPECT_NE(VolRecordOf(st_->blocks.c_pVolQueInfo, QueueCountForCameras(st_->set.ENF_CAMERA_CNT), next), nullptr);
+  EXPECT_EQ(+st_->Record(0, 7).cPlateState, 'Z');
+}
+
 TEST_F(SignalViolationTest, AFullMakeFileQueueRefusesTheJobAndFreesTheRecord) {
   st_->Jobs().head.start_Q = 9;  // nine jobs wait unread
   st_->Jobs().head.end_Q = 0;
