@@ -417,10 +417,12 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   // A region name no level read: on a dim plate (a night frame's flash) the name's small
   // syllables stand a few grey levels over a grainy ground, and every level holds them
   // broken or joined to the grain. The row is located and read once more from the number
-  // area's 3 x 3 mean. The name read so stands only where that read finds the same row
-  // layout and reads the same two-digit region number (a class-digit plate taken for a
-  // region plate reads its class digits and letter as a one-digit number and a name); the
-  // first read's digits and boxes stay.
+  // area's 3 x 3 mean, and where that reads no name, from the mean taken twice. The name
+  // read so stands only where that read finds the same row layout and reads the same
+  // two-digit region number (a class-digit plate taken for a region plate reads its class
+  // digits and letter as a one-digit number and a name); the first read's digits and
+  // boxes stay.
+  if (digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9') return;
   PixelRect boxes[2][kCandidates];
   int flags[kCandidates];
   float class_scores[2];
@@ -434,20 +436,20 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   const int number_found = m_numberFound;
   const bool disputed = m_rowDigitCountDisputed;
   reader->PrepareNumberAreaImage(&m_area);
-  reader->SmoothAreaGrey(&m_area);
-  LocateRowCandidates(&m_area, m_currentKind, 0);
-  ClassifyRowLayouts();
-  char again[8] = {' ', ' ', ' ', ' ', 0, 0, 0, 0};
-  if (VoteRowLayout(again) == layout && again[0] == 'a') {
+  for (int pass = 0; pass < 2; ++pass) {
+    reader->SmoothAreaGrey(&m_area);
+    LocateRowCandidates(&m_area, m_currentKind, 0);
+    ClassifyRowLayouts();
+    char again[8] = {' ', ' ', ' ', ' ', 0, 0, 0, 0};
+    if (VoteRowLayout(again) != layout || again[0] != 'a') continue;
     char number[2] = {0, 0};
     ReadRegionNumber(layout, reader->tall_variant(), number);
-    const bool same_number = !m_rowDigitCountDisputed && digits[0] != 0 && digits[1] != 0 && digits[0] != '?' &&
-                             digits[1] != '?' && number[0] == digits[0] && number[1] == digits[1];
-    if (m_numberFound && same_number) {
-      ReadRegionName(again);
-      const char code = again[0];
-      if (code != ' ' && code != 0 && !std::strchr("ghjkno", code)) std::memcpy(region, again, 4);
-    }
+    if (!m_numberFound || m_rowDigitCountDisputed || number[0] != digits[0] || number[1] != digits[1]) continue;
+    ReadRegionName(again);
+    const char code = again[0];
+    if (code == ' ' || code == 0 || std::strchr("ghjkno", code)) continue;
+    std::memcpy(region, again, 4);
+    break;
   }
   std::memcpy(m_digitBoxes, boxes, sizeof(boxes));
   std::memcpy(m_digitFlags, flags, sizeof(flags));

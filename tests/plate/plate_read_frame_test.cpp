@@ -849,6 +849,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // the other, four levels alone read the rows, each the same pair, none surely.
       {111100028, 10, true, "night stacked region row taller than the day's bound"},
       {109100012, 10, true, "night stacked region read alike, unsurely, on four levels"},
+      // Region plates at night: the dim name stood in the ground's grain, and no level's
+      // crop was read as a name; the number area's 3 x 3 mean reads it.
+      {125020026, 2, true, "night region name read from the smoothed number area"},
+      {125030019, 3, true, "night region name read from the smoothed number area"},
+      {125010017, 1, true, "night region name read from the number area smoothed twice"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
