@@ -259,7 +259,6 @@ class CPlateRecogA {
     m_letterModelRatio = model_ratio;
     m_letterThinVowel = thin_vowel;
     m_letterTickOpposite = false;
-    m_letterSureLevels = 0;
   }
   // Below this margin the vertical vowel scan's ㅏ/ㅓ choice is thin evidence (see
   // ScanVerticalVowel).
@@ -411,15 +410,6 @@ class CPlateRecogA {
   // equal when every level agreed).
   int m_letterVotes = 0;
   int m_letterLevels = 0;
-  // The levels that read the letter's label (its consonant on a part path) surely, under
-  // kSureLevelRatio: a split vote outweighed only where two or more did.
-  int m_letterSureLevels = 0;
-  static constexpr float kSureLevelRatio = 0.6f;
-  void NoteSureLevels(const uint8_t* labels, const float* ratios, uint8_t label) {
-    m_letterSureLevels = 0;
-    for (int i = 0; i < kLetterLevels; ++i)
-      if (label && labels[i] == label && ratios[i] < kSureLevelRatio) ++m_letterSureLevels;
-  }
   // The doubt of the letter read: the path that read it ('w' whole, 'h' consonant over or
   // under a horizontal vowel, 'v' consonant beside a vertical vowel, 'u' consonant over a
   // guessed ㅜ, 'f' whole from levels whose strokes matched no layout; 0 when no letter was read) and the classifier's best/second distance
@@ -454,7 +444,6 @@ class CPlateRecogA {
     bool thinVowel = false;
     int votes = 0;
     int levels = 0;
-    int sureLevels = 0;
   };
   HeldWholeLetter m_heldWhole;
   // The consonant's part of letter level `i`'s crop: on a whole-letter level, above the

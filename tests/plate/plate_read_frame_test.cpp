@@ -849,11 +849,6 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // the other, four levels alone read the rows, each the same pair, none surely.
       {111100028, 10, true, "night stacked region row taller than the day's bound"},
       {109100012, 10, true, "night stacked region read alike, unsurely, on four levels"},
-      // Recogniser A alone read the letter surely (0.31-0.58) while a level or two voted
-      // another letter unsurely: the split vote left it unread.
-      {126030027, 3, false, "아 on sure levels beside two unsure levels of 마"},
-      {124060024, 6, false, "루 read whole at 0.36 beside a level of 러 at 0.87"},
-      {122030032, 3, false, "자 at 0.58 beside a level of another consonant"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
