@@ -134,10 +134,10 @@ TEST_P(StationRun, StartsToDetectionAndExitsInOrder) {
 
   // The start-up threads walk each camera to step 5; the test plays the decision that
   // processes the background image.
-  // The settings object is made by the station's thread.
+  // The settings object is made by the station's thread before it told the watchdog (above).
   auto loaded = [&]() -> CLocalInfoSet* {
     CTarveloDlg* d = dlg.load();
-    return d ? std::atomic_ref<CLocalInfoSet*>(d->m_pEnforceSet).load() : nullptr;
+    return d ? d->m_pEnforceSet : nullptr;
   };
   auto step = [&](int camera) { return loaded() ? settings::LoadShared(loaded()->nInitStep[camera]) : -1; };
   const bool ready = tvtest::WaitFor(
@@ -318,7 +318,8 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
   SimulatedField<sim::EmuSimulator> emu("COM5");
   SimulatedField<sim::PtlcSimulator> ptlc_one("COM7");
   SimulatedField<sim::PtlcSimulator> ptlc_two("COM8");
-  for (const char* name : {"Quorrel", "Morvik", "Pellund", "Kestrav"}) st.Window(name);
+  tvtest::RecordingWindow& quorrel = st.Window("Quorrel");
+  for (const char* name : {"Morvik", "Pellund", "Kestrav"}) st.Window(name);
 
   std::atomic<CTarveloDlg*> dlg{nullptr};
   std::atomic<int> exit_code{-1};
@@ -328,9 +329,11 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
     app.m_onDialog = [&](CTarveloDlg& d) { dlg = &d; };
     exit_code = app.InitInstance();
   });
+  // The station's thread makes the settings object before it tells the watchdog of the new
+  // run; the test reads the pointer once the watchdog's window has the message.
   auto settings = [&]() -> CLocalInfoSet* {
     CTarveloDlg* d = dlg.load();
-    return d ? std::atomic_ref<CLocalInfoSet*>(d->m_pEnforceSet).load() : nullptr;
+    return d && quorrel.Count(WM_WATCHDOG_REQUEST, 165, 7) >= 1 ? d->m_pEnforceSet : nullptr;
   };
   // The station's time runs on while the test waits: fifty times as fast as real time
   // during the start-up, then at the real pace (the station stops enforcing when its

@@ -172,10 +172,13 @@ std::string RunCapture(const std::string& command) {
 TEST_F(WindowTest, AnotherProcessPostsAndSendsToATitledWindow) {
   MessageThread thread;
   Received got;
+  // Written on the loop's thread; the other process's answer orders nothing for this one.
+  std::mutex copied_mutex;
   std::string copied;
   FunctionHandler handler([&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == WM_COPYDATA) {
       auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+      std::lock_guard<std::mutex> lock(copied_mutex);
       copied.assign(static_cast<const char*>(cds->lpData), cds->cbData);
       return static_cast<LRESULT>(cds->dwData);
     }
@@ -188,6 +191,7 @@ TEST_F(WindowTest, AnotherProcessPostsAndSendsToATitledWindow) {
   EXPECT_EQ(out, "posted=1 sent=42 copied=77\n");
   ASSERT_TRUE(tvtest::WaitFor([&] { return got.count() == 2; }));
   EXPECT_EQ(got.messages[0], std::make_tuple(UINT{0x413}, WPARAM{165}, LPARAM{7}));
+  std::lock_guard<std::mutex> lock(copied_mutex);
   EXPECT_EQ(copied, "전국 data");
 }
 

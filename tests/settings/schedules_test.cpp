@@ -14,6 +14,7 @@
 #include "settings/bus_lane_schedule.h"
 #include "settings/child_zone_schedule.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 #include "support/recording_window.h"
 #include "support/test_support.h"
 
@@ -136,8 +137,8 @@ TEST_F(ScheduleTest, BusLanePeriodOfTheCalendarStartsAndEndsOnTheClock) {
   EXPECT_EQ(bus_->LoadBusLaneCalendar(0), 1);
   EXPECT_EQ(bus_->m_nBusLaneCount, 2);
   EXPECT_EQ(bus_->m_nBusLaneIndex, 1);
-  EXPECT_EQ(s.nBusLaneStartKind, 1);
-  EXPECT_EQ(s.nBusLaneState, 5);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneStartKind), 1);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 5);
   EXPECT_EQ(bus_->m_bCreateBusThread, 1);
   EXPECT_TRUE(log_.Has("버스전용 시간 : 20240501070000"));
   EXPECT_TRUE(log_.Has("[0] BUS_LANE: 단속 중비중... "));
@@ -145,27 +146,27 @@ TEST_F(ScheduleTest, BusLanePeriodOfTheCalendarStartsAndEndsOnTheClock) {
 
   JumpTo(6, 59, 58);
   Passes(1);  // 06:59:59
-  EXPECT_EQ(s.nBusLaneState, 5);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 5);
   Passes(1);  // 07:00:00
-  EXPECT_EQ(s.nBusLaneState, 2);
-  EXPECT_EQ(s.m_nTriggerType, 1);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 2);
+  EXPECT_EQ(settings::LoadShared(s.m_nTriggerType), 1);
   EXPECT_EQ(bus_->m_bBusLaneActive, 1);
   EXPECT_EQ(log_.TimesOf("[0] Start BUS_LANE ~~ (2)"), std::vector<std::string>{"07:00:00"});
   ASSERT_TRUE(main_.WaitNotices(2));
 
   // An hourly check while the period runs changes nothing.
   EXPECT_EQ(bus_->LoadBusLaneCalendar(0), 1);
-  EXPECT_EQ(s.nBusLaneState, 2);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 2);
 
   JumpTo(8, 59, 58);
   Passes(1);  // 08:59:59
-  EXPECT_EQ(s.nBusLaneState, 2);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 2);
   // 09:00:00: the stop runs twice in the pass and once more at the end of the thread.
   LastPass([&] { return bus_->bBusThreadRunFlag == 0 && bus_->m_nBusLaneCount == 0; });
   EXPECT_EQ(log_.TimesOf("[0] Stop BUS_LANE !! (3)"), (std::vector<std::string>{"09:00:00", "09:00:00", "09:00:00"}));
   EXPECT_EQ(log_.TimesOf("[0] Start BUS_LANE ~~ (2)").size(), 1u);
-  EXPECT_EQ(s.nBusLaneState, 3);
-  EXPECT_EQ(s.m_nTriggerType, 0);  // night mode
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 3);
+  EXPECT_EQ(settings::LoadShared(s.m_nTriggerType), 0);  // night mode
   EXPECT_EQ(bus_->m_bCreateBusThread, 0);
   EXPECT_EQ(bus_->m_bBusLaneActive, 0);
   ASSERT_TRUE(main_.WaitNotices(5));
@@ -176,7 +177,7 @@ TEST_F(ScheduleTest, BusLaneCheckInsideThePeriodStartsAtOnce) {
   WriteCalendar(kPeriod);
   Start(MakeSystemTime(2024, 5, 1, 8, 30, 0));
   ASSERT_EQ(bus_->LoadBusLaneCalendar(0), 1);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return set_->nBusLaneState == 2; }));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return settings::LoadShared(set_->nBusLaneState) == 2; }));
   EXPECT_EQ(log_.TimesOf("[0] Start BUS_LANE ~~ (2)"), std::vector<std::string>{"08:30:00"});
 }
 
@@ -186,7 +187,7 @@ TEST_F(ScheduleTest, BusLaneSecondPeriodOfTheDayIsChosenAfterTheFirst) {
   ASSERT_EQ(bus_->LoadBusLaneCalendar(0), 1);
   EXPECT_EQ(bus_->m_nBusLaneIndex, 1);
   EXPECT_TRUE(log_.Has("버스전용 시간 : 20240501170000"));
-  EXPECT_EQ(set_->nBusLaneState, 5);
+  EXPECT_EQ(settings::LoadShared(set_->nBusLaneState), 5);
 }
 
 TEST_F(ScheduleTest, BusLaneEndedDailyPeriodStopsTwiceAtOnce) {
@@ -195,14 +196,14 @@ TEST_F(ScheduleTest, BusLaneEndedDailyPeriodStopsTwiceAtOnce) {
   set_->nBusLaneStartTime = 700;
   set_->nBusLaneStopTime = 900;
   ASSERT_EQ(bus_->LoadBusLaneCalendar(0), 1);
-  EXPECT_EQ(set_->nBusLaneStartKind, 2);
+  EXPECT_EQ(settings::LoadShared(set_->nBusLaneStartKind), 2);
   EXPECT_TRUE(log_.Has("종일 버스전용[시작] : 20240501070000"));
   EXPECT_TRUE(log_.Has("종일 버스전용[종료] : 20240501089900"));
   EXPECT_TRUE(log_.Has("[0] BUS_LANE: 전일 차로제 시행 ~~ "));
   ASSERT_TRUE(tvtest::WaitFor(
       [&] { return bus_->bBusThreadRunFlag == 0 && log_.TimesOf("[0] Stop BUS_LANE !! (3)").size() == 2; }));
   EXPECT_TRUE(log_.TimesOf("[0] Start BUS_LANE ~~ (2)").empty());
-  EXPECT_EQ(set_->nBusLaneState, 3);
+  EXPECT_EQ(settings::LoadShared(set_->nBusLaneState), 3);
   ASSERT_TRUE(main_.WaitNotices(3));  // preparing, then the two stops
 }
 
@@ -211,21 +212,21 @@ TEST_F(ScheduleTest, BusLaneChecksThatStartNoThread) {
   CLocalInfoSet& s = *set_;
   // No calendar file.
   EXPECT_EQ(bus_->LoadBusLaneCalendar(0), 0);
-  EXPECT_EQ(s.nBusLaneState, 3);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 3);
   // Shorter than one line: no calendar.
   WriteCalendar("2024/05/01 07:00\n");
   EXPECT_EQ(bus_->LoadBusLaneCalendar(0), 0);
-  EXPECT_EQ(s.nBusLaneState, 10);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 10);
   // Another day and no daily times: a bus-lane place without a period today.
   WriteCalendar("2024/05/02 07:00:00 09:00:00\n");
   EXPECT_EQ(bus_->LoadBusLaneCalendar(0), 1);
-  EXPECT_EQ(s.nBusLaneState, 1);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 1);
   EXPECT_EQ(bus_->m_nBusLaneCount, 0);
   EXPECT_TRUE(log_.Has("[0] BUS_LANE: 설정지역 (달력 존재) ~~ "));
   // The camera's target lane is no bus lane.
   s.TARGET_LANE[1] = 2;
   EXPECT_EQ(bus_->LoadBusLaneCalendar(1), 1);
-  EXPECT_EQ(s.nBusLaneState, 4);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 4);
   EXPECT_TRUE(log_.Has("[1] BUS_LANE: 단속차로 아니다 ~~ "));
   ASSERT_TRUE(main_.WaitNotices(4));
   EXPECT_EQ(main_.cameras().back(), 1);
@@ -238,7 +239,7 @@ TEST_F(ScheduleTest, BusLaneChecksThatStartNoThread) {
   s.OPERATION_MODE = 0;
   EXPECT_EQ(bus_->LoadBusLaneCalendar(4), 0);
   EXPECT_EQ(bus_->LoadBusLaneCalendar(-1), 0);
-  EXPECT_EQ(s.nBusLaneState, 4);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 4);
   EXPECT_EQ(clock_->sleepers(), 0);
 }
 
@@ -270,12 +271,12 @@ TEST_F(ScheduleTest, BusLaneRecheckEndsTheRunningThreadOnlyForANewOne) {
   CLocalInfoSet& s = *set_;
   platform::TraceCapture trace;
   ASSERT_EQ(bus_->LoadBusLaneCalendar(0), 1);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return s.nBusLaneState == 2; }));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return settings::LoadShared(s.nBusLaneState) == 2; }));
   ASSERT_TRUE(clock_->WaitForSleepers(1, 5000));
   // The lane is no bus lane for this check: no thread starts, the running one goes on.
   s.TARGET_LANE[0] = 2;
   bus_->CheckBusLaneTime(0);
-  EXPECT_EQ(s.nBusLaneState, 4);
+  EXPECT_EQ(settings::LoadShared(s.nBusLaneState), 4);
   EXPECT_FALSE(trace.Contains(" hBusLaneThread TerminateThread !!! "));
   EXPECT_EQ(bus_->bBusThreadRunFlag, 1);
   EXPECT_EQ(bus_->m_bBusLaneActive, 1);
@@ -287,7 +288,7 @@ TEST_F(ScheduleTest, BusLaneRecheckEndsTheRunningThreadOnlyForANewOne) {
   EXPECT_TRUE(trace.Contains(" hBusLaneThread TerminateThread !!! "));
   EXPECT_EQ(log_.TimesOf("[0] Stop BUS_LANE !! (3)"), std::vector<std::string>{"08:30:00"});
   EXPECT_EQ(bus_->m_bCreateBusThread, 1);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return s.nBusLaneState == 2; }));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return settings::LoadShared(s.nBusLaneState) == 2; }));
   EXPECT_EQ(log_.TimesOf("[0] Start BUS_LANE ~~ (2)").size(), 2u);
   ASSERT_TRUE(clock_->WaitForSleepers(1, 5000));
   EXPECT_EQ(clock_->sleepers(), 1);
@@ -331,8 +332,8 @@ TEST_F(ChildZoneTest, MorningPeriodStopsLaneOneAndRestoresIt) {
   EXPECT_EQ(child_->m_bSafeThreadMade, 1);
   JumpTo(7, 29, 59);
   Passes(1);  // 07:30:00
-  EXPECT_EQ(s.nChildrenSafeActive, 1);
-  EXPECT_EQ(s.ENFORCE_MODE[0], 0);
+  EXPECT_EQ(settings::LoadShared(s.nChildrenSafeActive), 1);
+  EXPECT_EQ(settings::LoadShared(s.ENFORCE_MODE[0]), 0);
   EXPECT_EQ(log_.TimesOf("CHILDREN Safe Start ~~~ 1 [73000]"), std::vector<std::string>{"07:30:00"});
   // A check while the period runs only traces.
   EXPECT_EQ(child_->CheckChildrenSafeTime(), 1);
@@ -340,8 +341,8 @@ TEST_F(ChildZoneTest, MorningPeriodStopsLaneOneAndRestoresIt) {
   JumpTo(8, 59, 59);
   LastPass([&] { return child_->m_bSafeThreadMade == 0; });  // 09:00:00
   EXPECT_EQ(log_.TimesOf("CHILDREN Safe STOP !!! 0 [90000]"), (std::vector<std::string>{"09:00:00", "09:00:00"}));
-  EXPECT_EQ(s.nChildrenSafeActive, 0);
-  EXPECT_EQ(s.ENFORCE_MODE[0], 1);
+  EXPECT_EQ(settings::LoadShared(s.nChildrenSafeActive), 0);
+  EXPECT_EQ(settings::LoadShared(s.ENFORCE_MODE[0]), 1);
 }
 
 TEST_F(ChildZoneTest, PeriodChoiceByKindAndTime) {
@@ -382,7 +383,7 @@ TEST_F(ChildZoneTest, APeriodThatEndsInTheFirstPassLeavesNoThreadMarked) {
   ASSERT_EQ(child_->CheckChildrenSafeTime(), 1);
   ASSERT_TRUE(tvtest::WaitFor([&] { return child_->m_bSafeThreadMade == 0; }));
   EXPECT_EQ(log_.TimesOf("CHILDREN Safe STOP !!! 0 [73000]"), std::vector<std::string>{"08:00:00"});
-  EXPECT_EQ(set_->ENFORCE_MODE[0], 1);
+  EXPECT_EQ(settings::LoadShared(set_->ENFORCE_MODE[0]), 1);
   ASSERT_EQ(child_->CheckChildrenSafeTime(), 1);
   ASSERT_TRUE(tvtest::WaitFor([&] { return log_.TimesOf("CHILDREN Safe STOP !!! 0 [73000]").size() == 2; }));
 }
@@ -390,8 +391,8 @@ TEST_F(ChildZoneTest, APeriodThatEndsInTheFirstPassLeavesNoThreadMarked) {
 TEST_F(ChildZoneTest, SurchargeZoneLeavesTheLanesAlone) {
   StartZone(8, 0, 0, 1, 2);
   ASSERT_EQ(child_->CheckChildrenSafeTime(), 1);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return set_->nChildrenSafeActive == 1; }));
-  EXPECT_EQ(set_->ENFORCE_MODE[0], 1);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return settings::LoadShared(set_->nChildrenSafeActive) == 1; }));
+  EXPECT_EQ(settings::LoadShared(set_->ENFORCE_MODE[0]), 1);
   set_->OPERATION_MODE = 1;
   EXPECT_EQ(child_->CheckChildrenSafeTime(), 0);
 }

@@ -42,6 +42,8 @@ class FieldDeviceSim {
   };
 
   explicit FieldDeviceSim(PtyPort& port);
+  // Stops the thread. A derived device stops it in its own destructor: the thread calls
+  // the device's overrides and reads its model, which are gone by the time this runs.
   virtual ~FieldDeviceSim();
   FieldDeviceSim(const FieldDeviceSim&) = delete;
   FieldDeviceSim& operator=(const FieldDeviceSim&) = delete;
@@ -101,6 +103,7 @@ class PtlcSimulator : public FieldDeviceSim {
   static constexpr int kAxes = 5;
 
   explicit PtlcSimulator(PtyPort& port);
+  ~PtlcSimulator() override { Stop(); }
 
   // --- The model.
   void SetPosition(int axis, double value);
@@ -178,6 +181,7 @@ class PtlcSimulator : public FieldDeviceSim {
 class EmuSimulator : public FieldDeviceSim {
  public:
   explicit EmuSimulator(PtyPort& port);
+  ~EmuSimulator() override { Stop(); }
 
   // Status answers carry this many bytes (23 normally).
   void SetStatusLength(int bytes);
@@ -209,6 +213,7 @@ class EmuSimulator : public FieldDeviceSim {
 class FndSimulator : public FieldDeviceSim {
  public:
   explicit FndSimulator(PtyPort& port);
+  ~FndSimulator() override { Stop(); }
   Bytes Display() const;           // mode, character 1, character 2
   void SetAnswerLength(int bytes); // 0xB2 answers carry this many bytes (3 normally)
 
@@ -226,6 +231,7 @@ class FndSimulator : public FieldDeviceSim {
 class Emu2Simulator : public FieldDeviceSim {
  public:
   explicit Emu2Simulator(PtyPort& port);
+  ~Emu2Simulator() override { Stop(); }
 
   // The frame of an opcode and data as the unit sends it (1B doubled).
   static Bytes Encode(uint8_t opcode, const Bytes& data);
@@ -253,6 +259,7 @@ class Emu2Simulator : public FieldDeviceSim {
 class UpsSimulator : public FieldDeviceSim {
  public:
   explicit UpsSimulator(PtyPort& port);
+  ~UpsSimulator() override { Stop(); }
   void SetVoltages(int input, int output);
 
  protected:
