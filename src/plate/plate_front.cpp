@@ -1040,7 +1040,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                             inst.recogA->m_letterThinVowel,  inst.recogA->m_letterVotes};
     inst.letterDoubtA[i].tickOpposite = inst.recogA->m_letterTickOpposite;
     inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
-    inst.letterDoubtA[i].levelsRead = inst.recogA->LetterLevelsRead();
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.manyLevelsNameA[i] = inst.recogA->m_manyLevelsName;
@@ -1232,7 +1231,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       unsure = !inst.letterUnanimousA[i] || LetterTooUnsureA(inst.letterDoubtA[i]);
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
         unsure = true;
-      if (SmoothedLetterOnOneLevel(inst.letterDoubtA[i])) unsure = true;
     }
     // Nor a letter A read only from its smoothed area on a class-digit reading whose digits
     // a region layout's reading shares where A found that plate's upper row.
@@ -1613,14 +1611,6 @@ bool LetterTooUnsureA(const LetterDoubtA& doubt) {
   // Nor does a vowel the vertical scan chose on a column or two (a ㅓ whose tick it missed,
   // read ㅏ from one column's top on the right).
   return doubt.overturned || doubt.thinVowel;
-}
-
-bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt) {
-  // The smoothed area's blobs of grain join the strokes of a level or two: a letter that one
-  // level alone read there, and not surely, is as often another letter's strokes (a 모 read
-  // 더, a 부 read 너). Traced over the tuning sets, three of four such letters of A alone were
-  // wrong; the right one was read surely (a ratio of 0.11).
-  return doubt.smoothed && doubt.levelsRead < 2 && doubt.ratio >= kSmoothedOneLevelRatio;
 }
 
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt) {

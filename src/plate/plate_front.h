@@ -174,8 +174,6 @@ struct LetterDoubtA {
   bool tickOpposite = false;
   // The letter was read from the area smoothed, after the usual reads left it unread.
   bool smoothed = false;
-  // The letter area's levels that read a letter or a consonant.
-  int levelsRead = 0;
 };
 
 // Whether a letter that recogniser A alone read is too unsure to stand.
@@ -183,10 +181,6 @@ bool LetterTooUnsureA(const LetterDoubtA& doubt);
 // Whether recogniser A's letter is too thinly read to stand against another letter that
 // recogniser B read for the same candidate (where the merge would otherwise keep A's).
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt);
-// Whether recogniser A read its letter from the smoothed letter area on one level alone, at
-// a ratio of kSmoothedOneLevelRatio or more: too thin for A alone.
-constexpr float kSmoothedOneLevelRatio = 0.5f;
-bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt);
 
 // The instance objects (null for an index that has none).
 int PlateRecognizerCount();

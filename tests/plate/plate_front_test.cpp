@@ -559,22 +559,6 @@ TEST(LetterDoubt, ALoneLetterIsTooUnsureWhereAGlyphRuleOverturnedTheModel) {
   for (const Case& c : cases) EXPECT_EQ(LetterTooUnsureA(c.doubt), c.unsure) << c.doubt.path << " " << c.doubt.ratio;
 }
 
-TEST(LetterDoubt, ASmoothedLetterOfOneLevelIsThinUnlessReadSurely) {
-  auto smoothed = [](float ratio, int levels) {
-    LetterDoubtA d{'w', ratio, ratio};
-    d.smoothed = true;
-    d.levelsRead = levels;
-    return d;
-  };
-  LetterDoubtA unsmoothed{'w', 0.77f, 0.77f};
-  unsmoothed.levelsRead = 1;
-  EXPECT_TRUE(SmoothedLetterOnOneLevel(smoothed(0.77f, 1)));
-  EXPECT_TRUE(SmoothedLetterOnOneLevel(smoothed(kSmoothedOneLevelRatio, 1)));
-  EXPECT_FALSE(SmoothedLetterOnOneLevel(smoothed(0.11f, 1)));  // read surely
-  EXPECT_FALSE(SmoothedLetterOnOneLevel(smoothed(0.77f, 2)));  // two levels
-  EXPECT_FALSE(SmoothedLetterOnOneLevel(unsmoothed));          // the usual reads
-}
-
 TEST(LetterDoubt, AgainstBsLetterASingleWholeLevelIsTooThin) {
   struct Case {
     LetterDoubtA doubt;
