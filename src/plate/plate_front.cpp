@@ -1056,6 +1056,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterDoubtA[i].tickOpposite = inst.recogA->m_letterTickOpposite;
     inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
     inst.letterDoubtA[i].sureLevels = inst.recogA->m_letterSureLevels;
+    inst.letterDoubtA[i].levelsRead = inst.recogA->LetterLevelsRead();
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.manyLevelsNameA[i] = inst.recogA->m_manyLevelsName;
@@ -1248,6 +1249,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                LetterTooUnsureA(inst.letterDoubtA[i]);
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
         unsure = true;
+      if (SmoothedLetterOnOneLevel(inst.letterDoubtA[i], cands[i].pl_attr)) unsure = true;
     }
     // Nor a letter A read only from its smoothed area on a class-digit reading whose digits
     // a region layout's reading shares where A found that plate's upper row.
@@ -1639,6 +1641,15 @@ bool SplitLevelsOutweighedA(const LetterDoubtA& doubt) {
   // level only (a 자 read 사: one level's ㅅ at 0.44, the others 0.69-0.98).
   return doubt.sureLevels >= 2 && doubt.ratio < CPlateRecogA::kSureLevelRatio &&
          doubt.modelRatio < CPlateRecogA::kSureLevelRatio && !doubt.overturned;
+}
+
+bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind) {
+  // The smoothed area's blobs of grain join the strokes of a level or two. On the wide
+  // class-digit plate (kind 6) a letter that one level alone read there, and not surely, was
+  // another letter's strokes (a 모 read 더, a 부 read 너); the right ones of that kind were
+  // read surely (a 누 at 0.11) or on two levels or more. The narrow plate's letters (kind 4)
+  // read so were right on their own plates (a 구 at 0.67, a 부 at 0.69) and stand.
+  return kind == 6 && doubt.smoothed && doubt.levelsRead < 2 && doubt.ratio >= kSmoothedOneLevelRatio;
 }
 
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt) {

@@ -180,6 +180,8 @@ struct LetterDoubtA {
   bool smoothed = false;
   // The levels that read the letter's label surely (see CPlateRecogA::m_letterSureLevels).
   int sureLevels = 0;
+  // The letter area's levels that read a letter or a consonant.
+  int levelsRead = 0;
 };
 
 // Whether a letter that recogniser A alone read is too unsure to stand.
@@ -190,6 +192,10 @@ bool SplitLevelsOutweighedA(const LetterDoubtA& doubt);
 // Whether recogniser A's letter is too thinly read to stand against another letter that
 // recogniser B read for the same candidate (where the merge would otherwise keep A's).
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt);
+// Whether recogniser A read the letter of a kind-6 candidate from the smoothed letter area
+// on one level alone, at a ratio of kSmoothedOneLevelRatio or more: too thin for A alone.
+constexpr float kSmoothedOneLevelRatio = 0.5f;
+bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind);
 
 // The instance objects (null for an index that has none).
 int PlateRecognizerCount();

@@ -492,6 +492,9 @@ class CPlateRecogA {
   // of them closed over a clear inside (TopBarShape; the levels taken as for
   // TopNotchBesideVowel): a ㄷ's top that a ㄴ has not. False where the levels are not kept.
   bool TopBarShownBesideVowel(bool across) const;
+  // The letter area's levels that read a letter or a consonant in the last reading (those
+  // whose layout was told and whose glyph a model labelled).
+  int LetterLevelsRead() const;
   // The letter's vowel was read ㅏ where its part shows the tick on the other side.
   bool m_letterTickOpposite = false;
   // The last reading's letter was read from its area smoothed (ReadLetterOfSmoothedArea).

@@ -1017,6 +1017,16 @@ bool CPlateRecogA::WholeLevelReadsOther(char code) const {
   return false;
 }
 
+int CPlateRecogA::LetterLevelsRead() const {
+  int n = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const char c = m_layoutClasses[i];
+    const uint8_t l = m_bestLabels[i];
+    n += c != 0 && c != '?' && l != 0 && l != ' ' && l != '?' ? 1 : 0;
+  }
+  return n;
+}
+
 bool CPlateRecogA::ConsonantHoleShown(char layout_class, uint8_t code, const uint8_t* labels) const {
   if (code != 'm' && code != 'o') return true;
   int holed = 0, levels = 0;

@@ -588,6 +588,23 @@ TEST(LetterDoubt, ALoneLetterReadSurelyOutweighsLevelsThatVotedAnother) {
     EXPECT_EQ(SplitLevelsOutweighedA(c.doubt), c.outweighed) << c.doubt.path << " " << c.doubt.ratio;
 }
 
+TEST(LetterDoubt, ASmoothedLetterOfOneLevelOnTheWidePlateIsThinUnlessReadSurely) {
+  auto smoothed = [](float ratio, int levels) {
+    LetterDoubtA d{'w', ratio, ratio};
+    d.smoothed = true;
+    d.levelsRead = levels;
+    return d;
+  };
+  LetterDoubtA unsmoothed{'w', 0.77f, 0.77f};
+  unsmoothed.levelsRead = 1;
+  EXPECT_TRUE(SmoothedLetterOnOneLevel(smoothed(0.77f, 1), 6));
+  EXPECT_TRUE(SmoothedLetterOnOneLevel(smoothed(kSmoothedOneLevelRatio, 1), 6));
+  EXPECT_FALSE(SmoothedLetterOnOneLevel(smoothed(0.11f, 1), 6));  // read surely
+  EXPECT_FALSE(SmoothedLetterOnOneLevel(smoothed(0.77f, 2), 6));  // two levels
+  EXPECT_FALSE(SmoothedLetterOnOneLevel(unsmoothed, 6));          // the usual reads
+  EXPECT_FALSE(SmoothedLetterOnOneLevel(smoothed(0.69f, 1), 4));  // the narrow plate
+}
+
 TEST(LetterDoubt, AgainstBsLetterASingleWholeLevelIsTooThin) {
   struct Case {
     LetterDoubtA doubt;

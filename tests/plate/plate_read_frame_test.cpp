@@ -524,6 +524,25 @@ TEST(PlateReadFrame, LettersWhoseConsonantTopShowsABarAreNotReadAsNieun) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// Letters recogniser A alone read from the smoothed letter area on one level: on the wide
+// class-digit plate another letter's strokes unless read surely; the narrow plate's stand.
+TEST(PlateReadFrame, SmoothedLettersOfOneLevelOnTheWidePlateAreNotReadByAAlone) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {124060023, 6, false, false, "mo read deo: one smoothed level at 0.77"},
+      {125060031, 6, true, false, "bu read neo: one smoothed level at 0.61"},
+      {122060009, 6, false, true, "nu kept: one smoothed level read surely (0.11)"},
+      {125060029, 6, true, true, "ru kept: two smoothed levels"},
+      {127060004, 6, true, true, "ro kept: two smoothed levels"},
+      {7040039, 4, false, true, "bu kept: the narrow plate, one smoothed level at 0.69"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
