@@ -9,6 +9,7 @@
 #include "links/field/ptlc_control.h"
 #include "platform/trace.h"
 #include "services/link_frame.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -135,11 +136,13 @@ TEST_F(PtlcLinkTest, StatusRequestAndAnswerFillTheRecordsAndTellTheMainWindowOnc
   EXPECT_EQ(r.byStatusInfo, 2);
   EXPECT_EQ(r.wValue[0], 1234);
   EXPECT_EQ(r.byAnswer14[1], 23);  // temperature
+  ASSERT_TRUE(main_->WaitFor(WM_PTLC_MAIN_421, kPtlcFirstStatusNotice, 0));
+  ASSERT_TRUE(dialog_->WaitFor(WM_PTLC_REFRESH_422, 0x82, 0));
+  // The status flag is set before the station's status bytes are written; the control
+  // window's refresh comes after them.
   const LocalStatusInfo* ls = station_.blocks.c_LocalStatusMMF;
   EXPECT_EQ(ls->byPtlcStatus[0][1], 23);
   EXPECT_EQ(ls->byPtlcLastStatus[0], 1);  // fan
-  ASSERT_TRUE(main_->WaitFor(WM_PTLC_MAIN_421, kPtlcFirstStatusNotice, 0));
-  ASSERT_TRUE(dialog_->WaitFor(WM_PTLC_REFRESH_422, 0x82, 0));
   EXPECT_EQ(link_->FirstStatus(0), 1);
 
   RequestStatus();
@@ -338,8 +341,10 @@ TEST_F(PtlcLinkTest, PresetCycleConvergesOnTheSimulatedUnit) {
   link_->RequestPtlcStatusData(0);
   const bool reached = tvtest::WaitFor(
       [&] {
-        if (station_.set->nPresetState[0] == PANTILT_END) return true;
-        if (station_.set->bPresetBusy[0] == 1 && link_->TakeFirstStatus(0)) link_->RequestPtlcStatusData(0);
+        if (settings::LoadShared(station_.set->nPresetState[0]) == PANTILT_END) return true;
+        if (settings::LoadShared(station_.set->bPresetBusy[0]) == 1 && link_->TakeFirstStatus(0)) {
+          link_->RequestPtlcStatusData(0);
+        }
         return false;
       },
       20000);
@@ -351,12 +356,14 @@ TEST_F(PtlcLinkTest, PresetCycleConvergesOnTheSimulatedUnit) {
   EXPECT_TRUE(pan_left);
 
   // The day focus: the focus preset alone, then its adjustment on the worker's request.
-  station_.set->nInitStep[0] = 2;
+  settings::StoreShared(station_.set->nInitStep[0], 2);
   ctrl.SetDayFocus(0);
   ASSERT_TRUE(tvtest::WaitFor(
       [&] {
-        if (station_.set->nPresetState[0] == 0 && ctrl.FocusState(0) == 2) return true;
-        if (station_.set->bPresetBusy[0] == 1 && link_->TakeFirstStatus(0)) link_->RequestPtlcStatusData(0);
+        if (settings::LoadShared(station_.set->nPresetState[0]) == 0 && ctrl.FocusState(0) == 2) return true;
+        if (settings::LoadShared(station_.set->bPresetBusy[0]) == 1 && link_->TakeFirstStatus(0)) {
+          link_->RequestPtlcStatusData(0);
+        }
         return false;
       },
       20000));
@@ -364,7 +371,7 @@ TEST_F(PtlcLinkTest, PresetCycleConvergesOnTheSimulatedUnit) {
   bool focus_far = false;
   for (const auto& f : Unit0().Commands(0x93)) focus_far = focus_far || f.data == Bytes{3, 1, 3};
   EXPECT_TRUE(focus_far);
-  EXPECT_EQ(station_.set->nInitStep[0], 3);
+  EXPECT_EQ(settings::LoadShared(station_.set->nInitStep[0]), 3);
   platform::UnregisterWindow(main);
 }
 
