@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "field_fixture.h"
 #include "links/field/preset_ctrl.h"
@@ -157,9 +158,21 @@ TEST_F(PtlcLinkTest, StatusRequestAndAnswerFillTheRecordsAndTellTheMainWindowOnc
 TEST_F(PtlcLinkTest, UnitThatResetGetsItsSettingsAtOnceWithTheCameraFlash) {
   Start();
   Unit0().SetReset();
-  station_.set->nNightMode[0] = 1;
+  // The night mode is stored on other threads (the iris and preset controls, the main
+  // window) while the link's receiving thread reads it for the settings it sends again.
+  settings::StoreShared(station_.set->nNightMode[0], 1);
+  std::atomic<bool> done{false};
+  std::thread iris([&] {
+    while (!done.load()) {
+      settings::StoreShared(station_.set->nNightMode[0], 1);
+      std::this_thread::yield();
+    }
+  });
   RequestStatus();
-  ASSERT_TRUE(Unit0().WaitForCommand(0x91, 2, kWait));
+  const bool sent_again = Unit0().WaitForCommand(0x91, 2, kWait);
+  done = true;
+  iris.join();
+  ASSERT_TRUE(sent_again);
   EXPECT_EQ(Unit0().Commands(0x91)[1].data[0], 1);
   EXPECT_EQ(Record(0).byOther27, 1);
 }
