@@ -170,8 +170,8 @@ void CTarveloDlg::TimerPtlcStatus() {
 
 void CTarveloDlg::TimerEmuStatus() {
   const DarnoEmuStatusInfo* darno = c_DarnoEmuStatusMMF;
-  platform::DebugTraceF("[MainCCU] EMU-[%d], UPS-[%d] Alive Status !!", darno ? darno->byEmuAlive : 0,
-                        darno ? darno->byUpsAlive : 0);
+  platform::DebugTraceF("[MainCCU] EMU-[%d], UPS-[%d] Alive Status !!", darno ? settings::LoadShared(darno->byEmuAlive) : 0,
+                        darno ? settings::LoadShared(darno->byUpsAlive) : 0);
   if (m_pEmuControl == nullptr || !m_pEmuControl->PortOpen() || !m_pEmuControl->LinkThreadRunning()) return;
   m_pEmuControl->RequestEmuStatusData();
   m_nEmuAliveCnt = m_pEmuControl->CountStatusRequest();

@@ -10,6 +10,7 @@
 #include "platform/trace.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 
 using dtu::Fmt;
 
@@ -288,9 +289,13 @@ void CEmuControl2::Dispatch(BYTE opcode, const BYTE* data, int n) {
     }
   };
   // Copies data bytes [from, from + count) to block bytes [to, ...), as far as the data go.
+  // Each byte is a shared-word store: the power monitor window and the main window's timer
+  // read the block on their own threads.
   auto store = [&](int to, int from, int count) {
     for (int i = 0; i < count && from + i < n; ++i) {
-      if (bytes != nullptr && to + i < static_cast<int>(kDarnoEmuStatusSize)) bytes[to + i] = data[from + i];
+      if (bytes != nullptr && to + i < static_cast<int>(kDarnoEmuStatusSize)) {
+        settings::StoreShared(bytes[to + i], data[from + i]);
+      }
     }
   };
   switch (opcode) {

@@ -6,6 +6,7 @@
 #include "links/field/emu_control.h"
 #include "links/field/emu_control2.h"
 #include "platform/trace.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -86,8 +87,10 @@ BOOL CEmuMonitorDlg::OnCopyData(COPYDATASTRUCT* data) {
 void CEmuMonitorDlg::DarnoEMUInfoDisp() {
   try {
     if (e_DarnoEmuStatusMMF == nullptr) return;
+    // The links store the block's bytes from their receiving threads: each is loaded whole.
+    const BYTE* block = reinterpret_cast<const BYTE*>(e_DarnoEmuStatusMMF);
     BYTE data[kDarnoEmuStatusSize];
-    std::memcpy(data, e_DarnoEmuStatusMMF, sizeof(data));
+    for (size_t i = 0; i < sizeof(data); ++i) data[i] = settings::LoadShared(block[i]);
     for (const auto& [id, text] : field::DarnoStatusTexts(data)) SetDlgItemText(id, text.c_str());
   } catch (...) {
     OutputDebugString("Try catch DarnoEMUInfoDisp()");

@@ -6,6 +6,7 @@
 #include "platform/trace.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 
 using dtu::Fmt;
 
@@ -125,7 +126,7 @@ void CPtlcControl::ResponsePtlcStatusData(int port, BYTE opcode, BYTE n, const B
   if (held > 0 && reset == 0) {
     Fmt(text, "[MainPtlc] 상태정보 응답-리셋[%d] : %d / OPCODE[%x] \n ", reset, port, opcode);
     OutputDebugString(text);
-    ControlPtlcSettingData(port, static_cast<BYTE>(m_pEnforceSet->nNightMode[port & 3] ? 1 : 0));
+    ControlPtlcSettingData(port, static_cast<BYTE>(settings::LoadShared(m_pEnforceSet->nNightMode[port & 3]) ? 1 : 0));
   }
 
   // 5. The preset move has ended.

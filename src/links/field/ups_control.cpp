@@ -9,6 +9,7 @@
 #include "platform/trace.h"
 #include "services/file_manage.h"
 #include "settings/local_info_set.h"
+#include "settings/shared_word.h"
 
 using dtu::Fmt;
 
@@ -140,14 +141,12 @@ void CUpsControl::ResponseUpsStatus(BYTE opcode, int n, const BYTE* data, int he
     return;
   }
   if (DarnoEmuStatusInfo* block = e_DarnoEmuStatusMMF) {
+    // Shared-word stores: the power monitor window and the main window's timer read the
+    // block on their own threads.
     BYTE* bytes = reinterpret_cast<BYTE*>(block);
-    bytes[1] = 1;
-    bytes[2] = static_cast<BYTE>(a >> 8);
-    bytes[3] = static_cast<BYTE>(a & 0xFF);
-    bytes[4] = static_cast<BYTE>(b >> 8);
-    bytes[5] = static_cast<BYTE>(b & 0xFF);
-    bytes[6] = 0;
-    bytes[7] = 60;
+    const BYTE values[7] = {1, static_cast<BYTE>(a >> 8), static_cast<BYTE>(a & 0xFF), static_cast<BYTE>(b >> 8),
+                            static_cast<BYTE>(b & 0xFF), 0, 60};
+    for (int i = 0; i < 7; ++i) settings::StoreShared(bytes[1 + i], values[i]);
   }
   Fmt(text, "[MainUps] Ups상태응답 : [OP:%x][size:%d] %d-%d 정상", opcode, n, a, b);
   OutputDebugString(text);

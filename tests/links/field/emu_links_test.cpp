@@ -9,6 +9,7 @@
 #include "links/field/fnd_info_dlg.h"
 #include "links/field/ups_control.h"
 #include "platform/ini.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ class EmuLinkTest : public ::testing::Test {
   }
   CLocalInfoSet& s() { return *station_.set; }
   const BYTE* EmuBlock() { return station_.blocks.c_EmuStatusMMF->byData; }
+  // A byte of DARNOEMUSTATUSINFO, which the second EMU's and the UPS's links store from
+  // their receiving threads.
+  int Darno(int i) {
+    return settings::LoadShared(reinterpret_cast<const BYTE*>(station_.blocks.c_DarnoEmuStatusMMF)[i]);
+  }
 
   fieldtest::FieldStation station_;
   platform::MessageThread windows_;
@@ -221,13 +227,14 @@ TEST_F(EmuLinkTest, SecondEmuFramesCarryTheirLengthsEscapesAndCheck) {
   emu.RequestEmu2Status();
   emu.RequestEmu2Environment();
   emu.RequestEmu2UpsStatus();
-  const BYTE* d = reinterpret_cast<const BYTE*>(station_.blocks.c_DarnoEmuStatusMMF);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return d[15] == 7 && d[3] == 0x98 && d[20] == 0x64; }, kWait));
-  EXPECT_EQ(d[0], 1);
-  EXPECT_EQ(d[10], 1);
-  EXPECT_EQ(d[14], 0x1B);
-  EXPECT_EQ(d[4], 0x1B);
-  EXPECT_EQ(d[5], 0x1B);
+  // Read as the power monitor window reads it, while the link's receiving thread stores.
+  auto d = [&](int i) { return Darno(i); };
+  ASSERT_TRUE(tvtest::WaitFor([&] { return d(15) == 7 && d(3) == 0x98 && d(20) == 0x64; }, kWait));
+  EXPECT_EQ(d(0), 1);
+  EXPECT_EQ(d(10), 1);
+  EXPECT_EQ(d(14), 0x1B);
+  EXPECT_EQ(d(4), 0x1B);
+  EXPECT_EQ(d(5), 0x1B);
 
   // Parameters with a 1B are doubled and counted as sent; the unit reads them back whole.
   const BYTE params[9] = {0x1B, 1, 2, 3, 4, 5, 6, 7, 0x1B};
@@ -251,24 +258,24 @@ TEST_F(EmuLinkTest, UpsAnswerFillsItsBytes) {
   ups.RequestUpsStatus();  // no port yet: nothing
   ASSERT_EQ(ups.OpenUpsPort("COM12"), 1);
   ups.RequestUpsStatus();
-  const BYTE* d = reinterpret_cast<const BYTE*>(station_.blocks.c_DarnoEmuStatusMMF);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return d[1] == 1; }, kWait));
-  EXPECT_EQ(d[3], 230);
-  EXPECT_EQ(d[5], 220);
-  EXPECT_EQ(d[7], 60);
+  auto d = [&](int i) { return Darno(i); };
+  ASSERT_TRUE(tvtest::WaitFor([&] { return d(1) == 1; }, kWait));
+  EXPECT_EQ(d(3), 230);
+  EXPECT_EQ(d(5), 220);
+  EXPECT_EQ(d(7), 60);
   EXPECT_EQ(unit.device.All().size(), 1u);
   EXPECT_TRUE(tvtest::WaitFor([&] { return window_->SawText("[MainUps] Ups상태응답 : [OP:44][size:7] 230-220 정상"); }, kWait));
 
   // Three digits above 255 keep their high part in the byte before.
   unit.device.SetVoltages(300, 999);
   ups.RequestUpsStatus();
-  ASSERT_TRUE(tvtest::WaitFor([&] { return d[3] == (300 & 0xFF); }, kWait));
-  EXPECT_EQ(d[2], 1);
-  EXPECT_EQ((d[4] << 8) | d[5], 999);
+  ASSERT_TRUE(tvtest::WaitFor([&] { return d(3) == (300 & 0xFF); }, kWait));
+  EXPECT_EQ(d(2), 1);
+  EXPECT_EQ((d(4) << 8) | d(5), 999);
   // The answer handed to the parser directly.
   const BYTE answer[] = "^D007230,220";
   ups.ReceivedUpsControlValue(answer, 12);
-  EXPECT_EQ(d[3], 230);
+  EXPECT_EQ(d(3), 230);
   ups.Stop();
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "field_fixture.h"
 #include "links/field/preset_ctrl.h"
 #include "links/field/ptlc_control.h"
 #include "platform/trace.h"
 #include "services/link_frame.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -135,11 +137,13 @@ TEST_F(PtlcLinkTest, StatusRequestAndAnswerFillTheRecordsAndTellTheMainWindowOnc
   EXPECT_EQ(r.byStatusInfo, 2);
   EXPECT_EQ(r.wValue[0], 1234);
   EXPECT_EQ(r.byAnswer14[1], 23);  // temperature
+  ASSERT_TRUE(main_->WaitFor(WM_PTLC_MAIN_421, kPtlcFirstStatusNotice, 0));
+  ASSERT_TRUE(dialog_->WaitFor(WM_PTLC_REFRESH_422, 0x82, 0));
+  // The status flag is set before the station's status bytes are written; the control
+  // window's refresh comes after them.
   const LocalStatusInfo* ls = station_.blocks.c_LocalStatusMMF;
   EXPECT_EQ(ls->byPtlcStatus[0][1], 23);
   EXPECT_EQ(ls->byPtlcLastStatus[0], 1);  // fan
-  ASSERT_TRUE(main_->WaitFor(WM_PTLC_MAIN_421, kPtlcFirstStatusNotice, 0));
-  ASSERT_TRUE(dialog_->WaitFor(WM_PTLC_REFRESH_422, 0x82, 0));
   EXPECT_EQ(link_->FirstStatus(0), 1);
 
   RequestStatus();
@@ -154,9 +158,21 @@ TEST_F(PtlcLinkTest, StatusRequestAndAnswerFillTheRecordsAndTellTheMainWindowOnc
 TEST_F(PtlcLinkTest, UnitThatResetGetsItsSettingsAtOnceWithTheCameraFlash) {
   Start();
   Unit0().SetReset();
-  station_.set->nNightMode[0] = 1;
+  // The night mode is stored on other threads (the iris and preset controls, the main
+  // window) while the link's receiving thread reads it for the settings it sends again.
+  settings::StoreShared(station_.set->nNightMode[0], 1);
+  std::atomic<bool> done{false};
+  std::thread iris([&] {
+    while (!done.load()) {
+      settings::StoreShared(station_.set->nNightMode[0], 1);
+      std::this_thread::yield();
+    }
+  });
   RequestStatus();
-  ASSERT_TRUE(Unit0().WaitForCommand(0x91, 2, kWait));
+  const bool sent_again = Unit0().WaitForCommand(0x91, 2, kWait);
+  done = true;
+  iris.join();
+  ASSERT_TRUE(sent_again);
   EXPECT_EQ(Unit0().Commands(0x91)[1].data[0], 1);
   EXPECT_EQ(Record(0).byOther27, 1);
 }
@@ -338,8 +354,10 @@ TEST_F(PtlcLinkTest, PresetCycleConvergesOnTheSimulatedUnit) {
   link_->RequestPtlcStatusData(0);
   const bool reached = tvtest::WaitFor(
       [&] {
-        if (station_.set->nPresetState[0] == PANTILT_END) return true;
-        if (station_.set->bPresetBusy[0] == 1 && link_->TakeFirstStatus(0)) link_->RequestPtlcStatusData(0);
+        if (settings::LoadShared(station_.set->nPresetState[0]) == PANTILT_END) return true;
+        if (settings::LoadShared(station_.set->bPresetBusy[0]) == 1 && link_->TakeFirstStatus(0)) {
+          link_->RequestPtlcStatusData(0);
+        }
         return false;
       },
       20000);
@@ -351,12 +369,14 @@ TEST_F(PtlcLinkTest, PresetCycleConvergesOnTheSimulatedUnit) {
   EXPECT_TRUE(pan_left);
 
   // The day focus: the focus preset alone, then its adjustment on the worker's request.
-  station_.set->nInitStep[0] = 2;
+  settings::StoreShared(station_.set->nInitStep[0], 2);
   ctrl.SetDayFocus(0);
   ASSERT_TRUE(tvtest::WaitFor(
       [&] {
-        if (station_.set->nPresetState[0] == 0 && ctrl.FocusState(0) == 2) return true;
-        if (station_.set->bPresetBusy[0] == 1 && link_->TakeFirstStatus(0)) link_->RequestPtlcStatusData(0);
+        if (settings::LoadShared(station_.set->nPresetState[0]) == 0 && ctrl.FocusState(0) == 2) return true;
+        if (settings::LoadShared(station_.set->bPresetBusy[0]) == 1 && link_->TakeFirstStatus(0)) {
+          link_->RequestPtlcStatusData(0);
+        }
         return false;
       },
       20000));
@@ -364,7 +384,7 @@ TEST_F(PtlcLinkTest, PresetCycleConvergesOnTheSimulatedUnit) {
   bool focus_far = false;
   for (const auto& f : Unit0().Commands(0x93)) focus_far = focus_far || f.data == Bytes{3, 1, 3};
   EXPECT_TRUE(focus_far);
-  EXPECT_EQ(station_.set->nInitStep[0], 3);
+  EXPECT_EQ(settings::LoadShared(station_.set->nInitStep[0]), 3);
   platform::UnregisterWindow(main);
 }
 
