@@ -86,6 +86,8 @@ class CPlateRecogA {
   void ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, char* letter);
   // An unread small letter of a class-digit plate, read again from its area smoothed.
   void ReadLetterOfSmoothedArea(CPlateDigitReader* reader, int kind, char* letter);
+  // A region name no level read, read again from the number area smoothed.
+  void ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int layout, const char* digits, char* region);
   void ResolveRuLetter(char* letter);
 
   // --- Character reading stages ---------------------------------------------------------------

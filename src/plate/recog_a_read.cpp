@@ -254,6 +254,7 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
       ReadRegionFirstSyllable(region);
     else if (region[0] == ' ' && m_numberFound)
       ReadUnsureRegionName(region);
+    if (region[0] == ' ' && m_numberFound && layout == 2) ReadRegionNameOfSmoothedArea(reader, layout, digits, region);
   }
   if (RecogADebugLevel() >= 3) DisplayFillRect(0, 0, 1280, 1024, 0);
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
@@ -409,6 +410,61 @@ void CPlateRecogA::ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, 
   const double scale = std::clamp(kTallLetterHeight / tall, 0.6, 0.95);
   reader->ScaleArea(&m_area, scale, scale);
   ReadPlateLetter(letter, kind, &m_area);
+}
+
+void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int layout, const char* digits,
+                                                char* region) {
+  // A region name no level read: on a dim plate (a night frame's flash) the name's small
+  // syllables stand a few grey levels over a grainy ground, and every level holds them
+  // broken or joined to the grain. The row is located and read once more from the number
+  // area's 3 x 3 mean, and where that reads no name, from the mean taken twice. The name
+  // read so stands only where that read finds the same row layout and reads the same
+  // two-digit region number (a class-digit plate taken for a region plate reads its class
+  // digits and letter as a one-digit number and a name); the first read's digits and
+  // boxes stay.
+  if (digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9') return;
+  PixelRect boxes[2][kCandidates];
+  int flags[kCandidates];
+  float class_scores[2];
+  char unsure[14];
+  char denied[14];
+  std::memcpy(boxes, m_digitBoxes, sizeof(boxes));
+  std::memcpy(flags, m_digitFlags, sizeof(flags));
+  std::memcpy(class_scores, m_classDigitScores, sizeof(class_scores));
+  std::memcpy(unsure, m_unsureDigits, sizeof(unsure));
+  std::memcpy(denied, m_counterDenied, sizeof(denied));
+  const int number_found = m_numberFound;
+  const bool disputed = m_rowDigitCountDisputed;
+  // The names the first read's levels voted stay as well: the merge sets the name most
+  // plain levels read (unsurely) against recogniser B's name, and a smoothed read that
+  // names nothing must not clear that dispute (B's 경기 stood against A's levels' 서울).
+  const uint8_t levels_name = m_levelsName;
+  const uint8_t many_levels_name = m_manyLevelsName;
+  reader->PrepareNumberAreaImage(&m_area);
+  for (int pass = 0; pass < 2; ++pass) {
+    reader->SmoothAreaGrey(&m_area);
+    LocateRowCandidates(&m_area, m_currentKind, 0);
+    ClassifyRowLayouts();
+    char again[8] = {' ', ' ', ' ', ' ', 0, 0, 0, 0};
+    if (VoteRowLayout(again) != layout || again[0] != 'a') continue;
+    char number[2] = {0, 0};
+    ReadRegionNumber(layout, reader->tall_variant(), number);
+    if (!m_numberFound || m_rowDigitCountDisputed || number[0] != digits[0] || number[1] != digits[1]) continue;
+    ReadRegionName(again);
+    const char code = again[0];
+    if (code == ' ' || code == 0 || std::strchr("ghjkno", code)) continue;
+    std::memcpy(region, again, 4);
+    break;
+  }
+  std::memcpy(m_digitBoxes, boxes, sizeof(boxes));
+  std::memcpy(m_digitFlags, flags, sizeof(flags));
+  std::memcpy(m_classDigitScores, class_scores, sizeof(class_scores));
+  std::memcpy(m_unsureDigits, unsure, sizeof(unsure));
+  std::memcpy(m_counterDenied, denied, sizeof(denied));
+  m_numberFound = number_found;
+  m_rowDigitCountDisputed = disputed;
+  m_levelsName = levels_name;
+  m_manyLevelsName = many_levels_name;
 }
 
 void CPlateRecogA::ReadLetterOfSmoothedArea(CPlateDigitReader* reader, int kind, char* letter) {

@@ -873,6 +873,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {126030027, 3, false, "아 on sure levels beside two unsure levels of 마"},
       {124060024, 6, false, "루 read whole at 0.36 beside a level of 러 at 0.87"},
       {122030032, 3, false, "자 at 0.58 beside a level of another consonant"},
+      // Region plates at night: the dim name stood in the ground's grain, and no level's
+      // crop was read as a name; the number area's 3 x 3 mean reads it.
+      {125020026, 2, true, "night region name read from the smoothed number area"},
+      {125030019, 3, true, "night region name read from the smoothed number area"},
+      {125010017, 1, true, "night region name read from the number area smoothed twice"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
