@@ -476,7 +476,18 @@ void CSignalViolation::StoreMatch(int slot, int car_slot, int code, const TRACKR
                   camera, slot, r->cReason, plate.c_str(), code, trigger);
     WriteSignalLog(request.byLampState == kLampRed, 0, m_szText);
     MakeSignalViolationResult(camera, slot);
+  } else if ((part == 0 || part == 1) && WithoutPlatePicture(*r, slot, trigger)) {
+    // The decision delivered this vehicle's record without a plate picture (no plate
+    // found) and sends no further message: the case ends now, with its line.
+    MakeSignalViolationResult(camera, slot);
   }
+}
+
+bool CSignalViolation::WithoutPlatePicture(const VolInfo& r, int slot, int trigger) const {
+  const int part = m_pEnforceSet->m_pLocalMemorySet ? m_pEnforceSet->m_pLocalMemorySet->USED_PART_RED : 0;
+  const char state = settings::LoadShared(r.cPlateState);
+  return (state == '0' || state == '1') && RecordSlot(r) == slot && r.cKindDigit > '0' && r.cReason == 'V' &&
+         static_cast<int>(r.byTriggerIndex) == trigger && r.nPlateJpegSize <= 100 && (part != 0 || state == '1');
 }
 
 void CSignalViolation::TrackingDropped(int camera, int trigger_index) {
@@ -557,6 +568,17 @@ void CSignalViolation::MakeSignalViolationResult(int camera, int index) {
   }
   if (M.nCarSlot == RecordSlot(R) && M.nSlot == index) {
     CLocalInfoSet& s = *m_pEnforceSet;
+    if (R.cReason == 'V' && R.nPlateJpegSize < 100) {
+      // No evidence file is made without a plate picture: the vehicle is refused here, by
+      // its trigger index, and its record freed.
+      std::snprintf(m_szText, sizeof(m_szText),
+                    "[SignalVOL] camNo[%d] vehicle of trigger %u without its plate picture: refused, Index:%d", camera,
+                    M.triggerIndex, index);
+      Message(m_szText);
+      WriteSignalLog(1, 0, m_szText);
+      DropCase(camera, index, &ticket);
+      return;
+    }
     const BYTE lamp = static_cast<BYTE>(R.cLampByte);
     const int virtual_test = settings::LoadShared(s.m_bVirtualSignalTest[camera & 3]);
     if (virtual_test != 0) {

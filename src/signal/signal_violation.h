@@ -148,6 +148,8 @@ class CSignalViolation : public CCreateMMF {
   // The make-file queue's write and read positions (left as they are without the queue).
   void MakeFileQueuePositions(int* write, int* read) const;
   bool RecordWaiting(const VolInfo& r, int slot) const;
+  // A published record of this vehicle (trigger) that has no plate picture.
+  bool WithoutPlatePicture(const VolInfo& r, int slot, int trigger) const;
   void StoreMatch(int slot, int car_slot, int code, const TRACKREQUESTINFO& request, int image_count,
                   int trigger, bool log_flag, int camera);
   void SpeedFallback(bool remember, const char* format, int flag_value);

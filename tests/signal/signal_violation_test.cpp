@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "services/queue_head.h"
@@ -169,6 +170,27 @@ TEST_F(SignalViolationTest, AStreetOfTypeOneFilesTheFirstAndSeventhImages) {
   EXPECT_EQ(+block.anJpegSize[1], +block.anJpegSize[6]);
   EXPECT_EQ(std::memcmp(block.byJpeg[1], block.byJpeg[6], block.anJpegSize[6]), 0);
   EXPECT_EQ(+block.nJpegTotal, block.anJpegSize[0] + block.anJpegSize[6]);
+}
+
+// A red-lamp vehicle whose plate was not found: the decision publishes its record without a
+// plate picture and sends its message at once. Whichever comes first, track or message, the
+// case ends with a line that names the vehicle, and its record is freed; no job is queued.
+TEST_F(SignalViolationTest, ARecordWithoutAPlatePictureIsRefusedWithALineInEitherOrder) {
+  st_->set.m_pLocalMemorySet->USED_PART_RED = 1;
+  for (const int trigger : {7, 8}) {
+    const bool track_first = trigger == 8;
+    SCOPED_TRACE(track_first ? "track first" : "plate first");
+    Start(trigger);
+    if (track_first) Track(trigger);
+    VolInfo& r = st_->DecidedRecord(0, trigger, "", 42, '0');
+    r.nPlateJpegSize = 0;
+    sv_->MakeSignalViolationResult(0, trigger);
+    if (!track_first) Track(trigger);
+    EXPECT_EQ(st_->WaitingJobs(), 0);
+    const std::string line = "camNo[0] vehicle of trigger " + std::to_string(trigger) + " without its plate picture: refused";
+    EXPECT_NE(st_->SystemLog().find(line), std::string::npos);
+    EXPECT_EQ(+st_->Record(0, trigger).cReason, 'X');
+  }
 }
 
 TEST_F(SignalViolationTest, InTestOperationARecordWithoutPlateBecomesAKindSevenJob) {
