@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -466,11 +467,15 @@ TEST_F(DtuLinkTest, SerialPollerCarriesLinkOne) {
   station_.set->DTU_SERIAL_KIND = 1;
   main_dtu_ = std::make_unique<SimulatedDtu>("COM3", DtuSimulator::Role::kMain);
   speed_dtu_ = std::make_unique<SimulatedDtu>("COM4", DtuSimulator::Role::kSpeed);
-  std::atomic<CDtuControl*> parser{nullptr};
+  // The poller's thread hands frames to the control under this mutex, so that once the
+  // parser is taken away (under it) no frame is still being parsed when the control goes.
+  std::mutex parser_mutex;
+  CDtuControl* parser = nullptr;
   std::atomic<int> unparsed{0};
   CDtuSerialAssembler assembler([&](int link, const BYTE* frame, int length) {
-    if (CDtuControl* dtu = parser.load()) {
-      dtu->ReceivedDtuControlValue(link, frame, length);
+    std::lock_guard<std::mutex> lock(parser_mutex);
+    if (parser) {
+      parser->ReceivedDtuControlValue(link, frame, length);
     } else {
       ++unparsed;
     }
@@ -480,7 +485,10 @@ TEST_F(DtuLinkTest, SerialPollerCarriesLinkOne) {
   control_ = std::make_unique<CDtuControl>(station_.set.get(), nullptr, &view_, &view_, station_.files.get(), nullptr,
                                            &poller, main_window_->hwnd(), nullptr, CDtuControl::StartMode::kDeferred);
   EXPECT_TRUE(Dtu().All().empty());  // a deferred start sends nothing before Start()
-  parser = control_.get();
+  {
+    std::lock_guard<std::mutex> lock(parser_mutex);
+    parser = control_.get();
+  }
   control_->Start();
   EXPECT_FALSE(control_->m_hComPort[0].load());
   Settle();
@@ -490,7 +498,10 @@ TEST_F(DtuLinkTest, SerialPollerCarriesLinkOne) {
   Dtu().SendLoopStatus(3);
   ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
   EXPECT_EQ(station_.blocks.c_DtuEventMMF->byLoopState, 3);
-  parser = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(parser_mutex);
+    parser = nullptr;
+  }
   control_.reset();  // its send thread writes through the poller
   poller.StopCommThread();
 }
