@@ -182,6 +182,13 @@ class CLetterBoxLocator {
   // (their strokes then drop out and the layout lies beyond every known one); the
   // median of those levels' tallest such region, 0 when fewer levels show one.
   int TallLetterHeight() const;
+  // A level that kept no stroke (its glyph one blob the stroke lists refuse whole) takes
+  // as its bound the one region of a letter's size in the area: clear of the area's top,
+  // bottom and right, a little over half the area's height at least and at most nine
+  // tenths, half its width at least, taller than wide. Returns whether the level took one.
+  bool TakeBlobAsBound(int level);
+  // Puts back the level's bound as the stroke lists left it.
+  void ClearBlobBound(int level);
 
   Rows glyph_gray() const { return m_images[kGlyphGray].rows(); }
   Rows glyph_bilevel() const { return m_plateImages[0].rows(); }

@@ -228,6 +228,10 @@ class CPlateRecogA {
   // Construction plates (kind 12): a letter left unread is read once more with the levels
   // whose stroke layout matched no prototype read whole; only the kind's letters stand.
   void ReadUnknownLayoutsWhole12(int kind, const char* layouts, char* letter);
+  // Construction plates: a letter still unread is read once more with the levels that kept
+  // no stroke, their glyph one blob of a letter's size, read whole beside the unknown
+  // layouts' levels; only the kind's letters stand.
+  void ReadBlobLevelsWhole12(int kind, const char* layouts, char* letter);
   // Other kinds: a letter no level found a stroke layout for is read once more with every
   // level's glyph read whole; it stands where two levels read it alike (path 'f').
   void ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter);

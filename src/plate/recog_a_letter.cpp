@@ -503,6 +503,40 @@ void CPlateRecogA::ReadUnknownLayoutsWhole12(int kind, const char* layouts, char
   }
 }
 
+void CPlateRecogA::ReadBlobLevelsWhole12(int kind, const char* layouts, char* letter) {
+  // On condensed and stroke faces the kind's letter often stands as one blob on most
+  // levels (the consonant joined to its ㅏ or ㅐ): the stroke lists refuse the blob whole,
+  // the level keeps no stroke and no layout, and the whole-letter models never see a
+  // glyph that is plain. Such a level's blob is cut whole and read beside the levels of
+  // unknown layouts, the models' cut-off and the vote over the levels deciding.
+  if (kind != 12 || letter[0]) return;
+  CLetterBoxLocator* loc = m_activeLetterLocator;
+  bool blob[kLetterLevels] = {};
+  int blobs = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    blob[i] = m_strokeCounts[i] == 0 && loc->TakeBlobAsBound(i);
+    blobs += blob[i] ? 1 : 0;
+  }
+  if (blobs == 0) return;
+  char before[kLetterSlots];
+  std::memcpy(before, m_layoutClasses, sizeof(before));
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const bool unknown = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
+    m_layoutClasses[i] = (blob[i] || unknown) ? 'd' : layouts[i];
+  }
+  PrepareAllGlyphs(1);
+  RecogniseLetter(kind, letter);
+  if (letter[0] && KindCarriesLetter(kind, letter)) return;
+  letter[0] = letter[1] = 0;
+  NoteLetterDoubt(0, 1.0f, 1.0f, false);
+  // Unread: the levels' bounds, layouts and crops go back as the earlier reads left them
+  // (the decision's counter checks read them).
+  for (int i = 0; i < kLetterLevels; ++i)
+    if (blob[i]) loc->ClearBlobBound(i);
+  std::memcpy(m_layoutClasses, before, sizeof(before));
+  PrepareAllGlyphs(1);
+}
+
 void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter) {
   // A letter whose strokes matched no layout on any level (a heavy face whose strokes join,
   // a face whose letter stands taller or narrower than the table's) never reaches the

@@ -299,6 +299,37 @@ int CLetterBoxLocator::TallLetterHeight() const {
   return heights[n / 2];
 }
 
+bool CLetterBoxLocator::TakeBlobAsBound(int level_index) {
+  if (level_index < 0 || level_index >= kLevels) return false;
+  Level& level = m_levels[static_cast<size_t>(level_index)];
+  if (level.boundFlag || level.total != 0) return false;
+  const int w = m_cropW;
+  const int h = m_cropH;
+  int found = -1;
+  for (int k = 0; k < level.regionCount; ++k) {
+    const PixelRect& r = level.regions[k];
+    const int rw = r.x1 - r.x0;
+    const int rh = r.y1 - r.y0;
+    if (r.y0 < 2 || r.y1 > h - 2 || r.x1 > w - 2) continue;
+    if (10 * rh < 55 * h / 10 || 10 * rh > 9 * h || 2 * rw < w || rh < rw) continue;
+    if (found >= 0) return false;
+    found = k;
+  }
+  if (found < 0) return false;
+  level.bound = level.regions[found];
+  level.boundFlag = 1;
+  level.combined[0] = level.bound;
+  level.combinedCount = 1;
+  return true;
+}
+
+void CLetterBoxLocator::ClearBlobBound(int level_index) {
+  if (level_index < 0 || level_index >= kLevels) return;
+  Level& level = m_levels[static_cast<size_t>(level_index)];
+  level.boundFlag = 0;
+  level.combinedCount = 0;
+}
+
 int CLetterBoxLocator::CutLevelGlyph(int level_index) {
   if (level_index < 0 || level_index >= kLevels) return 0;
   const Level& level = m_levels[static_cast<size_t>(level_index)];

@@ -382,6 +382,7 @@ void CPlateRecogA::ReadPlateLetter(char* letter, int kind, PLATEAREAINFO* area) 
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
   ReadUnknownLayoutsWhole12(kind, layouts, letter);
+  ReadBlobLevelsWhole12(kind, layouts, letter);
   ReadUnknownLayoutsWhole(kind, layouts, letter);
 }
 

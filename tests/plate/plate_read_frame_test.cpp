@@ -878,6 +878,12 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {125020026, 2, true, "night region name read from the smoothed number area"},
       {125030019, 3, true, "night region name read from the smoothed number area"},
       {125010017, 1, true, "night region name read from the number area smoothed twice"},
+      // Construction plates: the letter's consonant joined its vowel in one blob on most
+      // levels, which every stroke list refused, so those levels kept no stroke and no
+      // layout; the blob is now read whole.
+      {136120006, 12, false, "stroke-face 사: one blob on most levels, read whole"},
+      {136120013, 12, false, "자: one blob on the middle levels, read whole"},
+      {141120032, 12, true, "stroke-face 배 at night: one blob on most levels, read whole"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
