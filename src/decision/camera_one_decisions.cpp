@@ -786,7 +786,8 @@ class CViolationVehicle::Decision {
     e.m_bPlateRectLock[camera] = 0;
     e.IrisRequestOne(camera, p1, iris_trace);
     VolInfo* vol = e.CurrentViolationRecord(camera);
-    const bool pending = vol != nullptr && settings::LoadShared(vol->cPlateState) == 'Z';
+    const bool pending =
+        vol != nullptr && settings::LoadShared(vol->cPlateState) == 'Z' && e.m_bRecordFailed[camera] == 0;
     if (pending && e.m_bPlateMiss[camera] == 0) ++counters.nPendingCount;
     InsertList();
     if (r.cFindPlate == 1) {

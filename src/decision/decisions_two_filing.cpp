@@ -127,7 +127,8 @@ void CViolationVehicle::FileVehicleTwo(R& D, const TwoFiling& f) {
   // Common checks.
   PlateIrisNotice(cam, P, f.iris_label);
   VolInfo* rec = CurrentViolationRecord(cam);
-  const bool counted = rec != nullptr && settings::LoadShared(rec->cPlateState) == 'Z' && m_bNoPlate[cam] == 0;
+  const bool counted = rec != nullptr && settings::LoadShared(rec->cPlateState) == 'Z' && m_bRecordFailed[cam] == 0 &&
+                       m_bNoPlate[cam] == 0;
   if (counted) settings::AddShared(v.nPendingCount, 1);
   ListVehicleTwo(cam, D, P->szPlateText);
   if (D.cFindPlate == 1) {

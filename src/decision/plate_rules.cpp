@@ -103,7 +103,24 @@ void CViolationVehicle::MarkRecordFailed(int camera, int record_index) {
   }
   r->cReason = 'X';
   r->cSpeedOver = 'X';
+  // A record still being built is not published here: the decision may go on to build it
+  // (a part-read or unread plate is filed as not read), and another thread reads a record
+  // whole once its state has left 'Z'. Its builder or the decision's end publishes it.
+  if (settings::LoadShared(r->cPlateState) == 'Z') {
+    m_bRecordFailed[camera] = 1;
+    return;
+  }
   settings::StoreShared(r->cPlateState, 'X');  // last: other threads read the record once it is not 'Z'
+}
+
+void CViolationVehicle::PublishFailedRecord(int camera) {
+  if (camera < 0 || camera >= kDecisionCameras || m_bRecordFailed[camera] == 0) return;
+  m_bRecordFailed[camera] = 0;
+  VolInfo* r = CurrentViolationRecord(camera);
+  if (r == nullptr || settings::LoadShared(r->cPlateState) != 'Z') return;
+  r->cReason = 'X';
+  r->cSpeedOver = 'X';
+  settings::StoreShared(r->cPlateState, 'X');
 }
 
 // ---------------------------------------------------------------------------------------
@@ -600,7 +617,11 @@ int CViolationVehicle::DeleteLowPlateGray(int camera, int width, int height, int
     settings::AddShared(m_pVehicleView->Counters(camera).nDarkPlateCount, 1);
     if (own && mark_record) {
       rec->cSpeedOver = 'X';
-      settings::StoreShared(rec->cPlateState, 'X');
+      if (settings::LoadShared(rec->cPlateState) == 'Z') {
+        m_bRecordFailed[camera] = 1;  // published by its builder or the decision's end
+      } else {
+        settings::StoreShared(rec->cPlateState, 'X');
+      }
     }
     std::snprintf(text, sizeof(text), "번호판이 너무 어둡다 ?? camNo[%d]/grayValue[%d][%s]...", camera, mean,
                   plate_text);

@@ -109,6 +109,7 @@ bool CViolationVehicle::OpenViolationRecord(int camera, int trigger_index) {
     return false;
   }
   m_VolRecord[camera] = ref;
+  m_bRecordFailed[camera] = 0;
   return true;
 }
 
@@ -436,6 +437,7 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
       std::memset(rec->LocalAddress, 0, sizeof(rec->LocalAddress));
       rec->cReason = 'X';
       rec->cSpeedOver = 'X';
+      m_bRecordFailed[camera] = 0;
       settings::StoreShared(rec->cPlateState, 'X');
       if (form.trigger) {
         std::snprintf(text, sizeof(text), "차량 영상 압축 에러 = Car:%u, Plate:%u", car_size, plate_size);
@@ -457,8 +459,12 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
       rec->cSpeedOver = 'X';
     }
     // The state leaves 'Z' last: a track that ends meanwhile joins the record only once its
-    // pictures are in (the signal-violation object waits for a record in 'Z').
-    const char state = dark ? 'X' : rec->cPlateState == 'Z' && m_bNoPlate[camera] == 0 ? '1' : '0';
+    // pictures are in (the signal-violation object waits for a record in 'Z'). A record a
+    // plate rule failed before the build is published as not read.
+    const bool failed = m_bRecordFailed[camera] != 0;
+    m_bRecordFailed[camera] = 0;
+    const char state =
+        dark ? 'X' : rec->cPlateState == 'Z' && !failed && m_bNoPlate[camera] == 0 ? '1' : '0';
     settings::StoreShared(rec->cPlateState, state);
     if (e_pVolQueInfo != nullptr) {
       // The build count (a dark plate's record counts too); the head lies packed in the

@@ -421,6 +421,7 @@ void CViolationVehicle::DecideEntry(int camera, const VehicleQueueEntry& entry, 
   }
 
   DispatchEntry(camera, slot, letter, s.pImageOne, m_nImageWidth[camera], m_nImageHeight[camera]);
+  PublishFailedRecord(camera);
 
   m_pEnforceStsDlg->SetQueueIndex(slot, letter);
   MoveNextQueuePoint(static_cast<BYTE>(camera), slot, PlateRecord(camera, 0));

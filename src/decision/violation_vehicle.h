@@ -192,6 +192,9 @@ class CViolationVehicle : public CCreateMMF {
                          int mode);
   int DeleteLowPlateGrayOne(BYTE camera, int width, int height, int record_index);
   int DeleteLowPlateGrayTwo(BYTE camera, int width, int height, int record_index);
+  // Publishes the record a plate rule failed and no builder took since (state 'X'); the
+  // end of every decision.
+  void PublishFailedRecord(int camera);
   // Whether the plate text is one of the registered test cars (CAR_NUMBER_nn); a leading
   // "전국" is left out of the comparison.
   int FindRegisteredTestCar(const char* plate_text, int camera = 0) const;
@@ -424,6 +427,10 @@ class CViolationVehicle : public CCreateMMF {
   std::atomic<int> m_bVolCheckRun[kDecisionCameras];
   int m_bPlateMiss[4] = {};
   int m_bNoPlate[4] = {};
+  // A plate rule failed the vehicle's record while it was still being built: the record
+  // stays in 'Z' (its builder publishes it as not read), and is published failed at the
+  // end of the decision when it was not built.
+  int m_bRecordFailed[4] = {};
   char m_szProofPath[4][128] = {};
   int m_nImageSize[4] = {};
   int m_nImageWidth[4] = {};

@@ -104,6 +104,9 @@ bool ReserveVolRecord(VolQueueInfo* vol, int queues, int camera, int trigger_ind
   VolInfo& rec = q.pVolInfo[slot];
   if (!VolCarJpeg(rec) || !VolPlateJpeg(rec)) return false;
   std::memset(&rec, 0, kHeadClearBytes);
+  // No pictures yet: the sizes of the slot's last vehicle must not pass for this one's.
+  rec.nCarJpegSize = 0;
+  rec.nPlateJpegSize = 0;
   rec.cReason = 'Z';
   settings::StoreShared(rec.cPlateState, 'Z');
   rec.nGeneration = rec.nGeneration + 1 == 0 ? 1 : rec.nGeneration + 1;
@@ -144,6 +147,8 @@ bool ReleaseVolRecord(VolQueueInfo* vol, int queues, const VolRecordTicket& tick
   // part back: a slot holds its JPEG's memory only while it holds a vehicle.
   if (BYTE* car = VolCarJpeg(rec)) ReleaseZeroedBytes(car, std::min(car_clear_bytes, kCarJpegBytes));
   if (BYTE* plate = VolPlateJpeg(rec)) std::memset(plate, 0, kPlateClearBytes);
+  rec.nCarJpegSize = 0;
+  rec.nPlateJpegSize = 0;
   rec.cReason = 'X';
   settings::StoreShared(rec.cPlateState, 'X');
   return true;

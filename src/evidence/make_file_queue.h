@@ -8,9 +8,10 @@
 //      camera's queue in VOLQUEUEINFO:
 //          VolRecordTicket ticket;
 //          if (!ReserveVolRecord(e_pVolQueInfo, queues, camera, trigger_index, &ticket)) ...
-//      The reservation clears the record's first 106 bytes, sets cPlateState and cReason
-//      to 'Z' and gives the slot a new generation, which the ticket carries. Reserving
-//      again (a decision that starts the record over) simply gives a newer ticket.
+//      The reservation clears the record's first 106 bytes and its JPEG sizes, sets
+//      cPlateState and cReason to 'Z' and gives the slot a new generation, which the
+//      ticket carries. Reserving again (a decision that starts the record over) simply
+//      gives a newer ticket.
 //   2. Fill it through the ticket:
 //          VolInfo* rec = VolRecordOf(e_pVolQueInfo, queues, ticket);  // null: slot taken
 //          ... head, byDetector, nCarJpegSize, nPlateJpegSize ...
@@ -114,9 +115,9 @@ BYTE* VolCarJpeg(const VolInfo& record);
 BYTE* VolPlateJpeg(const VolInfo& record);
 
 // Frees the record of the ticket for the next vehicle, when the slot still holds that
-// reservation: the first 106 bytes become 0, the first `car_clear_bytes` of the car
-// buffer (at most its capacity) and the first 350 bytes of the plate buffer become 0,
-// cPlateState and cReason become 'X'. True when it was freed.
+// reservation: the first 106 bytes and the JPEG sizes become 0, the first
+// `car_clear_bytes` of the car buffer (at most its capacity) and the first 350 bytes of
+// the plate buffer become 0, cPlateState and cReason become 'X'. True when it was freed.
 bool ReleaseVolRecord(VolQueueInfo* vol, int queues, const VolRecordTicket& ticket, size_t car_clear_bytes);
 
 // A record that the decision has published, as a thread other than the decision reads it:

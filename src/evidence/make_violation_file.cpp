@@ -120,6 +120,15 @@ void CMakeViolationFile::HandleJob(const MakeFileJob& job, DWORD generation) {
                      &why)) {
     ++m_nJobsRefused;
     Log(Fmt("[MakeFile] job kind %d for record %d/%d refused: %s", kind, queue, slot, why));
+  } else if (const char* picture = NotJpegPicture(m_JobRecord)) {
+    // A picture that is not a JPEG would make a broken evidence file. A plate picture of
+    // size 0 (no plate found) is no picture and passes.
+    ++m_nJobsRefused;
+    const VolInfo& r = m_JobRecord;
+    Log(Fmt("[MakeFile] job kind %d for record %d/%d refused: %s picture not a JPEG (Car:%u, Plate:%u), "
+            "vehicle %.8s%.6s L%c %.3skm",
+            kind, queue, slot, picture, r.nCarJpegSize, r.nPlateJpegSize, r.szDate, r.szTime,
+            r.cLaneDigit > ' ' && r.cLaneDigit < 0x7F ? r.cLaneDigit : '?', r.szSpeed));
   } else {
     m_nJobQueue = queue;
     m_nJobSlot = slot;
@@ -176,6 +185,13 @@ void CMakeViolationFile::HandleJob(const MakeFileJob& job, DWORD generation) {
     }
   }
   ReleaseVolRecord(e_pVolQueInfo, m_nVolQueues, ticket, car_clear);
+}
+
+const char* CMakeViolationFile::NotJpegPicture(const VolInfo& rec) const {
+  auto jpeg = [](const BYTE* bytes, size_t size) { return size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; };
+  if (!jpeg(m_pJobCar.get(), rec.nCarJpegSize)) return "car";
+  if (rec.nPlateJpegSize > 0 && !jpeg(m_pJobPlate.get(), rec.nPlateJpegSize)) return "plate";
+  return nullptr;
 }
 
 VolInfo* CMakeViolationFile::JobRecord(int queue, int slot) {

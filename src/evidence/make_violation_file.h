@@ -156,6 +156,9 @@ class CMakeViolationFile : public CCreateMMF {
  protected:
   // The job's copy of its record, or null when (queue, slot) is not the current job's.
   VolInfo* JobRecord(int queue, int slot);
+  // "car" or "plate" when that picture of the job's copy does not start as a JPEG does
+  // (a plate picture of size 0 passes); null when both do.
+  const char* NotJpegPicture(const VolInfo& rec) const;
   const BYTE* JobCarJpeg() const { return m_pJobCar.get(); }
   const BYTE* JobPlateJpeg() const { return m_pJobPlate.get(); }
 

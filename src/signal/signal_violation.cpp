@@ -212,8 +212,16 @@ bool CSignalViolation::RecordWaiting(const VolInfo& r, int slot) const {
   // may not be in it yet, and a plate size may be the slot's last vehicle's): the
   // decision's plate message joins it once it is whole.
   const char state = settings::LoadShared(r.cPlateState);
-  return state != 'Z' && RecordSlot(r) == slot && r.cKindDigit > '0' && r.nPlateJpegSize > 100 && r.cReason == 'V' &&
-         (part != 0 || state == '1');
+  return (state == '0' || state == '1') && RecordSlot(r) == slot && r.cKindDigit > '0' && r.nPlateJpegSize > 100 &&
+         r.cReason == 'V' && (part != 0 || state == '1');
+}
+
+bool CSignalViolation::RecordNotPublishedAsRead(const VolInfo& r, int slot) const {
+  // A violation record of this slot in a state other than read or not read (or the
+  // working 'Z'): it never joins a track, and its case ends with a line.
+  const char state = settings::LoadShared(r.cPlateState);
+  return state != 'Z' && state != '0' && state != '1' && RecordSlot(r) == slot && r.cKindDigit > '0' &&
+         r.cReason == 'V';
 }
 
 // ---- Tracking start ----
@@ -480,6 +488,8 @@ void CSignalViolation::StoreMatch(int slot, int car_slot, int code, const TRACKR
     // The decision delivered this vehicle's record without a plate picture (no plate
     // found) and sends no further message: the case ends now, with its line.
     MakeSignalViolationResult(camera, slot);
+  } else if (RecordNotPublishedAsRead(*r, slot)) {
+    MakeSignalViolationResult(camera, slot);
   }
 }
 
@@ -568,6 +578,17 @@ void CSignalViolation::MakeSignalViolationResult(int camera, int index) {
   }
   if (M.nCarSlot == RecordSlot(R) && M.nSlot == index) {
     CLocalInfoSet& s = *m_pEnforceSet;
+    const char state = R.cPlateState;
+    if (state != '0' && state != '1') {
+      // Only a record published as read or not read joins a track.
+      std::snprintf(m_szText, sizeof(m_szText),
+                    "[SignalVOL] camNo[%d] vehicle of trigger %u with its record in state '%c': refused, Index:%d",
+                    camera, M.triggerIndex, state > ' ' && state < 0x7F ? state : '?', index);
+      Message(m_szText);
+      WriteSignalLog(1, 0, m_szText);
+      DropCase(camera, index, &ticket);
+      return;
+    }
     if (R.cReason == 'V' && R.nPlateJpegSize < 100) {
       // No evidence file is made without a plate picture: the vehicle is refused here, by
       // its trigger index, and its record freed.

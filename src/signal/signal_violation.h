@@ -150,6 +150,8 @@ class CSignalViolation : public CCreateMMF {
   bool RecordWaiting(const VolInfo& r, int slot) const;
   // A published record of this vehicle (trigger) that has no plate picture.
   bool WithoutPlatePicture(const VolInfo& r, int slot, int trigger) const;
+  // A violation record of this slot published in a state other than read or not read.
+  bool RecordNotPublishedAsRead(const VolInfo& r, int slot) const;
   void StoreMatch(int slot, int car_slot, int code, const TRACKREQUESTINFO& request, int image_count,
                   int trigger, bool log_flag, int camera);
   void SpeedFallback(bool remember, const char* format, int flag_value);

@@ -158,6 +158,8 @@ TEST_F(Rules, ListedSyllablesAreDeletedUpToTheCountOnlyWhenTheirKindCounts) {
   ASSERT_TRUE(e->OpenViolationRecord(0, 13));
   DtuInfoLoop bus = Loop('e', 50, 0, 1);
   EXPECT_EQ(e->CheckBusPlateMisread_Loop(0, 0, &bus, Plate("서울07바1234", 1), 32, 16), 0);
+  EXPECT_EQ(st.Record(0, 3).cPlateState, 'Z');  // published at the decision's end
+  e->PublishFailedRecord(0);
   EXPECT_EQ(st.Record(0, 3).cPlateState, 'X');
   EXPECT_NE(st.SystemLog().find("버스인데 오인식 [서울07바1234]..."), std::string::npos);
 }
@@ -272,6 +274,7 @@ TEST_F(Rules, ADarkPlateIsOneBelowTheLimit) {
   EXPECT_EQ(e->DeleteLowPlateGrayOne(0, 20, 10, 3), 1);
   std::memset(e->m_pWorkBuffer[0], 59, 20 * 10);
   EXPECT_EQ(e->DeleteLowPlateGrayOne(0, 20, 10, 3), 0);
+  e->PublishFailedRecord(0);
   EXPECT_EQ(st.Record(0, 3).cPlateState, 'X');
   EXPECT_EQ(st.Record(0, 3).cSpeedOver, 'X');
   EXPECT_EQ(st.view.Counters(0).nDarkPlateCount, 1);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decision/decision_station.h"
+#include "evidence/make_file_queue.h"
 #include "services/jpeg_codec.h"
 #include "settings/shared_word.h"
 
@@ -253,6 +254,58 @@ TEST_F(Records, ADarkPlatesRecordIsPublishedFailed) {
   EXPECT_EQ(seen.reason, 'X');
   EXPECT_EQ(seen.speed_over, 'X');
   EXPECT_EQ(seen.slot, 0);
+}
+
+// A plate rule (here the part-read rule) fails the vehicle's record before the decision
+// goes on to build it as a not-read record. Another thread (the signal-violation object at
+// a track's end) that waits for the state to leave 'Z' sees the record once, built and
+// not read, with its pictures in; never failed first and built after its publication.
+TEST_F(Records, ARecordAPlateRuleFailedIsPublishedOnlyOnceBuiltAndAsNotRead) {
+  Build();
+  DtuInfoLoop v = Vehicle();
+  v.cCode = 'V';
+  std::memcpy(e->m_pFirstPlateInfo->szPlateText, "    5750    ", 12);
+  ASSERT_TRUE(e->OpenViolationRecord(0, 13));
+  VolInfo& r = st.Record(0, 3);
+  struct Seen {
+    char state = 0, reason = 0;
+    DWORD car = 0, plate = 0;
+    BYTE car0 = 0, car1 = 0, plate0 = 0, plate1 = 0;
+  } seen;
+  std::thread reader([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    char state = 'Z';
+    while ((state = settings::LoadShared(r.cPlateState)) == 'Z' && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    const BYTE* car = VolCarJpeg(r);
+    const BYTE* plate = VolPlateJpeg(r);
+    seen = Seen{state, r.cReason, r.nCarJpegSize, r.nPlateJpegSize, car[0], car[1], plate[0], plate[1]};
+  });
+  e->PlateNumberPartRecognize_Loop(0, 0, &v, e->m_pFirstPlateInfo, w, h, 0);
+  EXPECT_EQ(e->FillViolationInfoDataOne_Loop(0, &v, w, h, 0), 1);
+  e->PublishFailedRecord(0);  // the decision's end: the built record stays as published
+  reader.join();
+  EXPECT_EQ(seen.state, '0');
+  EXPECT_EQ(seen.reason, 'V');
+  EXPECT_GT(seen.car, 100u);
+  EXPECT_GT(seen.plate, 100u);
+  EXPECT_EQ(seen.car0, 0xFF);
+  EXPECT_EQ(seen.car1, 0xD8);
+  EXPECT_EQ(seen.plate0, 0xFF);
+  EXPECT_EQ(seen.plate1, 0xD8);
+  EXPECT_EQ(r.cPlateState, '0');
+
+  // A record a plate rule failed and no builder took is published failed at the end.
+  ASSERT_TRUE(e->OpenViolationRecord(0, 13));
+  EXPECT_EQ(+r.nCarJpegSize, 0u);  // the last vehicle's sizes are not this one's
+  EXPECT_EQ(+r.nPlateJpegSize, 0u);
+  e->NotFoundPlateImage_Loop(0, 0, 0, &v, e->m_pFirstPlateInfo, w, h, 1);
+  EXPECT_EQ(r.cPlateState, 'Z');
+  e->PublishFailedRecord(0);
+  EXPECT_EQ(r.cPlateState, 'X');
+  EXPECT_EQ(r.cReason, 'X');
+  EXPECT_EQ(r.cSpeedOver, 'X');
 }
 
 TEST_F(Records, TheCarWindowStaysInsideTheCut) {

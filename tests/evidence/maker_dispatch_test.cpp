@@ -120,6 +120,48 @@ TEST(MakerDispatch, AJobWhoseRecordANewerVehicleTookIsRefusedAndTheNewRecordKept
   EXPECT_EQ(std::string(rec.szPlateNumber, 12), "99나9999    ");
 }
 
+// A car or plate picture that does not start as a JPEG (here the zero bytes of a freed
+// slot's buffer) reaches no writer: the job is refused with a line naming the picture and
+// the vehicle, and the record freed. A plate picture of size 0 (no plate found) is filed.
+TEST(MakerDispatch, APictureThatIsNotAJpegIsRefusedAndAPlateOfSizeZeroIsFiled) {
+  struct Case {
+    const char* name;
+    bool car_broken;
+    bool plate_broken;
+    size_t plate_bytes;
+    const char* writer;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"car", true, false, 3000, "", "refused: car picture not a JPEG (Car:20000, Plate:3000), vehicle 20240305101500 L1 095km"},
+      {"plate", false, true, 3000, "", "refused: plate picture not a JPEG (Car:20000, Plate:3000)"},
+      {"no plate", false, false, 0, "NotRecogPlate_Loop", nullptr},
+      {"whole", false, false, 3000, "NotRecogPlate_Loop", nullptr},
+  };
+  MakerStation st;
+  DispatchProbe probe(st.set.get(), &st.status, &st.view, false);
+  platform::TraceCapture trace;
+  int trigger = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordSpec r;
+    r.trigger = trigger++;
+    r.plate_bytes = c.plate_bytes;
+    const VolRecordTicket t = st.Fill(r);
+    const VolInfo& rec = st.Record(0, t.nVolIndex);
+    if (c.car_broken) std::memset(VolCarJpeg(rec), 0, 2);
+    if (c.plate_broken) std::memset(VolPlateJpeg(rec), 0, 2);
+    const uint32_t refused = probe.m_nJobsRefused;
+    ASSERT_TRUE(st.Push(3, t, 's'));
+    probe.called.clear();
+    ASSERT_TRUE(probe.HandleNextJob());
+    EXPECT_EQ(probe.called, c.writer);
+    EXPECT_EQ(probe.m_nJobsRefused, refused + (c.line ? 1u : 0u));
+    if (c.line) EXPECT_TRUE(trace.Contains(c.line));
+    EXPECT_EQ(rec.cPlateState, 'X');  // freed either way
+  }
+}
+
 TEST(MakerDispatch, TheThreadHandlesQueuedJobsAndTellsTheMainWindowWhenTheQueueIsEmpty) {
   MakerStation st;
   tvtest::RecordingWindow main_window(st.set->edition().window_title);

@@ -110,9 +110,14 @@ struct RecordSpec {
   int32_t build_time = 0;
 };
 
+// Picture bytes that start as a JPEG does (FF D8), as the file maker checks, then a pattern.
 inline std::string Pattern(size_t n, int seed) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + static_cast<size_t>(seed)) & 0xFF);
+  if (n >= 2) {
+    s[0] = static_cast<char>(0xFF);
+    s[1] = static_cast<char>(0xD8);
+  }
   return s;
 }
 

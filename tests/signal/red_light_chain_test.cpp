@@ -223,8 +223,9 @@ class RedLightChainTest : public ::testing::Test {
     rec->byTriggerIndex = static_cast<BYTE>(trigger);
     rec->fFirstMeasure = static_cast<float>(speed);
     rec->fSecondMeasure = 1.0f;
-    car_ = std::string(20000, 'c');
-    plate_ = std::string(3000, 'p');
+    // Pictures that start as JPEGs do (the file maker refuses others).
+    car_ = "\xFF\xD8" + std::string(20000 - 2, 'c');
+    plate_ = "\xFF\xD8" + std::string(3000 - 2, 'p');
     rec->nCarJpegSize = static_cast<DWORD>(car_.size());
     rec->nPlateJpegSize = static_cast<DWORD>(plate_.size());
     std::memcpy(VolCarJpeg(*rec), car_.data(), car_.size());

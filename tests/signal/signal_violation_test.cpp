@@ -193,6 +193,29 @@ TEST_F(SignalViolationTest, ARecordWithoutAPlatePictureIsRefusedWithALineInEithe
   }
 }
 
+// Only a record published as read ('1') or not read ('0') joins a track. A violation
+// record of the vehicle's slot in any other state (here 'X' with its reason, plate and
+// speed, as a record failed and then built over would be) ends the case with a line that
+// names the vehicle and its state, whichever comes first; its record is freed, no job.
+TEST_F(SignalViolationTest, ARecordInAnotherStateThanReadOrNotReadIsRefusedWithALineInEitherOrder) {
+  st_->set.m_pLocalMemorySet->USED_PART_RED = 1;
+  for (const int trigger : {7, 8}) {
+    const bool track_first = trigger == 8;
+    SCOPED_TRACE(track_first ? "track first" : "plate first");
+    Start(trigger);
+    if (track_first) Track(trigger);
+    st_->DecidedRecord(0, trigger, "5750", 42, 'X');
+    sv_->MakeSignalViolationResult(0, trigger);
+    if (!track_first) Track(trigger);
+    EXPECT_EQ(st_->WaitingJobs(), 0);
+    const std::string line =
+        "camNo[0] vehicle of trigger " + std::to_string(trigger) + " with its record in state 'X': refused";
+    EXPECT_NE(st_->SystemLog().find(line), std::string::npos);
+    EXPECT_EQ(+st_->Record(0, trigger).cReason, 'X');
+    EXPECT_EQ(+sv_->Match(trigger).nSlot, -1);
+  }
+}
+
 TEST_F(SignalViolationTest, InTestOperationARecordWithoutPlateBecomesAKindSevenJob) {
   st_->set.OPERATION_MODE = 1;
   Start();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo's closing count (scripts/demo-tally) on small tables: a run where each violator
-# has its file or a logged refusal passes; a lost violator, a file of a legal vehicle and a
-# file that fits no vehicle each fail it, and the line names the vehicle or file.
+# has its file or a logged refusal passes; a lost violator, a file of a legal vehicle, a
+# file that fits no vehicle and a broken file each fail it, and the line names the vehicle
+# or file.
 set -euo pipefail
 tally="$(cd "$(dirname "$0")/../.." && pwd)/scripts/demo-tally"
 radar_played="$(dirname "$tally")/demo-radar-played"
@@ -48,6 +49,18 @@ check "a violator while its camera did not detect" 0 "1 while their camera did n
 # Vehicle 3's file could not be written (a full or read-only folder): a logged refusal.
 printf '3 95 999999901 f2\n2 102 999999902 f3 unwritten\n' >files.txt
 check "a violator whose file was not written" 0 "1 whose file could not be written"
+# Vehicle 3's job was refused as a picture in it was not a JPEG: a logged refusal.
+printf '3 95 999999901 f2\n2 102 999999902 f3-car picture\n' >files.txt
+check "a violator whose picture was not a JPEG" 0 "1 whose picture was not a JPEG"
+# Vehicle 3 refused as its plate record was in another state than read or not read.
+printf '3 95 999999901 f2\n' >files.txt
+printf '0 2 999999902010 record\n' >refusals.txt
+check "a violator whose record was not published as read" 0 "1 whose plate record was not published"
+: >refusals.txt
+# Vehicle 3's file has a picture that is not a JPEG: a broken file is no file, and fails.
+printf '3 95 999999901 f2\n2 102 999999902 f3 broken\n' >files.txt
+check "a broken file" 1 "broken files (a picture not a JPEG): f3"
+check "a broken file is not counted as filed" 1 "with a broken file only (a picture not a JPEG): 1"
 # An unwritten file of another lane does not stand in for vehicle 3.
 printf '3 95 999999901 f2\n3 102 999999902 f3 unwritten\n' >files.txt
 check "another lane's unwritten file" 1 "(vehicle 3)"
