@@ -1616,9 +1616,10 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
       ++other_read;
       if (m_regionSyllableLabels[other][i] != partner && m_regionSyllableSeconds[other][i] != partner) naming = false;
     }
-    // A level of the other row sure of another syllable (서 on every level over an unsure
-    // 종) reads that row itself: the partner is not taken over it.
-    if (!naming || other_read < 3 || RowSureOfOtherThan(other, partner)) continue;
+    // A row read unsurely on every level does not outweigh a level of the other row sure of
+    // another syllable (서 sure over 종 unsure everywhere): the partner is not taken over it.
+    // (RowSureOfOtherThan with label 0: some level of the row read anything surely.)
+    if (!naming || other_read < 3 || (RowSureOfOtherThan(other, partner) && !RowSureOfOtherThan(at, 0))) continue;
     const uint8_t upper = at == 1 ? label : partner;
     const uint8_t lower = at == 1 ? partner : label;
     if (!TwoRowRegionName(upper, lower, kind, name)) continue;

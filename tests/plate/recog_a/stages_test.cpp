@@ -480,6 +480,14 @@ TEST_F(Stages, RegionNamesTheLevelsDoNotTellApartAreRefused) {
   r.UnanimousRowNamesPartner(&first, &second, 10);
   EXPECT_EQ(first, 'a');  // 서 stays; 세종 is not read over the sure levels
   EXPECT_EQ(second, 'u');
+  // The lower row sure on a level itself: the partner is taken over the sure 서 (광 sure over
+  // 구 sure with 주 second reads 광주).
+  rows("aaaaa__", "11111__", "uuuuu__", "bkbks__");
+  r.m_regionSyllableScores[0][2] = cutoff - 0.1f;
+  first = 'a';
+  second = 'u';
+  r.UnanimousRowNamesPartner(&first, &second, 10);
+  EXPECT_EQ(first, 't');
   rows("aaaaa__", "00000__", "uuuuu__", "bkbks__");  // 서 unsure everywhere: 세종
   EXPECT_FALSE(r.RowSureOfOtherThan(1, 't'));
   first = 'a';
