@@ -175,6 +175,13 @@ class CPlateRecogA {
   // a region with one partner only, completed by that partner where every level of the
   // other row (three or more) names it first or second.
   void UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int kind) const;
+  // Kinds 10 and 12: whether some level of the row (0 lower, 1 upper) read a label other
+  // than `label` surely.
+  bool RowSureOfOtherThan(int row, uint8_t label) const;
+  // Kinds 0-3: the name's levels split evenly between it and one other name of its part,
+  // and every first-syllable level that read anything names the other name's province
+  // syllable first or second.
+  bool NamesSplitAcrossProvinces(char name) const;
   // Whether a name level that read the province's name names its part (sure by itself,
   // or torn with a name of the same part only).
   bool NamesPartOfName(int level, char code) const;

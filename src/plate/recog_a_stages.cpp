@@ -1189,6 +1189,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   // left unread rather than guessed. Not where the name model named no one province: a
   // tie with the other province's name, or its part only (PartOnlyProvince).
   if (result != 0 && result != code && result != static_cast<char>(m_nameTiedWith) && !part_only) result = 0;
+  if (result != 0 && NamesSplitAcrossProvinces(result)) result = 0;
   // A province's name read and then refused is unread as a name no level read surely is:
   // the name most levels read is kept for the merge to weigh against recogniser B's.
   if (result == 0) {
@@ -1199,6 +1200,48 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   text[0] = result;
   RegionCodeToName(text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
+
+bool CPlateRecogA::NamesSplitAcrossProvinces(char name) const {
+  // The name model's levels torn evenly between the name and one other name of its part
+  // (전북 on two levels, 경북 on two, each with the other second) leave the province to
+  // the first-syllable model; where every level of that model that read anything holds the
+  // other name's province syllable too (전 with 경 second), neither model tells the two.
+  const uint8_t own = static_cast<uint8_t>(name);
+  uint8_t other = 0;
+  int own_count = 0;
+  int other_count = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_nameLabels[i];
+    if (label == 0) continue;
+    if (label == own) {
+      ++own_count;
+      continue;
+    }
+    if (other != 0 && label != other) return false;
+    other = label;
+    ++other_count;
+  }
+  const bool south = std::strchr("gjn", own) && std::strchr("gjn", other);
+  const bool north = std::strchr("hko", own) && std::strchr("hko", other);
+  if (other == 0 || !(south || north) || own_count < 2 || own_count != other_count) return false;
+  const uint8_t other_syllable = static_cast<uint8_t>(ProvinceSyllableOfName(static_cast<char>(other)));
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_firstSyllableLabels[i] == 0) continue;
+    ++read;
+    if (m_firstSyllableLabels[i] != other_syllable && m_firstSyllableSeconds[i] != other_syllable) return false;
+  }
+  return read > 0;
+}
+
+bool CPlateRecogA::RowSureOfOtherThan(int row, uint8_t label) const {
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[row][i];
+    if (l != 0 && l != label && m_regionSyllableScores[row][i] < cutoff) return true;
+  }
+  return false;
 }
 
 bool CPlateRecogA::NamesRegionThroughPairTable(uint8_t sure, int sure_at, uint8_t partner, uint8_t label) const {
@@ -1573,7 +1616,10 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
       ++other_read;
       if (m_regionSyllableLabels[other][i] != partner && m_regionSyllableSeconds[other][i] != partner) naming = false;
     }
-    if (!naming || other_read < 3) continue;
+    // A row read unsurely on every level does not outweigh a level of the other row sure of
+    // another syllable (서 sure over 종 unsure everywhere): the partner is not taken over it.
+    // (RowSureOfOtherThan with label 0: some level of the row read anything surely.)
+    if (!naming || other_read < 3 || (RowSureOfOtherThan(other, partner) && !RowSureOfOtherThan(at, 0))) continue;
     const uint8_t upper = at == 1 ? label : partner;
     const uint8_t lower = at == 1 ? partner : label;
     if (!TwoRowRegionName(upper, lower, kind, name)) continue;

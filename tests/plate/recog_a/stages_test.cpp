@@ -428,4 +428,73 @@ TEST_F(Stages, RegionNamesFewLevelsReadAgainstTheRestAreRefused) {
   EXPECT_FALSE(r.ProvinceSyllableOutnumbered('e'));  // not a province's syllable
 }
 
+// Names the two models cannot tell apart: name levels torn evenly between 전북 (k) and 경북
+// (o) whose first-syllable levels all hold 경 (c) beside 전 (j); and a kind-10 row whose
+// levels are sure of 서 (a) under which the partner rule would read 세 (t) for an unsure 종.
+TEST_F(Stages, RegionNamesTheLevelsDoNotTellApartAreRefused) {
+  RecogAParams().Load("plate.prm");
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  CPlateRecogA& r = *recog;
+  auto names = [&](const char* labels, const char* firsts, const char* seconds) {
+    for (int i = 0; i < 7; ++i) {
+      r.m_nameLabels[i] = labels[i] == '_' ? 0 : static_cast<uint8_t>(labels[i]);
+      r.m_firstSyllableLabels[i] = firsts[i] == '_' ? 0 : static_cast<uint8_t>(firsts[i]);
+      r.m_firstSyllableSeconds[i] = seconds[i] == '_' ? 0 : static_cast<uint8_t>(seconds[i]);
+    }
+  };
+  struct Case {
+    const char* labels;
+    const char* firsts;
+    const char* seconds;
+    char name;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"kkoo___", "jjjj___", "cccc___", 'k', true},    // even split, 경 second everywhere
+      {"kkoo___", "jjjj___", "ccck___", 'k', false},   // one level holds no 경
+      {"kkko___", "jjjj___", "cccc___", 'k', false},   // more levels read 전북
+      {"kkoo___", "_______", "_______", 'k', false},   // no first syllable read
+      {"kkcc___", "jjjj___", "cccc___", 'k', false},   // 경기: another part
+      {"kkoog__", "jjjj___", "cccc___", 'k', false},   // a third name
+      {"ko_____", "jj_____", "cc_____", 'k', false},   // one level each
+  };
+  for (const Case& c : cases) {
+    names(c.labels, c.firsts, c.seconds);
+    EXPECT_EQ(r.NamesSplitAcrossProvinces(c.name), c.refused) << c.labels << " " << c.seconds;
+  }
+
+  // Kind 10: upper row 서 (a) sure or not, lower row 종 (u) unsure on every level.
+  auto rows = [&](const char* upper, const char* upper_sure, const char* lower, const char* lower_seconds) {
+    for (int i = 0; i < 7; ++i) {
+      r.m_regionSyllableLabels[1][i] = upper[i] == '_' ? 0 : static_cast<uint8_t>(upper[i]);
+      r.m_regionSyllableSeconds[1][i] = upper[i] == '_' ? 0 : 't';
+      r.m_regionSyllableScores[1][i] = upper_sure[i] == '1' ? cutoff - 0.3f : cutoff + 0.05f;
+      r.m_regionSyllableLabels[0][i] = lower[i] == '_' ? 0 : static_cast<uint8_t>(lower[i]);
+      r.m_regionSyllableSeconds[0][i] = lower_seconds[i] == '_' ? 0 : static_cast<uint8_t>(lower_seconds[i]);
+      r.m_regionSyllableScores[0][i] = cutoff + 0.1f;
+    }
+  };
+  rows("aaaaa__", "11111__", "uuuuu__", "bkbks__");
+  EXPECT_TRUE(r.RowSureOfOtherThan(1, 't'));
+  uint8_t first = 'a', second = 'u';
+  r.UnanimousRowNamesPartner(&first, &second, 10);
+  EXPECT_EQ(first, 'a');  // 서 stays; 세종 is not read over the sure levels
+  EXPECT_EQ(second, 'u');
+  // The lower row sure on a level itself: the partner is taken over the sure 서 (광 sure over
+  // 구 sure with 주 second reads 광주).
+  rows("aaaaa__", "11111__", "uuuuu__", "bkbks__");
+  r.m_regionSyllableScores[0][2] = cutoff - 0.1f;
+  first = 'a';
+  second = 'u';
+  r.UnanimousRowNamesPartner(&first, &second, 10);
+  EXPECT_EQ(first, 't');
+  rows("aaaaa__", "00000__", "uuuuu__", "bkbks__");  // 서 unsure everywhere: 세종
+  EXPECT_FALSE(r.RowSureOfOtherThan(1, 't'));
+  first = 'a';
+  second = 'u';
+  r.UnanimousRowNamesPartner(&first, &second, 10);
+  EXPECT_EQ(first, 't');
+  EXPECT_EQ(second, 'u');
+}
+
 }  // namespace
