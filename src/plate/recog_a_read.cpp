@@ -261,6 +261,7 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, m_currentKind, &m_area);
   ReadLetterOfWidenedArea(reader, m_currentKind, letter);
+  ReadLetterOfSmoothedDimArea(reader, m_currentKind, letter);
   TakeHeldWholeLetter(letter);
   std::memcpy(text, region, 4);
   std::memcpy(text + 4, digits, 2);
@@ -367,6 +368,7 @@ void CPlateRecogA::ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* 
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, kind, &m_area);
   ReadLetterOfWidenedArea(reader, kind, letter);
+  ReadLetterOfSmoothedDimArea(reader, kind, letter);
   TakeHeldWholeLetter(letter);
   if (kind == 10 || kind == 12) std::memcpy(text, region, 4);
   std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2);
@@ -484,6 +486,32 @@ void CPlateRecogA::ReadLetterOfSmoothedArea(CPlateDigitReader* reader, int kind,
       letter[0] = letter[1] = 0;
       NoteLetterDoubt(0, 1.0f, 1.0f, false);
     }
+  m_letterSmoothed = letter[0] != 0;
+}
+
+void CPlateRecogA::ReadLetterOfSmoothedDimArea(CPlateDigitReader* reader, int kind, char* letter) {
+  // The letter of a dimly lit plate (a night frame's flash: the letter stands a few grey
+  // levels over a grainy ground) is lost as the small letter of kinds 4 and 6 is: the
+  // levels near the ground join the grain to the strokes, the higher ones lose the thin
+  // strokes. A letter the reads above left unread on such a plate is read once more from its
+  // area's 3 x 3 mean. Brighter plates are left as they are: there the mean closes a ㅁ's
+  // corners and a ㅓ's tick on the larger letters more often than it mends a glyph.
+  if (letter[0] || kind == 4 || kind == 6 || !m_activeLetterLocator) return;
+  if (m_activeLetterLocator->m_meanDiff >= kDimLetterMeanDiff) return;
+  reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
+  reader->SmoothAreaGrey(&m_area);
+  ReadPlateLetter(letter, kind, &m_area);
+  if (!letter[0]) return;
+  // As on the small letter: a ㅇ read from the smoothed area says nothing of a round
+  // consonant. Nor does a consonant read unsurely beside a vertical vowel: the mean closes
+  // an open consonant's strokes into a shut one (a ㅅ read ㅂ, a ㄹ read ㅎ).
+  bool drop = m_letterPath == 'v' && m_letterRatio >= kSureLevelRatio;
+  for (const char* round : {"아", "어", "오", "우"})
+    if (std::memcmp(letter, round, 2) == 0) drop = true;
+  if (drop) {
+    letter[0] = letter[1] = 0;
+    NoteLetterDoubt(0, 1.0f, 1.0f, false);
+  }
   m_letterSmoothed = letter[0] != 0;
 }
 
