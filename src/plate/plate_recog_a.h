@@ -92,6 +92,8 @@ class CPlateRecogA {
   static constexpr double kDimLetterMeanDiff = 10.0;
   // A region name no level read, read again from the number area smoothed.
   void ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int layout, const char* digits, char* region);
+  // A stacked region name (kinds 10 and 12) no level read, read again from the number area smoothed.
+  void ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region);
   void ResolveRuLetter(char* letter);
 
   // --- Character reading stages ---------------------------------------------------------------

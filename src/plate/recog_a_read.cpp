@@ -362,6 +362,7 @@ void CPlateRecogA::ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* 
       ReadTwoRowRegion12(region);
     else
       ReadTwoRowRegion10(region);
+    ReadTwoRowRegionOfSmoothedArea(reader, kind, region);
   }
   if (RecogADebugLevel() >= 3) DisplayFillRect(0, 0, 1280, 1024, 0);
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
@@ -467,6 +468,28 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   m_rowDigitCountDisputed = disputed;
   m_levelsName = levels_name;
   m_manyLevelsName = many_levels_name;
+}
+
+void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region) {
+  // A stacked region name whose syllables no level located: broken or joined to the grain
+  // on every level, they are located and read once more from the number area's 3 x 3 mean,
+  // under the same rules as on the first read. The first read's syllable boxes stay. (Names
+  // whose syllables were located but named no region are left: there the mean read a 서울
+  // as 세종.)
+  if (region[0] != 0 || (kind != 10 && kind != 12)) return;
+  PixelRect boxes[2][kCandidates];
+  int flags[2][kCandidates];
+  std::memcpy(boxes, m_regionSyllableBoxes, sizeof(boxes));
+  std::memcpy(flags, m_regionSyllableFlags, sizeof(flags));
+  reader->PrepareNumberAreaImage(&m_area);
+  reader->SmoothAreaGrey(&m_area);
+  LocateRowCandidates(&m_area, kind, 0);
+  if (kind == 12)
+    ReadTwoRowRegion12(region);
+  else
+    ReadTwoRowRegion10(region);
+  std::memcpy(m_regionSyllableBoxes, boxes, sizeof(boxes));
+  std::memcpy(m_regionSyllableFlags, flags, sizeof(flags));
 }
 
 void CPlateRecogA::ReadLetterOfSmoothedArea(CPlateDigitReader* reader, int kind, char* letter) {

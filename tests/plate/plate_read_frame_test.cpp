@@ -1238,6 +1238,18 @@ TEST(PlateReadFrame, DimPlateLettersAreReadFromTheirSmoothedArea) {
   }
 }
 
+// Stacked region names (kinds 10 and 12) whose syllables no level located are located and
+// read once more from the number area's 3 x 3 mean.
+TEST(PlateReadFrame, StackedRegionNamesNoLevelLocatedAreReadFromTheSmoothedArea) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{136120007, 12, false, "region name unread"},
+                                                {140100033, 10, false, "region name unread"}});
+}
+
 // Recogniser B writes a vowel its strokes did not show: ㅗ where its vowel scan saw neither
 // ㅗ's top nor ㅜ's foot (a 두 read 도), and ㅜ under a consonant its layout found alone (a 도
 // read 두). Such a letter of B alone is a guess and is left unread; 99040012's second pass
