@@ -473,9 +473,9 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
 void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region) {
   // A stacked region name whose syllables no level located: broken or joined to the grain
   // on every level, they are located and read once more from the number area's 3 x 3 mean,
-  // under the same rules as on the first read. The first read's syllable boxes stay. (Names
-  // whose syllables were located but named no region are left: there the mean read a 서울
-  // as 세종.)
+  // under the same rules as on the first read. A province's name read so does not stand:
+  // the mean blurs the upper syllables 경, 전 and 충 into one another (a 충북 read 경북).
+  // The first read's syllable boxes stay.
   if (region[0] != 0 || (kind != 10 && kind != 12)) return;
   PixelRect boxes[2][kCandidates];
   int flags[2][kCandidates];
@@ -484,10 +484,15 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   reader->PrepareNumberAreaImage(&m_area);
   reader->SmoothAreaGrey(&m_area);
   LocateRowCandidates(&m_area, kind, 0);
+  char again[4] = {0, 0, 0, 0};
   if (kind == 12)
-    ReadTwoRowRegion12(region);
+    ReadTwoRowRegion12(again);
   else
-    ReadTwoRowRegion10(region);
+    ReadTwoRowRegion10(again);
+  bool province = false;
+  for (const char* name : {"경남", "경북", "전남", "전북", "충남", "충북"})
+    if (std::memcmp(again, name, 4) == 0) province = true;
+  if (!province) std::memcpy(region, again, 4);
   std::memcpy(m_regionSyllableBoxes, boxes, sizeof(boxes));
   std::memcpy(m_regionSyllableFlags, flags, sizeof(flags));
 }
@@ -520,7 +525,8 @@ void CPlateRecogA::ReadLetterOfSmoothedDimArea(CPlateDigitReader* reader, int ki
   // area's 3 x 3 mean. Brighter plates are left as they are: there the mean closes a ㅁ's
   // corners and a ㅓ's tick on the larger letters more often than it mends a glyph.
   if (letter[0] || kind == 4 || kind == 6 || !m_activeLetterLocator) return;
-  if (m_activeLetterLocator->m_meanDiff >= kDimLetterMeanDiff) return;
+  const double mean_diff = m_activeLetterLocator->m_meanDiff;
+  if (mean_diff >= kDimLetterMeanDiff || mean_diff < kFaintLetterMeanDiff) return;
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
   reader->SmoothAreaGrey(&m_area);
   ReadPlateLetter(letter, kind, &m_area);

@@ -1239,15 +1239,16 @@ TEST(PlateReadFrame, DimPlateLettersAreReadFromTheirSmoothedArea) {
 }
 
 // Stacked region names (kinds 10 and 12) whose syllables no level located are located and
-// read once more from the number area's 3 x 3 mean.
+// read once more from the number area's 3 x 3 mean; a province's name read there does not
+// stand (a 충북 read 경북).
 TEST(PlateReadFrame, StackedRegionNamesNoLevelLocatedAreReadFromTheSmoothedArea) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
   tvtest::PlateCall caller(kW, kH);
-  tvtest::ExpectBenchFramesReadExactly(caller, {{136120007, 12, false, "region name unread"},
-                                                {140100033, 10, false, "region name unread"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{136120007, 12, false, "region name unread"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{7120036, 12, false, "충북 read 경북 from the smoothed area"}});
 }
 
 // Recogniser B writes a vowel its strokes did not show: ㅗ where its vowel scan saw neither
