@@ -471,12 +471,15 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
 }
 
 void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region) {
-  // A stacked region name whose syllables no level located: broken or joined to the grain
-  // on every level, they are located and read once more from the number area's 3 x 3 mean,
-  // under the same rules as on the first read. A province's name read so does not stand:
-  // the mean blurs the upper syllables 경, 전 and 충 into one another (a 충북 read 경북).
-  // The first read's syllable boxes stay.
-  if (region[0] != 0 || (kind != 10 && kind != 12)) return;
+  // A stacked region name no level read (its syllables not located, or located and read as
+  // no region): broken or joined to the grain on every level, they are located and read once
+  // more from the number area's 3 x 3 mean, under the same rules as on the first read. A
+  // province's name read so does not stand: the mean blurs the upper syllables 경, 전 and 충
+  // into one another (a 충북 read 경북). Nor does a 세종 where the first read located the
+  // syllables: there the mean gave 서 a tick and 울 a ㅈ (a 서울 read 세종). The first read's
+  // syllable boxes stay.
+  const bool located = region[0] == ' ';
+  if ((region[0] != 0 && !located) || (kind != 10 && kind != 12)) return;
   PixelRect boxes[2][kCandidates];
   int flags[2][kCandidates];
   std::memcpy(boxes, m_regionSyllableBoxes, sizeof(boxes));
@@ -492,6 +495,7 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   bool province = false;
   for (const char* name : {"경남", "경북", "전남", "전북", "충남", "충북"})
     if (std::memcmp(again, name, 4) == 0) province = true;
+  if (located && std::memcmp(again, "세종", 4) == 0) province = true;
   if (!province) std::memcpy(region, again, 4);
   std::memcpy(m_regionSyllableBoxes, boxes, sizeof(boxes));
   std::memcpy(m_regionSyllableFlags, flags, sizeof(flags));

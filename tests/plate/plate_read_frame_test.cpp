@@ -1226,8 +1226,8 @@ TEST(PlateReadFrame, DimPlateLettersAreReadFromTheirSmoothedArea) {
                                                 {139020032, 2, true, "letter unread"},
                                                 {141080022, 8, true, "letter unread"},
                                                 {141080035, 8, true, "letter unread"}});
-  for (const tvtest::BenchFrameCase& f : {tvtest::BenchFrameCase{137090013, 9, true, "러 read 허"},
-                                          tvtest::BenchFrameCase{139120030, 12, true, "사 read 바"}}) {
+  for (const tvtest::BenchFrameCase& f : {tvtest::BenchFrameCase{137090013, 9, true, "reo read heo"},
+                                          tvtest::BenchFrameCase{139120030, 12, true, "sa read ba"}}) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     std::string text = caller.text();
@@ -1238,17 +1238,20 @@ TEST(PlateReadFrame, DimPlateLettersAreReadFromTheirSmoothedArea) {
   }
 }
 
-// Stacked region names (kinds 10 and 12) whose syllables no level located are located and
-// read once more from the number area's 3 x 3 mean; a province's name read there does not
-// stand (a 충북 read 경북).
-TEST(PlateReadFrame, StackedRegionNamesNoLevelLocatedAreReadFromTheSmoothedArea) {
+// Stacked region names (kinds 10 and 12) that no level read are located and read once more
+// from the number area's 3 x 3 mean; a province's name read there does not stand (a 충북 read
+// 경북), nor a 세종 whose syllables the first read had located (a 서울 read 세종).
+TEST(PlateReadFrame, StackedRegionNamesNoLevelReadAreReadFromTheSmoothedArea) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
   tvtest::PlateCall caller(kW, kH);
-  tvtest::ExpectBenchFramesReadExactly(caller, {{136120007, 12, false, "region name unread"}});
-  tvtest::ExpectBenchFramesRightOrUnread(caller, {{7120036, 12, false, "충북 read 경북 from the smoothed area"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{136120007, 12, false, "region syllables not located"},
+                                                {139100017, 10, true, "region syllables read as no region"},
+                                                {141100030, 10, true, "region syllables read as no region"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{7120036, 12, false, "chungbuk read gyeongbuk from the smoothed area"},
+                                                  {137100037, 10, true, "seoul read sejong from the smoothed area"}});
 }
 
 // Recogniser B writes a vowel its strokes did not show: ㅗ where its vowel scan saw neither
