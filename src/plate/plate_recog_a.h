@@ -86,8 +86,16 @@ class CPlateRecogA {
   void ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, char* letter);
   // An unread small letter of a class-digit plate, read again from its area smoothed.
   void ReadLetterOfSmoothedArea(CPlateDigitReader* reader, int kind, char* letter);
+  // An unread letter of a dimly lit plate of the other kinds, read again from its area smoothed.
+  void ReadLetterOfSmoothedDimArea(CPlateDigitReader* reader, int kind, char* letter);
+  // The letter locator's mean ground-over-ink difference under which a plate counts as dim.
+  static constexpr double kDimLetterMeanDiff = 10.0;
+  // Under this the letter stands barely over the grain, and the mean draws strokes of the grain.
+  static constexpr double kFaintLetterMeanDiff = 4.0;
   // A region name no level read, read again from the number area smoothed.
   void ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int layout, const char* digits, char* region);
+  // A stacked region name (kinds 10 and 12) no level read, read again from the number area smoothed.
+  void ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region);
   void ResolveRuLetter(char* letter);
 
   // --- Character reading stages ---------------------------------------------------------------

@@ -261,6 +261,7 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, m_currentKind, &m_area);
   ReadLetterOfWidenedArea(reader, m_currentKind, letter);
+  ReadLetterOfSmoothedDimArea(reader, m_currentKind, letter);
   TakeHeldWholeLetter(letter);
   std::memcpy(text, region, 4);
   std::memcpy(text + 4, digits, 2);
@@ -361,12 +362,14 @@ void CPlateRecogA::ReadLetterPlate(PLATECANDINFO* candidate, CPlateDigitReader* 
       ReadTwoRowRegion12(region);
     else
       ReadTwoRowRegion10(region);
+    ReadTwoRowRegionOfSmoothedArea(reader, kind, region);
   }
   if (RecogADebugLevel() >= 3) DisplayFillRect(0, 0, 1280, 1024, 0);
   reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
   char letter[3] = {0, 0, 0};
   ReadPlateLetter(letter, kind, &m_area);
   ReadLetterOfWidenedArea(reader, kind, letter);
+  ReadLetterOfSmoothedDimArea(reader, kind, letter);
   TakeHeldWholeLetter(letter);
   if (kind == 10 || kind == 12) std::memcpy(text, region, 4);
   std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2);
@@ -468,6 +471,37 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   m_manyLevelsName = many_levels_name;
 }
 
+void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region) {
+  // A stacked region name no level read (its syllables not located, or located and read as
+  // no region): broken or joined to the grain on every level, they are located and read once
+  // more from the number area's 3 x 3 mean, under the same rules as on the first read. A
+  // province's name read so does not stand: the mean blurs the upper syllables 경, 전 and 충
+  // into one another (a 충북 read 경북). Nor does a 세종 where the first read located the
+  // syllables: there the mean gave 서 a tick and 울 a ㅈ (a 서울 read 세종). The first read's
+  // syllable boxes stay.
+  const bool located = region[0] == ' ';
+  if ((region[0] != 0 && !located) || (kind != 10 && kind != 12)) return;
+  PixelRect boxes[2][kCandidates];
+  int flags[2][kCandidates];
+  std::memcpy(boxes, m_regionSyllableBoxes, sizeof(boxes));
+  std::memcpy(flags, m_regionSyllableFlags, sizeof(flags));
+  reader->PrepareNumberAreaImage(&m_area);
+  reader->SmoothAreaGrey(&m_area);
+  LocateRowCandidates(&m_area, kind, 0);
+  char again[4] = {0, 0, 0, 0};
+  if (kind == 12)
+    ReadTwoRowRegion12(again);
+  else
+    ReadTwoRowRegion10(again);
+  bool province = false;
+  for (const char* name : {"경남", "경북", "전남", "전북", "충남", "충북"})
+    if (std::memcmp(again, name, 4) == 0) province = true;
+  if (located && std::memcmp(again, "세종", 4) == 0) province = true;
+  if (!province) std::memcpy(region, again, 4);
+  std::memcpy(m_regionSyllableBoxes, boxes, sizeof(boxes));
+  std::memcpy(m_regionSyllableFlags, flags, sizeof(flags));
+}
+
 void CPlateRecogA::ReadLetterOfSmoothedArea(CPlateDigitReader* reader, int kind, char* letter) {
   // The small letter of the class-digit plates (kinds 4 and 6) stands a few grey levels over
   // its ground (2.5-5 on most night plates), where the grain the flash's gain lifts is as
@@ -485,6 +519,33 @@ void CPlateRecogA::ReadLetterOfSmoothedArea(CPlateDigitReader* reader, int kind,
       letter[0] = letter[1] = 0;
       NoteLetterDoubt(0, 1.0f, 1.0f, false);
     }
+  m_letterSmoothed = letter[0] != 0;
+}
+
+void CPlateRecogA::ReadLetterOfSmoothedDimArea(CPlateDigitReader* reader, int kind, char* letter) {
+  // The letter of a dimly lit plate (a night frame's flash: the letter stands a few grey
+  // levels over a grainy ground) is lost as the small letter of kinds 4 and 6 is: the
+  // levels near the ground join the grain to the strokes, the higher ones lose the thin
+  // strokes. A letter the reads above left unread on such a plate is read once more from its
+  // area's 3 x 3 mean. Brighter plates are left as they are: there the mean closes a ㅁ's
+  // corners and a ㅓ's tick on the larger letters more often than it mends a glyph.
+  if (letter[0] || kind == 4 || kind == 6 || !m_activeLetterLocator) return;
+  const double mean_diff = m_activeLetterLocator->m_meanDiff;
+  if (mean_diff >= kDimLetterMeanDiff || mean_diff < kFaintLetterMeanDiff) return;
+  reader->PrepareLetterAreaImage(m_lastStageResult, &m_area);
+  reader->SmoothAreaGrey(&m_area);
+  ReadPlateLetter(letter, kind, &m_area);
+  if (!letter[0]) return;
+  // As on the small letter: a ㅇ read from the smoothed area says nothing of a round
+  // consonant. Nor does a consonant read unsurely beside a vertical vowel: the mean closes
+  // an open consonant's strokes into a shut one (a ㅅ read ㅂ, a ㄹ read ㅎ).
+  bool drop = m_letterPath == 'v' && m_letterRatio >= kSureLevelRatio;
+  for (const char* round : {"아", "어", "오", "우"})
+    if (std::memcmp(letter, round, 2) == 0) drop = true;
+  if (drop) {
+    letter[0] = letter[1] = 0;
+    NoteLetterDoubt(0, 1.0f, 1.0f, false);
+  }
   m_letterSmoothed = letter[0] != 0;
 }
 

@@ -1217,6 +1217,49 @@ TEST(PlateReadFrame, SmallClassDigitPlateLettersAreReadFromTheirSmoothedArea) {
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{7000027, 0, false, "region plate read as its class-digit twin with a smoothed letter"}});
 }
 
+// Dim plates (a night frame's flash) of the kinds with a full-size letter, whose letter the
+// usual reads left unread: it is read again from its area's 3 x 3 mean. A consonant read
+// there unsurely beside a vertical vowel is left unread: the mean shuts an open consonant's
+// strokes (a 러 read 허, a 사 read 바, each on a plate unread for another field).
+TEST(PlateReadFrame, DimPlateLettersAreReadFromTheirSmoothedArea) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{136010012, 1, false, "letter unread"},
+                                                {139020002, 2, true, "letter unread"},
+                                                {139020032, 2, true, "letter unread"},
+                                                {141080022, 8, true, "letter unread"},
+                                                {141080035, 8, true, "letter unread"}});
+  for (const tvtest::BenchFrameCase& f : {tvtest::BenchFrameCase{137090013, 9, true, "reo read heo"},
+                                          tvtest::BenchFrameCase{139120030, 12, true, "sa read ba"}}) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    std::string text = caller.text();
+    text.resize(8, ' ');
+    const std::string letter = text.substr(6, 2);
+    EXPECT_TRUE(letter == "  " || letter == frame.truth.text_cp949.substr(6, 2))
+        << "seed " << f.seed << ": " << f.fault << ", read " << platform::Cp949ToUtf8(caller.text());
+  }
+}
+
+// Stacked region names (kinds 10 and 12) that no level read are located and read once more
+// from the number area's 3 x 3 mean; a province's name read there does not stand (a 충북 read
+// 경북), nor a 세종 whose syllables the first read had located (a 서울 read 세종).
+TEST(PlateReadFrame, StackedRegionNamesNoLevelReadAreReadFromTheSmoothedArea) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{136120007, 12, false, "region syllables not located"},
+                                                {139100017, 10, true, "region syllables read as no region"},
+                                                {141100030, 10, true, "region syllables read as no region"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{7120036, 12, false, "chungbuk read gyeongbuk from the smoothed area"},
+                                                  {137100037, 10, true, "seoul read sejong from the smoothed area"}});
+}
+
 // Recogniser B writes a vowel its strokes did not show: ㅗ where its vowel scan saw neither
 // ㅗ's top nor ㅜ's foot (a 두 read 도), and ㅜ under a consonant its layout found alone (a 도
 // read 두). Such a letter of B alone is a guess and is left unread; 99040012's second pass
