@@ -144,6 +144,7 @@ class KeyFilter : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* obj, QEvent* e) override {
+    detail::NoteEventTaken();  // the filter sees every event first, posted ones too
     if (e->type() != QEvent::KeyPress || !obj->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(obj);
     QWidget* focus = QApplication::focusWidget();

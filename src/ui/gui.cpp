@@ -17,7 +17,27 @@
 #include "platform/window.h"
 #include "ui/wnd_internal.h"
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
 namespace ui {
+
+namespace detail {
+
+#if defined(__SANITIZE_THREAD__)
+namespace {
+char g_posted_mark;
+}  // namespace
+void NoteEventPosted() { __tsan_release(&g_posted_mark); }
+void NoteEventTaken() { __tsan_acquire(&g_posted_mark); }
+#else
+void NoteEventPosted() {}
+void NoteEventTaken() {}
+#endif
+
+}  // namespace detail
 
 namespace {
 
@@ -66,6 +86,7 @@ Pump::~Pump() {
 }
 
 bool Pump::event(QEvent* e) {
+  detail::NoteEventTaken();
   if (e->type() == kCallEvent) {
     auto fn = std::move(static_cast<CallEvent*>(e)->fn_);
     try {
@@ -86,7 +107,9 @@ bool Pump::event(QEvent* e) {
 // Called from any thread by the message loop.
 void Pump::Wake() {
   if (wake_pending_.exchange(true)) return;
-  QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+  auto* e = new QEvent(kWakeEvent);
+  detail::NoteEventPosted();
+  QCoreApplication::postEvent(this, e);
 }
 
 void Pump::ServeLoop() {
@@ -123,6 +146,7 @@ bool PostToPump(QEvent* e) {
     delete e;
     return false;
   }
+  detail::NoteEventPosted();
   QCoreApplication::postEvent(g_pump, e);
   return true;
 }

@@ -178,6 +178,13 @@ void UnregisterHandle(WndImpl& impl);
 // Installs the key filter and font substitutions (from InitGui).
 void InstallGuiServices();
 
+// An event posted from another thread reaches the GUI thread through Qt's posted-event
+// queue, under Qt's own lock, which ThreadSanitizer does not see (Qt is not built with
+// it). In a build with the sanitizer, a post releases and the GUI thread's first look at
+// an event acquires one mark, as Qt's lock orders them; otherwise both do nothing.
+void NoteEventPosted();
+void NoteEventTaken();
+
 // The window impl of a widget made by the framework, or null.
 std::shared_ptr<WndImpl> ImplOfWidget(QWidget* w);
 

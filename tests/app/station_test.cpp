@@ -384,8 +384,12 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
   auto frames = [&] { return bus->Find(camera_one)->stats().frames_delivered; };
   // One vehicle of lane 2 (camera one): entry, the loop's trigger of the camera, exit with
   // the loop speeds and occupancies (a 4.5 m car) and the enforcement kind 1.
-  // With `exit_first` the exit frame goes out before the camera's trigger (the frame then
-  // completes the vehicle, else mostly the exit frame does).
+  // With `exit_first` the exit frame goes out before the camera's frame is handed over (the
+  // frame then completes the vehicle, else mostly the exit frame does).
+  // The loop pulses the camera as the vehicle enters, before the DTU's entry frame comes in:
+  // the frame carries the time of the pulse, however long the test takes to hand it over
+  // (a frame exposed well after the entry frame came in is a later vehicle's). Vehicles
+  // come 100 ms apart at least, so a pulse is never taken for the previous vehicle's.
   auto vehicle = [&](uint8_t index, uint8_t speed, bool exit_first = false) {
     sim::DtuVehicle in;
     in.kind = 4;  // one image
@@ -398,13 +402,15 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
     out.speed = speed;
     out.rest = {speed, 0, speed, 0, uint8_t(occupancy >> 8), uint8_t(occupancy), uint8_t(occupancy >> 8),
                 uint8_t(occupancy), 0, 0, 0, 1, 0, 0, 0};
+    st.clock.Advance(100);
+    const uint64_t pulse_ms = st.clock.NowMs();
     ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, in));
     ASSERT_TRUE(wait([&] { return dlg.load()->m_pPointGrey->nImageTriggerIndex[0] == index; }));
     if (exit_first) {
       ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));
     }
     const uint64_t before = frames();
-    ASSERT_TRUE(bus->Find(camera_one)->RaiseHardwareTrigger(0));
+    ASSERT_TRUE(bus->Find(camera_one)->RaiseHardwareTrigger(0, 0, pulse_ms));
     ASSERT_TRUE(wait([&] { return frames() > before; }));
     if (!exit_first) {
       ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));

@@ -5,6 +5,7 @@
 #include "links/field/ptlc_control.h"
 #include "platform/trace.h"
 #include "services/file_manage.h"
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 #include "settings/shared_word.h"
 
@@ -105,6 +106,8 @@ void CPtlcControl::ResponsePtlcStatusData(int port, BYTE opcode, BYTE n, const B
     }
   }
   if (LocalStatusInfo* ls = e_LocalStatusMMF) {
+    // Each unit's link writes here from its own thread, the last status bytes are both units'.
+    CShareBlockLock block(kLocalStatusInfoName);
     if (held > 15) {
       ls->byPtlcStatus[port][0] = p[14];
       ls->byPtlcStatus[port][1] = p[15];

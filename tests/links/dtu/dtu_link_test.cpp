@@ -17,6 +17,7 @@
 #include "pty_port.h"
 #include "services/comm_thread.h"
 #include "services/dtu_serial_assembler.h"
+#include "services/shared_block_lock.h"
 
 namespace {
 
@@ -497,7 +498,12 @@ TEST_F(DtuLinkTest, SerialPollerCarriesLinkOne) {
   EXPECT_EQ(unparsed.load(), 0);
   Dtu().SendLoopStatus(3);
   ASSERT_TRUE(Dtu().WaitForAnswer(0x34, 1, kWait));
-  EXPECT_EQ(station_.blocks.c_DtuEventMMF->byLoopState, 3);
+  {
+    // The answer came through the pseudo-terminal, which orders nothing between the
+    // threads: the state is read under the block's lock, as the link writes it.
+    CShareBlockLock block(kDtuEventInfoName);
+    EXPECT_EQ(station_.blocks.c_DtuEventMMF->byLoopState, 3);
+  }
   {
     std::lock_guard<std::mutex> lock(parser_mutex);
     parser = nullptr;

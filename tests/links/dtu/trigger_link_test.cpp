@@ -16,6 +16,7 @@
 #include "pty_port.h"
 #include "services/trigger_records.h"
 #include "services/vehicle_image_queue.h"
+#include "settings/shared_word.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class TriggerLinkTest : public ::testing::Test {
                                              main_window_->hwnd());
     // The image-capture command is the last start-up frame; its answer comes last.
     ASSERT_TRUE(tvtest::WaitFor([&] { return control_window_->SawText("DtuImageCap : [ 19] 정상"); }, kWait));
-    s.m_nDetectStart[0] = 1;
+    settings::StoreShared(s.m_nDetectStart[0], 1);  // the link's thread reads it
   }
   void TearDown() override {
     control_.reset();
@@ -61,6 +62,12 @@ class TriggerLinkTest : public ::testing::Test {
     EXPECT_TRUE(problems.empty()) << problems.front();
   }
 
+  // A look at camera 0's trigger and frame records under its trigger lock, as the trigger
+  // loop and the capture process write them.
+  bool Locked(const std::function<bool()>& look) {
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    return look();
+  }
   DtuTriggerInfo& Record(int slot) { return st_.blocks.c_CameraDtuMMF[0].DtuDataInfo[slot]; }
   CameraFrameInfo& Frame(int slot) { return *FrameRecordOf(st_.blocks.c_CameraDtuMMF[0], slot); }
   VehicleQueueInfo& Queue() { return st_.blocks.c_pVehicleImageQ[0]; }
@@ -101,7 +108,7 @@ class TriggerLinkTest : public ::testing::Test {
     dtu_.SendVehicle(0x31, v);
     v.inout = 2;
     dtu_.SendVehicle(0x31, v);
-    ASSERT_TRUE(tvtest::WaitFor([&] { return driver_->nOldTriggerIndex[0] == 12; }, kWait));
+    ASSERT_TRUE(tvtest::WaitFor([&] { return Locked([&] { return driver_->nOldTriggerIndex[0] == 12; }); }, kWait));
     ASSERT_EQ(StartQ(), 0);
   }
 
@@ -121,8 +128,9 @@ TEST_F(TriggerLinkTest, AOneImageVehicleOfTheLoopFormIsQueuedInTheSlotOfItsIndex
                              0x2C, 0x01, 0x54, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10, 0x03, 0x21, 0x2E};
   const uint64_t primed = EntryMs();
   ASSERT_TRUE(dtu_.SendRaw(entry_frame));
-  ASSERT_TRUE(tvtest::WaitFor([&] { return Record(3).b2ndRecvFlag == 1 && EntryMs() != primed; }, kWait));
-  Shoot(EntryMs(), [&] { return Frame(3).bImageRecvFlag == 1; });
+  ASSERT_TRUE(tvtest::WaitFor(
+      [&] { return Locked([&] { return Record(3).b2ndRecvFlag == 1 && EntryMs() != primed; }); }, kWait));
+  Shoot(EntryMs(), [&] { return Locked([&] { return Frame(3).bImageRecvFlag == 1; }); });
   const Bytes entry(entry_frame.begin() + 4, entry_frame.begin() + 24);
   Bytes exit = entry;
   exit[1] = 2;
@@ -140,7 +148,7 @@ TEST_F(TriggerLinkTest, AOneImageVehicleOfTheLoopFormIsQueuedInTheSlotOfItsIndex
   EXPECT_EQ(+v.nWidth, 1024u);
   EXPECT_EQ(+v.nHeight, 960u);
   // The loop clears its pending mark after it queued the vehicle.
-  EXPECT_TRUE(tvtest::WaitFor([&] { return st_.set.bDtuTriggerPending[0] == 0; }, kWait));
+  EXPECT_TRUE(tvtest::WaitFor([&] { return settings::LoadShared(st_.set.bDtuTriggerPending[0]) == 0; }, kWait));
   // A good vehicle frame gets no answer.
   EXPECT_TRUE(dtu_.Answers(0x31).empty());
 }
@@ -154,13 +162,15 @@ TEST_F(TriggerLinkTest, ATwoImageVehicleWithItsImageCheckIsQueuedWithBothCuts) {
   v.speed = 95;
   const uint64_t primed = EntryMs();
   dtu_.SendVehicle(0x31, v);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return Record(4).b2ndRecvFlag == 1 && EntryMs() != primed; }, kWait));
-  Shoot(EntryMs(), [&] { return Frame(4).bImageRecvFlag == 1; });
+  ASSERT_TRUE(tvtest::WaitFor(
+      [&] { return Locked([&] { return Record(4).b2ndRecvFlag == 1 && EntryMs() != primed; }); }, kWait));
+  Shoot(EntryMs(), [&] { return Locked([&] { return Frame(4).bImageRecvFlag == 1; }); });
   v.inout = 2;
   dtu_.SendVehicle(0x31, v);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return Record(4).b3rdRecvFlag == 1; }, kWait));
+  ASSERT_TRUE(tvtest::WaitFor([&] { return Locked([&] { return Record(4).b3rdRecvFlag == 1; }); }, kWait));
   dtu_.SendVehicle(0x36, v);
-  ASSERT_TRUE(tvtest::WaitFor([&] { return Record(4).b4thRecvFlag == 1 && LastEventMs() != 0; }, kWait));
+  ASSERT_TRUE(tvtest::WaitFor(
+      [&] { return Locked([&] { return Record(4).b4thRecvFlag == 1 && LastEventMs() != 0; }); }, kWait));
   Shoot(LastEventMs(), [&] { return StartQ() == 1; });
 
   const VehicleImageSlot& q = *VehicleQueueSlot(Queue(), 4);
@@ -190,7 +200,7 @@ TEST_F(TriggerLinkTest, TriggerIndexZeroAndAMismatchedExitAreAnsweredAndLogged) 
   ASSERT_TRUE(dtu_.WaitForAnswer(0x31, 2, kWait));
   const std::string line = "[MainDtu_Loop] >> ERROR Mismatch Trigger [0] Index : 13 != 14 \n";
   ASSERT_TRUE(tvtest::WaitFor([&] { return st_.SystemLog().find(line) != std::string::npos; }, kWait));
-  EXPECT_EQ(+Record(3).b2ndRecvFlag, 1u);  // the entry of 13 stays
+  EXPECT_TRUE(Locked([&] { return Record(3).b2ndRecvFlag == 1; }));  // the entry of 13 stays
 }
 
 }  // namespace
