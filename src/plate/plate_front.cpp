@@ -173,9 +173,8 @@ struct PlateInstance {
   bool letterLastCropB[kPlateEntries] = {};
   // Whether recogniser B guessed each candidate's vowel (see VowelGuessedB).
   bool vowelGuessedB[kPlateEntries] = {};
-  // What recogniser A's letter levels of each candidate show of A's letter and of B's.
+  // What recogniser A's letter levels of each candidate show of A's letter.
   LetterLevelsA levelsOfA[kPlateEntries] = {};
-  LetterLevelsA levelsOfB[kPlateEntries] = {};
   // Each entry's text as its reader wrote it, before the merge, and the scores of its
   // digits (A entries: recogniser A's digit reader; B entries: recogniser B's digit
   // stages; -1 at places no score is known for).
@@ -1060,11 +1059,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
     inst.letterDoubtA[i].sureLevels = inst.recogA->m_letterSureLevels;
     inst.letterDoubtA[i].levelsRead = inst.recogA->LetterLevelsRead();
-    inst.levelsOfA[i] = inst.levelsOfB[i] = LetterLevelsA{};
+    inst.levelsOfA[i] = LetterLevelsA{};
     if (const char* letter = texts[i] + (cand.pl_attr == 19 ? 7 : 6); !IsBlank(letter[0]) && !IsBlank(letter[1])) {
       inst.recogA->LevelsOfLetter(letter, &inst.levelsOfA[i].wholeLabelled, &inst.levelsOfA[i].wholeReadIt,
                                   &inst.levelsOfA[i].wholeConsonant, &inst.levelsOfA[i].partLevels);
       inst.letterDoubtA[i].readTa = LetterIs(letter, 0, "타");
+      inst.levelsOfA[i].wholeOtherSure = inst.recogA->WholeLevelReadsOtherThan(letter);
     }
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
@@ -1081,11 +1081,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       BlankBarLetter(texts[m + i], cands[m + i].pl_attr);
       inst.letterLastCropB[i] = readers.LetterFromLastCropB(instance);
       inst.vowelGuessedB[i] = readers.VowelGuessedB(instance);
-      // A's levels of this candidate are still those of its letter area.
-      if (const char* letter = texts[m + i] + (cands[m + i].pl_attr == 19 ? 7 : 6);
-          inst.recogA->m_letterLevelsKept && !IsBlank(letter[0]) && !IsBlank(letter[1]))
-        inst.recogA->LevelsOfLetter(letter, &inst.levelsOfB[i].wholeLabelled, &inst.levelsOfB[i].wholeReadIt,
-                                    &inst.levelsOfB[i].wholeConsonant, &inst.levelsOfB[i].partLevels);
       BlankLastCropLetterBesideA(texts[i], cand.pl_attr, inst.letterLastCropB[i], texts[m + i],
                                  cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
@@ -1216,9 +1211,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Nor where the two read a class digit differently: the merge keeps A's class
       // digits, and B's letter would complete a reading neither recogniser made.
       if (ClassDigitsDisputed(texts[i], texts[m + i])) unsure = true;
-      // Nor where recogniser A's levels read the letter area otherwise: whole letters that
-      // are none of B's, and no part level B's consonant.
-      if (LetterOfBUnseenByA(inst.levelsOfB[i])) unsure = true;
       // Nor where recogniser A read another letter on another candidate of the frame:
       // the letter is disputed there.
       for (int j = 0; j < m && !unsure; ++j)
@@ -1274,8 +1266,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Nor where both readers read another letter on another candidate of the frame: the
       // letter read twice there outweighs A's reading alone (a kind-9 candidate's 호 read
       // on one level, where the plate's kind-8 candidate read 허 by both).
+      // A candidate whose class digits A left unread is a region plate's kind-4 twin, its
+      // letter read off the region number's row: no dispute.
       for (int j = 0; j < m && !unsure; ++j)
-        unsure = j != i && cands[m + j].bPresent && letter_a[j][0] != ' ' &&
+        unsure = j != i && cands[m + j].bPresent && !class_unread_a[j] && letter_a[j][0] != ' ' &&
                  std::memcmp(letter_a[j], letter_b[j], 2) == 0 && std::memcmp(letter_a[j], letter_a[i], 2) != 0;
     }
     // Nor a letter A read only from its smoothed area on a class-digit reading whose digits
@@ -1697,10 +1691,11 @@ bool WholeLetterReadTaA(const LetterDoubtA& doubt) {
 bool AgreedThinVowelAgainstWholeLevels(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a,
                                        const LetterLevelsA& levels_a) {
   // The vertical scan chose the vowel thinly (a 거 read 가) and A's whole-letter levels read
-  // the glyph as other letters: B's same letter shares the scan's misreading of the tick
-  // rather than backing it.
+  // the glyph as other letters, one of them under the models' cut-off: B's same letter
+  // shares the scan's misreading of the tick rather than backing it. Whole levels that all
+  // lay above the cut-off (a 자 whose levels read 가 and 사 at 0.93 or more) are no reading.
   return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'v' && doubt_a.thinVowel &&
-         levels_a.wholeLabelled > 0 && !levels_a.wholeReadIt;
+         levels_a.wholeLabelled > 0 && !levels_a.wholeReadIt && levels_a.wholeOtherSure;
 }
 
 bool PartLetterAgainstWholeLevelsA(const LetterDoubtA& doubt, const LetterLevelsA& levels) {
@@ -1709,12 +1704,6 @@ bool PartLetterAgainstWholeLevelsA(const LetterDoubtA& doubt, const LetterLevels
   // that read the consonant with another vowel (아 for a 어) do not dispute it.
   return (doubt.path == 'h' || doubt.path == 'v') && levels.partLevels < 2 && levels.wholeLabelled > 0 &&
          !levels.wholeConsonant;
-}
-
-bool LetterOfBUnseenByA(const LetterLevelsA& levels_of_b) {
-  // A left the letter unread, its levels reading other whole letters (a 자 read 가 and 자
-  // unsurely on eight levels, read 사 by B alone).
-  return levels_of_b.wholeLabelled >= 2 && !levels_of_b.wholeReadIt && levels_of_b.partLevels == 0;
 }
 
 void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {

@@ -186,13 +186,13 @@ struct LetterDoubtA {
   bool readTa = false;
 };
 
-// What recogniser A's letter levels show of a letter, A's own or recogniser B's (see
-// CPlateRecogA::LevelsOfLetter).
+// What recogniser A's letter levels show of its letter (see CPlateRecogA::LevelsOfLetter).
 struct LetterLevelsA {
   int wholeLabelled = 0;     // whole-letter levels that read a label
   bool wholeReadIt = false;  // one of them read the letter
   bool wholeConsonant = false;  // one of them read a letter of its consonant
   int partLevels = 0;        // part levels that read the letter's consonant
+  bool wholeOtherSure = false;  // one of them read another letter under the cut-off
 };
 
 // Whether a letter that recogniser A alone read is too unsure to stand.
@@ -213,10 +213,6 @@ bool WholeLetterReadTaA(const LetterDoubtA& doubt);
 // with a thin vowel, while A's whole-letter levels read labels and none of them the letter.
 bool AgreedThinVowelAgainstWholeLevels(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a,
                                        const LetterLevelsA& levels_a);
-// Whether recogniser A's letter levels deny the letter recogniser B alone read: two
-// whole-letter levels or more read labels, none of them B's letter, and no part level
-// read its consonant.
-bool LetterOfBUnseenByA(const LetterLevelsA& levels_of_b);
 // Whether recogniser A alone read its letter on a consonant path (beside or over the
 // vowel) with one part level of the consonant at most, while its whole-letter levels read
 // labels and none of them a letter of that consonant.

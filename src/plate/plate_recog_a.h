@@ -503,6 +503,8 @@ class CPlateRecogA {
   // that read its consonant.
   void LevelsOfLetter(const char* letter, int* whole_labelled, bool* whole_read_it, bool* whole_consonant,
                       int* part_levels) const;
+  // Whether a whole-letter level read another letter than `letter` under the models' cut-off.
+  bool WholeLevelReadsOtherThan(const char* letter) const;
   // The letter's vowel was read ㅏ where its part shows the tick on the other side.
   bool m_letterTickOpposite = false;
   // The last reading's letter was read from its area smoothed (ReadLetterOfSmoothedArea).

@@ -1043,6 +1043,10 @@ void CPlateRecogA::LevelsOfLetter(const char* letter, int* whole_labelled, bool*
   }
 }
 
+bool CPlateRecogA::WholeLevelReadsOtherThan(const char* letter) const {
+  return WholeLevelReadsOther(HangulToCharCode(letter));
+}
+
 int CPlateRecogA::LetterLevelsRead() const {
   int n = 0;
   for (int i = 0; i < kLetterLevels; ++i) {

@@ -640,9 +640,10 @@ TEST(LetterDoubt, AgreedThinVowelStandsUnlessTheWholeLevelsReadOtherLetters) {
   LetterDoubtA thin_v{'v', 0.52f, 0.52f, false, true, 10};
   LetterDoubtA sure_v{'v', 0.52f, 0.52f, false, false, 10};
   LetterDoubtA thin_w{'w', 0.52f, 0.52f, false, true, 3};
-  const LetterLevelsA other{1, false, true, 5};  // one whole level read another letter (거)
-  const LetterLevelsA same{2, true, true, 5};     // a whole level read the letter
-  const LetterLevelsA no_whole{0, false, false, 5};
+  const LetterLevelsA other{1, false, true, 5, true};     // one whole level read 거 at 0.65
+  const LetterLevelsA unsure{6, false, false, 2, false};  // 가 and 사 at 0.93 or more
+  const LetterLevelsA same{2, true, true, 5, true};       // a whole level read the letter
+  const LetterLevelsA no_whole{0, false, false, 5, false};
   struct Case {
     const char* a;
     const char* b;
@@ -652,6 +653,7 @@ TEST(LetterDoubt, AgreedThinVowelStandsUnlessTheWholeLevelsReadOtherLetters) {
   } cases[] = {
       {"가", "가", thin_v, other, true},
       {"가", "가", thin_v, same, false},
+      {"자", "자", thin_v, unsure, false},
       {"가", "가", thin_v, no_whole, false},
       {"가", "가", sure_v, other, false},
       {"가", "가", thin_w, other, false},
@@ -681,23 +683,6 @@ TEST(LetterDoubt, AsConsonantOfOneLevelIsDeniedByWholeLevelsOfOtherConsonants) {
   for (const Case& c : cases)
     EXPECT_EQ(PartLetterAgainstWholeLevelsA(c.doubt, c.levels), c.denied)
         << c.doubt.path << " whole " << c.levels.wholeLabelled << " parts " << c.levels.partLevels;
-}
-
-TEST(LetterDoubt, BsLetterAloneIsDeniedWhereAsLevelsReadOnlyOtherLetters) {
-  struct Case {
-    LetterLevelsA levels_of_b;
-    bool denied;
-  } cases[] = {
-      {{8, false, false, 0}, true},  // eight whole levels, none B's letter
-      {{2, false, true, 0}, true},
-      {{1, false, false, 0}, false},  // one level is no reading of the area
-      {{8, true, true, 0}, false},    // a level read B's letter
-      {{8, false, false, 1}, false},  // a part level read its consonant
-      {{0, false, false, 0}, false},  // A's levels read nothing
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(LetterOfBUnseenByA(c.levels_of_b), c.denied)
-        << c.levels_of_b.wholeLabelled << " " << c.levels_of_b.wholeReadIt << " " << c.levels_of_b.partLevels;
 }
 
 TEST_F(FrontTest, TallVariantIsNotReadByRecogniserB) {
