@@ -173,6 +173,8 @@ struct PlateInstance {
   bool letterLastCropB[kPlateEntries] = {};
   // Whether recogniser B guessed each candidate's vowel (see VowelGuessedB).
   bool vowelGuessedB[kPlateEntries] = {};
+  // What recogniser A's letter levels of each candidate show of A's letter.
+  LetterLevelsA levelsOfA[kPlateEntries] = {};
   // Each entry's text as its reader wrote it, before the merge, and the scores of its
   // digits (A entries: recogniser A's digit reader; B entries: recogniser B's digit
   // stages; -1 at places no score is known for).
@@ -1057,6 +1059,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
     inst.letterDoubtA[i].sureLevels = inst.recogA->m_letterSureLevels;
     inst.letterDoubtA[i].levelsRead = inst.recogA->LetterLevelsRead();
+    inst.levelsOfA[i] = LetterLevelsA{};
+    if (const char* letter = texts[i] + (cand.pl_attr == 19 ? 7 : 6); !IsBlank(letter[0]) && !IsBlank(letter[1])) {
+      inst.recogA->LevelsOfLetter(letter, &inst.levelsOfA[i].wholeLabelled, &inst.levelsOfA[i].wholeReadIt,
+                                  &inst.levelsOfA[i].wholeConsonant, &inst.levelsOfA[i].partLevels);
+      inst.letterDoubtA[i].readTa = LetterIs(letter, 0, "타");
+      inst.levelsOfA[i].wholeOtherSure = inst.recogA->WholeLevelReadsOtherThan(letter);
+    }
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.manyLevelsNameA[i] = inst.recogA->m_manyLevelsName;
@@ -1239,6 +1248,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         unsure = true;
       if (AgreedLetterOnWholeVowelShownOtherwise(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
+      if (AgreedThinVowelAgainstWholeLevels(letter_a[i], letter_b[i], inst.letterDoubtA[i], inst.levelsOfA[i]))
+        unsure = true;
       // Nor where A read its vowel against a tick the part shows on the other side: B's
       // same letter reads the same glyph the same way.
       if (inst.letterDoubtA[i].tickOpposite) unsure = true;
@@ -1250,6 +1261,16 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
         unsure = true;
       if (SmoothedLetterOnOneLevel(inst.letterDoubtA[i], cands[i].pl_attr)) unsure = true;
+      if (WholeLetterReadTaA(inst.letterDoubtA[i])) unsure = true;
+      if (PartLetterAgainstWholeLevelsA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
+      // Nor where both readers read another letter on another candidate of the frame: the
+      // letter read twice there outweighs A's reading alone (a kind-9 candidate's 호 read
+      // on one level, where the plate's kind-8 candidate read 허 by both).
+      // A candidate whose class digits A left unread is a region plate's kind-4 twin, its
+      // letter read off the region number's row: no dispute.
+      for (int j = 0; j < m && !unsure; ++j)
+        unsure = j != i && cands[m + j].bPresent && !class_unread_a[j] && letter_a[j][0] != ' ' &&
+                 std::memcmp(letter_a[j], letter_b[j], 2) == 0 && std::memcmp(letter_a[j], letter_a[i], 2) != 0;
     }
     // Nor a letter A read only from its smoothed area on a class-digit reading whose digits
     // a region layout's reading shares where A found that plate's upper row.
@@ -1658,6 +1679,31 @@ bool LetterTooThinAgainstB(const LetterDoubtA& doubt) {
   // single level of the whole-letter models read (a 부 read 도, a 머 read 어 on one level
   // while B read the letter right).
   return LetterTooUnsureA(doubt) || ((doubt.path == 'w' || doubt.path == 'f') && doubt.votes < 2);
+}
+
+bool WholeLetterReadTaA(const LetterDoubtA& doubt) {
+  // No plate carries 타: read on the consonant path, its ㅌ is the consonant models' ㄹ (a
+  // 라 every time over the tuning frames); read whole, the letter model's 타 was as well a
+  // 다 whose glyph the blur closed, and settling it as 라 guesses between the two.
+  return doubt.readTa && (doubt.path == 'w' || doubt.path == 'f');
+}
+
+bool AgreedThinVowelAgainstWholeLevels(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a,
+                                       const LetterLevelsA& levels_a) {
+  // The vertical scan chose the vowel thinly (a 거 read 가) and A's whole-letter levels read
+  // the glyph as other letters, one of them under the models' cut-off: B's same letter
+  // shares the scan's misreading of the tick rather than backing it. Whole levels that all
+  // lay above the cut-off (a 자 whose levels read 가 and 사 at 0.93 or more) are no reading.
+  return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'v' && doubt_a.thinVowel &&
+         levels_a.wholeLabelled > 0 && !levels_a.wholeReadIt && levels_a.wholeOtherSure;
+}
+
+bool PartLetterAgainstWholeLevelsA(const LetterDoubtA& doubt, const LetterLevelsA& levels) {
+  // One level's consonant, where the whole-letter levels read the glyph with another
+  // consonant (a 모 whose ㅁ one level read ㅇ, its whole levels 보 and 모). Whole levels
+  // that read the consonant with another vowel (아 for a 어) do not dispute it.
+  return (doubt.path == 'h' || doubt.path == 'v') && levels.partLevels < 2 && levels.wholeLabelled > 0 &&
+         !levels.wholeConsonant;
 }
 
 void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {

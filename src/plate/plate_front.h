@@ -182,6 +182,17 @@ struct LetterDoubtA {
   int sureLevels = 0;
   // The letter area's levels that read a letter or a consonant.
   int levelsRead = 0;
+  // The letter was read 타, which no plate carries (settled as 라).
+  bool readTa = false;
+};
+
+// What recogniser A's letter levels show of its letter (see CPlateRecogA::LevelsOfLetter).
+struct LetterLevelsA {
+  int wholeLabelled = 0;     // whole-letter levels that read a label
+  bool wholeReadIt = false;  // one of them read the letter
+  bool wholeConsonant = false;  // one of them read a letter of its consonant
+  int partLevels = 0;        // part levels that read the letter's consonant
+  bool wholeOtherSure = false;  // one of them read another letter under the cut-off
 };
 
 // Whether a letter that recogniser A alone read is too unsure to stand.
@@ -196,6 +207,16 @@ bool LetterTooThinAgainstB(const LetterDoubtA& doubt);
 // on one level alone, at a ratio of kSmoothedOneLevelRatio or more: too thin for A alone.
 constexpr float kSmoothedOneLevelRatio = 0.5f;
 bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind);
+// Whether recogniser A alone read 타 with its whole-letter models: too thin to settle as 라.
+bool WholeLetterReadTaA(const LetterDoubtA& doubt);
+// Whether the two recognisers read the same letter, recogniser A on its vertical-vowel path
+// with a thin vowel, while A's whole-letter levels read labels and none of them the letter.
+bool AgreedThinVowelAgainstWholeLevels(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a,
+                                       const LetterLevelsA& levels_a);
+// Whether recogniser A alone read its letter on a consonant path (beside or over the
+// vowel) with one part level of the consonant at most, while its whole-letter levels read
+// labels and none of them a letter of that consonant.
+bool PartLetterAgainstWholeLevelsA(const LetterDoubtA& doubt, const LetterLevelsA& levels);
 
 // The instance objects (null for an index that has none).
 int PlateRecognizerCount();

@@ -516,6 +516,14 @@ class CPlateRecogA {
   // The letter area's levels that read a letter or a consonant in the last reading (those
   // whose layout was told and whose glyph a model labelled).
   int LetterLevelsRead() const;
+  // What the last letter reading's levels show of a letter (a CP949 syllable, A's own or
+  // recogniser B's): the whole-letter levels that read a label, whether one of them read
+  // the letter, whether one of them read a letter of its consonant, and the part levels
+  // that read its consonant.
+  void LevelsOfLetter(const char* letter, int* whole_labelled, bool* whole_read_it, bool* whole_consonant,
+                      int* part_levels) const;
+  // Whether a whole-letter level read another letter than `letter` under the models' cut-off.
+  bool WholeLevelReadsOtherThan(const char* letter) const;
   // The letter's vowel was read ㅏ where its part shows the tick on the other side.
   bool m_letterTickOpposite = false;
   // The last reading's letter was read from its area smoothed (ReadLetterOfSmoothedArea).

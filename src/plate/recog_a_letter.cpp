@@ -1051,6 +1051,36 @@ bool CPlateRecogA::WholeLevelReadsOther(char code) const {
   return false;
 }
 
+void CPlateRecogA::LevelsOfLetter(const char* letter, int* whole_labelled, bool* whole_read_it,
+                                  bool* whole_consonant, int* part_levels) const {
+  *whole_labelled = 0;
+  *whole_read_it = false;
+  *whole_consonant = false;
+  *part_levels = 0;
+  const char code = HangulToCharCode(letter);
+  if (!code) return;
+  uint8_t consonant = 0;
+  for (char c : {'g', 'n', 'd', 'l', 'm', 'b', 's', 'o', 'j', 'c', 'k', 't', 'p', 'h'})
+    for (char v : {'a', 'e', 'o', 'u', 'i'})
+      if (CodeOf(static_cast<uint8_t>(c), v) == code) consonant = static_cast<uint8_t>(c);
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const uint8_t l = m_bestLabels[i];
+    if (l == 0 || l == ' ' || l == '?') continue;
+    if (InSet(m_layoutClasses[i], kWholeSet)) {
+      ++*whole_labelled;
+      if (l == static_cast<uint8_t>(code)) *whole_read_it = true;
+      for (char v : {'a', 'e', 'o', 'u', 'i'})
+        if (consonant && CodeOf(consonant, v) == static_cast<char>(l)) *whole_consonant = true;
+    } else if (InSet(m_layoutClasses[i], kPartSet) && l == consonant) {
+      ++*part_levels;
+    }
+  }
+}
+
+bool CPlateRecogA::WholeLevelReadsOtherThan(const char* letter) const {
+  return WholeLevelReadsOther(HangulToCharCode(letter));
+}
+
 int CPlateRecogA::LetterLevelsRead() const {
   int n = 0;
   for (int i = 0; i < kLetterLevels; ++i) {

@@ -622,6 +622,69 @@ TEST(LetterDoubt, AgainstBsLetterASingleWholeLevelIsTooThin) {
     EXPECT_EQ(LetterTooThinAgainstB(c.doubt), c.thin) << c.doubt.path << " votes " << c.doubt.votes;
 }
 
+TEST(LetterDoubt, ATaIsTooThinToSettleOnlyWhereReadWhole) {
+  LetterDoubtA whole{'w', 0.80f, 0.80f};
+  whole.readTa = true;
+  LetterDoubtA held = whole;
+  held.path = 'f';
+  LetterDoubtA consonant_path = whole;
+  consonant_path.path = 'v';
+  LetterDoubtA other{'w', 0.80f, 0.80f};
+  EXPECT_TRUE(WholeLetterReadTaA(whole));
+  EXPECT_TRUE(WholeLetterReadTaA(held));
+  EXPECT_FALSE(WholeLetterReadTaA(consonant_path));  // ㅌ: the consonant models' ㄹ
+  EXPECT_FALSE(WholeLetterReadTaA(other));
+}
+
+TEST(LetterDoubt, AgreedThinVowelStandsUnlessTheWholeLevelsReadOtherLetters) {
+  LetterDoubtA thin_v{'v', 0.52f, 0.52f, false, true, 10};
+  LetterDoubtA sure_v{'v', 0.52f, 0.52f, false, false, 10};
+  LetterDoubtA thin_w{'w', 0.52f, 0.52f, false, true, 3};
+  const LetterLevelsA other{1, false, true, 5, true};     // one whole level read 거 at 0.65
+  const LetterLevelsA unsure{6, false, false, 2, false};  // 가 and 사 at 0.93 or more
+  const LetterLevelsA same{2, true, true, 5, true};       // a whole level read the letter
+  const LetterLevelsA no_whole{0, false, false, 5, false};
+  struct Case {
+    const char* a;
+    const char* b;
+    const LetterDoubtA& doubt;
+    const LetterLevelsA& levels;
+    bool unsure;
+  } cases[] = {
+      {"가", "가", thin_v, other, true},
+      {"가", "가", thin_v, same, false},
+      {"자", "자", thin_v, unsure, false},
+      {"가", "가", thin_v, no_whole, false},
+      {"가", "가", sure_v, other, false},
+      {"가", "가", thin_w, other, false},
+      {"가", "거", thin_v, other, false},  // a dispute: the other rules weigh it
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AgreedThinVowelAgainstWholeLevels(c.a, c.b, c.doubt, c.levels), c.unsure)
+        << c.doubt.path << " thin " << c.doubt.thinVowel << " whole " << c.levels.wholeLabelled;
+}
+
+TEST(LetterDoubt, AsConsonantOfOneLevelIsDeniedByWholeLevelsOfOtherConsonants) {
+  const LetterDoubtA v{'v', 0.59f, 0.59f, false, false, 2};
+  const LetterDoubtA h{'h', 0.69f, 0.69f, false, false, 2};
+  const LetterDoubtA w{'w', 0.69f, 0.69f, false, false, 2};
+  struct Case {
+    const LetterDoubtA& doubt;
+    LetterLevelsA levels;
+    bool denied;
+  } cases[] = {
+      {h, {4, false, false, 1}, true},   // ㅇ on one level, whole levels 보 and 모
+      {v, {1, false, false, 0}, true},
+      {v, {7, false, true, 1}, false},   // whole levels 아 for a 어: its consonant
+      {v, {4, false, false, 2}, false},  // two part levels of the consonant
+      {v, {0, false, false, 1}, false},  // no whole level read
+      {w, {4, false, false, 0}, false},  // read whole
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PartLetterAgainstWholeLevelsA(c.doubt, c.levels), c.denied)
+        << c.doubt.path << " whole " << c.levels.wholeLabelled << " parts " << c.levels.partLevels;
+}
+
 TEST_F(FrontTest, TallVariantIsNotReadByRecogniserB) {
   Record rec(*two_candidates_);
   readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {

@@ -543,6 +543,26 @@ TEST(PlateReadFrame, SmoothedLettersOfOneLevelOnTheWidePlateAreNotReadByAAlone) 
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+TEST(PlateReadFrame, LettersOtherReadingsDisputeAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {137080009, 8, true, true, "heo read ho by A alone on a kind-9 candidate; both read heo on kind 8"},
+      {138190005, 19, false, false, "da read ta whole by A alone, settled as ra"},
+      {138040018, 4, false, false, "geo read ga by both, A's vowel thin, its whole level read geo"},
+      {140040003, 4, false, false, "mo read o by A alone: one level's consonant against whole levels bo, mo"},
+      {137090025, 9, true, true, "eo kept: one level's consonant, whole levels a of its consonant"},
+      {7030033, 3, false, true, "ja kept: both read it, A's vowel thin, its whole levels all unsure"},
+      {7000022, 0, false, true, "ra kept: the kind-4 twin's ro read by both had no class digits of A"},
+      {136000014, 0, false, true, "ra kept: read ta on the consonant path"},
+      {139110006, 11, true, true, "ru kept: another candidate's du was A's alone"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
