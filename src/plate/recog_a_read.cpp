@@ -538,9 +538,10 @@ void CPlateRecogA::ReadLetterOfSmoothedDimArea(CPlateDigitReader* reader, int ki
   if (!letter[0]) return;
   // As on the small letter: a ㅇ read from the smoothed area says nothing of a round
   // consonant. Nor does a consonant read unsurely beside a vertical vowel: the mean closes
-  // an open consonant's strokes into a shut one (a ㅅ read ㅂ, a ㄹ read ㅎ).
+  // an open consonant's strokes into a shut one (a ㅅ read ㅂ, a ㄹ read ㅎ). A ㅎ read there
+  // does not stand even when sure: the mean bridges a ㄹ's turns into ㅎ's ring and bar.
   bool drop = m_letterPath == 'v' && m_letterRatio >= kSureLevelRatio;
-  for (const char* round : {"아", "어", "오", "우"})
+  for (const char* round : {"아", "어", "오", "우", "하", "허", "호", "후"})
     if (std::memcmp(letter, round, 2) == 0) drop = true;
   if (drop) {
     letter[0] = letter[1] = 0;

@@ -1240,7 +1240,8 @@ TEST(PlateReadFrame, SmallClassDigitPlateLettersAreReadFromTheirSmoothedArea) {
 // Dim plates (a night frame's flash) of the kinds with a full-size letter, whose letter the
 // usual reads left unread: it is read again from its area's 3 x 3 mean. A consonant read
 // there unsurely beside a vertical vowel is left unread: the mean shuts an open consonant's
-// strokes (a 러 read 허, a 사 read 바, each on a plate unread for another field).
+// strokes (a 러 read 허, a 사 read 바, each on a plate unread for another field); a ㅎ read
+// there is left unread however sure (a 라 read 하).
 TEST(PlateReadFrame, DimPlateLettersAreReadFromTheirSmoothedArea) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -1253,7 +1254,8 @@ TEST(PlateReadFrame, DimPlateLettersAreReadFromTheirSmoothedArea) {
                                                 {141080022, 8, true, "letter unread"},
                                                 {141080035, 8, true, "letter unread"}});
   for (const tvtest::BenchFrameCase& f : {tvtest::BenchFrameCase{137090013, 9, true, "reo read heo"},
-                                          tvtest::BenchFrameCase{139120030, 12, true, "sa read ba"}}) {
+                                          tvtest::BenchFrameCase{139120030, 12, true, "sa read ba"},
+                                          tvtest::BenchFrameCase{149090000, 9, true, "ra read ha"}}) {
     plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     std::string text = caller.text();
