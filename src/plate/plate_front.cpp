@@ -65,6 +65,10 @@ class BuiltinPlateReaders final : public PlateReaders {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->barredOnes : nullptr;
   }
+  const char* LevelsDigitsB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b ? b->levelsDigits : nullptr;
+  }
 };
 
 BuiltinPlateReaders g_builtinReaders;
@@ -180,6 +184,9 @@ struct PlateInstance {
   // stages; -1 at places no score is known for).
   char rawTexts[kPlateEntries][16] = {};
   float digitScores[kPlateEntries][14] = {};
+  // B entries: the class digit all of recogniser B's number-reader levels came nearest to
+  // at each place, sure or not (0 where none; see CPlateRecogB::levelsDigits).
+  char levelsDigitsB[kPlateEntries][14] = {};
   // Per text place of the chosen entry: what the doubt over its digit decided (see
   // DigitDoubtVerdict); 0 where the digit stands.
   char digitVerdict[16] = {};
@@ -916,7 +923,13 @@ char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_v
   }
   // One reader alone. Recogniser A's digit reader's lone digits near the cut-off stand:
   // they are right three times in four, its own row rules having refused the doubtful rows.
-  if (a_read && chosen == a.digit) return class_voted && a.score > cut.classAlone ? ' ' : 0;
+  // A's lone class digit over classAlone stands only where B, reading none there, had every
+  // level of its number reader come nearest to the same digit, and up to classBacked; never
+  // a 1, the digit a stem or stroke cut from another glyph reads as.
+  if (a_read && chosen == a.digit) {
+    if (!class_voted || a.score <= cut.classAlone) return 0;
+    return b.levels == a.digit && a.digit != '1' && a.score <= cut.classBacked ? 0 : ' ';
+  }
   if (b_read && chosen == b.digit) return b.score > cut.bAlone ? ' ' : 0;
   return 0;
 }
@@ -958,9 +971,11 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
     const bool b_denied = denied != ' ' && denied != 0 && inst.rawTexts[m + i][p] == denied;
     const bool b_written = class_voted && p < 6 && inst.digitScores[m + i][p] < 0.0f &&
                            inst.rawTexts[m + i][p] != a.digit;
-    const DigitReading b = b_same && !b_denied && !b_written
-                               ? DigitReading{inst.rawTexts[m + i][p], inst.digitScores[m + i][p]}
-                               : DigitReading{};
+    DigitReading b = b_same && !b_denied && !b_written
+                         ? DigitReading{inst.rawTexts[m + i][p], inst.digitScores[m + i][p]}
+                         : DigitReading{};
+    if (class_voted && p < 6 && b_same && !b_denied && IsBlank(inst.rawTexts[m + i][p]))
+      b.levels = inst.levelsDigitsB[m + i][p];
     inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, class_voted && p < 6);
     // Recogniser B puts a class digit it read alone at the first place whichever of the
     // two it is (a 91 whose 9 it lost reads 1 there): a dispute with it there weighs nothing.
@@ -1073,6 +1088,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     std::memcpy(inst.counterDeniedA[i], inst.recogA->m_counterDenied, sizeof(inst.counterDeniedA[i]));
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
     std::fill(std::begin(inst.digitScores[m + i]), std::end(inst.digitScores[m + i]), -1.0f);
+    std::fill(std::begin(inst.levelsDigitsB[m + i]), std::end(inst.levelsDigitsB[m + i]), 0);
     if (RecogniserBReads(cand, texts[i])) {
       cand.byBWidthMark = 156;
       cands[m + i] = cand;
@@ -1085,6 +1101,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                                  cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
         std::copy(scores, scores + 14, inst.digitScores[m + i]);
+      if (const char* levels = readers.LevelsDigitsB(instance))
+        std::copy(levels, levels + 14, inst.levelsDigitsB[m + i]);
       NoteBarredOnesB(readers.BarredOnesB(instance), cand.pl_attr, cands[m + i].pl_attr, inst.counterDeniedA[i]);
     }
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);

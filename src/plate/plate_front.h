@@ -92,6 +92,10 @@ class PlateReaders {
   // Which of the two class digit places recogniser B's last read left unread as a 1 that
   // showed a 7's bar at its top (see CPlateRecogB::barredOnes), or nullptr.
   virtual const bool* BarredOnesB(int /*instance*/) { return nullptr; }
+  // At the class-digit places of recogniser B's last read's text, the digit all of its
+  // number reader's levels came nearest to, sure or not (0 where they did not agree; see
+  // CPlateRecogB::levelsDigits), or nullptr.
+  virtual const char* LevelsDigitsB(int /*instance*/) { return nullptr; }
 };
 
 // One reader's reading of a digit place: the digit (a blank or '?' where unread) and its
@@ -99,6 +103,9 @@ class PlateReaders {
 struct DigitReading {
   char digit = ' ';
   float score = -1.0f;
+  // Where the reader read no class digit there: the digit all of its number reader's
+  // levels came nearest to, sure or not (0: none).
+  char levels = 0;
 };
 
 // Where a digit of the chosen reading is too doubtful to stand.
@@ -111,6 +118,8 @@ struct DigitDoubtCutoffs {
   // A class digit that recogniser A's region-number reader alone read is left unread over
   // classAlone; a digit recogniser B alone read, over bAlone.
   float classAlone = 0.7f;
+  // Up to classBacked, A's lone class digit stands where B's levels all came nearest to it.
+  float classBacked = 0.75f;
   float bAlone = 0.65f;
   // A class digit the two read differently stands as the merge chose it, but not where its
   // reader scored it over classDisputed and the other reader's digit lower.

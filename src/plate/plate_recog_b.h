@@ -159,6 +159,13 @@ class CPlateRecogB {
   // Each level's label and score of the last vote at each of the two class-digit places.
   uint8_t regionDigitLabels[2][kRegionLevels] = {};
   float regionDigitLevelScores[2][kRegionLevels] = {};
+  // The digit every level with a box came nearest to in the last vote at each of the two
+  // class-digit places, sure or not, where two or more levels did and none named another
+  // (0 elsewhere).
+  uint8_t regionDigitLevelsLabel[2] = {};
+  // The same at the class-digit places of the last reading's text (places 4 and 5; 0
+  // elsewhere and where the number reader did not vote).
+  char levelsDigits[14] = {};
 
   // Region tables, one entry per level of the number reader.
   int regionRectCount[kRegionLevels] = {};

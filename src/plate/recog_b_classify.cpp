@@ -43,6 +43,20 @@ void ClassifyLevels(CMeshModel* model, const uint8_t* features, int stride, cons
   }
 }
 
+// The digit every labelled level came nearest to, where two or more were labelled and all
+// alike; 0 where fewer were, or where they named different labels.
+uint8_t LevelsCommonDigit(const uint8_t* labels, int count) {
+  uint8_t common = 0;
+  int named = 0;
+  for (int i = 0; i < count; ++i) {
+    if (labels[i] == 0) continue;
+    if (labels[i] < '0' || labels[i] > '9' || (common != 0 && labels[i] != common)) return 0;
+    common = labels[i];
+    ++named;
+  }
+  return named >= 2 ? common : 0;
+}
+
 }  // namespace
 
 bool CPlateRecogB::CropRegionGlyph(const PixelRect& box, int level, int up, int* w, int* h) {
@@ -93,6 +107,7 @@ uint8_t CPlateRecogB::ClassifyRegionDigit(const PixelRect* /*boxes*/, int second
       VotedLabelScore(kLevels, labels, conf, RecogBParams().rnUncCutoff, label);
   std::copy(labels, labels + kLevels, regionDigitLabels[second_digit ? 1 : 0]);
   std::copy(conf, conf + kLevels, regionDigitLevelScores[second_digit ? 1 : 0]);
+  regionDigitLevelsLabel[second_digit ? 1 : 0] = LevelsCommonDigit(labels, kLevels);
   return label;
 }
 

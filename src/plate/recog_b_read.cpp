@@ -181,6 +181,7 @@ void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* t
   syllableFromLastCrop = false;
   syllableVowelGuessed = false;
   barredOnes[0] = barredOnes[1] = false;
+  std::fill(std::begin(levelsDigits), std::end(levelsDigits), 0);
   std::memcpy(candidate, caller_candidate, sizeof(candidate));
   needDigits = needRegion = needSyllable = 1;
   const int kind = candb::Kind(candidate);
@@ -305,6 +306,7 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
     activeNumberReader->FindNewCandRects(readKind, pass);
     regionDigitsFound = activeNumberReader->FindNewNumberRects(firstDigitBoxes, secondDigitBoxes, digitFlags);
     digitScores[4] = digitScores[5] = -1.0f;
+    levelsDigits[4] = levelsDigits[5] = 0;
     if (regionDigitsFound) {
       const uint8_t first = ClassifyWholeClassDigit(0);
       const uint8_t second = ClassifyWholeClassDigit(1);
@@ -312,6 +314,8 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
       prefix[1] = second == '?' ? 0 : static_cast<char>(second);
       digitScores[4] = regionDigitScores[0];
       digitScores[5] = regionDigitScores[1];
+      levelsDigits[4] = static_cast<char>(regionDigitLevelsLabel[0]);
+      levelsDigits[5] = static_cast<char>(regionDigitLevelsLabel[1]);
     }
     if (debug >= 3) PlateRecogStageHook();
   }
@@ -360,6 +364,8 @@ void CPlateRecogB::WidenToLongPlate(char* text) {
   text[13] = 0;
   std::memmove(digitScores + 5, digitScores + 4, 8 * sizeof(float));
   digitScores[4] = -1.0f;
+  std::memmove(levelsDigits + 5, levelsDigits + 4, 8);
+  levelsDigits[4] = 0;
 }
 
 void CPlateRecogB::ReadKind8_11(uint8_t* cand, CCandStage8_11* stage, char* text, int pass) {
@@ -421,6 +427,7 @@ void CPlateRecogB::ReadRegionDigits(int layout, int keep_zero, char* result) {
         secondSyllableBoxes, nameFlags, syllableFlags);
   result[0] = result[1] = 0;
   regionDigitScores[0] = regionDigitScores[1] = -1.0f;
+  regionDigitLevelsLabel[0] = regionDigitLevelsLabel[1] = 0;
   if (!regionDigitsFound) return;
   ExtractDigitFeatures(firstDigitBoxes, 0);
   char first = static_cast<char>(ClassifyRegionDigit(firstDigitBoxes, 0));
@@ -443,14 +450,18 @@ void CPlateRecogB::ReadRegionDigits(int layout, int keep_zero, char* result) {
     result[1] = second;
     digitScores[4] = regionDigitScores[0];
     digitScores[5] = regionDigitScores[1];
+    levelsDigits[4] = static_cast<char>(regionDigitLevelsLabel[0]);
+    levelsDigits[5] = static_cast<char>(regionDigitLevelsLabel[1]);
   } else if (layout == 1) {
     if (first == '0') first = 0;
     result[0] = '0';
     result[1] = first;
     digitScores[5] = regionDigitScores[0];
+    levelsDigits[5] = static_cast<char>(regionDigitLevelsLabel[0]);
   } else if (layout == 3) {
     result[0] = first;
     digitScores[4] = regionDigitScores[0];
+    levelsDigits[4] = static_cast<char>(regionDigitLevelsLabel[0]);
   }
 }
 

@@ -122,6 +122,9 @@ class ScriptedReaders : public PlateReaders {
   // Whether B reports its letter's vowel as guessed (see VowelGuessedB).
   bool b_vowel_guessed = false;
   bool VowelGuessedB(int) override { return b_vowel_guessed; }
+  // The class digit all of B's number-reader levels came nearest to, at its text place.
+  std::array<char, 14> b_levels{};
+  const char* LevelsDigitsB(int) override { return b_levels.data(); }
 };
 
 // What a reader leaves: text, kind, score and a normalised image of 210 x 110 filled
@@ -473,6 +476,31 @@ TEST_F(FrontTest, DoubtfulDigitsAreLeftUnreadOrTakeTheSurerReading) {
   }
 }
 
+// A class digit recogniser A alone read just over the cut-off stands where B, reading no
+// digit there, had all its number reader's levels come nearest to the same digit.
+TEST_F(FrontTest, LoneClassDigitOfAStandsWhereTheLevelsOfBCameNearestToIt) {
+  struct Case {
+    char levels;  // B's levels' digit at place 5 (0: none)
+    float a_score;
+    const char* want;
+  } cases[] = {
+      {'2', 0.72f, "서울12가3456"},  // backed by B's levels
+      {0, 0.72f, "서울1 가3456"},    // B's levels named no one digit
+      {'7', 0.72f, "서울1 가3456"},  // B's levels came nearest to another digit
+      {'2', 0.76f, "서울1 가3456"},  // over 0.75
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.levels ? c.levels : '-') + " " + std::to_string(c.a_score));
+    readers_ = ScriptedReaders();
+    readers_.a_scores.fill(0.3f);
+    readers_.a_scores[5] = c.a_score;
+    readers_.b_scores.fill(0.3f);
+    readers_.b_scores[5] = -1.0f;
+    readers_.b_levels[5] = c.levels;
+    EXPECT_EQ(FirstPassText("서울12가3456", 0, "서울1 가3456"), c.want);
+  }
+}
+
 TEST(DigitDoubt, VerdictsOverOneDigitPlace) {
   struct Case {
     char chosen;
@@ -492,6 +520,10 @@ TEST(DigitDoubt, VerdictsOverOneDigitPlace) {
       {'4', {'4', 0.74f}, {'4', 0.74f}, false, 0},     // read alike
       {'4', {'4', 0.74f}, {' ', -1.0f}, false, 0},     // A's digit reader alone
       {'4', {'4', 0.71f}, {' ', -1.0f}, true, ' '},    // A's class digit alone over 0.7
+      {'4', {'4', 0.74f, 0}, {' ', -1.0f, '4'}, true, 0},     // ... but B's levels all nearest to it
+      {'4', {'4', 0.76f, 0}, {' ', -1.0f, '4'}, true, ' '},   // (up to 0.75)
+      {'1', {'1', 0.72f, 0}, {' ', -1.0f, '1'}, true, ' '},   // never a 1
+      {'4', {'4', 0.72f, 0}, {' ', -1.0f, '9'}, true, ' '},   // B's levels nearest to another
       {'4', {'4', 0.70f}, {'?', 0.90f}, true, 0},      // at 0.7
       {'4', {'4', -1.0f}, {' ', -1.0f}, true, 0},      // not scored
       {'4', {' ', -1.0f}, {'4', 0.66f}, false, ' '},   // B alone over 0.65
