@@ -854,6 +854,7 @@ bool CViolationVehicle::FileDisagreeingReadings(int cam, DtuInfo* Dp, int find_t
   }
   if (D.cCode == 'V' || D.cCode == 'v') {
     if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1) {
+      m_nRedLampTrigger[cam] = -1;
       SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
     }
     return false;

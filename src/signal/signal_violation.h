@@ -56,6 +56,9 @@ class CSignalViolation : public CCreateMMF {
   // number given up.
   int GiveUpOpenTracks();
   void MakeSignalViolationResult(int camera, int index);
+  // The decision failed the record of the red-lamp vehicle of this trigger and never built
+  // it: its case ends with a refusal line, now when its track has ended, else when it ends.
+  void RedLampRecordFailed(int camera, int trigger_index);
   void makeSpeedViolationInfo(int camera, int index);
   int CheckTestCarPlate(const char* plate);
   int CheckOverSpeed40(int index, int camera_byte);
@@ -154,6 +157,8 @@ class CSignalViolation : public CCreateMMF {
   bool RecordNotPublishedAsRead(const VolInfo& r, int slot) const;
   void StoreMatch(int slot, int car_slot, int code, const TRACKREQUESTINFO& request, int image_count,
                   int trigger, bool log_flag, int camera);
+  // Ends the case of the slot's vehicle (trigger) whose record the decision failed.
+  void RefuseFailedRecord(int camera, int slot, int trigger);
   void SpeedFallback(bool remember, const char* format, int flag_value);
   void RestoreSignalModes();
   void PostMain(UINT msg, WPARAM wparam, LPARAM lparam);
@@ -182,6 +187,8 @@ class CSignalViolation : public CCreateMMF {
   mutable std::recursive_mutex m_csMatch;
   uint32_t m_nJobsRefused = 0;
   int m_nOpenTrack[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // Per slot, the trigger index of a vehicle whose record failed before its track ended.
+  int m_nFailedRecord[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   uint32_t m_nTracksGivenUp = 0;
   char m_szText[512] = {};
 };
