@@ -531,6 +531,7 @@ class CViolationVehicle::Decision {
       e.e_TrackVolTimeMMF[camera].record[r.cTriggerIndex].tmVehicle = s->tmImage;
     }
     if (!e.OpenViolationRecord(camera, s->byTriggerIndex)) return false;
+    e.NoteRedLampLane(Cam(), r);
     e.m_bPlateMiss[camera] = 0;
     // No plate read yet for this vehicle: the flag a test capture left set must not mark
     // every later vehicle's record as unread (and send its file to not_plate).

@@ -377,6 +377,7 @@ bool CViolationVehicle::BeginVehicleTwo(int cam, const VehicleImageSlot& e, R& D
   if (!NightAndClockGates(cam, &D, t, w, h)) return false;
   StoreTrackVolTime(cam, D.cTriggerIndex, e);
   if (!OpenViolationRecord(cam, e.byTriggerIndex)) return false;
+  NoteRedLampLane(static_cast<BYTE>(cam), D);
   m_bNoPlate[cam] = 0;
   ShowVehicleStart(cam, D, LaneModeOf(cam), w, h, two_images);
   return true;

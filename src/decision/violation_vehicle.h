@@ -207,6 +207,8 @@ class CViolationVehicle : public CCreateMMF {
   void ReportFailedRedLampRecord(int camera);
   // Notes the trigger of a vehicle classified as a red-lamp vehicle (any other code clears it).
   void NoteRedLampVehicle(int camera, char code, int trigger_index);
+  void NoteRedLampLane(BYTE camera, const DtuInfoLoop& record);
+  void NoteRedLampLane(BYTE camera, const DtuInfo& record);
   // Whether the plate text is one of the registered test cars (CAR_NUMBER_nn); a leading
   // "전국" is left out of the comparison.
   int FindRegisteredTestCar(const char* plate_text, int camera = 0) const;
