@@ -9,6 +9,9 @@
 // case goes down the speed road (a speed, maintenance-capture or test-car job, or
 // nothing). A track that the tracking view did not hand over (TrackingDropped) completes
 // its case with no violation code, so the plate record waiting for it is not left behind.
+// A red-lamp vehicle whose record the decision failed and never built is reported by its
+// trigger (267, RedLampRecordFailed): its case ends with a refusal line, at once or at its
+// track's end.
 //
 // The same object holds the lamp model: every lamp report of the DTU link
 // (SignalLampCycleCheck) updates the lamp verdicts, the configured cycle is learnt and
