@@ -80,6 +80,12 @@ class CSignalViolationPort {
   }
   // Joins the plate result in slot 0 to 9 of the camera's violation queue with its track.
   virtual void MakeSignalViolationResult(int camera, int slot) = 0;
+  // The decision failed the record of the red-lamp vehicle of this trigger: its case ends
+  // with a refusal line.
+  virtual void RedLampRecordFailed(int camera, int trigger_index) {
+    (void)camera;
+    (void)trigger_index;
+  }
   // The station's end: every vehicle whose track has not come back is given up, logged.
   virtual void GiveUpOpenTracks() {}
   virtual void CheckSignalLampKind(int camera, BYTE lamp_state) = 0;

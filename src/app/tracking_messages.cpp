@@ -94,6 +94,18 @@ LRESULT CTarveloDlg::OnTrackProcessingData(WPARAM wparam, LPARAM lparam) {
       }
       break;
     }
+    case 267: {
+      // A red-lamp vehicle's record the decision failed: lParam camera x 1000 + trigger index.
+      if (lparam < 0 || lparam >= 2000) {
+        WriteMainLogF(1, "Main-RED_LAMP_RECORD_FAILED 값 범위 밖 [%ld], 무시", static_cast<long>(lparam));
+        break;
+      }
+      const int camera = static_cast<int>(lparam / 1000);
+      const int trigger = static_cast<int>(lparam % 1000);
+      platform::DebugTraceF("Main-RED_LAMP_RECORD_FAILED camNo[%d], triggerIdx[%d]", camera, trigger);
+      if (m_pSignalViolation[camera]) m_pSignalViolation[camera]->RedLampRecordFailed(camera, trigger);
+      break;
+    }
     case 266: {
       int counter = 0;
       int flag = 0;

@@ -531,6 +531,7 @@ class CViolationVehicle::Decision {
       e.e_TrackVolTimeMMF[camera].record[r.cTriggerIndex].tmVehicle = s->tmImage;
     }
     if (!e.OpenViolationRecord(camera, s->byTriggerIndex)) return false;
+    e.NoteRedLampLane(Cam(), r);
     e.m_bPlateMiss[camera] = 0;
     // No plate read yet for this vehicle: the flag a test capture left set must not mark
     // every later vehicle's record as unread (and send its file to not_plate).
@@ -817,10 +818,8 @@ class CViolationVehicle::Decision {
       if (on_deviation) on_deviation();
       DeviationLogs();
       ++counters.nDeviationCount;
-      if (vol != nullptr) {
-        vol->cReason = 'X';
-        vol->cSpeedOver = 'X';
-      }
+      // Never built: the record is published failed at the decision's end.
+      if (vol != nullptr) e.MarkRecordFailed(camera, r.cIndex);
       ProofImage('D', "xxxxxxxxxxxx");
       if (pending && e.m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
       Rate(0, 0);
@@ -864,6 +863,7 @@ class CViolationVehicle::Decision {
         Log(system ? 1 : 0, "신호위반 대상 차량[%s/%d]_idx:%d_%c, Signal[%x]", x, camera, r.cIndex, r.cCode,
             r.cLampState);
       }
+      e.m_nRedLampTrigger[camera] = -1;  // its case ends on the plate message
       e.SendMain(WM_DECISION_TRACK_41A, 264, n_message);
       PlateBmps(0);
       return;
@@ -1211,6 +1211,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
           } else if (r.cCode == 'v' || r.cCode == 'V') {
             if (FileOne(camera, &r, d.w, d.h, d.t, 0)) {
               platform::DebugTraceF("1차 ");
+              m_nRedLampTrigger[camera] = -1;
               SendMain(WM_DECISION_TRACK_41A, 264, d.n_message);
             }
             return;

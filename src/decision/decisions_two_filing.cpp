@@ -151,10 +151,8 @@ void CViolationVehicle::FileVehicleTwo(R& D, const TwoFiling& f) {
     }
     proof('D', "xxxxxxxxxxxx");
     settings::AddShared(v.nDeviationCount, 1);
-    if (rec != nullptr) {
-      rec->cReason = 'X';
-      rec->cSpeedOver = 'X';
-    }
+    // Never built: the record is published failed at the decision's end.
+    if (rec != nullptr) MarkRecordFailed(cam, D.cIndex);
     if (counted) settings::AddShared(v.nPendingCount, -1);
     rate(0, 0);
     return;
@@ -191,6 +189,7 @@ void CViolationVehicle::FileVehicleTwo(R& D, const TwoFiling& f) {
     const bool log = loop ? settings::LoadShared(set.nNightMode[cam]) == 1
                           : D.cLampState == 1 || D.cLampState == 4 || D.cLampState == 5;
     WriteEnforceLog(log ? 1 : 0, t, text);
+    m_nRedLampTrigger[cam] = -1;  // its case ends on the plate message
     SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
     if (f.one_image) {
       plate_images(m_bNoPlate[cam] == 0 ? 'A' : 'N');

@@ -377,6 +377,7 @@ bool CViolationVehicle::BeginVehicleTwo(int cam, const VehicleImageSlot& e, R& D
   if (!NightAndClockGates(cam, &D, t, w, h)) return false;
   StoreTrackVolTime(cam, D.cTriggerIndex, e);
   if (!OpenViolationRecord(cam, e.byTriggerIndex)) return false;
+  NoteRedLampLane(static_cast<BYTE>(cam), D);
   m_bNoPlate[cam] = 0;
   ShowVehicleStart(cam, D, LaneModeOf(cam), w, h, two_images);
   return true;
@@ -854,6 +855,7 @@ bool CViolationVehicle::FileDisagreeingReadings(int cam, DtuInfo* Dp, int find_t
   }
   if (D.cCode == 'V' || D.cCode == 'v') {
     if (FillViolationInfoDataTwo(static_cast<BYTE>(cam), &D, w, h, t) == 1) {
+      m_nRedLampTrigger[cam] = -1;
       SendMain(WM_DECISION_TRACK_41A, kSignalResult, cam * 100 + D.cIndex);
     }
     return false;

@@ -123,6 +123,17 @@ void CViolationVehicle::PublishFailedRecord(int camera) {
   settings::StoreShared(r->cPlateState, 'X');
 }
 
+void CViolationVehicle::ReportFailedRedLampRecord(int camera) {
+  if (camera < 0 || camera >= kDecisionCameras) return;
+  const int trigger = m_nRedLampTrigger[camera];
+  m_nRedLampTrigger[camera] = -1;
+  if (trigger < 0 || trigger > 99) return;
+  // Only the vehicle's own reservation, failed: a record built and sent is the signal side's.
+  const VolInfo* r = CurrentViolationRecord(camera);
+  if (r == nullptr || settings::LoadShared(r->cPlateState) != 'X') return;
+  SendMain(WM_DECISION_TRACK_41A, kRedLampRecordFailed, camera * 1000 + trigger);
+}
+
 // ---------------------------------------------------------------------------------------
 // No plate
 

@@ -50,12 +50,14 @@ void CViolationVehicle::DecideViolationReasonOne_Loop(BYTE camera, DtuInfoLoop* 
   if (record == nullptr) return;
   record->cCode = ReasonLetter(*m_pEnforceSet, camera, record->cEnforceKind, record->cSpeed, record->cTruckFlag,
                                record->cLampState, record->cLane, false, 0);
+  NoteRedLampVehicle(camera, record->cCode, record->cTriggerIndex);
 }
 
 void CViolationVehicle::DecideViolationReasonOne(BYTE camera, DtuInfo* record, int find_test_car) {
   if (record == nullptr) return;
   record->cCode = ReasonLetter(*m_pEnforceSet, camera, record->cEnforceKind, record->cSpeed, record->cTruckFlag,
                                record->cLampState, record->cLane, true, find_test_car);
+  NoteRedLampVehicle(camera, record->cCode, record->cTriggerIndex);
 }
 
 void CViolationVehicle::DecideViolationReasonTwo_Loop(BYTE camera, DtuInfoLoop* record) {
@@ -66,6 +68,29 @@ void CViolationVehicle::DecideViolationReasonTwo(BYTE camera, DtuInfo* record, i
   if (record == nullptr) return;
   record->cCode = ReasonLetter(*m_pEnforceSet, camera, record->cEnforceKind, record->cSpeed, record->cTruckFlag,
                                record->cLampState, record->cLane, true, find_test_car, false);
+  NoteRedLampVehicle(camera, record->cCode, record->cTriggerIndex);
+}
+
+// Before the classification, at the reservation: what it will make of the vehicle by its
+// lane, lamp and speed, so that a record failed before it runs is still known as a red-lamp
+// vehicle's. The classification notes its own verdict over it.
+void CViolationVehicle::NoteRedLampLane(BYTE camera, const DtuInfoLoop& record) {
+  NoteRedLampVehicle(camera,
+                     ReasonLetter(*m_pEnforceSet, camera, record.cEnforceKind, record.cSpeed, record.cTruckFlag,
+                                  record.cLampState, record.cLane, false, 0),
+                     record.cTriggerIndex);
+}
+
+void CViolationVehicle::NoteRedLampLane(BYTE camera, const DtuInfo& record) {
+  NoteRedLampVehicle(camera,
+                     ReasonLetter(*m_pEnforceSet, camera, record.cEnforceKind, record.cSpeed, record.cTruckFlag,
+                                  record.cLampState, record.cLane, true, 0, camera == 0),
+                     record.cTriggerIndex);
+}
+
+void CViolationVehicle::NoteRedLampVehicle(int camera, char code, int trigger_index) {
+  if (camera < 0 || camera >= kDecisionCameras) return;
+  m_nRedLampTrigger[camera] = code == 'V' ? trigger_index : -1;
 }
 
 int CViolationVehicle::PlateKindForWidth(int kind, float width_m) {

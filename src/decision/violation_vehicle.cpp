@@ -420,8 +420,10 @@ void CViolationVehicle::DecideEntry(int camera, const VehicleQueueEntry& entry, 
     m_pVehicleView->DisplayCaptureTitle(camera, 4, "어린이 보호구역 한증 단속 중[Auto] !");
   }
 
+  m_nRedLampTrigger[camera] = -1;
   DispatchEntry(camera, slot, letter, s.pImageOne, m_nImageWidth[camera], m_nImageHeight[camera]);
   PublishFailedRecord(camera);
+  ReportFailedRedLampRecord(camera);
 
   m_pEnforceStsDlg->SetQueueIndex(slot, letter);
   MoveNextQueuePoint(static_cast<BYTE>(camera), slot, PlateRecord(camera, 0));

@@ -56,6 +56,9 @@ inline constexpr UINT WM_DECISION_QUEUE_411 = 0x411;      // wParam 451: queue d
 inline constexpr UINT WM_DECISION_WATCHDOG_413 = 0x413;
 inline constexpr UINT WM_DECISION_LENS_416 = 0x416;       // wParam 156/157 zoom, 251 plate grey, 255 no plate
 inline constexpr UINT WM_DECISION_TRACK_41A = 0x41A;
+// wParam of 0x41A: a red-lamp vehicle's record failed and was never built (lParam camera
+// x 1000 + trigger index).
+inline constexpr WPARAM kRedLampRecordFailed = 267;
 
 // The kinds of queue entries the dispatch table knows.
 enum class QueueEntryKind { kOneImage, kTwoImage, kTest, kBackgroundRequest, kBackgroundCheck };
@@ -192,9 +195,20 @@ class CViolationVehicle : public CCreateMMF {
                          int mode);
   int DeleteLowPlateGrayOne(BYTE camera, int width, int height, int record_index);
   int DeleteLowPlateGrayTwo(BYTE camera, int width, int height, int record_index);
+  // Fails the vehicle's reserved record (reason and speed mark 'X'): published at once when
+  // it is already published, else noted for its builder or the decision's end.
+  void MarkRecordFailed(int camera, int record_index);
   // Publishes the record a plate rule failed and no builder took since (state 'X'); the
   // end of every decision.
   void PublishFailedRecord(int camera);
+  // The end of every decision, after PublishFailedRecord: a red-lamp vehicle whose record
+  // ended failed, with no plate message sent for it, is reported to the main window
+  // (0x41A wParam 267, camera x 1000 + trigger index) so that its red-light case ends.
+  void ReportFailedRedLampRecord(int camera);
+  // Notes the trigger of a vehicle classified as a red-lamp vehicle (any other code clears it).
+  void NoteRedLampVehicle(int camera, char code, int trigger_index);
+  void NoteRedLampLane(BYTE camera, const DtuInfoLoop& record);
+  void NoteRedLampLane(BYTE camera, const DtuInfo& record);
   // Whether the plate text is one of the registered test cars (CAR_NUMBER_nn); a leading
   // "전국" is left out of the comparison.
   int FindRegisteredTestCar(const char* plate_text, int camera = 0) const;
@@ -431,6 +445,9 @@ class CViolationVehicle : public CCreateMMF {
   // stays in 'Z' (its builder publishes it as not read), and is published failed at the
   // end of the decision when it was not built.
   int m_bRecordFailed[4] = {};
+  // The trigger index of the vehicle the decision classified as a red-lamp vehicle ('V'),
+  // until its plate message is sent or the decision ends; -1 for none.
+  int m_nRedLampTrigger[4] = {-1, -1, -1, -1};
   char m_szProofPath[4][128] = {};
   int m_nImageSize[4] = {};
   int m_nImageWidth[4] = {};
@@ -515,7 +532,6 @@ class CViolationVehicle : public CCreateMMF {
   // 0 when the plate is too dark (counted and logged); with mark_record the vehicle's
   // record is failed as well.
   int DeleteLowPlateGray(int camera, int width, int height, int record_index, bool mark_record = true);
-  void MarkRecordFailed(int camera, int record_index);
   void ShowAndLog(int camera, time_t t, const char* text, bool log);
 
   int BuildRecord(const BuildForm& form, int camera, void* record, int width, int height, time_t t);

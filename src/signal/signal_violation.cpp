@@ -258,6 +258,8 @@ void CSignalViolation::TrackingStartIndex(int camera, int trigger_index, int loo
     std::lock_guard<std::recursive_mutex> lock(m_csMatch);
     EmptyMatch(m_pTrackMatchTable[slot]);
     m_nOpenTrack[slot] = stored;
+    // A failed record noted for this slot is this vehicle's only when it names its trigger.
+    if (m_nFailedRecord[slot] != stored) m_nFailedRecord[slot] = -1;
   }
   TRACKREQUESTINFO& e = m_pDtuVehicleTable[q];
   e.nCamera = static_cast<DWORD>(camera);
@@ -466,6 +468,10 @@ void CSignalViolation::StoreMatch(int slot, int car_slot, int code, const TRACKR
   M.bFinished = 1;
   M.byImageCount = static_cast<BYTE>(image_count);
   M.triggerIndex = static_cast<DWORD>(trigger);
+  if (m_nFailedRecord[slot] == trigger) {
+    RefuseFailedRecord(camera, slot, trigger);
+    return;
+  }
   // None, or still being built: the decision's plate message joins it.
   VolInfo copy;
   if (!WholeRecord(camera, slot, &copy, nullptr)) return;
@@ -490,6 +496,42 @@ void CSignalViolation::StoreMatch(int slot, int car_slot, int code, const TRACKR
     MakeSignalViolationResult(camera, slot);
   } else if (RecordNotPublishedAsRead(*r, slot)) {
     MakeSignalViolationResult(camera, slot);
+  }
+}
+
+void CSignalViolation::RedLampRecordFailed(int camera, int trigger_index) {
+  if (camera != m_nCamera || trigger_index < 0 || trigger_index > 99) return;
+  std::lock_guard<std::recursive_mutex> lock(m_csMatch);
+  const int slot = trigger_index % 10;
+  const TRACKMATCHINFO& M = m_pTrackMatchTable[slot];
+  if (M.bFinished == 1 && static_cast<int>(M.triggerIndex) == trigger_index) {
+    RefuseFailedRecord(camera, slot, trigger_index);
+    return;
+  }
+  // The track has not ended (or not started): its end refuses the vehicle. A failed record
+  // cannot be told from the slot's previous vehicle's there, so the trigger is kept.
+  m_nFailedRecord[slot] = trigger_index;
+  std::snprintf(m_szText, sizeof(m_szText), "[SignalVOL] camNo[%d] record of trigger %d failed: waiting for its track",
+                camera, trigger_index);
+  WriteSignalLog(0, 0, m_szText);
+}
+
+void CSignalViolation::RefuseFailedRecord(int camera, int slot, int trigger) {
+  m_nFailedRecord[slot] = -1;
+  VolInfo copy;
+  VolRecordTicket ticket;
+  const bool read = WholeRecord(camera, slot, &copy, &ticket);
+  std::snprintf(m_szText, sizeof(m_szText),
+                "[SignalVOL] camNo[%d] vehicle of trigger %d with its record in state 'X': refused, Index:%d", camera,
+                trigger, slot);
+  Message(m_szText);
+  WriteSignalLog(1, 0, m_szText);
+  // The failed record is freed under the reservation read; a record published as read or
+  // not read, or one being built, is a later vehicle's and stays.
+  if (read && copy.cPlateState != '0' && copy.cPlateState != '1') {
+    DropCase(camera, slot, &ticket);
+  } else {
+    FreeSlot(slot);
   }
 }
 

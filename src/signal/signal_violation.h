@@ -9,6 +9,9 @@
 // case goes down the speed road (a speed, maintenance-capture or test-car job, or
 // nothing). A track that the tracking view did not hand over (TrackingDropped) completes
 // its case with no violation code, so the plate record waiting for it is not left behind.
+// A red-lamp vehicle whose record the decision failed and never built is reported by its
+// trigger (267, RedLampRecordFailed): its case ends with a refusal line, at once or at its
+// track's end.
 //
 // The same object holds the lamp model: every lamp report of the DTU link
 // (SignalLampCycleCheck) updates the lamp verdicts, the configured cycle is learnt and
@@ -56,6 +59,9 @@ class CSignalViolation : public CCreateMMF {
   // number given up.
   int GiveUpOpenTracks();
   void MakeSignalViolationResult(int camera, int index);
+  // The decision failed the record of the red-lamp vehicle of this trigger and never built
+  // it: its case ends with a refusal line, now when its track has ended, else when it ends.
+  void RedLampRecordFailed(int camera, int trigger_index);
   void makeSpeedViolationInfo(int camera, int index);
   int CheckTestCarPlate(const char* plate);
   int CheckOverSpeed40(int index, int camera_byte);
@@ -154,6 +160,8 @@ class CSignalViolation : public CCreateMMF {
   bool RecordNotPublishedAsRead(const VolInfo& r, int slot) const;
   void StoreMatch(int slot, int car_slot, int code, const TRACKREQUESTINFO& request, int image_count,
                   int trigger, bool log_flag, int camera);
+  // Ends the case of the slot's vehicle (trigger) whose record the decision failed.
+  void RefuseFailedRecord(int camera, int slot, int trigger);
   void SpeedFallback(bool remember, const char* format, int flag_value);
   void RestoreSignalModes();
   void PostMain(UINT msg, WPARAM wparam, LPARAM lparam);
@@ -182,6 +190,8 @@ class CSignalViolation : public CCreateMMF {
   mutable std::recursive_mutex m_csMatch;
   uint32_t m_nJobsRefused = 0;
   int m_nOpenTrack[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // Per slot, the trigger index of a vehicle whose record failed before its track ended.
+  int m_nFailedRecord[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   uint32_t m_nTracksGivenUp = 0;
   char m_szText[512] = {};
 };

@@ -474,6 +474,62 @@ TEST_F(Decisions, APlateWithANegativeKindIsRefusedAndItsRestartRequestIsRateLimi
   EXPECT_NE(st.SystemLog().find("plate kind -2: vehicle not filed"), std::string::npos);
 }
 
+// A red-lamp vehicle ('V') whose record a rule fails is never built: at the decision's end
+// the record is published failed and the vehicle reported to the main window by its trigger
+// (0x41A 267, camera x 1000 + trigger), so that its red-light case ends; also when the rule
+// fails it before the classification (two cuts). A red-lamp vehicle whose record is built
+// and sent with its plate message is not reported.
+TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
+  Build(1);
+  tvtest::RecordingWindow main{"decision main window"};
+  e->SetMainWindow(main.hwnd());
+  auto red_lamp = [&](int speed, int trigger) {
+    std::vector<BYTE> p = LoopData(speed, trigger);
+    p[16] = 4;  // a red-lamp lane
+    return p;
+  };
+  auto decision_end = [&] {
+    e->PublishFailedRecord(0);
+    e->ReportFailedRedLampRecord(0);
+  };
+  // One read a vehicle: a plate without a kind, then two read plates.
+  st.recognizer.script = {Plate("서울12가3456", -2, {300, 200, 420, 230}), Plate("서울12가3456", 5, {300, 200, 420, 230}),
+                          Plate("서울12가3456", 5, {300, 200, 420, 230})};
+  Queue(3, 'C', red_lamp(50, 13));
+  e->EnforcementByPassingVehicleOne_1Cut_Loop(3, 0);
+  decision_end();
+  EXPECT_EQ(st.Record(0, 3).cPlateState, 'X');
+  EXPECT_TRUE(main.WaitFor(0x41A, 267, 13));
+
+  Queue(4, 'C', red_lamp(50, 14), 14);
+  e->EnforcementByPassingVehicleOne_1Cut_Loop(4, 0);
+  decision_end();
+  EXPECT_TRUE(main.WaitFor(0x41A, 264, 4));
+  EXPECT_EQ(main.Count(0x41A, 267, 14), 0u);
+  EXPECT_EQ(main.Count(0x41A, 267, 13), 1u);
+
+  // Loop speeds that deviate: the record is never built, and is failed and reported too
+  // (it stayed in 'Z' with only its reason marked).
+  std::vector<BYTE> deviating = red_lamp(50, 15);
+  deviating[5] = 80;
+  Queue(5, 'C', deviating, 15);
+  e->EnforcementByPassingVehicleOne_1Cut_Loop(5, 0);
+  decision_end();
+  EXPECT_NE(st.SystemLog().find("통과정보(dv)"), std::string::npos);
+  EXPECT_EQ(st.Record(0, 5).cPlateState, 'X');
+  EXPECT_TRUE(main.WaitFor(0x41A, 267, 15));
+
+  // Two cuts whose second plate has no kind: failed before the classification runs.
+  st.recognizer.script = {Plate("서울12가3456", 5, {300, 200, 420, 230}), Plate("서울12가3456", -1, {300, 260, 420, 290})};
+  st.recognizer.next = 0;
+  Queue(6, 'V', red_lamp(50, 16), 16);
+  e->EnforcementByPassingVehicleOne_2Cut_Loop(6, 0);
+  decision_end();
+  EXPECT_NE(st.SystemLog().find("idx:6 plate kind -1 has no geometry: vehicle not filed"), std::string::npos);
+  EXPECT_EQ(st.Record(0, 6).cPlateState, 'X');
+  EXPECT_TRUE(main.WaitFor(0x41A, 267, 16));
+}
+
 TEST_F(Decisions, DisagreeingReadsLeaveThePlatePicturesOfBothReads) {
   Build(1, [](DecisionStation& s) {
     s.set.m_pLocalMemorySet->BMP_SAVE = 4;

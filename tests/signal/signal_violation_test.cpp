@@ -57,6 +57,17 @@ class SignalViolationTest : public ::testing::Test {
     st_->DecidedRecord(0, trigger, kPlate, speed, state);
     sv_->MakeSignalViolationResult(0, trigger % 10);
   }
+  // The record of a vehicle the decision failed before building it: reserved, then
+  // published 'X' with reason and speed mark 'X' and the rest of its head cleared.
+  void FailedRecord(int trigger) {
+    VolRecordTicket ticket;
+    ASSERT_TRUE(ReserveVolRecord(st_->blocks.c_pVolQueInfo, QueueCountForCameras(st_->set.ENF_CAMERA_CNT), 0, trigger,
+                                 &ticket));
+    VolInfo& r = st_->Record(0, trigger % 10);
+    r.cReason = 'X';
+    r.cSpeedOver = 'X';
+    settings::StoreShared(r.cPlateState, 'X');
+  }
   const TRACKIMAGEINFO& JobImage(int k) {
     return *reinterpret_cast<const TRACKIMAGEINFO*>(st_->Job(k).byJobImage);
   }
@@ -214,6 +225,61 @@ TEST_F(SignalViolationTest, ARecordInAnotherStateThanReadOrNotReadIsRefusedWithA
     EXPECT_EQ(+st_->Record(0, trigger).cReason, 'X');
     EXPECT_EQ(+sv_->Match(trigger).nSlot, -1);
   }
+}
+
+// A red-lamp vehicle whose record the decision failed and never built: the record is
+// published 'X' with its head cleared, as the slot's previous vehicle's freed record is, and
+// the decision reports the vehicle by its trigger. Whichever comes first, track end or
+// report, the case ends with a refusal line naming the vehicle; no job.
+TEST_F(SignalViolationTest, AFailedRedLampRecordIsRefusedByItsTriggerInEitherOrder) {
+  st_->set.m_pLocalMemorySet->USED_PART_RED = 1;
+  for (const int trigger : {7, 18}) {
+    const bool track_first = trigger == 18;
+    SCOPED_TRACE(track_first ? "track first" : "report first");
+    Start(trigger);
+    if (track_first) Track(trigger);
+    FailedRecord(trigger);
+    if (track_first) {
+      // The failed record alone does not end the case: it could be the previous vehicle's.
+      EXPECT_EQ(+sv_->Match(trigger).bFinished, 1u);
+    }
+    sv_->RedLampRecordFailed(0, trigger);
+    if (!track_first) Track(trigger);
+    EXPECT_EQ(st_->WaitingJobs(), 0);
+    const std::string line =
+        "camNo[0] vehicle of trigger " + std::to_string(trigger) + " with its record in state 'X': refused";
+    EXPECT_NE(st_->SystemLog().find(line), std::string::npos);
+    EXPECT_EQ(+sv_->Match(trigger).nSlot, -1);
+    EXPECT_EQ(+sv_->Match(trigger).bFinished, 0u);
+  }
+}
+
+// A report of a failed record ends only the case of its own trigger: the slot's vehicle
+// whose track has ended and whose plate is still to come keeps its case and is filed; the
+// later vehicle of the slot, reported before its track started, is refused at its track's end.
+TEST_F(SignalViolationTest, AFailedRecordReportNeverEndsAnotherVehiclesCase) {
+  st_->set.m_pLocalMemorySet->USED_PART_RED = 1;
+  Start(9);
+  Track(9);
+  sv_->RedLampRecordFailed(0, 19);
+  EXPECT_EQ(+sv_->Match(9).bFinished, 1u);
+  EXPECT_EQ(st_->SystemLog().find("refused"), std::string::npos);
+  Plate(50, '1', 9);
+  ASSERT_EQ(st_->WaitingJobs(), 1);
+  EXPECT_EQ(+st_->Job(0).byMakeKind, 1);
+  EXPECT_EQ(st_->SystemLog().find("refused"), std::string::npos);
+  Start(19);
+  FailedRecord(19);
+  Track(19);
+  EXPECT_EQ(st_->WaitingJobs(), 1);
+  EXPECT_NE(st_->SystemLog().find("camNo[0] vehicle of trigger 19 with its record in state 'X': refused, Index:9"),
+            std::string::npos);
+  // A report left by a vehicle whose track never started is not a later vehicle's.
+  sv_->RedLampRecordFailed(0, 29);
+  Start(39);
+  Track(39);
+  EXPECT_EQ(st_->SystemLog().find("trigger 39 with its record"), std::string::npos);
+  EXPECT_EQ(+sv_->Match(9).bFinished, 1u);
 }
 
 TEST_F(SignalViolationTest, InTestOperationARecordWithoutPlateBecomesAKindSevenJob) {
