@@ -53,7 +53,7 @@ RadarSpeedTrigger MakeSpeedTrigger(int lane, int kmh, double distance, int id, b
 // distance samples. The record number of an id is its low 8 bits, the byte that comes
 // back with the trigger and by which the decision finds the record; the record keeps the
 // whole id. Every record is written and read under the block's lock (CShareBlockLock of
-// RADARPROCESSINFO), so that the decisions and other readers never see half a sample.
+// RADARPROCESSINFO), so that the decisions and other readers never see half a record.
 class CRadarRecords {
  public:
   void Attach(RadarProcessInfo* blocks, size_t bytes);
