@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 
 LoopMeasures MeasureLoopVehicle(int speed, BYTE speed1, BYTE speed1_dec, BYTE speed2, BYTE speed2_dec,
@@ -37,7 +38,13 @@ RadarSpeed DetermineRadarSpeed(const RadarProcessInfo* block, int object_id, int
   RadarSpeed r;
   r.object_id = object_id;
   if (block == nullptr || object_id < 0 || object_id >= kRadarObjects) return r;
-  const RadarObjectRecord& rec = block->record[object_id];
+  // The radar links write the record from their own threads under the block's lock: copy it
+  // whole under the same lock and work on the copy.
+  RadarObjectRecord rec;
+  {
+    CShareBlockLock lock(kRadarProcessInfoName);
+    rec = block->record[object_id];
+  }
   r.record_id = static_cast<int>(rec.nObjectNo);
   r.lane = static_cast<int>(rec.nLane);
   const DWORD n = rec.nSampleCount;

@@ -134,7 +134,8 @@ struct RadarSpeed {
 // instead of rounding (the two-image form with OPERATION_MODE 0 and DEBUG_LOG_CHECK 1);
 // `band_gaps` takes camera one's tolerance bands (decision::RadarToleranceBand, with
 // gaps between them) in place of RadarAllowedPercent. The radar links write the record
-// while it is read: it is copied once before use.
+// while it is read: it is copied whole under the block's lock (CShareBlockLock of
+// RADARPROCESSINFO) before use.
 RadarSpeed DetermineRadarSpeed(const RadarProcessInfo* block, int object_id, int camera, const CLocalInfoSet& set,
                                bool truncate, bool band_gaps = false);
 // The allowed change in percent of the start speed, in camera two's bands: each band runs

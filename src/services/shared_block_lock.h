@@ -1,5 +1,5 @@
 // The locks of the named blocks that companion programs read while the station writes
-// them (LOCALSTATUSINFO, DTUEVENTINFO, TRACKSHAREINFO).
+// them (LOCALSTATUSINFO, DTUEVENTINFO, TRACKSHAREINFO, RADARPROCESSINFO).
 //
 // A writer that must leave a group of fields whole holds the block's lock while it writes
 // the group; a reader that needs the group whole holds it while it reads. The lock is an

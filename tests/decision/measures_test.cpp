@@ -1,13 +1,17 @@
 // The measurements and rules both cameras' decisions share.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "decision/decision_measures.h"
 #include "decision/pan_tilt_calibration.h"
+#include "links/radar/radar_common.h"
 #include "settings/local_info_set.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -121,6 +125,48 @@ TEST_F(RadarFixture, RecordsThatCannotBeUsedAreRefused) {
   Object(5, {300.0f, 300.0f});
   EXPECT_EQ(DetermineRadarSpeed(block.get(), 5, 1, set, false).verdict, RadarVerdict::kOutOfRange);
   EXPECT_EQ(DetermineRadarSpeed(nullptr, 5, 1, set, false).verdict, RadarVerdict::kBadSampleCount);
+}
+
+// A radar link starts and fills one object's record over and over from its own thread
+// while the decision reads it: every read sees a whole record, either just started (no
+// samples) or with its samples, lane and count from one pass. A pass writes speed
+// 40 + g % 50 in lane g % 2 + 1, so a lane that does not match the speeds, or speeds
+// from two passes, show a record read half written.
+TEST_F(RadarFixture, TheDecisionNeverReadsARecordHalfWritten) {
+  tvtest::TempStationRoot root;  // the block's lock file
+  set.SPEED_AVG_CHECK = 1;
+  set.RADAR_OBJECT_CNT = 2;
+  radar::CRadarRecords records;
+  records.Attach(block.get(), sizeof(RadarProcessInfo));
+  constexpr int kId = 7;
+  constexpr int kPasses = 1500;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int g = 1; g <= kPasses; ++g) {
+      records.Reset(0, kId);
+      const float speed = 40.0f + static_cast<float>(g % 50);
+      for (int i = 1; i <= 20; ++i) records.Write(0, kId, g % 2 + 1, i, speed, 50.0f - 0.5f * i, i);
+    }
+    done = true;
+  });
+  int reads = 0, whole = 0, torn = 0;
+  while (!done) {
+    const RadarSpeed r = DetermineRadarSpeed(block.get(), kId, 1, set, false);
+    ++reads;
+    if (r.verdict == RadarVerdict::kBadSampleCount && r.count == 0) continue;  // just started
+    bool ok = r.verdict == RadarVerdict::kAccepted && r.record_id == kId && r.count >= 1 && r.count <= 20;
+    for (int i = 0; ok && i < r.count; ++i) ok = r.samples[i] == r.samples[0];
+    ok = ok && r.lane == static_cast<int>(r.samples[0] - 40.0f) % 2 + 1 && r.speed == static_cast<int>(r.samples[0]);
+    if (ok) {
+      ++whole;
+    } else if (++torn <= 3) {
+      ADD_FAILURE() << "half-written record: verdict " << static_cast<int>(r.verdict) << " count " << r.count
+                    << " lane " << r.lane << " first " << r.samples[0] << " last " << r.samples[r.count > 0 ? r.count - 1 : 0];
+    }
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_GT(whole, 0);
 }
 
 TEST(DeviationLimit, BandsBySpeed) {

@@ -474,7 +474,8 @@ void CBydaRadarLink::ProcessTrack(int i, const trackEntry& track) {
         Log(Fmt(text, "%s no RADARPROCESSINFO block %d for lane %d [%u]", tag, j, lane, count));
       }
     }
-    const RadarObjectRecord* r = m_records.Record(j, id);
+    RadarObjectRecord copy;
+    const RadarObjectRecord* r = m_records.Copy(j, id, &copy) ? &copy : nullptr;
     OutputDebugString(Fmt(text,
                           "nRadarIndex %d m_nTrackID %d old_m_nTrackID %d - %d %d %5.1f %d %5.1f nObject_count %d "
                           "nRecv_RadarCount %d %5.1f",

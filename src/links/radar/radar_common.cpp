@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "services/file_manage.h"
+#include "services/shared_block_lock.h"
 #include "settings/local_info_set.h"
 
 namespace radar {
@@ -77,6 +78,7 @@ void CRadarRecords::Attach(RadarProcessInfo* blocks, size_t bytes) {
 bool CRadarRecords::Reset(int block, int id, int* previous_id) {
   if (previous_id) *previous_id = 0;
   if (block < 0 || block >= m_nBlocks) return false;
+  CShareBlockLock lock(kRadarProcessInfoName);
   RadarObjectRecord& r = m_pBlocks[block].record[RecordNumber(id)];
   if (previous_id && r.nSampleCount != 0 && r.nObjectNo != 0 && static_cast<int>(r.nObjectNo) != id) {
     *previous_id = static_cast<int>(r.nObjectNo);
@@ -91,6 +93,7 @@ bool CRadarRecords::Reset(int block, int id, int* previous_id) {
 
 bool CRadarRecords::Write(int block, int id, int lane, int index, float speed, float distance, int count) {
   if (block < 0 || block >= m_nBlocks) return false;
+  CShareBlockLock lock(kRadarProcessInfoName);
   RadarObjectRecord& r = m_pBlocks[block].record[RecordNumber(id)];
   r.nLane = static_cast<DWORD>(lane);
   r.nObjectNo = static_cast<DWORD>(id);
@@ -102,9 +105,11 @@ bool CRadarRecords::Write(int block, int id, int lane, int index, float speed, f
   return true;
 }
 
-const RadarObjectRecord* CRadarRecords::Record(int block, int id) const {
-  if (block < 0 || block >= m_nBlocks) return nullptr;
-  return &m_pBlocks[block].record[RecordNumber(id)];
+bool CRadarRecords::Copy(int block, int id, RadarObjectRecord* out) const {
+  if (block < 0 || block >= m_nBlocks) return false;
+  CShareBlockLock lock(kRadarProcessInfoName);
+  *out = m_pBlocks[block].record[RecordNumber(id)];
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -52,7 +52,8 @@ RadarSpeedTrigger MakeSpeedTrigger(int lane, int kmh, double distance, int id, b
 // The records of RADARPROCESSINFO: per camera block 300 records of up to 100 speed and
 // distance samples. The record number of an id is its low 8 bits, the byte that comes
 // back with the trigger and by which the decision finds the record; the record keeps the
-// whole id.
+// whole id. Every record is written and read under the block's lock (CShareBlockLock of
+// RADARPROCESSINFO), so that the decisions and other readers never see half a record.
 class CRadarRecords {
  public:
   void Attach(RadarProcessInfo* blocks, size_t bytes);
@@ -67,8 +68,8 @@ class CRadarRecords {
   // most 100). Samples past the hundredth are not written. False when the block does not
   // exist.
   bool Write(int block, int id, int lane, int index, float speed, float distance, int count);
-  // The record of `id` in `block`, or null.
-  const RadarObjectRecord* Record(int block, int id) const;
+  // Copies the record of `id` in `block` whole; false when the block does not exist.
+  bool Copy(int block, int id, RadarObjectRecord* out) const;
 
   static constexpr int kSamples = 100;
 

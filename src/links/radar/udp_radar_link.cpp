@@ -319,7 +319,8 @@ void CUdpRadarLink::RecordSample(int b, int id, int lane, bool same_object, floa
       Log(Fmt(text, "[UT Radar%d] no RADARPROCESSINFO block %d for lane %d [%u]", m_nRadarIndex + 1, b, lane, count));
     }
   }
-  const RadarObjectRecord* r = m_records.Record(b, id);
+  RadarObjectRecord copy;
+  const RadarObjectRecord* r = m_records.Copy(b, id, &copy) ? &copy : nullptr;
   OutputDebugString(Fmt(text,
                         "nRadarIndex %d m_nTrackID %d old_m_nTrackID %d - %d %d %5.1f %d %5.1f nObject_count %d "
                         "nRecv_RadarCount %d %5.1f",
