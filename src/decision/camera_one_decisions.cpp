@@ -569,6 +569,9 @@ class CViolationVehicle::Decision {
             Log(over ? 1 : 0, "[ANPR]_2Cut tidx[%d] enf_speed[%d/%d] check", r.cTriggerIndex, before,
                 set.nLimitEnforceSpeed);
           }
+          // Never built: the record is published failed at the decision's end, so that a
+          // red-lamp vehicle's case ends too.
+          e.MarkRecordFailed(camera, r.cIndex);
           return false;
         }
         view.DisplayPassVehicleInfo(camera, &r);

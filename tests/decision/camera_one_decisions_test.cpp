@@ -477,8 +477,9 @@ TEST_F(Decisions, APlateWithANegativeKindIsRefusedAndItsRestartRequestIsRateLimi
 // A red-lamp vehicle ('V') whose record a rule fails is never built: at the decision's end
 // the record is published failed and the vehicle reported to the main window by its trigger
 // (0x41A 267, camera x 1000 + trigger), so that its red-light case ends; also when the rule
-// fails it before the classification (two cuts). A red-lamp vehicle whose record is built
-// and sent with its plate message is not reported.
+// fails it before the classification (two cuts) and when the radar check stops the decision
+// after the reservation. A red-lamp vehicle whose record is built and sent with its plate
+// message is not reported.
 TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
   Build(1);
   tvtest::RecordingWindow main{"decision main window"};
@@ -528,6 +529,19 @@ TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
   EXPECT_NE(st.SystemLog().find("idx:6 plate kind -1 has no geometry: vehicle not filed"), std::string::npos);
   EXPECT_EQ(st.Record(0, 6).cPlateState, 'X');
   EXPECT_TRUE(main.WaitFor(0x41A, 267, 16));
+
+  // A radar station's vehicle whose radar track cannot give a speed: the decision stops at
+  // the radar check, after the reservation (its record stayed in 'Z', unreported).
+  st.set.DETECTOR_KIND = 2;
+  std::vector<BYTE> radar_red_lamp = PlainData(50, 9, 17);
+  radar_red_lamp[11] = 4;  // a red-lamp lane
+  Queue(7, 'C', radar_red_lamp, 17);
+  e->EnforcementByPassingVehicleOne_1Cut(7, 0);
+  decision_end();
+  EXPECT_NE(st.SystemLog().find("[ANPR]_1Cut DtuInfo.Object_ID[9] nRadar_Object_count[0] out of range: check"),
+            std::string::npos);
+  EXPECT_EQ(st.Record(0, 7).cPlateState, 'X');
+  EXPECT_TRUE(main.WaitFor(0x41A, 267, 17));
 }
 
 TEST_F(Decisions, DisagreeingReadsLeaveThePlatePicturesOfBothReads) {
