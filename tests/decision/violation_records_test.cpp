@@ -23,6 +23,17 @@ std::string Bytes(const VolInfo& r, size_t from, size_t to) {
   return std::string(reinterpret_cast<const char*>(&r) + from, to - from + 1);
 }
 
+// Waits (at most 30 s) for the record's state to leave the working 'Z', as a thread that
+// reads published records does, and returns the state it then holds.
+char WaitLeavesWorkingState(const VolInfo& r) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  char state = 'Z';
+  while ((state = settings::LoadShared(r.cPlateState)) == 'Z' && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  return state;
+}
+
 class Records : public ::testing::Test {
  protected:
   // The fixture's camera one (a 1024 x 960 cut of a 1600 x 1200 frame) unless changed.
@@ -241,11 +252,7 @@ TEST_F(Records, ADarkPlatesRecordIsPublishedFailed) {
     BYTE slot = 0xFF;
   } seen;
   std::thread reader([&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    char state = 'Z';
-    while ((state = settings::LoadShared(r.cPlateState)) == 'Z' && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-    }
+    const char state = WaitLeavesWorkingState(r);
     seen = Seen{state, r.cReason, r.cSpeedOver, r.LocalAddress[4]};
   });
   EXPECT_EQ(e->FillViolationInfoDataOne_Loop(0, &v, w, h, 0), 0);
@@ -273,11 +280,7 @@ TEST_F(Records, ARecordAPlateRuleFailedIsPublishedOnlyOnceBuiltAndAsNotRead) {
     BYTE car0 = 0, car1 = 0, plate0 = 0, plate1 = 0;
   } seen;
   std::thread reader([&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    char state = 'Z';
-    while ((state = settings::LoadShared(r.cPlateState)) == 'Z' && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-    }
+    const char state = WaitLeavesWorkingState(r);
     const BYTE* car = VolCarJpeg(r);
     const BYTE* plate = VolPlateJpeg(r);
     seen = Seen{state, r.cReason, r.nCarJpegSize, r.nPlateJpegSize, car[0], car[1], plate[0], plate[1]};
