@@ -154,6 +154,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     m_pVehicleView->Display2CutSpeedInfoTwo(cam, TwoCutSpeedInfo{}, P3, P4);
     const std::string shown = P3->nFound == 0 ? std::string("xxxxxxxxxxxx") : TextOf(P3);
     ProofPictureTwo(cam, P3->nFound == 0 ? 'P' : 'O', &D, P3->rcPlate, P3, shown.c_str(), w, h);
+    DisagreeingReadsLine(cam, D.cIndex, t);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 5");
     DisagreeingPlateBitmapsTwo(cam, P3, P4, t, w, h);
     if (P3->nFound == 0) NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
@@ -383,6 +384,17 @@ bool CViolationVehicle::BeginVehicleTwo(int cam, const VehicleImageSlot& e, R& D
   return true;
 }
 
+void CViolationVehicle::DisagreeingReadsLine(int cam, int record_index, time_t t) {
+  // Not filed (unless the test mode filed it): its record is published failed at the
+  // decision's end.
+  const VolInfo* rec = CurrentViolationRecord(cam);
+  if (rec == nullptr || settings::LoadShared(rec->cPlateState) != 'Z') return;
+  char text[128];
+  std::snprintf(text, sizeof(text), "Cam[%d] idx:%d the two plate reads disagree: vehicle not filed", cam,
+                record_index);
+  WriteEnforceLog(1, t, text);
+}
+
 void CViolationVehicle::FileTestCarTwo(int cam, DtuInfo& D, int part_read, const plate::PixelRect& box,
                                        PlateWorkRecord* P, int size_class, int w, int h, time_t t, const char* form,
                                        int shown_w, int shown_h) {
@@ -470,7 +482,11 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
   }
   *image_speed = v;
   *error = (v - static_cast<float>(speed)) / static_cast<float>(speed) * 100.0f;
-  if (!std::isfinite(*error)) return false;
+  if (!std::isfinite(*error)) {
+    std::snprintf(text, sizeof(text), "Cam[%d] image speed error cannot be measured: vehicle not filed", cam);
+    WriteEnforceLog(1, 0, text);
+    return false;
+  }
   if (anpr) {
     std::snprintf(text, sizeof(text), "Second 실제속도:%5.1f K 측정속도:%5.1f K 속도오차:%3.1f [%s]",
                   static_cast<double>(speed), static_cast<double>(v), static_cast<double>(*error),
@@ -688,6 +704,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     ListVehicleTwo(cam, D, P3->szPlateText);
     m_pVehicleView->Display2CutSpeedInfoTwo(cam, TwoCutSpeedInfo{}, P3, P4);
     if (set.QMWB_TEST_MODE == 1 && !FileDisagreeingReadings(cam, &D, find_test_car, w, h, t)) return;
+    DisagreeingReadsLine(cam, D.cIndex, t);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 8");
     DisagreeingPlateBitmapsTwo(cam, P3, P4, t, w, h);
     if (P3->nFound == 0) NotFoundPlateImage(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);

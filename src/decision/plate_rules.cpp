@@ -114,10 +114,21 @@ void CViolationVehicle::MarkRecordFailed(int camera, int record_index) {
 }
 
 void CViolationVehicle::PublishFailedRecord(int camera) {
-  if (camera < 0 || camera >= kDecisionCameras || m_bRecordFailed[camera] == 0) return;
+  if (camera < 0 || camera >= kDecisionCameras) return;
+  const bool noted = m_bRecordFailed[camera] != 0;
+  const bool opened = m_bRecordOpen[camera] != 0;
   m_bRecordFailed[camera] = 0;
+  m_bRecordOpen[camera] = 0;
+  if (!noted && !opened) return;
   VolInfo* r = CurrentViolationRecord(camera);
   if (r == nullptr || settings::LoadShared(r->cPlateState) != 'Z') return;
+  // A vehicle the decision let pass or refused without building its record: left in 'Z',
+  // the record would hold its slot and keep the threads that wait on it waiting. The
+  // vehicle's own line (its code, or why it was refused) was written by the decision.
+  if (!noted) {
+    platform::DebugTraceF("[Decision] camera %d: record %d not built: published failed", camera,
+                          m_VolRecord[camera].nVolIndex);
+  }
   r->cReason = 'X';
   r->cSpeedOver = 'X';
   settings::StoreShared(r->cPlateState, 'X');
@@ -481,7 +492,7 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
                (f.size_class == 1 || f.size_class == 3 || f.size_class == 4 || f.size_class == 5)) {
       if (f.length < 75) return give('e', 1);
       std::snprintf(text, sizeof(text), "오인식으로 버스차량인 것 같다.삭제 [%d]...%d", camera, f.length);
-      ShowAndLog(camera, t, text, false);
+      ShowAndLog(camera, t, text, true);  // the vehicle's one line
       return give('v', 0);
     } else if ((f.code == 'd' && mode == 4) || (f.code == 'c' && mode == 6)) {
       return give(f.code, 1);
@@ -519,6 +530,10 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
     }
     ShowAndLog(camera, t, "버스전용 위반 대상이 아니다 [버스]...", false);
   }
+  // The vehicle's one line: its record is published failed at the decision's end.
+  std::snprintf(text, sizeof(text), "Cam[%d] idx:%d [%c/%d] not a target of the lane's rules: vehicle not filed",
+                camera, f.index, f.code != 0 ? f.code : ' ', f.speed);
+  WriteEnforceLog(1, t, text);
   return give('v', 0);
 }
 

@@ -110,6 +110,7 @@ bool CViolationVehicle::OpenViolationRecord(int camera, int trigger_index) {
   }
   m_VolRecord[camera] = ref;
   m_bRecordFailed[camera] = 0;
+  m_bRecordOpen[camera] = 1;
   return true;
 }
 
@@ -200,7 +201,13 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
     BYTE* plate_jpeg = Jobs().PlateJpeg(*rec);
     PlateWorkRecord* first = PlateRecord(camera, 0);
     PlateWorkRecord* second = PlateRecord(camera, 1);
-    if (car_jpeg == nullptr || plate_jpeg == nullptr || first == nullptr || second == nullptr) return 0;
+    if (car_jpeg == nullptr || plate_jpeg == nullptr || first == nullptr || second == nullptr) {
+      // Not built: the record is published failed at the decision's end.
+      std::snprintf(text, sizeof(text), "Cam[%d] %s: record %d has no picture buffers: vehicle not filed", camera,
+                    form.name, slot);
+      WriteEnforceLog(1, t, text);
+      return 0;
+    }
 
     // The cut as the records hold it: never more than their row tables were made for.
     const int w = std::clamp(width, 0, m_nPlateRecordWidth[camera]);

@@ -198,8 +198,10 @@ class CViolationVehicle : public CCreateMMF {
   // Fails the vehicle's reserved record (reason and speed mark 'X'): published at once when
   // it is already published, else noted for its builder or the decision's end.
   void MarkRecordFailed(int camera, int record_index);
-  // Publishes the record a plate rule failed and no builder took since (state 'X'); the
-  // end of every decision.
+  // The line of a camera-two vehicle whose two plate reads disagree, when it was not filed.
+  void DisagreeingReadsLine(int cam, int record_index, time_t t);
+  // The end of every decision: publishes failed (state 'X') the record a rule failed and
+  // no builder took since, and the record the decision reserved and never built.
   void PublishFailedRecord(int camera);
   // The end of every decision, after PublishFailedRecord: a red-lamp vehicle whose record
   // ended failed, with no plate message sent for it, is reported to the main window
@@ -445,6 +447,8 @@ class CViolationVehicle : public CCreateMMF {
   // stays in 'Z' (its builder publishes it as not read), and is published failed at the
   // end of the decision when it was not built.
   int m_bRecordFailed[4] = {};
+  // The decision reserved a record: at its end the record is built, or published failed.
+  int m_bRecordOpen[4] = {};
   // The trigger index of the vehicle the decision classified as a red-lamp vehicle ('V'),
   // until its plate message is sent or the decision ends; -1 for none.
   int m_nRedLampTrigger[4] = {-1, -1, -1, -1};

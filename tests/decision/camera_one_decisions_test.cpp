@@ -544,6 +544,74 @@ TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
   EXPECT_TRUE(main.WaitFor(0x41A, 267, 17));
 }
 
+// Every way a decision ends after the vehicle's record was reserved leaves the record built
+// or failed: a vehicle the class rule finds no target, a passing vehicle and a red-lamp
+// vehicle whose two reads disagree returned with the record in 'Z' (it held its slot, and
+// the red-light case waited on it with no line for the vehicle).
+TEST_F(Decisions, EveryVehicleAfterItsReservationEndsWithItsRecordBuiltOrFailed) {
+  Build(1, [](DecisionStation& s) { s.set.THIS_PROGRAM_KIND = 2; });  // the speed station's class rules
+  tvtest::RecordingWindow main{"decision main window"};
+  e->SetMainWindow(main.hwnd());
+  struct Case {
+    const char* what;
+    int slot;
+    int trigger;
+    bool two;
+    int speed;
+    bool truck;
+    bool red_lamp;
+    const char* second_plate;  // the second cut's read
+    const char* line;          // the vehicle's one line, or none
+  } cases[] = {
+      {"a truck under the truck limit's class rule: no target", 3, 23, false, 75, true, false, nullptr,
+       "idx:3 [S/75] not a target of the lane's rules: vehicle not filed"},
+      {"a passing vehicle", 4, 24, false, 50, false, false, nullptr, nullptr},
+      {"a red-lamp vehicle whose two reads disagree", 5, 25, true, 50, false, true, "서울34나7890",
+       "idx:5 the two plate reads disagree: vehicle not filed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    st.recognizer.script = {Plate("서울12가3456", 5, {300, 200, 420, 230})};
+    if (c.second_plate != nullptr) st.recognizer.script.push_back(Plate(c.second_plate, 5, {300, 260, 420, 290}));
+    st.recognizer.next = 0;
+    std::vector<BYTE> p = LoopData(c.speed, c.trigger);
+    if (c.truck) p[13] = 1;
+    if (c.red_lamp) p[16] = 4;
+    Queue(c.slot, c.two ? 'V' : 'C', p, static_cast<BYTE>(c.trigger));
+    const size_t jobs = Jobs().size();
+    if (c.two) {
+      e->EnforcementByPassingVehicleOne_2Cut_Loop(c.slot, 0);
+    } else {
+      e->EnforcementByPassingVehicleOne_1Cut_Loop(c.slot, 0);
+    }
+    EXPECT_EQ(Jobs().size(), jobs);
+    // The decision's end publishes the record it neither built nor failed.
+    EXPECT_EQ(st.Record(0, c.slot).cPlateState, 'Z');
+    e->PublishFailedRecord(0);
+    e->ReportFailedRedLampRecord(0);
+    EXPECT_EQ(st.Record(0, c.slot).cPlateState, 'X');
+    EXPECT_EQ(st.Record(0, c.slot).cReason, 'X');
+    const std::string log = st.SystemLog();
+    const std::string idx = "idx:" + std::to_string(c.slot) + " ";
+    size_t refusals = 0;
+    for (size_t at = log.find(": vehicle not filed"); at != std::string::npos;
+         at = log.find(": vehicle not filed", at + 1)) {
+      const size_t begin = log.rfind('\n', at);
+      if (log.substr(begin == std::string::npos ? 0 : begin, at - begin).find(idx) != std::string::npos) ++refusals;
+    }
+    EXPECT_EQ(refusals, c.line != nullptr ? 1u : 0u);
+    if (c.line != nullptr) EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    if (c.red_lamp) {
+      EXPECT_TRUE(main.WaitFor(0x41A, 267, c.trigger));
+    } else {
+      EXPECT_EQ(main.Count(0x41A, 267, c.trigger), 0u);
+    }
+    // A second decision end publishes nothing more.
+    e->PublishFailedRecord(0);
+    EXPECT_EQ(st.Record(0, c.slot).cPlateState, 'X');
+  }
+}
+
 TEST_F(Decisions, DisagreeingReadsLeaveThePlatePicturesOfBothReads) {
   Build(1, [](DecisionStation& s) {
     s.set.m_pLocalMemorySet->BMP_SAVE = 4;

@@ -168,6 +168,26 @@ TEST_F(CameraTwo, ALoopVehicleWithAgreeingReadingsIsFiledAsASpeedCase) {
   EXPECT_NEAR(r.fFirstMeasure, 100.0f, 0.5f);
 }
 
+// Two reads that disagree: the vehicle is not filed, with its line, and its record is
+// published failed at the decision's end (it stayed in 'Z').
+TEST_F(CameraTwo, ALoopVehicleWhoseReadsDisagreeIsRefusedWithALineAndItsRecordFailed) {
+  Build(1);
+  Readings();
+  st.recognizer.script[1].text = "서울34나7890";
+  Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 100}, {10, 180}, {12, 180}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut_Loop(4, 1);
+  EXPECT_TRUE(st.jobs.Jobs().empty());
+  const std::string line = "Cam[1] idx:3 the two plate reads disagree: vehicle not filed";
+  const std::string log = st.SystemLog();
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos);
+  const VolInfo& r = st.Record(1, 3);
+  EXPECT_EQ(r.cPlateState, 'Z');
+  e->PublishFailedRecord(1);
+  EXPECT_EQ(r.cPlateState, 'X');
+  EXPECT_EQ(r.cReason, 'X');
+}
+
 TEST_F(CameraTwo, ALoopVehicleWhoseLoopSpeedsDifferTooMuchIsDropped) {
   Build(1);
   Readings();
@@ -297,8 +317,11 @@ TEST_F(CameraTwo, OneImageLoopVehiclesAreFiledPassedOrFiledWithoutAPlate) {
         EXPECT_EQ(std::string(r.szPlateBox + 8, 8), "03000070");  // the 300 x 70 no-plate box
       }
     } else if (c.speed == 70) {
-      // A passing vehicle leaves its reservation and is counted as passing only.
+      // A passing vehicle is counted as passing only; its reservation, never built, is
+      // published failed at the decision's end.
       EXPECT_EQ(r.cPlateState, 'Z');
+      e->PublishFailedRecord(1);
+      EXPECT_EQ(r.cPlateState, 'X');
       EXPECT_EQ(st.view.Counters(1).nCaptureCount, counts.nCaptureCount);
       EXPECT_EQ(st.view.Counters(1).nPassCount, counts.nPassCount + 1);
       EXPECT_EQ(st.view.Counters(1).nPassCompletePlateCount, counts.nPassCompletePlateCount + 1);
