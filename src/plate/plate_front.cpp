@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -1074,6 +1075,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
     inst.letterDoubtA[i].sureLevels = inst.recogA->m_letterSureLevels;
     inst.letterDoubtA[i].levelsRead = inst.recogA->LetterLevelsRead();
+    inst.letterDoubtA[i].votesCast = inst.recogA->m_letterLevels;
     inst.levelsOfA[i] = LetterLevelsA{};
     if (const char* letter = texts[i] + (cand.pl_attr == 19 ? 7 : 6); !IsBlank(letter[0]) && !IsBlank(letter[1])) {
       inst.recogA->LevelsOfLetter(letter, &inst.levelsOfA[i].wholeLabelled, &inst.levelsOfA[i].wholeReadIt,
@@ -1274,7 +1276,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.
-      unsure = (!inst.letterUnanimousA[i] && !SplitLevelsOutweighedA(inst.letterDoubtA[i])) ||
+      unsure = (!inst.letterUnanimousA[i] && !SplitLevelsOutweighedA(inst.letterDoubtA[i]) &&
+                !SplitLevelsReadByModelsA(inst.letterDoubtA[i])) ||
                LetterTooUnsureA(inst.letterDoubtA[i]);
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
         unsure = true;
@@ -1680,6 +1683,21 @@ bool SplitLevelsOutweighedA(const LetterDoubtA& doubt) {
   // level only (a 자 read 사: one level's ㅅ at 0.44, the others 0.69-0.98).
   return doubt.sureLevels >= 2 && doubt.ratio < CPlateRecogA::kSureLevelRatio &&
          doubt.modelRatio < CPlateRecogA::kSureLevelRatio && !doubt.overturned;
+}
+
+bool SplitLevelsReadByModelsA(const LetterDoubtA& doubt) {
+  // The models' own label under their cut-off (0.8), its ratio not changed by a glyph rule
+  // (a rule's verdict stands at 0.69, and wrong split letters were read so: a 자 read 바, a
+  // 나 read 오), on levels of weight three or more that carry three fifths of the vote's
+  // weight or more. Over 2,880 frames A alone read such letters right some forty times
+  // (most of them night plates, whose grain splits the levels' votes) and never wrongly; a
+  // 자 read 차 on two votes, and a 자 read 사 where the letter's levels carried 5 of 9 (one
+  // level's ㅅ sure, the others ㅂ and ㅊ), are left out.
+  constexpr float kModelCutOff = 0.8f;
+  constexpr float kRuleVerdict = 0.69f;
+  return !doubt.overturned && !doubt.thinVowel && doubt.votes >= 3 && 5 * doubt.votes >= 3 * doubt.votesCast &&
+         doubt.ratio < kModelCutOff && doubt.ratio == doubt.modelRatio &&
+         std::fabs(doubt.ratio - kRuleVerdict) > 0.001f;
 }
 
 bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind) {
