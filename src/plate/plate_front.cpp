@@ -1005,6 +1005,14 @@ bool LowerRowMostlyUnreadB(const char* b) {
   return IsBlank(b[6]) && CountBlanksIn(b, 8, 12) >= 2;
 }
 
+// Recogniser A found no upper row of a region plate: its region and class-digit places stay
+// NUL (ReadLetterWithoutUpperRow), where an unread place is a blank.
+bool UpperRowNotFoundA(const char* a) {
+  for (int p = 0; p < 6; ++p)
+    if (a[p] != 0) return false;
+  return true;
+}
+
 // Recogniser A read both class digits and no region; B read its region part whole, its
 // class digits otherwise than A (B the one wrong, a 3 read 8), and little of the lower row
 // (LowerRowMostlyUnreadB): B's crop was misplaced, and its region name, read off the same
@@ -1196,6 +1204,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 2);
         if (IsPlateTextRangeComplete(8, 12, b)) std::memcpy(a + 8, b + 8, 4);
       }
+    } else if (UpperRowNotFoundA(a) && cands[m + i].bPresent && (kind_b <= 4 || kind_b == 6) &&
+               IsPlateTextRangeComplete(0, 6, b)) {
+      // A kept its own letter, read where it found no upper row: B's region and class
+      // digits, read whole, complete A's reading (B's letter does not replace A's).
+      std::memcpy(a, b, 6);
     }
     if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3 &&
         !KeepRegionAReadOnManyLevels(inst.manyLevelsNameA[i], region_a, a, b))

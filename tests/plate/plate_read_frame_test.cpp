@@ -927,6 +927,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {136120006, 12, false, "stroke-face 사: one blob on most levels, read whole"},
       {136120013, 12, false, "자: one blob on the middle levels, read whole"},
       {141120032, 12, true, "stroke-face 배 at night: one blob on most levels, read whole"},
+      // Region plates whose upper row recogniser A did not find: A read the letter (one the
+      // merge keeps from A) beside the serial, B the region and class digits but no letter,
+      // and neither entry held both.
+      {155020019, 2, true, "A's 루 without an upper row, B's 광주79 without a letter"},
+      {154020023, 2, false, "A's 루 without an upper row, B's 부산71 without a letter"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
