@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -1004,6 +1005,14 @@ bool LowerRowMostlyUnreadB(const char* b) {
   return IsBlank(b[6]) && CountBlanksIn(b, 8, 12) >= 2;
 }
 
+// Recogniser A found no upper row of a region plate: its region and class-digit places stay
+// NUL (ReadLetterWithoutUpperRow), where an unread place is a blank.
+bool UpperRowNotFoundA(const char* a) {
+  for (int p = 0; p < 6; ++p)
+    if (a[p] != 0) return false;
+  return true;
+}
+
 // Recogniser A read both class digits and no region; B read its region part whole, its
 // class digits otherwise than A (B the one wrong, a 3 read 8), and little of the lower row
 // (LowerRowMostlyUnreadB): B's crop was misplaced, and its region name, read off the same
@@ -1074,6 +1083,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
     inst.letterDoubtA[i].sureLevels = inst.recogA->m_letterSureLevels;
     inst.letterDoubtA[i].levelsRead = inst.recogA->LetterLevelsRead();
+    inst.letterDoubtA[i].votesCast = inst.recogA->m_letterLevels;
     inst.levelsOfA[i] = LetterLevelsA{};
     if (const char* letter = texts[i] + (cand.pl_attr == 19 ? 7 : 6); !IsBlank(letter[0]) && !IsBlank(letter[1])) {
       inst.recogA->LevelsOfLetter(letter, &inst.levelsOfA[i].wholeLabelled, &inst.levelsOfA[i].wholeReadIt,
@@ -1194,6 +1204,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         if (IsPlateTextRangeComplete(6, 8, b)) std::memcpy(a + 6, b + 6, 2);
         if (IsPlateTextRangeComplete(8, 12, b)) std::memcpy(a + 8, b + 8, 4);
       }
+    } else if (UpperRowNotFoundA(a) && cands[m + i].bPresent && (kind_b <= 4 || kind_b == 6) &&
+               IsPlateTextRangeComplete(0, 6, b)) {
+      // A kept its own letter, read where it found no upper row: B's region and class
+      // digits, read whole, complete A's reading (B's letter does not replace A's).
+      std::memcpy(a, b, 6);
     }
     if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3 &&
         !KeepRegionAReadOnManyLevels(inst.manyLevelsNameA[i], region_a, a, b))
@@ -1274,7 +1289,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.
-      unsure = (!inst.letterUnanimousA[i] && !SplitLevelsOutweighedA(inst.letterDoubtA[i])) ||
+      unsure = (!inst.letterUnanimousA[i] && !SplitLevelsOutweighedA(inst.letterDoubtA[i]) &&
+                !SplitLevelsReadByModelsA(inst.letterDoubtA[i])) ||
                LetterTooUnsureA(inst.letterDoubtA[i]);
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
         unsure = true;
@@ -1680,6 +1696,21 @@ bool SplitLevelsOutweighedA(const LetterDoubtA& doubt) {
   // level only (a 자 read 사: one level's ㅅ at 0.44, the others 0.69-0.98).
   return doubt.sureLevels >= 2 && doubt.ratio < CPlateRecogA::kSureLevelRatio &&
          doubt.modelRatio < CPlateRecogA::kSureLevelRatio && !doubt.overturned;
+}
+
+bool SplitLevelsReadByModelsA(const LetterDoubtA& doubt) {
+  // The models' own label under their cut-off (0.8), its ratio not changed by a glyph rule
+  // (a rule's verdict stands at 0.69, and wrong split letters were read so: a 자 read 바, a
+  // 나 read 오), on levels of weight three or more that carry three fifths of the vote's
+  // weight or more. Over 2,880 frames A alone read such letters right some forty times
+  // (most of them night plates, whose grain splits the levels' votes) and never wrongly; a
+  // 자 read 차 on two votes, and a 자 read 사 where the letter's levels carried 5 of 9 (one
+  // level's ㅅ sure, the others ㅂ and ㅊ), are left out.
+  constexpr float kModelCutOff = 0.8f;
+  constexpr float kRuleVerdict = 0.69f;
+  return !doubt.overturned && !doubt.thinVowel && doubt.votes >= 3 && 5 * doubt.votes >= 3 * doubt.votesCast &&
+         doubt.ratio < kModelCutOff && doubt.ratio == doubt.modelRatio &&
+         std::fabs(doubt.ratio - kRuleVerdict) > 0.001f;
 }
 
 bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind) {

@@ -193,6 +193,8 @@ struct LetterDoubtA {
   int levelsRead = 0;
   // The letter was read 타, which no plate carries (settled as 라).
   bool readTa = false;
+  // The weight of all levels that voted (votes is the letter's share of it).
+  int votesCast = 0;
 };
 
 // What recogniser A's letter levels show of its letter (see CPlateRecogA::LevelsOfLetter).
@@ -209,6 +211,9 @@ bool LetterTooUnsureA(const LetterDoubtA& doubt);
 // Whether recogniser A's letter, read where some levels voted another letter, was read
 // surely enough on its own levels that the others' votes do not leave it unread.
 bool SplitLevelsOutweighedA(const LetterDoubtA& doubt);
+// Whether recogniser A's letter, read where some levels voted another letter, was read by
+// the models themselves under their cut-off on levels of weight three or more.
+bool SplitLevelsReadByModelsA(const LetterDoubtA& doubt);
 // Whether recogniser A's letter is too thinly read to stand against another letter that
 // recogniser B read for the same candidate (where the merge would otherwise keep A's).
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt);

@@ -620,6 +620,37 @@ TEST(LetterDoubt, ALoneLetterReadSurelyOutweighsLevelsThatVotedAnother) {
     EXPECT_EQ(SplitLevelsOutweighedA(c.doubt), c.outweighed) << c.doubt.path << " " << c.doubt.ratio;
 }
 
+TEST(LetterDoubt, ALoneLetterReadByTheModelsOnMostOfASplitVoteStands) {
+  auto doubt = [](char path, float ratio, float model_ratio, int votes, int cast) {
+    LetterDoubtA d{path, ratio, model_ratio};
+    d.votes = votes;
+    d.votesCast = cast;
+    return d;
+  };
+  LetterDoubtA overturned = doubt('w', 0.67f, 0.67f, 5, 6);
+  overturned.overturned = true;
+  LetterDoubtA thin = doubt('v', 0.67f, 0.67f, 5, 6);
+  thin.thinVowel = true;
+  struct Case {
+    LetterDoubtA doubt;
+    bool stands;
+  } cases[] = {
+      {doubt('w', 0.56f, 0.56f, 3, 4), true},    // 로 on 3 of 4 votes
+      {doubt('w', 0.79f, 0.79f, 5, 6), true},    // 나 just under the models' cut-off
+      {doubt('v', 0.67f, 0.67f, 3, 5), true},    // three fifths of the vote
+      {doubt('w', 0.80f, 0.80f, 5, 6), false},   // on the cut-off
+      {doubt('v', 0.44f, 0.44f, 5, 9), false},   // 5 of 9 (a 자 read 사)
+      {doubt('v', 0.62f, 0.62f, 2, 3), false},   // two votes (a 자 read 차)
+      {doubt('v', 0.69f, 0.69f, 8, 10), false},  // a glyph rule's verdict (a 자 read 바)
+      {doubt('w', 0.69f, 0.96f, 5, 6), false},   // a rule's verdict over the models' doubt (나 read 오)
+      {doubt('w', 0.60f, 0.65f, 5, 6), false},   // a ratio a rule changed
+      {overturned, false},
+      {thin, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitLevelsReadByModelsA(c.doubt), c.stands) << c.doubt.path << " " << c.doubt.ratio << " " << c.doubt.votes;
+}
+
 TEST(LetterDoubt, ASmoothedLetterOfOneLevelOnTheWidePlateIsThinUnlessReadSurely) {
   auto smoothed = [](float ratio, int levels) {
     LetterDoubtA d{'w', ratio, ratio};

@@ -543,6 +543,29 @@ TEST(PlateReadFrame, SmoothedLettersOfOneLevelOnTheWidePlateAreNotReadByAAlone) 
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// Letters recogniser A alone read by the models under their cut-off where a level or two
+// voted another letter (most of them night plates, whose grain splits the levels' votes):
+// they stand where the letter's levels carry three fifths of the vote or more, and not
+// where they carry less (a 자 read 사 on 5 of 9).
+TEST(PlateReadFrame, SplitLettersReadByTheModelsOnMostOfTheVoteStand) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {151000035, 0, true, true, "ro read whole at 0.56 on 3 of 4 votes"},
+      {151110038, 11, true, true, "so read whole without a layout at 0.66 on 5 of 6 votes"},
+      {151190022, 19, true, true, "jeo at 0.68 on 3 of 4 votes"},
+      {153020037, 2, true, true, "ga at 0.73 on 7 of 9 votes"},
+      {155000015, 0, true, true, "ru read whole at 0.73 on 5 of 7 votes"},
+      {155110004, 11, true, true, "na read whole at 0.79 on 5 of 6 votes"},
+      {154010039, 1, false, true, "ja at 0.75 on 4 of 6 votes"},
+      {7010011, 1, false, false, "ja read sa at 0.44 on 5 of 9 votes"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 TEST(PlateReadFrame, LettersOtherReadingsDisputeAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -904,6 +927,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {136120006, 12, false, "stroke-face 사: one blob on most levels, read whole"},
       {136120013, 12, false, "자: one blob on the middle levels, read whole"},
       {141120032, 12, true, "stroke-face 배 at night: one blob on most levels, read whole"},
+      // Region plates whose upper row recogniser A did not find: A read the letter (one the
+      // merge keeps from A) beside the serial, B the region and class digits but no letter,
+      // and neither entry held both.
+      {155020019, 2, true, "A's 루 without an upper row, B's 광주79 without a letter"},
+      {154020023, 2, false, "A's 루 without an upper row, B's 부산71 without a letter"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
