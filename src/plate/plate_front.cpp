@@ -987,6 +987,12 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
   if (class_voted && b_same && text[4] == '0' &&
       WrittenZeroAgainstTwoDigitsB({inst.rawTexts[i][4], inst.digitScores[i][4]}, inst.rawTexts[m + i]))
     inst.digitVerdict[4] = ' ';
+  // Recogniser B's written zero where A read another digit at that place: B's row lost a
+  // digit (30 read as the one digit 3, written 03), and B put its lone digit second where A
+  // put it first. Neither place is sure.
+  if (class_voted && b_same && text[4] == '0' && inst.rawTexts[m + i][4] == '0' && inst.digitScores[m + i][4] < 0.0f &&
+      inst.rawTexts[i][4] >= '1' && inst.rawTexts[i][4] <= '9')
+    inst.digitVerdict[4] = inst.digitVerdict[5] = ' ';
 }
 
 // A class digit place where recogniser B saw a 7's bar over the stem of a 1 denies the 1

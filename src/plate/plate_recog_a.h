@@ -208,6 +208,9 @@ class CPlateRecogA {
   bool CutDigitInDoubt(int position) const;
   bool RegionDigitsReadAtOnePlace() const;
   bool OneWithABarAtItsTop(int position) const;
+  // Whether a level of a one-digit region number shows a glyph of the digit's width just
+  // right of the lone digit's box, with ground beyond it: a second digit the row lost.
+  bool GlyphBesideLoneDigit() const;
   // Whether the levels nearest to the read class digit `label` (a 1 or a 5, read at
   // kCounterDoubtScore or more) show a counter: two of them, or every one (CounterDeniesViews).
   bool CounterDeniesClassDigit(int position, uint8_t label) const;

@@ -708,7 +708,13 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
   const int ground_ref = MedianInt(grounds, 3);
   const int ink_ref = MedianInt(inks, 3);
   const bool no_ink = ink_ref > ground_ref && 4 * (ink0 - ground_ref) < ink_ref - ground_ref;
-  const bool faint = spread0 * 6 < spread_ref || no_ink;
+  // A first box whose grey levels spread over less than half of the next digits' and whose
+  // brightest tenth reaches less than 0.45 of the way to their ink holds a line lighter
+  // than the strokes: the plate's border, read as a 1 (traced: such kind-9 boxes 0.31 to
+  // 0.41 of the way and 0.32 to 0.42 of the spread; the first digits of kind 19 0.58 of the
+  // spread or more where they reach less than 0.55 of the way).
+  const bool weak = 2 * spread0 < spread_ref && 20 * (ink0 - ground_ref) < 9 * (ink_ref - ground_ref);
+  const bool faint = spread0 * 6 < spread_ref || no_ink || weak;
   const bool no_char = (g01 > 0.16f && passed < 5) || g23 > 1.37f || top > 0.11f || (g01 > 0.1f && top > 0.1f) ||
                        (g01 > 0.1f && bottom > 0.1f) || faint;
   int regions = 0;

@@ -664,6 +664,41 @@ bool CPlateRecogA::OneWithABarAtItsTop(int position) const {
   return false;
 }
 
+// A one-digit row ends at its digit; a row that lost a wide face's second digit (the row
+// ended before it) ends there too. Right of a lone digit the levels show ground, or the
+// plate's frame and the ground beyond it, a run of inked columns far wider than a digit;
+// a second digit is a run of inked columns starting within a third of the box's width
+// after it, 0.6 to 1.3 box widths long, with ground after it (a column inked on under a
+// fifth of the box's rows). Traced: such second digits 0.95 to 1.06 box widths; frames
+// 1.5 or more; ink running on from the lone digit's own edge (no clear column) 0.6 at most.
+bool CPlateRecogA::GlyphBesideLoneDigit() const {
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_digitFlags[i]) continue;
+    const PixelRect& b = m_digitBoxes[0][i];
+    const int bw = b.x1 - b.x0;
+    const int bh = b.y1 - b.y0;
+    if (bw <= 0 || bh <= 0 || b.y0 < 0 || b.y1 > loc->m_workH) continue;
+    Rows img = loc->m_levelImages[static_cast<size_t>(i)].rows();
+    const auto inked = [&](int x) {
+      int ink = 0;
+      for (int y = b.y0; y < b.y1; ++y) ink += img[y][x] ? 1 : 0;
+      return ink * 5 >= bh;
+    };
+    const int end = std::min(b.x1 + 2 * bw, loc->m_workW);
+    int x = b.x1;
+    while (x < end && !inked(x)) ++x;
+    const int start = x - b.x1;
+    if (start < 1 || 3 * start > bw) continue;
+    while (x < end && inked(x)) ++x;
+    const int run = x - b.x1 - start;
+    if (10 * run < 6 * bw || 10 * run > 13 * bw) continue;
+    if (x + 1 < end && inked(x + 1)) continue;
+    return true;
+  }
+  return false;
+}
+
 GlyphView CPlateRecogA::ClassDigitView(int position, int level) const {
   const CCharBoxLocator* loc = m_activeLocaliser;
   PixelRect b = m_digitBoxes[position][level];
@@ -788,7 +823,9 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     }
     out[1] = second == '?' ? 0 : static_cast<char>(second);
   } else if (mode == 1) {
-    // A one-digit region number (1 to 9) is written with its leading zero, as 01 to 09.
+    // A one-digit region number (1 to 9) is written with its leading zero, as 01 to 09;
+    // not where a second digit stands beside it.
+    if (first >= '1' && first <= '9' && GlyphBesideLoneDigit()) first = 0;
     if (first >= '1' && first <= '9') {
       out[0] = '0';
       out[1] = static_cast<char>(first);

@@ -349,6 +349,41 @@ TEST_F(RareKinds, ALongPlatesFirstDigitInPiecesIsNotAStackedRegion) {
   EXPECT_EQ(caller.info().pl_attr, 19);
 }
 
+// A kind-9 plate's border line, lighter than the strokes, stood as the first box of a
+// kind-19 match and was read as a third class digit 1 in front of the two. Such a box's
+// grey levels spread over less than half of the next digits' and reach less than half way
+// to their ink; a long plate's faint first digit (a thin 2 or 6 by day, a night 4 or 7)
+// still spreads over more than half of theirs.
+TEST_F(RareKinds, AShortPlatesBorderLineIsNotAThirdClassDigit) {
+  struct Case {
+    uint64_t seed;
+    int kind;
+    bool night;
+    bool read_exactly;  // else: right or left unread
+    const char* fault;
+  };
+  const Case kCases[] = {
+      {154090009, 9, false, true, "23오5964 was read 123오5964 (kind 19)"},
+      {150090016, 9, false, false, "58호3920 was read 158호3920 (kind 19)"},
+      {154090033, 9, false, false, "82수5886 was read 182수5886 (kind 19)"},
+      {154190037, 19, false, true, "a long plate's faint first digit"},
+      {154190026, 19, false, true, "a long plate's faint first digit"},
+      {155190000, 19, true, true, "a long plate's faint first digit"},
+      {153190021, 19, true, true, "a long plate's faint first digit"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Case& c : kCases) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string why = "seed " + std::to_string(c.seed) + ": " + c.fault + ", read " + platform::Cp949ToUtf8(text);
+    if (c.read_exactly)
+      EXPECT_EQ(text, frame.truth.text_cp949) << why;
+    else
+      EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949)) << why;
+  }
+}
+
 // The kind-9 plate of the red-light demo's tenth vehicle: the fine constraint lost the box
 // of its narrow letter, and the false matches of other kinds that kept the finder from its
 // second try were all refused by the checks, so no candidate was left. Where every match is

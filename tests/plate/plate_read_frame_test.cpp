@@ -348,6 +348,12 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {47030039, 3, true, false, "region number 07 read 77: the pair placed a box apart"},
       // A's row held one region digit, written with its leading zero; B read two (37 read 03).
       {44010023, 1, false, false, "region number 37 read 03: A's written zero against B's 37"},
+      // B's row held one region digit, written with its leading zero and its 3 put second;
+      // A read the 3 at the first place (30 read 03).
+      {152020007, 2, false, false, "region number 30 read 03: B's written zero against A's 3"},
+      // A's row ended at the 5 of a wide face's 52, the 2 left out: a one-digit number, its
+      // zero written, with the 2 standing just right of the lone digit (52 read 05).
+      {154010027, 1, false, false, "region number 52 read 05: a second digit beside the lone one"},
       // Recogniser B alone read the region number's 7 as 1 on every level, each level's box
       // shorter than the 8's beside it: the stem without its bar (87 read 81).
       {80020033, 2, false, false, "region number 87 read 81: B's 1 on shortened boxes"},
