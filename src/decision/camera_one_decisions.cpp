@@ -1232,7 +1232,8 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       // published failed at the decision's end.
       if (const VolInfo* vol = CurrentViolationRecord(camera);
           vol != nullptr && settings::LoadShared(vol->cPlateState) == 'Z') {
-        d.Log(1, "Cam[%d] idx:%d the two plate reads disagree: vehicle not filed", camera, r.cIndex);
+        d.Log(1, "Cam[%d] idx:%d the two plate reads disagree: vehicle of trigger %d not filed", camera, r.cIndex,
+              r.cTriggerIndex);
       }
       IrisRequestOne(camera, p1, loop ? "IRIS_CTRL_PLATE One - 5" : "IRIS_CTRL_PLATE One - 8");
       d.DisagreeingPlateBmps();

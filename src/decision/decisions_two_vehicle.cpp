@@ -154,7 +154,7 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
     m_pVehicleView->Display2CutSpeedInfoTwo(cam, TwoCutSpeedInfo{}, P3, P4);
     const std::string shown = P3->nFound == 0 ? std::string("xxxxxxxxxxxx") : TextOf(P3);
     ProofPictureTwo(cam, P3->nFound == 0 ? 'P' : 'O', &D, P3->rcPlate, P3, shown.c_str(), w, h);
-    DisagreeingReadsLine(cam, D.cIndex, t);
+    DisagreeingReadsLine(cam, D.cIndex, D.cTriggerIndex, t);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 5");
     DisagreeingPlateBitmapsTwo(cam, P3, P4, t, w, h);
     if (P3->nFound == 0) NotFoundPlateImage_Loop(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);
@@ -384,14 +384,14 @@ bool CViolationVehicle::BeginVehicleTwo(int cam, const VehicleImageSlot& e, R& D
   return true;
 }
 
-void CViolationVehicle::DisagreeingReadsLine(int cam, int record_index, time_t t) {
+void CViolationVehicle::DisagreeingReadsLine(int cam, int record_index, int trigger, time_t t) {
   // Not filed (unless the test mode filed it): its record is published failed at the
   // decision's end.
   const VolInfo* rec = CurrentViolationRecord(cam);
   if (rec == nullptr || settings::LoadShared(rec->cPlateState) != 'Z') return;
   char text[128];
-  std::snprintf(text, sizeof(text), "Cam[%d] idx:%d the two plate reads disagree: vehicle not filed", cam,
-                record_index);
+  std::snprintf(text, sizeof(text), "Cam[%d] idx:%d the two plate reads disagree: vehicle of trigger %d not filed",
+                cam, record_index, trigger);
   WriteEnforceLog(1, t, text);
 }
 
@@ -704,7 +704,7 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
     ListVehicleTwo(cam, D, P3->szPlateText);
     m_pVehicleView->Display2CutSpeedInfoTwo(cam, TwoCutSpeedInfo{}, P3, P4);
     if (set.QMWB_TEST_MODE == 1 && !FileDisagreeingReadings(cam, &D, find_test_car, w, h, t)) return;
-    DisagreeingReadsLine(cam, D.cIndex, t);
+    DisagreeingReadsLine(cam, D.cIndex, D.cTriggerIndex, t);
     PlateIrisNotice(cam, P3, "IRIS_CTRL_PLATE Two - 8");
     DisagreeingPlateBitmapsTwo(cam, P3, P4, t, w, h);
     if (P3->nFound == 0) NotFoundPlateImage(t, static_cast<BYTE>(cam), 0, &D, P3, w, h, 2);

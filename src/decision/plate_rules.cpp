@@ -16,6 +16,7 @@
 // The fields of either vehicle-record layout that the rules read.
 struct CViolationVehicle::VehicleFields {
   int index = 0;
+  int trigger = 0;  // the DTU's trigger index, by which the refusal lines name the vehicle
   char code = 0;
   int speed = 0;
   int truck = 0;
@@ -26,6 +27,7 @@ struct CViolationVehicle::VehicleFields {
   static VehicleFields Of(const DtuInfoLoop& r) {
     VehicleFields f;
     f.index = r.cIndex;
+    f.trigger = r.cTriggerIndex;
     f.code = r.cCode;
     f.speed = r.cSpeed;
     f.truck = r.cTruckFlag;
@@ -37,6 +39,7 @@ struct CViolationVehicle::VehicleFields {
   static VehicleFields Of(const DtuInfo& r) {
     VehicleFields f;
     f.index = r.cIndex;
+    f.trigger = r.cTriggerIndex;
     f.code = r.cCode;
     f.speed = r.cSpeed;
     f.truck = r.cTruckFlag;
@@ -531,8 +534,9 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
     ShowAndLog(camera, t, "버스전용 위반 대상이 아니다 [버스]...", false);
   }
   // The vehicle's one line: its record is published failed at the decision's end.
-  std::snprintf(text, sizeof(text), "Cam[%d] idx:%d [%c/%d] not a target of the lane's rules: vehicle not filed",
-                camera, f.index, f.code != 0 ? f.code : ' ', f.speed);
+  std::snprintf(text, sizeof(text),
+                "Cam[%d] idx:%d [%c/%d] not a target of the lane's rules: vehicle of trigger %d not filed", camera,
+                f.index, f.code != 0 ? f.code : ' ', f.speed, f.trigger);
   WriteEnforceLog(1, t, text);
   return give('v', 0);
 }

@@ -203,8 +203,8 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
     PlateWorkRecord* second = PlateRecord(camera, 1);
     if (car_jpeg == nullptr || plate_jpeg == nullptr || first == nullptr || second == nullptr) {
       // Not built: the record is published failed at the decision's end.
-      std::snprintf(text, sizeof(text), "Cam[%d] %s: record %d has no picture buffers: vehicle not filed", camera,
-                    form.name, slot);
+      std::snprintf(text, sizeof(text), "Cam[%d] %s: record %d has no picture buffers: vehicle of trigger %d not filed",
+                    camera, form.name, slot, form.loop ? L->cTriggerIndex : A->cTriggerIndex);
       WriteEnforceLog(1, t, text);
       return 0;
     }

@@ -199,7 +199,7 @@ class CViolationVehicle : public CCreateMMF {
   // it is already published, else noted for its builder or the decision's end.
   void MarkRecordFailed(int camera, int record_index);
   // The line of a camera-two vehicle whose two plate reads disagree, when it was not filed.
-  void DisagreeingReadsLine(int cam, int record_index, time_t t);
+  void DisagreeingReadsLine(int cam, int record_index, int trigger, time_t t);
   // The end of every decision: publishes failed (state 'X') the record a rule failed and
   // no builder took since, and the record the decision reserved and never built.
   void PublishFailedRecord(int camera);

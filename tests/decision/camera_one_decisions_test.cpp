@@ -564,10 +564,10 @@ TEST_F(Decisions, EveryVehicleAfterItsReservationEndsWithItsRecordBuiltOrFailed)
     const char* line;          // the vehicle's one line, or none
   } cases[] = {
       {"a truck under the truck limit's class rule: no target", 3, 23, false, 75, true, false, nullptr,
-       "idx:3 [S/75] not a target of the lane's rules: vehicle not filed"},
+       "idx:3 [S/75] not a target of the lane's rules: vehicle of trigger 23 not filed"},
       {"a passing vehicle", 4, 24, false, 50, false, false, nullptr, nullptr},
       {"a red-lamp vehicle whose two reads disagree", 5, 25, true, 50, false, true, "서울34나7890",
-       "idx:5 the two plate reads disagree: vehicle not filed"},
+       "idx:5 the two plate reads disagree: vehicle of trigger 25 not filed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -594,8 +594,7 @@ TEST_F(Decisions, EveryVehicleAfterItsReservationEndsWithItsRecordBuiltOrFailed)
     const std::string log = st.SystemLog();
     const std::string idx = "idx:" + std::to_string(c.slot) + " ";
     size_t refusals = 0;
-    for (size_t at = log.find(": vehicle not filed"); at != std::string::npos;
-         at = log.find(": vehicle not filed", at + 1)) {
+    for (size_t at = log.find(" not filed"); at != std::string::npos; at = log.find(" not filed", at + 1)) {
       const size_t begin = log.rfind('\n', at);
       if (log.substr(begin == std::string::npos ? 0 : begin, at - begin).find(idx) != std::string::npos) ++refusals;
     }

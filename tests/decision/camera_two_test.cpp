@@ -177,7 +177,7 @@ TEST_F(CameraTwo, ALoopVehicleWhoseReadsDisagreeIsRefusedWithALineAndItsRecordFa
   Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 100}, {10, 180}, {12, 180}, {16, 1}});
   e->EnforcementByPassingVehicleTwo_2Cut_Loop(4, 1);
   EXPECT_TRUE(st.jobs.Jobs().empty());
-  const std::string line = "Cam[1] idx:3 the two plate reads disagree: vehicle not filed";
+  const std::string line = "Cam[1] idx:3 the two plate reads disagree: vehicle of trigger 23 not filed";
   const std::string log = st.SystemLog();
   ASSERT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos);

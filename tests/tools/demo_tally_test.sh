@@ -56,6 +56,13 @@ check "a violator whose picture was not a JPEG" 0 "1 whose picture was not a JPE
 printf '3 95 999999901 f2\n' >files.txt
 printf '0 2 999999902010 record\n' >refusals.txt
 check "a violator whose record was not published as read" 0 "1 whose plate record was not published"
+# Vehicle 3 refused by the decision: not a target of its lane's rules, two plate reads that
+# disagree, or a record without picture buffers; each line names it by its trigger index.
+for refusal in "class|1 not a target of their lane's rules" "reads|1 whose two plate reads disagreed" \
+  "buffers|1 whose record had no picture buffers"; do
+  printf '0 2 999999902010 %s\n' "${refusal%%|*}" >refusals.txt
+  check "a violator refused by the decision (${refusal%%|*})" 0 "${refusal#*|}"
+done
 : >refusals.txt
 # Vehicle 3's file has a picture that is not a JPEG: a broken file is no file, and fails.
 printf '3 95 999999901 f2\n2 102 999999902 f3 broken\n' >files.txt
