@@ -1080,6 +1080,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                                   &inst.levelsOfA[i].wholeConsonant, &inst.levelsOfA[i].partLevels);
       inst.letterDoubtA[i].readTa = LetterIs(letter, 0, "타");
       inst.levelsOfA[i].wholeOtherSure = inst.recogA->WholeLevelReadsOtherThan(letter);
+      inst.recogA->WholeLevelsOfLetter(letter, &inst.levelsOfA[i].wholeOwn, &inst.levelsOfA[i].wholeOtherMost);
     }
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
@@ -1268,6 +1269,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelAgainstWholeLevels(letter_a[i], letter_b[i], inst.letterDoubtA[i], inst.levelsOfA[i]))
         unsure = true;
+      if (AgreedGuessedUnderBar(letter_a[i], letter_b[i], inst.letterDoubtA[i], inst.vowelGuessedB[i])) unsure = true;
+      if (AgreedRoundOverBarOverturnedA(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       // Nor where A read its vowel against a tick the part shows on the other side: B's
       // same letter reads the same glyph the same way.
       if (inst.letterDoubtA[i].tickOpposite) unsure = true;
@@ -1281,6 +1284,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (SmoothedLetterOnOneLevel(inst.letterDoubtA[i], cands[i].pl_attr)) unsure = true;
       if (WholeLetterReadTaA(inst.letterDoubtA[i])) unsure = true;
       if (PartLetterAgainstWholeLevelsA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
+      if (WholeLetterOutnumberedA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
       // Nor where both readers read another letter on another candidate of the frame: the
       // letter read twice there outweighs A's reading alone (a kind-9 candidate's 호 read
       // on one level, where the plate's kind-8 candidate read 허 by both).
@@ -1722,6 +1726,27 @@ bool PartLetterAgainstWholeLevelsA(const LetterDoubtA& doubt, const LetterLevels
   // that read the consonant with another vowel (아 for a 어) do not dispute it.
   return (doubt.path == 'h' || doubt.path == 'v') && levels.partLevels < 2 && levels.wholeLabelled > 0 &&
          !levels.wholeConsonant;
+}
+
+bool WholeLetterOutnumberedA(const LetterDoubtA& doubt, const LetterLevelsA& levels) {
+  // The vote counts the levels read under the models' cut-off: two levels a glyph rule
+  // settled as 머 outvoted five that read 마 just over it. Where more levels read one other
+  // letter, the letter rests on the rule's levels against the glyph's own reading.
+  return (doubt.path == 'w' || doubt.path == 'f') && levels.wholeOtherMost > levels.wholeOwn;
+}
+
+bool AgreedGuessedUnderBar(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a,
+                           bool vowel_guessed_b) {
+  // Both readers guess ㅜ under a consonant whose vowel they did not see: the two guesses
+  // agree whatever the vowel was (a 노 and a 조 read 누 and 주 by both).
+  return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'u' && doubt_a.thinVowel && vowel_guessed_b;
+}
+
+bool AgreedRoundOverBarOverturnedA(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
+  // Recogniser B reads 우 for a 무 whose ㅁ its crop rounds off; A's 우 from the ㅇ/ㅁ rule
+  // against its own model's label is the same doubt, and B's letter does not settle it (a
+  // 무 read 우 by both, A's model reading 무 at 0.83-0.88).
+  return LetterIs(letter_a, 0, "우") && LetterIs(letter_b, 0, "우") && doubt_a.overturned;
 }
 
 void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {

@@ -524,6 +524,9 @@ class CPlateRecogA {
                       int* part_levels) const;
   // Whether a whole-letter level read another letter than `letter` under the models' cut-off.
   bool WholeLevelReadsOtherThan(const char* letter) const;
+  // The whole-letter levels of the last letter reading that read `letter` (*own), and the
+  // most of them that read one other label (*other_most), whatever their ratios.
+  void WholeLevelsOfLetter(const char* letter, int* own, int* other_most) const;
   // The letter's vowel was read ㅏ where its part shows the tick on the other side.
   bool m_letterTickOpposite = false;
   // The last reading's letter was read from its area smoothed (ReadLetterOfSmoothedArea).

@@ -1081,6 +1081,21 @@ bool CPlateRecogA::WholeLevelReadsOtherThan(const char* letter) const {
   return WholeLevelReadsOther(HangulToCharCode(letter));
 }
 
+void CPlateRecogA::WholeLevelsOfLetter(const char* letter, int* own, int* other_most) const {
+  *own = *other_most = 0;
+  const uint8_t code = static_cast<uint8_t>(HangulToCharCode(letter));
+  if (!code) return;
+  int counts[256] = {};
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const uint8_t l = m_bestLabels[i];
+    if (!InSet(m_layoutClasses[i], kWholeSet) || l == 0 || l == ' ' || l == '?') continue;
+    if (l == code)
+      ++*own;
+    else
+      *other_most = std::max(*other_most, ++counts[l]);
+  }
+}
+
 int CPlateRecogA::LetterLevelsRead() const {
   int n = 0;
   for (int i = 0; i < kLetterLevels; ++i) {

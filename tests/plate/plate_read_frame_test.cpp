@@ -563,6 +563,25 @@ TEST(PlateReadFrame, LettersOtherReadingsDisputeAreNotRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+TEST(PlateReadFrame, LettersOfGuessesOrOfOutnumberedLevelsAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {152060000, 6, false, true, "no read nu by both over a guessed u; the second pass reads no"},
+      {152080022, 8, false, false, "jo read ju by both over a guessed u"},
+      {152060006, 6, false, false, "mu read u by both, A's by the o/m rule against its model's mu"},
+      {152060007, 6, false, false, "mu read u by both, A's by the o/m rule against its model's mu"},
+      {152190019, 19, false, false, "ma read meo whole by A alone on two levels, five levels ma"},
+      {153190035, 19, false, true, "gu kept: both guessed u, a level with a vowel backs A's"},
+      {154060011, 6, false, true, "u kept: both guessed u, a level with a vowel backs A's"},
+      {150000012, 0, false, true, "mo kept: read by both, A's by a rule against its model"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
