@@ -366,6 +366,16 @@ bool TopBarDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind)
   return false;
 }
 
+// Whether recogniser A's levels deny its own ㅈ beside a vertical vowel by the consonant's
+// top: most levels show no bar across it, only an apex under a third of the glyph's width
+// (a 사 read 자 by both, its top 0.27-0.32 of the width). Traced over the tuning sets' right
+// 자 and 저 that A read, the shortest tops reached 0.36-0.43; B's letters are not measured
+// so, A's levels being of another reading where A did not read the letter.
+bool TopBarMissingDeniesLetterA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  return LetterIsOneOf(text, at, {"자", "저"}) && recog_a.TopBarMissingBesideVowel(false, 1.0f / 3.0f);
+}
+
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
 
 // Two candidates' character boxes overlap by at least half of the smaller one.
@@ -1111,6 +1121,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
                            TopBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    if (TopBarMissingDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr)) inst.strokesDenyA[i] = true;
     inst.strokesDenyB[i] = cands[m + i].bPresent && (MiddleBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));

@@ -513,6 +513,13 @@ class CPlateRecogA {
   // of them closed over a clear inside (TopBarShape; the levels taken as for
   // TopNotchBesideVowel): a ㄷ's top that a ㄴ has not. False where the levels are not kept.
   bool TopBarShownBesideVowel(bool across) const;
+  // How far the top of level `i`'s consonant reaches across its glyph (TopBarShape's reach;
+  // the level taken as for TopNotchBesideVowel); -1 where the level is not measured.
+  float TopBarReachOfLevel(int i, bool across) const;
+  // Whether most levels of the last letter reading (two at least where two or more were
+  // measured) show the consonant's top reaching less than `below` of the glyph's width: no
+  // bar across it, a ㅅ's apex rather than a ㅈ's bar. False where the levels are not kept.
+  bool TopBarMissingBesideVowel(bool across, float below) const;
   // The letter area's levels that read a letter or a consonant in the last reading (those
   // whose layout was told and whose glyph a model labelled).
   int LetterLevelsRead() const;

@@ -1240,6 +1240,27 @@ bool CPlateRecogA::TopBarShownBesideVowel(bool across) const {
   return reaching >= std::min(measured, 2) && 2 * reaching > measured && closed_bars >= 1;
 }
 
+float CPlateRecogA::TopBarReachOfLevel(int i, bool across) const {
+  if (!m_letterLevelsKept || i < 0 || i >= kLetterLevels) return -1.0f;
+  int pw = 0, ph = 0;
+  if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) return -1.0f;
+  float reach = 0.0f;
+  bool closed = false;
+  if (!TopBarShape(m_partRows[i], pw, ph, &reach, &closed)) return -1.0f;
+  return reach;
+}
+
+bool CPlateRecogA::TopBarMissingBesideVowel(bool across, float below) const {
+  int measured = 0, short_tops = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const float reach = TopBarReachOfLevel(i, across);
+    if (reach < 0.0f) continue;
+    ++measured;
+    short_tops += reach < below ? 1 : 0;
+  }
+  return measured > 0 && short_tops >= std::min(measured, 2) && 2 * short_tops > measured;
+}
+
 bool CPlateRecogA::LevelShowsHole(int level) const {
   if (level < 0 || level >= kLetterLevels) return false;
   return ShowsHole(m_partGreyRows[level], m_partRows[level], m_partW[level], m_partH[level]);

@@ -582,6 +582,20 @@ TEST(PlateReadFrame, LettersOfGuessesOrOfOutnumberedLevelsAreNotRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+TEST(PlateReadFrame, JieutLettersWhoseTopShowsNoBarAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {150100026, 10, false, false, "sa read ja by both, its top 0.27-0.32 of the glyph's width"},
+      {151010023, 1, true, true, "ja kept: a batang top bar of 0.36-0.43 of the width"},
+      {154010011, 1, false, true, "ja kept: B's letter, A's levels of another reading"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
