@@ -297,10 +297,13 @@ bool OverBarAgainstUnderBar(const char* a, const char* b) {
 bool RoundedOverBarAgainstSquare(const char* a, const char* b) { return LetterIs(a, 0, "우") && LetterIs(b, 0, "무"); }
 
 // Recogniser B's reading backs up the candidate's digits: it read the class digits and the
-// serial whole, and as recogniser A's reading (after the merge) holds them.
-bool DigitsBackedByB(char* a, char* b) {
-  return IsPlateTextRangeComplete(4, 6, b) && IsPlateTextRangeComplete(8, 12, b) && std::memcmp(a + 4, b + 4, 2) == 0 &&
-         std::memcmp(a + 8, b + 8, 4) == 0;
+// serial whole, and as recogniser A's reading (after the merge) holds them. The long plate
+// (kind 19) has three class digits, its letter and serial one place further on.
+bool DigitsBackedByB(char* a, char* b, int kind) {
+  const int classes = kind == 19 ? 3 : 2;
+  const int serial = 6 + classes;
+  return IsPlateTextRangeComplete(4, 4 + classes, b) && IsPlateTextRangeComplete(serial, serial + 4, b) &&
+         std::memcmp(a + 4, b + 4, static_cast<size_t>(classes)) == 0 && std::memcmp(a + serial, b + serial, 4) == 0;
 }
 
 // The two readings of a candidate read a class digit differently (both read it).
@@ -1260,7 +1263,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].fScore += 1.0f;
       }
     } else if (a_read && b_read && RoundedOverBarAgainstSquare(letter_a[i], letter_b[i]) &&
-               DigitsBackedByB(texts[i], texts[m + i])) {
+               DigitsBackedByB(texts[i], texts[m + i], cands[i].pl_attr)) {
       // A's 우 against B's 무: B's letter, where B read the same plate (its
       // digits all read and the same as the candidate's). Without that backing a letter
       // taken from B alone completed a reading whose class digit only A had read, wrongly.

@@ -582,6 +582,20 @@ TEST(PlateReadFrame, LettersOfGuessesOrOfOutnumberedLevelsAreNotRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+TEST(PlateReadFrame, LongPlateMuOfBBackedByItsDigitsIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  // A read 우 by its corners, B 무 with the same three class digits and serial: the digits'
+  // places of the long plate back B's letter (the check once compared the letter itself).
+  const MisreadFrame kFrames[] = {
+      {151190001, 19, true, true, "mu read u by A on a long plate, B's mu backed by its digits"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 TEST(PlateReadFrame, JieutLettersWhoseTopShowsNoBarAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
