@@ -379,6 +379,17 @@ bool TopBarMissingDeniesLetterA(const CPlateRecogA& recog_a, const char* text, i
   return LetterIsOneOf(text, at, {"자", "저"}) && recog_a.TopBarMissingBesideVowel(false, 1.0f / 3.0f);
 }
 
+// Whether recogniser A's levels deny its own ㄴ beside a vertical vowel by the glyph's
+// middle: down the middle columns a ㄴ meets only its bottom bar, while most levels meet ink
+// at 0.2 to 0.6 of the height, a ㅂ's middle bar (a 버 read 너 whole, its ㅂ's posts faint).
+// Traced over the tuning sets' 나 and 너 that A read: of 110 right ones one was marked (on a
+// plate left unread), of 5 wrong ones one. Not over or under ㅗ and ㅜ: there the vowel's
+// stem stands in those columns (23 right 노 and 누 marked).
+bool MiddleCrossedDeniesNieunA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  return LetterIsOneOf(text, at, {"나", "너"}) && recog_a.TopNotchBesideVowel(false, 0.2f, 0.6f);
+}
+
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
 
 // Two candidates' character boxes overlap by at least half of the smaller one.
@@ -1125,6 +1136,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
                            TopBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     if (TopBarMissingDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr)) inst.strokesDenyA[i] = true;
+    if (MiddleCrossedDeniesNieunA(*inst.recogA, texts[i], cand.pl_attr)) inst.strokesDenyA[i] = true;
     inst.strokesDenyB[i] = cands[m + i].bPresent && (MiddleBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));

@@ -610,6 +610,20 @@ TEST(PlateReadFrame, JieutLettersWhoseTopShowsNoBarAreNotRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+TEST(PlateReadFrame, NieunLettersWhoseMiddleIsCrossedAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {155090020, 9, true, false, "beo read neo whole by A alone, the b's middle bar across its middle"},
+      {153110002, 11, true, true, "neo kept"},
+      {153000000, 0, true, true, "na kept"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
