@@ -298,10 +298,13 @@ bool OverBarAgainstUnderBar(const char* a, const char* b) {
 bool RoundedOverBarAgainstSquare(const char* a, const char* b) { return LetterIs(a, 0, "우") && LetterIs(b, 0, "무"); }
 
 // Recogniser B's reading backs up the candidate's digits: it read the class digits and the
-// serial whole, and as recogniser A's reading (after the merge) holds them.
-bool DigitsBackedByB(char* a, char* b) {
-  return IsPlateTextRangeComplete(4, 6, b) && IsPlateTextRangeComplete(8, 12, b) && std::memcmp(a + 4, b + 4, 2) == 0 &&
-         std::memcmp(a + 8, b + 8, 4) == 0;
+// serial whole, and as recogniser A's reading (after the merge) holds them. The long plate
+// (kind 19) has three class digits, its letter and serial one place further on.
+bool DigitsBackedByB(char* a, char* b, int kind) {
+  const int classes = kind == 19 ? 3 : 2;
+  const int serial = 6 + classes;
+  return IsPlateTextRangeComplete(4, 4 + classes, b) && IsPlateTextRangeComplete(serial, serial + 4, b) &&
+         std::memcmp(a + 4, b + 4, static_cast<size_t>(classes)) == 0 && std::memcmp(a + serial, b + serial, 4) == 0;
 }
 
 // The two readings of a candidate read a class digit differently (both read it).
@@ -365,6 +368,27 @@ bool TopBarDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind)
   if (LetterIsOneOf(text, at, {"노", "누"})) return recog_a.TopBarShownBesideVowel(true);
   if (LetterIsOneOf(text, at, {"나", "너"})) return recog_a.TopBarShownBesideVowel(false);
   return false;
+}
+
+// Whether recogniser A's levels deny its own ㅈ beside a vertical vowel by the consonant's
+// top: most levels show no bar across it, only an apex under a third of the glyph's width
+// (a 사 read 자 by both, its top 0.27-0.32 of the width). Traced over the tuning sets' right
+// 자 and 저 that A read, the shortest tops reached 0.36-0.43; B's letters are not measured
+// so, A's levels being of another reading where A did not read the letter.
+bool TopBarMissingDeniesLetterA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  return LetterIsOneOf(text, at, {"자", "저"}) && recog_a.TopBarMissingBesideVowel(false, 1.0f / 3.0f);
+}
+
+// Whether recogniser A's levels deny its own ㄴ beside a vertical vowel by the glyph's
+// middle: down the middle columns a ㄴ meets only its bottom bar, while most levels meet ink
+// at 0.2 to 0.6 of the height, a ㅂ's middle bar (a 버 read 너 whole, its ㅂ's posts faint).
+// Traced over the tuning sets' 나 and 너 that A read: of 110 right ones one was marked (on a
+// plate left unread), of 5 wrong ones one. Not over or under ㅗ and ㅜ: there the vowel's
+// stem stands in those columns (23 right 노 and 누 marked).
+bool MiddleCrossedDeniesNieunA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  return LetterIsOneOf(text, at, {"나", "너"}) && recog_a.TopNotchBesideVowel(false, 0.2f, 0.6f);
 }
 
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
@@ -1096,6 +1120,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                                   &inst.levelsOfA[i].wholeConsonant, &inst.levelsOfA[i].partLevels);
       inst.letterDoubtA[i].readTa = LetterIs(letter, 0, "타");
       inst.levelsOfA[i].wholeOtherSure = inst.recogA->WholeLevelReadsOtherThan(letter);
+      inst.recogA->WholeLevelsOfLetter(letter, &inst.levelsOfA[i].wholeOwn, &inst.levelsOfA[i].wholeOtherMost);
     }
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
@@ -1126,6 +1151,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
                            TopBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    if (TopBarMissingDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr)) inst.strokesDenyA[i] = true;
+    if (MiddleCrossedDeniesNieunA(*inst.recogA, texts[i], cand.pl_attr)) inst.strokesDenyA[i] = true;
     inst.strokesDenyB[i] = cands[m + i].bPresent && (MiddleBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
@@ -1269,7 +1296,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].fScore += 1.0f;
       }
     } else if (a_read && b_read && RoundedOverBarAgainstSquare(letter_a[i], letter_b[i]) &&
-               DigitsBackedByB(texts[i], texts[m + i])) {
+               DigitsBackedByB(texts[i], texts[m + i], cands[i].pl_attr)) {
       // A's 우 against B's 무: B's letter, where B read the same plate (its
       // digits all read and the same as the candidate's). Without that backing a letter
       // taken from B alone completed a reading whose class digit only A had read, wrongly.
@@ -1289,6 +1316,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelAgainstWholeLevels(letter_a[i], letter_b[i], inst.letterDoubtA[i], inst.levelsOfA[i]))
         unsure = true;
+      if (AgreedGuessedUnderBar(letter_a[i], letter_b[i], inst.letterDoubtA[i], inst.vowelGuessedB[i])) unsure = true;
+      if (AgreedRoundOverBarOverturnedA(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       // Nor where A read its vowel against a tick the part shows on the other side: B's
       // same letter reads the same glyph the same way.
       if (inst.letterDoubtA[i].tickOpposite) unsure = true;
@@ -1303,6 +1332,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (SmoothedLetterOnOneLevel(inst.letterDoubtA[i], cands[i].pl_attr)) unsure = true;
       if (WholeLetterReadTaA(inst.letterDoubtA[i])) unsure = true;
       if (PartLetterAgainstWholeLevelsA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
+      if (WholeLetterOutnumberedA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
       // Nor where both readers read another letter on another candidate of the frame: the
       // letter read twice there outweighs A's reading alone (a kind-9 candidate's 호 read
       // on one level, where the plate's kind-8 candidate read 허 by both).
@@ -1759,6 +1789,27 @@ bool PartLetterAgainstWholeLevelsA(const LetterDoubtA& doubt, const LetterLevels
   // that read the consonant with another vowel (아 for a 어) do not dispute it.
   return (doubt.path == 'h' || doubt.path == 'v') && levels.partLevels < 2 && levels.wholeLabelled > 0 &&
          !levels.wholeConsonant;
+}
+
+bool WholeLetterOutnumberedA(const LetterDoubtA& doubt, const LetterLevelsA& levels) {
+  // The vote counts the levels read under the models' cut-off: two levels a glyph rule
+  // settled as 머 outvoted five that read 마 just over it. Where more levels read one other
+  // letter, the letter rests on the rule's levels against the glyph's own reading.
+  return (doubt.path == 'w' || doubt.path == 'f') && levels.wholeOtherMost > levels.wholeOwn;
+}
+
+bool AgreedGuessedUnderBar(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a,
+                           bool vowel_guessed_b) {
+  // Both readers guess ㅜ under a consonant whose vowel they did not see: the two guesses
+  // agree whatever the vowel was (a 노 and a 조 read 누 and 주 by both).
+  return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'u' && doubt_a.thinVowel && vowel_guessed_b;
+}
+
+bool AgreedRoundOverBarOverturnedA(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
+  // Recogniser B reads 우 for a 무 whose ㅁ its crop rounds off; A's 우 from the ㅇ/ㅁ rule
+  // against its own model's label is the same doubt, and B's letter does not settle it (a
+  // 무 read 우 by both, A's model reading 무 at 0.83-0.88).
+  return LetterIs(letter_a, 0, "우") && LetterIs(letter_b, 0, "우") && doubt_a.overturned;
 }
 
 void SetPlateRecognizerDebug(int level, const std::string& dump_folder) {

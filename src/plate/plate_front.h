@@ -204,6 +204,8 @@ struct LetterLevelsA {
   bool wholeConsonant = false;  // one of them read a letter of its consonant
   int partLevels = 0;        // part levels that read the letter's consonant
   bool wholeOtherSure = false;  // one of them read another letter under the cut-off
+  int wholeOwn = 0;             // whole-letter levels that read the letter
+  int wholeOtherMost = 0;       // the most whole-letter levels that read one other letter
 };
 
 // Whether a letter that recogniser A alone read is too unsure to stand.
@@ -231,6 +233,16 @@ bool AgreedThinVowelAgainstWholeLevels(const char* letter_a, const char* letter_
 // vowel) with one part level of the consonant at most, while its whole-letter levels read
 // labels and none of them a letter of that consonant.
 bool PartLetterAgainstWholeLevelsA(const LetterDoubtA& doubt, const LetterLevelsA& levels);
+// Whether recogniser A alone read its letter whole while more of its whole-letter levels
+// read one other letter (unsurely: the vote counts only labels under the cut-off).
+bool WholeLetterOutnumberedA(const LetterDoubtA& doubt, const LetterLevelsA& levels);
+// Whether the two recognisers read the same letter over a ㅜ that each of them guessed:
+// recogniser A's from a consonant-only layout that no level with a vowel backs, B's with
+// its vowel unseen.
+bool AgreedGuessedUnderBar(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a,
+                           bool vowel_guessed_b);
+// Whether the two recognisers read 우, recogniser A's by a glyph rule against its model's label.
+bool AgreedRoundOverBarOverturnedA(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a);
 
 // The instance objects (null for an index that has none).
 int PlateRecognizerCount();

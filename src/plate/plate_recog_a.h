@@ -516,6 +516,13 @@ class CPlateRecogA {
   // of them closed over a clear inside (TopBarShape; the levels taken as for
   // TopNotchBesideVowel): a ㄷ's top that a ㄴ has not. False where the levels are not kept.
   bool TopBarShownBesideVowel(bool across) const;
+  // How far the top of level `i`'s consonant reaches across its glyph (TopBarShape's reach;
+  // the level taken as for TopNotchBesideVowel); -1 where the level is not measured.
+  float TopBarReachOfLevel(int i, bool across) const;
+  // Whether most levels of the last letter reading (two at least where two or more were
+  // measured) show the consonant's top reaching less than `below` of the glyph's width: no
+  // bar across it, a ㅅ's apex rather than a ㅈ's bar. False where the levels are not kept.
+  bool TopBarMissingBesideVowel(bool across, float below) const;
   // The letter area's levels that read a letter or a consonant in the last reading (those
   // whose layout was told and whose glyph a model labelled).
   int LetterLevelsRead() const;
@@ -527,6 +534,9 @@ class CPlateRecogA {
                       int* part_levels) const;
   // Whether a whole-letter level read another letter than `letter` under the models' cut-off.
   bool WholeLevelReadsOtherThan(const char* letter) const;
+  // The whole-letter levels of the last letter reading that read `letter` (*own), and the
+  // most of them that read one other label (*other_most), whatever their ratios.
+  void WholeLevelsOfLetter(const char* letter, int* own, int* other_most) const;
   // The letter's vowel was read ㅏ where its part shows the tick on the other side.
   bool m_letterTickOpposite = false;
   // The last reading's letter was read from its area smoothed (ReadLetterOfSmoothedArea).

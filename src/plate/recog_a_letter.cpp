@@ -1081,6 +1081,21 @@ bool CPlateRecogA::WholeLevelReadsOtherThan(const char* letter) const {
   return WholeLevelReadsOther(HangulToCharCode(letter));
 }
 
+void CPlateRecogA::WholeLevelsOfLetter(const char* letter, int* own, int* other_most) const {
+  *own = *other_most = 0;
+  const uint8_t code = static_cast<uint8_t>(HangulToCharCode(letter));
+  if (!code) return;
+  int counts[256] = {};
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const uint8_t l = m_bestLabels[i];
+    if (!InSet(m_layoutClasses[i], kWholeSet) || l == 0 || l == ' ' || l == '?') continue;
+    if (l == code)
+      ++*own;
+    else
+      *other_most = std::max(*other_most, ++counts[l]);
+  }
+}
+
 int CPlateRecogA::LetterLevelsRead() const {
   int n = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
@@ -1223,6 +1238,27 @@ bool CPlateRecogA::TopBarShownBesideVowel(bool across) const {
     closed_bars += closed ? 1 : 0;
   }
   return reaching >= std::min(measured, 2) && 2 * reaching > measured && closed_bars >= 1;
+}
+
+float CPlateRecogA::TopBarReachOfLevel(int i, bool across) const {
+  if (!m_letterLevelsKept || i < 0 || i >= kLetterLevels) return -1.0f;
+  int pw = 0, ph = 0;
+  if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) return -1.0f;
+  float reach = 0.0f;
+  bool closed = false;
+  if (!TopBarShape(m_partRows[i], pw, ph, &reach, &closed)) return -1.0f;
+  return reach;
+}
+
+bool CPlateRecogA::TopBarMissingBesideVowel(bool across, float below) const {
+  int measured = 0, short_tops = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const float reach = TopBarReachOfLevel(i, across);
+    if (reach < 0.0f) continue;
+    ++measured;
+    short_tops += reach < below ? 1 : 0;
+  }
+  return measured > 0 && short_tops >= std::min(measured, 2) && 2 * short_tops > measured;
 }
 
 bool CPlateRecogA::LevelShowsHole(int level) const {

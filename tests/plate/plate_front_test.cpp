@@ -748,6 +748,51 @@ TEST(LetterDoubt, AsConsonantOfOneLevelIsDeniedByWholeLevelsOfOtherConsonants) {
         << c.doubt.path << " whole " << c.levels.wholeLabelled << " parts " << c.levels.partLevels;
 }
 
+TEST(LetterDoubt, AWholeLetterOutnumberedByOneOtherLetterOfItsLevels) {
+  const LetterDoubtA w{'w', 0.69f, 0.76f, false, false, 2};
+  const LetterDoubtA f{'f', 0.69f, 0.76f, false, false, 2};
+  const LetterDoubtA v{'v', 0.69f, 0.69f, false, false, 2};
+  auto levels = [](int own, int other_most) {
+    LetterLevelsA l;
+    l.wholeOwn = own;
+    l.wholeOtherMost = other_most;
+    return l;
+  };
+  struct Case {
+    const LetterDoubtA& doubt;
+    LetterLevelsA levels;
+    bool unsure;
+  } cases[] = {
+      {w, levels(2, 5), true},   // 머 on two rule-settled levels, 마 on five over the cut-off
+      {f, levels(1, 2), true},
+      {w, levels(2, 2), false},  // as many: the vote stands
+      {w, levels(5, 2), false},
+      {w, levels(0, 0), false},
+      {v, levels(0, 4), false},  // a consonant path: its own checks weigh the whole levels
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WholeLetterOutnumberedA(c.doubt, c.levels), c.unsure)
+        << c.doubt.path << " own " << c.levels.wholeOwn << " other " << c.levels.wholeOtherMost;
+}
+
+TEST(LetterDoubt, AgreedLettersOfTwoGuessesOrOfAnOverturnedModelAreDoubted) {
+  LetterDoubtA guessed{'u', 0.08f, 0.08f, false, true, 15};
+  LetterDoubtA backed{'u', 0.22f, 0.22f, false, false, 6};  // a level with a vowel backs the ㅜ
+  LetterDoubtA part{'h', 0.08f, 0.08f, false, true, 15};
+  EXPECT_TRUE(AgreedGuessedUnderBar("누", "누", guessed, true));
+  EXPECT_FALSE(AgreedGuessedUnderBar("누", "누", guessed, false));  // B saw its vowel
+  EXPECT_FALSE(AgreedGuessedUnderBar("구", "구", backed, true));
+  EXPECT_FALSE(AgreedGuessedUnderBar("누", "두", guessed, true));  // a dispute: the other rules weigh it
+  EXPECT_FALSE(AgreedGuessedUnderBar("누", "누", part, true));
+
+  LetterDoubtA overturned{'w', 0.69f, 0.88f, true, false, 2};
+  LetterDoubtA model{'w', 0.40f, 0.40f, false, false, 6};
+  EXPECT_TRUE(AgreedRoundOverBarOverturnedA("우", "우", overturned));
+  EXPECT_FALSE(AgreedRoundOverBarOverturnedA("우", "우", model));
+  EXPECT_FALSE(AgreedRoundOverBarOverturnedA("모", "모", overturned));  // B reads ㅁ over ㅗ as it is
+  EXPECT_FALSE(AgreedRoundOverBarOverturnedA("우", "무", overturned));
+}
+
 TEST_F(FrontTest, TallVariantIsNotReadByRecogniserB) {
   Record rec(*two_candidates_);
   readers_.a = [](int call, PLATECANDINFO* c, Rows w, char* t) {

@@ -592,6 +592,67 @@ TEST(PlateReadFrame, LettersOtherReadingsDisputeAreNotRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+TEST(PlateReadFrame, LettersOfGuessesOrOfOutnumberedLevelsAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {152060000, 6, false, true, "no read nu by both over a guessed u; the second pass reads no"},
+      {152080022, 8, false, false, "jo read ju by both over a guessed u"},
+      {152060006, 6, false, false, "mu read u by both, A's by the o/m rule against its model's mu"},
+      {152060007, 6, false, false, "mu read u by both, A's by the o/m rule against its model's mu"},
+      {152190019, 19, false, false, "ma read meo whole by A alone on two levels, five levels ma"},
+      {153190035, 19, false, true, "gu kept: both guessed u, a level with a vowel backs A's"},
+      {154060011, 6, false, true, "u kept: both guessed u, a level with a vowel backs A's"},
+      {150000012, 0, false, true, "mo kept: read by both, A's by a rule against its model"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
+TEST(PlateReadFrame, LongPlateMuOfBBackedByItsDigitsIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  // A read 우 by its corners, B 무 with the same three class digits and serial: the digits'
+  // places of the long plate back B's letter (the check once compared the letter itself).
+  const MisreadFrame kFrames[] = {
+      {151190001, 19, true, true, "mu read u by A on a long plate, B's mu backed by its digits"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
+TEST(PlateReadFrame, JieutLettersWhoseTopShowsNoBarAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {150100026, 10, false, false, "sa read ja by both, its top 0.27-0.32 of the glyph's width"},
+      {151010023, 1, true, true, "ja kept: a batang top bar of 0.36-0.43 of the width"},
+      {154010011, 1, false, true, "ja kept: B's letter, A's levels of another reading"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
+TEST(PlateReadFrame, NieunLettersWhoseMiddleIsCrossedAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {155090020, 9, true, false, "beo read neo whole by A alone, the b's middle bar across its middle"},
+      {153110002, 11, true, true, "neo kept"},
+      {153000000, 0, true, true, "na kept"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
