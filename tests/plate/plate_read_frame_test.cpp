@@ -564,7 +564,7 @@ TEST(PlateReadFrame, SplitLettersReadByTheModelsOnMostOfTheVoteStand) {
       {151190022, 19, true, true, "jeo at 0.68 on 3 of 4 votes"},
       {153020037, 2, true, true, "ga at 0.73 on 7 of 9 votes"},
       {155000015, 0, true, true, "ru read whole at 0.73 on 5 of 7 votes"},
-      {155110004, 11, true, true, "na read whole at 0.79 on 5 of 6 votes"},
+      {155110004, 11, true, false, "na read whole at 0.79 on 5 of 6 votes; its levels show ink across the middle, so it may stay unread"},
       {154010039, 1, false, true, "ja at 0.75 on 4 of 6 votes"},
       {7010011, 1, false, false, "ja read sa at 0.44 on 5 of 9 votes"},
   };
