@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -1073,6 +1074,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterDoubtA[i].tickOpposite = inst.recogA->m_letterTickOpposite;
     inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
     inst.letterDoubtA[i].sureLevels = inst.recogA->m_letterSureLevels;
+    inst.letterDoubtA[i].levelVotes = inst.recogA->m_letterLevels;
     inst.letterDoubtA[i].levelsRead = inst.recogA->LetterLevelsRead();
     inst.levelsOfA[i] = LetterLevelsA{};
     if (const char* letter = texts[i] + (cand.pl_attr == 19 ? 7 : 6); !IsBlank(letter[0]) && !IsBlank(letter[1])) {
@@ -1274,7 +1276,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.
-      unsure = (!inst.letterUnanimousA[i] && !SplitLevelsOutweighedA(inst.letterDoubtA[i])) ||
+      unsure = (!inst.letterUnanimousA[i] && !SplitLevelsOutweighedA(inst.letterDoubtA[i]) &&
+                !SplitLevelsMostlyForModelLetterA(inst.letterDoubtA[i])) ||
                LetterTooUnsureA(inst.letterDoubtA[i]);
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
         unsure = true;
@@ -1680,6 +1683,18 @@ bool SplitLevelsOutweighedA(const LetterDoubtA& doubt) {
   // level only (a 자 read 사: one level's ㅅ at 0.44, the others 0.69-0.98).
   return doubt.sureLevels >= 2 && doubt.ratio < CPlateRecogA::kSureLevelRatio &&
          doubt.modelRatio < CPlateRecogA::kSureLevelRatio && !doubt.overturned;
+}
+
+bool SplitLevelsMostlyForModelLetterA(const LetterDoubtA& doubt) {
+  // A split vote stands for the letter where two thirds of it or more went to the letter
+  // and the models read it themselves on one of A's paths: not at a glyph rule's settled
+  // ratio (a bold face's 사 or 자 read 바 on eight of eleven votes, both at 0.69), nor
+  // against the models, nor on a thin vowel, nor from the smoothed area (a 고 read 거 on two
+  // of three levels). On 2,880 frames the plates' letters that A alone read so were right 23
+  // times and never wrong; half the vote is not enough (a 자 read 사 on five of nine, one
+  // level surely).
+  return doubt.path != 0 && !doubt.overturned && !doubt.thinVowel && !doubt.smoothed &&
+         std::fabs(doubt.ratio - kRuleSettledRatio) > 0.001f && 3 * doubt.votes >= 2 * doubt.levelVotes;
 }
 
 bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind) {

@@ -574,6 +574,24 @@ struct UnreadFrame {
   bool digit_disputed = false;
 };
 
+// Letters recogniser A alone read over levels that voted other letters, which a split vote
+// mostly for the letter would let stand were it not for the doubt each one shows: half the
+// vote, a glyph rule's settled ratio, the smoothed area. Each is right or unread.
+TEST(PlateReadFrame, SplitLetterVotesInDoubtAreNotReadByAAlone) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {7010011, 1, false, false, "자 read 사 on five votes of nine"},
+      {7060037, 6, false, false, "고 read 거 from the smoothed area on two levels of three"},
+      {151030035, 3, true, false, "bold 자 settled 바 by a glyph rule on eight votes of eleven"},
+      {155030018, 3, true, false, "bold 사 settled 바 by a glyph rule on eight votes of eleven"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -904,6 +922,12 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {136120006, 12, false, "stroke-face 사: one blob on most levels, read whole"},
       {136120013, 12, false, "자: one blob on the middle levels, read whole"},
       {141120032, 12, true, "stroke-face 배 at night: one blob on most levels, read whole"},
+      // Recogniser A alone read the letter with its models on two thirds of the levels'
+      // vote or more, the other levels split between other letters, none surely.
+      {152190013, 19, false, "stroke-face 허 read whole on four votes of five"},
+      {154040007, 4, false, "고 on three votes of four"},
+      {154100032, 10, false, "stroke-face 배 on five votes of seven"},
+      {155000015, 0, true, "stroke-face 루 on five votes of seven"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
