@@ -1226,6 +1226,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
+      // Unless recogniser A read the same letter, surely and on every level, on another
+      // candidate over the same digits (a one-row plate's letter that A read on the
+      // candidate taking the plate for a two-row one, whose lower row it is).
+      for (int j = 0; j < m && unsure; ++j)
+        unsure = !(j != i && cands[j].bPresent && letter_a[j][0] != ' ' &&
+                   std::memcmp(letter_a[j], letter_b[i], 2) == 0 && inst.letterUnanimousA[j] &&
+                   !LetterTooUnsureA(inst.letterDoubtA[j]) && ShareDigits(cands[i].rcChars, cands[j].rcChars));
       // Nor a letter whose vowel B did not see: ㅗ and ㅜ are then one guess (a 두 read 도).
       if (inst.vowelGuessedB[i]) unsure = true;
       // Nor where the two read a class digit differently: the merge keeps A's class

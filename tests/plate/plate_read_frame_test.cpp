@@ -928,6 +928,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {154040007, 4, false, "고 on three votes of four"},
       {154100032, 10, false, "stroke-face 배 on five votes of seven"},
       {155000015, 0, true, "stroke-face 루 on five votes of seven"},
+      // Recogniser B alone read a letter it often reads for another one; A read the same
+      // letter on every level of another candidate over the same digits.
+      {154080006, 8, false, "조 of B backed by A's 조 on the two-row candidate"},
+      {153190002, 19, true, "어 of B backed by A's 어 on the stacked-region candidate"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
