@@ -450,6 +450,18 @@ void BlankLastCropLetterBesideA(const char* text_a, int kind_a, bool last_crop_b
   if (last_crop_b && !IsBlank(text_a[at]) && !IsBlank(text_a[at + 1])) BlankLetter(text_b, kind_b);
 }
 
+// Whether recogniser A read the letter on another candidate of the frame over the same
+// digits, on every level and not unsurely (and on that many sure levels at least).
+bool ReadByAOnAnotherCandidate(const PlateInstance& inst, const char (*letter_a)[2], int m, int i,
+                               const char* letter, int sure_levels) {
+  for (int j = 0; j < m; ++j)
+    if (j != i && inst.cands[j].bPresent && letter_a[j][0] != ' ' && std::memcmp(letter_a[j], letter, 2) == 0 &&
+        inst.letterUnanimousA[j] && !LetterTooUnsureA(inst.letterDoubtA[j]) &&
+        inst.letterDoubtA[j].sureLevels >= sure_levels && ShareDigits(inst.cands[i].rcChars, inst.cands[j].rcChars))
+      return true;
+  return false;
+}
+
 // A letter recogniser A read only from its area smoothed, on a class-digit plate (kinds 4
 // and 6) whose digits a candidate of a layout with region shares where A found an upper
 // row: the class digits may be that row's region number, and the smoothed glyph a
@@ -1229,10 +1241,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).
-      for (int j = 0; j < m && unsure; ++j)
-        unsure = !(j != i && cands[j].bPresent && letter_a[j][0] != ' ' &&
-                   std::memcmp(letter_a[j], letter_b[i], 2) == 0 && inst.letterUnanimousA[j] &&
-                   !LetterTooUnsureA(inst.letterDoubtA[j]) && ShareDigits(cands[i].rcChars, cands[j].rcChars));
+      if (unsure && ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_b[i], 0)) unsure = false;
       // Nor a letter whose vowel B did not see: ㅗ and ㅜ are then one guess (a 두 read 도).
       if (inst.vowelGuessedB[i]) unsure = true;
       // Nor where the two read a class digit differently: the merge keeps A's class
@@ -1261,6 +1270,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // A's 우 against B's 무: B's letter, where B read the same plate (its
       // digits all read and the same as the candidate's). Without that backing a letter
       // taken from B alone completed a reading whose class digit only A had read, wrongly.
+      SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
+      if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
+    } else if (a_read && b_read && std::memcmp(letter_a[i], letter_b[i], 2) != 0 &&
+               ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_b[i], 2)) {
+      // B's letter, where A read it surely on another candidate over the same digits (a
+      // one-row plate's 호 that A read 고 there, and 호 on six sure levels of the candidate
+      // taking the plate for a two-row one, whose lower row it is).
       SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
       if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
     } else if (a_read && b_read) {

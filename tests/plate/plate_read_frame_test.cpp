@@ -932,6 +932,9 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // letter on every level of another candidate over the same digits.
       {154080006, 8, false, "조 of B backed by A's 조 on the two-row candidate"},
       {153190002, 19, true, "어 of B backed by A's 어 on the stacked-region candidate"},
+      // The two read different letters; A read B's on six sure levels of the candidate
+      // taking the one-row plate for a two-row one.
+      {152080001, 8, false, "호 of B against A's 고, A's 호 on the two-row candidate"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
