@@ -474,6 +474,18 @@ void BlankLastCropLetterBesideA(const char* text_a, int kind_a, bool last_crop_b
   if (last_crop_b && !IsBlank(text_a[at]) && !IsBlank(text_a[at + 1])) BlankLetter(text_b, kind_b);
 }
 
+// Whether recogniser A read the letter on another candidate of the frame over the same
+// digits, on every level and not unsurely (and on that many sure levels at least).
+bool ReadByAOnAnotherCandidate(const PlateInstance& inst, const char (*letter_a)[2], int m, int i,
+                               const char* letter, int sure_levels) {
+  for (int j = 0; j < m; ++j)
+    if (j != i && inst.cands[j].bPresent && letter_a[j][0] != ' ' && std::memcmp(letter_a[j], letter, 2) == 0 &&
+        inst.letterUnanimousA[j] && !LetterTooUnsureA(inst.letterDoubtA[j]) &&
+        inst.letterDoubtA[j].sureLevels >= sure_levels && ShareDigits(inst.cands[i].rcChars, inst.cands[j].rcChars))
+      return true;
+  return false;
+}
+
 // A letter recogniser A read only from its area smoothed, on a class-digit plate (kinds 4
 // and 6) whose digits a candidate of a layout with region shares where A found an upper
 // row: the class digits may be that row's region number, and the smoothed glyph a
@@ -1272,6 +1284,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
+      // Unless recogniser A read the same letter, surely and on every level, on another
+      // candidate over the same digits (a one-row plate's letter that A read on the
+      // candidate taking the plate for a two-row one, whose lower row it is).
+      if (unsure && ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_b[i], 0)) unsure = false;
       // Nor a letter whose vowel B did not see: ㅗ and ㅜ are then one guess (a 두 read 도).
       if (inst.vowelGuessedB[i]) unsure = true;
       // Nor where the two read a class digit differently: the merge keeps A's class
@@ -1302,6 +1318,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // taken from B alone completed a reading whose class digit only A had read, wrongly.
       SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
       if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
+    } else if (a_read && b_read && std::memcmp(letter_a[i], letter_b[i], 2) != 0 &&
+               ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_b[i], 2)) {
+      // B's letter, where A read it surely on another candidate over the same digits (a
+      // one-row plate's 호 that A read 고 there, and 호 on six sure levels of the candidate
+      // taking the plate for a two-row one, whose lower row it is).
+      SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
+      if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
     } else if (a_read && b_read) {
       // Both read it and differ, and A's letter is not one the merge trusts A for.
       // Nor where A read its letter thinly: B's reading is then a doubt A's does not outweigh.
@@ -1325,7 +1348,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.
       unsure = (!inst.letterUnanimousA[i] && !SplitLevelsOutweighedA(inst.letterDoubtA[i]) &&
-                !SplitLevelsReadByModelsA(inst.letterDoubtA[i])) ||
+                !SplitLevelsReadByModelsA(inst.letterDoubtA[i]) &&
+                !SplitLevelsMostlyForModelLetterA(inst.letterDoubtA[i])) ||
                LetterTooUnsureA(inst.letterDoubtA[i]);
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
         unsure = true;
@@ -1743,10 +1767,21 @@ bool SplitLevelsReadByModelsA(const LetterDoubtA& doubt) {
   // 자 read 차 on two votes, and a 자 read 사 where the letter's levels carried 5 of 9 (one
   // level's ㅅ sure, the others ㅂ and ㅊ), are left out.
   constexpr float kModelCutOff = 0.8f;
-  constexpr float kRuleVerdict = 0.69f;
   return !doubt.overturned && !doubt.thinVowel && doubt.votes >= 3 && 5 * doubt.votes >= 3 * doubt.votesCast &&
          doubt.ratio < kModelCutOff && doubt.ratio == doubt.modelRatio &&
-         std::fabs(doubt.ratio - kRuleVerdict) > 0.001f;
+         std::fabs(doubt.ratio - kRuleSettledRatio) > 0.001f;
+}
+
+bool SplitLevelsMostlyForModelLetterA(const LetterDoubtA& doubt) {
+  // A split vote stands for the letter where two thirds of it or more went to the letter
+  // and the models read it themselves on one of A's paths: not at a glyph rule's settled
+  // ratio (a bold face's 사 or 자 read 바 on eight of eleven votes, both at 0.69), nor
+  // against the models, nor on a thin vowel, nor from the smoothed area (a 고 read 거 on two
+  // of three levels). On 2,880 frames the plates' letters that A alone read so were right 23
+  // times and never wrong; half the vote is not enough (a 자 read 사 on five of nine, one
+  // level surely).
+  return doubt.path != 0 && !doubt.overturned && !doubt.thinVowel && !doubt.smoothed &&
+         std::fabs(doubt.ratio - kRuleSettledRatio) > 0.001f && 3 * doubt.votes >= 2 * doubt.votesCast;
 }
 
 bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind) {

@@ -216,12 +216,17 @@ bool SplitLevelsOutweighedA(const LetterDoubtA& doubt);
 // Whether recogniser A's letter, read where some levels voted another letter, was read by
 // the models themselves under their cut-off on levels of weight three or more.
 bool SplitLevelsReadByModelsA(const LetterDoubtA& doubt);
+// Whether two thirds of the split vote or more went to recogniser A's letter, read by the
+// letter models themselves (no glyph rule settled it, nor read it against them).
+bool SplitLevelsMostlyForModelLetterA(const LetterDoubtA& doubt);
 // Whether recogniser A's letter is too thinly read to stand against another letter that
 // recogniser B read for the same candidate (where the merge would otherwise keep A's).
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt);
 // Whether recogniser A read the letter of a kind-6 candidate from the smoothed letter area
 // on one level alone, at a ratio of kSmoothedOneLevelRatio or more: too thin for A alone.
 constexpr float kSmoothedOneLevelRatio = 0.5f;
+// The ratio a glyph rule gives the letter it settled between two labels.
+constexpr float kRuleSettledRatio = 0.69f;
 bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind);
 // Whether recogniser A alone read 타 with its whole-letter models: too thin to settle as 라.
 bool WholeLetterReadTaA(const LetterDoubtA& doubt);

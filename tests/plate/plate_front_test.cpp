@@ -651,6 +651,43 @@ TEST(LetterDoubt, ALoneLetterReadByTheModelsOnMostOfASplitVoteStands) {
     EXPECT_EQ(SplitLevelsReadByModelsA(c.doubt), c.stands) << c.doubt.path << " " << c.doubt.ratio << " " << c.doubt.votes;
 }
 
+TEST(LetterDoubt, ASplitVoteMostlyForTheModelsLetterLetsItStand) {
+  auto doubt = [](char path, float ratio, int votes, int level_votes) {
+    LetterDoubtA d{path, ratio, ratio, false};
+    d.votes = votes;
+    d.votesCast = level_votes;
+    return d;
+  };
+  auto smoothed = [&](LetterDoubtA d) {
+    d.smoothed = true;
+    return d;
+  };
+  auto thin = [&](LetterDoubtA d) {
+    d.thinVowel = true;
+    return d;
+  };
+  auto overturned = [&](LetterDoubtA d) {
+    d.overturned = true;
+    return d;
+  };
+  struct Case {
+    LetterDoubtA doubt;
+    bool stands;
+  } cases[] = {
+      {doubt('f', 0.77f, 5, 7), true},           // 배 read whole on five votes of seven
+      {doubt('v', 0.75f, 4, 6), true},           // two thirds exactly
+      {doubt('v', 0.44f, 5, 9), false},          // 자 read 사 on five of nine
+      {doubt('v', 0.69f, 8, 11), false},         // a glyph rule's settled ratio (사 read 바)
+      {smoothed(doubt('w', 0.78f, 2, 3)), false},  // from the smoothed area (고 read 거)
+      {thin(doubt('v', 0.40f, 6, 7)), false},      // the vowel chosen on a column or two
+      {doubt(0, 1.0f, 8, 9), false},             // no path noted how A read it
+      {overturned(doubt('w', 0.50f, 6, 7)), false},  // a rule read it against the models
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitLevelsMostlyForModelLetterA(c.doubt), c.stands)
+        << c.doubt.path << " " << c.doubt.ratio << " " << c.doubt.votes << "/" << c.doubt.votesCast;
+}
+
 TEST(LetterDoubt, ASmoothedLetterOfOneLevelOnTheWidePlateIsThinUnlessReadSurely) {
   auto smoothed = [](float ratio, int levels) {
     LetterDoubtA d{'w', ratio, ratio};

@@ -664,6 +664,24 @@ struct UnreadFrame {
   bool digit_disputed = false;
 };
 
+// Letters recogniser A alone read over levels that voted other letters, which a split vote
+// mostly for the letter would let stand were it not for the doubt each one shows: half the
+// vote, a glyph rule's settled ratio, the smoothed area. Each is right or unread.
+TEST(PlateReadFrame, SplitLetterVotesInDoubtAreNotReadByAAlone) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {7010011, 1, false, false, "자 read 사 on five votes of nine"},
+      {7060037, 6, false, false, "고 read 거 from the smoothed area on two levels of three"},
+      {151030035, 3, true, false, "bold 자 settled 바 by a glyph rule on eight votes of eleven"},
+      {155030018, 3, true, false, "bold 사 settled 바 by a glyph rule on eight votes of eleven"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -999,6 +1017,19 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // and neither entry held both.
       {155020019, 2, true, "A's 루 without an upper row, B's 광주79 without a letter"},
       {154020023, 2, false, "A's 루 without an upper row, B's 부산71 without a letter"},
+      // Recogniser A alone read the letter with its models on two thirds of the levels'
+      // vote or more, the other levels split between other letters, none surely.
+      {152190013, 19, false, "stroke-face 허 read whole on four votes of five"},
+      {154040007, 4, false, "고 on three votes of four"},
+      {154100032, 10, false, "stroke-face 배 on five votes of seven"},
+      {155000015, 0, true, "stroke-face 루 on five votes of seven"},
+      // Recogniser B alone read a letter it often reads for another one; A read the same
+      // letter on every level of another candidate over the same digits.
+      {154080006, 8, false, "조 of B backed by A's 조 on the two-row candidate"},
+      {153190002, 19, true, "어 of B backed by A's 어 on the stacked-region candidate"},
+      // The two read different letters; A read B's on six sure levels of the candidate
+      // taking the one-row plate for a two-row one.
+      {152080001, 8, false, "호 of B against A's 고, A's 호 on the two-row candidate"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
