@@ -973,6 +973,16 @@ char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_v
 
 namespace {
 
+// A class digit of the kinds without a voted region number (8 to 12), read by both
+// recognisers otherwise: B's 1 against another digit A read surer. A 1 is what a stem cut
+// from a wider glyph reads as (a 9's), and A's surer digit stands where the gap alone would
+// leave the place unread.
+bool SurerClassDigitOverOneB(char chosen, DigitReading a, DigitReading b, int kind, int place) {
+  if (kind < 8 || kind > 12 || place < 4 || place > 5) return false;
+  if (chosen != a.digit || IsBlank(a.digit) || a.digit == '1' || b.digit != '1') return false;
+  return a.score >= 0.0f && b.score >= 0.0f && a.score < b.score && a.score <= DigitDoubtCutoffs{}.disputeWinner;
+}
+
 // Recogniser A writes a one-digit region number with its leading zero (a zero it did not
 // read: no score). Where recogniser B read two class digits there, the first not a 0, A's
 // row lost a digit (37 read as the one digit 3, written 03): the zero is a guess.
@@ -1014,6 +1024,7 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
     if (class_voted && p < 6 && b_same && !b_denied && IsBlank(inst.rawTexts[m + i][p]))
       b.levels = inst.levelsDigitsB[m + i][p];
     inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, class_voted && p < 6);
+    if (inst.digitVerdict[p] == ' ' && SurerClassDigitOverOneB(text[p], a, b, kind, p)) inst.digitVerdict[p] = 0;
     // Recogniser B puts a class digit it read alone at the first place whichever of the
     // two it is (a 91 whose 9 it lost reads 1 there): a dispute with it there weighs nothing.
     if (class_voted && p < 6 && (IsBlank(inst.rawTexts[m + i][4]) || IsBlank(inst.rawTexts[m + i][5])) &&

@@ -476,6 +476,30 @@ TEST_F(FrontTest, DoubtfulDigitsAreLeftUnreadOrTakeTheSurerReading) {
   }
 }
 
+// A class digit of a kind without a voted region number that B read as a 1 and A as another
+// digit, surer, keeps A's digit: a 1 is what a stem cut from a wider glyph reads as.
+TEST_F(FrontTest, ClassDigitOfASurerThanAOneOfBStands) {
+  struct Case {
+    const char* b;
+    float a_score, b_score;
+    const char* want;
+  } cases[] = {
+      {"전국11모9236", 0.36f, 0.42f, "전국91모9236"},  // B's 1, A's 9 surer by under 0.1
+      {"전국11모9236", 0.45f, 0.40f, "전국 1모9236"},  // B's 1 the surer
+      {"전국71모9236", 0.36f, 0.42f, "전국 1모9236"},  // B's other digit: the gap rules
+      {"전국11모9236", 0.72f, 0.76f, "전국 1모9236"},  // A's digit over 0.7
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.b) + " " + std::to_string(c.a_score) + " " + std::to_string(c.b_score));
+    readers_ = ScriptedReaders();
+    readers_.a_scores.fill(0.3f);
+    readers_.a_scores[4] = c.a_score;
+    readers_.b_scores.fill(0.3f);
+    readers_.b_scores[4] = c.b_score;
+    EXPECT_EQ(FirstPassText("전국91모9236", 9, c.b), c.want);
+  }
+}
+
 // A class digit recogniser A alone read just over the cut-off stands where B, reading no
 // digit there, had all its number reader's levels come nearest to the same digit.
 TEST_F(FrontTest, LoneClassDigitOfAStandsWhereTheLevelsOfBCameNearestToIt) {
