@@ -160,6 +160,13 @@ class CPlateRecogA {
   // Kinds 10 and 12: two syllables that make no region, replaced by the one label every
   // level of each row read (UnanimousRowLevels or more), where those two make a region.
   void UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind) const;
+  // Kinds 10 and 12: a province's upper syllable sure on one level at most, where most
+  // levels hold another province's syllable second.
+  bool ProvinceSyllableTorn(uint8_t first) const;
+  // Kinds 10 and 12: whether the upper row's second labels name another region over the
+  // lower syllable (the twin of 부/울 or 광/제 on some level) or leave the province a guess
+  // (another province syllable second on most levels).
+  bool UpperRowHoldsOtherRegion(uint8_t upper, uint8_t lower) const;
   // The levels UnanimousUnsureRows wants reading each row: four on kind 10, five else.
   static int UnanimousRowLevels(int kind);
   // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
