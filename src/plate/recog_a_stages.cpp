@@ -1662,6 +1662,7 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     // (RowSureOfOtherThan with label 0: some level of the row read anything surely.)
     if (!naming || other_read < 3 || (RowSureOfOtherThan(other, partner) && !RowSureOfOtherThan(at, 0))) continue;
     if (at == 1 && UpperRowHoldsOtherRegion(label, partner)) continue;
+    if (PartnerRowOutweighs(at, label, partner) || SecondLabelsNameOtherRegion(at, label, partner, kind)) continue;
     const uint8_t upper = at == 1 ? label : partner;
     const uint8_t lower = at == 1 ? partner : label;
     if (!TwoRowRegionName(upper, lower, kind, name)) continue;
@@ -1669,6 +1670,41 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     *second = lower;
     return;
   }
+}
+
+bool CPlateRecogA::PartnerRowOutweighs(int at, uint8_t label, uint8_t partner) const {
+  // The other row read another syllable than the partner surely on more levels than the
+  // unanimous row read its own surely (서 sure on six levels over a 종 sure on three): the
+  // other row was read, and the partner is not taken over it.
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int own = 0;
+  int other = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_regionSyllableLabels[at][i] == label && m_regionSyllableScores[at][i] < cutoff) ++own;
+    const uint8_t l = m_regionSyllableLabels[1 - at][i];
+    if (l != 0 && l != partner && m_regionSyllableScores[1 - at][i] < cutoff) ++other;
+  }
+  return other > own;
+}
+
+bool CPlateRecogA::SecondLabelsNameOtherRegion(int at, uint8_t label, uint8_t partner, int kind) const {
+  // The unanimous row's second labels, on half its levels or more, make another region with
+  // the label most levels of the other row read first (제 with 전 second over 북 read first
+  // on most levels: 전북 as well as 제주). The rows name two regions; neither stands.
+  int count = 0;
+  const uint8_t most = MostReadLabel(m_regionSyllableLabels[1 - at], &count);
+  if (most == 0 || most == partner) return false;
+  int read = 0;
+  int naming = 0;
+  char name[4];
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_regionSyllableLabels[at][i] != label) continue;
+    ++read;
+    const uint8_t second = m_regionSyllableSeconds[at][i];
+    if (second == 0 || second == label) continue;
+    if (at == 1 ? TwoRowRegionName(second, most, kind, name) : TwoRowRegionName(most, second, kind, name)) ++naming;
+  }
+  return naming >= 2 && 2 * naming >= read;
 }
 
 uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
