@@ -190,11 +190,13 @@ class CPlateRecogA {
   // a region with one partner only, completed by that partner where every level of the
   // other row (three or more) names it first or second.
   void UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int kind) const;
+  // Kinds 10 and 12: the label every level that read the row (four or more) read (0: none).
+  uint8_t UnanimousRowLabel(int at) const;
   // Kinds 10 and 12, the partner rule: whether the other row read a syllable other than
   // the partner surely on more levels than the unanimous row (`at`) read its own surely.
   bool PartnerRowOutweighs(int at, uint8_t label, uint8_t partner) const;
-  // Kinds 10 and 12, the partner rule: whether the unanimous row's second labels (half its
-  // levels or more) make another region with the other row's most-read label.
+  // Kinds 10 and 12, the partner rule: whether the unanimous row's second labels make
+  // another region with the other row's most-read label, each on all its row's levels but one.
   bool SecondLabelsNameOtherRegion(int at, uint8_t label, uint8_t partner, int kind) const;
   // Kinds 10 and 12: whether some level of the row (0 lower, 1 upper) read a label other
   // than `label` surely.

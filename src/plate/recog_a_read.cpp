@@ -485,6 +485,10 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   int flags[2][kCandidates];
   std::memcpy(boxes, m_regionSyllableBoxes, sizeof(boxes));
   std::memcpy(flags, m_regionSyllableFlags, sizeof(flags));
+  // The syllable each row of the first read read on every level (0: none), where it located them.
+  uint8_t plain[2] = {0, 0};
+  if (located)
+    for (int at = 0; at < 2; ++at) plain[at] = UnanimousRowLabel(at);
   reader->PrepareNumberAreaImage(&m_area);
   reader->SmoothAreaGrey(&m_area);
   LocateRowCandidates(&m_area, kind, 0);
@@ -497,6 +501,15 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   for (const char* name : {"경남", "경북", "전남", "전북", "충남", "충북"})
     if (std::memcmp(again, name, 4) == 0) province = true;
   if (located && std::memcmp(again, "세종", 4) == 0) province = true;
+  // Nor a name whose syllable differs from one the first read read on every level of its
+  // row: the mean changed a syllable the plain levels agreed on (남 under 부, all seven
+  // levels, read 산 once smoothed).
+  for (int at = 0; at < 2; ++at) {
+    if (plain[at] == 0) continue;
+    char syllable[3] = {static_cast<char>(plain[at]), 0, 0};
+    RegionCodeToSyllable(syllable);
+    if (std::memcmp(again + (at == 1 ? 0 : 2), syllable, 2) != 0) province = true;
+  }
   if (!province) std::memcpy(region, again, 4);
   std::memcpy(m_regionSyllableBoxes, boxes, sizeof(boxes));
   std::memcpy(m_regionSyllableFlags, flags, sizeof(flags));

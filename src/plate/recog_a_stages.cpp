@@ -1672,6 +1672,20 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
   }
 }
 
+uint8_t CPlateRecogA::UnanimousRowLabel(int at) const {
+  // The one label every level that read the row (four or more) read, sure or not.
+  uint8_t label = 0;
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[at][i];
+    if (l == 0) continue;
+    if (label != 0 && l != label) return 0;
+    label = l;
+    ++read;
+  }
+  return read >= 4 ? label : 0;
+}
+
 bool CPlateRecogA::PartnerRowOutweighs(int at, uint8_t label, uint8_t partner) const {
   // The other row read another syllable than the partner surely on more levels than the
   // unanimous row read its own surely (서 sure on six levels over a 종 sure on three): the
@@ -1688,12 +1702,19 @@ bool CPlateRecogA::PartnerRowOutweighs(int at, uint8_t label, uint8_t partner) c
 }
 
 bool CPlateRecogA::SecondLabelsNameOtherRegion(int at, uint8_t label, uint8_t partner, int kind) const {
-  // The unanimous row's second labels, on half its levels or more, make another region with
-  // the label most levels of the other row read first (제 with 전 second over 북 read first
-  // on most levels: 전북 as well as 제주). The rows name two regions; neither stands.
+  // The unanimous row's second labels make another region with the label the other row
+  // read first, each on every level of its row but one at most (제 with 전 second on four
+  // levels of five, over 북 read first on four of five: 전북 as well as 제주). The rows
+  // name two regions; neither stands. (Where the two stand on fewer levels, as 제 second
+  // on three of five over 세 and 주 on three of five over 종, the partner rule reads the
+  // unanimous row's region.)
   int count = 0;
   const uint8_t most = MostReadLabel(m_regionSyllableLabels[1 - at], &count);
   if (most == 0 || most == partner) return false;
+  int other_read = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[1 - at][i] != 0) ++other_read;
+  if (count < 3 || count < other_read - 1) return false;
   int read = 0;
   int naming = 0;
   char name[4];
@@ -1704,7 +1725,7 @@ bool CPlateRecogA::SecondLabelsNameOtherRegion(int at, uint8_t label, uint8_t pa
     if (second == 0 || second == label) continue;
     if (at == 1 ? TwoRowRegionName(second, most, kind, name) : TwoRowRegionName(most, second, kind, name)) ++naming;
   }
-  return naming >= 2 && 2 * naming >= read;
+  return naming >= 3 && naming >= read - 1;
 }
 
 uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
