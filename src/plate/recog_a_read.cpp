@@ -485,8 +485,11 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   int flags[2][kCandidates];
   std::memcpy(boxes, m_regionSyllableBoxes, sizeof(boxes));
   std::memcpy(flags, m_regionSyllableFlags, sizeof(flags));
-  // The syllable each row of the first read read on every level (0: none), where it located them.
+  // The syllable each row of the first read read on every level (0: none), where it located
+  // them, and the second labels of its levels.
   uint8_t plain[2] = {0, 0};
+  uint8_t plain_seconds[2][kCandidates];
+  std::memcpy(plain_seconds, m_regionSyllableSeconds, sizeof(plain_seconds));
   if (located)
     for (int at = 0; at < 2; ++at) plain[at] = UnanimousRowLabel(at);
   reader->PrepareNumberAreaImage(&m_area);
@@ -502,13 +505,22 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
     if (std::memcmp(again, name, 4) == 0) province = true;
   if (located && std::memcmp(again, "세종", 4) == 0) province = true;
   // Nor a name whose syllable differs from one the first read read on every level of its
-  // row: the mean changed a syllable the plain levels agreed on (남 under 부, all seven
-  // levels, read 산 once smoothed).
-  for (int at = 0; at < 2; ++at) {
+  // row, where no plain level of the row held the smoothed one second: the mean changed a
+  // syllable the plain levels agreed on without a doubt toward it (남 with 대 second on all
+  // seven levels, read 산 once smoothed). A plain row that held the smoothed syllable second
+  // (대 with 제 second) was in doubt, and the mean may have settled it.
+  for (int at = 0; at < 2 && again[0] != 0 && again[0] != ' '; ++at) {
     if (plain[at] == 0) continue;
-    char syllable[3] = {static_cast<char>(plain[at]), 0, 0};
-    RegionCodeToSyllable(syllable);
-    if (std::memcmp(again + (at == 1 ? 0 : 2), syllable, 2) != 0) province = true;
+    const char* smoothed = again + (at == 1 ? 0 : 2);
+    const auto spells = [smoothed](uint8_t code) {
+      char syllable[3] = {static_cast<char>(code), 0, 0};
+      return code != 0 && RegionCodeToSyllable(syllable) && std::memcmp(smoothed, syllable, 2) == 0;
+    };
+    if (spells(plain[at])) continue;
+    bool held = false;
+    for (int i = 0; i < kCandidates; ++i)
+      if (spells(plain_seconds[at][i])) held = true;
+    if (!held) province = true;
   }
   if (!province) std::memcpy(region, again, 4);
   std::memcpy(m_regionSyllableBoxes, boxes, sizeof(boxes));
