@@ -119,6 +119,10 @@ class CPlateRecogA {
   // The name of no province every level of the name model read first, none surely (four
   // levels or more; 0: none).
   uint8_t UnanimousUnsureName() const;
+  // Kinds 0-3: the other name every level sure of `code` holds second, where the
+  // first-syllable model names that name's first syllable on every level that read it and
+  // `code`'s on none (0: none).
+  uint8_t SecondNameBackedByFirstSyllable(uint8_t code);
   // A name of no province read surely on one level only, on a row where no level holds
   // a first syllable the first-syllable model can read.
   bool LoneSureNameDisputed(uint8_t code);
@@ -560,6 +564,9 @@ class CPlateRecogA {
   // name model and no level read another name, that name (region name code; 0: none).
   // The caller clears it before each reading.
   uint8_t m_manyLevelsName = 0;
+  // The name ReadRegionName refused for the first-syllable model's backing of another name
+  // (SecondNameBackedByFirstSyllable; 0: none).
+  uint8_t m_refusedName = 0;
   // The digit reader read no digit of the last reading surely (see
   // CPlateDigitReader::kNoSureDigitScore).
   bool m_noSureDigit = false;

@@ -444,6 +444,10 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   // names nothing must not clear that dispute (B's 경기 stood against A's levels' 서울).
   const uint8_t levels_name = m_levelsName;
   const uint8_t many_levels_name = m_manyLevelsName;
+  // A name the first read refused against the first-syllable model is not read again here:
+  // the mean blurs the same first syllable the same way.
+  char refused[5] = {static_cast<char>(m_refusedName), 0, 0, 0, 0};
+  if (refused[0] != 0) RegionCodeToName(refused);
   reader->PrepareNumberAreaImage(&m_area);
   for (int pass = 0; pass < 2; ++pass) {
     reader->SmoothAreaGrey(&m_area);
@@ -457,6 +461,7 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
     ReadRegionName(again);
     const char code = again[0];
     if (code == ' ' || code == 0 || std::strchr("ghjkno", code)) continue;
+    if (refused[0] != 0 && std::memcmp(again, refused, 4) == 0) continue;
     std::memcpy(region, again, 4);
     break;
   }

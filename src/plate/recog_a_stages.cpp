@@ -824,11 +824,16 @@ void CPlateRecogA::ReadRegionName(char* text) {
   if (code && !std::strchr("ghjkno", code) && TwoSureLevelsWithoutFirstSyllable(code)) code = 0;
   if (code && PartVotesAgainstSureName(code)) code = 0;
   if (code && TwinNameReadFirstElsewhere(code)) code = 0;
+  const uint8_t backed_second = code ? SecondNameBackedByFirstSyllable(code) : 0;
+  m_refusedName = backed_second ? code : 0;
+  if (backed_second) code = 0;
   if (code == 0) code = UnanimousUnsureName();
   if (code == 0) {
     int count = 0;
     const uint8_t most = MostReadLabel(m_nameLabels, &count);
     m_levelsName = count >= 2 ? most : 0;
+    // The name the first-syllable model backs goes to the merge, to weigh against B's.
+    if (backed_second) m_levelsName = backed_second;
   }
   m_manyLevelsName = NameReadOnManyLevels(code);
   if (code && std::strchr("ghjkno", code)) {
@@ -872,6 +877,43 @@ bool CPlateRecogA::TwinNameReadFirstElsewhere(uint8_t code) const {
     if (m_firstSyllableLabels[i] == own) return false;
   }
   return sure <= 2 && twin_first;
+}
+
+uint8_t CPlateRecogA::SecondNameBackedByFirstSyllable(uint8_t code) {
+  // Every level sure of the name (three or more) holds one other name second (대구 with 제주
+  // second), and the first-syllable model names that other name's first syllable, first or
+  // second, on every level that read it (two or more: 기 with 제 second), the name's own
+  // (대) on none. The two models agree on the other name against the name model's first
+  // label: the name is refused, and the other name (0: the rule does not hold) is what A's
+  // levels point to.
+  static constexpr char kNames[] = "bcdefilmqrs";
+  static constexpr char kFirsts[] = "acegilnibqt";
+  if (!std::strchr(kNames, code)) return 0;
+  uint8_t other = 0;
+  int sure = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] != code || !m_nameSureAlone[i]) continue;
+    const uint8_t second = m_nameSeconds[i];
+    if (second == 0 || second == code || !std::strchr(kNames, second) || (other != 0 && second != other)) return 0;
+    other = second;
+    ++sure;
+  }
+  if (sure < 3) return 0;
+  uint8_t syllable = 0;
+  ExtractRegionFirstSyllableFeatures(m_firstSyllableBoxes, m_firstSyllableFlags, 0);
+  ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
+  const uint8_t own_first = static_cast<uint8_t>(kFirsts[std::strchr(kNames, code) - kNames]);
+  const uint8_t other_first = static_cast<uint8_t>(kFirsts[std::strchr(kNames, other) - kNames]);
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_firstSyllableLabels[i];
+    const uint8_t second = m_firstSyllableSeconds[i];
+    if (label == 0) continue;
+    ++read;
+    if (label == own_first || second == own_first) return 0;
+    if (label != other_first && second != other_first) return 0;
+  }
+  return read >= 2 ? other : 0;
 }
 
 uint8_t CPlateRecogA::UnanimousUnsureName() const {
