@@ -462,6 +462,16 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
     const char code = again[0];
     if (code == ' ' || code == 0 || std::strchr("ghjkno", code)) continue;
     if (refused[0] != 0 && std::memcmp(again, refused, 4) == 0) continue;
+    // Nor a name no smoothed level read surely (every level unsure of it): the mean reads the
+    // blurred row alike on every level, and their agreement is no sign of the name.
+    bool sure = false;
+    for (int i = 0; i < kCandidates; ++i) {
+      char name[5] = {static_cast<char>(m_nameLabels[i]), 0, 0, 0, 0};
+      if (name[0] == 0 || !m_nameSureAlone[i]) continue;
+      RegionCodeToName(name);
+      if (std::memcmp(again, name, 4) == 0) sure = true;
+    }
+    if (!sure) continue;
     std::memcpy(region, again, 4);
     break;
   }
