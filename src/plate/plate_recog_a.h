@@ -96,6 +96,9 @@ class CPlateRecogA {
   void ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int layout, const char* digits, char* region);
   // A stacked region name (kinds 10 and 12) no level read, read again from the number area smoothed.
   void ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region);
+  // Whether no level of the smoothed read read `name` (region text) surely and more than
+  // half the levels that read the row hold one other name second.
+  bool SmoothedNameTornOnEveryLevel(const char* name) const;
   void ResolveRuLetter(char* letter);
 
   // --- Character reading stages ---------------------------------------------------------------
@@ -164,12 +167,8 @@ class CPlateRecogA {
   // Kinds 10 and 12: two syllables that make no region, replaced by the one label every
   // level of each row read (UnanimousRowLevels or more), where those two make a region.
   void UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind) const;
-  // Kinds 10 and 12: a province's upper syllable sure on one level at most, where most
-  // levels hold another province's syllable second.
-  bool ProvinceSyllableTorn(uint8_t first) const;
-  // Kinds 10 and 12: whether the upper row's second labels name another region over the
-  // lower syllable (the twin of 부/울 or 광/제 on some level) or leave the province a guess
-  // (another province syllable second on most levels).
+  // Kinds 10 and 12: whether a level of the upper row holds the twin of its syllable (부/울,
+  // 광/제) second over a lower syllable the two share (산, 주).
   bool UpperRowHoldsOtherRegion(uint8_t upper, uint8_t lower) const;
   // The levels UnanimousUnsureRows wants reading each row: four on kind 10, five else.
   static int UnanimousRowLevels(int kind);

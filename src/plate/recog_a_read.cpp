@@ -462,16 +462,10 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
     const char code = again[0];
     if (code == ' ' || code == 0 || std::strchr("ghjkno", code)) continue;
     if (refused[0] != 0 && std::memcmp(again, refused, 4) == 0) continue;
-    // Nor a name no smoothed level read surely (every level unsure of it): the mean reads the
-    // blurred row alike on every level, and their agreement is no sign of the name.
-    bool sure = false;
-    for (int i = 0; i < kCandidates; ++i) {
-      char name[5] = {static_cast<char>(m_nameLabels[i]), 0, 0, 0, 0};
-      if (name[0] == 0 || !m_nameSureAlone[i]) continue;
-      RegionCodeToName(name);
-      if (std::memcmp(again, name, 4) == 0) sure = true;
-    }
-    if (!sure) continue;
+    // Nor a name no smoothed level read surely where most levels hold one other name second
+    // (인천 with 강원 second on three levels of four): the mean blurs the row alike on every
+    // level, and their agreement on an unsure name torn the same way is no sign of it.
+    if (SmoothedNameTornOnEveryLevel(again)) continue;
     std::memcpy(region, again, 4);
     break;
   }
@@ -484,6 +478,22 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   m_rowDigitCountDisputed = disputed;
   m_levelsName = levels_name;
   m_manyLevelsName = many_levels_name;
+}
+
+bool CPlateRecogA::SmoothedNameTornOnEveryLevel(const char* name) const {
+  int read = 0;
+  int bins[128] = {};
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_nameLabels[i];
+    if (label == 0) continue;
+    ++read;
+    char text[5] = {static_cast<char>(label), 0, 0, 0, 0};
+    RegionCodeToName(text);
+    if (m_nameSureAlone[i] && std::memcmp(text, name, 4) == 0) return false;
+    const uint8_t second = m_nameSeconds[i];
+    if (second != 0 && second < 128 && second != label) ++bins[second];
+  }
+  return 2 * *std::max_element(bins, bins + 128) > read;
 }
 
 void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region) {

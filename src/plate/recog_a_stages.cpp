@@ -1626,44 +1626,17 @@ void CPlateRecogA::UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind
   *second = labels[0];
 }
 
-bool CPlateRecogA::ProvinceSyllableTorn(uint8_t first) const {
-  // A province's upper syllable (경, 전, 충) read surely on one level at most, where most
-  // levels that read it hold another of the three as their second label (경 with 충
-  // second): the lone sure level decides between two provinces on its own word.
-  if (first != 'c' && first != 'j' && first != 'k') return false;
-  const float cutoff = RecogAParams().m_rhUncCutoff;
-  int read = 0, sure = 0, tied = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    const uint8_t label = m_regionSyllableLabels[1][i];
-    if (label == 0) continue;
-    ++read;
-    if (label == first && m_regionSyllableScores[1][i] < cutoff) ++sure;
-    if (ProvinceSyllableTie(label, m_regionSyllableSeconds[1][i])) ++tied;
-  }
-  return sure <= 1 && 2 * tied > read;
-}
-
 bool CPlateRecogA::UpperRowHoldsOtherRegion(uint8_t upper, uint8_t lower) const {
-  // Rows read alike on every level but unsurely name their region only where the upper
-  // row's doubt names no other region over the same lower syllable. 부 and 울 (over 산), 광
-  // and 제 (over 주) differ at the top only: a level holding the other one second names
-  // the other region (울 with 부 second on a 부산). 경, 전 and 충 differ in a few strokes at
-  // the top: where most levels hold another of the three second (경 with 충 second on a
-  // 충남), the province is a guess.
-  const auto twin = [](uint8_t c) -> uint8_t {
-    return c == 'n' ? 'b' : c == 'b' ? 'n' : c == 'l' ? 'q' : c == 'q' ? 'l' : 0;
-  };
-  const uint8_t other = twin(upper);
-  int read = 0;
-  int tied = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    if (m_regionSyllableLabels[1][i] == 0) continue;
-    ++read;
-    const uint8_t second = m_regionSyllableSeconds[1][i];
-    if (other != 0 && second == other && (lower == 'o' || lower == 'm')) return true;
-    if (ProvinceSyllableTie(m_regionSyllableLabels[1][i], second)) ++tied;
-  }
-  return 2 * tied > read;
+  // Rows read alike on every level name their region only where the upper row's doubt
+  // names no other region over the same lower syllable: 부 and 울 (over 산), 광 and 제 (over
+  // 주) differ at the top only, and a level holding the other one second names the other
+  // region (울 with 부 second on a 부산).
+  if (lower != 'o' && lower != 'm') return false;
+  const uint8_t other = upper == 'n' ? 'b' : upper == 'b' ? 'n' : upper == 'l' ? 'q' : upper == 'q' ? 'l' : 0;
+  if (other == 0) return false;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[1][i] != 0 && m_regionSyllableSeconds[1][i] == other) return true;
+  return false;
 }
 
 void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int kind) const {
@@ -1811,7 +1784,6 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   if (LoneLevelNamesTwoRegions(first, second, 12)) first = second = 0;
   if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
   if (ProvinceSyllableOutnumbered(first)) first = second = 0;
-  if (ProvinceSyllableTorn(first)) first = second = 0;
   UnanimousUnsureRows(&first, &second, 12);
   UnanimousRowNamesPartner(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
@@ -1836,7 +1808,6 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   if (LoneLevelNamesTwoRegions(first, second, 10)) first = second = 0;
   if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
   if (ProvinceSyllableOutnumbered(first)) first = second = 0;
-  if (ProvinceSyllableTorn(first)) first = second = 0;
   UnanimousUnsureRows(&first, &second, 10);
   UnanimousRowNamesPartner(&first, &second, 10);
   TwoRowRegionName(first, second, 10, text);
