@@ -96,6 +96,9 @@ class CPlateRecogA {
   void ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int layout, const char* digits, char* region);
   // A stacked region name (kinds 10 and 12) no level read, read again from the number area smoothed.
   void ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region);
+  // Whether no level of the smoothed read read `name` (region text) surely and more than
+  // half the levels that read the row hold one other name second.
+  bool SmoothedNameTornOnEveryLevel(const char* name) const;
   void ResolveRuLetter(char* letter);
 
   // --- Character reading stages ---------------------------------------------------------------
@@ -119,6 +122,10 @@ class CPlateRecogA {
   // The name of no province every level of the name model read first, none surely (four
   // levels or more; 0: none).
   uint8_t UnanimousUnsureName() const;
+  // Kinds 0-3: the other name every level sure of `code` holds second, where the
+  // first-syllable model names that name's first syllable on every level that read it and
+  // `code`'s on none (0: none).
+  uint8_t SecondNameBackedByFirstSyllable(uint8_t code);
   // A name of no province read surely on one level only, on a row where no level holds
   // a first syllable the first-syllable model can read.
   bool LoneSureNameDisputed(uint8_t code);
@@ -160,6 +167,9 @@ class CPlateRecogA {
   // Kinds 10 and 12: two syllables that make no region, replaced by the one label every
   // level of each row read (UnanimousRowLevels or more), where those two make a region.
   void UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind) const;
+  // Kinds 10 and 12: whether a level of the upper row holds the twin of its syllable (부/울,
+  // 광/제) second over a lower syllable the two share (산, 주).
+  bool UpperRowHoldsOtherRegion(uint8_t upper, uint8_t lower) const;
   // The levels UnanimousUnsureRows wants reading each row: four on kind 10, five else.
   static int UnanimousRowLevels(int kind);
   // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
@@ -183,6 +193,14 @@ class CPlateRecogA {
   // a region with one partner only, completed by that partner where every level of the
   // other row (three or more) names it first or second.
   void UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int kind) const;
+  // Kinds 10 and 12: the label every level that read the row (four or more) read (0: none).
+  uint8_t UnanimousRowLabel(int at) const;
+  // Kinds 10 and 12, the partner rule: whether the other row read a syllable other than
+  // the partner surely on more levels than the unanimous row (`at`) read its own surely.
+  bool PartnerRowOutweighs(int at, uint8_t label, uint8_t partner) const;
+  // Kinds 10 and 12, the partner rule: whether the unanimous row's second labels make
+  // another region with the other row's most-read label, each on all its row's levels but one.
+  bool SecondLabelsNameOtherRegion(int at, uint8_t label, uint8_t partner, int kind) const;
   // Kinds 10 and 12: whether some level of the row (0 lower, 1 upper) read a label other
   // than `label` surely.
   bool RowSureOfOtherThan(int row, uint8_t label) const;
@@ -558,6 +576,9 @@ class CPlateRecogA {
   // name model and no level read another name, that name (region name code; 0: none).
   // The caller clears it before each reading.
   uint8_t m_manyLevelsName = 0;
+  // The name ReadRegionName refused for the first-syllable model's backing of another name
+  // (SecondNameBackedByFirstSyllable; 0: none).
+  uint8_t m_refusedName = 0;
   // The digit reader read no digit of the last reading surely (see
   // CPlateDigitReader::kNoSureDigitScore).
   bool m_noSureDigit = false;

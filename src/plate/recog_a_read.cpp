@@ -444,6 +444,10 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   // names nothing must not clear that dispute (B's 경기 stood against A's levels' 서울).
   const uint8_t levels_name = m_levelsName;
   const uint8_t many_levels_name = m_manyLevelsName;
+  // A name the first read refused against the first-syllable model is not read again here:
+  // the mean blurs the same first syllable the same way.
+  char refused[5] = {static_cast<char>(m_refusedName), 0, 0, 0, 0};
+  if (refused[0] != 0) RegionCodeToName(refused);
   reader->PrepareNumberAreaImage(&m_area);
   for (int pass = 0; pass < 2; ++pass) {
     reader->SmoothAreaGrey(&m_area);
@@ -457,6 +461,11 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
     ReadRegionName(again);
     const char code = again[0];
     if (code == ' ' || code == 0 || std::strchr("ghjkno", code)) continue;
+    if (refused[0] != 0 && std::memcmp(again, refused, 4) == 0) continue;
+    // Nor a name no smoothed level read surely where most levels hold one other name second
+    // (인천 with 강원 second on three levels of four): the mean blurs the row alike on every
+    // level, and their agreement on an unsure name torn the same way is no sign of it.
+    if (SmoothedNameTornOnEveryLevel(again)) continue;
     std::memcpy(region, again, 4);
     break;
   }
@@ -469,6 +478,22 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   m_rowDigitCountDisputed = disputed;
   m_levelsName = levels_name;
   m_manyLevelsName = many_levels_name;
+}
+
+bool CPlateRecogA::SmoothedNameTornOnEveryLevel(const char* name) const {
+  int read = 0;
+  int bins[128] = {};
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_nameLabels[i];
+    if (label == 0) continue;
+    ++read;
+    char text[5] = {static_cast<char>(label), 0, 0, 0, 0};
+    RegionCodeToName(text);
+    if (m_nameSureAlone[i] && std::memcmp(text, name, 4) == 0) return false;
+    const uint8_t second = m_nameSeconds[i];
+    if (second != 0 && second < 128 && second != label) ++bins[second];
+  }
+  return 2 * *std::max_element(bins, bins + 128) > read;
 }
 
 void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region) {
@@ -485,6 +510,13 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   int flags[2][kCandidates];
   std::memcpy(boxes, m_regionSyllableBoxes, sizeof(boxes));
   std::memcpy(flags, m_regionSyllableFlags, sizeof(flags));
+  // The syllable each row of the first read read on every level (0: none), where it located
+  // them, and the second labels of its levels.
+  uint8_t plain[2] = {0, 0};
+  uint8_t plain_seconds[2][kCandidates];
+  std::memcpy(plain_seconds, m_regionSyllableSeconds, sizeof(plain_seconds));
+  if (located)
+    for (int at = 0; at < 2; ++at) plain[at] = UnanimousRowLabel(at);
   reader->PrepareNumberAreaImage(&m_area);
   reader->SmoothAreaGrey(&m_area);
   LocateRowCandidates(&m_area, kind, 0);
@@ -497,6 +529,24 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   for (const char* name : {"경남", "경북", "전남", "전북", "충남", "충북"})
     if (std::memcmp(again, name, 4) == 0) province = true;
   if (located && std::memcmp(again, "세종", 4) == 0) province = true;
+  // Nor a name whose syllable differs from one the first read read on every level of its
+  // row, where no plain level of the row held the smoothed one second: the mean changed a
+  // syllable the plain levels agreed on without a doubt toward it (남 with 대 second on all
+  // seven levels, read 산 once smoothed). A plain row that held the smoothed syllable second
+  // (대 with 제 second) was in doubt, and the mean may have settled it.
+  for (int at = 0; at < 2 && again[0] != 0 && again[0] != ' '; ++at) {
+    if (plain[at] == 0) continue;
+    const char* smoothed = again + (at == 1 ? 0 : 2);
+    const auto spells = [smoothed](uint8_t code) {
+      char syllable[3] = {static_cast<char>(code), 0, 0};
+      return code != 0 && RegionCodeToSyllable(syllable) && std::memcmp(smoothed, syllable, 2) == 0;
+    };
+    if (spells(plain[at])) continue;
+    bool held = false;
+    for (int i = 0; i < kCandidates; ++i)
+      if (spells(plain_seconds[at][i])) held = true;
+    if (!held) province = true;
+  }
   if (!province) std::memcpy(region, again, 4);
   std::memcpy(m_regionSyllableBoxes, boxes, sizeof(boxes));
   std::memcpy(m_regionSyllableFlags, flags, sizeof(flags));

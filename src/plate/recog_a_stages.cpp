@@ -861,11 +861,16 @@ void CPlateRecogA::ReadRegionName(char* text) {
   if (code && !std::strchr("ghjkno", code) && TwoSureLevelsWithoutFirstSyllable(code)) code = 0;
   if (code && PartVotesAgainstSureName(code)) code = 0;
   if (code && TwinNameReadFirstElsewhere(code)) code = 0;
+  const uint8_t backed_second = code ? SecondNameBackedByFirstSyllable(code) : 0;
+  m_refusedName = backed_second ? code : 0;
+  if (backed_second) code = 0;
   if (code == 0) code = UnanimousUnsureName();
   if (code == 0) {
     int count = 0;
     const uint8_t most = MostReadLabel(m_nameLabels, &count);
     m_levelsName = count >= 2 ? most : 0;
+    // The name the first-syllable model backs goes to the merge, to weigh against B's.
+    if (backed_second) m_levelsName = backed_second;
   }
   m_manyLevelsName = NameReadOnManyLevels(code);
   if (code && std::strchr("ghjkno", code)) {
@@ -909,6 +914,43 @@ bool CPlateRecogA::TwinNameReadFirstElsewhere(uint8_t code) const {
     if (m_firstSyllableLabels[i] == own) return false;
   }
   return sure <= 2 && twin_first;
+}
+
+uint8_t CPlateRecogA::SecondNameBackedByFirstSyllable(uint8_t code) {
+  // Every level sure of the name (three or more) holds one other name second (대구 with 제주
+  // second), and the first-syllable model names that other name's first syllable, first or
+  // second, on every level that read it (two or more: 기 with 제 second), the name's own
+  // (대) on none. The two models agree on the other name against the name model's first
+  // label: the name is refused, and the other name (0: the rule does not hold) is what A's
+  // levels point to.
+  static constexpr char kNames[] = "bcdefilmqrs";
+  static constexpr char kFirsts[] = "acegilnibqt";
+  if (!std::strchr(kNames, code)) return 0;
+  uint8_t other = 0;
+  int sure = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] != code || !m_nameSureAlone[i]) continue;
+    const uint8_t second = m_nameSeconds[i];
+    if (second == 0 || second == code || !std::strchr(kNames, second) || (other != 0 && second != other)) return 0;
+    other = second;
+    ++sure;
+  }
+  if (sure < 3) return 0;
+  uint8_t syllable = 0;
+  ExtractRegionFirstSyllableFeatures(m_firstSyllableBoxes, m_firstSyllableFlags, 0);
+  ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
+  const uint8_t own_first = static_cast<uint8_t>(kFirsts[std::strchr(kNames, code) - kNames]);
+  const uint8_t other_first = static_cast<uint8_t>(kFirsts[std::strchr(kNames, other) - kNames]);
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_firstSyllableLabels[i];
+    const uint8_t second = m_firstSyllableSeconds[i];
+    if (label == 0) continue;
+    ++read;
+    if (label == own_first || second == own_first) return 0;
+    if (label != other_first && second != other_first) return 0;
+  }
+  return read >= 2 ? other : 0;
 }
 
 uint8_t CPlateRecogA::UnanimousUnsureName() const {
@@ -1616,8 +1658,22 @@ void CPlateRecogA::UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind
   if (!LookUpRegionPair(labels[1], labels[0], kind, &a, &b) || a != static_cast<char>(labels[1]) ||
       b != static_cast<char>(labels[0]))
     return;
+  if (UpperRowHoldsOtherRegion(labels[1], labels[0])) return;
   *first = labels[1];
   *second = labels[0];
+}
+
+bool CPlateRecogA::UpperRowHoldsOtherRegion(uint8_t upper, uint8_t lower) const {
+  // Rows read alike on every level name their region only where the upper row's doubt
+  // names no other region over the same lower syllable: 부 and 울 (over 산), 광 and 제 (over
+  // 주) differ at the top only, and a level holding the other one second names the other
+  // region (울 with 부 second on a 부산).
+  if (lower != 'o' && lower != 'm') return false;
+  const uint8_t other = upper == 'n' ? 'b' : upper == 'b' ? 'n' : upper == 'l' ? 'q' : upper == 'q' ? 'l' : 0;
+  if (other == 0) return false;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[1][i] != 0 && m_regionSyllableSeconds[1][i] == other) return true;
+  return false;
 }
 
 void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int kind) const {
@@ -1657,6 +1713,8 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     // another syllable (서 sure over 종 unsure everywhere): the partner is not taken over it.
     // (RowSureOfOtherThan with label 0: some level of the row read anything surely.)
     if (!naming || other_read < 3 || (RowSureOfOtherThan(other, partner) && !RowSureOfOtherThan(at, 0))) continue;
+    if (at == 1 && UpperRowHoldsOtherRegion(label, partner)) continue;
+    if (PartnerRowOutweighs(at, label, partner) || SecondLabelsNameOtherRegion(at, label, partner, kind)) continue;
     const uint8_t upper = at == 1 ? label : partner;
     const uint8_t lower = at == 1 ? partner : label;
     if (!TwoRowRegionName(upper, lower, kind, name)) continue;
@@ -1664,6 +1722,62 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     *second = lower;
     return;
   }
+}
+
+uint8_t CPlateRecogA::UnanimousRowLabel(int at) const {
+  // The one label every level that read the row (four or more) read, sure or not.
+  uint8_t label = 0;
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[at][i];
+    if (l == 0) continue;
+    if (label != 0 && l != label) return 0;
+    label = l;
+    ++read;
+  }
+  return read >= 4 ? label : 0;
+}
+
+bool CPlateRecogA::PartnerRowOutweighs(int at, uint8_t label, uint8_t partner) const {
+  // The other row read another syllable than the partner surely on more levels than the
+  // unanimous row read its own surely (서 sure on six levels over a 종 sure on three): the
+  // other row was read, and the partner is not taken over it.
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int own = 0;
+  int other = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_regionSyllableLabels[at][i] == label && m_regionSyllableScores[at][i] < cutoff) ++own;
+    const uint8_t l = m_regionSyllableLabels[1 - at][i];
+    if (l != 0 && l != partner && m_regionSyllableScores[1 - at][i] < cutoff) ++other;
+  }
+  return other > own;
+}
+
+bool CPlateRecogA::SecondLabelsNameOtherRegion(int at, uint8_t label, uint8_t partner, int kind) const {
+  // The unanimous row's second labels make another region with the label the other row
+  // read first, each on every level of its row but one at most (제 with 전 second on four
+  // levels of five, over 북 read first on four of five: 전북 as well as 제주). The rows
+  // name two regions; neither stands. (Where the two stand on fewer levels, as 제 second
+  // on three of five over 세 and 주 on three of five over 종, the partner rule reads the
+  // unanimous row's region.)
+  int count = 0;
+  const uint8_t most = MostReadLabel(m_regionSyllableLabels[1 - at], &count);
+  if (most == 0 || most == partner) return false;
+  int other_read = 0;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[1 - at][i] != 0) ++other_read;
+  if (count < 3 || count < other_read - 1) return false;
+  int read = 0;
+  int naming = 0;
+  char name[4];
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_regionSyllableLabels[at][i] != label) continue;
+    ++read;
+    const uint8_t second = m_regionSyllableSeconds[at][i];
+    if (second == 0 || second == label) continue;
+    if (at == 1 ? TwoRowRegionName(second, most, kind, name) : TwoRowRegionName(most, second, kind, name)) ++naming;
+  }
+  return naming >= 3 && naming >= read - 1;
 }
 
 uint8_t CPlateRecogA::UnsureProvinceSyllable() const {

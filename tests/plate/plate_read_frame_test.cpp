@@ -1408,6 +1408,34 @@ TEST(PlateReadFrame, StackedRegionNamesNoLevelReadAreReadFromTheSmoothedArea) {
                                                   {137100037, 10, true, "seoul read sejong from the smoothed area"}});
 }
 
+// Region names the levels read with another region's name or syllable in their doubt, once
+// read wrongly; each is now read right or left unread.
+TEST(PlateReadFrame, RegionNamesTheLevelsDoubtTowardAnotherRegionAreRightOrUnread) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      // 대구 sure on three levels, each with 제주 second; the first-syllable model read 기
+      // with 제 second on every level, never 대. B read 대구 too.
+      {150020006, 2, false, false, "region 제주 read 대구 against the first-syllable model"},
+      // Kind 10: 제 on every level (전 second on four of five), 북 first below on four: the
+      // partner rule read 제주 where the second labels spell 전북.
+      {150100036, 10, false, false, "two-row 전북 read 제주 by the partner rule"},
+      // Kind 10: 울 on every level above (부 second on one), 산 below: read 울산.
+      {151100019, 10, true, true, "two-row 부산 read 울산, 부 held second above"},
+      // Every smoothed level read 인천 unsurely, three of four with 강원 second.
+      {152020008, 2, false, false, "region 강원 read 인천 from the smoothed area"},
+      // Kind 10: 서 sure on six levels above, 종 below (sure on three): the partner rule
+      // took 세 for the 종.
+      {153100037, 10, true, false, "two-row 서울 read 세종 over a sure 서"},
+      // Kind 12: every plain level read 남 below (대 second), the smoothed read 산: 부산.
+      {154120005, 12, false, false, "two-row 충남 read 부산 from the smoothed area"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // Recogniser B writes a vowel its strokes did not show: ㅗ where its vowel scan saw neither
 // ㅗ's top nor ㅜ's foot (a 두 read 도), and ㅜ under a consonant its layout found alone (a 도
 // read 두). Such a letter of B alone is a guess and is left unread; 99040012's second pass

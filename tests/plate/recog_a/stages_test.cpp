@@ -480,10 +480,19 @@ TEST_F(Stages, RegionNamesTheLevelsDoNotTellApartAreRefused) {
   r.UnanimousRowNamesPartner(&first, &second, 10);
   EXPECT_EQ(first, 'a');  // 서 stays; 세종 is not read over the sure levels
   EXPECT_EQ(second, 'u');
-  // The lower row sure on a level itself: the partner is taken over the sure 서 (광 sure over
-  // 구 sure with 주 second reads 광주).
+  // The lower row sure on a level itself, the upper row sure on more: 서 stays (서 sure on six
+  // levels over 종 sure on three was a 서울).
   rows("aaaaa__", "11111__", "uuuuu__", "bkbks__");
   r.m_regionSyllableScores[0][2] = cutoff - 0.1f;
+  first = 'a';
+  second = 'u';
+  r.UnanimousRowNamesPartner(&first, &second, 10);
+  EXPECT_EQ(first, 'a');
+  // The lower row sure on more levels than the upper one: the partner is taken over the sure
+  // 서 (광 sure on most levels over 구 sure on some, with 주 second, reads 광주).
+  rows("aaaaa__", "10000__", "uuuuu__", "bkbks__");
+  r.m_regionSyllableScores[0][2] = cutoff - 0.1f;
+  r.m_regionSyllableScores[0][3] = cutoff - 0.1f;
   first = 'a';
   second = 'u';
   r.UnanimousRowNamesPartner(&first, &second, 10);
