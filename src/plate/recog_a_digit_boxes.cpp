@@ -479,6 +479,13 @@ bool CPlateDigitReader::CounterSeenInPasses(int i, char digit) const {
   return CounterDeniesDigit(views, counters);
 }
 
+bool CPlateDigitReader::nearest_read_over_cut_off() const {
+  const int n = std::min(m_boxCount, kDigitSlots);
+  for (int i = 0; i < n; ++i)
+    if (m_nearestTaken[i] && m_digits[0][i] == m_nearestDigits[0][i]) return true;
+  return false;
+}
+
 bool CPlateDigitReader::AllPassesNearest(int i) const {
   const char d = m_nearestDigits[0][i];
   if (d < '0' || d > '9') return false;
@@ -507,6 +514,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
   candidate->fScore = 0.0f;
   std::memset(m_unsureDigits, '?', kDigitSlots);
   std::memset(m_counterDenied, '?', kDigitSlots);
+  std::fill(std::begin(m_nearestTaken), std::end(m_nearestTaken), false);
   m_surestScore = n > 0 ? 1000.0f : 0.0f;
   for (int i = 0; i < n; ++i) {
     float best = 1000.0f;
@@ -521,8 +529,12 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     m_digits[0][i] = m_digits[bp][i];
     // Every pass came nearest to one digit, none read another, a little over the cut-off:
     // the digit is read (kind 12 has its own unsure rule).
-    if (m_digits[0][i] == '?' && m_kind != 12 && best <= kAllPassesNearestScore && AllPassesNearest(i))
+    // Not a long plate's first box: a 1 there turns a short plate into a long one.
+    if (m_digits[0][i] == '?' && m_kind != 12 && !(m_kind == 19 && i == 0) && best <= kAllPassesNearestScore &&
+        AllPassesNearest(i)) {
       m_digits[0][i] = m_nearestDigits[0][i];
+      m_nearestTaken[i] = true;
+    }
     if (DigitWithoutCounter(m_digits[0][i]) && best >= kCounterDoubtScore && CounterSeenInPasses(i, m_digits[0][i])) {
       m_counterDenied[i] = m_digits[0][i];
       m_digits[0][i] = '?';
@@ -531,7 +543,11 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       m_counterDenied[i] = m_digits[0][i];
       m_digits[0][i] = '?';
     }
-    if (m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp)) m_digits[0][i] = '?';
+    // A digit one pass alone read near the cut-off is left unread. One every pass came
+    // nearest to and refused, taken above, is no such lone reading: the best pass's digit
+    // is its '?', which no pass comes nearest to, and the test would drop every such digit.
+    if (m_digits[bp][i] != '?' && m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp))
+      m_digits[0][i] = '?';
     // A digit refused, or denied as a 9, whose every pass shows an open 4 (kind 12 keeps
     // its own unsure rule).
     if (m_digits[0][i] == '?' && m_kind != 12 && OpenFourInPasses(i)) m_digits[0][i] = '4';
