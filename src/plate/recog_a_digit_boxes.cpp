@@ -486,6 +486,11 @@ bool CPlateDigitReader::nearest_read_over_cut_off() const {
   return false;
 }
 
+bool CPlateDigitReader::OpenDigitShowsCounter(int i, char digit) const {
+  if (digit != '3' && digit != '7') return false;
+  return CounterSeenInPasses(i, digit);
+}
+
 bool CPlateDigitReader::AllPassesNearest(int i) const {
   const char d = m_nearestDigits[0][i];
   if (d < '0' || d > '9') return false;
@@ -531,9 +536,11 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     // the digit is read (kind 12 has its own unsure rule).
     // Not a long plate's first box: a 1 there turns a short plate into a long one.
     if (m_digits[0][i] == '?' && m_kind != 12 && !(m_kind == 19 && i == 0) && best <= kAllPassesNearestScore &&
-        AllPassesNearest(i)) {
+        AllPassesNearest(i) && !OpenDigitShowsCounter(i, m_nearestDigits[0][i])) {
       m_digits[0][i] = m_nearestDigits[0][i];
-      m_nearestTaken[i] = true;
+      // An open 4 or a curled 2 the shape rules below read as well is read by its shape.
+      m_nearestTaken[i] =
+          !(m_digits[0][i] == '4' && OpenFourInPasses(i)) && !(m_digits[0][i] == '2' && TopCurlTwoInPasses(i));
     }
     if (DigitWithoutCounter(m_digits[0][i]) && best >= kCounterDoubtScore && CounterSeenInPasses(i, m_digits[0][i])) {
       m_counterDenied[i] = m_digits[0][i];

@@ -257,8 +257,11 @@ class CPlateDigitReader {
   bool NoOtherPassNearest(int i, int bp) const;
   // Whether every pass came nearest to one digit at box i and none read another there.
   bool AllPassesNearest(int i) const;
+  // Whether the passes nearest to a 3 or a 7 at box i show a counter (see
+  // CounterSeenInPasses), which neither digit has: a 9 or an 8 taken for it.
+  bool OpenDigitShowsCounter(int i, char digit) const;
   // The score up to which a digit every pass came nearest to is read over the cut-off.
-  static constexpr float kAllPassesNearestScore = 0.86f;
+  static constexpr float kAllPassesNearestScore = 0.90f;
   // A digit read over this score by one pass, where no other pass came nearest to it, is
   // left unread: the passes' nearest labels name other digits.
   static constexpr float kLonePassScore = 0.70f;
