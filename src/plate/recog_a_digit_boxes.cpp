@@ -531,6 +531,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       }
     m_surestScore = std::min(m_surestScore, best);
     const bool disagree = PassesDisagree(i);
+    const char first_pass = m_digits[0][i];
     m_digits[0][i] = m_digits[bp][i];
     // Every pass came nearest to one digit, none read another, a little over the cut-off:
     // the digit is read (kind 12 has its own unsure rule).
@@ -549,6 +550,20 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     if (DigitWithRequiredShape(m_digits[0][i]) && best >= kCounterDoubtScore && ShapeMissingInPasses(i, m_digits[0][i])) {
       m_counterDenied[i] = m_digits[0][i];
       m_digits[0][i] = '?';
+    }
+    // A 1 or a 5 the best pass read and its counter denied, where the other passes both read
+    // one digit that has a counter (a 6 whose loop the best pass saw as a 5's bowl): that digit.
+    if (m_digits[0][i] == '?' && DigitWithoutCounter(m_digits[bp][i]) && m_counterDenied[i] == m_digits[bp][i] &&
+        m_kind != 12) {
+      char other = 0;
+      bool one = true;
+      for (int p = 0; p < kPasses; ++p) {
+        if (p == bp) continue;
+        const char d = p == 0 ? first_pass : m_digits[p][i];
+        if (d == '?' || d == 0 || (other != 0 && d != other)) one = false;
+        other = d;
+      }
+      if (one && (other == '6' || other == '8' || other == '9' || other == '0')) m_digits[0][i] = other;
     }
     // A digit one pass alone read near the cut-off is left unread. One every pass came
     // nearest to and refused, taken above, is no such lone reading: the best pass's digit

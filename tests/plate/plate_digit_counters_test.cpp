@@ -137,6 +137,8 @@ TEST(DigitCounters, ADigitEveryPassRefusedButCameNearestToStandsInItsRow) {
   tvtest::PlateCall caller(kW, kH);
   tvtest::ExpectBenchFramesReadExactly(caller, {{150020012, 2, false}, {150060028, 6, false}, {152080007, 8, false},
                                                 {152110002, 11, false}, {155110021, 11, true}});
+  // A 5 the counter rule denied in the best pass, where the other two passes read 6.
+  tvtest::ExpectBenchFramesReadExactly(caller, {{153100000, 10, true}});
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{150090012, 9, false, "55 read 155 on the long-plate candidate"},
                                                   {150040030, 4, false, "모 read 노 by B alone"}});
 }
