@@ -169,6 +169,9 @@ struct PlateInstance {
   uint8_t manyLevelsNameA[kPlateEntries] = {};
   // Whether recogniser A's digit reader read no digit of the candidate surely.
   bool noSureDigitA[kPlateEntries] = {};
+  // Whether recogniser A's digit reader read a digit of the candidate over the cut-off,
+  // every pass nearest to it.
+  bool nearestOverCutOffA[kPlateEntries] = {};
   // Per candidate, the digits denied at their places: recogniser A's left unread for a
   // counter they have not (see CPlateRecogA::m_counterDenied), and either reader's class
   // digit 1 that showed a 7's bar (NoteBarredOnesB).
@@ -1125,6 +1128,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.recogA->m_levelsName = 0;
     inst.recogA->m_manyLevelsName = 0;
     inst.recogA->m_noSureDigit = false;
+    inst.recogA->m_nearestOverCutOff = false;
     inst.recogA->m_letterSmoothed = false;
     std::memset(inst.recogA->m_counterDenied, ' ', sizeof(inst.recogA->m_counterDenied));
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
@@ -1149,6 +1153,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.manyLevelsNameA[i] = inst.recogA->m_manyLevelsName;
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
+    inst.nearestOverCutOffA[i] = inst.recogA->m_nearestOverCutOff;
     std::memcpy(inst.counterDeniedA[i], inst.recogA->m_counterDenied, sizeof(inst.counterDeniedA[i]));
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
     std::fill(std::begin(inst.digitScores[m + i]), std::end(inst.digitScores[m + i]), -1.0f);
@@ -1304,6 +1309,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Nor where the two read a class digit differently: the merge keeps A's class
       // digits, and B's letter would complete a reading neither recogniser made.
       if (ClassDigitsDisputed(texts[i], texts[m + i])) unsure = true;
+      // Nor where A read one of the candidate's digits over the cut-off (every pass nearest
+      // to it): two guesses would complete the plate.
+      if (inst.nearestOverCutOffA[i]) unsure = true;
       // Nor where recogniser A read another letter on another candidate of the frame:
       // the letter is disputed there.
       for (int j = 0; j < m && !unsure; ++j)

@@ -582,6 +582,9 @@ class CPlateRecogA {
   // The digit reader read no digit of the last reading surely (see
   // CPlateDigitReader::kNoSureDigitScore).
   bool m_noSureDigit = false;
+  // The digit reader's row of the last reading holds a digit every pass came nearest to
+  // and refused (see CPlateDigitReader::nearest_read_over_cut_off).
+  bool m_nearestOverCutOff = false;
   // At the digit places of the last reading's text that the digit reader read, the
   // digit's score (see CPlateDigitReader::digit_scores); -1 at the places it did not read
   // (the region numbers and class digits other readers read, the letter and region).

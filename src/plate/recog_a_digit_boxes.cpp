@@ -479,6 +479,18 @@ bool CPlateDigitReader::CounterSeenInPasses(int i, char digit) const {
   return CounterDeniesDigit(views, counters);
 }
 
+bool CPlateDigitReader::nearest_read_over_cut_off() const {
+  const int n = std::min(m_boxCount, kDigitSlots);
+  for (int i = 0; i < n; ++i)
+    if (m_nearestTaken[i] && m_digits[0][i] == m_nearestDigits[0][i]) return true;
+  return false;
+}
+
+bool CPlateDigitReader::OpenDigitShowsCounter(int i, char digit) const {
+  if (digit != '3' && digit != '7') return false;
+  return CounterSeenInPasses(i, digit);
+}
+
 bool CPlateDigitReader::AllPassesNearest(int i) const {
   const char d = m_nearestDigits[0][i];
   if (d < '0' || d > '9') return false;
@@ -507,6 +519,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
   candidate->fScore = 0.0f;
   std::memset(m_unsureDigits, '?', kDigitSlots);
   std::memset(m_counterDenied, '?', kDigitSlots);
+  std::fill(std::begin(m_nearestTaken), std::end(m_nearestTaken), false);
   m_surestScore = n > 0 ? 1000.0f : 0.0f;
   for (int i = 0; i < n; ++i) {
     float best = 1000.0f;
@@ -518,11 +531,18 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       }
     m_surestScore = std::min(m_surestScore, best);
     const bool disagree = PassesDisagree(i);
+    const char first_pass = m_digits[0][i];
     m_digits[0][i] = m_digits[bp][i];
     // Every pass came nearest to one digit, none read another, a little over the cut-off:
     // the digit is read (kind 12 has its own unsure rule).
-    if (m_digits[0][i] == '?' && m_kind != 12 && best <= kAllPassesNearestScore && AllPassesNearest(i))
+    // Not a long plate's first box: a 1 there turns a short plate into a long one.
+    if (m_digits[0][i] == '?' && m_kind != 12 && !(m_kind == 19 && i == 0) && best <= kAllPassesNearestScore &&
+        AllPassesNearest(i) && !OpenDigitShowsCounter(i, m_nearestDigits[0][i])) {
       m_digits[0][i] = m_nearestDigits[0][i];
+      // An open 4 or a curled 2 the shape rules below read as well is read by its shape.
+      m_nearestTaken[i] =
+          !(m_digits[0][i] == '4' && OpenFourInPasses(i)) && !(m_digits[0][i] == '2' && TopCurlTwoInPasses(i));
+    }
     if (DigitWithoutCounter(m_digits[0][i]) && best >= kCounterDoubtScore && CounterSeenInPasses(i, m_digits[0][i])) {
       m_counterDenied[i] = m_digits[0][i];
       m_digits[0][i] = '?';
@@ -531,7 +551,25 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       m_counterDenied[i] = m_digits[0][i];
       m_digits[0][i] = '?';
     }
-    if (m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp)) m_digits[0][i] = '?';
+    // A 1 or a 5 the best pass read and its counter denied, where the other passes both read
+    // one digit that has a counter (a 6 whose loop the best pass saw as a 5's bowl): that digit.
+    if (m_digits[0][i] == '?' && DigitWithoutCounter(m_digits[bp][i]) && m_counterDenied[i] == m_digits[bp][i] &&
+        m_kind != 12) {
+      char other = 0;
+      bool one = true;
+      for (int p = 0; p < kPasses; ++p) {
+        if (p == bp) continue;
+        const char d = p == 0 ? first_pass : m_digits[p][i];
+        if (d == '?' || d == 0 || (other != 0 && d != other)) one = false;
+        other = d;
+      }
+      if (one && (other == '6' || other == '8' || other == '9' || other == '0')) m_digits[0][i] = other;
+    }
+    // A digit one pass alone read near the cut-off is left unread. One every pass came
+    // nearest to and refused, taken above, is no such lone reading: the best pass's digit
+    // is its '?', which no pass comes nearest to, and the test would drop every such digit.
+    if (m_digits[bp][i] != '?' && m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp))
+      m_digits[0][i] = '?';
     // A digit refused, or denied as a 9, whose every pass shows an open 4 (kind 12 keeps
     // its own unsure rule).
     if (m_digits[0][i] == '?' && m_kind != 12 && OpenFourInPasses(i)) m_digits[0][i] = '4';

@@ -184,6 +184,7 @@ void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PL
   std::memset(m_counterDenied, '?', kDigitSlots);
   m_surestScore = 0.0f;
   for (float& s : m_digitScores) s = 1.0f;
+  std::fill(std::begin(m_nearestTaken), std::end(m_nearestTaken), false);
   for (auto& pass : m_scores)
     for (float& s : pass) s = 1.0f;
   m_bestPass = 0;

@@ -103,6 +103,9 @@ class CPlateDigitReader {
   const char* counter_denied() const { return m_counterDenied; }
   // The best score of the row's surest digit over the passes (0 when no digit was read).
   float surest_digit_score() const { return m_surestScore; }
+  // Whether a digit of the row stands that every pass came nearest to and refused (read
+  // over the cut-off, kAllPassesNearestScore).
+  bool nearest_read_over_cut_off() const;
   // Per place of digits(): the score (best / second distance ratio, lower is surer) of the
   // pass whose reading the place took; 1.0 where no digit was read.
   const float* digit_scores() const { return m_digitScores; }
@@ -150,6 +153,8 @@ class CPlateDigitReader {
   char m_counterDenied[kDigitSlots + 1] = {};
   float m_surestScore = 0.0f;
   float m_digitScores[kDigitSlots] = {};
+  // Per place: the digit was taken from every pass's nearest label over the cut-off.
+  bool m_nearestTaken[kDigitSlots] = {};
   // The nearest label of each pass and box, also where the score was over the cut-off.
   char m_nearestDigits[kPasses][kDigitSlots] = {};
   float m_scores[kPasses][kDigitSlots] = {};
@@ -252,8 +257,11 @@ class CPlateDigitReader {
   bool NoOtherPassNearest(int i, int bp) const;
   // Whether every pass came nearest to one digit at box i and none read another there.
   bool AllPassesNearest(int i) const;
+  // Whether the passes nearest to a 3 or a 7 at box i show a counter (see
+  // CounterSeenInPasses), which neither digit has: a 9 or an 8 taken for it.
+  bool OpenDigitShowsCounter(int i, char digit) const;
   // The score up to which a digit every pass came nearest to is read over the cut-off.
-  static constexpr float kAllPassesNearestScore = 0.86f;
+  static constexpr float kAllPassesNearestScore = 0.90f;
   // A digit read over this score by one pass, where no other pass came nearest to it, is
   // left unread: the passes' nearest labels name other digits.
   static constexpr float kLonePassScore = 0.70f;

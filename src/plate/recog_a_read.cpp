@@ -138,6 +138,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
   std::memset(m_unsureDigits, ' ', sizeof(m_unsureDigits));
   std::memset(m_counterDenied, ' ', sizeof(m_counterDenied));
   m_noSureDigit = false;
+  m_nearestOverCutOff = false;
   std::fill(std::begin(m_digitScores), std::end(m_digitScores), -1.0f);
   m_candidate = *candidate;
   const int k0 = candidate->pl_attr;
@@ -153,6 +154,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
   const char* d = reader->digits();
   const float* ds = reader->digit_scores();
   m_noSureDigit = reader->surest_digit_score() >= CPlateDigitReader::kNoSureDigitScore;
+  m_nearestOverCutOff = reader->nearest_read_over_cut_off();
   bool inverted = false;
   const char* denied = reader->counter_denied();
   switch (k0) {
@@ -215,6 +217,7 @@ void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Ro
     std::memset(m_unsureDigits, ' ', sizeof(m_unsureDigits));
     std::memset(m_counterDenied, ' ', sizeof(m_counterDenied));
     std::fill(std::begin(m_digitScores), std::end(m_digitScores), -1.0f);
+    m_nearestOverCutOff = false;
   }
 }
 

@@ -125,4 +125,22 @@ TEST(DigitCounters, ADigitEveryPassCameNearestToIsReadOverTheCutOff) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{42060010, 6, false}, {43040023, 4, true}, {45000007, 0, true}});
 }
 
+// A digit every pass came nearest to and refused is read, not dropped again as a digit one
+// pass alone came near (a refused 1 that left a row's widths out of line, a 3, a 4); a kind-9
+// plate whose long-plate candidate would gain a first class digit so, and a plate whose
+// letter recogniser B alone read beside such a digit, stay right or unread.
+TEST(DigitCounters, ADigitEveryPassRefusedButCameNearestToStandsInItsRow) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{150020012, 2, false}, {150060028, 6, false}, {152080007, 8, false},
+                                                {152110002, 11, false}, {155110021, 11, true}});
+  // A 5 the counter rule denied in the best pass, where the other two passes read 6.
+  tvtest::ExpectBenchFramesReadExactly(caller, {{153100000, 10, true}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{150090012, 9, false, "55 read 155 on the long-plate candidate"},
+                                                  {150040030, 4, false, "모 read 노 by B alone"}});
+}
+
 }  // namespace
