@@ -104,16 +104,20 @@ void CViolationVehicle::MarkRecordFailed(int camera, int record_index) {
     platform::DebugTraceF("[Decision] camera %d: record %d is not reserved, not marked", camera, record_index);
     return;
   }
-  r->cReason = 'X';
-  r->cSpeedOver = 'X';
+  // A record already built and published (the file maker may have taken it) keeps its
+  // verdict: a later rule of the same decision does not publish it a second time.
+  const char state = settings::LoadShared(r->cPlateState);
+  if (state != 'Z') {
+    platform::DebugTraceF("[Decision] camera %d: record %d already published as '%c', not marked failed", camera,
+                          record_index, state);
+    return;
+  }
   // A record still being built is not published here: the decision may go on to build it
   // (a part-read or unread plate is filed as not read), and another thread reads a record
   // whole once its state has left 'Z'. Its builder or the decision's end publishes it.
-  if (settings::LoadShared(r->cPlateState) == 'Z') {
-    m_bRecordFailed[camera] = 1;
-    return;
-  }
-  settings::StoreShared(r->cPlateState, 'X');  // last: other threads read the record once it is not 'Z'
+  r->cReason = 'X';
+  r->cSpeedOver = 'X';
+  m_bRecordFailed[camera] = 1;
 }
 
 void CViolationVehicle::PublishFailedRecord(int camera) {
