@@ -631,7 +631,7 @@ TEST_F(Decisions, InTheTestModeAFiledVehicleWithoutItsFirstPlateKeepsItsPublishe
   EXPECT_NE(r.cReason, 'X');
   // The no-plate rule's own line stands; its refusal of the published record is traced.
   EXPECT_NE(st.SystemLog().find("번호판이 없네요[0]"), std::string::npos) << st.SystemLog();
-  EXPECT_TRUE(trace.Contains("record 8 already published"));
+  EXPECT_TRUE(trace.Contains("record 8 already published as '1', not marked failed"));
   e->PublishFailedRecord(0);
   EXPECT_EQ(r.cPlateState, state);
   EXPECT_NE(r.cReason, 'X');
