@@ -169,8 +169,8 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
   P3->pl_attr = kind;
   platform::DebugTraceF("Cam[%d] 최종 번호판 Type : %d", cam, kind);
   float image_speed = 0, error = 0;
-  if (!TwoImageSpeed(cam, kind, *P3, *P4, D.nOccupancy1, D.cSpeed, lm.SPD_RATIO_2, &image_speed, &error, false, false,
-                     t)) {
+  if (!TwoImageSpeed(cam, kind, *P3, *P4, D.nOccupancy1, D.cSpeed, D.cTriggerIndex, lm.SPD_RATIO_2, &image_speed,
+                     &error, false, false, t)) {
     return;
   }
   D.fImageSpeed = image_speed;
@@ -427,8 +427,8 @@ template void CViolationVehicle::ListVehicleTwo<DtuInfoLoop>(int, const DtuInfoL
 template void CViolationVehicle::ListVehicleTwo<DtuInfo>(int, const DtuInfo&, const char*);
 
 bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second,
-                                      DWORD occupancy_ms, int speed, float spd_ratio, float* image_speed, float* error,
-                                      bool anpr, bool image_logged, time_t t) {
+                                      DWORD occupancy_ms, int speed, int trigger, float spd_ratio, float* image_speed,
+                                      float* error, bool anpr, bool image_logged, time_t t) {
   char text[256];
   const bool debug_view = m_pEnforceSet->m_pLocalMemorySet->bDebugView == 1;
   // A line of the image speed: traced (the ANPR form's first lines only in the debug
@@ -483,7 +483,8 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
   *image_speed = v;
   *error = (v - static_cast<float>(speed)) / static_cast<float>(speed) * 100.0f;
   if (!std::isfinite(*error)) {
-    std::snprintf(text, sizeof(text), "Cam[%d] image speed error cannot be measured: vehicle not filed", cam);
+    std::snprintf(text, sizeof(text), "Cam[%d] image speed error cannot be measured: vehicle of trigger %d not filed",
+                  cam, trigger);
     WriteEnforceLog(1, 0, text);
     return false;
   }
@@ -718,8 +719,8 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   if (debug_view) platform::DebugTraceF("Cam[%d] 최종 번호판 Type : %d", cam, kind);
   float image_speed = 0, error = 0;
   const bool image_logged = over || D.cLampState == 1 || D.cLampState == 4;
-  if (!TwoImageSpeed(cam, kind, *P3, *P4, D.nOccupancy1, D.cSpeed, lm.SPD_RATIO_2, &image_speed, &error, true,
-                     image_logged, t)) {
+  if (!TwoImageSpeed(cam, kind, *P3, *P4, D.nOccupancy1, D.cSpeed, D.cTriggerIndex, lm.SPD_RATIO_2, &image_speed,
+                     &error, true, image_logged, t)) {
     return;
   }
   D.fImageSpeed = image_speed;

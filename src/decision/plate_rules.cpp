@@ -104,16 +104,20 @@ void CViolationVehicle::MarkRecordFailed(int camera, int record_index) {
     platform::DebugTraceF("[Decision] camera %d: record %d is not reserved, not marked", camera, record_index);
     return;
   }
-  r->cReason = 'X';
-  r->cSpeedOver = 'X';
+  // A record already built and published (the file maker may have taken it) keeps its
+  // verdict: a later rule of the same decision does not publish it a second time.
+  const char state = settings::LoadShared(r->cPlateState);
+  if (state != 'Z') {
+    platform::DebugTraceF("[Decision] camera %d: record %d already published as '%c', not marked failed", camera,
+                          record_index, state);
+    return;
+  }
   // A record still being built is not published here: the decision may go on to build it
   // (a part-read or unread plate is filed as not read), and another thread reads a record
   // whole once its state has left 'Z'. Its builder or the decision's end publishes it.
-  if (settings::LoadShared(r->cPlateState) == 'Z') {
-    m_bRecordFailed[camera] = 1;
-    return;
-  }
-  settings::StoreShared(r->cPlateState, 'X');  // last: other threads read the record once it is not 'Z'
+  r->cReason = 'X';
+  r->cSpeedOver = 'X';
+  m_bRecordFailed[camera] = 1;
 }
 
 void CViolationVehicle::PublishFailedRecord(int camera) {
@@ -468,9 +472,12 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
           settings::AddShared(m_pVehicleView->Counters(cam).nLengthRuleCount, 1);
           std::snprintf(text, sizeof(text), "4.9M 이상이면[%d]...(%c)%d,%d,%d", camera, f.code, f.speed, f.deviation,
                         f.length);
-          WriteEnforceLog(1, t, text);
           const int x = 5 + (camera == 0 && set.ENF_CAMERA_CNT == 2 ? 350 : 0);
           m_pVehicleView->DisplayText(x, 100, text, 12, 1);
+          // The log line: the screen's text, naming the vehicle refused.
+          std::snprintf(text + std::strlen(text), sizeof(text) - std::strlen(text), ": vehicle of trigger %d not filed",
+                        f.trigger);
+          WriteEnforceLog(1, t, text);
           return give('v', 0);
         }
         if (f.speed >= car) return give('s', 1);
@@ -481,8 +488,8 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
       const int n = ClassNumber(text16, 4, 2);
       if (set.QMWB_TEST_MODE == 0 && n >= 80 && n <= 99 && f.length < lm.TRUCK_DIV_METER) {
         settings::AddShared(m_pVehicleView->Counters(cam).nLengthRuleCount, 1);
-        std::snprintf(text, sizeof(text), "차량 길이 이상_삭제(S) !!![%d]_%.16s[%d < %d]", camera, text16, f.length,
-                      lm.TRUCK_DIV_METER);
+        std::snprintf(text, sizeof(text), "차량 길이 이상_삭제(S) !!![%d]_%.16s[%d < %d]: vehicle of trigger %d not filed",
+                      camera, text16, f.length, lm.TRUCK_DIV_METER, f.trigger);
         WriteEnforceLog(1, t, text);
         return give('v', 0);
       }
@@ -495,7 +502,11 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
                (f.size_class == 1 || f.size_class == 3 || f.size_class == 4 || f.size_class == 5)) {
       if (f.length < 75) return give('e', 1);
       std::snprintf(text, sizeof(text), "오인식으로 버스차량인 것 같다.삭제 [%d]...%d", camera, f.length);
-      ShowAndLog(camera, t, text, true);  // the vehicle's one line
+      m_pEnforceStsDlg->SetMessageText(camera, text);
+      // The vehicle's one line: the screen's text, naming the vehicle refused.
+      std::snprintf(text + std::strlen(text), sizeof(text) - std::strlen(text), ": vehicle of trigger %d not filed",
+                    f.trigger);
+      WriteEnforceLog(1, t, text);
       return give('v', 0);
     } else if ((f.code == 'd' && mode == 4) || (f.code == 'c' && mode == 6)) {
       return give(f.code, 1);

@@ -631,12 +631,13 @@ class CViolationVehicle : public CCreateMMF {
   // In the test mode, the camera's last evidence file texts are cleared before each vehicle.
   void ClearQmwbFileTexts(int cam);
   // The image speed of two agreeing readings and its error against `speed` (percent),
-  // traced and shown on the view; false (logged) when it cannot be measured. The ANPR form
+  // traced and shown on the view; false (logged, a refusal naming the vehicle by its
+  // `trigger` index) when it cannot be measured. The ANPR form
   // (`anpr`) has its own trace texts and copies them to the image-send log when
   // `image_logged` (a vehicle over the limit or at a red or yellow lamp).
   bool TwoImageSpeed(int cam, int kind, const PlateWorkRecord& first, const PlateWorkRecord& second, DWORD occupancy_ms,
-                     int speed, float spd_ratio, float* image_speed, float* error, bool anpr, bool image_logged,
-                     time_t t);
+                     int speed, int trigger, float spd_ratio, float* image_speed, float* error, bool anpr,
+                     bool image_logged, time_t t);
   // Pictures of camera two's decisions: the stacked speed bitmap of both cuts (with the
   // second reading's text), the speed picture of a read vehicle (DTU_JPG_SAVE), the
   // first cut before reading ('E', BMP_SAVE 4) and the plate bitmaps of two readings that

@@ -611,6 +611,32 @@ TEST_F(Decisions, EveryVehicleAfterItsReservationEndsWithItsRecordBuiltOrFailed)
   }
 }
 
+// The test mode files a vehicle whose two reads disagree on the reads it has. Without its
+// first plate, the no-plate rule that comes after it leaves the record it published as it
+// is: a record the file maker may have taken is never published a second time.
+TEST_F(Decisions, InTheTestModeAFiledVehicleWithoutItsFirstPlateKeepsItsPublishedRecord) {
+  Build(1, [](DecisionStation& s) {
+    s.set.QMWB_TEST_MODE = 1;
+    s.set.SINULATION_MODE = 1;  // no radar track needed
+  });
+  platform::TraceCapture trace;
+  st.recognizer.script = {Plate("", -1, {}, 0), Plate("서울12가9999", 0, {310, 330, 440, 365})};
+  Queue(8, 'V', PlainData(90, 7, 18), 18);
+  e->EnforcementByPassingVehicleOne_2Cut(8, 0);
+  ASSERT_EQ(Jobs().size(), 1u);
+  const VolInfo& r = st.Record(0, 8);
+  const char state = r.cPlateState;
+  EXPECT_NE(state, 'Z');
+  EXPECT_NE(state, 'X');
+  EXPECT_NE(r.cReason, 'X');
+  // The no-plate rule's own line stands; its refusal of the published record is traced.
+  EXPECT_NE(st.SystemLog().find("번호판이 없네요[0]"), std::string::npos) << st.SystemLog();
+  EXPECT_TRUE(trace.Contains("record 8 already published as '1', not marked failed"));
+  e->PublishFailedRecord(0);
+  EXPECT_EQ(r.cPlateState, state);
+  EXPECT_NE(r.cReason, 'X');
+}
+
 TEST_F(Decisions, DisagreeingReadsLeaveThePlatePicturesOfBothReads) {
   Build(1, [](DecisionStation& s) {
     s.set.m_pLocalMemorySet->BMP_SAVE = 4;

@@ -188,6 +188,24 @@ TEST_F(CameraTwo, ALoopVehicleWhoseReadsDisagreeIsRefusedWithALineAndItsRecordFa
   EXPECT_EQ(r.cReason, 'X');
 }
 
+// An image speed whose error against the measured speed cannot be measured: the vehicle
+// is refused with a line that names it by its trigger, and its record is failed.
+TEST_F(CameraTwo, ALoopVehicleWhoseImageSpeedErrorCannotBeMeasuredIsRefusedByItsTrigger) {
+  Build(1);
+  Readings();
+  // An image speed near the top of the float range: its error against 80 km/h overflows.
+  st.set.m_pLocalMemorySet->SPD_RATIO_2 *= 3.0e36f;
+  Entry(4, 23, {{2, 23}, {3, 2}, {4, 80}, {5, 80}, {7, 80}, {10, 180}, {12, 180}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut_Loop(4, 1);
+  EXPECT_TRUE(st.jobs.Jobs().empty());
+  EXPECT_NE(st.SystemLog().find("Cam[1] image speed error cannot be measured: vehicle of trigger 23 not filed"),
+            std::string::npos)
+      << st.SystemLog();
+  EXPECT_EQ(st.Record(1, 3).cPlateState, 'Z');
+  e->PublishFailedRecord(1);
+  EXPECT_EQ(st.Record(1, 3).cPlateState, 'X');
+}
+
 TEST_F(CameraTwo, ALoopVehicleWhoseLoopSpeedsDifferTooMuchIsDropped) {
   Build(1);
   Readings();

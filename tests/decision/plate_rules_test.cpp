@@ -30,6 +30,7 @@ class Rules : public ::testing::Test {
   DtuInfoLoop Loop(char code, int speed, int truck, int size_class, int length = 0) {
     DtuInfoLoop r = {};
     r.cIndex = 3;
+    r.cTriggerIndex = 23;
     r.cCode = code;
     r.cSpeed = static_cast<BYTE>(speed);
     r.cTruckFlag = static_cast<BYTE>(truck);
@@ -40,6 +41,7 @@ class Rules : public ::testing::Test {
   DtuInfo Anpr(char code, int speed, int truck, int size_class) {
     DtuInfo r = {};
     r.cIndex = 3;
+    r.cTriggerIndex = 23;
     r.cCode = code;
     r.cSpeed = static_cast<BYTE>(speed);
     r.cTruckFlag = static_cast<BYTE>(truck);
@@ -178,13 +180,16 @@ TEST_F(Rules, TheClassAndTargetRules) {
     const char* plate;
     char expected;
     int result;
+    const char* line = nullptr;  // a length rule's refusal: its line names the vehicle
   };
   const Case cases[] = {
-      {"bus 7.5 m, loop", true, 2, 'e', 50, 0, 1, 75, "서울12가3456", 'v', 0},
+      {"bus 7.5 m, loop", true, 2, 'e', 50, 0, 1, 75, "서울12가3456", 'v', 0,
+       "오인식으로 버스차량인 것 같다.삭제 [0]...75: vehicle of trigger 23 not filed"},
       {"bus 7.4 m, loop", true, 2, 'e', 50, 0, 1, 74, "서울12가3456", 'e', 1},
       {"bus 7.5 m, plain", false, 2, 'e', 50, 0, 1, 75, "서울12가3456", 'e', 1},
       {"truck class 4, loop: car limit", true, 1, 'S', 85, 1, 4, 60, "서울12가3456", 's', 1},
-      {"short truck plate, loop", true, 1, 'S', 85, 1, 3, 40, "서울85가3456", 'v', 0},
+      {"short truck plate, loop", true, 1, 'S', 85, 1, 3, 40, "서울85가3456", 'v', 0,
+       "차량 길이 이상_삭제(S) !!![0]_서울85가3456[40 < 44]: vehicle of trigger 23 not filed"},
       {"car read as truck", true, 1, 's', 75, 1, 3, 60, "서울85가3456", 'S', 1},
       {"slow car", true, 1, 's', 79, 0, 1, 40, "서울12가3456", 'v', 0},
       {"truck flag 0 on S", false, 1, 'S', 90, 0, 3, 0, "서울85가3456", 'v', 0},
@@ -206,8 +211,19 @@ TEST_F(Rules, TheClassAndTargetRules) {
     }
     EXPECT_EQ(code, k.expected);
     EXPECT_EQ(result, k.result);
+    if (k.line != nullptr) EXPECT_NE(st.SystemLog().find(k.line), std::string::npos) << st.SystemLog();
   }
   EXPECT_EQ(st.view.Counters(0).nLengthRuleCount, 1);
+  // The test mode's length rule: a class-4 car of 4.4 m or more is refused, by its trigger.
+  st.set.QMWB_TEST_MODE = 1;
+  LaneMode(1);
+  char long_code = 0;
+  DtuInfoLoop long_car = Loop('s', 90, 0, 4, 50);
+  EXPECT_EQ(e->CheckVehicleLengthClassOne_Loop(0, 0, &long_car, &long_code, Plate("서울12가3456", 0)), 0);
+  EXPECT_EQ(long_code, 'v');
+  EXPECT_NE(st.SystemLog().find("4.9M 이상이면[0]...(s)90,0,50: vehicle of trigger 23 not filed"), std::string::npos)
+      << st.SystemLog();
+  st.set.QMWB_TEST_MODE = 0;
   // A red-light station takes every case as 's'.
   st.set.THIS_PROGRAM_KIND = 1;
   char code = 0;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -198,6 +199,17 @@ TEST(FaultRun, NightFallingInTrafficGivesEachSpeederItsFileOrALine) {
                                         " left without its camera image",
                                     cam + "vehicle [" + index + "] before the capture was in step"})
       if (log.find(line) != std::string::npos) return true;
+    // The decision's refusals end "vehicle of trigger I not filed"; the first bracketed
+    // number of such a line is its camera.
+    const std::string refused = "vehicle of trigger " + index + " not filed";
+    for (size_t at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1)) {
+      const size_t newline = log.rfind('\n', at);
+      const size_t begin = newline == std::string::npos ? 0 : newline + 1;
+      const std::string line = log.substr(begin, at - begin);
+      std::smatch camera;
+      if (std::regex_search(line, camera, std::regex(R"(\[([0-9]+)\])")) && camera[1] == std::to_string(e.lane - 2))
+        return true;
+    }
     return false;
   };
   // The speeders not given up, by lane and speed: as many files of each.

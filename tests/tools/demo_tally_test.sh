@@ -57,9 +57,11 @@ printf '3 95 999999901 f2\n' >files.txt
 printf '0 2 999999902010 record\n' >refusals.txt
 check "a violator whose record was not published as read" 0 "1 whose plate record was not published"
 # Vehicle 3 refused by the decision: not a target of its lane's rules, two plate reads that
-# disagree, or a record without picture buffers; each line names it by its trigger index.
+# disagree, a record without picture buffers, an image speed error that cannot be measured,
+# a length rule or a bus misread; each line names it by its trigger index.
 for refusal in "class|1 not a target of their lane's rules" "reads|1 whose two plate reads disagreed" \
-  "buffers|1 whose record had no picture buffers"; do
+  "buffers|1 whose record had no picture buffers" "speed|1 whose image speed error could not be measured" \
+  "length|1 refused by a length rule" "bus|1 taken for a misread bus"; do
   printf '0 2 999999902010 %s\n' "${refusal%%|*}" >refusals.txt
   check "a violator refused by the decision (${refusal%%|*})" 0 "${refusal#*|}"
 done
