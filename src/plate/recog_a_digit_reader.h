@@ -261,7 +261,7 @@ class CPlateDigitReader {
   // CounterSeenInPasses), which neither digit has: a 9 or an 8 taken for it.
   bool OpenDigitShowsCounter(int i, char digit) const;
   // The score up to which a digit every pass came nearest to is read over the cut-off.
-  static constexpr float kAllPassesNearestScore = 0.90f;
+  static constexpr float kAllPassesNearestScore = 0.86f;
   // A digit read over this score by one pass, where no other pass came nearest to it, is
   // left unread: the passes' nearest labels name other digits.
   static constexpr float kLonePassScore = 0.70f;
