@@ -233,6 +233,31 @@ TEST_F(RareKinds, TheConsonantRulesLeaveAnotherVowelsDoubt) {
 
 }  // namespace
 
+// A frame once read wrongly, drawn as the benchmark draws it: read exactly where its case
+// says so, else read right or left unread as the benchmark counts them.
+struct KindFrame {
+  uint64_t seed;
+  int kind;
+  bool night;
+  bool read_exactly;
+  const char* fault;
+};
+
+template <size_t N>
+void ExpectKindFramesExactOrRightOrUnread(const KindFrame (&cases)[N]) {
+  tvtest::PlateCall caller(kW, kH);
+  for (const KindFrame& c : cases) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string why = "seed " + std::to_string(c.seed) + ": " + c.fault + ", read " + platform::Cp949ToUtf8(text);
+    if (c.read_exactly)
+      EXPECT_EQ(text, frame.truth.text_cp949) << why;
+    else
+      EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949)) << why;
+  }
+}
+
 // A kind-9 plate whose letter leaves little space before the serial looks like a
 // three-class-digit plate whose first digit was lost: it stays kind 9 (and is read) when
 // what stands where that digit would is the plate's own margin (clear, up to its edge).
@@ -287,14 +312,7 @@ TEST_F(RareKinds, KindNinePlatesWithAShortLetterGapAreRead) {
 // still read. The same holds for the short matches of kinds 8 and 11 the finder puts on
 // the last seven characters of a long plate: their complete readings were wrong plates.
 TEST_F(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
-  struct Case {
-    uint64_t seed;
-    int kind;
-    bool night;
-    bool read_exactly;  // else: left unread
-    const char* fault;
-  };
-  const Case kCases[] = {
+  const KindFrame kCases[] = {
       {9190041, 19, false, false, "565로1115 was read 65무1115 (kind 9)"},
       {11190057, 19, false, false, "886부5599 was read 86부5599 (kind 9)"},
       {9090008, 9, false, true, "first digit next to the ground beyond the plate's edge"},
@@ -323,17 +341,7 @@ TEST_F(RareKinds, LongPlatesThatLostTheirFirstDigitAreNotReadAsKindNine) {
       // class digits and the serial, where read kinds 8, 9 and 11 leave at most 2.5.
       {30190030, 19, false, false, "805로1909 was read 05로9090 (kind 9)"},
   };
-  tvtest::PlateCall caller(kW, kH);
-  for (const Case& c : kCases) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text = caller.text();
-    const std::string why = "seed " + std::to_string(c.seed) + ": " + c.fault + ", read " + platform::Cp949ToUtf8(text);
-    if (c.read_exactly)
-      EXPECT_EQ(text, frame.truth.text_cp949) << why;
-    else
-      EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949)) << why;
-  }
+  ExpectKindFramesExactOrRightOrUnread(kCases);
 }
 
 // A three-class-digit plate of a thin stroke face whose first digit broke into pieces on
@@ -355,14 +363,7 @@ TEST_F(RareKinds, ALongPlatesFirstDigitInPiecesIsNotAStackedRegion) {
 // to their ink; a long plate's faint first digit (a thin 2 or 6 by day, a night 4 or 7)
 // still spreads over more than half of theirs.
 TEST_F(RareKinds, AShortPlatesBorderLineIsNotAThirdClassDigit) {
-  struct Case {
-    uint64_t seed;
-    int kind;
-    bool night;
-    bool read_exactly;  // else: right or left unread
-    const char* fault;
-  };
-  const Case kCases[] = {
+  const KindFrame kCases[] = {
       {154090009, 9, false, true, "23오5964 was read 123오5964 (kind 19)"},
       {150090016, 9, false, false, "58호3920 was read 158호3920 (kind 19)"},
       {154090033, 9, false, false, "82수5886 was read 182수5886 (kind 19)"},
@@ -371,17 +372,7 @@ TEST_F(RareKinds, AShortPlatesBorderLineIsNotAThirdClassDigit) {
       {155190000, 19, true, true, "a long plate's faint first digit"},
       {153190021, 19, true, true, "a long plate's faint first digit"},
   };
-  tvtest::PlateCall caller(kW, kH);
-  for (const Case& c : kCases) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(c.seed, c.kind, c.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    const std::string text = caller.text();
-    const std::string why = "seed " + std::to_string(c.seed) + ": " + c.fault + ", read " + platform::Cp949ToUtf8(text);
-    if (c.read_exactly)
-      EXPECT_EQ(text, frame.truth.text_cp949) << why;
-    else
-      EXPECT_TRUE(tvtest::RightOrUnreadAsBenched(text, frame.truth.text_cp949)) << why;
-  }
+  ExpectKindFramesExactOrRightOrUnread(kCases);
 }
 
 // The kind-9 plate of the red-light demo's tenth vehicle: the fine constraint lost the box
