@@ -195,8 +195,8 @@ class CViolationVehicle : public CCreateMMF {
                          int mode);
   int DeleteLowPlateGrayOne(BYTE camera, int width, int height, int record_index);
   int DeleteLowPlateGrayTwo(BYTE camera, int width, int height, int record_index);
-  // Fails the vehicle's reserved record (reason and speed mark 'X'): published at once when
-  // it is already published, else noted for its builder or the decision's end.
+  // Fails the vehicle's reserved record still being built (reason and speed mark 'X'),
+  // noted for its builder or the decision's end; a record already published keeps its verdict.
   void MarkRecordFailed(int camera, int record_index);
   // The line of a camera-two vehicle whose two plate reads disagree, when it was not filed.
   void DisagreeingReadsLine(int cam, int record_index, int trigger, time_t t);
