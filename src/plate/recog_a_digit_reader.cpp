@@ -652,6 +652,22 @@ bool CPlateDigitReader::OneRegionSpansTheBox(const PixelRect& b) const {
   return false;
 }
 
+bool CPlateDigitReader::OneTallRegionAndGrainInTheBox(const PixelRect& b) const {
+  const int height = b.y1 - b.y0;
+  if (height <= 0) return false;
+  int tall = 0;
+  for (int i = 0; i < m_labeller->kept_count(); ++i) {
+    const PixelRect& r = m_labeller->kept(i).box;
+    const int rh = r.y1 - r.y0;
+    if (rh * 3 >= height * 2 && r.y0 * 5 <= height) {
+      ++tall;
+    } else if (rh * 4 >= height) {
+      return false;
+    }
+  }
+  return tall == 1;
+}
+
 void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
   const int n = m_boxCount;
   if (n < 4) return;
@@ -726,7 +742,7 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
     // A first box of three or more separate regions, none as tall as the box, is a stacked
     // region name.
     regions = RegionsInBox(b0);
-    if (regions > 2 && !OneRegionSpansTheBox(b0)) {
+    if (regions > 2 && !OneRegionSpansTheBox(b0) && !OneTallRegionAndGrainInTheBox(b0)) {
       m_kind = 10;
       DropFirstBox();
     }

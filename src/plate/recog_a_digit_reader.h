@@ -219,6 +219,12 @@ class CPlateDigitReader {
   // while a stacked region name's syllables each stand in half the box (traced: digits
   // 0.93 or more, stacked regions 0.68 at most).
   bool OneRegionSpansTheBox(const PixelRect& box) const;
+  // Whether the regions RegionsInBox kept last are one region from the box's top over two
+  // thirds of its height or more and, besides it, only pieces under a quarter of its
+  // height: a digit whose lower strokes night grain broke off. A stacked region name's
+  // syllables stand about half the box high each (traced: its tallest region 0.5 at most,
+  // the next 0.27 or more).
+  bool OneTallRegionAndGrainInTheBox(const PixelRect& box) const;
   void TestKind19FirstBox(PLATECANDINFO* candidate);
   bool AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count);
   bool TestSpacing(PLATECANDINFO* candidate);

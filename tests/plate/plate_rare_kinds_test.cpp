@@ -357,6 +357,19 @@ TEST_F(RareKinds, ALongPlatesFirstDigitInPiecesIsNotAStackedRegion) {
   EXPECT_EQ(caller.info().pl_attr, 19);
 }
 
+// At night grain broke the lower strokes off a long plate's first digit (a 4 in three
+// regions, none as tall as the box): the digit's upper part stays one region from the
+// box's top over three quarters of it, the rest small pieces, where a stacked region's
+// second syllable stands half the box high. It was read as kind 10, unread.
+TEST_F(RareKinds, ANightLongPlatesFirstDigitWithGrainBrokenStrokesIsNotAStackedRegion) {
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(151190023, 19, true);
+  tvtest::PlateCall caller(kW, kH);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  EXPECT_EQ(caller.text(), frame.truth.text_cp949)
+      << "479오9503 was read as kind 10 (    79  9503), read " << platform::Cp949ToUtf8(caller.text());
+  EXPECT_EQ(caller.info().pl_attr, 19);
+}
+
 // A kind-9 plate's border line, lighter than the strokes, stood as the first box of a
 // kind-19 match and was read as a third class digit 1 in front of the two. Such a box's
 // grey levels spread over less than half of the next digits' and reach less than half way
