@@ -1712,9 +1712,15 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     // A row read unsurely on every level does not outweigh a level of the other row sure of
     // another syllable (서 sure over 종 unsure everywhere): the partner is not taken over it.
     // (RowSureOfOtherThan with label 0: some level of the row read anything surely.)
-    if (!naming || other_read < 3 || (RowSureOfOtherThan(other, partner) && !RowSureOfOtherThan(at, 0))) continue;
+    // Nor where the sure syllable is one whose only partner no level of the unanimous row
+    // holds, first or second (기 sure under 인 with 대 second on every level): it names no
+    // region with that row, and the partner the other row's levels all hold stands.
+    const bool unpaired = SureSyllablesPartnerUnheld(other, partner, at);
+    if (!naming || other_read < 3 || (RowSureOfOtherThan(other, partner) && !RowSureOfOtherThan(at, 0) && !unpaired))
+      continue;
     if (at == 1 && UpperRowHoldsOtherRegion(label, partner)) continue;
-    if (PartnerRowOutweighs(at, label, partner) || SecondLabelsNameOtherRegion(at, label, partner, kind)) continue;
+    if ((PartnerRowOutweighs(at, label, partner) && !unpaired) || SecondLabelsNameOtherRegion(at, label, partner, kind))
+      continue;
     const uint8_t upper = at == 1 ? label : partner;
     const uint8_t lower = at == 1 ? partner : label;
     if (!TwoRowRegionName(upper, lower, kind, name)) continue;
@@ -1722,6 +1728,26 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     *second = lower;
     return;
   }
+}
+
+bool CPlateRecogA::SureSyllablesPartnerUnheld(int row, uint8_t partner, int at) const {
+  // Every level of `row` that read a syllable other than `partner` surely read one that
+  // makes a region with one partner only, and no level of row `at` holds that partner as
+  // its first or second label.
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  bool any = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[row][i];
+    if (l == 0 || l == partner || m_regionSyllableScores[row][i] >= cutoff) continue;
+    const uint8_t its = OnlyPartner(l, row == 1);
+    if (its == 0) return false;
+    for (int j = 0; j < kCandidates; ++j)
+      if (m_regionSyllableLabels[at][j] != 0 &&
+          (m_regionSyllableLabels[at][j] == its || m_regionSyllableSeconds[at][j] == its))
+        return false;
+    any = true;
+  }
+  return any;
 }
 
 uint8_t CPlateRecogA::UnanimousRowLabel(int at) const {

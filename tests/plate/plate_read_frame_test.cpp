@@ -1408,6 +1408,22 @@ TEST(PlateReadFrame, StackedRegionNamesNoLevelReadAreReadFromTheSmoothedArea) {
                                                   {137100037, 10, true, "seoul read sejong from the smoothed area"}});
 }
 
+// Stacked names one row of which every level read alike (인 over 기, sure on four of six
+// levels, 천 second on each): the other row's sure syllable makes a region only with a
+// syllable no level of the first row held, and the first row's partner, held by every level
+// of the other, names the region. Frames the partner rule once read wrongly stay right or
+// unread.
+TEST(PlateReadFrame, StackedRowsWhoseSureSyllableHasNoPartnerAboveAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{151100000, 10, true, "incheon unread: gi sure under in"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{150100036, 10, false, "jeonbuk read jeju by the partner rule"},
+                                                  {153100037, 10, true, "seoul read sejong over a sure seo"}});
+}
+
 // Region names the levels read with another region's name or syllable in their doubt, once
 // read wrongly; each is now read right or left unread.
 TEST(PlateReadFrame, RegionNamesTheLevelsDoubtTowardAnotherRegionAreRightOrUnread) {
