@@ -204,6 +204,8 @@ class CPlateRecogA {
   // Kinds 10 and 12: whether some level of the row (0 lower, 1 upper) read a label other
   // than `label` surely.
   bool RowSureOfOtherThan(int row, uint8_t label) const;
+  bool SureSyllablesPartnerUnheld(int row, uint8_t partner, int at) const;
+  void SureRowNamesPartnerOverUnpairedRow(uint8_t* first, uint8_t* second, int kind) const;
   // Kinds 0-3: the name's levels split evenly between it and one other name of its part,
   // and every first-syllable level that read anything names the other name's province
   // syllable first or second.

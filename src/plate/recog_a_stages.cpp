@@ -239,6 +239,15 @@ uint8_t OnlyPartner(uint8_t syllable, bool upper) {
   return count == 1 ? partner : 0;
 }
 
+// Whether the syllable makes a region with the other one (upper: the given one is the
+// upper syllable).
+bool PairsWith(uint8_t syllable, bool upper, uint8_t other) {
+  for (const auto& p : kAcceptedPairs)
+    if (upper ? p.first == syllable && std::strchr(p.seconds, other) : p.first == other && std::strchr(p.seconds, syllable))
+      return true;
+  return false;
+}
+
 // The region syllable codes of an accepted or corrected two-row region.
 bool LookUpRegionPair(uint8_t first, uint8_t second, int kind, char* a, char* b) {
   if (!first || !second) return false;
@@ -1712,9 +1721,91 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     // A row read unsurely on every level does not outweigh a level of the other row sure of
     // another syllable (서 sure over 종 unsure everywhere): the partner is not taken over it.
     // (RowSureOfOtherThan with label 0: some level of the row read anything surely.)
-    if (!naming || other_read < 3 || (RowSureOfOtherThan(other, partner) && !RowSureOfOtherThan(at, 0))) continue;
+    // Nor where the sure syllable is one whose only partner no level of the unanimous row
+    // holds, first or second (기 sure under 인 with 대 second on every level): it names no
+    // region with that row, and the partner the other row's levels all hold stands.
+    const bool unpaired = SureSyllablesPartnerUnheld(other, partner, at);
+    if (!naming || other_read < 3 || (RowSureOfOtherThan(other, partner) && !RowSureOfOtherThan(at, 0) && !unpaired))
+      continue;
     if (at == 1 && UpperRowHoldsOtherRegion(label, partner)) continue;
-    if (PartnerRowOutweighs(at, label, partner) || SecondLabelsNameOtherRegion(at, label, partner, kind)) continue;
+    if ((PartnerRowOutweighs(at, label, partner) && !unpaired) || SecondLabelsNameOtherRegion(at, label, partner, kind))
+      continue;
+    const uint8_t upper = at == 1 ? label : partner;
+    const uint8_t lower = at == 1 ? partner : label;
+    if (!TwoRowRegionName(upper, lower, kind, name)) continue;
+    *first = upper;
+    *second = lower;
+    return;
+  }
+}
+
+bool CPlateRecogA::SureSyllablesPartnerUnheld(int row, uint8_t partner, int at) const {
+  // Every level of `row` that read a syllable other than `partner` surely read one that
+  // makes a region with one partner only, and no level of row `at` holds that partner as
+  // its first or second label.
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  bool any = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[row][i];
+    if (l == 0 || l == partner || m_regionSyllableScores[row][i] >= cutoff) continue;
+    const uint8_t its = OnlyPartner(l, row == 1);
+    if (its == 0) return false;
+    for (int j = 0; j < kCandidates; ++j)
+      if (m_regionSyllableLabels[at][j] != 0 &&
+          (m_regionSyllableLabels[at][j] == its || m_regionSyllableSeconds[at][j] == its))
+        return false;
+    any = true;
+  }
+  return any;
+}
+
+constexpr float kSurelyReadSyllable = 0.6f;
+
+void CPlateRecogA::SureRowNamesPartnerOverUnpairedRow(uint8_t* first, uint8_t* second, int kind) const {
+  // The two syllables make no region. One row read one label surely on every level (four
+  // or more), a syllable with one partner only (인 over an unsure 산); the other row read
+  // one label on every level (three or more), none of them surely, and no level of the sure
+  // row holds a syllable that label makes a region with, first or second. The unsure row is
+  // the partner the sure row names, where the unsure label is a syllable of its row.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, kind, name)) return;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  for (int at = 0; at < 2; ++at) {
+    const uint8_t label = UnanimousRowLabel(at);
+    const uint8_t partner = label == 0 ? 0 : OnlyPartner(label, at == 1);
+    if (partner == 0) continue;
+    // Sure below 0.6: the lower row's 기 taken from an unsure 경 and its confused pairs are
+    // given 0.6, and are no sure reading.
+    bool sure = true;
+    for (int i = 0; i < kCandidates; ++i)
+      if (m_regionSyllableLabels[at][i] != 0 && m_regionSyllableScores[at][i] >= kSurelyReadSyllable) sure = false;
+    if (!sure) continue;
+    const int other = 1 - at;
+    uint8_t unsure = 0;
+    int read = 0;
+    bool one = true;
+    for (int i = 0; i < kCandidates; ++i) {
+      const uint8_t l = m_regionSyllableLabels[other][i];
+      if (l == 0) continue;
+      if ((unsure != 0 && l != unsure) || m_regionSyllableScores[other][i] < cutoff) one = false;
+      unsure = l;
+      ++read;
+    }
+    if (!one || read < 3 || unsure == partner) continue;
+    // The unsure label stands where its row's syllables stand (a 남 read above is no name's
+    // upper syllable: that row was not read at all).
+    bool of_row = false;
+    for (const auto& p : kAcceptedPairs)
+      if (other == 1 ? p.first == unsure : std::strchr(p.seconds, unsure) != nullptr) of_row = true;
+    if (!of_row) continue;
+    bool held = false;
+    for (int i = 0; i < kCandidates; ++i) {
+      const uint8_t l = m_regionSyllableLabels[at][i];
+      if (l == 0) continue;
+      if (PairsWith(unsure, other == 1, l) || PairsWith(unsure, other == 1, m_regionSyllableSeconds[at][i])) held = true;
+    }
+    if (held) continue;
+    if (at == 1 && UpperRowHoldsOtherRegion(label, partner)) continue;
     const uint8_t upper = at == 1 ? label : partner;
     const uint8_t lower = at == 1 ? partner : label;
     if (!TwoRowRegionName(upper, lower, kind, name)) continue;
@@ -1823,6 +1914,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   if (ProvinceSyllableOutnumbered(first)) first = second = 0;
   UnanimousUnsureRows(&first, &second, 12);
   UnanimousRowNamesPartner(&first, &second, 12);
+  SureRowNamesPartnerOverUnpairedRow(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -1847,6 +1939,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   if (ProvinceSyllableOutnumbered(first)) first = second = 0;
   UnanimousUnsureRows(&first, &second, 10);
   UnanimousRowNamesPartner(&first, &second, 10);
+  SureRowNamesPartnerOverUnpairedRow(&first, &second, 10);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

@@ -1408,6 +1408,25 @@ TEST(PlateReadFrame, StackedRegionNamesNoLevelReadAreReadFromTheSmoothedArea) {
                                                   {137100037, 10, true, "seoul read sejong from the smoothed area"}});
 }
 
+// Stacked names one row of which every level read alike whose other row the partner rules
+// passed over: 인 over 기 (an unsure 경 taken for 기 on four of six levels, 천 second on each),
+// where the 기 makes a region only with a syllable no level above held; and 인 sure on every
+// level over 산 unsure on every level, where no level above held 부 or 울. The first row's
+// partner names the region. A lower 기 of that kind is no sure row (충남 whose upper row read
+// 남 on every level), and frames the partner rule once read wrongly stay right or unread.
+TEST(PlateReadFrame, StackedRowsWhoseOtherRowPairsWithNothingAboveAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{151100000, 10, true, "incheon unread: gi under in"},
+                                                {152120008, 12, false, "incheon unread: in sure over an unsure san"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{155120020, 12, true, "chungnam read gyeonggi: gi from unsure gyeong"},
+                                                  {150100036, 10, false, "jeonbuk read jeju by the partner rule"},
+                                                  {153100037, 10, true, "seoul read sejong over a sure seo"}});
+}
+
 // Region names the levels read with another region's name or syllable in their doubt, once
 // read wrongly; each is now read right or left unread.
 TEST(PlateReadFrame, RegionNamesTheLevelsDoubtTowardAnotherRegionAreRightOrUnread) {
