@@ -1228,13 +1228,7 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
           d.ProofImage('O', t1);
         }
       }
-      // Not filed (unless the test mode filed it above): the vehicle's line; its record is
-      // published failed at the decision's end.
-      if (const VolInfo* vol = CurrentViolationRecord(camera);
-          vol != nullptr && settings::LoadShared(vol->cPlateState) == 'Z') {
-        d.Log(1, "Cam[%d] idx:%d the two plate reads disagree: vehicle of trigger %d not filed", camera, r.cIndex,
-              r.cTriggerIndex);
-      }
+      DisagreeingReadsLine(camera, r.cIndex, r.cTriggerIndex, d.t);
       IrisRequestOne(camera, p1, loop ? "IRIS_CTRL_PLATE One - 5" : "IRIS_CTRL_PLATE One - 8");
       d.DisagreeingPlateBmps();
       if (p1->nFound == 0) d.NotFound(0);

@@ -198,7 +198,8 @@ class CViolationVehicle : public CCreateMMF {
   // Fails the vehicle's reserved record still being built (reason and speed mark 'X'),
   // noted for its builder or the decision's end; a record already published keeps its verdict.
   void MarkRecordFailed(int camera, int record_index);
-  // The line of a camera-two vehicle whose two plate reads disagree, when it was not filed.
+  // The line of a vehicle whose two plate reads disagree, when it was not filed (its record
+  // still in 'Z', published failed at the decision's end).
   void DisagreeingReadsLine(int cam, int record_index, int trigger, time_t t);
   // The end of every decision: publishes failed (state 'X') the record a rule failed and
   // no builder took since, and the record the decision reserved and never built.
