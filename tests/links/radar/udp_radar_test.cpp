@@ -466,8 +466,9 @@ TEST_F(UdpLinkTest, DatagramsFromAnotherSenderOrWithAWrongSumChangeNothing) {
     stranger.Stop();
   }
   ASSERT_TRUE(radar_->SendObjects({o}, true));  // the radar itself, with a wrong sum
-  ASSERT_TRUE(tvtest::WaitFor([&] { return link_->BadDropped() == 1; }));
-  EXPECT_TRUE(lists_.HasText(IDC_UT_MESSAGES, "UdpCheckSum"));
+  // The link counts the datagram before it writes its line: wait for both.
+  ASSERT_TRUE(
+      tvtest::WaitFor([&] { return link_->BadDropped() == 1 && lists_.HasText(IDC_UT_MESSAGES, "UdpCheckSum"); }));
   EXPECT_EQ(sink_.Count(), 0u);
   EXPECT_EQ(link_->Alive(), 0);
   EXPECT_EQ(link_->Dispatched(), 0u);
