@@ -266,16 +266,21 @@ class CViolationVehicle : public CCreateMMF {
   static int PlateKindForWidth(int kind, float width_m);
   // The plate travel between the camera's first and second plate records with its
   // calibration (camera one's for the One form), and the image speed from it. False, with
-  // a log line, when the measurement is not finite: the vehicle is then not filed.
+  // a log line, when the measurement is not finite: the vehicle is then not filed. The
+  // line names the vehicle by its trigger index (none given: -1, the camera only).
   bool CalcTwoCutTravelOne(float fWideRatio, float fHeightRef, float fBaseHeight, float fCameraHeight,
                            const float plate_row[5], const PlateWorkRecord& first, const PlateWorkRecord& second,
                            TwoCutTravel* out) {
-    return CalcTwoCutTravelOf(0, fWideRatio, fHeightRef, fBaseHeight, fCameraHeight, plate_row, first, second, out);
+    return CalcTwoCutTravelOf(0, -1, fWideRatio, fHeightRef, fBaseHeight, fCameraHeight, plate_row, first, second,
+                              out);
   }
-  bool CalcTwoCutTravelOf(int camera, float fWideRatio, float fHeightRef, float fBaseHeight, float fCameraHeight,
-                          const float plate_row[5], const PlateWorkRecord& first, const PlateWorkRecord& second,
-                          TwoCutTravel* out);
-  bool ImageSpeedOf(int camera, float ratio, float travel_corrected, double seconds, float* kmh);
+  bool CalcTwoCutTravelOf(int camera, int trigger, float fWideRatio, float fHeightRef, float fBaseHeight,
+                          float fCameraHeight, const float plate_row[5], const PlateWorkRecord& first,
+                          const PlateWorkRecord& second, TwoCutTravel* out);
+  bool ImageSpeedOf(int camera, int trigger, float ratio, float travel_corrected, double seconds, float* kmh);
+  // The end of a refusal line: "vehicle of trigger T not filed", or "vehicle not filed"
+  // when the trigger is not known (-1).
+  static std::string NotFiledText(int trigger);
 
   // --- Plate calls (6.205).
   void FirstPlateEnfAnprProc(int slot, BYTE camera, int mode);

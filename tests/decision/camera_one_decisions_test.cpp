@@ -362,14 +362,14 @@ TEST_F(Decisions, DisagreeingReadsTakePlateTwosTextWithinTheField) {
 
 TEST_F(Decisions, AMeasuredSpeedOrAnOccupancyOfZeroIsNotDividedBy) {
   Build(1);
-  std::vector<BYTE> no_occupancy = LoopData(120, 14);
+  std::vector<BYTE> no_occupancy = LoopData(120, 7);
   no_occupancy[9] = no_occupancy[10] = 0;
   struct Case {
     std::vector<BYTE> data;
     const char* log;
   } cases[] = {
-      {LoopData(0), "measured speed 0: image speed rate cannot be made"},
-      {no_occupancy, "image speed cannot be measured (0.000 s): vehicle not filed"},
+      {LoopData(0, 6), "idx:6 measured speed 0: image speed rate cannot be made, vehicle of trigger 6 not filed"},
+      {no_occupancy, "image speed cannot be measured (0.000 s): vehicle of trigger 7 not filed"},
   };
   int slot = 6;
   for (const Case& c : cases) {
@@ -471,7 +471,7 @@ TEST_F(Decisions, APlateWithANegativeKindIsRefusedAndItsRestartRequestIsRateLimi
   EXPECT_TRUE(Jobs().empty());
   EXPECT_EQ(watchdog.Count(0x413, 165, 1), 1u);
   EXPECT_EQ(e->RecogniserRestartsHeld(), 1);
-  EXPECT_NE(st.SystemLog().find("plate kind -2: vehicle not filed"), std::string::npos);
+  EXPECT_NE(st.SystemLog().find("Cam[0] idx:3 plate kind -2: vehicle of trigger 13 not filed"), std::string::npos);
 }
 
 // A red-lamp vehicle ('V') whose record a rule fails is never built: at the decision's end
@@ -526,7 +526,7 @@ TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
   Queue(6, 'V', red_lamp(50, 16), 16);
   e->EnforcementByPassingVehicleOne_2Cut_Loop(6, 0);
   decision_end();
-  EXPECT_NE(st.SystemLog().find("idx:6 plate kind -1 has no geometry: vehicle not filed"), std::string::npos);
+  EXPECT_NE(st.SystemLog().find("idx:6 plate kind -1 has no geometry: vehicle of trigger 16 not filed"), std::string::npos);
   EXPECT_EQ(st.Record(0, 6).cPlateState, 'X');
   EXPECT_TRUE(main.WaitFor(0x41A, 267, 16));
 
