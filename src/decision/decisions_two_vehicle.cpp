@@ -392,7 +392,7 @@ void CViolationVehicle::DisagreeingReadsLine(int cam, int record_index, int trig
   char text[128];
   std::snprintf(text, sizeof(text), "Cam[%d] idx:%d the two plate reads disagree: vehicle of trigger %d not filed",
                 cam, record_index, trigger);
-  WriteEnforceLog(1, t, text);
+  WriteRefusalLine(cam, t, text);
 }
 
 void CViolationVehicle::FileTestCarTwo(int cam, DtuInfo& D, int part_read, const plate::PixelRect& box,
@@ -443,7 +443,7 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
   if (kind < 0 || kind >= 20) {
     std::snprintf(text, sizeof(text), "Cam[%d] plate kind %d has no geometry: vehicle of trigger %d not filed", cam,
                   kind, trigger);
-    WriteEnforceLog(1, 0, text);
+    WriteRefusalLine(cam, 0, text);
     return false;
   }
   TwoCutTravel tr;
@@ -479,7 +479,7 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
   if (speed <= 0) {
     std::snprintf(text, sizeof(text),
                   "Cam[%d] speed 0: image speed error cannot be measured, vehicle of trigger %d not filed", cam, trigger);
-    WriteEnforceLog(1, 0, text);
+    WriteRefusalLine(cam, 0, text);
     return false;
   }
   *image_speed = v;
@@ -487,7 +487,7 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
   if (!std::isfinite(*error)) {
     std::snprintf(text, sizeof(text), "Cam[%d] image speed error cannot be measured: vehicle of trigger %d not filed",
                   cam, trigger);
-    WriteEnforceLog(1, 0, text);
+    WriteRefusalLine(cam, 0, text);
     return false;
   }
   if (anpr) {

@@ -161,7 +161,7 @@ bool CViolationVehicle::CalcTwoCutTravelOf(int camera, int trigger, float fWideR
   char text[128];
   std::snprintf(text, sizeof(text), "Cam[%d] plate travel cannot be measured: %s", camera,
                 NotFiledText(trigger).c_str());
-  WriteEnforceLog(1, 0, text);
+  WriteRefusalLine(camera, 0, text);
   return false;
 }
 
@@ -171,7 +171,7 @@ bool CViolationVehicle::ImageSpeedOf(int camera, int trigger, float ratio, float
   char text[128];
   std::snprintf(text, sizeof(text), "Cam[%d] image speed cannot be measured (%.3f s): %s", camera, seconds,
                 NotFiledText(trigger).c_str());
-  WriteEnforceLog(1, 0, text);
+  WriteRefusalLine(camera, 0, text);
   return false;
 }
 
