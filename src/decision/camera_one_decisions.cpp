@@ -1265,7 +1265,8 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       return;
     }
     TwoCutTravel travel;
-    if (!CalcTwoCutTravelOf(camera, r.cTriggerIndex, 0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[kind2], *p1, *p2, &travel)) {
+    if (!CalcTwoCutTravelOf(camera, r.cTriggerIndex, 0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[kind2], *p1, *p2,
+                            &travel)) {
       MarkRecordFailed(camera, r.cIndex);
       return;
     }

@@ -447,7 +447,9 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
     return false;
   }
   TwoCutTravel tr;
-  if (!CalcTwoCutTravelOf(cam, trigger, 0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[kind], first, second, &tr)) return false;
+  if (!CalcTwoCutTravelOf(cam, trigger, 0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[kind], first, second, &tr)) {
+    return false;
+  }
   const int w1 = tr.boxFirst[2] - tr.boxFirst[0];
   const float size_ratio =
       w1 != 0 ? static_cast<float>(tr.boxSecond[2] - tr.boxSecond[0]) / static_cast<float>(w1) : 0.0f;
@@ -478,7 +480,8 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
   if (!ImageSpeedOf(cam, trigger, spd_ratio, tr.travelCorrected, seconds, &v)) return false;
   if (speed <= 0) {
     std::snprintf(text, sizeof(text),
-                  "Cam[%d] speed 0: image speed error cannot be measured, vehicle of trigger %d not filed", cam, trigger);
+                  "Cam[%d] speed 0: image speed error cannot be measured, vehicle of trigger %d not filed", cam,
+                  trigger);
     WriteRefusalLine(cam, 0, text);
     return false;
   }

@@ -150,9 +150,10 @@ bool CViolationVehicle::ReclassifyPlateKindByWidth(int camera, PlateWorkRecord* 
   return true;
 }
 
-bool CViolationVehicle::CalcTwoCutTravelOf(int camera, int trigger, float fWideRatio, float fHeightRef, float fBaseHeight,
-                                           float fCameraHeight, const float plate_row[5], const PlateWorkRecord& first,
-                                           const PlateWorkRecord& second, TwoCutTravel* out) {
+bool CViolationVehicle::CalcTwoCutTravelOf(int camera, int trigger, float fWideRatio, float fHeightRef,
+                                           float fBaseHeight, float fCameraHeight, const float plate_row[5],
+                                           const PlateWorkRecord& first, const PlateWorkRecord& second,
+                                           TwoCutTravel* out) {
   const auto geometry = Geometry(camera);
   if (geometry && CalcTwoCutTravel(*geometry, fWideRatio, fHeightRef, fBaseHeight, fCameraHeight, plate_row, first,
                                    second, out)) {

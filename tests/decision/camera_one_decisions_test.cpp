@@ -527,7 +527,8 @@ TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
   Queue(6, 'V', red_lamp(50, 16), 16);
   e->EnforcementByPassingVehicleOne_2Cut_Loop(6, 0);
   decision_end();
-  EXPECT_NE(st.SystemLog().find("idx:6 plate kind -1 has no geometry: vehicle of trigger 16 not filed"), std::string::npos);
+  EXPECT_NE(st.SystemLog().find("idx:6 plate kind -1 has no geometry: vehicle of trigger 16 not filed"),
+            std::string::npos);
   EXPECT_EQ(st.Record(0, 6).cPlateState, 'X');
   EXPECT_TRUE(main.WaitFor(0x41A, 267, 100 + 16));
 
