@@ -81,10 +81,11 @@ class CSignalViolationPort {
   // Joins the plate result in slot 0 to 9 of the camera's violation queue with its track.
   virtual void MakeSignalViolationResult(int camera, int slot) = 0;
   // The decision failed the record of the red-lamp vehicle of this trigger: its case ends
-  // with a refusal line.
-  virtual void RedLampRecordFailed(int camera, int trigger_index) {
+  // with a refusal line (to the trace only when the decision logged one: `logged`).
+  virtual void RedLampRecordFailed(int camera, int trigger_index, bool logged) {
     (void)camera;
     (void)trigger_index;
+    (void)logged;
   }
   // The station's end: every vehicle whose track has not come back is given up, logged.
   virtual void GiveUpOpenTracks() {}

@@ -156,8 +156,8 @@ class CSignalViolationLink : public CSignalViolationPort {
   void TrackingResultRecv(int camera) override { m_object.TrackingResultRecv(camera); }
   void TrackingDropped(int camera, int trigger_index) override { m_object.TrackingDropped(camera, trigger_index); }
   void MakeSignalViolationResult(int camera, int slot) override { m_object.MakeSignalViolationResult(camera, slot); }
-  void RedLampRecordFailed(int camera, int trigger_index) override {
-    m_object.RedLampRecordFailed(camera, trigger_index);
+  void RedLampRecordFailed(int camera, int trigger_index, bool logged) override {
+    m_object.RedLampRecordFailed(camera, trigger_index, logged);
   }
   void GiveUpOpenTracks() override { m_object.GiveUpOpenTracks(); }
   void CheckSignalLampKind(int camera, BYTE lamp_state) override { m_object.CheckSignalLampKind(camera, lamp_state); }

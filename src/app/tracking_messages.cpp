@@ -95,15 +95,18 @@ LRESULT CTarveloDlg::OnTrackProcessingData(WPARAM wparam, LPARAM lparam) {
       break;
     }
     case 267: {
-      // A red-lamp vehicle's record the decision failed: lParam camera x 1000 + trigger index.
-      if (lparam < 0 || lparam >= 2000) {
+      // A red-lamp vehicle's record the decision failed: lParam camera x 1000 + trigger index,
+      // 100 more when the decision logged the vehicle's refusal line.
+      if (lparam < 0 || lparam >= 2000 || lparam % 1000 >= 200) {
         WriteMainLogF(1, "Main-RED_LAMP_RECORD_FAILED 값 범위 밖 [%ld], 무시", static_cast<long>(lparam));
         break;
       }
       const int camera = static_cast<int>(lparam / 1000);
-      const int trigger = static_cast<int>(lparam % 1000);
-      platform::DebugTraceF("Main-RED_LAMP_RECORD_FAILED camNo[%d], triggerIdx[%d]", camera, trigger);
-      if (m_pSignalViolation[camera]) m_pSignalViolation[camera]->RedLampRecordFailed(camera, trigger);
+      const int trigger = static_cast<int>(lparam % 100);
+      const bool logged = lparam % 1000 >= 100;
+      platform::DebugTraceF("Main-RED_LAMP_RECORD_FAILED camNo[%d], triggerIdx[%d] logged[%d]", camera, trigger,
+                            logged ? 1 : 0);
+      if (m_pSignalViolation[camera]) m_pSignalViolation[camera]->RedLampRecordFailed(camera, trigger, logged);
       break;
     }
     case 266: {

@@ -431,6 +431,14 @@ class CViolationVehicle::Decision {
     va_end(args);
     e.WriteEnforceLog(flag, t, text);
   }
+  // The vehicle's refusal line (a later refusal of the same vehicle goes to the trace).
+  __attribute__((format(printf, 2, 3))) void Refuse(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    e.WriteRefusalLine(camera, t, text);
+  }
   // The plain two-image form copies its image-speed traces to the image-send log for a
   // vehicle over the limit or at a red or yellow lamp.
   __attribute__((format(printf, 2, 3))) void ImageLog(const char* format, ...) {
@@ -1091,7 +1099,8 @@ void CViolationVehicle::DecideOneCut(int slot, int camera) {
         d.Log(1, "Plate ENF ANPR proc.[tesk prof.]_1Cut [%d]_%c/%d find_plate[%d] pl_attr[%d]", camera, r.cCode,
               r.cIndex, plate->nFound, kind);
         if (set.OPERATION_MODE == 0) RequestRecogniserRestart();
-        d.Log(1, "Cam[%d] idx:%d plate kind %d: vehicle not filed", camera, r.cIndex, kind);
+        d.Refuse("Cam[%d] idx:%d plate kind %d: vehicle of trigger %d not filed", camera, r.cIndex, kind,
+                 r.cTriggerIndex);
         MarkRecordFailed(camera, r.cIndex);
         return;
       }
@@ -1250,12 +1259,14 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     p1->pl_attr = kind2;
     platform::DebugTraceF("Cam[%d] 최종 번호판 Type : %d", camera, kind2);
     if (kind2 < 0 || kind2 >= 20) {
-      d.Log(1, "Cam[%d] idx:%d plate kind %d has no geometry: vehicle not filed", camera, r.cIndex, kind2);
+      d.Refuse("Cam[%d] idx:%d plate kind %d has no geometry: vehicle of trigger %d not filed", camera, r.cIndex,
+               kind2, r.cTriggerIndex);
       MarkRecordFailed(camera, r.cIndex);
       return;
     }
     TwoCutTravel travel;
-    if (!CalcTwoCutTravelOf(camera, 0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[kind2], *p1, *p2, &travel)) {
+    if (!CalcTwoCutTravelOf(camera, r.cTriggerIndex, 0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[kind2], *p1, *p2,
+                            &travel)) {
       MarkRecordFailed(camera, r.cIndex);
       return;
     }
@@ -1275,12 +1286,13 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
       if (seconds > 0) d.ImageLog("ori_image %5.1f K", travel.travelCorrected * 3.6 / seconds);
     }
     float v = 0;
-    if (!ImageSpeedOf(camera, lm.SPD_RATIO_1, travel.travelCorrected, seconds, &v)) {
+    if (!ImageSpeedOf(camera, r.cTriggerIndex, lm.SPD_RATIO_1, travel.travelCorrected, seconds, &v)) {
       MarkRecordFailed(camera, r.cIndex);
       return;
     }
     if (r.cSpeed == 0) {
-      d.Log(1, "Cam[%d] idx:%d measured speed 0: image speed rate cannot be made, vehicle not filed", camera, r.cIndex);
+      d.Refuse("Cam[%d] idx:%d measured speed 0: image speed rate cannot be made, vehicle of trigger %d not filed",
+               camera, r.cIndex, r.cTriggerIndex);
       MarkRecordFailed(camera, r.cIndex);
       return;
     }

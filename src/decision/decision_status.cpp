@@ -282,6 +282,16 @@ void CViolationVehicle::WriteEnforceLog(int flag, time_t t, const char* text) {
   if (flag != 0 && m_pFileManage != nullptr) m_pFileManage->WriteSystemLog(t, text);
 }
 
+void CViolationVehicle::WriteRefusalLine(int camera, time_t t, const char* text) {
+  // Outside a decision's reservation every refusal line is logged.
+  if (camera < 0 || camera >= kDecisionCameras || m_bRecordOpen[camera] == 0) {
+    WriteEnforceLog(1, t, text);
+    return;
+  }
+  WriteEnforceLog(m_bRefusalLogged[camera] == 0 ? 1 : 0, t, text);
+  m_bRefusalLogged[camera] = 1;
+}
+
 void CViolationVehicle::WriteImageSendLog(int flag, time_t t, const char* text) {
   if (text == nullptr) return;
   OutputDebugString(text);

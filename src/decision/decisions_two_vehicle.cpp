@@ -392,7 +392,7 @@ void CViolationVehicle::DisagreeingReadsLine(int cam, int record_index, int trig
   char text[128];
   std::snprintf(text, sizeof(text), "Cam[%d] idx:%d the two plate reads disagree: vehicle of trigger %d not filed",
                 cam, record_index, trigger);
-  WriteEnforceLog(1, t, text);
+  WriteRefusalLine(cam, t, text);
 }
 
 void CViolationVehicle::FileTestCarTwo(int cam, DtuInfo& D, int part_read, const plate::PixelRect& box,
@@ -441,12 +441,15 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
     }
   };
   if (kind < 0 || kind >= 20) {
-    std::snprintf(text, sizeof(text), "Cam[%d] plate kind %d has no geometry: vehicle not filed", cam, kind);
-    WriteEnforceLog(1, 0, text);
+    std::snprintf(text, sizeof(text), "Cam[%d] plate kind %d has no geometry: vehicle of trigger %d not filed", cam,
+                  kind, trigger);
+    WriteRefusalLine(cam, 0, text);
     return false;
   }
   TwoCutTravel tr;
-  if (!CalcTwoCutTravelOf(cam, 0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[kind], first, second, &tr)) return false;
+  if (!CalcTwoCutTravelOf(cam, trigger, 0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[kind], first, second, &tr)) {
+    return false;
+  }
   const int w1 = tr.boxFirst[2] - tr.boxFirst[0];
   const float size_ratio =
       w1 != 0 ? static_cast<float>(tr.boxSecond[2] - tr.boxSecond[0]) / static_cast<float>(w1) : 0.0f;
@@ -474,10 +477,12 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
     speed_line(true);
   }
   float v = 0;
-  if (!ImageSpeedOf(cam, spd_ratio, tr.travelCorrected, seconds, &v)) return false;
+  if (!ImageSpeedOf(cam, trigger, spd_ratio, tr.travelCorrected, seconds, &v)) return false;
   if (speed <= 0) {
-    std::snprintf(text, sizeof(text), "Cam[%d] speed 0: image speed error cannot be measured, vehicle not filed", cam);
-    WriteEnforceLog(1, 0, text);
+    std::snprintf(text, sizeof(text),
+                  "Cam[%d] speed 0: image speed error cannot be measured, vehicle of trigger %d not filed", cam,
+                  trigger);
+    WriteRefusalLine(cam, 0, text);
     return false;
   }
   *image_speed = v;
@@ -485,7 +490,7 @@ bool CViolationVehicle::TwoImageSpeed(int cam, int kind, const PlateWorkRecord& 
   if (!std::isfinite(*error)) {
     std::snprintf(text, sizeof(text), "Cam[%d] image speed error cannot be measured: vehicle of trigger %d not filed",
                   cam, trigger);
-    WriteEnforceLog(1, 0, text);
+    WriteRefusalLine(cam, 0, text);
     return false;
   }
   if (anpr) {

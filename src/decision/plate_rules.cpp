@@ -149,7 +149,10 @@ void CViolationVehicle::ReportFailedRedLampRecord(int camera) {
   // Only the vehicle's own reservation, failed: a record built and sent is the signal side's.
   const VolInfo* r = CurrentViolationRecord(camera);
   if (r == nullptr || settings::LoadShared(r->cPlateState) != 'X') return;
-  SendMain(WM_DECISION_TRACK_41A, kRedLampRecordFailed, camera * 1000 + trigger);
+  // 100 more when the decision logged a line that refuses the vehicle: the signal side's
+  // refusal of its case then goes to the trace, so the vehicle has one refusal line.
+  const int logged = m_bRefusalLogged[camera] != 0 ? 100 : 0;
+  SendMain(WM_DECISION_TRACK_41A, kRedLampRecordFailed, camera * 1000 + logged + trigger);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -477,7 +480,7 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
           // The log line: the screen's text, naming the vehicle refused.
           std::snprintf(text + std::strlen(text), sizeof(text) - std::strlen(text), ": vehicle of trigger %d not filed",
                         f.trigger);
-          WriteEnforceLog(1, t, text);
+          WriteRefusalLine(camera, t, text);
           return give('v', 0);
         }
         if (f.speed >= car) return give('s', 1);
@@ -490,7 +493,7 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
         settings::AddShared(m_pVehicleView->Counters(cam).nLengthRuleCount, 1);
         std::snprintf(text, sizeof(text), "차량 길이 이상_삭제(S) !!![%d]_%.16s[%d < %d]: vehicle of trigger %d not filed",
                       camera, text16, f.length, lm.TRUCK_DIV_METER, f.trigger);
-        WriteEnforceLog(1, t, text);
+        WriteRefusalLine(camera, t, text);
         return give('v', 0);
       }
       if (f.size_class == 3 || f.size_class == 5) {
@@ -506,7 +509,7 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
       // The vehicle's one line: the screen's text, naming the vehicle refused.
       std::snprintf(text + std::strlen(text), sizeof(text) - std::strlen(text), ": vehicle of trigger %d not filed",
                     f.trigger);
-      WriteEnforceLog(1, t, text);
+      WriteRefusalLine(camera, t, text);
       return give('v', 0);
     } else if ((f.code == 'd' && mode == 4) || (f.code == 'c' && mode == 6)) {
       return give(f.code, 1);
@@ -548,7 +551,7 @@ int CViolationVehicle::ClassTarget(int camera, time_t t, VehicleFields& f, char*
   std::snprintf(text, sizeof(text),
                 "Cam[%d] idx:%d [%c/%d] not a target of the lane's rules: vehicle of trigger %d not filed", camera,
                 f.index, f.code != 0 ? f.code : ' ', f.speed, f.trigger);
-  WriteEnforceLog(1, t, text);
+  WriteRefusalLine(camera, t, text);
   return give('v', 0);
 }
 

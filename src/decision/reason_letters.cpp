@@ -2,6 +2,7 @@
 // measured width.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "decision/violation_vehicle.h"
 #include "settings/local_info_set.h"
@@ -149,25 +150,33 @@ bool CViolationVehicle::ReclassifyPlateKindByWidth(int camera, PlateWorkRecord* 
   return true;
 }
 
-bool CViolationVehicle::CalcTwoCutTravelOf(int camera, float fWideRatio, float fHeightRef, float fBaseHeight,
-                                           float fCameraHeight, const float plate_row[5], const PlateWorkRecord& first,
-                                           const PlateWorkRecord& second, TwoCutTravel* out) {
+bool CViolationVehicle::CalcTwoCutTravelOf(int camera, int trigger, float fWideRatio, float fHeightRef,
+                                           float fBaseHeight, float fCameraHeight, const float plate_row[5],
+                                           const PlateWorkRecord& first, const PlateWorkRecord& second,
+                                           TwoCutTravel* out) {
   const auto geometry = Geometry(camera);
   if (geometry && CalcTwoCutTravel(*geometry, fWideRatio, fHeightRef, fBaseHeight, fCameraHeight, plate_row, first,
                                    second, out)) {
     return true;
   }
   char text[128];
-  std::snprintf(text, sizeof(text), "Cam[%d] plate travel cannot be measured: vehicle not filed", camera);
-  WriteEnforceLog(1, 0, text);
+  std::snprintf(text, sizeof(text), "Cam[%d] plate travel cannot be measured: %s", camera,
+                NotFiledText(trigger).c_str());
+  WriteRefusalLine(camera, 0, text);
   return false;
 }
 
-bool CViolationVehicle::ImageSpeedOf(int camera, float ratio, float travel_corrected, double seconds, float* kmh) {
+bool CViolationVehicle::ImageSpeedOf(int camera, int trigger, float ratio, float travel_corrected, double seconds,
+                                     float* kmh) {
   if (CalcImageSpeed(ratio, travel_corrected, seconds, kmh)) return true;
   char text[128];
-  std::snprintf(text, sizeof(text), "Cam[%d] image speed cannot be measured (%.3f s): vehicle not filed", camera,
-                seconds);
-  WriteEnforceLog(1, 0, text);
+  std::snprintf(text, sizeof(text), "Cam[%d] image speed cannot be measured (%.3f s): %s", camera, seconds,
+                NotFiledText(trigger).c_str());
+  WriteRefusalLine(camera, 0, text);
   return false;
+}
+
+std::string CViolationVehicle::NotFiledText(int trigger) {
+  if (trigger < 0) return "vehicle not filed";
+  return "vehicle of trigger " + std::to_string(trigger) + " not filed";
 }

@@ -111,6 +111,7 @@ bool CViolationVehicle::OpenViolationRecord(int camera, int trigger_index) {
   m_VolRecord[camera] = ref;
   m_bRecordFailed[camera] = 0;
   m_bRecordOpen[camera] = 1;
+  m_bRefusalLogged[camera] = 0;
   return true;
 }
 
@@ -205,7 +206,7 @@ int CViolationVehicle::BuildRecord(const BuildForm& form, int camera, void* reco
       // Not built: the record is published failed at the decision's end.
       std::snprintf(text, sizeof(text), "Cam[%d] %s: record %d has no picture buffers: vehicle of trigger %d not filed",
                     camera, form.name, slot, form.loop ? L->cTriggerIndex : A->cTriggerIndex);
-      WriteEnforceLog(1, t, text);
+      WriteRefusalLine(camera, t, text);
       return 0;
     }
 

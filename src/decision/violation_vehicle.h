@@ -206,7 +206,8 @@ class CViolationVehicle : public CCreateMMF {
   void PublishFailedRecord(int camera);
   // The end of every decision, after PublishFailedRecord: a red-lamp vehicle whose record
   // ended failed, with no plate message sent for it, is reported to the main window
-  // (0x41A wParam 267, camera x 1000 + trigger index) so that its red-light case ends.
+  // (0x41A wParam 267, camera x 1000 + trigger index, 100 more when the decision logged a
+  // refusal line for it) so that its red-light case ends.
   void ReportFailedRedLampRecord(int camera);
   // Notes the trigger of a vehicle classified as a red-lamp vehicle (any other code clears it).
   void NoteRedLampVehicle(int camera, char code, int trigger_index);
@@ -223,6 +224,10 @@ class CViolationVehicle : public CCreateMMF {
   void LogHourlyVehicleCount();
   void SendUserMessage(int code);
   void WriteEnforceLog(int flag, time_t t, const char* text);
+  // The line that refuses the camera's current vehicle: the system log has the first
+  // refusal of each vehicle, the trace a later rule's refusal of the same vehicle (the
+  // vehicle: the decision's reservation, from OpenViolationRecord to PublishFailedRecord).
+  void WriteRefusalLine(int camera, time_t t, const char* text);
   void WriteImageSendLog(int flag, time_t t, const char* text);
   void WriteIpCsvLog(int flag, int code, int value, const char* text);
   // Sets the night-capture counters of both cameras to 0 (the main dialog's command).
@@ -266,16 +271,21 @@ class CViolationVehicle : public CCreateMMF {
   static int PlateKindForWidth(int kind, float width_m);
   // The plate travel between the camera's first and second plate records with its
   // calibration (camera one's for the One form), and the image speed from it. False, with
-  // a log line, when the measurement is not finite: the vehicle is then not filed.
+  // a log line, when the measurement is not finite: the vehicle is then not filed. The
+  // line names the vehicle by its trigger index (none given: -1, the camera only).
   bool CalcTwoCutTravelOne(float fWideRatio, float fHeightRef, float fBaseHeight, float fCameraHeight,
                            const float plate_row[5], const PlateWorkRecord& first, const PlateWorkRecord& second,
                            TwoCutTravel* out) {
-    return CalcTwoCutTravelOf(0, fWideRatio, fHeightRef, fBaseHeight, fCameraHeight, plate_row, first, second, out);
+    return CalcTwoCutTravelOf(0, -1, fWideRatio, fHeightRef, fBaseHeight, fCameraHeight, plate_row, first, second,
+                              out);
   }
-  bool CalcTwoCutTravelOf(int camera, float fWideRatio, float fHeightRef, float fBaseHeight, float fCameraHeight,
-                          const float plate_row[5], const PlateWorkRecord& first, const PlateWorkRecord& second,
-                          TwoCutTravel* out);
-  bool ImageSpeedOf(int camera, float ratio, float travel_corrected, double seconds, float* kmh);
+  bool CalcTwoCutTravelOf(int camera, int trigger, float fWideRatio, float fHeightRef, float fBaseHeight,
+                          float fCameraHeight, const float plate_row[5], const PlateWorkRecord& first,
+                          const PlateWorkRecord& second, TwoCutTravel* out);
+  bool ImageSpeedOf(int camera, int trigger, float ratio, float travel_corrected, double seconds, float* kmh);
+  // The end of a refusal line: "vehicle of trigger T not filed", or "vehicle not filed"
+  // when the trigger is not known (-1).
+  static std::string NotFiledText(int trigger);
 
   // --- Plate calls (6.205).
   void FirstPlateEnfAnprProc(int slot, BYTE camera, int mode);
@@ -450,6 +460,8 @@ class CViolationVehicle : public CCreateMMF {
   int m_bRecordFailed[4] = {};
   // The decision reserved a record: at its end the record is built, or published failed.
   int m_bRecordOpen[4] = {};
+  // A refusal line of the vehicle is in the system log (cleared at its reservation).
+  int m_bRefusalLogged[4] = {};
   // The trigger index of the vehicle the decision classified as a red-lamp vehicle ('V'),
   // until its plate message is sent or the decision ends; -1 for none.
   int m_nRedLampTrigger[4] = {-1, -1, -1, -1};

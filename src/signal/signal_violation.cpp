@@ -499,10 +499,11 @@ void CSignalViolation::StoreMatch(int slot, int car_slot, int code, const TRACKR
   }
 }
 
-void CSignalViolation::RedLampRecordFailed(int camera, int trigger_index) {
+void CSignalViolation::RedLampRecordFailed(int camera, int trigger_index, bool logged) {
   if (camera != m_nCamera || trigger_index < 0 || trigger_index > 99) return;
   std::lock_guard<std::recursive_mutex> lock(m_csMatch);
   const int slot = trigger_index % 10;
+  m_bFailedLogged[slot] = logged;
   const TRACKMATCHINFO& M = m_pTrackMatchTable[slot];
   if (M.bFinished == 1 && static_cast<int>(M.triggerIndex) == trigger_index) {
     RefuseFailedRecord(camera, slot, trigger_index);
@@ -518,6 +519,10 @@ void CSignalViolation::RedLampRecordFailed(int camera, int trigger_index) {
 
 void CSignalViolation::RefuseFailedRecord(int camera, int slot, int trigger) {
   m_nFailedRecord[slot] = -1;
+  // The decision's own line already refused the vehicle in the system log: this one is
+  // traced only, so that the vehicle has one refusal line.
+  const bool logged = m_bFailedLogged[slot];
+  m_bFailedLogged[slot] = false;
   VolInfo copy;
   VolRecordTicket ticket;
   const bool read = WholeRecord(camera, slot, &copy, &ticket);
@@ -525,7 +530,7 @@ void CSignalViolation::RefuseFailedRecord(int camera, int slot, int trigger) {
                 "[SignalVOL] camNo[%d] vehicle of trigger %d with its record in state 'X': refused, Index:%d", camera,
                 trigger, slot);
   Message(m_szText);
-  WriteSignalLog(1, 0, m_szText);
+  WriteSignalLog(logged ? 0 : 1, 0, m_szText);
   // The failed record is freed under the reservation read; a record published as read or
   // not read, or one being built, is a later vehicle's and stays.
   if (read && copy.cPlateState != '0' && copy.cPlateState != '1') {

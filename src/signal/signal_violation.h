@@ -61,7 +61,8 @@ class CSignalViolation : public CCreateMMF {
   void MakeSignalViolationResult(int camera, int index);
   // The decision failed the record of the red-lamp vehicle of this trigger and never built
   // it: its case ends with a refusal line, now when its track has ended, else when it ends.
-  void RedLampRecordFailed(int camera, int trigger_index);
+  // `logged`: the decision logged the vehicle's refusal, and this line goes to the trace.
+  void RedLampRecordFailed(int camera, int trigger_index, bool logged = false);
   void makeSpeedViolationInfo(int camera, int index);
   int CheckTestCarPlate(const char* plate);
   int CheckOverSpeed40(int index, int camera_byte);
@@ -192,6 +193,8 @@ class CSignalViolation : public CCreateMMF {
   int m_nOpenTrack[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   // Per slot, the trigger index of a vehicle whose record failed before its track ended.
   int m_nFailedRecord[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  // Per slot, whether the decision logged that vehicle's refusal line itself.
+  bool m_bFailedLogged[10] = {};
   uint32_t m_nTracksGivenUp = 0;
   char m_szText[512] = {};
 };

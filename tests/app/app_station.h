@@ -95,7 +95,9 @@ class FakeSignalViolation : public CSignalViolationPort {
   void TrackingStartIndex(int c, int t, int l) override { log_.Add(Call("TrackingStartIndex", c, t, l)); }
   void TrackingResultRecv(int c) override { log_.Add(Call("TrackingResultRecv", c)); }
   void TrackingDropped(int c, int t) override { log_.Add(Call("TrackingDropped", c, t)); }
-  void RedLampRecordFailed(int c, int t) override { log_.Add(Call("RedLampRecordFailed", c, t)); }
+  void RedLampRecordFailed(int c, int t, bool logged) override {
+    log_.Add(Call("RedLampRecordFailed", c, t, logged ? 1 : 0));
+  }
   void MakeSignalViolationResult(int c, int s) override { log_.Add(Call("MakeSignalViolationResult", c, s)); }
   void CheckSignalLampKind(int c, BYTE l) override { log_.Add(Call("CheckSignalLampKind", c, int(l))); }
   void SignalLampCycleCheck(int c, BYTE l, char r, int32_t t, BYTE b) override {

@@ -301,12 +301,14 @@ TEST(TrackProcessing, PackedValuesReachTheCameraObjects) {
   d.OnTrackProcessingData(263, 1 * 1000 + 42);  // a track not handed over
   d.OnTrackProcessingData(263, 4000);           // no fifth camera
   d.OnTrackProcessingData(263, -1);
-  d.OnTrackProcessingData(267, 1 * 1000 + 57);  // a red-lamp vehicle's failed record
-  d.OnTrackProcessingData(267, 2000);           // camera one or two only
+  d.OnTrackProcessingData(267, 1 * 1000 + 57);        // a red-lamp vehicle's failed record
+  d.OnTrackProcessingData(267, 1 * 1000 + 100 + 58);  // its refusal line logged by the decision
+  d.OnTrackProcessingData(267, 1 * 1000 + 200);       // no trigger above 99
+  d.OnTrackProcessingData(267, 2000);                 // camera one or two only
   d.OnTrackProcessingData(267, -1);
   EXPECT_EQ(log[0].Calls(), (std::vector<std::string>{"TrackingStartIndex(0,3,5)", "MakeSignalViolationResult(0,7)"}));
   EXPECT_EQ(log[1].Calls(), (std::vector<std::string>{"MakeSignalViolationResult(1,7)", "TrackingDropped(1,42)",
-                                                      "RedLampRecordFailed(1,57)"}));
+                                                      "RedLampRecordFailed(1,57,0)", "RedLampRecordFailed(1,58,1)"}));
   EXPECT_TRUE(log[2].Calls().empty());
   EXPECT_EQ(log[3].Calls(), (std::vector<std::string>{"TrackingStartIndex(3,9,12)"}));
 }

@@ -362,14 +362,14 @@ TEST_F(Decisions, DisagreeingReadsTakePlateTwosTextWithinTheField) {
 
 TEST_F(Decisions, AMeasuredSpeedOrAnOccupancyOfZeroIsNotDividedBy) {
   Build(1);
-  std::vector<BYTE> no_occupancy = LoopData(120, 14);
+  std::vector<BYTE> no_occupancy = LoopData(120, 7);
   no_occupancy[9] = no_occupancy[10] = 0;
   struct Case {
     std::vector<BYTE> data;
     const char* log;
   } cases[] = {
-      {LoopData(0), "measured speed 0: image speed rate cannot be made"},
-      {no_occupancy, "image speed cannot be measured (0.000 s): vehicle not filed"},
+      {LoopData(0, 6), "idx:6 measured speed 0: image speed rate cannot be made, vehicle of trigger 6 not filed"},
+      {no_occupancy, "image speed cannot be measured (0.000 s): vehicle of trigger 7 not filed"},
   };
   int slot = 6;
   for (const Case& c : cases) {
@@ -471,12 +471,13 @@ TEST_F(Decisions, APlateWithANegativeKindIsRefusedAndItsRestartRequestIsRateLimi
   EXPECT_TRUE(Jobs().empty());
   EXPECT_EQ(watchdog.Count(0x413, 165, 1), 1u);
   EXPECT_EQ(e->RecogniserRestartsHeld(), 1);
-  EXPECT_NE(st.SystemLog().find("plate kind -2: vehicle not filed"), std::string::npos);
+  EXPECT_NE(st.SystemLog().find("Cam[0] idx:3 plate kind -2: vehicle of trigger 13 not filed"), std::string::npos);
 }
 
 // A red-lamp vehicle ('V') whose record a rule fails is never built: at the decision's end
 // the record is published failed and the vehicle reported to the main window by its trigger
-// (0x41A 267, camera x 1000 + trigger), so that its red-light case ends; also when the rule
+// (0x41A 267, camera x 1000 + trigger, 100 more when the decision logged a line refusing
+// it), so that its red-light case ends; also when the rule
 // fails it before the classification (two cuts) and when the radar check stops the decision
 // after the reservation. A red-lamp vehicle whose record is built and sent with its plate
 // message is not reported.
@@ -500,14 +501,14 @@ TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
   e->EnforcementByPassingVehicleOne_1Cut_Loop(3, 0);
   decision_end();
   EXPECT_EQ(st.Record(0, 3).cPlateState, 'X');
-  EXPECT_TRUE(main.WaitFor(0x41A, 267, 13));
+  EXPECT_TRUE(main.WaitFor(0x41A, 267, 100 + 13));  // its refusal line logged by the decision
 
   Queue(4, 'C', red_lamp(50, 14), 14);
   e->EnforcementByPassingVehicleOne_1Cut_Loop(4, 0);
   decision_end();
   EXPECT_TRUE(main.WaitFor(0x41A, 264, 4));
   EXPECT_EQ(main.Count(0x41A, 267, 14), 0u);
-  EXPECT_EQ(main.Count(0x41A, 267, 13), 1u);
+  EXPECT_EQ(main.Count(0x41A, 267, 100 + 13), 1u);
 
   // Loop speeds that deviate: the record is never built, and is failed and reported too
   // (it stayed in 'Z' with only its reason marked).
@@ -526,9 +527,10 @@ TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
   Queue(6, 'V', red_lamp(50, 16), 16);
   e->EnforcementByPassingVehicleOne_2Cut_Loop(6, 0);
   decision_end();
-  EXPECT_NE(st.SystemLog().find("idx:6 plate kind -1 has no geometry: vehicle not filed"), std::string::npos);
+  EXPECT_NE(st.SystemLog().find("idx:6 plate kind -1 has no geometry: vehicle of trigger 16 not filed"),
+            std::string::npos);
   EXPECT_EQ(st.Record(0, 6).cPlateState, 'X');
-  EXPECT_TRUE(main.WaitFor(0x41A, 267, 16));
+  EXPECT_TRUE(main.WaitFor(0x41A, 267, 100 + 16));
 
   // A radar station's vehicle whose radar track cannot give a speed: the decision stops at
   // the radar check, after the reservation (its record stayed in 'Z', unreported).
@@ -601,7 +603,8 @@ TEST_F(Decisions, EveryVehicleAfterItsReservationEndsWithItsRecordBuiltOrFailed)
     EXPECT_EQ(refusals, c.line != nullptr ? 1u : 0u);
     if (c.line != nullptr) EXPECT_NE(log.find(c.line), std::string::npos) << log;
     if (c.red_lamp) {
-      EXPECT_TRUE(main.WaitFor(0x41A, 267, c.trigger));
+      // 100 more: the decision logged the vehicle's refusal, the signal side traces its own.
+      EXPECT_TRUE(main.WaitFor(0x41A, 267, 100 + c.trigger));
     } else {
       EXPECT_EQ(main.Count(0x41A, 267, c.trigger), 0u);
     }
@@ -609,6 +612,33 @@ TEST_F(Decisions, EveryVehicleAfterItsReservationEndsWithItsRecordBuiltOrFailed)
     e->PublishFailedRecord(0);
     EXPECT_EQ(st.Record(0, c.slot).cPlateState, 'X');
   }
+}
+
+// A vehicle two rules refuse in one decision (in the station: the test mode's record that
+// cannot be built for want of picture buffers, then the disagreeing reads) has one refusal
+// line in the system log, the first rule's; the later one is traced. The next vehicle's
+// line is logged.
+TEST_F(Decisions, AVehicleTwoRulesRefuseHasTheFirstRefusalLineOnly) {
+  Build(1);
+  auto lines = [&](const std::string& vehicle) {
+    const std::string log = st.SystemLog();
+    size_t n = 0;
+    for (size_t at = log.find(vehicle); at != std::string::npos; at = log.find(vehicle, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(e->OpenViolationRecord(0, 23));
+  float kmh = 0;
+  EXPECT_FALSE(e->ImageSpeedOf(0, 23, 1.0f, 0.3f, 0.0, &kmh));
+  e->DisagreeingReadsLine(0, 3, 23, 0);
+  EXPECT_EQ(lines("vehicle of trigger 23 "), 1u);
+  EXPECT_NE(st.SystemLog().find("Cam[0] image speed cannot be measured (0.000 s): vehicle of trigger 23 not filed"),
+            std::string::npos);
+  e->PublishFailedRecord(0);
+  ASSERT_TRUE(e->OpenViolationRecord(0, 24));
+  e->DisagreeingReadsLine(0, 4, 24, 0);
+  EXPECT_NE(st.SystemLog().find("Cam[0] idx:4 the two plate reads disagree: vehicle of trigger 24 not filed"),
+            std::string::npos);
+  e->PublishFailedRecord(0);
 }
 
 // The test mode files a vehicle whose two reads disagree on the reads it has. Without its

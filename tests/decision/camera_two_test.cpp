@@ -188,22 +188,56 @@ TEST_F(CameraTwo, ALoopVehicleWhoseReadsDisagreeIsRefusedWithALineAndItsRecordFa
   EXPECT_EQ(r.cReason, 'X');
 }
 
-// An image speed whose error against the measured speed cannot be measured: the vehicle
-// is refused with a line that names it by its trigger, and its record is failed.
-TEST_F(CameraTwo, ALoopVehicleWhoseImageSpeedErrorCannotBeMeasuredIsRefusedByItsTrigger) {
+// A two-image loop vehicle whose image speed cannot be made: no geometry for its plate
+// kind, a measured speed of 0, no occupancy time, an error against the measured speed that
+// overflows, a plate travel the calibration cannot measure. Each is refused with one line
+// that names it by its trigger, and its record is failed.
+TEST_F(CameraTwo, ALoopVehicleWhoseImageSpeedCannotBeMadeIsRefusedByItsTrigger) {
   Build(1);
-  Readings();
-  // An image speed near the top of the float range: its error against 80 km/h overflows.
-  st.set.m_pLocalMemorySet->SPD_RATIO_2 *= 3.0e36f;
-  Entry(4, 23, {{2, 23}, {3, 2}, {4, 80}, {5, 80}, {7, 80}, {10, 180}, {12, 180}, {16, 1}});
-  e->EnforcementByPassingVehicleTwo_2Cut_Loop(4, 1);
-  EXPECT_TRUE(st.jobs.Jobs().empty());
-  EXPECT_NE(st.SystemLog().find("Cam[1] image speed error cannot be measured: vehicle of trigger 23 not filed"),
-            std::string::npos)
-      << st.SystemLog();
-  EXPECT_EQ(st.Record(1, 3).cPlateState, 'Z');
-  e->PublishFailedRecord(1);
-  EXPECT_EQ(st.Record(1, 3).cPlateState, 'X');
+  const float ratio = st.set.m_pLocalMemorySet->SPD_RATIO_2;
+  struct Case {
+    const char* line;
+    int kind;
+    BYTE speed;
+    BYTE occupancy;
+    float ratio_factor;  // an image speed near the top of the float range overflows the error
+    bool blind;          // a calibration that cannot project (FOCUS 0)
+  } cases[] = {
+      {"Cam[1] plate kind 20 has no geometry: vehicle of trigger 23 not filed", 20, 80, 180, 1.0f, false},
+      {"Cam[1] speed 0: image speed error cannot be measured, vehicle of trigger 24 not filed", 0, 0, 180, 1.0f, false},
+      {"Cam[1] image speed cannot be measured (0.000 s): vehicle of trigger 25 not filed", 0, 80, 0, 1.0f, false},
+      {"Cam[1] image speed error cannot be measured: vehicle of trigger 26 not filed", 0, 80, 180, 3.0e36f, false},
+      {"Cam[1] plate travel cannot be measured: vehicle of trigger 27 not filed", 0, 80, 180, 1.0f, true},
+  };
+  int slot = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const BYTE trigger = static_cast<BYTE>(20 + slot);
+    Readings();
+    st.recognizer.script[0].kind = st.recognizer.script[1].kind = c.kind;
+    st.recognizer.next = 0;
+    st.set.m_pLocalMemorySet->SPD_RATIO_2 = ratio * c.ratio_factor;
+    if (c.blind) {
+      std::string text = decisiontest::TopDownCalibration();
+      text.replace(text.find("FOCUS = 1000.000000"), 19, "FOCUS = 0.000000");
+      st.station.Write("D:/M3QT2/Data/PanTilt_2.set", text);
+      ASSERT_TRUE(e->ReloadPanTiltCalibration());
+    }
+    Entry(slot, trigger,
+          {{2, trigger}, {3, 2}, {4, c.speed}, {5, c.speed}, {7, c.speed}, {10, c.occupancy}, {12, 180}, {16, 1}});
+    e->EnforcementByPassingVehicleTwo_2Cut_Loop(slot, 1);
+    EXPECT_TRUE(st.jobs.Jobs().empty());
+    const std::string log = st.SystemLog();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    const std::string vehicle = "vehicle of trigger " + std::to_string(trigger) + " ";
+    size_t lines = 0;
+    for (size_t at = log.find(vehicle); at != std::string::npos; at = log.find(vehicle, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(st.Record(1, slot).cPlateState, 'Z');
+    e->PublishFailedRecord(1);
+    EXPECT_EQ(st.Record(1, slot).cPlateState, 'X');
+    ++slot;
+  }
 }
 
 TEST_F(CameraTwo, ALoopVehicleWhoseLoopSpeedsDifferTooMuchIsDropped) {

@@ -221,7 +221,7 @@ TEST_F(EngineGeometry, AMeasurementThatCannotBeMadeIsLoggedAndRefused) {
   TwoCutTravel t;
   EXPECT_TRUE(st.engine->CalcTwoCutTravelOne(0.62f, 1.0f, 5.1f, 6.3f, PlateKindGeometry[0], a, b, &t));
   float kmh = 0;
-  EXPECT_FALSE(st.engine->ImageSpeedOf(0, 1.0f, t.travelCorrected, 0.0, &kmh));
+  EXPECT_FALSE(st.engine->ImageSpeedOf(0, 23, 1.0f, t.travelCorrected, 0.0, &kmh));
   // A calibration that cannot project (FOCUS 0).
   std::string text = TopDownCalibration();
   text.replace(text.find("FOCUS = 1000.000000"), 19, "FOCUS = 0.000000");
@@ -235,7 +235,10 @@ TEST_F(EngineGeometry, AMeasurementThatCannotBeMadeIsLoggedAndRefused) {
   EXPECT_EQ(kind, 2);
   const std::string log = st.SystemLog();
   EXPECT_NE(log.find("Cam[0] plate travel cannot be measured: vehicle not filed"), std::string::npos);
-  EXPECT_NE(log.find("Cam[0] image speed cannot be measured"), std::string::npos);
+  // A decision names the vehicle by its trigger index; the One form's travel, called
+  // without one, names the camera only.
+  EXPECT_NE(log.find("Cam[0] image speed cannot be measured (0.000 s): vehicle of trigger 23 not filed"),
+            std::string::npos);
   EXPECT_NE(log.find("Cam[0] plate width of kind 2 cannot be measured: kind kept"), std::string::npos);
 }
 

@@ -230,12 +230,15 @@ TEST_F(SignalViolationTest, ARecordInAnotherStateThanReadOrNotReadIsRefusedWithA
 // A red-lamp vehicle whose record the decision failed and never built: the record is
 // published 'X' with its head cleared, as the slot's previous vehicle's freed record is, and
 // the decision reports the vehicle by its trigger. Whichever comes first, track end or
-// report, the case ends with a refusal line naming the vehicle; no job.
+// report, the case ends with a refusal line naming the vehicle; no job. When the decision
+// logged the vehicle's refusal itself, the case ends the same way and its line is traced
+// only: the vehicle has one refusal line in the system log.
 TEST_F(SignalViolationTest, AFailedRedLampRecordIsRefusedByItsTriggerInEitherOrder) {
   st_->set.m_pLocalMemorySet->USED_PART_RED = 1;
-  for (const int trigger : {7, 18}) {
-    const bool track_first = trigger == 18;
-    SCOPED_TRACE(track_first ? "track first" : "report first");
+  for (const int trigger : {7, 18, 27, 38}) {
+    const bool track_first = trigger % 10 == 8;
+    const bool logged = trigger > 20;
+    SCOPED_TRACE(std::string(track_first ? "track first" : "report first") + (logged ? ", logged" : ""));
     Start(trigger);
     if (track_first) Track(trigger);
     FailedRecord(trigger);
@@ -243,12 +246,12 @@ TEST_F(SignalViolationTest, AFailedRedLampRecordIsRefusedByItsTriggerInEitherOrd
       // The failed record alone does not end the case: it could be the previous vehicle's.
       EXPECT_EQ(+sv_->Match(trigger).bFinished, 1u);
     }
-    sv_->RedLampRecordFailed(0, trigger);
+    sv_->RedLampRecordFailed(0, trigger, logged);
     if (!track_first) Track(trigger);
     EXPECT_EQ(st_->WaitingJobs(), 0);
     const std::string line =
         "camNo[0] vehicle of trigger " + std::to_string(trigger) + " with its record in state 'X': refused";
-    EXPECT_NE(st_->SystemLog().find(line), std::string::npos);
+    EXPECT_EQ(st_->SystemLog().find(line) != std::string::npos, !logged);
     EXPECT_EQ(+sv_->Match(trigger).nSlot, -1);
     EXPECT_EQ(+sv_->Match(trigger).bFinished, 0u);
   }
