@@ -1408,6 +1408,22 @@ TEST(PlateReadFrame, StackedRegionNamesNoLevelReadAreReadFromTheSmoothedArea) {
                                                   {137100037, 10, true, "seoul read sejong from the smoothed area"}});
 }
 
+// A province name read from the smoothed number area stands where the plain levels read its
+// upper syllable on most of theirs (전 on five of seven, 충 on five of seven, 전 on all seven):
+// the two reads agree where the mean could blur 경, 전 and 충. A 충북 the smoothed read named
+// 경북 stays right or unread.
+TEST(PlateReadFrame, StackedProvinceNamesThePlainLevelsBackAreReadFromTheSmoothedArea) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{168120001, 12, false, "jeonnam: jeon on five plain levels"},
+                                                {168120027, 12, false, "chungbuk: chung on five plain levels"},
+                                                {169120026, 12, true, "jeonnam: jeon on every plain level"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{7120036, 12, false, "chungbuk read gyeongbuk from the smoothed area"}});
+}
+
 // Stacked names one row of which every level read alike whose other row the partner rules
 // passed over: 인 over 기 (an unsure 경 taken for 기 on four of six levels, 천 second on each),
 // where the 기 makes a region only with a syllable no level above held; and 인 sure on every
