@@ -208,6 +208,9 @@ class CPlateRecogA {
   // than `label` surely.
   bool RowSureOfOtherThan(int row, uint8_t label) const;
   bool SureSyllablesPartnerUnheld(int row, uint8_t partner, int at) const;
+  // Whether a label of the other row names the region the unanimous row's `label` makes
+  // with `partner` (the partner, or a syllable the pair table takes for it).
+  bool NamesPartner(int at, uint8_t label, uint8_t partner, uint8_t syllable) const;
   void SureRowNamesPartnerOverUnpairedRow(uint8_t* first, uint8_t* second, int kind) const;
   // Kinds 0-3: the name's levels split evenly between it and one other name of its part,
   // and every first-syllable level that read anything names the other name's province

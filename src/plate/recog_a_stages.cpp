@@ -1690,8 +1690,9 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
   // (four or more; the binarisation levels cut the glyph differently and agree), sure or
   // not, and that syllable makes a region with one partner only (제 only 제주, 기 only 경기,
   // 세 only 세종 on kind 10). Where every level of the other row that read it (three or
-  // more) holds that partner as its first or second label (주 with 북 second, or 북 with
-  // 주 second, under 제 on every level), the region is that pair.
+  // more) holds that partner (or a syllable the pair table takes for it, 전 under 인) as its
+  // first or second label (주 with 북 second, or 북 with 주 second, under 제 on every level),
+  // the region is that pair.
   char name[4];
   if (TwoRowRegionName(*first, *second, kind, name)) return;
   for (int at = 0; at < 2; ++at) {
@@ -1716,7 +1717,9 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     for (int i = 0; i < kCandidates; ++i) {
       if (m_regionSyllableLabels[other][i] == 0) continue;
       ++other_read;
-      if (m_regionSyllableLabels[other][i] != partner && m_regionSyllableSeconds[other][i] != partner) naming = false;
+      if (!NamesPartner(at, label, partner, m_regionSyllableLabels[other][i]) &&
+          !NamesPartner(at, label, partner, m_regionSyllableSeconds[other][i]))
+        naming = false;
     }
     // A row read unsurely on every level does not outweigh a level of the other row sure of
     // another syllable (서 sure over 종 unsure everywhere): the partner is not taken over it.
@@ -1737,6 +1740,12 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     *second = lower;
     return;
   }
+}
+
+bool CPlateRecogA::NamesPartner(int at, uint8_t label, uint8_t partner, uint8_t syllable) const {
+  // The partner itself, or a syllable the pair table takes, with the unanimous row's label,
+  // for the partner's region (전 under 인 for 인천: a 천 whose top tick parted).
+  return syllable != 0 && (syllable == partner || NamesRegionThroughPairTable(label, at, partner, syllable));
 }
 
 bool CPlateRecogA::SureSyllablesPartnerUnheld(int row, uint8_t partner, int at) const {

@@ -1408,6 +1408,18 @@ TEST(PlateReadFrame, StackedRegionNamesNoLevelReadAreReadFromTheSmoothedArea) {
                                                   {137100037, 10, true, "seoul read sejong from the smoothed area"}});
 }
 
+// A row every level read alike (인 on four levels) completed by its partner where a level of
+// the other row read a syllable the pair table takes for that partner (전 with 인 second,
+// beside 천 on the other three): the level names the same region.
+TEST(PlateReadFrame, UnanimousRowsPartnerNamedThroughThePairTableIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{166100000, 10, false, "incheon: jeon under in on one level"}});
+}
+
 // A province name read from the smoothed number area stands where the plain levels read its
 // upper syllable on most of theirs (전 on five of seven, 충 on five of seven, 전 on all seven):
 // the two reads agree where the mean could blur 경, 전 and 충. A 충북 the smoothed read named
