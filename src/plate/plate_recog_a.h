@@ -212,6 +212,9 @@ class CPlateRecogA {
   // with `partner` (the partner, or a syllable the pair table takes for it).
   bool NamesPartner(int at, uint8_t label, uint8_t partner, uint8_t syllable) const;
   void SureRowNamesPartnerOverUnpairedRow(uint8_t* first, uint8_t* second, int kind) const;
+  // Kinds 10 and 12: 세 over 주, where every upper level read 세 with 제 second and no lower
+  // level holds 종 or 충: 제주.
+  void SeWithJeSecondOverJuNamesJeju(uint8_t* first, uint8_t* second, int kind) const;
   // Kinds 0-3: the name's levels split evenly between it and one other name of its part,
   // and every first-syllable level that read anything names the other name's province
   // syllable first or second.

@@ -1420,6 +1420,19 @@ TEST(PlateReadFrame, UnanimousRowsPartnerNamedThroughThePairTableIsRead) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{166100000, 10, false, "incheon: jeon under in on one level"}});
 }
 
+// 세 with 제 second on every upper level over 주 on most lower levels, no lower level holding
+// 종 or 충: 제주. A 세종 whose 종 most levels read 주 holds 종 second there and stays right or
+// unread.
+TEST(PlateReadFrame, SeWithJeSecondOverJuIsReadJeju) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{168100007, 10, false, "jeju: se with je second over ju"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{165100031, 10, true, "sejong: jong read ju, jong second"}});
+}
+
 // A province name read from the smoothed number area stands where the plain levels read its
 // upper syllable on most of theirs (전 on five of seven, 충 on five of seven, 전 on all seven):
 // the two reads agree where the mean could blur 경, 전 and 충. A 충북 the smoothed read named
