@@ -1854,6 +1854,42 @@ void CPlateRecogA::SeWithJeSecondOverJuNamesJeju(uint8_t* first, uint8_t* second
   *second = 'm';
 }
 
+void CPlateRecogA::UnanimousLowerNamesReadPartner(uint8_t* first, uint8_t* second, int kind) const {
+  // 산 and 주 end two names each (부산 and 울산, 광주 and 제주), so the partner rule passes a
+  // lower row every level read alike (four or more) by. Where more than half the upper
+  // levels that read the row (three or more) read one of the two partners first and no
+  // upper level holds the other, first or second, the upper row names that one (울 on three
+  // levels of four, 충 on the fourth, over 산 on every level). A level holding the partner
+  // only second (경 with 울 second over 산: a 경남) does not count.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, kind, name)) return;
+  const uint8_t lower = UnanimousRowLabel(0);
+  const char* partners = lower == 'o' ? "nb" : lower == 'm' ? "lq" : nullptr;
+  if (partners == nullptr) return;
+  int read = 0;
+  int firsts[2] = {0, 0};
+  bool held[2] = {false, false};
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[1][i];
+    if (l == 0) continue;
+    ++read;
+    for (int k = 0; k < 2; ++k) {
+      const uint8_t p = static_cast<uint8_t>(partners[k]);
+      if (l == p) ++firsts[k];
+      if (l == p || m_regionSyllableSeconds[1][i] == p) held[k] = true;
+    }
+  }
+  if (read < 3) return;
+  for (int k = 0; k < 2; ++k) {
+    if (held[1 - k] || 2 * firsts[k] <= read) continue;
+    const uint8_t upper = static_cast<uint8_t>(partners[k]);
+    if (!TwoRowRegionName(upper, lower, kind, name)) return;
+    *first = upper;
+    *second = lower;
+    return;
+  }
+}
+
 uint8_t CPlateRecogA::UnanimousRowLabel(int at) const {
   // The one label every level that read the row (four or more) read, sure or not.
   uint8_t label = 0;
@@ -1955,6 +1991,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   UnanimousRowNamesPartner(&first, &second, 12);
   SureRowNamesPartnerOverUnpairedRow(&first, &second, 12);
   SeWithJeSecondOverJuNamesJeju(&first, &second, 12);
+  UnanimousLowerNamesReadPartner(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -1981,6 +2018,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   UnanimousRowNamesPartner(&first, &second, 10);
   SureRowNamesPartnerOverUnpairedRow(&first, &second, 10);
   SeWithJeSecondOverJuNamesJeju(&first, &second, 10);
+  UnanimousLowerNamesReadPartner(&first, &second, 10);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

@@ -1433,6 +1433,19 @@ TEST(PlateReadFrame, SeWithJeSecondOverJuIsReadJeju) {
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{165100031, 10, true, "sejong: jong read ju, jong second"}});
 }
 
+// A lower row read 산 on every level, completed by the partner most upper levels read first
+// where no upper level holds the other (울 on three of four levels over 산: 울산). A 경남 whose
+// upper levels hold 울 only second, over 산 read on every level, stays right or unread.
+TEST(PlateReadFrame, UnanimousSanOrJuCompletedByThePartnerTheUpperRowReads) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{166100031, 10, false, "ulsan: ul first on three levels over san"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{169100017, 10, true, "gyeongnam: ul only second over san"}});
+}
+
 // A province name read from the smoothed number area stands where the plain levels read its
 // upper syllable on most of theirs (전 on five of seven, 충 on five of seven, 전 on all seven):
 // the two reads agree where the mean could blur 경, 전 and 충. A 충북 the smoothed read named
