@@ -96,6 +96,9 @@ class CPlateRecogA {
   void ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int layout, const char* digits, char* region);
   // A stacked region name (kinds 10 and 12) no level read, read again from the number area smoothed.
   void ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region);
+  // Whether the plain levels' upper row (labels as the first read left them) read the
+  // smoothed province name's upper syllable on most of its levels.
+  static bool PlainUpperRowBacksProvince(const uint8_t* plain_upper, const char* name);
   // Whether no level of the smoothed read read `name` (region text) surely and more than
   // half the levels that read the row hold one other name second.
   bool SmoothedNameTornOnEveryLevel(const char* name) const;
@@ -205,7 +208,17 @@ class CPlateRecogA {
   // than `label` surely.
   bool RowSureOfOtherThan(int row, uint8_t label) const;
   bool SureSyllablesPartnerUnheld(int row, uint8_t partner, int at) const;
+  // Whether a label of the other row names the region the unanimous row's `label` makes
+  // with `partner` (the partner, or a syllable the pair table takes for it).
+  bool NamesPartner(int at, uint8_t label, uint8_t partner, uint8_t syllable) const;
   void SureRowNamesPartnerOverUnpairedRow(uint8_t* first, uint8_t* second, int kind) const;
+  // Kinds 10 and 12: 세 over 주, where every upper level read 세 with 제 second and no lower
+  // level holds 종 or 충: 제주.
+  void SeWithJeSecondOverJuNamesJeju(uint8_t* first, uint8_t* second, int kind) const;
+  // Kinds 10 and 12: a lower row every level of which read 산 or 주, completed by the one of
+  // its two partners (부 or 울, 광 or 제) most upper levels read first, where no upper level
+  // holds the other.
+  void UnanimousLowerNamesReadPartner(uint8_t* first, uint8_t* second, int kind) const;
   // Kinds 0-3: the name's levels split evenly between it and one other name of its part,
   // and every first-syllable level that read anything names the other name's province
   // syllable first or second.

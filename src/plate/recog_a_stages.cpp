@@ -1690,8 +1690,9 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
   // (four or more; the binarisation levels cut the glyph differently and agree), sure or
   // not, and that syllable makes a region with one partner only (제 only 제주, 기 only 경기,
   // 세 only 세종 on kind 10). Where every level of the other row that read it (three or
-  // more) holds that partner as its first or second label (주 with 북 second, or 북 with
-  // 주 second, under 제 on every level), the region is that pair.
+  // more) holds that partner (or a syllable the pair table takes for it, 전 under 인) as its
+  // first or second label (주 with 북 second, or 북 with 주 second, under 제 on every level),
+  // the region is that pair.
   char name[4];
   if (TwoRowRegionName(*first, *second, kind, name)) return;
   for (int at = 0; at < 2; ++at) {
@@ -1716,7 +1717,9 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     for (int i = 0; i < kCandidates; ++i) {
       if (m_regionSyllableLabels[other][i] == 0) continue;
       ++other_read;
-      if (m_regionSyllableLabels[other][i] != partner && m_regionSyllableSeconds[other][i] != partner) naming = false;
+      if (!NamesPartner(at, label, partner, m_regionSyllableLabels[other][i]) &&
+          !NamesPartner(at, label, partner, m_regionSyllableSeconds[other][i]))
+        naming = false;
     }
     // A row read unsurely on every level does not outweigh a level of the other row sure of
     // another syllable (서 sure over 종 unsure everywhere): the partner is not taken over it.
@@ -1737,6 +1740,12 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     *second = lower;
     return;
   }
+}
+
+bool CPlateRecogA::NamesPartner(int at, uint8_t label, uint8_t partner, uint8_t syllable) const {
+  // The partner itself, or a syllable the pair table takes, with the unanimous row's label,
+  // for the partner's region (전 under 인 for 인천: a 천 whose top tick parted).
+  return syllable != 0 && (syllable == partner || NamesRegionThroughPairTable(label, at, partner, syllable));
 }
 
 bool CPlateRecogA::SureSyllablesPartnerUnheld(int row, uint8_t partner, int at) const {
@@ -1809,6 +1818,72 @@ void CPlateRecogA::SureRowNamesPartnerOverUnpairedRow(uint8_t* first, uint8_t* s
     const uint8_t upper = at == 1 ? label : partner;
     const uint8_t lower = at == 1 ? partner : label;
     if (!TwoRowRegionName(upper, lower, kind, name)) continue;
+    *first = upper;
+    *second = lower;
+    return;
+  }
+}
+
+void CPlateRecogA::SeWithJeSecondOverJuNamesJeju(uint8_t* first, uint8_t* second, int kind) const {
+  // 세 and 제 differ in one stroke of the consonant. An upper row every level of which (four
+  // or more) read 세 with 제 second, over a lower row most levels of which (three or more)
+  // read 주, is 제주: 세 begins 세종 alone, and a 종 read 주 leaves 종 or its confusion 충 on
+  // some level of the row, first or second; where no level holds either, the lower row is
+  // 주 and the upper one the 제 its levels name second.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, kind, name)) return;
+  int upper = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_regionSyllableLabels[1][i] == 0) continue;
+    if (m_regionSyllableLabels[1][i] != 't' || m_regionSyllableSeconds[1][i] != 'q') return;
+    ++upper;
+  }
+  if (upper < 4) return;
+  int read = 0;
+  int ju = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[0][i];
+    if (l == 0) continue;
+    ++read;
+    if (l == 'm') ++ju;
+    for (const uint8_t c : {l, m_regionSyllableSeconds[0][i]})
+      if (c == 'u' || c == 'k') return;
+  }
+  if (ju < 3 || 2 * ju <= read) return;
+  *first = 'q';
+  *second = 'm';
+}
+
+void CPlateRecogA::UnanimousLowerNamesReadPartner(uint8_t* first, uint8_t* second, int kind) const {
+  // 산 and 주 end two names each (부산 and 울산, 광주 and 제주), so the partner rule passes a
+  // lower row every level read alike (four or more) by. Where more than half the upper
+  // levels that read the row (three or more) read one of the two partners first and no
+  // upper level holds the other, first or second, the upper row names that one (울 on three
+  // levels of four, 충 on the fourth, over 산 on every level). A level holding the partner
+  // only second (경 with 울 second over 산: a 경남) does not count.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, kind, name)) return;
+  const uint8_t lower = UnanimousRowLabel(0);
+  const char* partners = lower == 'o' ? "nb" : lower == 'm' ? "lq" : nullptr;
+  if (partners == nullptr) return;
+  int read = 0;
+  int firsts[2] = {0, 0};
+  bool held[2] = {false, false};
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[1][i];
+    if (l == 0) continue;
+    ++read;
+    for (int k = 0; k < 2; ++k) {
+      const uint8_t p = static_cast<uint8_t>(partners[k]);
+      if (l == p) ++firsts[k];
+      if (l == p || m_regionSyllableSeconds[1][i] == p) held[k] = true;
+    }
+  }
+  if (read < 3) return;
+  for (int k = 0; k < 2; ++k) {
+    if (held[1 - k] || 2 * firsts[k] <= read) continue;
+    const uint8_t upper = static_cast<uint8_t>(partners[k]);
+    if (!TwoRowRegionName(upper, lower, kind, name)) return;
     *first = upper;
     *second = lower;
     return;
@@ -1915,6 +1990,8 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   UnanimousUnsureRows(&first, &second, 12);
   UnanimousRowNamesPartner(&first, &second, 12);
   SureRowNamesPartnerOverUnpairedRow(&first, &second, 12);
+  SeWithJeSecondOverJuNamesJeju(&first, &second, 12);
+  UnanimousLowerNamesReadPartner(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -1940,6 +2017,8 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   UnanimousUnsureRows(&first, &second, 10);
   UnanimousRowNamesPartner(&first, &second, 10);
   SureRowNamesPartnerOverUnpairedRow(&first, &second, 10);
+  SeWithJeSecondOverJuNamesJeju(&first, &second, 10);
+  UnanimousLowerNamesReadPartner(&first, &second, 10);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

@@ -1408,6 +1408,60 @@ TEST(PlateReadFrame, StackedRegionNamesNoLevelReadAreReadFromTheSmoothedArea) {
                                                   {137100037, 10, true, "seoul read sejong from the smoothed area"}});
 }
 
+// A row every level read alike (인 on four levels) completed by its partner where a level of
+// the other row read a syllable the pair table takes for that partner (전 with 인 second,
+// beside 천 on the other three): the level names the same region.
+TEST(PlateReadFrame, UnanimousRowsPartnerNamedThroughThePairTableIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{166100000, 10, false, "incheon: jeon under in on one level"}});
+}
+
+// 세 with 제 second on every upper level over 주 on most lower levels, no lower level holding
+// 종 or 충: 제주. A 세종 whose 종 most levels read 주 holds 종 second there and stays right or
+// unread.
+TEST(PlateReadFrame, SeWithJeSecondOverJuIsReadJeju) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{168100007, 10, false, "jeju: se with je second over ju"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{165100031, 10, true, "sejong: jong read ju, jong second"}});
+}
+
+// A lower row read 산 on every level, completed by the partner most upper levels read first
+// where no upper level holds the other (울 on three of four levels over 산: 울산). A 경남 whose
+// upper levels hold 울 only second, over 산 read on every level, stays right or unread.
+TEST(PlateReadFrame, UnanimousSanOrJuCompletedByThePartnerTheUpperRowReads) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{166100031, 10, false, "ulsan: ul first on three levels over san"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{169100017, 10, true, "gyeongnam: ul only second over san"}});
+}
+
+// A province name read from the smoothed number area stands where the plain levels read its
+// upper syllable on most of theirs (전 on five of seven, 충 on five of seven, 전 on all seven):
+// the two reads agree where the mean could blur 경, 전 and 충. A 충북 the smoothed read named
+// 경북 stays right or unread.
+TEST(PlateReadFrame, StackedProvinceNamesThePlainLevelsBackAreReadFromTheSmoothedArea) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{168120001, 12, false, "jeonnam: jeon on five plain levels"},
+                                                {168120027, 12, false, "chungbuk: chung on five plain levels"},
+                                                {169120026, 12, true, "jeonnam: jeon on every plain level"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{7120036, 12, false, "chungbuk read gyeongbuk from the smoothed area"}});
+}
+
 // Stacked names one row of which every level read alike whose other row the partner rules
 // passed over: 인 over 기 (an unsure 경 taken for 기 on four of six levels, 천 second on each),
 // where the 기 makes a region only with a syllable no level above held; and 인 sure on every
