@@ -300,6 +300,14 @@ bool OverBarAgainstUnderBar(const char* a, const char* b) {
 // a misread 오.)
 bool RoundedOverBarAgainstSquare(const char* a, const char* b) { return LetterIs(a, 0, "우") && LetterIs(b, 0, "무"); }
 
+// Recogniser B read the letter it reads for recogniser A's one: 바 for a 배 whose second
+// stem its crop lost, 무 for a 루 whose ㄹ it does not know. Over 2,880 frames' candidates A
+// read 배 against B's 바 85 times and 루 against B's 무 15 times, right every time: B's
+// letter is then no second reading, and only A's own levels can doubt A's.
+bool LetterBReadsForA(const char* a, const char* b) {
+  return (LetterIs(a, 0, "배") && LetterIs(b, 0, "바")) || (LetterIs(a, 0, "루") && LetterIs(b, 0, "무"));
+}
+
 // Recogniser B's reading backs up the candidate's digits: it read the class digits and the
 // serial whole, and as recogniser A's reading (after the merge) holds them. The long plate
 // (kind 19) has three class digits, its letter and serial one place further on.
@@ -1354,6 +1362,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (DisputedLetterDoubtedByA(letter_a[i], letter_b[i], inst.letterUnanimousA[i],
                                    LetterTooUnsureA(inst.letterDoubtA[i])))
         unsure = true;
+      if (LetterBReadsForA(letter_a[i], letter_b[i]))
+        unsure = LetterDoubtedByItsLevelsA(inst.letterDoubtA[i], inst.letterUnanimousA[i]);
       if (AgreedLetterOnWholeVowelShownOtherwise(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelAgainstWholeLevels(letter_a[i], letter_b[i], inst.letterDoubtA[i], inst.levelsOfA[i]))
@@ -1801,6 +1811,15 @@ bool SplitLevelsMostlyForModelLetterA(const LetterDoubtA& doubt) {
   // level surely).
   return doubt.path != 0 && !doubt.overturned && !doubt.thinVowel && !doubt.smoothed &&
          std::fabs(doubt.ratio - kRuleSettledRatio) > 0.001f && 3 * doubt.votes >= 2 * doubt.votesCast;
+}
+
+bool LetterDoubtedByItsLevelsA(const LetterDoubtA& doubt, bool unanimous) {
+  // Recogniser A's letter as its levels read it, no other reading weighed: a split vote
+  // that neither two sure levels nor the models' own reading carry, or a letter read
+  // unsurely.
+  return (!unanimous && !SplitLevelsOutweighedA(doubt) && !SplitLevelsReadByModelsA(doubt) &&
+          !SplitLevelsMostlyForModelLetterA(doubt)) ||
+         LetterTooUnsureA(doubt);
 }
 
 bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind) {
