@@ -294,6 +294,15 @@ bool OverBarAgainstUnderBar(const char* a, const char* b) {
   return false;
 }
 
+// Recogniser B alone read 아 on a one-row commercial plate (kinds 1 and 3; both readers took
+// it for one). B's 아 is doubted for the 마 it reads so, and those plates carry no 마 (their
+// letters are 바 사 아 자 배): over 2,880 frames such 아 were right on all eleven candidates.
+// The stacked commercial kinds (10, 12) are left out: a long plate taken for kind 10 there had
+// its 어 read 아.
+bool OneRowCommercialAOfB(const char* b, int kind_a, int kind_b) {
+  return LetterIs(b, 0, "아") && (kind_a == 1 || kind_a == 3) && (kind_b == 1 || kind_b == 3);
+}
+
 // Recogniser A read 우 where recogniser B read 무. Above ㅜ's bar the consonant is short and
 // wide, and A's corner test takes the rounded corners of a small ㅁ for ㅇ's; B's
 // whole-letter model keeps ㅁ's square top. (Not 오 against 모: there B's 모 was as often
@@ -1308,6 +1317,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
+      if (unsure && OneRowCommercialAOfB(letter_b[i], cands[i].pl_attr, cands[m + i].pl_attr)) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).

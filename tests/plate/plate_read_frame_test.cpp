@@ -1035,6 +1035,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {166100028, 10, false, "배 of A on six votes of nine against B's 바"},
       {169030013, 3, true, "배 of A on seven votes of eight against B's 바"},
       {166190018, 19, false, "루 of A whole on one level against B's 무"},
+      // B alone read 아 on a one-row commercial plate, which carries no 마 (the letter B
+      // reads 아 for).
+      {165010035, 1, true, "아 of B alone on a kind-1 plate"},
+      {165030030, 3, true, "아 of B alone on a kind-3 plate"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
