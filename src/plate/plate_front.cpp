@@ -1388,7 +1388,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // letter it read unsurely.
       unsure = (!inst.letterUnanimousA[i] && !SplitLevelsOutweighedA(inst.letterDoubtA[i]) &&
                 !SplitLevelsReadByModelsA(inst.letterDoubtA[i]) &&
-                !SplitLevelsMostlyForModelLetterA(inst.letterDoubtA[i])) ||
+                !SplitLevelsMostlyForModelLetterA(inst.letterDoubtA[i]) &&
+                !SplitLevelsHalfForWholeLetterA(inst.letterDoubtA[i])) ||
                LetterTooUnsureA(inst.letterDoubtA[i]);
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
         unsure = true;
@@ -1823,12 +1824,22 @@ bool SplitLevelsMostlyForModelLetterA(const LetterDoubtA& doubt) {
          std::fabs(doubt.ratio - kRuleSettledRatio) > 0.001f && 3 * doubt.votes >= 2 * doubt.votesCast;
 }
 
+bool SplitLevelsHalfForWholeLetterA(const LetterDoubtA& doubt) {
+  // Half of the split vote or more for a letter the whole-letter models read themselves
+  // under their cut-off: not at a glyph rule's settled ratio, nor against the models, nor on
+  // a thin vowel or the smoothed area. The vertical-vowel path's half votes are left out (a
+  // 자 read 사 on five of nine).
+  return (doubt.path == 'w' || doubt.path == 'f') && !doubt.overturned && !doubt.thinVowel && !doubt.smoothed &&
+         doubt.ratio < 0.8f && doubt.ratio == doubt.modelRatio && std::fabs(doubt.ratio - kRuleSettledRatio) > 0.001f &&
+         2 * doubt.votes >= doubt.votesCast;
+}
+
 bool LetterDoubtedByItsLevelsA(const LetterDoubtA& doubt, bool unanimous) {
   // Recogniser A's letter as its levels read it, no other reading weighed: a split vote
   // that neither two sure levels nor the models' own reading carry, or a letter read
   // unsurely.
   return (!unanimous && !SplitLevelsOutweighedA(doubt) && !SplitLevelsReadByModelsA(doubt) &&
-          !SplitLevelsMostlyForModelLetterA(doubt)) ||
+          !SplitLevelsMostlyForModelLetterA(doubt) && !SplitLevelsHalfForWholeLetterA(doubt)) ||
          LetterTooUnsureA(doubt);
 }
 

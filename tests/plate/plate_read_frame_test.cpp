@@ -1039,6 +1039,9 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // reads 아 for).
       {165010035, 1, true, "아 of B alone on a kind-1 plate"},
       {165030030, 3, true, "아 of B alone on a kind-3 plate"},
+      // A's letter read whole on half a split vote or more by the models themselves.
+      {169080015, 8, true, "라 read whole on two votes of four"},
+      {167010007, 1, true, "배 read whole on four votes of seven, against B's 바"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
