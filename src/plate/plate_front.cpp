@@ -294,11 +294,28 @@ bool OverBarAgainstUnderBar(const char* a, const char* b) {
   return false;
 }
 
+// Recogniser B alone read 아 on a one-row commercial plate (kinds 1 and 3; both readers took
+// it for one). B's 아 is doubted for the 마 it reads so, and those plates carry no 마 (their
+// letters are 바 사 아 자 배): over 2,880 frames such 아 were right on all eleven candidates.
+// The stacked commercial kinds (10, 12) are left out: a long plate taken for kind 10 there had
+// its 어 read 아.
+bool OneRowCommercialAOfB(const char* b, int kind_a, int kind_b) {
+  return LetterIs(b, 0, "아") && (kind_a == 1 || kind_a == 3) && (kind_b == 1 || kind_b == 3);
+}
+
 // Recogniser A read 우 where recogniser B read 무. Above ㅜ's bar the consonant is short and
 // wide, and A's corner test takes the rounded corners of a small ㅁ for ㅇ's; B's
 // whole-letter model keeps ㅁ's square top. (Not 오 against 모: there B's 모 was as often
 // a misread 오.)
 bool RoundedOverBarAgainstSquare(const char* a, const char* b) { return LetterIs(a, 0, "우") && LetterIs(b, 0, "무"); }
+
+// Recogniser B read the letter it reads for recogniser A's one: 바 for a 배 whose second
+// stem its crop lost, 무 for a 루 whose ㄹ it does not know. Over 2,880 frames' candidates A
+// read 배 against B's 바 85 times and 루 against B's 무 15 times, right every time: B's
+// letter is then no second reading, and only A's own levels can doubt A's.
+bool LetterBReadsForA(const char* a, const char* b) {
+  return (LetterIs(a, 0, "배") && LetterIs(b, 0, "바")) || (LetterIs(a, 0, "루") && LetterIs(b, 0, "무"));
+}
 
 // Recogniser B's reading backs up the candidate's digits: it read the class digits and the
 // serial whole, and as recogniser A's reading (after the merge) holds them. The long plate
@@ -1300,6 +1317,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
+      if (unsure && OneRowCommercialAOfB(letter_b[i], cands[i].pl_attr, cands[m + i].pl_attr)) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).
@@ -1354,6 +1372,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (DisputedLetterDoubtedByA(letter_a[i], letter_b[i], inst.letterUnanimousA[i],
                                    LetterTooUnsureA(inst.letterDoubtA[i])))
         unsure = true;
+      if (LetterBReadsForA(letter_a[i], letter_b[i]))
+        unsure = LetterDoubtedByItsLevelsA(inst.letterDoubtA[i], inst.letterUnanimousA[i]);
       if (AgreedLetterOnWholeVowelShownOtherwise(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelAgainstWholeLevels(letter_a[i], letter_b[i], inst.letterDoubtA[i], inst.levelsOfA[i]))
@@ -1368,7 +1388,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // letter it read unsurely.
       unsure = (!inst.letterUnanimousA[i] && !SplitLevelsOutweighedA(inst.letterDoubtA[i]) &&
                 !SplitLevelsReadByModelsA(inst.letterDoubtA[i]) &&
-                !SplitLevelsMostlyForModelLetterA(inst.letterDoubtA[i])) ||
+                !SplitLevelsMostlyForModelLetterA(inst.letterDoubtA[i]) &&
+                !SplitLevelsHalfForWholeLetterA(inst.letterDoubtA[i])) ||
                LetterTooUnsureA(inst.letterDoubtA[i]);
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
         unsure = true;
@@ -1801,6 +1822,25 @@ bool SplitLevelsMostlyForModelLetterA(const LetterDoubtA& doubt) {
   // level surely).
   return doubt.path != 0 && !doubt.overturned && !doubt.thinVowel && !doubt.smoothed &&
          std::fabs(doubt.ratio - kRuleSettledRatio) > 0.001f && 3 * doubt.votes >= 2 * doubt.votesCast;
+}
+
+bool SplitLevelsHalfForWholeLetterA(const LetterDoubtA& doubt) {
+  // Half of the split vote or more for a letter the whole-letter models read themselves
+  // under their cut-off: not at a glyph rule's settled ratio, nor against the models, nor on
+  // a thin vowel or the smoothed area. The vertical-vowel path's half votes are left out (a
+  // 자 read 사 on five of nine).
+  return (doubt.path == 'w' || doubt.path == 'f') && !doubt.overturned && !doubt.thinVowel && !doubt.smoothed &&
+         doubt.ratio < 0.8f && doubt.ratio == doubt.modelRatio && std::fabs(doubt.ratio - kRuleSettledRatio) > 0.001f &&
+         2 * doubt.votes >= doubt.votesCast;
+}
+
+bool LetterDoubtedByItsLevelsA(const LetterDoubtA& doubt, bool unanimous) {
+  // Recogniser A's letter as its levels read it, no other reading weighed: a split vote
+  // that neither two sure levels nor the models' own reading carry, or a letter read
+  // unsurely.
+  return (!unanimous && !SplitLevelsOutweighedA(doubt) && !SplitLevelsReadByModelsA(doubt) &&
+          !SplitLevelsMostlyForModelLetterA(doubt) && !SplitLevelsHalfForWholeLetterA(doubt)) ||
+         LetterTooUnsureA(doubt);
 }
 
 bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind) {

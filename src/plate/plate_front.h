@@ -219,6 +219,12 @@ bool SplitLevelsReadByModelsA(const LetterDoubtA& doubt);
 // Whether two thirds of the split vote or more went to recogniser A's letter, read by the
 // letter models themselves (no glyph rule settled it, nor read it against them).
 bool SplitLevelsMostlyForModelLetterA(const LetterDoubtA& doubt);
+// Whether half of the split vote or more went to recogniser A's letter, read by the
+// whole-letter models themselves under their cut-off.
+bool SplitLevelsHalfForWholeLetterA(const LetterDoubtA& doubt);
+// Whether recogniser A's letter is doubted by its own levels, no other reading weighed: a
+// split vote none of the three rules above carries, or a letter too unsure.
+bool LetterDoubtedByItsLevelsA(const LetterDoubtA& doubt, bool unanimous);
 // Whether recogniser A's letter is too thinly read to stand against another letter that
 // recogniser B read for the same candidate (where the merge would otherwise keep A's).
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt);

@@ -644,6 +644,36 @@ TEST(LetterDoubt, ALoneLetterReadSurelyOutweighsLevelsThatVotedAnother) {
     EXPECT_EQ(SplitLevelsOutweighedA(c.doubt), c.outweighed) << c.doubt.path << " " << c.doubt.ratio;
 }
 
+TEST(LetterDoubt, WholeLetterOnHalfASplitVoteStands) {
+  auto doubt = [](char path, float ratio, float model_ratio, int votes, int cast) {
+    LetterDoubtA d{path, ratio, model_ratio};
+    d.votes = votes;
+    d.votesCast = cast;
+    return d;
+  };
+  LetterDoubtA smoothed = doubt('w', 0.70f, 0.70f, 2, 4);
+  smoothed.smoothed = true;
+  LetterDoubtA overturned = doubt('w', 0.67f, 0.67f, 2, 4);
+  overturned.overturned = true;
+  struct Case {
+    LetterDoubtA doubt;
+    bool stands;
+  } cases[] = {
+      {doubt('w', 0.75f, 0.75f, 2, 4), true},    // 라 on two votes of four
+      {doubt('f', 0.64f, 0.64f, 4, 7), true},    // held whole
+      {doubt('w', 0.75f, 0.75f, 2, 5), false},   // under half
+      {doubt('v', 0.44f, 0.44f, 5, 9), false},   // vertical-vowel path (a 자 read 사)
+      {doubt('h', 0.60f, 0.60f, 2, 3), false},   // consonant path
+      {doubt('w', 0.80f, 0.80f, 2, 4), false},   // on the cut-off
+      {doubt('w', 0.69f, 0.69f, 3, 4), false},   // a glyph rule's verdict
+      {doubt('w', 0.60f, 0.90f, 3, 4), false},   // a ratio a rule changed
+      {smoothed, false},
+      {overturned, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitLevelsHalfForWholeLetterA(c.doubt), c.stands) << c.doubt.path << " " << c.doubt.ratio << " " << c.doubt.votes;
+}
+
 TEST(LetterDoubt, ALoneLetterReadByTheModelsOnMostOfASplitVoteStands) {
   auto doubt = [](char path, float ratio, float model_ratio, int votes, int cast) {
     LetterDoubtA d{path, ratio, model_ratio};

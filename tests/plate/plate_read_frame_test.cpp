@@ -1030,6 +1030,18 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // The two read different letters; A read B's on six sure levels of the candidate
       // taking the one-row plate for a two-row one.
       {152080001, 8, false, "호 of B against A's 고, A's 호 on the two-row candidate"},
+      // B read the letter it reads for A's (바 for 배, 무 for 루): A's letter, read on most of
+      // a split vote or whole on one level, was left unread as if B's were a second reading.
+      {166100028, 10, false, "배 of A on six votes of nine against B's 바"},
+      {169030013, 3, true, "배 of A on seven votes of eight against B's 바"},
+      {166190018, 19, false, "루 of A whole on one level against B's 무"},
+      // B alone read 아 on a one-row commercial plate, which carries no 마 (the letter B
+      // reads 아 for).
+      {165010035, 1, true, "아 of B alone on a kind-1 plate"},
+      {165030030, 3, true, "아 of B alone on a kind-3 plate"},
+      // A's letter read whole on half a split vote or more by the models themselves.
+      {169080015, 8, true, "라 read whole on two votes of four"},
+      {167010007, 1, true, "배 read whole on four votes of seven, against B's 바"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
