@@ -154,4 +154,15 @@ TEST(DigitCounters, ASerialReadSurelyBesideAGlyphWideInItsFaceStands) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{164060038, 6, false}, {168060031, 6, false}});
 }
 
+// A construction plate's digit recogniser A left unread and recogniser B read surely: the
+// class digit 6 of 대전46 (B at 0.39) no longer gives way to A's blank.
+TEST(DigitCounters, AConstructionPlateDigitOnlyRecogniserBReadSurelyStands) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{167120016, 12, true}});
+}
+
 }  // namespace
