@@ -1240,7 +1240,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // digit there backs it up.
       if (cands[m + i].bPresent && cands[m + i].pl_attr == 12)
         for (int p : {4, 5, 8, 9, 10, 11})
-          if (IsBlank(a[p]) && !IsBlank(b[p]) && (b[p] == inst.unsureDigitsA[i][p] || SureDigitOfBAlone(b[p], inst.digitScores[m + i][p])))
+          if (IsBlank(a[p]) && !IsBlank(b[p]) &&
+              (b[p] == inst.unsureDigitsA[i][p] || SureDigitOfBAlone(b[p], inst.digitScores[m + i][p])))
             a[p] = b[p];
       std::memcpy(b + 4, a + 4, 2);
       std::memcpy(b + 8, a + 8, 4);
