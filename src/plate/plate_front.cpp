@@ -585,6 +585,13 @@ int LayoutOfKind(int kind) {
   }
 }
 
+// A construction plate's digit recogniser A left unread and B read surely (a score of 0.5
+// or less; B's lone digits there are right as a rule, its misreads of the faces A refuses
+// scoring over 0.55): B's digit stands.
+bool SureDigitOfBAlone(char digit_b, float score_b) {
+  return digit_b >= '0' && digit_b <= '9' && score_b >= 0.0f && score_b <= 0.5f;
+}
+
 // A letter recogniser A read only from levels whose strokes matched no layout (path 'f')
 // is its weakest reading of a letter. It completes a plate whose class digits A read
 // alone: where recogniser B read the candidate in the same layout and left both class
@@ -1250,7 +1257,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // digit there backs it up.
       if (cands[m + i].bPresent && cands[m + i].pl_attr == 12)
         for (int p : {4, 5, 8, 9, 10, 11})
-          if (IsBlank(a[p]) && !IsBlank(b[p]) && b[p] == inst.unsureDigitsA[i][p]) a[p] = b[p];
+          if (IsBlank(a[p]) && !IsBlank(b[p]) &&
+              (b[p] == inst.unsureDigitsA[i][p] || SureDigitOfBAlone(b[p], inst.digitScores[m + i][p])))
+            a[p] = b[p];
       std::memcpy(b + 4, a + 4, 2);
       std::memcpy(b + 8, a + 8, 4);
       if (LetterIsOneOf(a, 6, {"자", "차"})) std::memcpy(b + 6, a + 6, 2);

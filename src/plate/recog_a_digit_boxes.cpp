@@ -603,6 +603,14 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
 
 }
 
+bool CPlateDigitReader::EveryDigitSure(int n) const {
+  for (int i = 0; i < n; ++i) {
+    const char d = m_digits[0][i];
+    if (d < '0' || d > '9' || m_digitScores[i] < 0.0f || m_digitScores[i] > kSureRowScore) return false;
+  }
+  return n > 0;
+}
+
 void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
   const int n = std::min(m_boxCount, kDigitSlots);
   if (n < 2) return;
@@ -682,6 +690,11 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
       if (debug) DebugTextF(10, 900, "%d(%4.2f,%4.2f) 문자 배치 오류!!", i, static_cast<double>(pitch), static_cast<double>(gap));
     }
   }
+  // A glyph wide in its face (a stroke face's 6 or 9 at a row's end) makes a step in width
+  // as a fragment does; but a fragment, a row one place off or a '1' read as another digit
+  // is not read surely at every box. A row every box of which holds a digit read surely
+  // stands against the width steps (the pitch and end-box tests still hold).
+  if (difference_error && EveryDigitSure(n)) difference_error = false;
   for (int i : {0, n - 1})
     if (ratios[i] >= r + 0.16f || difference_error) {
       error = true;

@@ -271,7 +271,12 @@ class CPlateDigitReader {
   // A digit read over this score by one pass, where no other pass came nearest to it, is
   // left unread: the passes' nearest labels name other digits.
   static constexpr float kLonePassScore = 0.70f;
+  // A row whose every box was read a digit at this score or surer is not blanked for its
+  // box widths alone (see CheckLayout).
+  static constexpr float kSureRowScore = 0.5f;
   void CheckLayout(PLATECANDINFO* candidate);
+  // Whether every one of the row's n boxes holds a digit read at kSureRowScore or surer.
+  bool EveryDigitSure(int n) const;
   void SetAreaRects(PLATECANDINFO* candidate);
   // The letter area once more, a few pixels wider where a stroke of the letter touched
   // its side: kinds 9, 10 and 19 reach into the box of the class digit before the letter

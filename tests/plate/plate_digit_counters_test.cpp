@@ -143,4 +143,26 @@ TEST(DigitCounters, ADigitEveryPassRefusedButCameNearestToStandsInItsRow) {
                                                   {150040030, 4, false, "모 read 노 by B alone"}});
 }
 
+// A serial row every digit of which was read surely, blanked before by the layout check's
+// width steps: a stroke face's 6 or 9 is wide at the row's end (6421, 4991).
+TEST(DigitCounters, ASerialReadSurelyBesideAGlyphWideInItsFaceStands) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{164060038, 6, false}, {168060031, 6, false}});
+}
+
+// A construction plate's digit recogniser A left unread and recogniser B read surely: the
+// class digit 6 of 대전46 (B at 0.39) no longer gives way to A's blank.
+TEST(DigitCounters, AConstructionPlateDigitOnlyRecogniserBReadSurelyStands) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{167120016, 12, true}});
+}
+
 }  // namespace

@@ -229,10 +229,13 @@ TEST_F(DigitReader, ANarrowOneDoesNotFailTheLayoutCheckButAnOtherNarrowDigitDoes
   CPlateDigitReader& r = *reader;
   r.m_kind = 0;
   r.m_boxCount = 4;
-  // Four boxes 60 high at an even pitch; the third is narrow.
+  // Four boxes 60 high at an even pitch; the third is narrow, and read unsurely where it
+  // is not a '1' (a '1' read as 7, a fragment).
   const PixelRect boxes[4] = {{10, 20, 50, 80}, {50, 20, 90, 80}, {100, 20, 120, 80}, {130, 20, 170, 80}};
+  const float scores[4] = {0.3f, 0.3f, 0.6f, 0.3f};
   for (char narrow : {'1', '7'}) {
     std::memcpy(r.m_finalBoxes, boxes, sizeof(boxes));
+    std::memcpy(r.m_digitScores, scores, sizeof(scores));
     const char digits[5] = {'4', '2', narrow, '9', 0};
     std::memcpy(r.m_digits[0], digits, 5);
     PLATECANDINFO c{};
@@ -245,6 +248,42 @@ TEST_F(DigitReader, ANarrowOneDoesNotFailTheLayoutCheckButAnOtherNarrowDigitDoes
       EXPECT_EQ(c.bTall, 1);
     }
   }
+}
+
+TEST_F(DigitReader, ARowReadSurelyStandsAgainstTheWidthStepOfAGlyphWideInItsFace) {
+  // The serial 6421 of a stroke face (kind 6, 164060038): the 6 at the row's start is wide
+  // in its face (0.75 of its height against a median of 0.62), a step down the width test
+  // alone takes for a fragment. Every digit read surely, the row stands; one digit read
+  // unsurely, it is blanked as before. A step the pitch test sees still blanks it.
+  CPlateDigitReader& r = *reader;
+  r.m_kind = 6;
+  r.m_boxCount = 4;
+  const PixelRect boxes[4] = {{10, 20, 55, 80}, {60, 20, 94, 80}, {99, 20, 136, 80}, {143, 20, 175, 80}};
+  struct Case {
+    float scores[4];
+    const char* digits;
+  };
+  const Case kCases[] = {
+      {{0.39f, 0.32f, 0.24f, 0.29f}, "6421"},
+      {{0.39f, 0.32f, 0.55f, 0.29f}, "????"},
+  };
+  for (const Case& c : kCases) {
+    std::memcpy(r.m_finalBoxes, boxes, sizeof(boxes));
+    std::memcpy(r.m_digitScores, c.scores, sizeof(c.scores));
+    std::memcpy(r.m_digits[0], "6421", 5);
+    PLATECANDINFO cand{};
+    r.CheckLayout(&cand);
+    EXPECT_EQ(std::string(r.digits(), 4), c.digits) << c.scores[2];
+    EXPECT_EQ(cand.bTall, c.digits[0] == '?' ? 1 : 0);
+  }
+  // The last digit one place off (a gap of half the height before it): blanked.
+  const PixelRect spread[4] = {{10, 20, 55, 80}, {60, 20, 94, 80}, {99, 20, 136, 80}, {175, 20, 207, 80}};
+  std::memcpy(r.m_finalBoxes, spread, sizeof(spread));
+  std::memcpy(r.m_digitScores, kCases[0].scores, sizeof(kCases[0].scores));
+  std::memcpy(r.m_digits[0], "6421", 5);
+  PLATECANDINFO cand{};
+  r.CheckLayout(&cand);
+  EXPECT_EQ(std::string(r.digits(), 4), "????");
 }
 
 TEST_F(DigitReader, TwoOnesOfATruckSerialDoNotMakeTheOtherDigitsTooWide) {
