@@ -489,6 +489,22 @@ bool ReadByAOnAnotherCandidate(const PlateInstance& inst, const char (*letter_a)
   return false;
 }
 
+// The letter recogniser A read on a two-row candidate (kinds 1 and 3) over the same digits
+// as one-row candidate i (kinds 8, 9 and 11), where neither reader read a letter on i: the
+// two-row candidate takes the one-row plate for its lower row, and its letter is the
+// plate's. Only a letter read on every level, not unsurely and on two sure levels at least
+// stands there (as for B's letter backed by A on another candidate); null where none does.
+const char* LetterOfTwoRowTwinA(const PlateInstance& inst, const char (*letter_a)[2], int m, int i) {
+  const int k = inst.cands[i].pl_attr;
+  if (!(k == 8 || k == 9 || k == 11)) return nullptr;
+  for (int j = 0; j < m; ++j) {
+    const int kj = inst.cands[j].pl_attr;
+    if (j == i || !inst.cands[j].bPresent || !(kj == 1 || kj == 3) || letter_a[j][0] == ' ') continue;
+    if (ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_a[j], 2)) return letter_a[j];
+  }
+  return nullptr;
+}
+
 // A letter recogniser A read only from its area smoothed, on a class-digit plate (kinds 4
 // and 6) whose digits a candidate of a layout with region shares where A found an upper
 // row: the class digits may be that row's region number, and the smoothed glyph a
@@ -1422,6 +1438,16 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     const char* letter = texts[j] + (k == 19 ? 7 : 6);
     if (IsBlank(letter[0]) || IsBlank(letter[1]) || (k == 0 && texts[j][4] == '0')) continue;
     if (!KindCarriesLetter(k, letter)) BlankLetter(texts[j], k);
+  }
+  // A one-row candidate whose letter neither reader read takes the letter recogniser A read
+  // surely on the two-row candidate that takes the plate for its lower row.
+  for (int i = 0; i < m; ++i) {
+    const int k = cands[i].pl_attr;
+    if (!cands[i].bPresent || letter_a[i][0] != ' ' || letter_b[i][0] != ' ' || !IsBlank(texts[i][6])) continue;
+    const char* letter = LetterOfTwoRowTwinA(inst, letter_a, m, i);
+    if (letter == nullptr || !KindCarriesLetter(k, letter)) continue;
+    SetLetter(texts[i], k, letter);
+    if (cands[m + i].bPresent && cands[m + i].pl_attr == k) SetLetter(texts[m + i], k, letter);
   }
 
   // A one-row reading of two class digits whose first class digit has a character's ink

@@ -653,6 +653,32 @@ TEST(PlateReadFrame, NieunLettersWhoseMiddleIsCrossedAreNotRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// One-row plates whose letter neither reader read on the one-row candidate, where
+// recogniser A read it surely on the candidate taking the plate for a two-row one (the
+// letter of its lower row), which its kind does not carry.
+TEST(PlateReadFrame, OneRowLetterReadOnTheTwoRowCandidateIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    const char* fault;
+  };
+  const Frame kFrames[] = {
+      {168080010, 8, "루 on every level of the kind-1 candidate, four surely"},
+      {168080020, 8, "오 on every level of the kind-1 candidate, four surely"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, false);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949))
+        << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
