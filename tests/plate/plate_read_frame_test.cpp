@@ -679,6 +679,33 @@ TEST(PlateReadFrame, OneRowLetterReadOnTheTwoRowCandidateIsRead) {
   }
 }
 
+// Recogniser A read 배 on two thirds of its levels' vote or more, the others voting
+// another letter, and B read 바 (its crops lose ㅐ's second stem): the dispute left the
+// letter unread.
+TEST(PlateReadFrame, BaeOfAMostlyVotedAgainstBaOfBIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+    const char* fault;
+  };
+  const Frame kFrames[] = {
+      {166100028, 10, false, "배 on six votes of nine, B 바"},
+      {169030013, 3, true, "배 on seven votes of eight, B 바"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949))
+        << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
