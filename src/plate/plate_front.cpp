@@ -497,6 +497,15 @@ bool ReadByAOnAnotherCandidate(const PlateInstance& inst, const char (*letter_a)
   return false;
 }
 
+// Whether recogniser B's letter is one neither the candidate's kind nor B's own carries,
+// where recogniser A read a letter both kinds carry.
+bool LetterOfBUncarriedBesideA(const PLATECANDINFO& cand_a, const PLATECANDINFO& cand_b, const char* letter_a,
+                               const char* letter_b) {
+  return cand_b.bPresent && !KindCarriesLetter(cand_a.pl_attr, letter_b) &&
+         !KindCarriesLetter(cand_b.pl_attr, letter_b) && KindCarriesLetter(cand_a.pl_attr, letter_a) &&
+         KindCarriesLetter(cand_b.pl_attr, letter_a);
+}
+
 // The letter recogniser A read on a two-row candidate (kinds 1 and 3) over the same digits
 // as one-row candidate i (kinds 8, 9 and 11), where neither reader read a letter on i: the
 // two-row candidate takes the one-row plate for its lower row, and its letter is the
@@ -1318,7 +1327,16 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   // the readings do not back up is left unread, in both entries of the candidate.
   for (int i = 0; i < m; ++i) {
     const bool a_read = letter_a[i][0] != ' ';
-    const bool b_read = letter_b[i][0] != ' ';
+    // Recogniser B's letter that the plate's kind does not carry (a 차 or an 어 where only
+    // 자 or 허 can stand) is a misread that the end drops: it disputes nothing, and A's
+    // letter, one the kind carries, is weighed as A's alone, in both entries.
+    const bool b_uncarried = a_read && letter_b[i][0] != ' ' &&
+                             LetterOfBUncarriedBesideA(cands[i], cands[m + i], letter_a[i], letter_b[i]);
+    const bool b_read = letter_b[i][0] != ' ' && !b_uncarried;
+    if (b_uncarried) {
+      SetLetter(texts[i], cands[i].pl_attr, letter_a[i]);
+      SetLetter(texts[m + i], cands[m + i].pl_attr, letter_a[i]);
+    }
     bool unsure = false;
     if (b_read && !a_read) {
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B

@@ -706,6 +706,34 @@ TEST(PlateReadFrame, BaeOfAMostlyVotedAgainstBaOfBIsRead) {
   }
 }
 
+// Recogniser B read a letter the plate's kind does not carry (어 or 아 where the kind has
+// no such letter, 차 on a commercial plate) beside A's letter: the dispute left A's letter
+// unread, though B's could never stand.
+TEST(PlateReadFrame, LetterOfBTheKindDoesNotCarryDisputesNothing) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+    const char* fault;
+  };
+  const Frame kFrames[] = {
+      {168000024, 0, false, "A's 허 on six votes of seven, B's 어"},
+      {168090030, 9, false, "A's 하, B's 아"},
+      {165030003, 3, true, "A's 자 on every level, B's 차"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949))
+        << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
