@@ -1345,7 +1345,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).
-      if (unsure && ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_b[i], 0)) unsure = false;
+      const bool backed_by_a = unsure && ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_b[i], 0);
+      if (backed_by_a) unsure = false;
       // Nor a letter whose vowel B did not see: ㅗ and ㅜ are then one guess (a 두 read 도).
       if (inst.vowelGuessedB[i]) unsure = true;
       // Nor where the two read a class digit differently: the merge keeps A's class
@@ -1371,6 +1372,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (!unsure) {
         cands[i].fScore += 1.0f;
         cands[m + i].fScore += 1.0f;
+      }
+      // The merge left B's letters of its misread list out of both entries (A's stood
+      // there); backed by A on another candidate, B's letter stands in them.
+      if (!unsure && backed_by_a) {
+        SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
+        if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
       }
     } else if (a_read && b_read && RoundedOverBarAgainstSquare(letter_a[i], letter_b[i]) &&
                DigitsBackedByB(texts[i], texts[m + i], cands[i].pl_attr)) {

@@ -669,6 +669,9 @@ TEST(PlateReadFrame, OneRowLetterReadOnTheTwoRowCandidateIsRead) {
   const Frame kFrames[] = {
       {168080010, 8, "루 on every level of the kind-1 candidate, four surely"},
       {168080020, 8, "오 on every level of the kind-1 candidate, four surely"},
+      // B read the letter on the one-row candidate, one of its misread list that the merge
+      // leaves out for A's (unread) letter; A's reading on the two-row candidate backs it.
+      {164080017, 8, "B's 어 backed by A's 어 on the kind-1 candidate"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
