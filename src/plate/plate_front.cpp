@@ -506,20 +506,18 @@ bool LetterOfBUncarriedBesideA(const PLATECANDINFO& cand_a, const PLATECANDINFO&
          KindCarriesLetter(cand_b.pl_attr, letter_a);
 }
 
-// The letter recogniser A alone read on a two-row candidate (kinds 1 and 3) over the same
-// digits as one-row candidate i (kinds 8, 9 and 11), where neither reader read a letter on
-// i: the two-row candidate takes the one-row plate for its lower row, and its letter is
-// the plate's. Only a letter read on every level that stood the letter doubts there
-// (stood_a), and was left out only for the two-row kind not carrying it; null where none.
-const char* LetterOfTwoRowTwinA(const PlateInstance& inst, const char (*letter_a)[2], const bool* stood_a, int m,
-                                int i) {
+// The letter recogniser A read on a two-row candidate (kinds 1 and 3) over the same digits
+// as one-row candidate i (kinds 8, 9 and 11), where neither reader read a letter on i: the
+// two-row candidate takes the one-row plate for its lower row, and its letter is the
+// plate's. Only a letter read on every level, not unsurely and on two sure levels at least
+// stands there (as for B's letter backed by A on another candidate); null where none does.
+const char* LetterOfTwoRowTwinA(const PlateInstance& inst, const char (*letter_a)[2], int m, int i) {
   const int k = inst.cands[i].pl_attr;
   if (!(k == 8 || k == 9 || k == 11)) return nullptr;
   for (int j = 0; j < m; ++j) {
     const int kj = inst.cands[j].pl_attr;
-    if (j == i || !inst.cands[j].bPresent || !(kj == 1 || kj == 3) || !stood_a[j] || !inst.letterUnanimousA[j])
-      continue;
-    if (ShareDigits(inst.cands[i].rcChars, inst.cands[j].rcChars)) return letter_a[j];
+    if (j == i || !inst.cands[j].bPresent || !(kj == 1 || kj == 3) || letter_a[j][0] == ' ') continue;
+    if (ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_a[j], 2)) return letter_a[j];
   }
   return nullptr;
 }
@@ -1327,7 +1325,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
 
   // A wrong letter fines the wrong person, an unread one only loses the case: a letter
   // the readings do not back up is left unread, in both entries of the candidate.
-  bool letter_stood_a[kPlateEntries / 2] = {};  // A alone read the letter and it stood
   for (int i = 0; i < m; ++i) {
     const bool a_read = letter_a[i][0] != ' ';
     // Recogniser B's letter that the plate's kind does not carry (a 차 or an 어 where only
@@ -1454,7 +1451,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     // Nor a letter whose consonant's strokes recogniser A's levels show otherwise.
     if ((a_read && inst.strokesDenyA[i]) || (b_read && !a_read && inst.strokesDenyB[i])) unsure = true;
-    letter_stood_a[i] = a_read && !b_read && !unsure;
     if (!unsure) continue;
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);
@@ -1483,7 +1479,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   for (int i = 0; i < m; ++i) {
     const int k = cands[i].pl_attr;
     if (!cands[i].bPresent || letter_a[i][0] != ' ' || letter_b[i][0] != ' ' || !IsBlank(texts[i][6])) continue;
-    const char* letter = LetterOfTwoRowTwinA(inst, letter_a, letter_stood_a, m, i);
+    const char* letter = LetterOfTwoRowTwinA(inst, letter_a, m, i);
     if (letter == nullptr || !KindCarriesLetter(k, letter)) continue;
     SetLetter(texts[i], k, letter);
     if (cands[m + i].bPresent && cands[m + i].pl_attr == k) SetLetter(texts[m + i], k, letter);

@@ -654,8 +654,8 @@ TEST(PlateReadFrame, NieunLettersWhoseMiddleIsCrossedAreNotRead) {
 }
 
 // One-row plates whose letter neither reader read on the one-row candidate, where
-// recogniser A alone read it, on every level, on the candidate taking the plate for a
-// two-row one (the letter of its lower row), which that kind does not carry.
+// recogniser A read it surely on the candidate taking the plate for a two-row one (the
+// letter of its lower row), which its kind does not carry.
 TEST(PlateReadFrame, OneRowLetterReadOnTheTwoRowCandidateIsRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -669,8 +669,6 @@ TEST(PlateReadFrame, OneRowLetterReadOnTheTwoRowCandidateIsRead) {
   const Frame kFrames[] = {
       {168080010, 8, "루 on every level of the kind-1 candidate, four surely"},
       {168080020, 8, "오 on every level of the kind-1 candidate, four surely"},
-      {166110032, 11, "하 on the one level of the kind-3 candidate that read a letter"},
-      {168110017, 11, "가 on every level of the kind-1 candidate, none surely"},
       // B read the letter on the one-row candidate, one of its misread list that the merge
       // leaves out for A's (unread) letter; A's reading on the two-row candidate backs it.
       {164080017, 8, "B's 어 backed by A's 어 on the kind-1 candidate"},
