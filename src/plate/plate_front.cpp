@@ -498,12 +498,14 @@ bool ReadByAOnAnotherCandidate(const PlateInstance& inst, const char (*letter_a)
 }
 
 // Whether recogniser B's letter is one neither the candidate's kind nor B's own carries,
-// where recogniser A read a letter both kinds carry.
+// where recogniser A read a letter both kinds carry, and not too thinly to stand against
+// another letter of B (B's letter may be right where the kind was misjudged: a 부 read 도
+// on one whole-letter level).
 bool LetterOfBUncarriedBesideA(const PLATECANDINFO& cand_a, const PLATECANDINFO& cand_b, const char* letter_a,
-                               const char* letter_b) {
+                               const char* letter_b, const LetterDoubtA& doubt_a) {
   return cand_b.bPresent && !KindCarriesLetter(cand_a.pl_attr, letter_b) &&
          !KindCarriesLetter(cand_b.pl_attr, letter_b) && KindCarriesLetter(cand_a.pl_attr, letter_a) &&
-         KindCarriesLetter(cand_b.pl_attr, letter_a);
+         KindCarriesLetter(cand_b.pl_attr, letter_a) && !LetterTooThinAgainstB(doubt_a);
 }
 
 // The letter recogniser A read on a two-row candidate (kinds 1 and 3) over the same digits
@@ -1331,7 +1333,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     // 자 or 허 can stand) is a misread that the end drops: it disputes nothing, and A's
     // letter, one the kind carries, is weighed as A's alone, in both entries.
     const bool b_uncarried = a_read && letter_b[i][0] != ' ' &&
-                             LetterOfBUncarriedBesideA(cands[i], cands[m + i], letter_a[i], letter_b[i]);
+                             LetterOfBUncarriedBesideA(cands[i], cands[m + i], letter_a[i], letter_b[i],
+                                                       inst.letterDoubtA[i]);
     const bool b_read = letter_b[i][0] != ' ' && !b_uncarried;
     if (b_uncarried) {
       SetLetter(texts[i], cands[i].pl_attr, letter_a[i]);
@@ -1379,6 +1382,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
       }
+      // A construction plate's entries share their digits (A's) but not the letter: where
+      // B's letter stands, A's entry takes it too (it holds the region where B read none).
+      if (!unsure && cands[i].pl_attr == 12 && cands[m + i].pl_attr == 12 && IsBlank(texts[i][6]))
+        SetLetter(texts[i], 12, letter_b[i]);
     } else if (a_read && b_read && RoundedOverBarAgainstSquare(letter_a[i], letter_b[i]) &&
                DigitsBackedByB(texts[i], texts[m + i], cands[i].pl_attr)) {
       // A's 우 against B's 무: B's letter, where B read the same plate (its

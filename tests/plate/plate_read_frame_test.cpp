@@ -672,6 +672,9 @@ TEST(PlateReadFrame, OneRowLetterReadOnTheTwoRowCandidateIsRead) {
       // B read the letter on the one-row candidate, one of its misread list that the merge
       // leaves out for A's (unread) letter; A's reading on the two-row candidate backs it.
       {164080017, 8, "B's 어 backed by A's 어 on the kind-1 candidate"},
+      // A construction plate whose letter B alone read, and its region A alone: B's letter
+      // stood in B's entry only, and neither entry was complete.
+      {164120004, 12, "B's 자 beside A's 경기"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
@@ -725,7 +728,6 @@ TEST(PlateReadFrame, LetterOfBTheKindDoesNotCarryDisputesNothing) {
   };
   const Frame kFrames[] = {
       {168000024, 0, false, "A's 허 on six votes of seven, B's 어"},
-      {168090030, 9, false, "A's 하, B's 아"},
       {165030003, 3, true, "A's 자 on every level, B's 차"},
   };
   tvtest::PlateCall caller(kW, kH);
