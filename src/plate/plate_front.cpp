@@ -462,6 +462,14 @@ bool DisputedLetterDoubtedByA(const char* letter_a, const char* letter_b, bool u
   return std::memcmp(letter_a, letter_b, 2) != 0 && (!unanimous_a || unsure_a);
 }
 
+// Recogniser A read 배 and B 바, two thirds of A's levels' vote or more for the 배: B's
+// crops lose ㅐ's second stem (the tuning frames' A 배 against B 바 were 배 every time,
+// A's 배 never another letter), and A's levels that voted otherwise do not make the
+// dispute a doubt. A's reading must still not be too unsure.
+bool MostlyBaeOfAAgainstBaOfB(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
+  return LetterIs(letter_a, 0, "배") && LetterIs(letter_b, 0, "바") && 3 * doubt_a.votes >= 2 * doubt_a.votesCast;
+}
+
 // The two recognisers read the same letter, recogniser A whole with a vowel the letter's
 // glyph shows the other way (a tick seen left of the stem, settled as 바): B's reading of
 // the same glyph shares the misreading rather than backing it (a 배 both read 버).
@@ -504,6 +512,33 @@ bool ReadByAOnAnotherCandidate(const PlateInstance& inst, const char (*letter_a)
         inst.letterDoubtA[j].sureLevels >= sure_levels && ShareDigits(inst.cands[i].rcChars, inst.cands[j].rcChars))
       return true;
   return false;
+}
+
+// Whether recogniser B's letter is one neither the candidate's kind nor B's own carries,
+// where recogniser A read a letter both kinds carry, and not too thinly to stand against
+// another letter of B (B's letter may be right where the kind was misjudged: a 부 read 도
+// on one whole-letter level).
+bool LetterOfBUncarriedBesideA(const PLATECANDINFO& cand_a, const PLATECANDINFO& cand_b, const char* letter_a,
+                               const char* letter_b, const LetterDoubtA& doubt_a) {
+  return cand_b.bPresent && !KindCarriesLetter(cand_a.pl_attr, letter_b) &&
+         !KindCarriesLetter(cand_b.pl_attr, letter_b) && KindCarriesLetter(cand_a.pl_attr, letter_a) &&
+         KindCarriesLetter(cand_b.pl_attr, letter_a) && !LetterTooThinAgainstB(doubt_a);
+}
+
+// The letter recogniser A read on a two-row candidate (kinds 1 and 3) over the same digits
+// as one-row candidate i (kinds 8, 9 and 11), where neither reader read a letter on i: the
+// two-row candidate takes the one-row plate for its lower row, and its letter is the
+// plate's. Only a letter read on every level, not unsurely and on two sure levels at least
+// stands there (as for B's letter backed by A on another candidate); null where none does.
+const char* LetterOfTwoRowTwinA(const PlateInstance& inst, const char (*letter_a)[2], int m, int i) {
+  const int k = inst.cands[i].pl_attr;
+  if (!(k == 8 || k == 9 || k == 11)) return nullptr;
+  for (int j = 0; j < m; ++j) {
+    const int kj = inst.cands[j].pl_attr;
+    if (j == i || !inst.cands[j].bPresent || !(kj == 1 || kj == 3) || letter_a[j][0] == ' ') continue;
+    if (ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_a[j], 2)) return letter_a[j];
+  }
+  return nullptr;
 }
 
 // A letter recogniser A read only from its area smoothed, on a class-digit plate (kinds 4
@@ -1320,7 +1355,17 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   // the readings do not back up is left unread, in both entries of the candidate.
   for (int i = 0; i < m; ++i) {
     const bool a_read = letter_a[i][0] != ' ';
-    const bool b_read = letter_b[i][0] != ' ';
+    // Recogniser B's letter that the plate's kind does not carry (a 차 or an 어 where only
+    // 자 or 허 can stand) is a misread that the end drops: it disputes nothing, and A's
+    // letter, one the kind carries, is weighed as A's alone, in both entries.
+    const bool b_uncarried = a_read && letter_b[i][0] != ' ' &&
+                             LetterOfBUncarriedBesideA(cands[i], cands[m + i], letter_a[i], letter_b[i],
+                                                       inst.letterDoubtA[i]);
+    const bool b_read = letter_b[i][0] != ' ' && !b_uncarried;
+    if (b_uncarried) {
+      SetLetter(texts[i], cands[i].pl_attr, letter_a[i]);
+      SetLetter(texts[m + i], cands[m + i].pl_attr, letter_a[i]);
+    }
     bool unsure = false;
     if (b_read && !a_read) {
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
@@ -1330,7 +1375,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).
-      if (unsure && ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_b[i], 0)) unsure = false;
+      const bool backed_by_a = unsure && ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_b[i], 0);
+      if (backed_by_a) unsure = false;
       // Nor a letter whose vowel B did not see: ㅗ and ㅜ are then one guess (a 두 read 도).
       if (inst.vowelGuessedB[i]) unsure = true;
       // Nor where the two read a class digit differently: the merge keeps A's class
@@ -1357,6 +1403,16 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[i].fScore += 1.0f;
         cands[m + i].fScore += 1.0f;
       }
+      // The merge left B's letters of its misread list out of both entries (A's stood
+      // there); backed by A on another candidate, B's letter stands in them.
+      if (!unsure && backed_by_a) {
+        SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
+        if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
+      }
+      // A construction plate's entries share their digits (A's) but not the letter: where
+      // B's letter stands, A's entry takes it too (it holds the region where B read none).
+      if (!unsure && cands[i].pl_attr == 12 && cands[m + i].pl_attr == 12 && IsBlank(texts[i][6]))
+        SetLetter(texts[i], 12, letter_b[i]);
     } else if (a_read && b_read && RoundedOverBarAgainstSquare(letter_a[i], letter_b[i]) &&
                DigitsBackedByB(texts[i], texts[m + i], cands[i].pl_attr)) {
       // A's 우 against B's 무: B's letter, where B read the same plate (its
@@ -1378,7 +1434,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                ((!LetterKeptFromA(letter_a[i]) && !OverBarAgainstUnderBar(letter_a[i], letter_b[i])) ||
                 LetterTooThinAgainstB(inst.letterDoubtA[i]));
       // Nor a letter the merge keeps from A where A's own reading is in doubt.
-      if (DisputedLetterDoubtedByA(letter_a[i], letter_b[i], inst.letterUnanimousA[i],
+      if (DisputedLetterDoubtedByA(letter_a[i], letter_b[i],
+                                   inst.letterUnanimousA[i] ||
+                                       MostlyBaeOfAAgainstBaOfB(letter_a[i], letter_b[i], inst.letterDoubtA[i]),
                                    LetterTooUnsureA(inst.letterDoubtA[i])))
         unsure = true;
       if (LetterBReadsForA(letter_a[i], letter_b[i]))
@@ -1452,6 +1510,16 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     const char* letter = texts[j] + (k == 19 ? 7 : 6);
     if (IsBlank(letter[0]) || IsBlank(letter[1]) || (k == 0 && texts[j][4] == '0')) continue;
     if (!KindCarriesLetter(k, letter)) BlankLetter(texts[j], k);
+  }
+  // A one-row candidate whose letter neither reader read takes the letter recogniser A read
+  // surely on the two-row candidate that takes the plate for its lower row.
+  for (int i = 0; i < m; ++i) {
+    const int k = cands[i].pl_attr;
+    if (!cands[i].bPresent || letter_a[i][0] != ' ' || letter_b[i][0] != ' ' || !IsBlank(texts[i][6])) continue;
+    const char* letter = LetterOfTwoRowTwinA(inst, letter_a, m, i);
+    if (letter == nullptr || !KindCarriesLetter(k, letter)) continue;
+    SetLetter(texts[i], k, letter);
+    if (cands[m + i].bPresent && cands[m + i].pl_attr == k) SetLetter(texts[m + i], k, letter);
   }
 
   // A one-row reading of two class digits whose first class digit has a character's ink

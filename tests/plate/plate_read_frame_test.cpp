@@ -653,6 +653,92 @@ TEST(PlateReadFrame, NieunLettersWhoseMiddleIsCrossedAreNotRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// One-row plates whose letter neither reader read on the one-row candidate, where
+// recogniser A read it surely on the candidate taking the plate for a two-row one (the
+// letter of its lower row), which its kind does not carry.
+TEST(PlateReadFrame, OneRowLetterReadOnTheTwoRowCandidateIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    const char* fault;
+  };
+  const Frame kFrames[] = {
+      {168080010, 8, "루 on every level of the kind-1 candidate, four surely"},
+      {168080020, 8, "오 on every level of the kind-1 candidate, four surely"},
+      // B read the letter on the one-row candidate, one of its misread list that the merge
+      // leaves out for A's (unread) letter; A's reading on the two-row candidate backs it.
+      {164080017, 8, "B's 어 backed by A's 어 on the kind-1 candidate"},
+      // A construction plate whose letter B alone read, and its region A alone: B's letter
+      // stood in B's entry only, and neither entry was complete.
+      {164120004, 12, "B's 자 beside A's 경기"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, false);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949))
+        << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
+// Recogniser A read 배 on two thirds of its levels' vote or more, the others voting
+// another letter, and B read 바 (its crops lose ㅐ's second stem): the dispute left the
+// letter unread.
+TEST(PlateReadFrame, BaeOfAMostlyVotedAgainstBaOfBIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+    const char* fault;
+  };
+  const Frame kFrames[] = {
+      {166100028, 10, false, "배 on six votes of nine, B 바"},
+      {169030013, 3, true, "배 on seven votes of eight, B 바"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949))
+        << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
+// Recogniser B read a letter the plate's kind does not carry (어 or 아 where the kind has
+// no such letter, 차 on a commercial plate) beside A's letter: the dispute left A's letter
+// unread, though B's could never stand.
+TEST(PlateReadFrame, LetterOfBTheKindDoesNotCarryDisputesNothing) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+    const char* fault;
+  };
+  const Frame kFrames[] = {
+      {168000024, 0, false, "A's 허 on six votes of seven, B's 어"},
+      {165030003, 3, true, "A's 자 on every level, B's 차"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949))
+        << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;
 // each is now read exactly, or (digit_disputed) read right but for a digit the two
 // recognisers read differently, neither clearly surer, which is left unread.
