@@ -462,14 +462,6 @@ bool DisputedLetterDoubtedByA(const char* letter_a, const char* letter_b, bool u
   return std::memcmp(letter_a, letter_b, 2) != 0 && (!unanimous_a || unsure_a);
 }
 
-// Recogniser A read 배 and B 바, two thirds of A's levels' vote or more for the 배: B's
-// crops lose ㅐ's second stem (the tuning frames' A 배 against B 바 were 배 every time,
-// A's 배 never another letter), and A's levels that voted otherwise do not make the
-// dispute a doubt. A's reading must still not be too unsure.
-bool MostlyBaeOfAAgainstBaOfB(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
-  return LetterIs(letter_a, 0, "배") && LetterIs(letter_b, 0, "바") && 3 * doubt_a.votes >= 2 * doubt_a.votesCast;
-}
-
 // The two recognisers read the same letter, recogniser A whole with a vowel the letter's
 // glyph shows the other way (a tick seen left of the stem, settled as 바): B's reading of
 // the same glyph shares the misreading rather than backing it (a 배 both read 버).
@@ -1434,9 +1426,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                ((!LetterKeptFromA(letter_a[i]) && !OverBarAgainstUnderBar(letter_a[i], letter_b[i])) ||
                 LetterTooThinAgainstB(inst.letterDoubtA[i]));
       // Nor a letter the merge keeps from A where A's own reading is in doubt.
-      if (DisputedLetterDoubtedByA(letter_a[i], letter_b[i],
-                                   inst.letterUnanimousA[i] ||
-                                       MostlyBaeOfAAgainstBaOfB(letter_a[i], letter_b[i], inst.letterDoubtA[i]),
+      if (DisputedLetterDoubtedByA(letter_a[i], letter_b[i], inst.letterUnanimousA[i],
                                    LetterTooUnsureA(inst.letterDoubtA[i])))
         unsure = true;
       if (LetterBReadsForA(letter_a[i], letter_b[i]))
