@@ -468,6 +468,16 @@ void BlankLetter(char* text, int kind) {
   text[at] = text[at + 1] = ' ';
 }
 
+// Where the two read the letter differently and the merge kept recogniser A's (a 루 that
+// B reads 무), B's entry of the candidate carries A's letter too: B's entry, complete with
+// the region A left unread, wins the selection, and would read the letter the merge refused.
+void LetterOfAInB(const char* a, int kind_a, char* b, int kind_b) {
+  const char* letter_a = a + (kind_a == 19 ? 7 : 6);
+  char* letter_b = b + (kind_b == 19 ? 7 : 6);
+  if (IsBlank(letter_a[0]) || IsBlank(letter_a[1]) || IsBlank(letter_b[0]) || IsBlank(letter_b[1])) return;
+  std::memcpy(letter_b, letter_a, 2);
+}
+
 // A letter recogniser B read from its last crop only, after its usual boxes read
 // nothing, is no second reading of a letter recogniser A read: it neither backs A's (it
 // read 우 for 무 and 오 for 모 where A had, and the letter doubt had left A's unread) nor
@@ -1400,7 +1410,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     // Nor a letter whose consonant's strokes recogniser A's levels show otherwise.
     if ((a_read && inst.strokesDenyA[i]) || (b_read && !a_read && inst.strokesDenyB[i])) unsure = true;
-    if (!unsure) continue;
+    if (!unsure) {
+      if (a_read && b_read && cands[m + i].bPresent)
+        LetterOfAInB(texts[i], cands[i].pl_attr, texts[m + i], cands[m + i].pl_attr);
+      continue;
+    }
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);
   }
