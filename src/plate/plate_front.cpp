@@ -522,6 +522,26 @@ bool NamesRegion(const char* text) {
   return CountBlanksIn(text, 0, 4) == 0 && std::memcmp(text, "전국", 4) != 0;
 }
 
+// Two readings of one plate in a layout with region (the same class digits and serial,
+// every one read) that name two regions: the finder's two boxes of the plate read its
+// name differently, and either may be the misread. The region is left unread in both.
+void BlankRegionsReadingsDispute(const PLATECANDINFO* cands, char (*texts)[16], int entries) {
+  auto region_layout = [](int kind) { return kind <= 3 || kind == 10 || kind == 12; };
+  bool disputed[kPlateEntries] = {};
+  for (int j = 0; j < entries; ++j)
+    for (int k = j + 1; k < entries; ++k) {
+      if (!cands[j].bPresent || !cands[k].bPresent || !region_layout(cands[j].pl_attr) ||
+          !region_layout(cands[k].pl_attr) || !NamesRegion(texts[j]) || !NamesRegion(texts[k]) ||
+          !IsPlateTextRangeComplete(4, 6, texts[j]) || !IsPlateTextRangeComplete(8, 12, texts[j]) ||
+          std::memcmp(texts[j] + 4, texts[k] + 4, 2) != 0 || std::memcmp(texts[j] + 8, texts[k] + 8, 4) != 0 ||
+          std::memcmp(texts[j], texts[k], 4) == 0)
+        continue;
+      disputed[j] = disputed[k] = true;
+    }
+  for (int j = 0; j < entries; ++j)
+    if (disputed[j]) std::memset(texts[j], ' ', 4);
+}
+
 // The two recognisers named two regions on one plate, and the merge took B's whole region
 // part (name and class digits) over A's name. Recogniser B names some regions by the
 // row's box layout alone, recogniser A from the name's glyphs; neither is sure enough to
@@ -1599,6 +1619,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       break;
     }
   }
+  BlankRegionsReadingsDispute(cands, texts, 2 * m);
+
   // Selection: the stored score plus one for each blank; only entries that hold a
   // candidate take part. Equal scores keep the earlier entry. An entry that read nothing
   // (its reader stopped before the digits: the 전국 its kind writes is all it holds, and

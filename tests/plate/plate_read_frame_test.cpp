@@ -640,6 +640,19 @@ TEST(PlateReadFrame, LetterTheMergeKeptFromAIsReadInBsEntryToo) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+TEST(PlateReadFrame, RegionTwoBoxesOfOnePlateNameDifferentlyIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  // Two kind-10 boxes of the plate read 12아5328 alike, one under 경기, the other under 경남.
+  const MisreadFrame kFrames[] = {
+      {168100004, 10, false, false, "stacked name read 경기 and 경남 on two boxes of the plate"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 TEST(PlateReadFrame, JieutLettersWhoseTopShowsNoBarAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
