@@ -1406,7 +1406,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (WholeLetterReadTaA(inst.letterDoubtA[i])) unsure = true;
       if (PartLetterAgainstWholeLevelsA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
       if (WholeLetterOutnumberedA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
-      if (UnderBarLetterWholeWithoutLayoutUnsureA(inst.letterDoubtA[i], letter_a[i])) unsure = true;
       // Nor where both readers read another letter on another candidate of the frame: the
       // letter read twice there outweighs A's reading alone (a kind-9 candidate's 호 read
       // on one level, where the plate's kind-8 candidate read 허 by both).
@@ -1887,16 +1886,6 @@ bool WholeLetterOutnumberedA(const LetterDoubtA& doubt, const LetterLevelsA& lev
   // settled as 머 outvoted five that read 마 just over it. Where more levels read one other
   // letter, the letter rests on the rule's levels against the glyph's own reading.
   return (doubt.path == 'w' || doubt.path == 'f') && levels.wholeOtherMost > levels.wholeOwn;
-}
-
-// Recogniser A reads a letter over ㅗ or ㅜ whole on the levels that found no layout, where no
-// level found one: neither the consonant nor the bar was seen apart. The whole-letter models
-// then take ㅜ or ㅏ for ㅗ (a 두, a 마 and a 무 read 도 and 조) and no level's sureness backs
-// them; a letter some level read surely stands.
-bool UnderBarLetterWholeWithoutLayoutUnsureA(const LetterDoubtA& doubt, const char* letter) {
-  if (doubt.path != 'f' || doubt.sureLevels != 0) return false;
-  return LetterIsOneOf(letter, 0, {"고", "노", "도", "로", "모", "보", "소", "오", "조", "호", "구", "누", "두", "루", "무", "부",
-                                   "수", "우", "주"});
 }
 
 bool AgreedGuessedUnderBar(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a,

@@ -241,9 +241,6 @@ bool PartLetterAgainstWholeLevelsA(const LetterDoubtA& doubt, const LetterLevels
 // Whether recogniser A alone read its letter whole while more of its whole-letter levels
 // read one other letter (unsurely: the vote counts only labels under the cut-off).
 bool WholeLetterOutnumberedA(const LetterDoubtA& doubt, const LetterLevelsA& levels);
-// Whether recogniser A's letter over ㅗ or ㅜ was read whole where no level found its layout,
-// on no level surely.
-bool UnderBarLetterWholeWithoutLayoutUnsureA(const LetterDoubtA& doubt, const char* letter);
 // Whether the two recognisers read the same letter over a ㅜ that each of them guessed:
 // recogniser A's from a consonant-only layout that no level with a vowel backs, B's with
 // its vowel unseen.

@@ -809,31 +809,6 @@ TEST(LetterDoubt, AsConsonantOfOneLevelIsDeniedByWholeLevelsOfOtherConsonants) {
         << c.doubt.path << " whole " << c.levels.wholeLabelled << " parts " << c.levels.partLevels;
 }
 
-TEST(LetterDoubt, AnUnderBarLetterReadWholeWithoutLayoutNeedsASureLevel) {
-  auto doubt = [](char path, int sure_levels) {
-    LetterDoubtA d{path, 0.77f, 0.77f, false, false, 4};
-    d.sureLevels = sure_levels;
-    return d;
-  };
-  struct Case {
-    char path;
-    int sure;
-    const char* letter;
-    bool unsure;
-  } cases[] = {
-      {'f', 0, "조", true},    // a 마 read whole on four levels, none surely
-      {'f', 0, "도", true},
-      {'f', 0, "루", true},
-      {'f', 1, "호", false},   // one sure level backs it
-      {'f', 0, "허", false},   // beside a stem: the held whole letter has its tick check
-      {'w', 0, "조", false},   // read along a layout
-      {'v', 0, "도", false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(UnderBarLetterWholeWithoutLayoutUnsureA(doubt(c.path, c.sure), c.letter), c.unsure)
-        << c.path << " sure " << c.sure;
-}
-
 TEST(LetterDoubt, AWholeLetterOutnumberedByOneOtherLetterOfItsLevels) {
   const LetterDoubtA w{'w', 0.69f, 0.76f, false, false, 2};
   const LetterDoubtA f{'f', 0.69f, 0.76f, false, false, 2};

@@ -653,21 +653,6 @@ TEST(PlateReadFrame, RegionTwoBoxesOfOnePlateNameDifferentlyIsNotRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
-TEST(PlateReadFrame, UnderBarLettersReadWholeWithoutLayoutOnNoSureLevelAreNotRead) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
-  const MisreadFrame kFrames[] = {
-      {167080021, 8, true, false, "du read do whole, no level found a layout or read it surely"},
-      {167080023, 8, true, false, "ma read jo whole, no level found a layout or read it surely"},
-      {168040027, 4, false, false, "mu read jo whole, no level found a layout or read it surely"},
-      {168110001, 11, false, true, "ho read whole without layout, on eight sure levels"},
-  };
-  tvtest::PlateCall caller(kW, kH);
-  ExpectMisreadFramesRightOrUnread(caller, kFrames);
-}
-
 TEST(PlateReadFrame, JieutLettersWhoseTopShowsNoBarAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
