@@ -471,10 +471,13 @@ void BlankLetter(char* text, int kind) {
 // Where the two read the letter differently and the merge kept recogniser A's (a 루 that
 // B reads 무), B's entry of the candidate carries A's letter too: B's entry, complete with
 // the region A left unread, wins the selection, and would read the letter the merge refused.
+// Not a letter A's kind does not carry (a long plate's 아 against B's 오).
 void LetterOfAInB(const char* a, int kind_a, char* b, int kind_b) {
   const char* letter_a = a + (kind_a == 19 ? 7 : 6);
   char* letter_b = b + (kind_b == 19 ? 7 : 6);
   if (IsBlank(letter_a[0]) || IsBlank(letter_a[1]) || IsBlank(letter_b[0]) || IsBlank(letter_b[1])) return;
+  // A letter A's kind does not carry is a misread, left unread below: it outweighs nothing.
+  if (!KindCarriesLetter(kind_a, letter_a)) return;
   std::memcpy(letter_b, letter_a, 2);
 }
 
