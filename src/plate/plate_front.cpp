@@ -485,6 +485,19 @@ void BlankLetter(char* text, int kind) {
   text[at] = text[at + 1] = ' ';
 }
 
+// Where the two read the letter differently and the merge kept recogniser A's (a 루 that
+// B reads 무), B's entry of the candidate carries A's letter too: B's entry, complete with
+// the region A left unread, wins the selection, and would read the letter the merge refused.
+// Not a letter A's kind does not carry (a long plate's 아 against B's 오).
+void LetterOfAInB(const char* a, int kind_a, char* b, int kind_b) {
+  const char* letter_a = a + (kind_a == 19 ? 7 : 6);
+  char* letter_b = b + (kind_b == 19 ? 7 : 6);
+  if (IsBlank(letter_a[0]) || IsBlank(letter_a[1]) || IsBlank(letter_b[0]) || IsBlank(letter_b[1])) return;
+  // A letter A's kind does not carry is a misread, left unread below: it outweighs nothing.
+  if (!KindCarriesLetter(kind_a, letter_a)) return;
+  std::memcpy(letter_b, letter_a, 2);
+}
+
 // A letter recogniser B read from its last crop only, after its usual boxes read
 // nothing, is no second reading of a letter recogniser A read: it neither backs A's (it
 // read 우 for 무 and 오 for 모 where A had, and the letter doubt had left A's unread) nor
@@ -554,6 +567,26 @@ void BlankSerial(char* text, int kind) { std::memset(text + (kind == 19 ? 9 : 8)
 // kinds without one.
 bool NamesRegion(const char* text) {
   return CountBlanksIn(text, 0, 4) == 0 && std::memcmp(text, "전국", 4) != 0;
+}
+
+// Two readings of one plate in a layout with region (the same class digits and serial,
+// every one read) that name two regions: the finder's two boxes of the plate read its
+// name differently, and either may be the misread. The region is left unread in both.
+void BlankRegionsReadingsDispute(const PLATECANDINFO* cands, char (*texts)[16], int entries) {
+  auto region_layout = [](int kind) { return kind <= 3 || kind == 10 || kind == 12; };
+  bool disputed[kPlateEntries] = {};
+  for (int j = 0; j < entries; ++j)
+    for (int k = j + 1; k < entries; ++k) {
+      if (!cands[j].bPresent || !cands[k].bPresent || !region_layout(cands[j].pl_attr) ||
+          !region_layout(cands[k].pl_attr) || !NamesRegion(texts[j]) || !NamesRegion(texts[k]) ||
+          !IsPlateTextRangeComplete(4, 6, texts[j]) || !IsPlateTextRangeComplete(8, 12, texts[j]) ||
+          std::memcmp(texts[j] + 4, texts[k] + 4, 2) != 0 || std::memcmp(texts[j] + 8, texts[k] + 8, 4) != 0 ||
+          std::memcmp(texts[j], texts[k], 4) == 0)
+        continue;
+      disputed[j] = disputed[k] = true;
+    }
+  for (int j = 0; j < entries; ++j)
+    if (disputed[j]) std::memset(texts[j], ' ', 4);
 }
 
 // The two recognisers named two regions on one plate, and the merge took B's whole region
@@ -1478,7 +1511,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     // Nor a letter whose consonant's strokes recogniser A's levels show otherwise.
     if ((a_read && inst.strokesDenyA[i]) || (b_read && !a_read && inst.strokesDenyB[i])) unsure = true;
-    if (!unsure) continue;
+    if (!unsure) {
+      if (a_read && b_read && cands[m + i].bPresent)
+        LetterOfAInB(texts[i], cands[i].pl_attr, texts[m + i], cands[m + i].pl_attr);
+      continue;
+    }
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);
   }
@@ -1673,6 +1710,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       break;
     }
   }
+  BlankRegionsReadingsDispute(cands, texts, 2 * m);
+
   // Selection: the stored score plus one for each blank; only entries that hold a
   // candidate take part. Equal scores keep the earlier entry. An entry that read nothing
   // (its reader stopped before the digits: the 전국 its kind writes is all it holds, and

@@ -625,6 +625,34 @@ TEST(PlateReadFrame, LongPlateMuOfBBackedByItsDigitsIsRead) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+TEST(PlateReadFrame, LetterTheMergeKeptFromAIsReadInBsEntryToo) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  // A read 루 on every level, B 무; A found no upper row, so B's entry, complete with the
+  // region, won the selection with the letter the merge had kept from A.
+  const MisreadFrame kFrames[] = {
+      {169020030, 2, true, true, "ru kept from A, read mu from B's winning entry"},
+      {167020008, 2, false, true, "ru kept from A against B's mu, A's entry chosen"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
+TEST(PlateReadFrame, RegionTwoBoxesOfOnePlateNameDifferentlyIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  // Two kind-10 boxes of the plate read 12아5328 alike, one under 경기, the other under 경남.
+  const MisreadFrame kFrames[] = {
+      {168100004, 10, false, false, "stacked name read 경기 and 경남 on two boxes of the plate"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 TEST(PlateReadFrame, JieutLettersWhoseTopShowsNoBarAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
