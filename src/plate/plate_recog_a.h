@@ -96,9 +96,6 @@ class CPlateRecogA {
   void ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int layout, const char* digits, char* region);
   // A stacked region name (kinds 10 and 12) no level read, read again from the number area smoothed.
   void ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int kind, char* region);
-  // Whether the plain levels' upper row (labels as the first read left them) read the
-  // smoothed province name's upper syllable on most of its levels.
-  static bool PlainUpperRowBacksProvince(const uint8_t* plain_upper, const char* name);
   // Whether no level of the smoothed read read `name` (region text) surely and more than
   // half the levels that read the row hold one other name second.
   bool SmoothedNameTornOnEveryLevel(const char* name) const;

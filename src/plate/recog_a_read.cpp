@@ -504,8 +504,7 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   // no region): broken or joined to the grain on every level, they are located and read once
   // more from the number area's 3 x 3 mean, under the same rules as on the first read. A
   // province's name read so does not stand: the mean blurs the upper syllables 경, 전 and 충
-  // into one another (a 충북 read 경북), unless the plain levels read its upper syllable on
-  // most of theirs. Nor does a 세종 where the first read located the
+  // into one another (a 충북 read 경북). Nor does a 세종 where the first read located the
   // syllables: there the mean gave 서 a tick and 울 a ㅈ (a 서울 read 세종). The first read's
   // syllable boxes stay.
   const bool located = region[0] == ' ';
@@ -519,8 +518,6 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   uint8_t plain[2] = {0, 0};
   uint8_t plain_seconds[2][kCandidates];
   std::memcpy(plain_seconds, m_regionSyllableSeconds, sizeof(plain_seconds));
-  uint8_t plain_upper[kCandidates];
-  std::memcpy(plain_upper, m_regionSyllableLabels[1], sizeof(plain_upper));
   if (located)
     for (int at = 0; at < 2; ++at) plain[at] = UnanimousRowLabel(at);
   reader->PrepareNumberAreaImage(&m_area);
@@ -532,11 +529,8 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   else
     ReadTwoRowRegion10(again);
   bool province = false;
-  // Where the plain levels located the rows and read the same upper syllable on most
-  // levels of theirs, the two reads agree on it and the mean blurred nothing there.
   for (const char* name : {"경남", "경북", "전남", "전북", "충남", "충북"})
-    if (std::memcmp(again, name, 4) == 0 && !(located && PlainUpperRowBacksProvince(plain_upper, name)))
-      province = true;
+    if (std::memcmp(again, name, 4) == 0) province = true;
   if (located && std::memcmp(again, "세종", 4) == 0) province = true;
   // Nor a name whose syllable differs from one the first read read on every level of its
   // row, where no plain level of the row held the smoothed one second: the mean changed a
@@ -559,21 +553,6 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   if (!province) std::memcpy(region, again, 4);
   std::memcpy(m_regionSyllableBoxes, boxes, sizeof(boxes));
   std::memcpy(m_regionSyllableFlags, flags, sizeof(flags));
-}
-
-bool CPlateRecogA::PlainUpperRowBacksProvince(const uint8_t* plain_upper, const char* name) {
-  // The smoothed name's upper syllable (경, 전 or 충) is the plain levels' first label on
-  // more than half the levels that read the row, three or more.
-  int read = 0;
-  int backing = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    const uint8_t code = plain_upper[i];
-    if (code == 0) continue;
-    ++read;
-    char syllable[3] = {static_cast<char>(code), 0, 0};
-    if (RegionCodeToSyllable(syllable) && std::memcmp(syllable, name, 2) == 0) ++backing;
-  }
-  return backing >= 3 && 2 * backing > read;
 }
 
 void CPlateRecogA::ReadLetterOfSmoothedArea(CPlateDigitReader* reader, int kind, char* letter) {

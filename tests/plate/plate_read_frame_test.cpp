@@ -1572,20 +1572,17 @@ TEST(PlateReadFrame, UnanimousSanOrJuCompletedByThePartnerTheUpperRowReads) {
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{169100017, 10, true, "gyeongnam: ul only second over san"}});
 }
 
-// A province name read from the smoothed number area stands where the plain levels read its
-// upper syllable on most of theirs (전 on five of seven, 충 on five of seven, 전 on all seven):
-// the two reads agree where the mean could blur 경, 전 and 충. A 충북 the smoothed read named
-// 경북 stays right or unread.
-TEST(PlateReadFrame, StackedProvinceNamesThePlainLevelsBackAreReadFromTheSmoothedArea) {
+// A province name read from the smoothed number area does not stand, even where the plain
+// levels read its upper syllable on most of theirs: they blur 충 into 경 as the mean does (a
+// 충남 whose plain levels read 경 first on most levels, read 경남 from the smoothed area).
+TEST(PlateReadFrame, StackedProvinceNamesFromTheSmoothedAreaAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
   tvtest::PlateCall caller(kW, kH);
-  tvtest::ExpectBenchFramesReadExactly(caller, {{168120001, 12, false, "jeonnam: jeon on five plain levels"},
-                                                {168120027, 12, false, "chungbuk: chung on five plain levels"},
-                                                {169120026, 12, true, "jeonnam: jeon on every plain level"}});
-  tvtest::ExpectBenchFramesRightOrUnread(caller, {{7120036, 12, false, "chungbuk read gyeongbuk from the smoothed area"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{7120036, 12, false, "chungbuk read gyeongbuk from the smoothed area"},
+                                                  {174100003, 10, false, "chungnam, gyeong on most plain levels"}});
 }
 
 // Stacked names one row of which every level read alike whose other row the partner rules
