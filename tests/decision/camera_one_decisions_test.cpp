@@ -511,15 +511,16 @@ TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
   EXPECT_EQ(main.Count(0x41A, 267, 100 + 13), 1u);
 
   // Loop speeds that deviate: the record is never built, and is failed and reported too
-  // (it stayed in 'Z' with only its reason marked).
+  // (it stayed in 'Z' with only its reason marked); the deviation line refuses it by its trigger.
   std::vector<BYTE> deviating = red_lamp(50, 15);
   deviating[5] = 80;
   Queue(5, 'C', deviating, 15);
   e->EnforcementByPassingVehicleOne_1Cut_Loop(5, 0);
   decision_end();
   EXPECT_NE(st.SystemLog().find("통과정보(dv)"), std::string::npos);
+  EXPECT_NE(st.SystemLog().find("idx:5 [서울12가3456]: vehicle of trigger 15 not filed"), std::string::npos);
   EXPECT_EQ(st.Record(0, 5).cPlateState, 'X');
-  EXPECT_TRUE(main.WaitFor(0x41A, 267, 15));
+  EXPECT_TRUE(main.WaitFor(0x41A, 267, 100 + 15));
 
   // Two cuts whose second plate has no kind: failed before the classification runs.
   st.recognizer.script = {Plate("서울12가3456", 5, {300, 200, 420, 230}), Plate("서울12가3456", -1, {300, 260, 420, 290})};
@@ -540,10 +541,11 @@ TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
   Queue(7, 'C', radar_red_lamp, 17);
   e->EnforcementByPassingVehicleOne_1Cut(7, 0);
   decision_end();
-  EXPECT_NE(st.SystemLog().find("[ANPR]_1Cut DtuInfo.Object_ID[9] nRadar_Object_count[0] out of range: check"),
+  EXPECT_NE(st.SystemLog().find("[ANPR]_1Cut DtuInfo.Object_ID[9] nRadar_Object_count[0] out of range: check: "
+                                 "vehicle of trigger 17 not filed"),
             std::string::npos);
   EXPECT_EQ(st.Record(0, 7).cPlateState, 'X');
-  EXPECT_TRUE(main.WaitFor(0x41A, 267, 17));
+  EXPECT_TRUE(main.WaitFor(0x41A, 267, 100 + 17));
 }
 
 // Every way a decision ends after the vehicle's record was reserved leaves the record built
