@@ -1369,11 +1369,13 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     if (!loop && set.OPERATION_MODE == 0) {
       const int dy = p1->rcPlate.y0 - p2->rcPlate.y0;
       if (dy >= 0) {
-        d.Log(1, "Cam[%d] X1[%d] X2[%d] Direct[%d] check", camera, p1->rcPlate.y0, p2->rcPlate.y0, dy);
         if (set.SINULATION_MODE == 0) {
+          d.Refuse("Cam[%d] X1[%d] X2[%d] Direct[%d] check: vehicle of trigger %d not filed", camera,
+                   p1->rcPlate.y0, p2->rcPlate.y0, dy, r.cTriggerIndex);
           MarkRecordFailed(camera, r.cIndex);
           return;
         }
+        d.Log(1, "Cam[%d] X1[%d] X2[%d] Direct[%d] check", camera, p1->rcPlate.y0, p2->rcPlate.y0, dy);
       } else {
         d.Log(1, "Cam[%d] X1[%d] X2[%d] Direct[%d]", camera, p1->rcPlate.y0, p2->rcPlate.y0, dy);
       }

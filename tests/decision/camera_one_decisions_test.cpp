@@ -189,6 +189,22 @@ class Decisions : public ::testing::Test {
   CViolationVehicle* e = nullptr;
 };
 
+// A plate outside the lane's valid area: the vehicle is refused by its trigger.
+TEST_F(Decisions, APlateOutsideItsValidAreaIsRefusedByItsTrigger) {
+  Build(1);
+  CLocalMemorySet& lm = *st.set.m_pLocalMemorySet;
+  lm.USED_VALIDITY_PLATE = 1;
+  lm.VALIDITY_PLATE_LEFT = 400;  // the plate starts at 300
+  lm.VALIDITY_PLATE_RIGHT = 1500;
+  lm.VALIDITY_PLATE_BTN = 1100;
+  st.recognizer.script = {Plate("서울12가3456", 5, {300, 200, 420, 230}), Plate("서울12가3456", 5, {300, 200, 420, 230})};
+  Queue(3, 'C', LoopData(100, 13), 13);
+  e->EnforcementByPassingVehicleOne_1Cut_Loop(3, 0);
+  EXPECT_TRUE(Jobs().empty());
+  EXPECT_NE(st.SystemLog().find("좌표[DEL]_1Cut = 서울12가3456[400/1500/1100] idx:3: vehicle of trigger 13 not filed"),
+            std::string::npos);
+}
+
 TEST_F(Decisions, AnUnreadPlateOneOverTheLimitIsFiledAsKindThreeAndAtTheLimitIsNot) {
   Build(1);
   ScriptedRecognizer::Result none = Plate("", -1, {}, 0);
@@ -453,9 +469,10 @@ TEST_F(Decisions, APlateThatDoesNotMoveDownIsDroppedInThePlainForm) {
   Radar(7, 5, 120.0f);
   st.recognizer.script = {Plate("서울12가3456", 5, {300, 300, 420, 330}),
                           Plate("서울12가3456", 5, {300, 300, 420, 330})};
-  Queue(6, 'V', PlainData(120, 7), 16);
+  Queue(6, 'V', PlainData(120, 7, 16), 16);
   e->EnforcementByPassingVehicleOne_2Cut(6, 0);
-  EXPECT_NE(st.SystemLog().find("Cam[0] X1[300] X2[300] Direct[0] check"), std::string::npos);
+  EXPECT_NE(st.SystemLog().find("Cam[0] X1[300] X2[300] Direct[0] check: vehicle of trigger 16 not filed"),
+            std::string::npos);
   EXPECT_TRUE(Jobs().empty());
 }
 
