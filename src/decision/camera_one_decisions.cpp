@@ -235,9 +235,15 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
   const CLocalMemorySet& lm = *set.m_pLocalMemorySet;
   char text[512];
   auto log = [&](bool system, const char* line) { WriteEnforceLog(system ? 1 : 0, t, line); };
+  // The line that stops the vehicle names it by its trigger.
+  auto refuse = [&]() {
+    const size_t used = std::strlen(text);
+    std::snprintf(text + used, sizeof(text) - used, ": %s", NotFiledText(r->cTriggerIndex).c_str());
+    WriteRefusalLine(camera, t, text);
+  };
   if (e_RadarProcessMMF == nullptr || camera < 0 || camera >= std::clamp(set.ENF_CAMERA_CNT, 1, kDecisionCameras)) {
     std::snprintf(text, sizeof(text), "%s Cam[%d] no radar block: check", label, camera);
-    log(true, text);
+    refuse();
     return false;
   }
   const RadarSpeed m = DetermineRadarSpeed(&e_RadarProcessMMF[camera], r->Object_ID % kRadarObjects, camera, set,
@@ -246,13 +252,13 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
   if (m.verdict == RadarVerdict::kBadSampleCount) {
     std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_count[%d] out of range: check", label,
                   r->Object_ID, n);
-    log(true, text);
+    refuse();
     return false;
   }
   if (m.verdict == RadarVerdict::kNotFinite && m.bad_sample >= 0) {
     std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] sample %d not a number: check", label, r->Object_ID,
                   m.bad_sample);
-    log(true, text);
+    refuse();
     return false;
   }
   if (*over) {
@@ -267,13 +273,13 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
   if (m.verdict == RadarVerdict::kSingleSample) {
     std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%d] nRadar_Object_count[%d] check",
                   label, r->Object_ID, m.record_id, n);
-    log(true, text);
+    refuse();
     return false;
   }
   if (m.verdict == RadarVerdict::kObjectMismatch || m.record_id != r->Object_ID) {
     std::snprintf(text, sizeof(text), "%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%d] check", label, r->Object_ID,
                   m.record_id);
-    log(true, text);
+    refuse();
     return false;
   }
   const int meter = camera == 0 ? set.SPEED_DATA_METER1 : set.SPEED_DATA_METER2;
@@ -294,7 +300,7 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
   if (m.verdict == RadarVerdict::kNoFirstSpeed) {
     std::snprintf(text, sizeof(text), "%s tidx[%d] first radar speed %6.2f: no ratio can be made: check", label,
                   r->cTriggerIndex, v_first);
-    log(true, text);
+    refuse();
     ++set.m_nRadarCheckCount[camera & 3];
     return false;
   }
@@ -318,7 +324,7 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
                     r->cTriggerIndex, v_first);
       log(true, gap);
     }
-    log(true, text);
+    refuse();
     ++set.m_nRadarCheckCount[camera & 3];
     if (lm.RADAR_DETECT_LOG == 1) AppendAanlysisDetectRadar1Csv(1, csv);
     return false;
@@ -344,7 +350,7 @@ bool CViolationVehicle::RadarSpeedDetermination(int camera, DtuInfo* r, bool* ov
   if (m.verdict != RadarVerdict::kAccepted) {
     std::snprintf(text, sizeof(text), "%s Avg speed [%6.2f/%6.2f/%6.2f/%6.2f] check", label, first_last, all, v_first,
                   section);
-    log(true, text);
+    refuse();
     return false;
   }
   const double f = m.radar_speed;
@@ -741,7 +747,7 @@ class CViolationVehicle::Decision {
     return false;
   }
 
-  // The deviation case's log lines of each form.
+  // The deviation case's log lines of each form; the last refuses the vehicle by its trigger.
   void DeviationLogs() {
     const char* x = Text();
     const int dev_count = set.m_nSpeedDevCount[camera];
@@ -763,12 +769,13 @@ class CViolationVehicle::Decision {
       if (two) {
         Log(1, "통과정보(dv) [0] !![%c/%d]_%d/%d = %d -> [%d/%d] idx:%d [%.16s]", r.cCode, r.cSpeed, dev_count,
             dev_run, r.cSpeed2, r.cSpeedDeviation[0], set.SPEED_DIVIATION, r.cIndex, x);
-        Log(1, "통과정보(dv) [0] !![%5.1f/%d] idx:%d [%.16s]", static_cast<double>(v), r.cSpeedDeviation[1],
-            r.cIndex, x);
+        Refuse("통과정보(dv) [0] !![%5.1f/%d] idx:%d [%.16s]: vehicle of trigger %d not filed",
+               static_cast<double>(v), r.cSpeedDeviation[1], r.cIndex, x, r.cTriggerIndex);
       } else {
-        Log(1, "통과정보(dv) [0] !![%c/%d]_%d/%d = %d -> [%d/%d-%d/%d] idx:%d [%.16s]", r.cCode, r.cSpeed, dev_count,
-            dev_run, r.cSpeed2, r.cSpeedDeviation[0], r.cSpeedDeviation[1], set.SPEED_DIVIATION,
-            set.SPEED_DIVIATION_IMAGE[0], r.cIndex, x);
+        Refuse("통과정보(dv) [0] !![%c/%d]_%d/%d = %d -> [%d/%d-%d/%d] idx:%d [%.16s]: vehicle of trigger %d "
+               "not filed",
+               r.cCode, r.cSpeed, dev_count, dev_run, r.cSpeed2, r.cSpeedDeviation[0], r.cSpeedDeviation[1],
+               set.SPEED_DIVIATION, set.SPEED_DIVIATION_IMAGE[0], r.cIndex, x, r.cTriggerIndex);
       }
     } else {
       if (two) {
@@ -777,16 +784,19 @@ class CViolationVehicle::Decision {
                               r.cKind, r.cInOut, r.cTriggerIndex, r.cLane, r.cSpeed, static_cast<double>(v),
                               static_cast<int>(r.nOccupancy1), r.cTruckFlag, r.cPayload9, r.cLampState, r.cEnforceKind,
                               r.cDayNight, static_cast<int>(r.nRedTime), r.cSpeedDeviation, x);
-        platform::DebugTraceF("통과정보(dv) [0] !![%c/%d/%5.1f/%3.1f/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%.16s]",
-                              r.cCode, r.cSpeed, static_cast<double>(v), static_cast<double>(rate), r.cSpeedDeviation,
-                              dev_count, dev_run, r.cIndex, size_class, r.cTruckFlag, x);
+        Refuse("통과정보(dv) [0] !![%c/%d/%5.1f/%3.1f/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%.16s]: vehicle of "
+               "trigger %d not filed",
+               r.cCode, r.cSpeed, static_cast<double>(v), static_cast<double>(rate), r.cSpeedDeviation, dev_count,
+               dev_run, r.cIndex, size_class, r.cTruckFlag, x, r.cTriggerIndex);
       } else {
         Log(1, "통과정보(dv)_1Cut [0] !! %03d %03d %03d %03d %03d %03d %03d %03d 0x%02x 0x%02x %03d %03d %03d %.16s",
             r.cKind, r.cInOut, r.cTriggerIndex, r.cLane, r.cSpeed, static_cast<int>(r.nOccupancy1), r.cTruckFlag,
             r.cPayload9, r.cLampState, r.cEnforceKind, r.cDayNight, static_cast<int>(r.nRedTime), r.cSpeedDeviation,
             x);
-        Log(1, "통과정보(dv)_1Cut [0] !![%c/%d/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%.16s]", r.cCode, r.cSpeed,
-            r.cSpeedDeviation, dev_count, dev_run, r.cIndex, size_class, r.cTruckFlag, x);
+        Refuse("통과정보(dv)_1Cut [0] !![%c/%d/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%.16s]: "
+               "vehicle of trigger %d not filed",
+               r.cCode, r.cSpeed, r.cSpeedDeviation, dev_count, dev_run, r.cIndex, size_class, r.cTruckFlag, x,
+               r.cTriggerIndex);
       }
     }
   }
@@ -852,8 +862,9 @@ class CViolationVehicle::Decision {
         NotFound(1);
         PlateBmps(0);
         ProofImage('R', x);
-        Log(1, two ? "좌표[DEL] = %s[%d/%d/%d] idx:%d" : "좌표[DEL]_1Cut = %s[%d/%d/%d] idx:%d", x,
-            lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, r.cIndex);
+        Refuse(two ? "좌표[DEL] = %s[%d/%d/%d] idx:%d: vehicle of trigger %d not filed"
+                   : "좌표[DEL]_1Cut = %s[%d/%d/%d] idx:%d: vehicle of trigger %d not filed",
+               x, lm.VALIDITY_PLATE_LEFT, lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, r.cIndex, r.cTriggerIndex);
         if (pending && e.m_bPlateMiss[camera] == 0 && counters.nPendingCount > 0) --counters.nPendingCount;
         Rate(0, 0);
         return;
@@ -1358,11 +1369,13 @@ void CViolationVehicle::DecideTwoCut(int slot, int camera) {
     if (!loop && set.OPERATION_MODE == 0) {
       const int dy = p1->rcPlate.y0 - p2->rcPlate.y0;
       if (dy >= 0) {
-        d.Log(1, "Cam[%d] X1[%d] X2[%d] Direct[%d] check", camera, p1->rcPlate.y0, p2->rcPlate.y0, dy);
         if (set.SINULATION_MODE == 0) {
+          d.Refuse("Cam[%d] X1[%d] X2[%d] Direct[%d] check: vehicle of trigger %d not filed", camera,
+                   p1->rcPlate.y0, p2->rcPlate.y0, dy, r.cTriggerIndex);
           MarkRecordFailed(camera, r.cIndex);
           return;
         }
+        d.Log(1, "Cam[%d] X1[%d] X2[%d] Direct[%d] check", camera, p1->rcPlate.y0, p2->rcPlate.y0, dy);
       } else {
         d.Log(1, "Cam[%d] X1[%d] X2[%d] Direct[%d]", camera, p1->rcPlate.y0, p2->rcPlate.y0, dy);
       }

@@ -164,10 +164,11 @@ void CViolationVehicle::FileVehicleTwo(R& D, const TwoFiling& f) {
     not_found(1);
     plate_images(0);
     proof('R', plate);
-    std::snprintf(text, sizeof(text), "camNo[%d]%s 좌표[DEL] = %s[%d/%d/%d] idx:%d", cam,
+    std::snprintf(text, sizeof(text), "camNo[%d]%s 좌표[DEL] = %s[%d/%d/%d] idx:%d: vehicle of trigger %d not filed",
+                  cam,
                   f.one_image ? (loop ? "_1Cut_Loop" : "_1Cut") : "", plate.c_str(), lm.VALIDITY_PLATE_LEFT,
-                  lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex);
-    WriteEnforceLog(1, t, text);
+                  lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex, D.cTriggerIndex);
+    WriteRefusalLine(cam, t, text);
     if (counted) settings::AddShared(v.nPendingCount, -1);
     rate(0, 0);
     return;

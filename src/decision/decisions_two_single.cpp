@@ -185,11 +185,13 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
                     D.cPayload14, D.cLampState, D.cEnforceKind, D.cDayNight, static_cast<int>(D.nRedTime), D.cLength,
                     LoopDeviation(D), ImageDeviation(D), plate.c_str());
       WriteEnforceLog(1, t, text);
-      std::snprintf(text, sizeof(text), "통과정보(dv) [1] !![%c/%d]_%d/%d = %d -> [%d/%d-%d/%d] idx:%d [%s]", D.cCode,
-                    D.cSpeed, settings::LoadShared(set.m_nSpeedDevCount[cam]),
+      std::snprintf(text, sizeof(text),
+                    "통과정보(dv) [1] !![%c/%d]_%d/%d = %d -> [%d/%d-%d/%d] idx:%d [%s]: vehicle of trigger %d "
+                    "not filed",
+                    D.cCode, D.cSpeed, settings::LoadShared(set.m_nSpeedDevCount[cam]),
                     settings::LoadShared(set.m_nSpeedDevRun[cam]), D.cSpeed2, LoopDeviation(D), ImageDeviation(D),
-                    set.SPEED_DIVIATION, set.SPEED_DIVIATION_IMAGE[0], D.cIndex, plate.c_str());
-      WriteEnforceLog(1, t, text);
+                    set.SPEED_DIVIATION, set.SPEED_DIVIATION_IMAGE[0], D.cIndex, plate.c_str(), D.cTriggerIndex);
+      WriteRefusalLine(cam, t, text);
     } else {
       std::snprintf(text, sizeof(text),
                     "통과정보(dv)_1Cut [1] !! %03d %03d %03d %03d %03d %03d %03d %03d 0x%02x 0x%02x %03d %03d %03d %s",
@@ -197,10 +199,13 @@ void CViolationVehicle::DecideOneImageTwo(int slot, int cam) {
                     D.cTruckFlag, D.cPayload9, D.cLampState, D.cEnforceKind, D.cDayNight,
                     static_cast<int>(D.nRedTime), ImageDeviation(D), plate.c_str());
       WriteEnforceLog(1, t, text);
-      std::snprintf(text, sizeof(text), "통과정보(dv)_1Cut [1] !![%c/%d/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%s]",
+      std::snprintf(text, sizeof(text),
+                    "통과정보(dv)_1Cut [1] !![%c/%d/%d]_%d/%d idx:%d cCarKind[%d] truck[%d][%s]: vehicle of "
+                    "trigger %d not filed",
                     D.cCode, D.cSpeed, ImageDeviation(D), settings::LoadShared(set.m_nSpeedDevCount[cam]),
-                    settings::LoadShared(set.m_nSpeedDevRun[cam]), D.cIndex, size_class, D.cTruckFlag, plate.c_str());
-      WriteEnforceLog(1, t, text);
+                    settings::LoadShared(set.m_nSpeedDevRun[cam]), D.cIndex, size_class, D.cTruckFlag, plate.c_str(),
+                    D.cTriggerIndex);
+      WriteRefusalLine(cam, t, text);
     }
   };
   f.iris_label = loop ? "1Cut IRIS_CTRL_PLATE Two - 2" : "1Cut IRIS_CTRL_PLATE Two - 4";

@@ -237,9 +237,9 @@ void CViolationVehicle::DecideTwoImageLoop(int slot, int cam) {
                   settings::LoadShared(set.m_nSpeedDevCount[cam]), settings::LoadShared(set.m_nSpeedDevRun[cam]),
                   D.cSpeed2, D.cSpeedDeviation[0], set.SPEED_DIVIATION, D.cIndex, plate.c_str());
     WriteEnforceLog(1, t, text);
-    std::snprintf(text, sizeof(text), "통과정보(dv) [1] !![%5.1f/%d] idx:%d [%s]", static_cast<double>(D.fImageSpeed),
-                  D.cSpeedDeviation[1], D.cIndex, plate.c_str());
-    WriteEnforceLog(1, t, text);
+    std::snprintf(text, sizeof(text), "통과정보(dv) [1] !![%5.1f/%d] idx:%d [%s]: vehicle of trigger %d not filed",
+                  static_cast<double>(D.fImageSpeed), D.cSpeedDeviation[1], D.cIndex, plate.c_str(), D.cTriggerIndex);
+    WriteRefusalLine(cam, t, text);
   };
   f.iris_label = "IRIS_CTRL_PLATE Two - 7";
   FileVehicleTwo(D, f);
@@ -697,8 +697,14 @@ void CViolationVehicle::DecideTwoImageAnpr(int slot, int cam) {
   const int direction = P3->rcPlate.y0 - P4->rcPlate.y0;
   std::snprintf(text, sizeof(text), "Cam[%d] X1[%d] X2[%d] Direct[%d]%s", cam, P3->rcPlate.y0, P4->rcPlate.y0, direction,
                 direction < 0 ? "" : " check");
+  if (direction >= 0) {
+    // A plate that does not move down the picture: the vehicle is refused by its trigger.
+    const size_t used = std::strlen(text);
+    std::snprintf(text + used, sizeof(text) - used, ": %s", NotFiledText(D.cTriggerIndex).c_str());
+    WriteRefusalLine(cam, t, text);
+    return;
+  }
   WriteEnforceLog(1, t, text);
-  if (direction >= 0) return;
   int find_test_car = 0;
   if (set.OPERATION_MODE == 0 && set.TEST_CAR_INFO_USED == 1)
     find_test_car = FindRegisteredTestCar(P3->szPlateText, cam);

@@ -189,6 +189,22 @@ class Decisions : public ::testing::Test {
   CViolationVehicle* e = nullptr;
 };
 
+// A plate outside the lane's valid area: the vehicle is refused by its trigger.
+TEST_F(Decisions, APlateOutsideItsValidAreaIsRefusedByItsTrigger) {
+  Build(1);
+  CLocalMemorySet& lm = *st.set.m_pLocalMemorySet;
+  lm.USED_VALIDITY_PLATE = 1;
+  lm.VALIDITY_PLATE_LEFT = 400;  // the plate starts at 300
+  lm.VALIDITY_PLATE_RIGHT = 1500;
+  lm.VALIDITY_PLATE_BTN = 1100;
+  st.recognizer.script = {Plate("서울12가3456", 5, {300, 200, 420, 230}), Plate("서울12가3456", 5, {300, 200, 420, 230})};
+  Queue(3, 'C', LoopData(100, 13), 13);
+  e->EnforcementByPassingVehicleOne_1Cut_Loop(3, 0);
+  EXPECT_TRUE(Jobs().empty());
+  EXPECT_NE(st.SystemLog().find("좌표[DEL]_1Cut = 서울12가3456[400/1500/1100] idx:3: vehicle of trigger 13 not filed"),
+            std::string::npos);
+}
+
 TEST_F(Decisions, AnUnreadPlateOneOverTheLimitIsFiledAsKindThreeAndAtTheLimitIsNot) {
   Build(1);
   ScriptedRecognizer::Result none = Plate("", -1, {}, 0);
@@ -453,9 +469,10 @@ TEST_F(Decisions, APlateThatDoesNotMoveDownIsDroppedInThePlainForm) {
   Radar(7, 5, 120.0f);
   st.recognizer.script = {Plate("서울12가3456", 5, {300, 300, 420, 330}),
                           Plate("서울12가3456", 5, {300, 300, 420, 330})};
-  Queue(6, 'V', PlainData(120, 7), 16);
+  Queue(6, 'V', PlainData(120, 7, 16), 16);
   e->EnforcementByPassingVehicleOne_2Cut(6, 0);
-  EXPECT_NE(st.SystemLog().find("Cam[0] X1[300] X2[300] Direct[0] check"), std::string::npos);
+  EXPECT_NE(st.SystemLog().find("Cam[0] X1[300] X2[300] Direct[0] check: vehicle of trigger 16 not filed"),
+            std::string::npos);
   EXPECT_TRUE(Jobs().empty());
 }
 
@@ -511,15 +528,16 @@ TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
   EXPECT_EQ(main.Count(0x41A, 267, 100 + 13), 1u);
 
   // Loop speeds that deviate: the record is never built, and is failed and reported too
-  // (it stayed in 'Z' with only its reason marked).
+  // (it stayed in 'Z' with only its reason marked); the deviation line refuses it by its trigger.
   std::vector<BYTE> deviating = red_lamp(50, 15);
   deviating[5] = 80;
   Queue(5, 'C', deviating, 15);
   e->EnforcementByPassingVehicleOne_1Cut_Loop(5, 0);
   decision_end();
   EXPECT_NE(st.SystemLog().find("통과정보(dv)"), std::string::npos);
+  EXPECT_NE(st.SystemLog().find("idx:5 [서울12가3456]: vehicle of trigger 15 not filed"), std::string::npos);
   EXPECT_EQ(st.Record(0, 5).cPlateState, 'X');
-  EXPECT_TRUE(main.WaitFor(0x41A, 267, 15));
+  EXPECT_TRUE(main.WaitFor(0x41A, 267, 100 + 15));
 
   // Two cuts whose second plate has no kind: failed before the classification runs.
   st.recognizer.script = {Plate("서울12가3456", 5, {300, 200, 420, 230}), Plate("서울12가3456", -1, {300, 260, 420, 290})};
@@ -540,10 +558,11 @@ TEST_F(Decisions, ARedLampVehicleWhoseRecordFailedIsReportedByItsTrigger) {
   Queue(7, 'C', radar_red_lamp, 17);
   e->EnforcementByPassingVehicleOne_1Cut(7, 0);
   decision_end();
-  EXPECT_NE(st.SystemLog().find("[ANPR]_1Cut DtuInfo.Object_ID[9] nRadar_Object_count[0] out of range: check"),
+  EXPECT_NE(st.SystemLog().find("[ANPR]_1Cut DtuInfo.Object_ID[9] nRadar_Object_count[0] out of range: check: "
+                                 "vehicle of trigger 17 not filed"),
             std::string::npos);
   EXPECT_EQ(st.Record(0, 7).cPlateState, 'X');
-  EXPECT_TRUE(main.WaitFor(0x41A, 267, 17));
+  EXPECT_TRUE(main.WaitFor(0x41A, 267, 100 + 17));
 }
 
 // Every way a decision ends after the vehicle's record was reserved leaves the record built

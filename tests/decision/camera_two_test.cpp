@@ -249,6 +249,32 @@ TEST_F(CameraTwo, ALoopVehicleWhoseLoopSpeedsDifferTooMuchIsDropped) {
   EXPECT_TRUE(st.jobs.Jobs().empty());
   EXPECT_EQ(st.Record(1, 3).cReason, 'X');
   EXPECT_EQ(st.set.m_nSpeedDevCount[1], 1);
+  EXPECT_NE(st.SystemLog().find("idx:3 [서울12가3456]: vehicle of trigger 23 not filed"), std::string::npos);
+}
+
+// A plate outside the lane's valid area: the vehicle is refused by its trigger, in both
+// loop forms.
+TEST_F(CameraTwo, ALoopVehicleWhosePlateLiesOutsideItsValidAreaIsRefusedByItsTrigger) {
+  Build(1);
+  CLocalMemorySet& lm = *st.set.m_pLocalMemorySet;
+  lm.USED_VALIDITY_PLATE = 1;
+  lm.VALIDITY_PLATE_LEFT = 100;  // the plates start at 80
+  lm.VALIDITY_PLATE_RIGHT = 1500;
+  lm.VALIDITY_PLATE_BTN = 1100;
+  Readings();
+  Entry(4, 23, {{2, 23}, {3, 2}, {4, 100}, {5, 100}, {7, 80}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_2Cut_Loop(4, 1);
+  EXPECT_NE(st.SystemLog().find("camNo[1] 좌표[DEL] = 서울12가3456[100/1500/1100] idx:3: vehicle of trigger 23 not filed"),
+            std::string::npos);
+  st.set.THIS_PROGRAM_KIND = 2;
+  OneReading();
+  Entry(5, 24, {{2, 24}, {3, 2}, {4, 100}, {5, 100}, {7, 100}, {10, 180}, {12, 200}, {16, 1}});
+  e->EnforcementByPassingVehicleTwo_1Cut_Loop(5, 1);
+  EXPECT_NE(st.SystemLog().find("camNo[1]_1Cut_Loop 좌표[DEL] = 서울12가3456[100/1500/1100] idx:4: vehicle of trigger "
+                                "24 not filed"),
+            std::string::npos);
+  EXPECT_TRUE(st.jobs.Jobs().empty());
+  EXPECT_EQ(st.view.Counters(1).nPositionDeleteCount, 2);
 }
 
 TEST_F(CameraTwo, AnAnprVehicleTakesItsSpeedFromTheRadarAfterTheFirstEntryOnlyStarts) {
@@ -392,6 +418,7 @@ TEST_F(CameraTwo, AOneImageLoopVehicleWithDifferingLoopSpeedsIsVoided) {
   EXPECT_TRUE(st.jobs.Jobs().empty());
   EXPECT_EQ(st.Record(1, 3).cReason, 'X');
   EXPECT_EQ(st.view.Counters(1).nDeviationCount, 1);
+  EXPECT_NE(st.SystemLog().find("idx:3 [서울12가3456]: vehicle of trigger 23 not filed"), std::string::npos);
 }
 
 TEST_F(CameraTwo, AOneImageAnprVehicleTakesTheRadarSpeedAndATestCarIsFiledAsOne) {
@@ -807,7 +834,8 @@ TEST_F(CameraTwo, AnAnprVehicleLeavesItsImageSpeedLinesAndItsReadPicturesBeforeT
   st.recognizer.script[1].plate = st.recognizer.script[0].plate;
   Entry(4, 14, {{2, 14}, {3, 2}, {4, 90}, {7, 0}, {8, 180}, {11, 1}});
   e->EnforcementByPassingVehicleTwo_2Cut(4, 1);
-  EXPECT_NE(st.SystemLog().find("Cam[1] X1[95] X2[95] Direct[0] check"), std::string::npos);
+  EXPECT_NE(st.SystemLog().find("Cam[1] X1[95] X2[95] Direct[0] check: vehicle of trigger 14 not filed"),
+            std::string::npos);
   EXPECT_EQ(FilesBelow("d:/plate_bmp/JPG", ".jpg").size(), 1u);
 }
 

@@ -59,13 +59,16 @@ check "a violator whose record was not published as read" 0 "1 whose plate recor
 # Vehicle 3 refused by the decision: not a target of its lane's rules, two plate reads that
 # disagree, a record without picture buffers, an image speed error that cannot be measured,
 # a length rule, a bus misread, a plate without a kind or a kind without geometry, a
-# measured speed of 0, a plate travel or an image speed that cannot be measured; each line
-# names it by its trigger index.
+# measured speed of 0, a plate travel or an image speed that cannot be measured, speeds that
+# deviate, a plate outside its valid area, a plate that does not move down the picture, a
+# radar speed that cannot be trusted; each line names it by its trigger index.
 for refusal in "class|1 not a target of their lane's rules" "reads|1 whose two plate reads disagreed" \
   "buffers|1 whose record had no picture buffers" "speed|1 whose image speed error could not be measured" \
   "length|1 refused by a length rule" "bus|1 taken for a misread bus" "kind|1 whose plate had no kind" \
   "geometry|1 whose plate kind had no geometry" "zero|1 whose measured speed was 0" \
-  "travel|1 whose plate travel could not be measured" "imagespeed|1 whose image speed could not be measured"; do
+  "travel|1 whose plate travel could not be measured" "imagespeed|1 whose image speed could not be measured" \
+  "deviation|1 whose speeds deviated" "position|1 whose plate lay outside its valid area" \
+  "direction|1 whose plate did not move down the picture" "radar|1 whose radar speed could not be trusted"; do
   printf '0 2 999999902010 %s\n' "${refusal%%|*}" >refusals.txt
   check "a violator refused by the decision (${refusal%%|*})" 0 "${refusal#*|}"
 done
