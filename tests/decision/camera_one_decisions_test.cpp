@@ -620,7 +620,9 @@ TEST_F(Decisions, EveryVehicleAfterItsReservationEndsWithItsRecordBuiltOrFailed)
       if (log.substr(begin == std::string::npos ? 0 : begin, at - begin).find(idx) != std::string::npos) ++refusals;
     }
     EXPECT_EQ(refusals, c.line != nullptr ? 1u : 0u);
-    if (c.line != nullptr) EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    if (c.line != nullptr) {
+      EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    }
     if (c.red_lamp) {
       // 100 more: the decision logged the vehicle's refusal, the signal side traces its own.
       EXPECT_TRUE(main.WaitFor(0x41A, 267, 100 + c.trigger));
