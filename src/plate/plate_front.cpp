@@ -652,6 +652,18 @@ bool SureDigitOfBAlone(char digit_b, float score_b) {
   return digit_b >= '0' && digit_b <= '9' && score_b >= 0.0f && score_b <= 0.5f;
 }
 
+// A construction plate's class digit recogniser A left unread, where B read it at 0.6 or
+// surer and the two read the other class digit alike: B's row stands on the same glyphs as
+// A's, and its digit there is taken (the 0.5 bound of SureDigitOfBAlone holds elsewhere).
+bool ClassDigitOfBBesideSharedPartner(const char* raw_a, const char* raw_b, int place, float score_b) {
+  if (place < 4 || place > 5) return false;
+  const char digit_b = raw_b[place];
+  const int partner = place == 4 ? 5 : 4;
+  const char pa = raw_a[partner];
+  return IsBlank(raw_a[place]) && digit_b >= '0' && digit_b <= '9' && score_b >= 0.0f && score_b <= 0.6f &&
+         pa >= '0' && pa <= '9' && pa == raw_b[partner];
+}
+
 // A letter recogniser A read only from levels whose strokes matched no layout (path 'f')
 // is its weakest reading of a letter. It completes a plate whose class digits A read
 // alone: where recogniser B read the candidate in the same layout and left both class
@@ -1318,7 +1330,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (cands[m + i].bPresent && cands[m + i].pl_attr == 12)
         for (int p : {4, 5, 8, 9, 10, 11})
           if (IsBlank(a[p]) && !IsBlank(b[p]) &&
-              (b[p] == inst.unsureDigitsA[i][p] || SureDigitOfBAlone(b[p], inst.digitScores[m + i][p])))
+              (b[p] == inst.unsureDigitsA[i][p] || SureDigitOfBAlone(b[p], inst.digitScores[m + i][p]) ||
+               ClassDigitOfBBesideSharedPartner(inst.rawTexts[i], inst.rawTexts[m + i], p, inst.digitScores[m + i][p])))
             a[p] = b[p];
       std::memcpy(b + 4, a + 4, 2);
       std::memcpy(b + 8, a + 8, 4);

@@ -1663,4 +1663,18 @@ TEST(PlateReadFrame, BaeOfBoldFacesWhoseCropLostTheBarsIsRead) {
                                                 {108030022, 3, false, "ba kept"}});
 }
 
+// A construction plate's class digit recogniser A refused, read by B at 0.5-0.6 beside a
+// partner digit both recognisers read alike: B's digit completes the class number.
+TEST(PlateReadFrame, ConstructionClassDigitOfBBesideASharedPartnerIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{164120012, 12, false, "B's 6 at 0.50 beside a shared 2"},
+                                                {167120035, 12, true, "B's 8 at 0.57 beside a shared 6"},
+                                                {168120006, 12, false, "B's 3 at 0.58 beside a shared 9"},
+                                                {169120034, 12, true, "B's 3 at 0.57 beside a shared 4"}});
+}
+
 }  // namespace
