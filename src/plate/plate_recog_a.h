@@ -280,6 +280,9 @@ class CPlateRecogA {
   // no stroke, their glyph one blob of a letter's size, read whole beside the unknown
   // layouts' levels; only the kind's letters stand.
   void ReadBlobLevelsWhole12(int kind, const char* layouts, char* letter);
+  // Kind 12: blob levels the models all read 차 (which the kind does not carry), four or
+  // more, are read 자 (path 'j'); true where so read.
+  bool ReadChaLevelsAsJa12(char* letter);
   // Other kinds: a letter no level found a stroke layout for is read once more with every
   // level's glyph read whole; it stands where two levels read it alike (path 'f').
   void ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter);

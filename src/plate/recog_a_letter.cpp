@@ -529,12 +529,39 @@ void CPlateRecogA::ReadBlobLevelsWhole12(int kind, const char* layouts, char* le
   if (letter[0] && KindCarriesLetter(kind, letter)) return;
   letter[0] = letter[1] = 0;
   NoteLetterDoubt(0, 1.0f, 1.0f, false);
+  if (ReadChaLevelsAsJa12(letter)) return;
   // Unread: the levels' bounds, layouts and crops go back as the earlier reads left them
   // (the decision's counter checks read them).
   for (int i = 0; i < kLetterLevels; ++i)
     if (blob[i]) loc->ClearBlobBound(i);
   std::memcpy(m_layoutClasses, before, sizeof(before));
   PrepareAllGlyphs(1);
+}
+
+bool CPlateRecogA::ReadChaLevelsAsJa12(char* letter) {
+  // The kind carries no 차: a 자 whose ㅈ joins its ㅏ in one blob (a slanted or heavy
+  // face at night) is read 차 on every level, the models unsure against 카 or 파, none of
+  // which the kind carries either. Where every level the models read took the blob for
+  // 차, and four levels at least, the letter is 자: the kind's only letter of that shape.
+  int cha = 0;
+  float ratio = 0.0f;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (m_layoutClasses[i] != 'd') continue;
+    const uint8_t label = m_modelLabels[i];
+    if (label == 0 || label == '?') continue;
+    if (label != 'F') return false;
+    ++cha;
+    ratio = std::max(ratio, m_modelRatios[i]);
+  }
+  if (cha < 4) return false;
+  CharCodeToHangul('p', letter);
+  letter[2] = 0;
+  // Its own path ('j'): the checks of a whole-letter reading would weigh the levels' 차
+  // against it, which is the reading this rule settles.
+  NoteLetterDoubt('j', ratio, ratio, false);
+  m_letterVotes = cha;
+  m_letterLevels = cha;
+  return true;
 }
 
 void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter) {

@@ -1156,6 +1156,9 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // A's letter read whole on half a split vote or more by the models themselves.
       {169080015, 8, true, "라 read whole on two votes of four"},
       {167010007, 1, true, "배 read whole on four votes of seven, against B's 바"},
+      // A kind-12 night 자 whose ㅈ joins its ㅏ: every blob level read 차, which the kind
+      // does not carry.
+      {165120034, 12, true, "자 read 차 on every blob level of a kind-12 plate"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
