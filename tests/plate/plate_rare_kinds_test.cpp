@@ -286,6 +286,23 @@ TEST_F(RareKinds, KindNinePlatesWithANarrowSpaceAfterTheLetterAreRead) {
   }
 }
 
+// A kind-9 plate with a wide space after its letter and the columns left of its first digit
+// nearly clear, whose margin the margin measure missed, was taken for a long plate that
+// lost its first digit and read with every field blank. Long plates whose lost digit left
+// a little ink there, with as wide a space, stay right or unread.
+TEST_F(RareKinds, KindNinePlatesWithAWideSpaceAfterTheLetterAreRead) {
+  const KindFrame kCases[] = {
+      {164090019, 9, false, true, "space 0.83-0.86 digit widths, 0.14 of the columns inked"},
+      {166090024, 9, false, true, "space 0.81-0.84 digit widths, 0.18-0.24 of the columns inked"},
+      {165090010, 9, true, true, "space 0.85 digit widths, 0.12 of the columns inked"},
+      {168090003, 9, false, true, "space 0.81 digit widths, 0.13 of the columns inked"},
+      {164190017, 19, false, false, "space 0.77 digit widths, 0.27 of the columns inked"},
+      {169190038, 19, true, false, "space 0.78 digit widths, 0.26 of the columns inked"},
+      {167190030, 19, true, false, "space 0.64 digit widths, no column inked"},
+  };
+  ExpectKindFramesExactOrRightOrUnread(kCases);
+}
+
 // A kind-9 plate whose narrow letter leaves the gap between its class digits and serial a
 // little short of the bound was refused as maybe a stacked-region or lost-digit plate, its
 // digits left unread; with the plate's own margin left of its first digit it is read.
