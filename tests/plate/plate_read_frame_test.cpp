@@ -689,28 +689,16 @@ TEST(PlateReadFrame, OneRowLetterReadOnTheTwoRowCandidateIsRead) {
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
-  struct Frame {
-    uint64_t seed;
-    int kind;
-    const char* fault;
-  };
-  const Frame kFrames[] = {
-      {168080010, 8, "루 on every level of the kind-1 candidate, four surely"},
-      {168080020, 8, "오 on every level of the kind-1 candidate, four surely"},
-      // B read the letter on the one-row candidate, one of its misread list that the merge
-      // leaves out for A's (unread) letter; A's reading on the two-row candidate backs it.
-      {164080017, 8, "B's 어 backed by A's 어 on the kind-1 candidate"},
-      // A construction plate whose letter B alone read, and its region A alone: B's letter
-      // stood in B's entry only, and neither entry was complete.
-      {164120004, 12, "B's 자 beside A's 경기"},
-  };
   tvtest::PlateCall caller(kW, kH);
-  for (const Frame& f : kFrames) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, false);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949))
-        << "seed " << f.seed << ": " << f.fault;
-  }
+  tvtest::ExpectBenchFramesReadExactly(
+      caller, {{168080010, 8, false, "루 on every level of the kind-1 candidate, four surely"},
+               {168080020, 8, false, "오 on every level of the kind-1 candidate, four surely"},
+               // B read the letter on the one-row candidate, one of its misread list that the merge
+               // leaves out for A's (unread) letter; A's reading on the two-row candidate backs it.
+               {164080017, 8, false, "B's 어 backed by A's 어 on the kind-1 candidate"},
+               // A construction plate whose letter B alone read, and its region A alone: B's letter
+               // stood in B's entry only, and neither entry was complete.
+               {164120004, 12, false, "B's 자 beside A's 경기"}});
 }
 
 // Recogniser A read 배 on two thirds of its levels' vote or more, the others voting
@@ -721,23 +709,10 @@ TEST(PlateReadFrame, BaeOfAMostlyVotedAgainstBaOfBIsRead) {
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
-  struct Frame {
-    uint64_t seed;
-    int kind;
-    bool night;
-    const char* fault;
-  };
-  const Frame kFrames[] = {
-      {166100028, 10, false, "배 on six votes of nine, B 바"},
-      {169030013, 3, true, "배 on seven votes of eight, B 바"},
-  };
   tvtest::PlateCall caller(kW, kH);
-  for (const Frame& f : kFrames) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949))
-        << "seed " << f.seed << ": " << f.fault;
-  }
+  tvtest::ExpectBenchFramesReadExactly(
+      caller, {{166100028, 10, false, "배 on six votes of nine, B 바"},
+               {169030013, 3, true, "배 on seven votes of eight, B 바"}});
 }
 
 // Recogniser B read a letter the plate's kind does not carry (어 or 아 where the kind has
@@ -748,23 +723,10 @@ TEST(PlateReadFrame, LetterOfBTheKindDoesNotCarryDisputesNothing) {
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
-  struct Frame {
-    uint64_t seed;
-    int kind;
-    bool night;
-    const char* fault;
-  };
-  const Frame kFrames[] = {
-      {168000024, 0, false, "A's 허 on six votes of seven, B's 어"},
-      {165030003, 3, true, "A's 자 on every level, B's 차"},
-  };
   tvtest::PlateCall caller(kW, kH);
-  for (const Frame& f : kFrames) {
-    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
-    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
-    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949))
-        << "seed " << f.seed << ": " << f.fault;
-  }
+  tvtest::ExpectBenchFramesReadExactly(
+      caller, {{168000024, 0, false, "A's 허 on six votes of seven, B's 어"},
+               {165030003, 3, true, "A's 자 on every level, B's 차"}});
 }
 
 // Frames of the whole-plate benchmark left unread, each with the stage that lost a field;

@@ -28,7 +28,7 @@ inline void ExpectBenchFramesReadExactly(PlateCall& caller, std::initializer_lis
     plategen::Frame frame = HeldOutBenchFrame(f.seed, f.kind, f.night);
     caller.ReadImage(frame.pixels.data(), plategen::kFrameWidth, plategen::kFrameHeight, 156, 0);
     EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949))
-        << "seed " << f.seed;
+        << "seed " << f.seed << ": " << f.fault;
   }
 }
 
