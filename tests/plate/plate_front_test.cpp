@@ -671,7 +671,8 @@ TEST(LetterDoubt, WholeLetterOnHalfASplitVoteStands) {
       {overturned, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(SplitLevelsHalfForWholeLetterA(c.doubt), c.stands) << c.doubt.path << " " << c.doubt.ratio << " " << c.doubt.votes;
+    EXPECT_EQ(SplitLevelsHalfForWholeLetterA(c.doubt), c.stands)
+        << c.doubt.path << " " << c.doubt.ratio << " " << c.doubt.votes;
 }
 
 TEST(LetterDoubt, ALoneLetterReadByTheModelsOnMostOfASplitVoteStands) {
