@@ -1146,10 +1146,10 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   const float ink_left = before == 9 ? CharacterInkLeftOfFirstBox(c, n, wb) : 0.0f;
   const bool digit_left = before == 9 && ink_left >= 0.42f;
   // A wide space after the letter with the columns left of the first box nearly clear is
-  // a kind-9 plate whose margin the margin measure missed. Traced: such kind-9 plates
-  // 0.73 to 0.86 digit widths with at most 0.25 of those columns inked; long plates that
-  // lost their first digit 0.26 or more wherever the space is 0.7 or wider (one with
-  // clear columns, at 0.64).
+  // a kind-9 plate whose margin the margin measure missed. Traced: such kind-9 plates had
+  // spaces of 0.73 to 0.86 digit widths with at most 0.25 of those columns inked; long
+  // plates that lost their first digit had 0.26 or more inked wherever the space was 0.7 or
+  // wider (the one with clear columns had a space of 0.64).
   const bool kind9_space = before == 9 && f >= 0.72f && ink_left < 0.2f;
   m_kind = (f <= 0.87f && lost_first_digit && !kind9_space) || digit_left ? 19 : 9;
   // Seven boxes read as a kind-9 plate: its serial is read from the third to the sixth box,
