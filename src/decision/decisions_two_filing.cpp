@@ -165,8 +165,7 @@ void CViolationVehicle::FileVehicleTwo(R& D, const TwoFiling& f) {
     plate_images(0);
     proof('R', plate);
     std::snprintf(text, sizeof(text), "camNo[%d]%s 좌표[DEL] = %s[%d/%d/%d] idx:%d: vehicle of trigger %d not filed",
-                  cam,
-                  f.one_image ? (loop ? "_1Cut_Loop" : "_1Cut") : "", plate.c_str(), lm.VALIDITY_PLATE_LEFT,
+                  cam, f.one_image ? (loop ? "_1Cut_Loop" : "_1Cut") : "", plate.c_str(), lm.VALIDITY_PLATE_LEFT,
                   lm.VALIDITY_PLATE_RIGHT, lm.VALIDITY_PLATE_BTN, D.cIndex, D.cTriggerIndex);
     WriteRefusalLine(cam, t, text);
     if (counted) settings::AddShared(v.nPendingCount, -1);

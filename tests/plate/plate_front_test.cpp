@@ -644,13 +644,16 @@ TEST(LetterDoubt, ALoneLetterReadSurelyOutweighsLevelsThatVotedAnother) {
     EXPECT_EQ(SplitLevelsOutweighedA(c.doubt), c.outweighed) << c.doubt.path << " " << c.doubt.ratio;
 }
 
+// A letter A read where its levels split their vote: `votes` of the `cast` weight for it.
+LetterDoubtA SplitVoteDoubt(char path, float ratio, float model_ratio, int votes, int cast) {
+  LetterDoubtA d{path, ratio, model_ratio};
+  d.votes = votes;
+  d.votesCast = cast;
+  return d;
+}
+
 TEST(LetterDoubt, WholeLetterOnHalfASplitVoteStands) {
-  auto doubt = [](char path, float ratio, float model_ratio, int votes, int cast) {
-    LetterDoubtA d{path, ratio, model_ratio};
-    d.votes = votes;
-    d.votesCast = cast;
-    return d;
-  };
+  const auto doubt = SplitVoteDoubt;
   LetterDoubtA smoothed = doubt('w', 0.70f, 0.70f, 2, 4);
   smoothed.smoothed = true;
   LetterDoubtA overturned = doubt('w', 0.67f, 0.67f, 2, 4);
@@ -676,12 +679,7 @@ TEST(LetterDoubt, WholeLetterOnHalfASplitVoteStands) {
 }
 
 TEST(LetterDoubt, ALoneLetterReadByTheModelsOnMostOfASplitVoteStands) {
-  auto doubt = [](char path, float ratio, float model_ratio, int votes, int cast) {
-    LetterDoubtA d{path, ratio, model_ratio};
-    d.votes = votes;
-    d.votesCast = cast;
-    return d;
-  };
+  const auto doubt = SplitVoteDoubt;
   LetterDoubtA overturned = doubt('w', 0.67f, 0.67f, 5, 6);
   overturned.overturned = true;
   LetterDoubtA thin = doubt('v', 0.67f, 0.67f, 5, 6);
