@@ -190,6 +190,7 @@ void CPlateDigitReader::ResetPlateState(const PLATECANDINFO& candidate, const PL
   m_bestPass = 0;
   m_recropFlag = 0;
   m_meanGray = 0;
+  m_firstBoxOnGround = false;
   m_normalised = false;
   // An area that nothing sets for this plate is a small empty corner, never the area of
   // the plate read before.
@@ -703,6 +704,7 @@ void CPlateDigitReader::TestKind19FirstBox(PLATECANDINFO* candidate) {
   for (int limit : {35, 23})
     for (int v : {l, t, b})
       if (std::abs(ref - v) < limit) ++passed;
+  m_firstBoxOnGround = passed == 6;
   // A first box whose grey levels spread over less than a sixth of the next digits' holds
   // no character's ink: the plate's faint border line, or its ground (traced: digits and
   // stacked regions 0.29 of the next digits' spread or more, mostly 0.65 or more).
@@ -1086,6 +1088,18 @@ float CPlateDigitReader::CharacterInkLeftOfFirstBox(const PixelRect* boxes, int 
   return static_cast<float>(character) / static_cast<float>(x1 - x0);
 }
 
+namespace {
+
+// The box after which the widest space between neighbouring boxes stands (the first on ties).
+int WidestSpaceAfterBox(const PixelRect* boxes, int n) {
+  int widest = 0;
+  for (int i = 1; i + 1 < n; ++i)
+    if (boxes[i + 1].x0 - boxes[i].x1 > boxes[widest + 1].x0 - boxes[widest].x1) widest = i;
+  return widest;
+}
+
+}  // namespace
+
 bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   const int n = m_boxCount;
   if (n < 4) return true;
@@ -1151,7 +1165,14 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   // plates that lost their first digit had 0.26 or more inked wherever the space was 0.7 or
   // wider (the one with clear columns had a space of 0.64).
   const bool kind9_space = before == 9 && f >= 0.72f && ink_left < 0.2f;
-  m_kind = (f <= 0.87f && lost_first_digit && !kind9_space) || digit_left ? 19 : 9;
+  // Seven boxes with the widest space after the third, the first of them standing on the
+  // plate's ground as the digits do (every level test of the first-box check passed): a
+  // three-class-digit plate whose narrow letter leaves a wider space after it. Traced:
+  // such plates 0.87 to 0.96 digit widths; the one kind-9 plate boxed so had its first box
+  // on other ground (one level test of six) and a space of 1.0.
+  const bool three_before_letter =
+      before == 19 && n == 7 && m_firstBoxOnGround && f < 0.98f && WidestSpaceAfterBox(c, n) == 2;
+  m_kind = (f <= 0.87f && lost_first_digit && !kind9_space) || digit_left || three_before_letter ? 19 : 9;
   // Seven boxes read as a kind-9 plate: its serial is read from the third to the sixth box,
   // which holds where the letter stands between the second and the third (the seventh box
   // stands beyond the serial). Where the widest space between boxes is elsewhere, a box

@@ -163,6 +163,9 @@ class CPlateDigitReader {
   uint8_t m_featureBuf[80] = {};
   int m_meanGray = 0;
   int m_recropFlag = 0;
+  // The kind-19 first-box check found the first box on the plate's ground as the next
+  // digits are (every level test passed).
+  bool m_firstBoxOnGround = false;
   bool m_normalised = false;
   PixelRect m_letterRect{};
   // Rows of the letter area that lay above the normalised image (kinds 4 and 6).

@@ -303,6 +303,24 @@ TEST_F(RareKinds, KindNinePlatesWithAWideSpaceAfterTheLetterAreRead) {
   ExpectKindFramesExactOrRightOrUnread(kCases);
 }
 
+// A three-class-digit plate whose narrow letter leaves a space after it a little wider
+// than the three-digit bound, boxed in seven boxes with the widest space after the third,
+// was read as a kind-9 plate whose serial the boxes shifted: nothing read on that
+// candidate, and the plate read as a stacked-region plate that lost its first digit. Its
+// first box stands on the plate's ground as the digits do; the kind-9 plate boxed so (a
+// box on the ground beyond its edge) stays kind 9.
+TEST_F(RareKinds, LongPlatesWithAWideSpaceAfterANarrowLetterAreRead) {
+  const KindFrame kCases[] = {
+      {184190004, 19, false, true, "space 0.93-0.96 digit widths after 로"},
+      {184190029, 19, false, true, "space 0.94 digit widths after 소"},
+      {186190014, 19, false, true, "space 0.96 digit widths after 나"},
+      {186190021, 19, false, true, "space 0.87 digit widths after 부"},
+      {183190025, 19, true, true, "space 0.90-0.91 digit widths after 루"},
+      {186090029, 9, false, true, "kind 9, seven boxes, the first off the plate's ground, space 1.0"},
+  };
+  ExpectKindFramesExactOrRightOrUnread(kCases);
+}
+
 // A kind-9 plate whose narrow letter leaves the gap between its class digits and serial a
 // little short of the bound was refused as maybe a stacked-region or lost-digit plate, its
 // digits left unread; with the plate's own margin left of its first digit it is read.
