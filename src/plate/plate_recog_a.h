@@ -209,9 +209,6 @@ class CPlateRecogA {
   // with `partner` (the partner, or a syllable the pair table takes for it).
   bool NamesPartner(int at, uint8_t label, uint8_t partner, uint8_t syllable) const;
   void SureRowNamesPartnerOverUnpairedRow(uint8_t* first, uint8_t* second, int kind) const;
-  // Kinds 10 and 12: 세 over 주, where every upper level read 세 with 제 second and no lower
-  // level holds 종 or 충: 제주.
-  void SeWithJeSecondOverJuNamesJeju(uint8_t* first, uint8_t* second, int kind) const;
   // Kinds 10 and 12: a lower row every level of which read 산 or 주, completed by the one of
   // its two partners (부 or 울, 광 or 제) most upper levels read first, where no upper level
   // holds the other.

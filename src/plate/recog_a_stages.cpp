@@ -1824,36 +1824,6 @@ void CPlateRecogA::SureRowNamesPartnerOverUnpairedRow(uint8_t* first, uint8_t* s
   }
 }
 
-void CPlateRecogA::SeWithJeSecondOverJuNamesJeju(uint8_t* first, uint8_t* second, int kind) const {
-  // 세 and 제 differ in one stroke of the consonant. An upper row every level of which (four
-  // or more) read 세 with 제 second, over a lower row most levels of which (three or more)
-  // read 주, is 제주: 세 begins 세종 alone, and a 종 read 주 leaves 종 or its confusion 충 on
-  // some level of the row, first or second; where no level holds either, the lower row is
-  // 주 and the upper one the 제 its levels name second.
-  char name[4];
-  if (TwoRowRegionName(*first, *second, kind, name)) return;
-  int upper = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    if (m_regionSyllableLabels[1][i] == 0) continue;
-    if (m_regionSyllableLabels[1][i] != 't' || m_regionSyllableSeconds[1][i] != 'q') return;
-    ++upper;
-  }
-  if (upper < 4) return;
-  int read = 0;
-  int ju = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    const uint8_t l = m_regionSyllableLabels[0][i];
-    if (l == 0) continue;
-    ++read;
-    if (l == 'm') ++ju;
-    for (const uint8_t c : {l, m_regionSyllableSeconds[0][i]})
-      if (c == 'u' || c == 'k') return;
-  }
-  if (ju < 3 || 2 * ju <= read) return;
-  *first = 'q';
-  *second = 'm';
-}
-
 void CPlateRecogA::UnanimousLowerNamesReadPartner(uint8_t* first, uint8_t* second, int kind) const {
   // 산 and 주 end two names each (부산 and 울산, 광주 and 제주), so the partner rule passes a
   // lower row every level read alike (four or more) by. Where more than half the upper
@@ -1990,7 +1960,6 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   UnanimousUnsureRows(&first, &second, 12);
   UnanimousRowNamesPartner(&first, &second, 12);
   SureRowNamesPartnerOverUnpairedRow(&first, &second, 12);
-  SeWithJeSecondOverJuNamesJeju(&first, &second, 12);
   UnanimousLowerNamesReadPartner(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
@@ -2017,7 +1986,6 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   UnanimousUnsureRows(&first, &second, 10);
   UnanimousRowNamesPartner(&first, &second, 10);
   SureRowNamesPartnerOverUnpairedRow(&first, &second, 10);
-  SeWithJeSecondOverJuNamesJeju(&first, &second, 10);
   UnanimousLowerNamesReadPartner(&first, &second, 10);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();

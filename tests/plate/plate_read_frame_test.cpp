@@ -1511,17 +1511,17 @@ TEST(PlateReadFrame, UnanimousRowsPartnerNamedThroughThePairTableIsRead) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{166100000, 10, false, "incheon: jeon under in on one level"}});
 }
 
-// 세 with 제 second on every upper level over 주 on most lower levels, no lower level holding
-// 종 or 충: 제주. A 세종 whose 종 most levels read 주 holds 종 second there and stays right or
-// unread.
-TEST(PlateReadFrame, SeWithJeSecondOverJuIsReadJeju) {
+// 세 with 제 second on every upper level over 주 on most lower levels is no sign of 제주: a
+// 세종 whose 종 every level read 주 (광 or 북 second, no level holding 종 or 충) shows the same
+// upper row. Such plates stay right or unread.
+TEST(PlateReadFrame, SeWithJeSecondOverJuIsNotReadJeju) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
   tvtest::PlateCall caller(kW, kH);
-  tvtest::ExpectBenchFramesReadExactly(caller, {{168100007, 10, false, "jeju: se with je second over ju"}});
-  tvtest::ExpectBenchFramesRightOrUnread(caller, {{165100031, 10, true, "sejong: jong read ju, jong second"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{184100027, 10, false, "sejong: jong read ju on every level"},
+                                                  {165100031, 10, true, "sejong: jong read ju, jong second"}});
 }
 
 // A lower row read 산 on every level, completed by the partner most upper levels read first
