@@ -1524,6 +1524,23 @@ TEST(PlateReadFrame, SeWithJeSecondOverJuIsNotReadJeju) {
                                                   {165100031, 10, true, "sejong: jong read ju, jong second"}});
 }
 
+// One row read alike and surely on every level, whose syllable makes a region with more than
+// one syllable of the other row, completed where every level of the other row holds one and
+// the same partner, first or second, beside a label that pairs with nothing (충 with 울 second,
+// or 울 with 충 second, over 남; 전 with 원 second or 원 with 전 second under 대). Over 주 the
+// lower rule does not hold: 세종 plates whose 종 read 주 stay right or unread.
+TEST(PlateReadFrame, SureRowCompletedByThePartnerEveryLevelOfTheOtherHolds) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{186120029, 12, false, "chungnam: chung with ul second over nam"},
+                                                {186100024, 10, false, "daejeon: jeon with won second under dae"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{184100027, 10, false, "sejong: se with je second over ju"},
+                                                  {186100034, 10, false, "sejong: se over ju"}});
+}
+
 // A lower row read 산 on every level, completed by the partner most upper levels read first
 // where no upper level holds the other (울 on three of four levels over 산: 울산). A 경남 whose
 // upper levels hold 울 only second, over 산 read on every level, stays right or unread.
