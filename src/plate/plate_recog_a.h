@@ -209,13 +209,18 @@ class CPlateRecogA {
   // with `partner` (the partner, or a syllable the pair table takes for it).
   bool NamesPartner(int at, uint8_t label, uint8_t partner, uint8_t syllable) const;
   void SureRowNamesPartnerOverUnpairedRow(uint8_t* first, uint8_t* second, int kind) const;
-  // Kinds 10 and 12: 세 over 주, where every upper level read 세 with 제 second and no lower
-  // level holds 종 or 충: 제주.
-  void SeWithJeSecondOverJuNamesJeju(uint8_t* first, uint8_t* second, int kind) const;
   // Kinds 10 and 12: a lower row every level of which read 산 or 주, completed by the one of
   // its two partners (부 or 울, 광 or 제) most upper levels read first, where no upper level
   // holds the other.
   void UnanimousLowerNamesReadPartner(uint8_t* first, uint8_t* second, int kind) const;
+  // Kinds 10 and 12: a lower row read 남 or 북 surely on every level, completed by the one
+  // province syllable every upper level holds first or second beside a label that pairs
+  // with nothing below.
+  void SureLowerNamesTheOnePartnerUpperLevelsHold(uint8_t* first, uint8_t* second, int kind) const;
+  // Kinds 10 and 12: an upper row read alike and surely on every level, completed by the
+  // region every lower level names with it through one label, first or second, beside a
+  // label that makes no region with the upper row.
+  void SureUpperNamesThePartnerLowerLevelsHold(uint8_t* first, uint8_t* second, int kind) const;
   // Kinds 0-3: the name's levels split evenly between it and one other name of its part,
   // and every first-syllable level that read anything names the other name's province
   // syllable first or second.

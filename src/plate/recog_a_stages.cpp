@@ -1824,36 +1824,6 @@ void CPlateRecogA::SureRowNamesPartnerOverUnpairedRow(uint8_t* first, uint8_t* s
   }
 }
 
-void CPlateRecogA::SeWithJeSecondOverJuNamesJeju(uint8_t* first, uint8_t* second, int kind) const {
-  // 세 and 제 differ in one stroke of the consonant. An upper row every level of which (four
-  // or more) read 세 with 제 second, over a lower row most levels of which (three or more)
-  // read 주, is 제주: 세 begins 세종 alone, and a 종 read 주 leaves 종 or its confusion 충 on
-  // some level of the row, first or second; where no level holds either, the lower row is
-  // 주 and the upper one the 제 its levels name second.
-  char name[4];
-  if (TwoRowRegionName(*first, *second, kind, name)) return;
-  int upper = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    if (m_regionSyllableLabels[1][i] == 0) continue;
-    if (m_regionSyllableLabels[1][i] != 't' || m_regionSyllableSeconds[1][i] != 'q') return;
-    ++upper;
-  }
-  if (upper < 4) return;
-  int read = 0;
-  int ju = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    const uint8_t l = m_regionSyllableLabels[0][i];
-    if (l == 0) continue;
-    ++read;
-    if (l == 'm') ++ju;
-    for (const uint8_t c : {l, m_regionSyllableSeconds[0][i]})
-      if (c == 'u' || c == 'k') return;
-  }
-  if (ju < 3 || 2 * ju <= read) return;
-  *first = 'q';
-  *second = 'm';
-}
-
 void CPlateRecogA::UnanimousLowerNamesReadPartner(uint8_t* first, uint8_t* second, int kind) const {
   // 산 and 주 end two names each (부산 and 울산, 광주 and 제주), so the partner rule passes a
   // lower row every level read alike (four or more) by. Where more than half the upper
@@ -1886,6 +1856,96 @@ void CPlateRecogA::UnanimousLowerNamesReadPartner(uint8_t* first, uint8_t* secon
     if (!TwoRowRegionName(upper, lower, kind, name)) return;
     *first = upper;
     *second = lower;
+    return;
+  }
+}
+
+void CPlateRecogA::SureLowerNamesTheOnePartnerUpperLevelsHold(uint8_t* first, uint8_t* second, int kind) const {
+  // A lower row every level read 남 or 북 alike and surely (four or more): the province part,
+  // after 경, 전 or 충. Where every upper level that read the row (four or more) holds, first
+  // or second, one and the same of the three and no other, and the label it holds beside it
+  // makes a region with nothing any lower level holds (충 with 울 second, 울 with 충 second,
+  // over 남 sure on every level), that province names the region. Not over 주 or 산: a 세종
+  // whose 종 reads 주 on every level holds 제 second under its 세 on every level too.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, kind, name)) return;
+  const uint8_t lower = UnanimousRowLabel(0);
+  if (lower != 'r' && lower != 's') return;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[0][i] != 0 && m_regionSyllableScores[0][i] >= cutoff) return;
+  uint8_t partner = 0;
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[1][i];
+    if (l == 0) continue;
+    ++read;
+    const uint8_t s = m_regionSyllableSeconds[1][i];
+    const bool l_pairs = PairsWith(l, true, lower);
+    const bool s_pairs = s != 0 && PairsWith(s, true, lower);
+    if (l_pairs == s_pairs) return;
+    const uint8_t held = l_pairs ? l : s;
+    if (partner != 0 && held != partner) return;
+    partner = held;
+    const uint8_t beside = l_pairs ? s : l;
+    for (int j = 0; j < kCandidates && beside != 0; ++j) {
+      if (m_regionSyllableLabels[0][j] == 0) continue;
+      if (PairsWith(beside, true, m_regionSyllableLabels[0][j]) || PairsWith(beside, true, m_regionSyllableSeconds[0][j]))
+        return;
+    }
+  }
+  if (read < 4 || partner == 0 || !TwoRowRegionName(partner, lower, kind, name)) return;
+  *first = partner;
+  *second = lower;
+}
+
+void CPlateRecogA::SureUpperNamesThePartnerLowerLevelsHold(uint8_t* first, uint8_t* second, int kind) const {
+  // An upper row every level read alike and surely (four or more) whose syllable makes a
+  // region with more than one lower syllable (대 with 전 and 구). Where every lower level that
+  // read the row (four or more) holds, first or second, a syllable that names one and the
+  // same region with it (전, or a 천 the pair table takes for 전) and no other, and the label
+  // it holds beside it makes a region with nothing any upper level holds (전 with 원 second,
+  // 원 with 전 second, 천 with 남 second, under 대 sure on every level), that region stands.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, kind, name)) return;
+  const uint8_t upper = UnanimousRowLabel(1);
+  if (upper == 0) return;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[1][i] != 0 && m_regionSyllableScores[1][i] >= cutoff) return;
+  char region[4] = {};
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[0][i];
+    if (l == 0) continue;
+    ++read;
+    const uint8_t s = m_regionSyllableSeconds[0][i];
+    char by_l[4], by_s[4];
+    const bool l_names = TwoRowRegionName(upper, l, kind, by_l) != 0;
+    const bool s_names = s != 0 && TwoRowRegionName(upper, s, kind, by_s) != 0;
+    if (l_names == s_names) return;
+    const char* named = l_names ? by_l : by_s;
+    if (region[0] != 0 && std::memcmp(region, named, 4) != 0) return;
+    std::memcpy(region, named, 4);
+    const uint8_t beside = l_names ? s : l;
+    for (int j = 0; j < kCandidates && beside != 0; ++j) {
+      const uint8_t u = m_regionSyllableLabels[1][j];
+      if (u == 0) continue;
+      char other[4];
+      if (TwoRowRegionName(u, beside, kind, other) || TwoRowRegionName(m_regionSyllableSeconds[1][j], beside, kind, other))
+        return;
+    }
+  }
+  if (read < 4 || region[0] == 0) return;
+  // The region's own syllable codes, as the pair table gives them.
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[0][i];
+    if (l == 0) continue;
+    const uint8_t held = TwoRowRegionName(upper, l, kind, name) ? l : m_regionSyllableSeconds[0][i];
+    char a = 0, b = 0;
+    if (!LookUpRegionPair(upper, held, kind, &a, &b)) return;
+    *first = static_cast<uint8_t>(a);
+    *second = static_cast<uint8_t>(b);
     return;
   }
 }
@@ -1990,8 +2050,9 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   UnanimousUnsureRows(&first, &second, 12);
   UnanimousRowNamesPartner(&first, &second, 12);
   SureRowNamesPartnerOverUnpairedRow(&first, &second, 12);
-  SeWithJeSecondOverJuNamesJeju(&first, &second, 12);
   UnanimousLowerNamesReadPartner(&first, &second, 12);
+  SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 12);
+  SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -2017,8 +2078,9 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   UnanimousUnsureRows(&first, &second, 10);
   UnanimousRowNamesPartner(&first, &second, 10);
   SureRowNamesPartnerOverUnpairedRow(&first, &second, 10);
-  SeWithJeSecondOverJuNamesJeju(&first, &second, 10);
   UnanimousLowerNamesReadPartner(&first, &second, 10);
+  SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 10);
+  SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 10);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

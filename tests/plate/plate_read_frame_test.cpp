@@ -1511,17 +1511,34 @@ TEST(PlateReadFrame, UnanimousRowsPartnerNamedThroughThePairTableIsRead) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{166100000, 10, false, "incheon: jeon under in on one level"}});
 }
 
-// 세 with 제 second on every upper level over 주 on most lower levels, no lower level holding
-// 종 or 충: 제주. A 세종 whose 종 most levels read 주 holds 종 second there and stays right or
-// unread.
-TEST(PlateReadFrame, SeWithJeSecondOverJuIsReadJeju) {
+// 세 with 제 second on every upper level over 주 on most lower levels is no sign of 제주: a
+// 세종 whose 종 every level read 주 (광 or 북 second, no level holding 종 or 충) shows the same
+// upper row. Such plates stay right or unread.
+TEST(PlateReadFrame, SeWithJeSecondOverJuIsNotReadJeju) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
   tvtest::PlateCall caller(kW, kH);
-  tvtest::ExpectBenchFramesReadExactly(caller, {{168100007, 10, false, "jeju: se with je second over ju"}});
-  tvtest::ExpectBenchFramesRightOrUnread(caller, {{165100031, 10, true, "sejong: jong read ju, jong second"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{184100027, 10, false, "sejong: jong read ju on every level"},
+                                                  {165100031, 10, true, "sejong: jong read ju, jong second"}});
+}
+
+// One row read alike and surely on every level, whose syllable makes a region with more than
+// one syllable of the other row, completed where every level of the other row holds one and
+// the same partner, first or second, beside a label that pairs with nothing (충 with 울 second,
+// or 울 with 충 second, over 남; 전 with 원 second or 원 with 전 second under 대). Over 주 the
+// lower rule does not hold: 세종 plates whose 종 read 주 stay right or unread.
+TEST(PlateReadFrame, SureRowCompletedByThePartnerEveryLevelOfTheOtherHolds) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{186120029, 12, false, "chungnam: chung with ul second over nam"},
+                                                {186100024, 10, false, "daejeon: jeon with won second under dae"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{184100027, 10, false, "sejong: se with je second over ju"},
+                                                  {186100034, 10, false, "sejong: se over ju"}});
 }
 
 // A lower row read 산 on every level, completed by the partner most upper levels read first
