@@ -679,13 +679,16 @@ bool CPlateRecogA::TopDeniesOne(int position) const {
   const CCharBoxLocator* loc = m_activeLocaliser;
   float spans[kCandidates], rights[kCandidates];
   int n = 0;
+  bool cut_top = true;
   for (int i = 0; i < kCandidates; ++i) {
     if (!m_classDigitVoter[position][i]) continue;
     if (TopBandInk(loc->m_levelImages[static_cast<size_t>(i)].rows(), loc->m_workW, loc->m_workH,
-                   m_digitBoxes[position][i], &spans[n], &rights[n]))
+                   m_digitBoxes[position][i], &spans[n], &rights[n])) {
       ++n;
+      if (m_digitBoxes[position][i].y0 > 1) cut_top = false;
+    }
   }
-  return TopsDenyOne(spans, rights, n);
+  return TopsDenyOne(spans, rights, n, cut_top);
 }
 
 // A one-digit row ends at its digit; a row that lost a wide face's second digit (the row

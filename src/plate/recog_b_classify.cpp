@@ -181,13 +181,17 @@ bool CPlateRecogB::TopDeniesOne(int second_digit) const {
   if (!reader) return false;
   float spans[kLevels], rights[kLevels];
   int n = 0;
+  bool cut_top = true;
   for (int i = 0; i < kLevels; ++i) {
     if (!digitFlags[i] || regionDigitLabels[p][i] != '1' ||
         regionDigitLevelScores[p][i] >= RecogBParams().rnUncCutoff)
       continue;
-    if (TopBandInk(reader->level(i), reader->width(), reader->height(), mine[i], &spans[n], &rights[n])) ++n;
+    if (TopBandInk(reader->level(i), reader->width(), reader->height(), mine[i], &spans[n], &rights[n])) {
+      ++n;
+      if (mine[i].y0 > 1) cut_top = false;
+    }
   }
-  return TopsDenyOne(spans, rights, n);
+  return TopsDenyOne(spans, rights, n, cut_top);
 }
 
 void CPlateRecogB::ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper) {

@@ -209,13 +209,15 @@ bool TopBandInk(Rows binary, int width, int height, const PixelRect& box, float*
   return true;
 }
 
-bool TopsDenyOne(const float* spans, const float* rights, int n) {
+bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top) {
   if (n <= 0) return false;
   std::vector<float> sorted(spans, spans + n);
   std::sort(sorted.begin(), sorted.end());
   const float middle = n % 2 ? sorted[n / 2] : 0.5f * (sorted[n / 2 - 1] + sorted[n / 2]);
   if (middle <= kBareStemTopSpan) return true;
-  return *std::min_element(rights, rights + n) >= kTopAtRightEdge;
+  const float right = *std::min_element(rights, rights + n);
+  if (cut_top && middle <= kCutStemTopSpan && right >= kCutStemTopRight) return true;
+  return right >= kTopAtRightEdge;
 }
 
 }  // namespace plate

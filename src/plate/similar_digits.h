@@ -53,9 +53,13 @@ bool TopBandInk(Rows binary, int width, int height, const PixelRect& box, float*
 // flag beside the stem and nothing right of the stem. A top that holds the stem alone
 // (spanning a quarter of the box or less, on the middle level of the spans) is a stem whose
 // top was lost, as a 7's stem whose bar the crop cut off; a top reaching the box's right
-// edge on every level is a 7's bar or a 2's arch.
-bool TopsDenyOne(const float* spans, const float* rights, int n);
+// edge on every level is a 7's bar or a 2's arch. Where every box stands at the area's top
+// (cut_top), a narrow top standing at the box's right on every level is a 7's stem and
+// the stub of its bar: a 1 there reaches right as far only with its flag, wide beside it.
+bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top);
 constexpr float kBareStemTopSpan = 0.25f;
 constexpr float kTopAtRightEdge = 0.93f;
+constexpr float kCutStemTopSpan = 0.4f;
+constexpr float kCutStemTopRight = 0.8f;
 
 }  // namespace plate
