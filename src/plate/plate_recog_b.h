@@ -90,6 +90,7 @@ class CPlateRecogB {
   uint8_t ClassifyWholeClassDigit(int second_digit);
   bool OneOnAShortenedBox(int second_digit) const;
   bool OneWithABarAtItsTop(int second_digit) const;
+  bool TopDeniesOne(int second_digit) const;
   void ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper);
   uint8_t ClassifyRegionSyllable(const int* found, int upper);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* found);

@@ -673,6 +673,24 @@ bool CPlateRecogA::OneWithABarAtItsTop(int position) const {
   return false;
 }
 
+// A region digit read 1 whose voting levels show a top no 1 has: the stem alone (a 7's
+// stem whose bar the area's top cut off) or ink reaching the box's right edge (TopsDenyOne).
+bool CPlateRecogA::TopDeniesOne(int position) const {
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  float spans[kCandidates], rights[kCandidates];
+  int n = 0;
+  bool cut_top = true;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_classDigitVoter[position][i]) continue;
+    if (TopBandInk(loc->m_levelImages[static_cast<size_t>(i)].rows(), loc->m_workW, loc->m_workH,
+                   m_digitBoxes[position][i], &spans[n], &rights[n])) {
+      ++n;
+      if (m_digitBoxes[position][i].y0 > 1) cut_top = false;
+    }
+  }
+  return TopsDenyOne(spans, rights, n, cut_top);
+}
+
 // A one-digit row ends at its digit; a row that lost a wide face's second digit (the row
 // ended before it) ends there too. Right of a lone digit the levels show ground, or the
 // plate's frame and the ground beyond it, a run of inked columns far wider than a digit;
@@ -809,7 +827,7 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     m_counterDenied[5] = static_cast<char>(first);
     first = 0;
   }
-  if (mode == 2 && first == '1' && OneWithABarAtItsTop(0)) {
+  if (mode == 2 && first == '1' && (OneWithABarAtItsTop(0) || TopDeniesOne(0))) {
     first = 0;
     m_counterDenied[4] = '1';
   }
@@ -821,7 +839,7 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     ExtractDigitFeatures(m_digitBoxes[1], m_digitFlags, 1);
     ClassifyDigitCandidates(m_digitBoxes[1], m_digitFlags, 1, &second);
     if (CutDigitInDoubt(1)) second = 0;
-    if (second == '1' && OneWithABarAtItsTop(1)) {
+    if (second == '1' && (OneWithABarAtItsTop(1) || TopDeniesOne(1))) {
       second = 0;
       m_counterDenied[5] = '1';
     }

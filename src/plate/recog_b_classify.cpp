@@ -172,6 +172,28 @@ bool CPlateRecogB::OneWithABarAtItsTop(int second_digit) const {
   return false;
 }
 
+// A region digit read 1 whose levels that read it show a top no 1 has: the stem alone or
+// ink reaching the box's right edge (TopsDenyOne).
+bool CPlateRecogB::TopDeniesOne(int second_digit) const {
+  const int p = second_digit ? 1 : 0;
+  const PixelRect* mine = second_digit ? secondDigitBoxes : firstDigitBoxes;
+  const CRegionNumberReader* reader = activeNumberReader;
+  if (!reader) return false;
+  float spans[kLevels], rights[kLevels];
+  int n = 0;
+  bool cut_top = true;
+  for (int i = 0; i < kLevels; ++i) {
+    if (!digitFlags[i] || regionDigitLabels[p][i] != '1' ||
+        regionDigitLevelScores[p][i] >= RecogBParams().rnUncCutoff)
+      continue;
+    if (TopBandInk(reader->level(i), reader->width(), reader->height(), mine[i], &spans[n], &rights[n])) {
+      ++n;
+      if (mine[i].y0 > 1) cut_top = false;
+    }
+  }
+  return TopsDenyOne(spans, rights, n, cut_top);
+}
+
 void CPlateRecogB::ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper) {
   for (int i = 0; i < kLevels; ++i) {
     if (!found[i]) continue;

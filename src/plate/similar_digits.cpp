@@ -188,4 +188,36 @@ float ReachLeftOfStemTop(Rows gray, Rows binary, int width, int height, const Pi
   return static_cast<float>(reach) / static_cast<float>(bh);
 }
 
+bool TopBandInk(Rows binary, int width, int height, const PixelRect& box, float* span, float* right) {
+  const int x0 = std::max(box.x0, 0);
+  const int x1 = std::min(box.x1, width);
+  const int y0 = std::max(box.y0, 0);
+  const int y1 = std::min(box.y1, height);
+  const int bw = x1 - x0;
+  const int bh = y1 - y0;
+  if (!binary || bw < 4 || bh < 10) return false;
+  int l = x1, r = x0 - 1;
+  for (int y = y0; y < y0 + bh / 5; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (binary[y][x]) {
+        l = std::min(l, x);
+        r = std::max(r, x);
+      }
+  if (r < l) return false;
+  *span = static_cast<float>(r - l + 1) / static_cast<float>(bw);
+  *right = static_cast<float>(r - x0 + 1) / static_cast<float>(bw);
+  return true;
+}
+
+bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top) {
+  if (n <= 0) return false;
+  std::vector<float> sorted(spans, spans + n);
+  std::sort(sorted.begin(), sorted.end());
+  const float middle = n % 2 ? sorted[n / 2] : 0.5f * (sorted[n / 2 - 1] + sorted[n / 2]);
+  if (middle <= kBareStemTopSpan) return true;
+  const float right = *std::min_element(rights, rights + n);
+  if (cut_top && middle <= kCutStemTopSpan && right >= kCutStemTopRight) return true;
+  return right >= kTopAtRightEdge;
+}
+
 }  // namespace plate

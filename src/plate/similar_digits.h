@@ -45,4 +45,21 @@ float ReachLeftOfStemTop(Rows gray, Rows binary, int width, int height, const Pi
 // 0.48 of the box on the class digits traced, the 7s read 1 from 0.50 on.
 constexpr float kSevenBarReach = 0.5f;
 
+// The ink of the top fifth of a glyph box: the share of the box's width it spans and how far
+// right it reaches (a share of the width from the box's left edge). False where the box is
+// too small or the band holds no ink.
+bool TopBandInk(Rows binary, int width, int height, const PixelRect& box, float* span, float* right);
+// Whether the tops of the n levels that read a glyph as 1 deny it. A 1's top holds its
+// flag beside the stem and nothing right of the stem. A top that holds the stem alone
+// (spanning a quarter of the box or less, on the middle level of the spans) is a stem whose
+// top was lost, as a 7's stem whose bar the crop cut off; a top reaching the box's right
+// edge on every level is a 7's bar or a 2's arch. Where every box stands at the area's top
+// (cut_top), a narrow top standing at the box's right on every level is a 7's stem and
+// the stub of its bar: a 1 there reaches right as far only with its flag, wide beside it.
+bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top);
+constexpr float kBareStemTopSpan = 0.25f;
+constexpr float kTopAtRightEdge = 0.93f;
+constexpr float kCutStemTopSpan = 0.4f;
+constexpr float kCutStemTopRight = 0.8f;
+
 }  // namespace plate

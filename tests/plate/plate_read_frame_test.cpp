@@ -176,6 +176,13 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // Kind 0: the number area cut the bar of the second class digit's 7 and every level
       // read 1; the plate turned wrong once its region was read (57 read as 51).
       {8000014, 0, true, false, "class digit 7 cut by the number area's top"},
+      // A stroke face's two-row plate: the window cut the upper row's top, the 7's bar with
+      // it, and recogniser A's levels read the stem alone as 1 (47 read 41). The top of the
+      // stem holds no flag: the 1 is denied, and the other reading's 47 stands.
+      {182010033, 1, false, true, "class digit 7 read as 1: its top a bare stem"},
+      // A two-row plate at night whose upper row the window cut at the 7's bar: recogniser
+      // A's levels kept the stem's top at the box's right and a stub of the bar (57 read 51).
+      {447010013, 1, true, true, "class digit 7 read as 1: a narrow top at the box's right"},
       // A faint night 전 (a brush face): on every level the first-syllable model's two best
       // labels were 경 and 전, and which came first moved with the crop by a pixel. Such a
       // level is no vote for either province; counted, three levels' unsure 경 agreed with

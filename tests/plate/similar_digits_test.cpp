@@ -161,4 +161,67 @@ TEST(SimilarDigits, ReachLeftOfStemTopTellsASevensBarFromAOnesFlag) {
   EXPECT_FLOAT_EQ(ReachLeftOfStemTop(one.gray.rows(), one.binary.rows(), 20, 20, {3, 1, 17, 5}), -1.0f);
 }
 
+TEST(SimilarDigits, TopsThatNoOneHasDenyAOne) {
+  const PixelRect box{3, 1, 17, 17};
+  // A 1 with its flag: the top fifth holds the flag beside the stem.
+  const std::vector<std::string> one_with_flag = {
+      "..........####......", ".........#####......", "........######......", ".......###.####......",
+      "..........####......", "..........####......", "..........####......", "..........####......",
+      "..........####......", "..........####......", "..........####......", "..........####......",
+      "..........####......", "..........####......", "..........####......", "..........####......",
+      "..........####......"};
+  // A 7 whose bar the area's top cut off: its stem alone reaches the top.
+  const std::vector<std::string> seven_cut = {
+      "...........###......", "...........###......", "...........###......", "...........###......",
+      "..........###.......", "..........###.......", ".........###........", ".........###........",
+      ".........###........", "........###.........", "........###.........", "........###.........",
+      ".......###..........", ".......###..........", ".......###..........", "......###...........",
+      "......###..........."};
+  // A 7 whose bar the binary kept: the top reaches the box's right edge.
+  const std::vector<std::string> seven_bar = {
+      "......###########...", "......###########...", "...........####.....", "...........####.....",
+      "..........####......", "..........####......", "..........####......", ".........####.......",
+      ".........####.......", ".........####.......", "........####........", "........####........",
+      "........####........", ".......####.........", ".......####.........", ".......####.........",
+      ".......####........."};
+  struct Case {
+    const std::vector<std::string>* rows;
+    bool denied;
+  };
+  for (const Case& c : {Case{&one_with_flag, false}, Case{&seven_cut, true}, Case{&seven_bar, true}}) {
+    StemCrop crop(*c.rows);
+    float span = 0.0f, right = 0.0f;
+    ASSERT_TRUE(TopBandInk(crop.binary.rows(), 20, 20, box, &span, &right));
+    // Three levels alike, and the same with a fourth level of the other kind outvoted.
+    const float spans[3] = {span, span, span};
+    const float rights[3] = {right, right, right};
+    EXPECT_EQ(TopsDenyOne(spans, rights, 3, false), c.denied) << "span " << span << " right " << right;
+  }
+  // The middle of the spans decides the bare stem: one level with a flag among bare stems
+  // does not save the 1; the right edge must be reached on every level.
+  const float bare[3] = {0.2f, 0.21f, 0.5f};
+  const float inside[3] = {0.7f, 0.7f, 0.7f};
+  EXPECT_TRUE(TopsDenyOne(bare, inside, 3, false));
+  const float wide[2] = {0.5f, 0.6f};
+  const float one_edge[2] = {1.0f, 0.8f};
+  EXPECT_FALSE(TopsDenyOne(wide, one_edge, 2, false));
+  // Boxes at the area's top: a narrow top at the box's right is a 7's stem and the stub of
+  // its bar; a 1 reaching as far right there does so with its flag, wide beside it.
+  const float stub[2] = {0.35f, 0.38f};
+  const float at_right[2] = {0.82f, 0.86f};
+  EXPECT_TRUE(TopsDenyOne(stub, at_right, 2, true));
+  EXPECT_FALSE(TopsDenyOne(stub, at_right, 2, false));
+  const float flag[2] = {0.55f, 0.59f};
+  EXPECT_FALSE(TopsDenyOne(flag, at_right, 2, true));
+  const float middle[2] = {0.71f, 0.71f};
+  EXPECT_FALSE(TopsDenyOne(stub, middle, 2, true));
+  // No level, an empty band or a box too small: nothing denied, nothing measured.
+  EXPECT_FALSE(TopsDenyOne(bare, inside, 0, false));
+  StemCrop empty({});
+  float span = 0.0f, right = 0.0f;
+  EXPECT_FALSE(TopBandInk(empty.binary.rows(), 20, 20, box, &span, &right));
+  StemCrop one(one_with_flag);
+  EXPECT_FALSE(TopBandInk(one.binary.rows(), 20, 20, {3, 1, 17, 5}, &span, &right));
+}
+
 }  // namespace
