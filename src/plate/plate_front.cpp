@@ -149,6 +149,9 @@ struct PlateInstance {
   // CounterDeniesLetter).
   bool counterDeniesA[kPlateEntries] = {};
   bool counterDeniesB[kPlateEntries] = {};
+  // Whether recogniser A's levels show recogniser B's ㅁ: a counter and no middle bar (see
+  // MieumShownForB).
+  bool mieumShownB[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a consonant whose
   // strokes A's levels show otherwise: a ㄹ's middle bar for a ㄷ, a closed top for a ㅂ, a
   // ㅂ's notch for a ㅇ or ㅁ, a ㄷ's top bar for a ㄴ (see MiddleBarDeniesLetter,
@@ -344,6 +347,22 @@ bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind
   if (LetterIsOneOf(text, at, {"가", "나", "다", "사", "자", "거", "너", "더", "서", "저"}))
     return recog_a.CounterShownBesideVowel(false);
   return false;
+}
+
+// Whether recogniser A's levels show recogniser B's ㅁ (마 머 모 무): a counter in the
+// consonant's part beside the vowel on most levels, and no ㄹ's middle bar. B reads ㅁ for a
+// ㄹ it does not know, for a ㄷ and for a ㄱ: none of them encloses a counter, and a ㄹ shows
+// the bar. Traced over the tuning sets' letters B alone read with ㅁ (A reading none): where
+// the levels showed it, 14 were right and two wrong (a 루 with the bar shown, a 배 on a
+// commercial plate, whose kind carries no ㅁ letter).
+bool MieumShownForB(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  bool across = false;
+  if (LetterIsOneOf(text, at, {"모", "무"}))
+    across = true;
+  else if (!LetterIsOneOf(text, at, {"마", "머"}))
+    return false;
+  return recog_a.CounterShownBesideVowel(across) && !recog_a.MiddleBarShownBesideVowel(across);
 }
 
 // Whether recogniser A's whole-letter levels deny a reading's ㄷ: most levels show a ㄹ's
@@ -1211,6 +1230,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   for (int i = 0; i < m; ++i) {
     PLATECANDINFO& cand = cands[i];
     inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
+    inst.mieumShownB[i] = false;
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
     inst.middleBarDeniesA[i] = false;
     if (!cand.bPresent) continue;
@@ -1272,6 +1292,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.mieumShownB[i] = cands[m + i].bPresent && MieumShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
                            TopBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
@@ -1410,6 +1431,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
       if (unsure && OneRowCommercialAOfB(letter_b[i], cands[i].pl_attr, cands[m + i].pl_attr)) unsure = false;
+      // Nor a ㅁ that recogniser A's levels show (a counter, no middle bar): the glyph is none
+      // of the consonants B reads ㅁ for.
+      const bool mieum_shown = unsure && inst.mieumShownB[i];
+      if (mieum_shown) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).
@@ -1442,8 +1467,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].fScore += 1.0f;
       }
       // The merge left B's letters of its misread list out of both entries (A's stood
-      // there); backed by A on another candidate, B's letter stands in them.
-      if (!unsure && backed_by_a) {
+      // there); backed by A on another candidate or by A's levels, B's letter stands in them.
+      if (!unsure && (backed_by_a || mieum_shown)) {
         SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
       }

@@ -758,6 +758,33 @@ TEST(PlateReadFrame, SplitLetterVotesInDoubtAreNotReadByAAlone) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// Recogniser B alone read a ㅁ letter, one of those it reads for another consonant, and
+// recogniser A's levels show the ㅁ: a counter beside the vowel and no ㄹ's middle bar.
+TEST(PlateReadFrame, MieumOfBAloneShownByTheLevelsIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+  };
+  const Frame kFrames[] = {
+      {182080000, 8, false},   // 모, by day
+      {182020018, 2, false},   // 무, by day
+      {185000039, 0, true},    // 무, at night
+      {185040015, 4, true},    // 머, at night
+      {187190014, 19, true},   // 머 on a long plate, at night
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949)) << "seed " << f.seed;
+  }
+}
+
 TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
