@@ -152,6 +152,8 @@ struct PlateInstance {
   // Whether recogniser A's levels show recogniser B's ㅁ: a counter and no middle bar (see
   // MieumShownForB).
   bool mieumShownB[kPlateEntries] = {};
+  // Whether recogniser A's levels show a ㄹ's middle bar over a horizontal vowel.
+  bool rieulBarOverBarA[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a consonant whose
   // strokes A's levels show otherwise: a ㄹ's middle bar for a ㄷ, a closed top for a ㅂ, a
   // ㅂ's notch for a ㅇ or ㅁ, a ㄷ's top bar for a ㄴ (see MiddleBarDeniesLetter,
@@ -319,6 +321,11 @@ bool RoundedOverBarAgainstSquare(const char* a, const char* b) { return LetterIs
 bool LetterBReadsForA(const char* a, const char* b) {
   return (LetterIs(a, 0, "배") && LetterIs(b, 0, "바")) || (LetterIs(a, 0, "루") && LetterIs(b, 0, "무"));
 }
+
+// Recogniser A read 무 where recogniser B read 우: the other side of
+// RoundedOverBarAgainstSquare, whose 무 wins too. Over the tuning sets' candidates the two
+// readings split so four times, A right each time.
+bool SquareOverBarAgainstRoundB(const char* a, const char* b) { return LetterIs(a, 0, "무") && LetterIs(b, 0, "우"); }
 
 // Recogniser B's reading backs up the candidate's digits: it read the class digits and the
 // serial whole, and as recogniser A's reading (after the merge) holds them. The long plate
@@ -1230,7 +1237,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   for (int i = 0; i < m; ++i) {
     PLATECANDINFO& cand = cands[i];
     inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
-    inst.mieumShownB[i] = false;
+    inst.mieumShownB[i] = inst.rieulBarOverBarA[i] = false;
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
     inst.middleBarDeniesA[i] = false;
     if (!cand.bPresent) continue;
@@ -1293,6 +1300,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.mieumShownB[i] = cands[m + i].bPresent && MieumShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.rieulBarOverBarA[i] = inst.recogA->MiddleBarShownBesideVowel(true);
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
                            TopBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
@@ -1502,6 +1510,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         unsure = true;
       if (LetterBReadsForA(letter_a[i], letter_b[i]))
         unsure = LetterDoubtedByItsLevelsA(inst.letterDoubtA[i], inst.letterUnanimousA[i]);
+      // A's 무 against B's 우, where A's levels show no ㄹ's middle bar (B reads 우 for a 루
+      // too): only A's own levels doubt it, and it stands in A's entry, where the merge put
+      // B's letter.
+      if (SquareOverBarAgainstRoundB(letter_a[i], letter_b[i]) && !inst.rieulBarOverBarA[i]) {
+        unsure = LetterDoubtedByItsLevelsA(inst.letterDoubtA[i], inst.letterUnanimousA[i]);
+        if (!unsure) SetLetter(texts[i], cands[i].pl_attr, letter_a[i]);
+      }
       if (AgreedLetterOnWholeVowelShownOtherwise(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelAgainstWholeLevels(letter_a[i], letter_b[i], inst.letterDoubtA[i], inst.levelsOfA[i]))

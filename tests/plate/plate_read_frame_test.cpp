@@ -758,9 +758,10 @@ TEST(PlateReadFrame, SplitLetterVotesInDoubtAreNotReadByAAlone) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
-// Recogniser B alone read a ㅁ letter, one of those it reads for another consonant, and
-// recogniser A's levels show the ㅁ: a counter beside the vowel and no ㄹ's middle bar.
-TEST(PlateReadFrame, MieumOfBAloneShownByTheLevelsIsRead) {
+// ㅁ letters left unread: recogniser B alone read one of those it reads for another
+// consonant, and recogniser A's levels show the ㅁ (a counter beside the vowel, no ㄹ's
+// middle bar); or A read 무 where B read 우.
+TEST(PlateReadFrame, MieumLettersInDoubtAreRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
@@ -776,6 +777,9 @@ TEST(PlateReadFrame, MieumOfBAloneShownByTheLevelsIsRead) {
       {185000039, 0, true},    // 무, at night
       {185040015, 4, true},    // 머, at night
       {187190014, 19, true},   // 머 on a long plate, at night
+      {184080009, 8, false},   // 무 of A against B's 우
+      {184110015, 11, false},  // 무 of A against B's 우
+      {186090011, 9, false},   // 무 of A against B's 우
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
