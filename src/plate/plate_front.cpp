@@ -356,20 +356,16 @@ bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind
   return false;
 }
 
-// Whether recogniser A's levels show recogniser B's ㅁ (마 머 모 무): a counter in the
-// consonant's part beside the vowel on most levels, and no ㄹ's middle bar. B reads ㅁ for a
-// ㄹ it does not know, for a ㄷ and for a ㄱ: none of them encloses a counter, and a ㄹ shows
-// the bar. Traced over the tuning sets' letters B alone read with ㅁ (A reading none): where
-// the levels showed it, 14 were right and two wrong (a 루 with the bar shown, a 배 on a
-// commercial plate, whose kind carries no ㅁ letter).
+// Whether recogniser A's levels show recogniser B's 무: a counter in the consonant's part
+// above the vowel on most levels, and no ㄹ's middle bar. B reads 무 for a 루 whose ㄹ it does
+// not know: a ㄹ encloses no counter and shows the bar. Over ㅜ no other plate letter's
+// consonant encloses one but ㅂ's (부, whose notch the stroke check sees) and ㅇ's; beside
+// the other vowels ㅎ does too (a 호 read 모), so the other ㅁ letters are not taken so.
+// Traced over the tuning sets' 무 that B alone read (A reading none): where the levels
+// showed the ㅁ, 6 were right and one wrong (a 루 with the bar shown).
 bool MieumShownForB(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
-  bool across = false;
-  if (LetterIsOneOf(text, at, {"모", "무"}))
-    across = true;
-  else if (!LetterIsOneOf(text, at, {"마", "머"}))
-    return false;
-  return recog_a.CounterShownBesideVowel(across) && !recog_a.MiddleBarShownBesideVowel(across);
+  return LetterIs(text, at, "무") && recog_a.CounterShownBesideVowel(true) && !recog_a.MiddleBarShownBesideVowel(true);
 }
 
 // Whether recogniser A's whole-letter levels deny a reading's ㄷ: most levels show a ㄹ's

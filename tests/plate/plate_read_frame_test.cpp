@@ -758,10 +758,10 @@ TEST(PlateReadFrame, SplitLetterVotesInDoubtAreNotReadByAAlone) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
-// ㅁ letters left unread: recogniser B alone read one of those it reads for another
-// consonant, and recogniser A's levels show the ㅁ (a counter beside the vowel, no ㄹ's
-// middle bar); or A read 무 where B read 우.
-TEST(PlateReadFrame, MieumLettersInDoubtAreRead) {
+// 무 left unread: recogniser B alone read it (a letter it reads for 루 too), and recogniser
+// A's levels show the ㅁ (a counter above the vowel, no ㄹ's middle bar); or A read it where
+// B read 우.
+TEST(PlateReadFrame, MuInDoubtIsRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
@@ -772,11 +772,9 @@ TEST(PlateReadFrame, MieumLettersInDoubtAreRead) {
     bool night;
   };
   const Frame kFrames[] = {
-      {182080000, 8, false},   // 모, by day
-      {182020018, 2, false},   // 무, by day
-      {185000039, 0, true},    // 무, at night
-      {185040015, 4, true},    // 머, at night
-      {187190014, 19, true},   // 머 on a long plate, at night
+      {182020018, 2, false},   // 무 of B alone, by day
+      {185000039, 0, true},    // 무 of B alone, at night
+      {185090039, 9, true},    // 무 of B alone, at night
       {184080009, 8, false},   // 무 of A against B's 우
       {184110015, 11, false},  // 무 of A against B's 우
       {186090011, 9, false},   // 무 of A against B's 우
