@@ -149,7 +149,7 @@ struct PlateInstance {
   // CounterDeniesLetter).
   bool counterDeniesA[kPlateEntries] = {};
   bool counterDeniesB[kPlateEntries] = {};
-  // Whether recogniser A's levels show recogniser B's ㅁ: a counter and no middle bar (see
+  // Whether recogniser A's levels show recogniser B's 무: a counter and no middle bar (see
   // MieumShownForB).
   bool mieumShownB[kPlateEntries] = {};
   // Whether recogniser A's levels show a ㄹ's middle bar over a horizontal vowel.
@@ -362,7 +362,8 @@ bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind
 // consonant encloses one but ㅂ's (부, whose notch the stroke check sees) and ㅇ's; beside
 // the other vowels ㅎ does too (a 호 read 모), so the other ㅁ letters are not taken so.
 // Traced over the tuning sets' 무 that B alone read (A reading none): where the levels
-// showed the ㅁ, 6 were right and one wrong (a 루 with the bar shown).
+// showed the ㅁ, 6 were right and none wrong; three more showed a counter and the bar (two
+// 루, one 무).
 bool MieumShownForB(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   return LetterIs(text, at, "무") && recog_a.CounterShownBesideVowel(true) && !recog_a.MiddleBarShownBesideVowel(true);
@@ -1435,8 +1436,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
       if (unsure && OneRowCommercialAOfB(letter_b[i], cands[i].pl_attr, cands[m + i].pl_attr)) unsure = false;
-      // Nor a ㅁ that recogniser A's levels show (a counter, no middle bar): the glyph is none
-      // of the consonants B reads ㅁ for.
+      // Nor a 무 whose ㅁ recogniser A's levels show (a counter, no middle bar): the glyph is
+      // not the ㄹ of a 루, which B reads 무.
       const bool mieum_shown = unsure && inst.mieumShownB[i];
       if (mieum_shown) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another
