@@ -149,6 +149,11 @@ struct PlateInstance {
   // CounterDeniesLetter).
   bool counterDeniesA[kPlateEntries] = {};
   bool counterDeniesB[kPlateEntries] = {};
+  // Whether recogniser A's levels show recogniser B's 무: a counter and no middle bar (see
+  // MieumShownForB).
+  bool mieumShownB[kPlateEntries] = {};
+  // Whether recogniser A's levels show a ㄹ's middle bar over a horizontal vowel.
+  bool rieulBarOverBarA[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a consonant whose
   // strokes A's levels show otherwise: a ㄹ's middle bar for a ㄷ, a closed top for a ㅂ, a
   // ㅂ's notch for a ㅇ or ㅁ, a ㄷ's top bar for a ㄴ (see MiddleBarDeniesLetter,
@@ -317,6 +322,11 @@ bool LetterBReadsForA(const char* a, const char* b) {
   return (LetterIs(a, 0, "배") && LetterIs(b, 0, "바")) || (LetterIs(a, 0, "루") && LetterIs(b, 0, "무"));
 }
 
+// Recogniser A read 무 where recogniser B read 우: the other side of
+// RoundedOverBarAgainstSquare, whose 무 wins too. Over the tuning sets' candidates the two
+// readings split so four times, A right each time.
+bool SquareOverBarAgainstRoundB(const char* a, const char* b) { return LetterIs(a, 0, "무") && LetterIs(b, 0, "우"); }
+
 // Recogniser B's reading backs up the candidate's digits: it read the class digits and the
 // serial whole, and as recogniser A's reading (after the merge) holds them. The long plate
 // (kind 19) has three class digits, its letter and serial one place further on.
@@ -344,6 +354,19 @@ bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind
   if (LetterIsOneOf(text, at, {"가", "나", "다", "사", "자", "거", "너", "더", "서", "저"}))
     return recog_a.CounterShownBesideVowel(false);
   return false;
+}
+
+// Whether recogniser A's levels show recogniser B's 무: a counter in the consonant's part
+// above the vowel on most levels, and no ㄹ's middle bar. B reads 무 for a 루 whose ㄹ it does
+// not know: a ㄹ encloses no counter and shows the bar. Over ㅜ no other plate letter's
+// consonant encloses one but ㅂ's (부, whose notch the stroke check sees) and ㅇ's; beside
+// the other vowels ㅎ does too (a 호 read 모), so the other ㅁ letters are not taken so.
+// Traced over the tuning sets' 무 that B alone read (A reading none): where the levels
+// showed the ㅁ, 6 were right and none wrong; three more showed a counter and the bar (two
+// 루, one 무).
+bool MieumShownForB(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  return LetterIs(text, at, "무") && recog_a.CounterShownBesideVowel(true) && !recog_a.MiddleBarShownBesideVowel(true);
 }
 
 // Whether recogniser A's whole-letter levels deny a reading's ㄷ: most levels show a ㄹ's
@@ -1211,6 +1234,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   for (int i = 0; i < m; ++i) {
     PLATECANDINFO& cand = cands[i];
     inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
+    inst.mieumShownB[i] = inst.rieulBarOverBarA[i] = false;
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
     inst.middleBarDeniesA[i] = false;
     if (!cand.bPresent) continue;
@@ -1272,6 +1296,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.mieumShownB[i] = cands[m + i].bPresent && MieumShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.rieulBarOverBarA[i] = inst.recogA->MiddleBarShownBesideVowel(true);
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
                            TopBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
@@ -1410,6 +1436,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
       if (unsure && OneRowCommercialAOfB(letter_b[i], cands[i].pl_attr, cands[m + i].pl_attr)) unsure = false;
+      // Nor a 무 whose ㅁ recogniser A's levels show (a counter, no middle bar): the glyph is
+      // not the ㄹ of a 루, which B reads 무.
+      const bool mieum_shown = unsure && inst.mieumShownB[i];
+      if (mieum_shown) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).
@@ -1442,8 +1472,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].fScore += 1.0f;
       }
       // The merge left B's letters of its misread list out of both entries (A's stood
-      // there); backed by A on another candidate, B's letter stands in them.
-      if (!unsure && backed_by_a) {
+      // there); backed by A on another candidate or by A's levels, B's letter stands in them.
+      if (!unsure && (backed_by_a || mieum_shown)) {
         SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
       }
@@ -1477,6 +1507,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         unsure = true;
       if (LetterBReadsForA(letter_a[i], letter_b[i]))
         unsure = LetterDoubtedByItsLevelsA(inst.letterDoubtA[i], inst.letterUnanimousA[i]);
+      // A's 무 against B's 우, where A's levels show no ㄹ's middle bar (B reads 우 for a 루
+      // too): only A's own levels doubt it, and it stands in A's entry, where the merge put
+      // B's letter.
+      if (SquareOverBarAgainstRoundB(letter_a[i], letter_b[i]) && !inst.rieulBarOverBarA[i]) {
+        unsure = LetterDoubtedByItsLevelsA(inst.letterDoubtA[i], inst.letterUnanimousA[i]);
+        if (!unsure) SetLetter(texts[i], cands[i].pl_attr, letter_a[i]);
+      }
       if (AgreedLetterOnWholeVowelShownOtherwise(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelOnBMisread(letter_a[i], letter_b[i], inst.letterDoubtA[i])) unsure = true;
       if (AgreedThinVowelAgainstWholeLevels(letter_a[i], letter_b[i], inst.letterDoubtA[i], inst.levelsOfA[i]))

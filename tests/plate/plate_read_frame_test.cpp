@@ -765,6 +765,35 @@ TEST(PlateReadFrame, SplitLetterVotesInDoubtAreNotReadByAAlone) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// 무 left unread: recogniser B alone read it (a letter it reads for 루 too), and recogniser
+// A's levels show the ㅁ (a counter above the vowel, no ㄹ's middle bar); or A read it where
+// B read 우.
+TEST(PlateReadFrame, MuInDoubtIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+  };
+  const Frame kFrames[] = {
+      {182020018, 2, false},   // 무 of B alone, by day
+      {185000039, 0, true},    // 무 of B alone, at night
+      {185090039, 9, true},    // 무 of B alone, at night
+      {184080009, 8, false},   // 무 of A against B's 우
+      {184110015, 11, false},  // 무 of A against B's 우
+      {186090011, 9, false},   // 무 of A against B's 우
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949)) << "seed " << f.seed;
+  }
+}
+
 TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
