@@ -163,6 +163,10 @@ struct PlateInstance {
   // Whether recogniser A's letter of each candidate is a ㄷ letter its levels show with a
   // ㄹ's middle bar (see MiddleBarDeniesLetter).
   bool middleBarDeniesA[kPlateEntries] = {};
+  // Whether recogniser A's letter (and recogniser B's) of each candidate has a vowel whose
+  // tick A's levels show on the other side of its stroke (see VowelTickDeniesLetter).
+  bool vowelTickDeniesA[kPlateEntries] = {};
+  bool vowelTickDeniesB[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -432,6 +436,15 @@ bool TopBarMissingDeniesLetterA(const CPlateRecogA& recog_a, const char* text, i
 bool MiddleCrossedDeniesNieunA(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   return LetterIsOneOf(text, at, {"나", "너"}) && recog_a.TopNotchBesideVowel(false, 0.2f, 0.6f);
+}
+
+// Whether recogniser A's levels deny a reading's vowel by the side its tick stands on (see
+// CPlateRecogA::VowelTickDeniesLetter): a 배 whose single stem has its tick right of it (a
+// 바 read 배), a 러 whose levels cut a ㅜ under the consonant (a 루).
+bool VowelTickDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (IsBlank(text[at]) || IsBlank(text[at + 1])) return false;
+  return recog_a.VowelTickDeniesLetter(text + at);
 }
 
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
@@ -1237,6 +1250,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.mieumShownB[i] = inst.rieulBarOverBarA[i] = false;
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
     inst.middleBarDeniesA[i] = false;
+    inst.vowelTickDeniesA[i] = inst.vowelTickDeniesB[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
@@ -1306,6 +1320,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.strokesDenyB[i] = cands[m + i].bPresent && (MiddleBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
+    inst.vowelTickDeniesA[i] = VowelTickDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.vowelTickDeniesB[i] =
+        cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -1561,6 +1578,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     // Nor a letter whose consonant's strokes recogniser A's levels show otherwise.
     if ((a_read && inst.strokesDenyA[i]) || (b_read && !a_read && inst.strokesDenyB[i])) unsure = true;
+    // Nor the letter standing in the candidate's reading, recogniser A's or B's, whose vowel's
+    // tick A's levels show on the other side of its stroke.
+    if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
+        (inst.vowelTickDeniesA[i] && a_read && std::memcmp(standing, letter_a[i], 2) == 0) ||
+        (inst.vowelTickDeniesB[i] && b_read && std::memcmp(standing, letter_b[i], 2) == 0))
+      unsure = true;
     if (!unsure) {
       if (a_read && b_read && cands[m + i].bPresent)
         LetterOfAInB(texts[i], cands[i].pl_attr, texts[m + i], cands[m + i].pl_attr);

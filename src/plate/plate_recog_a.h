@@ -562,6 +562,12 @@ class CPlateRecogA {
   // measured) show the consonant's top reaching less than `below` of the glyph's width: no
   // bar across it, a ㅅ's apex rather than a ㅈ's bar. False where the levels are not kept.
   bool TopBarMissingBesideVowel(bool across, float below) const;
+  // Whether the levels of the last letter reading show the tick of `letter`'s vowel (a
+  // syllable as the plate text holds it) on the other side of its long stroke: ㅓ's for a
+  // ㅏ, ㅏ's for a ㅓ or a ㅐ, ㅜ's for a ㅗ and ㅗ's for a ㅜ, or a vowel under the consonant,
+  // tick and all, for a vowel beside it (two levels at least, none showing the letter's
+  // own). False where the levels are not kept.
+  bool VowelTickDeniesLetter(const char* letter) const;
   // The letter area's levels that read a letter or a consonant in the last reading (those
   // whose layout was told and whose glyph a model labelled).
   int LetterLevelsRead() const;

@@ -437,6 +437,59 @@ bool TopBarShape(Rows binary, int w, int h, float* reach, bool* closed) {
   return true;
 }
 
+// The box of a binary crop's set pixels; false where none is set.
+bool InkBox(Rows binary, int w, int h, int* x0, int* x1, int* y0, int* y1) {
+  *x0 = w, *x1 = -1, *y0 = h, *y1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (binary[y][x]) *x0 = std::min(*x0, x), *x1 = std::max(*x1, x), *y0 = std::min(*y0, y), *y1 = std::max(*y1, y);
+  return *x1 >= 0;
+}
+
+// Where the tick of a vowel cut alone stands beside its long stroke. Along the stroke (rows
+// of a stem, columns of a bar) each line's first and last set pixel; the stroke's edges are
+// their medians. A tick reaches past an edge by half the stroke's width (two pixels at
+// least) on two lines or more: 1 where it does so after the stroke only
+// (right of a stem, under a bar), -1 before it only, 0 where neither or both.
+int TickSideOfVowelAlone(Rows binary, int w, int h, bool across) {
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (!binary || w < 4 || h < 4 || !InkBox(binary, w, h, &x0, &x1, &y0, &y1)) return 0;
+  const int lines = across ? x1 - x0 + 1 : y1 - y0 + 1;
+  const int span = across ? y1 - y0 + 1 : x1 - x0 + 1;
+  if (lines < 8) return 0;
+  std::vector<int> firsts, lasts, first_of(static_cast<size_t>(lines), -1), last_of(static_cast<size_t>(lines), -1);
+  for (int i = 0; i < lines; ++i) {
+    int first = -1, last = -1;
+    for (int j = 0; j < span; ++j) {
+      const bool ink = across ? binary[y0 + j][x0 + i] != 0 : binary[y0 + i][x0 + j] != 0;
+      if (!ink) continue;
+      if (first < 0) first = j;
+      last = j;
+    }
+    if (first < 0) continue;
+    first_of[static_cast<size_t>(i)] = first;
+    last_of[static_cast<size_t>(i)] = last;
+    firsts.push_back(first);
+    lasts.push_back(last);
+  }
+  if (firsts.size() < 8) return 0;
+  const auto median = [](std::vector<int>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const int lo = median(firsts), hi = median(lasts);
+  const int reach = std::max(2, (hi - lo + 1) / 2);
+  int before = 0, after = 0;
+  for (int i = 0; i < lines; ++i) {
+    if (first_of[static_cast<size_t>(i)] < 0) continue;
+    before += first_of[static_cast<size_t>(i)] < lo - reach ? 1 : 0;
+    after += last_of[static_cast<size_t>(i)] > hi + reach ? 1 : 0;
+  }
+  if (after >= 2 && before < 2) return 1;
+  if (before >= 2 && after < 2) return -1;
+  return 0;
+}
+
 // Whether a letter's vowel stands under its consonant (ㅗ, ㅜ).
 bool VowelUnderConsonant(const char* letter) {
   const char code = HangulToCharCode(letter);
@@ -1286,6 +1339,53 @@ bool CPlateRecogA::TopBarMissingBesideVowel(bool across, float below) const {
     short_tops += reach < below ? 1 : 0;
   }
   return measured > 0 && short_tops >= std::min(measured, 2) && 2 * short_tops > measured;
+}
+
+bool CPlateRecogA::VowelTickDeniesLetter(const char* letter) const {
+  if (!m_letterLevelsKept) return false;
+  const char code = HangulToCharCode(letter);
+  if (!code) return false;
+  char vowel = 0;
+  for (char c : {'g', 'n', 'd', 'l', 'm', 'b', 's', 'o', 'j', 'c', 'k', 't', 'p', 'h'})
+    for (char v : {'a', 'e', 'o', 'u', 'i'})
+      if (CodeOf(static_cast<uint8_t>(c), v) == code) vowel = v;
+  if (!vowel) return false;
+  // Per side: the vowel crops of the levels cut beside the consonant (right of the stem,
+  // left of it), the whole-letter levels whose tick reaches right of the stem, and the
+  // vowel crops of the levels cut under the consonant (under the bar, over it).
+  int right = 0, left = 0, whole_right = 0, under = 0, over = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const char c = m_layoutClasses[i];
+    if (c == 'v') {
+      const int side = TickSideOfVowelAlone(m_thirdRows[i], m_thirdW[i], m_thirdH[i], false);
+      right += side > 0 ? 1 : 0;
+      left += side < 0 ? 1 : 0;
+    } else if (c == 'a' || c == 'h' || c == 'w') {
+      const int side = TickSideOfVowelAlone(m_thirdRows[i], m_thirdW[i], m_thirdH[i], true);
+      under += side > 0 ? 1 : 0;
+      over += side < 0 ? 1 : 0;
+    } else if (InSet(c, kWholeSet)) {
+      whole_right += TickSideOfVowelStem(m_partRows[i], m_partW[i], m_partH[i]) > 0 ? 1 : 0;
+    }
+  }
+  switch (vowel) {
+    case 'a':
+    case 'e':
+    case 'i':
+      // A vertical vowel where the levels cut a vowel under the consonant, with its tick,
+      // and none beside it.
+      if (under + over >= 2 && right + left == 0) return true;
+      if (vowel == 'a') return left >= 2 && right == 0;
+      if (vowel == 'e') return right >= 2 && left == 0;
+      // ㅐ's first stem has its tick between the two stems: none reaches past the last.
+      return right + whole_right >= 2;
+    case 'o':
+      return under >= 2 && over == 0;
+    case 'u':
+      return over >= 2 && under == 0;
+    default:
+      return false;
+  }
 }
 
 bool CPlateRecogA::LevelShowsHole(int level) const {

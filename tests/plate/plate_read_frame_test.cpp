@@ -1695,4 +1695,22 @@ TEST(PlateReadFrame, ConstructionClassDigitOfBBesideASharedPartnerIsRead) {
                                                 {169120034, 12, true, "B's 3 at 0.57 beside a shared 4"}});
 }
 
+// A letter whose vowel crops show the vowel's tick on the other side of its stroke: a 바 whose
+// single stem has its tick right of it, read 배 along the double-stroke scan; a 루 read 러
+// whole while its part levels cut a ㅜ, tick under the bar, beneath the consonant. Right 배,
+// 러 and 루 of the same kinds stay read.
+TEST(PlateReadFrame, LettersWhoseVowelTickStandsOnTheOtherSideAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{184010015, 1, false, "ba read bae: a tick right of one stem"},
+                                                  {186080008, 8, false, "ru read reo: a u cut under the consonant"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{186010001, 1, false, "bae kept"},
+                                                {182010009, 1, false, "bae kept"},
+                                                {184080007, 8, false, "reo kept"},
+                                                {184080018, 8, false, "ru kept"}});
+}
+
 }  // namespace

@@ -297,4 +297,49 @@ TEST_F(Letters, OneLevelAloneLeavesTheDoubleStrokeVowelUndecided) {
   EXPECT_EQ(recog->ScanDoubleStrokeVowel('b', labels, widths, heights, rows), 2);  // ㅐ
 }
 
+TEST_F(Letters, AVowelTickOnTheOtherSideOfItsStrokeDeniesTheLetter) {
+  // Vowel crops as the part layouts cut them: beside the consonant (10 x 24) a stem with its
+  // tick right (ㅏ), left (ㅓ), or two stems (ㅐ); under it (24 x 12) a bar with its tick
+  // over it (ㅗ) or under it (ㅜ).
+  Glyph a(10, 24), eo(10, 24), ae(12, 24), o(24, 12), u(24, 12);
+  a.Fill(2, 0, 5, 24), a.Fill(5, 10, 9, 13);
+  eo.Fill(5, 0, 8, 24), eo.Fill(1, 10, 5, 13);
+  ae.Fill(1, 0, 4, 24), ae.Fill(8, 0, 11, 24), ae.Fill(4, 10, 8, 13);
+  o.Fill(0, 8, 24, 11), o.Fill(10, 2, 13, 8);
+  u.Fill(0, 1, 24, 4), u.Fill(10, 4, 13, 11);
+  struct Case {
+    const char* letter;
+    const char* classes;  // per level: 'v' or 'h', '?' for a level that read nothing
+    std::vector<Glyph*> vowels;
+    bool denied;
+  } cases[] = {
+      {"하", "vvv", {&eo, &eo, &eo}, true},   // ㅓ's tick on every level
+      {"허", "vvv", {&eo, &eo, &eo}, false},
+      {"하", "vvv", {&eo, &eo, &a}, false},   // one level shows the letter's own tick
+      {"하", "v??", {&eo}, false},            // one level alone
+      {"머", "vv?", {&a, &a}, true},
+      {"배", "vv?", {&a, &a}, true},          // ㅏ's tick right of a single stem
+      {"배", "vv?", {&ae, &ae}, false},
+      {"로", "hhh", {&u, &u, &u}, true},
+      {"루", "hhh", {&u, &u, &u}, false},
+      {"루", "hh?", {&o, &o}, true},
+      {"러", "hh?", {&u, &u}, true},          // a vowel under the consonant for one beside it
+      {"러", "hvh", {&u, &eo, &u}, false},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 8; ++i) {
+      const bool cut = i < static_cast<int>(std::strlen(c.classes)) && c.classes[i] != '?';
+      recog->m_layoutClasses[i] = cut ? c.classes[i] : '?';
+      Glyph* g = cut ? c.vowels[static_cast<size_t>(i)] : nullptr;
+      recog->m_thirdW[i] = g ? g->w : 0;
+      recog->m_thirdH[i] = g ? g->h : 0;
+      recog->m_thirdRows[i] = g ? g->rows.data() : nullptr;
+    }
+    recog->m_letterLevelsKept = true;
+    EXPECT_EQ(recog->VowelTickDeniesLetter(c.letter), c.denied) << c.letter << " " << c.classes;
+    recog->m_letterLevelsKept = false;
+    EXPECT_FALSE(recog->VowelTickDeniesLetter(c.letter)) << c.letter << " (levels not kept)";
+  }
+}
+
 }  // namespace
