@@ -1642,4 +1642,17 @@ TEST(PlateReadFrame, ConstructionClassDigitOfBBesideASharedPartnerIsRead) {
                                                 {169120034, 12, true, "B's 3 at 0.57 beside a shared 4"}});
 }
 
+// Plates whose second pass read a digit field in part where the first pass read the places
+// it left: the field is completed from the first pass.
+TEST(PlateReadFrame, DigitFieldsTheSecondPassReadInPartAreCompletedFromTheFirst) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{183010034, 1, true, "class 1 read by the first pass, 6 by the second"},
+                                                {184010028, 1, false, "class 1 read by the first pass alone"},
+                                                {183120018, 12, true, "serial's last 8 read by the first pass alone"}});
+}
+
 }  // namespace
