@@ -747,10 +747,11 @@ void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO*
 }
 
 // The second pass read a digit field (the class digits or the serial) of the first pass's
-// plate, in its layout, in part, and the first pass read the places it left unread: the
-// field is completed from the first. Not where the two passes' readings before the digit
-// doubt (first_read, second_read) hold different digits at any place of the field: each
-// place then rests on one reading the other did not dispute.
+// plate, in its layout, in part, and the first pass read the places its readers left unread:
+// the field is completed from the first. Not where the two passes' readings before the digit
+// doubt (first_read, second_read) hold different digits at any place of the field, nor at a
+// place the second pass read and its own doubt left unread (a lone digit it doubted at full
+// size): each place then rests on one reading the other did not dispute or doubt.
 void CompleteDigitFieldsFromFirstPass(const PLATEIMAGEINFO& first, const char* first_read, const char* second_read,
                                       PLATEIMAGEINFO* second) {
   if (!OnePlateInOneLayout(first, *second)) return;
@@ -766,7 +767,7 @@ void CompleteDigitFieldsFromFirstPass(const PLATEIMAGEINFO& first, const char* f
       const bool read = digit(text[c]);
       some_read = some_read || read;
       some_blank = some_blank || !read;
-      if (!read && !digit(first.szPlateText[c])) fits = false;
+      if (!read && (!digit(first.szPlateText[c]) || digit(second_read[c]))) fits = false;
       if (digit(first_read[c]) && digit(second_read[c]) && first_read[c] != second_read[c]) fits = false;
       if (read && digit(first.szPlateText[c]) && first.szPlateText[c] != text[c]) fits = false;
     }
