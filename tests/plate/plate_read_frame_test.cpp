@@ -1713,4 +1713,18 @@ TEST(PlateReadFrame, LettersWhoseVowelTickStandsOnTheOtherSideAreNotRead) {
                                                 {184080018, 8, false, "ru kept"}});
 }
 
+// Plates whose second pass read a digit field in part where the first pass read the places
+// it left: the field is completed from the first pass. A place the second pass read and
+// doubted is not (95020036's class 3 for 1, a lone digit the second pass doubted, stays
+// unread: DigitShapes.CurledTwosAreRead).
+TEST(PlateReadFrame, DigitFieldsTheSecondPassReadInPartAreCompletedFromTheFirst) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{183010034, 1, true, "class 1 read by the first pass, 6 by the second"},
+                                                {183120018, 12, true, "serial's last 8 read by the first pass alone"}});
+}
+
 }  // namespace
