@@ -588,23 +588,29 @@ bool CViolationVehicle::ApplyRadarSpeed(int cam, DtuInfo* D, bool* over_limit, b
     block = &e_RadarProcessMMF[cam];
   }
   const RadarSpeed r = DetermineRadarSpeed(block, D->Object_ID, cam, set, truncate);
+  // The line that gives the vehicle up names it by its trigger.
+  auto refuse = [&]() {
+    const size_t used = std::strlen(text);
+    std::snprintf(text + used, sizeof(text) - used, ": %s", NotFiledText(D->cTriggerIndex).c_str());
+    WriteRefusalLine(cam, 0, text);
+  };
   switch (r.verdict) {
     case RadarVerdict::kAccepted:
       break;
     case RadarVerdict::kBadSampleCount:
       std::snprintf(text, sizeof(text), "[ANPR2]%s DtuInfo.Object_ID[%d] nRadar_Object_count[%d] out of 1-100 check",
                     form, D->Object_ID, r.count);
-      WriteEnforceLog(1, 0, text);
+      refuse();
       return false;
     case RadarVerdict::kSingleSample:
       std::snprintf(text, sizeof(text), "[ANPR2]%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%d] nRadar_Object_count[%d] tidx[%d] check",
                     form, D->Object_ID, r.record_id, r.count, D->cTriggerIndex);
-      WriteEnforceLog(1, 0, text);
+      refuse();
       return false;
     case RadarVerdict::kObjectMismatch:
       std::snprintf(text, sizeof(text), "[ANPR2]%s DtuInfo.Object_ID[%d] nRadar_Object_ID[%d] check", form,
                     D->Object_ID, r.record_id);
-      WriteEnforceLog(1, 0, text);
+      refuse();
       return false;
     case RadarVerdict::kNoFirstSpeed:  // no ratio: any change is too large
     case RadarVerdict::kChangeTooLarge:
@@ -613,7 +619,7 @@ bool CViolationVehicle::ApplyRadarSpeed(int cam, DtuInfo* D, bool* over_limit, b
                     D->cTriggerIndex, D->cSpeed, D->cSpeed, static_cast<double>(r.start_speed),
                     static_cast<double>(r.end_speed), static_cast<double>(r.allowed), r.allowed_percent,
                     static_cast<double>(r.change), static_cast<double>(r.change_percent));
-      WriteEnforceLog(1, 0, text);
+      refuse();
       settings::AddShared(set.m_nRadarCheckCount[cam], 1);
       std::snprintf(text, sizeof(text), "[ANPR2]%s tidx[%d] enf_speed[%d/%d] check", form, D->cTriggerIndex,
                     D->cSpeed, settings::LoadShared(set.CAR_SPEED_LIMIT));
@@ -623,7 +629,7 @@ bool CViolationVehicle::ApplyRadarSpeed(int cam, DtuInfo* D, bool* over_limit, b
       std::snprintf(text, sizeof(text), "[ANPR2]%s tidx[%d] Avg speed [%6.2f/%6.2f/%6.2f/%6.2f] check", form,
                     D->cTriggerIndex, static_cast<double>(r.avg_ends), static_cast<double>(r.avg_all),
                     static_cast<double>(r.start_speed), static_cast<double>(r.avg_section));
-      WriteEnforceLog(1, 0, text);
+      refuse();
       return false;
   }
   D->cSpeed = static_cast<BYTE>(r.speed);

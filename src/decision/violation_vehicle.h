@@ -569,7 +569,8 @@ class CViolationVehicle : public CCreateMMF {
   DtuInfoLoop LoopRecordOf(int camera, const VehicleImageSlot& entry, bool lamp_if_signal_dtu) const;
   DtuInfo AnprRecordOf(int camera, const VehicleImageSlot& entry, bool lamp_if_signal_dtu,
                        bool lane_of_all_cameras) const;
-  // The radar speed of an ANPR vehicle into its record; false (logged) when refused.
+  // The radar speed of an ANPR vehicle into its record; false when refused, with the
+  // refusal line that names the vehicle by its trigger.
   bool ApplyRadarSpeed(int camera, DtuInfo* record, bool* over_limit, bool truncate, const char* form);
   // The lane number of the camera for a DTU lane, the rotation angle for that lane.
   int RoadLaneOf(int camera, int dtu_lane, bool all_cameras) const;

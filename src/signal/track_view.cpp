@@ -719,7 +719,8 @@ void CTrackView::DrawStatusTexts() {
   std::string all;
   char mode_text[2][64] = {};
   for (int cam = 0; cam < std::min(2, s.ENF_CAMERA_CNT); ++cam) {
-    const int lane = s.nCamLoopChasun[cam] - 1;
+    // The preset control moves a camera to another loop lane from the window thread.
+    const int lane = settings::LoadShared(s.nCamLoopChasun[cam]) - 1;
     if (lane < 0 || lane > 3) continue;
     const int mode = settings::LoadShared(s.ENFORCE_MODE[lane]);
     if (mode == 0) std::snprintf(mode_text[cam], sizeof(mode_text[cam]), "[ 단속 중지 모드(CamNo #%d) !!! ]", cam + 1);

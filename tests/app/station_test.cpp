@@ -23,6 +23,8 @@
 #include "pty_port.h"
 #include "sdk/sim_camera.h"
 #include "sdk/sim_capture_board.h"
+#include "services/trigger_records.h"
+#include "services/vehicle_image_queue.h"
 #include "platform/trace.h"
 #include "platform/process.h"
 #include "settings/shared_word.h"
@@ -382,6 +384,16 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
     return files;
   };
   auto frames = [&] { return bus->Find(camera_one)->stats().frames_delivered; };
+  // Camera one's trigger indexes, read under its trigger lock as the DTU link and the grab
+  // loop write them: the one the camera's next image is for, the last one it took.
+  auto image_index = [&] {
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    return dlg.load()->m_pPointGrey->nImageTriggerIndex[0];
+  };
+  auto old_index = [&] {
+    std::lock_guard<std::recursive_mutex> lock(CameraTriggerLock(0));
+    return dlg.load()->m_pPointGrey->nOldTriggerIndex[0];
+  };
   // One vehicle of lane 2 (camera one): entry, the loop's trigger of the camera, exit with
   // the loop speeds and occupancies (a 4.5 m car) and the enforcement kind 1.
   // With `exit_first` the exit frame goes out before the camera's frame is handed over (the
@@ -405,7 +417,7 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
     st.clock.Advance(100);
     const uint64_t pulse_ms = st.clock.NowMs();
     ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, in));
-    ASSERT_TRUE(wait([&] { return dlg.load()->m_pPointGrey->nImageTriggerIndex[0] == index; }));
+    ASSERT_TRUE(wait([&] { return image_index() == index; }));
     if (exit_first) {
       ASSERT_TRUE(main_dtu.dtu.SendVehicle(0x31, out));
     }
@@ -420,23 +432,25 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
   CCreateMMF blocks;
   const VehicleQueueInfo* q = blocks.OpenVehicleQueueInfo();
   ASSERT_NE(q, nullptr);
-  auto queue_head = [&] {
-    QueueHead head;
-    std::memcpy(&head, &q->head, sizeof(head));
-    return head;
+  // The queue's start and end, read under its mutex as the DTU link and the decision
+  // thread move them.
+  auto queue_indexes = [&] {
+    std::pair<int, int> at;
+    VehicleQueueIndexes(*q, &at.first, &at.second);
+    return at;
   };
   // ... after the vehicle queued at position `at`.
   auto handled = [&](int at) {
     return wait([&] {
-      const QueueHead head = queue_head();
-      return head.start_Q != at && head.start_Q == head.end_Q;
+      const auto [start, end] = queue_indexes();
+      return start != at && start == end;
     });
   };
   // The first vehicle after the start puts the capture in step with the loops (its frame
   // came before the station was in step and is given up).
   vehicle(1, 55);
-  ASSERT_TRUE(wait([&] { return dlg.load()->m_pPointGrey->nOldTriggerIndex[0] == 1; }));
-  const int speeder_at = queue_head().start_Q;
+  ASSERT_TRUE(wait([&] { return old_index() == 1; }));
+  const int speeder_at = queue_indexes().first;
   vehicle(2, 95);
   std::vector<std::string> files;
   ASSERT_TRUE(wait([&] {
@@ -455,7 +469,7 @@ TEST(StationEvidence, ASpeederOfTheLoopsBecomesOneEvidenceFileAndALegalCarNone) 
   EXPECT_EQ(head[16], '2') << head;
   EXPECT_EQ(head.substr(17, 10), "2025041211") << head;
   EXPECT_TRUE(handled(speeder_at));
-  const int legal_at = queue_head().start_Q;
+  const int legal_at = queue_indexes().first;
   vehicle(3, 55);
   EXPECT_TRUE(handled(legal_at));
   EXPECT_EQ(evidence_files().size(), 1u);

@@ -426,7 +426,7 @@ TEST(CameraDriver, TheDebugViewSwitchTakesEffectWhileLoopOneRuns) {
   d.CameraSWTrigger(0);
   ASSERT_TRUE(trace.WaitFor("DoGrabLoopOne 0 - camNo[0] nRecvImageCnt[1]"));
   EXPECT_FALSE(trace.Contains("000 카메라에서 영상이 내려왔다!!!"));
-  st.set.m_pLocalMemorySet->bDebugView = 1;  // the loop already waits for its next frame
+  settings::StoreShared(st.set.m_pLocalMemorySet->bDebugView, 1);  // the loop already waits for its next frame
   d.CameraSWTrigger(0);
   ASSERT_TRUE(trace.WaitFor("000 카메라에서 영상이 내려왔다!!!"));
   ASSERT_TRUE(trace.WaitFor("000 카메라에서 영상수신 대기중!!!"));

@@ -318,6 +318,62 @@ TEST_F(CameraTwo, AnAnprVehicleTakesItsSpeedFromTheRadarAfterTheFirstEntryOnlySt
   EXPECT_EQ(st.jobs.Jobs().size(), 1u);
 }
 
+// The radar check's line that gives a vehicle up names it by its trigger, in both ANPR
+// forms; it is the vehicle's only line that does.
+TEST_F(CameraTwo, AnAnprVehicleTheRadarCheckGivesUpIsRefusedByItsTrigger) {
+  Build(2);
+  RadarObjectRecord& obj = st.blocks.c_RadarProcessMMF[1].record[7];
+  st.set.SPEED_AVG_CHECK = 0;
+  st.set.SPEED_DIVATION_DIFF[0] = 10;
+  st.set.CAR_SPEED_LIMIT = 40;
+  st.set.TRUCK_SPEED_LIMIT = 50;
+  Entry(2, 12, {{2, 12}, {3, 2}, {4, 50}, {7, 1}, {8, 163}, {11, 1}, {15, 7}});
+  e->EnforcementByPassingVehicleTwo_2Cut(2, 1);  // the first entry only starts
+  struct Case {
+    const char* line;  // the refusal line before ": vehicle of trigger T not filed"
+    bool one_image;
+    DWORD object, count;
+    float first, last;  // the first and last speeds; the samples between are the first
+  } cases[] = {
+      {"[ANPR2]_2Cut DtuInfo.Object_ID[7] nRadar_Object_count[0] out of 1-100 check", false, 7, 0, 45.0f, 45.0f},
+      {"[ANPR2]_2Cut DtuInfo.Object_ID[7] nRadar_Object_ID[8] check", false, 8, 5, 45.0f, 45.0f},
+      {"[ANPR2]_2Cut tdix[15] speed [50/50/ 45.00/ 40.00] div[  4.50km][10%] diff[  5.00km][ 11.11%] check", false, 7,
+       5, 45.0f, 40.0f},
+      {"[ANPR2]_2Cut tidx[16] Avg speed [300.00/300.00/300.00/300.00] check", false, 7, 5, 300.0f, 300.0f},
+      {"[ANPR2]_1Cut DtuInfo.Object_ID[7] nRadar_Object_ID[8] check", true, 8, 5, 45.0f, 45.0f},
+  };
+  int slot = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const BYTE trigger = static_cast<BYTE>(10 + slot);
+    obj.nObjectNo = c.object;
+    obj.nSampleCount = c.count;
+    for (int i = 0; i < 5; ++i) {
+      obj.fSpeed[i] = i == 4 ? c.last : c.first;
+      obj.fPosition[i] = 50.0f - i;
+    }
+    Readings();
+    Entry(slot, trigger, {{2, trigger}, {3, 2}, {4, 50}, {7, 1}, {8, 163}, {11, 1}, {15, 7}});
+    if (c.one_image) {
+      e->EnforcementByPassingVehicleTwo_1Cut(slot, 1);
+    } else {
+      e->EnforcementByPassingVehicleTwo_2Cut(slot, 1);
+    }
+    EXPECT_TRUE(st.jobs.Jobs().empty());
+    const std::string log = st.SystemLog();
+    const std::string vehicle = "vehicle of trigger " + std::to_string(trigger) + " ";
+    const size_t at = log.find(vehicle);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(vehicle, at + 1), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string(c.line) + ": " + vehicle + "not filed"), std::string::npos) << log;
+    ++slot;
+  }
+  // The line that follows the change line is as it was.
+  const std::string log = st.SystemLog();
+  EXPECT_NE(log.find("[ANPR2]_2Cut tidx[15] enf_speed[50/40] check"), std::string::npos);
+  EXPECT_EQ(log.find("enf_speed[50/40] check:"), std::string::npos);
+}
+
 TEST_F(CameraTwo, TheStopLineCaptureJudgesThePlateAgainstTheLineAndPairsTheCameras) {
   Build(1);
   st.set.PLATE_LINE_Y[1] = 95;

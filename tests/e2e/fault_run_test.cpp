@@ -146,6 +146,37 @@ TEST(FaultRun, ADtuLineLostInTrafficGivesNoVehicleAnotherVehiclesPicture) {
   EXPECT_EQ(st.Stop(30000), 1);
 }
 
+// The camera of a decision's refusal line (the text before its "vehicle of trigger I not
+// filed"), read as the demo's count reads it: camera one's radar and position lines
+// ("[ANPR]_…", "좌표[DEL]…") and camera two's radar lines ("[ANPR2]_…") carry no camera
+// number, and only that camera's decisions write them; any other line's first bracketed
+// number is its camera. -1 when the line names none.
+int RefusalCameraOf(const std::string& line) {
+  const size_t open = line.find('[');
+  if (open == std::string::npos) return -1;
+  for (const auto& [start, camera] : {std::pair<std::string, int>{"[ANPR]_", 0}, {"[ANPR2]_", 1}, {"[DEL]", 0}})
+    if (line.compare(open, start.size(), start) == 0) return camera;
+  std::smatch number;
+  const std::string rest = line.substr(open);
+  return std::regex_search(rest, number, std::regex(R"(\[([0-9]+)\])")) ? std::stoi(number[1]) : -1;
+}
+
+TEST(FaultRun, ARefusalLineIsTakenAsItsCamerasLine) {
+  const std::pair<const char*, int> cases[] = {
+      {"07:08:09:010 : [ANPR]_1Cut DtuInfo.Object_ID[9] nRadar_Object_count[0] out of range: check: ", 0},
+      {"07:08:09:010 : [ANPR]_2Cut tidx[7] first radar speed   0.00: no ratio can be made: check: ", 0},
+      {"07:08:09:010 : [ANPR2]_2Cut DtuInfo.Object_ID[7] nRadar_Object_ID[8] check: ", 1},
+      {"07:08:09:010 : [ANPR2]_1Cut tidx[16] Avg speed [300.00/300.00/300.00/300.00] check: ", 1},
+      {"07:08:09:010 : 좌표[DEL]_1Cut = 서울12가3456[400/1500/1100] idx:3: ", 0},
+      {"07:08:09:010 : 좌표[DEL] = 서울12가3456[400/1500/1100] idx:3: ", 0},
+      {"07:08:09:010 : camNo[1] 좌표[DEL] = 서울12가3456[100/1500/1100] idx:3: ", 1},
+      {"07:08:09:010 : Cam[1] X1[95] X2[95] Direct[0] check: ", 1},
+      {"07:08:09:010 : 통과정보(dv) [0] !![80.0/30] idx:5 [서울12가3456]: ", 0},
+      {"07:08:09:010 : no camera here: ", -1},
+  };
+  for (const auto& [line, camera] : cases) EXPECT_EQ(RefusalCameraOf(line), camera) << line;
+}
+
 // A POSIX TZ text whose local time reaches hh:00:00 `seconds` from now.
 std::string ZoneReachingHourIn(int hour, int seconds) {
   const long now = static_cast<long>(std::time(nullptr) % 86400);
@@ -199,16 +230,12 @@ TEST(FaultRun, NightFallingInTrafficGivesEachSpeederItsFileOrALine) {
                                         " left without its camera image",
                                     cam + "vehicle [" + index + "] before the capture was in step"})
       if (log.find(line) != std::string::npos) return true;
-    // The decision's refusals end "vehicle of trigger I not filed"; the first bracketed
-    // number of such a line is its camera.
+    // The decision's refusals end "vehicle of trigger I not filed".
     const std::string refused = "vehicle of trigger " + index + " not filed";
     for (size_t at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1)) {
       const size_t newline = log.rfind('\n', at);
       const size_t begin = newline == std::string::npos ? 0 : newline + 1;
-      const std::string line = log.substr(begin, at - begin);
-      std::smatch camera;
-      if (std::regex_search(line, camera, std::regex(R"(\[([0-9]+)\])")) && camera[1] == std::to_string(e.lane - 2))
-        return true;
+      if (RefusalCameraOf(log.substr(begin, at - begin)) == e.lane - 2) return true;
     }
     return false;
   };

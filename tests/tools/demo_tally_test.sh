@@ -72,6 +72,11 @@ for refusal in "class|1 not a target of their lane's rules" "reads|1 whose two p
   printf '0 2 999999902010 %s\n' "${refusal%%|*}" >refusals.txt
   check "a violator refused by the decision (${refusal%%|*})" 0 "${refusal#*|}"
 done
+# Vehicle 2 refused by camera two's radar check (DTU lane 3).
+printf '2 102 999999902 f3\n' >files.txt
+printf '1 1 999999901010 radar\n' >refusals.txt
+check "a violator of camera two refused by its radar check" 0 "1 whose radar speed could not be trusted"
+printf '3 95 999999901 f2\n' >files.txt
 : >refusals.txt
 # Vehicle 3's file has a picture that is not a JPEG: a broken file is no file, and fails.
 printf '3 95 999999901 f2\n2 102 999999902 f3 broken\n' >files.txt

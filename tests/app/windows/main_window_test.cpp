@@ -17,6 +17,7 @@
 #include "links/dtu/dtu_inout_dlg.h"
 #include "links/dtu/dtu_lane_set_dlg.h"
 #include "services/file_manage.h"
+#include "settings/shared_word.h"
 #include "signal/cls_lattice.h"
 #include "signal/signal_set_dlg.h"
 #include "support/login_script.h"
@@ -340,10 +341,11 @@ TEST(MainWindow, RedLightStationShowsTheBoardWindowReloadsTrackingAndDrawsSignal
   CTrackViewPort* view = d.dlg.m_pTrackView;
   RecordingTrackView recording;
   d.dlg.m_pTrackView = &recording;
-  s.nCamLoopChasun[0] = 1;
-  s.nCamTargetLane[0] = 2;
-  s.nCamLoopChasun[1] = 2;
-  s.nCamTargetLane[1] = 3;
+  // The tracking view's status thread reads the loop lanes meanwhile.
+  settings::StoreShared(s.nCamLoopChasun[0], 1);
+  settings::StoreShared(s.nCamTargetLane[0], 2);
+  settings::StoreShared(s.nCamLoopChasun[1], 2);
+  settings::StoreShared(s.nCamTargetLane[1], 3);
   {
     ui::MessageBoxRecorder boxes;
     d.Command(ID_MENU_TRACKING_LOAD);
