@@ -782,37 +782,6 @@ void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO*
       if (text[c] == '\0') text[c] = ' ';
 }
 
-// The second pass read a digit field (the class digits or the serial) of the first pass's
-// plate, in its layout, in part, and the first pass read the places its readers left unread:
-// the field is completed from the first. Not where the two passes' readings before the digit
-// doubt (first_read, second_read) hold different digits at any place of the field, nor at a
-// place the second pass read and its own doubt left unread (a lone digit it doubted at full
-// size): each place then rests on one reading the other did not dispute or doubt.
-void CompleteDigitFieldsFromFirstPass(const PLATEIMAGEINFO& first, const char* first_read, const char* second_read,
-                                      PLATEIMAGEINFO* second) {
-  if (!OnePlateInOneLayout(first, *second)) return;
-  const bool long_plate = second->pl_attr == 19;
-  const int fields[2][2] = {{4, long_plate ? 7 : 6}, {long_plate ? 9 : 8, long_plate ? 13 : 12}};
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  char* text = second->szPlateText;
-  for (const auto& field : fields) {
-    bool some_read = false;
-    bool some_blank = false;
-    bool fits = true;
-    for (int c = field[0]; c < field[1]; ++c) {
-      const bool read = digit(text[c]);
-      some_read = some_read || read;
-      some_blank = some_blank || !read;
-      if (!read && (!digit(first.szPlateText[c]) || digit(second_read[c]))) fits = false;
-      if (digit(first_read[c]) && digit(second_read[c]) && first_read[c] != second_read[c]) fits = false;
-      if (read && digit(first.szPlateText[c]) && first.szPlateText[c] != text[c]) fits = false;
-    }
-    if (!some_read || !some_blank || !fits) continue;
-    for (int c = field[0]; c < field[1]; ++c)
-      if (!digit(text[c])) text[c] = first.szPlateText[c];
-  }
-}
-
 // The characters a reading read: its digits, its letter and, on the kinds that carry a
 // region name, its region syllables (the kinds without one write theirs).
 int ReadCharacterCount(const PLATEIMAGEINFO& info) {
@@ -2250,13 +2219,10 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   std::memset(inst->texts, 0, sizeof(inst->texts));
   const bool first_read = first_found && !ReadsNothing(inst->firstPass.szPlateText, inst->firstPass.pl_attr);
   ReadCandidates(*inst, info, m, aw, ah, 2, nInstance, first_read ? &inst->firstPass : nullptr);
-  char second_read[sizeof(info->szPlateText)];
-  std::memcpy(second_read, info->szPlateText, sizeof(second_read));
   ApplyDigitDoubt(*inst, info);
   if (first_found) {
     // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
     TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
-    CompleteDigitFieldsFromFirstPass(inst->firstPass, inst->firstPassRead, second_read, info);
     // A digit the doubt left unread still disputes the second pass's reading of its field.
     PLATEIMAGEINFO first_read_whole = inst->firstPass;
     std::memcpy(first_read_whole.szPlateText, inst->firstPassRead, sizeof(inst->firstPassRead));

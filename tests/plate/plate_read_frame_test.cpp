@@ -389,6 +389,11 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // Recogniser A's levels torn on a class digit's 4 whose diagonal the boxes cut: three
       // read 2 surely, two of them naming 4 second, and two read 4 unsurely (46 read 26).
       {95060025, 6, true, false, "class digits 46 read 26: levels torn between 2 and 4"},
+      // The second pass read one class digit and left the other, which the first pass read
+      // wrongly (a 7's stem read 1, an 8 read 6): a field completed place by place from the
+      // two passes reads what neither pass read whole.
+      {196000018, 0, false, false, "class digits 57 read 51: a place completed from the first pass"},
+      {199010028, 1, true, false, "class digits 88 read 86: a place completed from the first pass"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -1711,20 +1716,6 @@ TEST(PlateReadFrame, LettersWhoseVowelTickStandsOnTheOtherSideAreNotRead) {
                                                 {182010009, 1, false, "bae kept"},
                                                 {184080007, 8, false, "reo kept"},
                                                 {184080018, 8, false, "ru kept"}});
-}
-
-// Plates whose second pass read a digit field in part where the first pass read the places
-// it left: the field is completed from the first pass. A place the second pass read and
-// doubted is not (95020036's class 3 for 1, a lone digit the second pass doubted, stays
-// unread: DigitShapes.CurledTwosAreRead).
-TEST(PlateReadFrame, DigitFieldsTheSecondPassReadInPartAreCompletedFromTheFirst) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
-  tvtest::PlateCall caller(kW, kH);
-  tvtest::ExpectBenchFramesReadExactly(caller, {{183010034, 1, true, "class 1 read by the first pass, 6 by the second"},
-                                                {183120018, 12, true, "serial's last 8 read by the first pass alone"}});
 }
 
 }  // namespace
