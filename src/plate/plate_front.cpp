@@ -360,17 +360,25 @@ bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind
   return false;
 }
 
-// Whether recogniser A's levels show recogniser B's 무: a counter in the consonant's part
-// above the vowel on most levels, and no ㄹ's middle bar. B reads 무 for a 루 whose ㄹ it does
-// not know: a ㄹ encloses no counter and shows the bar. Over ㅜ no other plate letter's
-// consonant encloses one but ㅂ's (부, whose notch the stroke check sees) and ㅇ's; beside
-// the other vowels ㅎ does too (a 호 read 모), so the other ㅁ letters are not taken so.
-// Traced over the tuning sets' 무 that B alone read (A reading none): where the levels
-// showed the ㅁ, 6 were right and none wrong; three more showed a counter and the bar (two
-// 루, one 무).
+// Whether recogniser A's levels show recogniser B's 무, 모, 마 or 머: a counter in the
+// consonant's part beside the vowel on most levels, and no ㄹ's middle bar. B reads 무 for a
+// 루 whose ㄹ it does not know: a ㄹ encloses no counter and shows the bar. Over ㅜ no other
+// plate letter's consonant encloses one but ㅂ's (부, whose notch the stroke check sees) and
+// ㅇ's; beside the other vowels ㅎ does too (a 호 read 모), so there no level may show ㅎ's
+// hat over the ring either. Traced over the tuning sets' 무 that B alone read (A reading
+// none): where the levels showed the ㅁ, 6 were right and none wrong; three more showed a
+// counter and the bar (two 루, one 무).
 bool MieumShownForB(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
-  return LetterIs(text, at, "무") && recog_a.CounterShownBesideVowel(true) && !recog_a.MiddleBarShownBesideVowel(true);
+  if (LetterIs(text, at, "무"))
+    return recog_a.CounterShownBesideVowel(true) && !recog_a.MiddleBarShownBesideVowel(true);
+  if (LetterIs(text, at, "모"))
+    return recog_a.CounterShownBesideVowel(true) && !recog_a.MiddleBarShownBesideVowel(true) &&
+           !recog_a.HieutHatShownBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"마", "머"}))
+    return recog_a.CounterShownBesideVowel(false) && !recog_a.MiddleBarShownBesideVowel(false) &&
+           !recog_a.HieutHatShownBesideVowel(false);
+  return false;
 }
 
 // Whether recogniser A's whole-letter levels deny a reading's ㄷ: most levels show a ㄹ's
@@ -1453,8 +1461,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
       if (unsure && OneRowCommercialAOfB(letter_b[i], cands[i].pl_attr, cands[m + i].pl_attr)) unsure = false;
-      // Nor a 무 whose ㅁ recogniser A's levels show (a counter, no middle bar): the glyph is
-      // not the ㄹ of a 루, which B reads 무.
+      // Nor a 무, 모, 마 or 머 whose ㅁ recogniser A's levels show (a counter, no middle bar,
+      // no ㅎ's hat): the glyph is not the ㄹ of a 루, which B reads 무, nor a ㅎ.
       const bool mieum_shown = unsure && inst.mieumShownB[i];
       if (mieum_shown) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another

@@ -562,6 +562,10 @@ class CPlateRecogA {
   // measured) show the consonant's top reaching less than `below` of the glyph's width: no
   // bar across it, a ㅅ's apex rather than a ㅈ's bar. False where the levels are not kept.
   bool TopBarMissingBesideVowel(bool across, float below) const;
+  // Whether any level of the last letter reading (the levels taken as for TopNotchBesideVowel)
+  // shows ㅎ's hat over the consonant's ring (HieutHatShown). False where the levels are not
+  // kept.
+  bool HieutHatShownBesideVowel(bool across) const;
   // Whether the levels of the last letter reading show the tick of `letter`'s vowel (a
   // syllable as the plate text holds it) on the other side of its long stroke: ㅓ's for a
   // ㅏ, ㅏ's for a ㅓ or a ㅐ, ㅜ's for a ㅗ and ㅗ's for a ㅜ, or a vowel under the consonant,

@@ -437,6 +437,58 @@ bool TopBarShape(Rows binary, int w, int h, float* reach, bool* closed) {
   return true;
 }
 
+// Whether a consonant's crop shows ㅎ's hat over its ring. Where the hat and the bar stand
+// apart from the ring, the crop's largest run of set pixels is the ring, and rows holding
+// ink over the ring's columns stand above it, a fifth of the ring's height or more. Where
+// the blur joined them, the ink over the run's counter is the hat, the bar and the ring's
+// top together, 1.25 times the counter's height or more, where a ㅁ's top is one bar over a
+// counter taller than it (traced over the tuning sets' levels: ㅎ letters 1.3 to 6, ㅁ
+// letters up to 1.1). -1 where the glyph is under 8 pixels either way, else 1 or 0.
+int HieutHatShown(Rows binary, int w, int h) {
+  int gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1;
+  if (!binary || w < 8 || h < 8 || !LargestRunBox(binary, w, h, &gx0, &gx1, &gy0, &gy1)) return -1;
+  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
+  if (gw < 8 || gh < 8) return -1;
+  int inked_rows = 0;
+  for (int y = 0; y < gy0; ++y) {
+    int set = 0;
+    for (int x = gx0; x <= gx1; ++x) set += binary[y][x] ? 1 : 0;
+    inked_rows += set >= 2 ? 1 : 0;
+  }
+  if (5 * inked_rows >= gh) return 1;
+  // The clear pixels inside the run's box that no clear path joins to the crop's border.
+  std::vector<uint8_t> reached(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  std::vector<int> stack;
+  auto push = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h || binary[y][x]) return;
+    uint8_t& r = reached[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    if (r) return;
+    r = 1;
+    stack.push_back(y * w + x);
+  };
+  for (int x = 0; x < w; ++x) push(x, 0), push(x, h - 1);
+  for (int y = 0; y < h; ++y) push(0, y), push(w - 1, y);
+  while (!stack.empty()) {
+    const int at = stack.back();
+    stack.pop_back();
+    const int x = at % w, y = at / w;
+    push(x - 1, y), push(x + 1, y), push(x, y - 1), push(x, y + 1);
+  }
+  auto enclosed = [&](int x, int y) {
+    return !binary[y][x] && !reached[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+  };
+  int ct = -1, cb = -1, count = 0;
+  for (int y = gy0; y <= gy1; ++y)
+    for (int x = gx0; x <= gx1; ++x)
+      if (enclosed(x, y)) {
+        ++count;
+        if (ct < 0) ct = y;
+        cb = y;
+      }
+  if (count < 4) return 0;
+  return 4 * (ct - gy0) >= 5 * (cb - ct + 1) ? 1 : 0;
+}
+
 // The box of a binary crop's set pixels; false where none is set.
 bool InkBox(Rows binary, int w, int h, int* x0, int* x1, int* y0, int* y1) {
   *x0 = w, *x1 = -1, *y0 = h, *y1 = -1;
@@ -1328,6 +1380,16 @@ float CPlateRecogA::TopBarReachOfLevel(int i, bool across) const {
   bool closed = false;
   if (!TopBarShape(m_partRows[i], pw, ph, &reach, &closed)) return -1.0f;
   return reach;
+}
+
+bool CPlateRecogA::HieutHatShownBesideVowel(bool across) const {
+  if (!m_letterLevelsKept) return false;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
+    if (HieutHatShown(m_partRows[i], pw, ph) == 1) return true;
+  }
+  return false;
 }
 
 bool CPlateRecogA::TopBarMissingBesideVowel(bool across, float below) const {

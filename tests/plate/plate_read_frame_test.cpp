@@ -772,7 +772,7 @@ TEST(PlateReadFrame, SplitLetterVotesInDoubtAreNotReadByAAlone) {
 
 // 무 left unread: recogniser B alone read it (a letter it reads for 루 too), and recogniser
 // A's levels show the ㅁ (a counter above the vowel, no ㄹ's middle bar); or A read it where
-// B read 우.
+// B read 우. 모 of B alone likewise where no level shows ㅎ's hat over the ring.
 TEST(PlateReadFrame, MuInDoubtIsRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -790,6 +790,9 @@ TEST(PlateReadFrame, MuInDoubtIsRead) {
       {184080009, 8, false},   // 무 of A against B's 우
       {184110015, 11, false},  // 무 of A against B's 우
       {186090011, 9, false},   // 무 of A against B's 우
+      {182080000, 8, false},   // 모 of B alone, a serif face's ㅁ with a thick top
+      {182080027, 8, false},   // 모 of B alone
+      {185060000, 6, true},    // 모 of B alone, at night
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
@@ -797,6 +800,20 @@ TEST(PlateReadFrame, MuInDoubtIsRead) {
     caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
     EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949)) << "seed " << f.seed;
   }
+}
+
+// A 호 that recogniser B alone reads 모: its ㅎ encloses a ring as a ㅁ does, and A's level
+// shows the hat and bar over it (blurred into one block), so 모 does not stand.
+TEST(PlateReadFrame, HieutWithItsHatIsNotReadMieum) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {7080031, 8, false, false, "호 read 모: a ring under a block of hat and bar"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
 TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
