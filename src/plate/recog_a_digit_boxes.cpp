@@ -13,6 +13,7 @@
 #include "plate/glyph_counters.h"
 #include "plate/glyph_tap.h"
 #include "plate/rect_helpers.h"
+#include "plate/similar_digits.h"
 
 namespace plate {
 
@@ -467,6 +468,27 @@ bool CPlateDigitReader::TopCurlTwoInPasses(int i) const {
   return TopCurlTwoInViews(views, kPasses);
 }
 
+bool CPlateDigitReader::TopAtPitchDeniesOne(int i) const {
+  const int n = std::min(m_boxCount, kDigitSlots);
+  if (n < 2) return false;
+  int looked = 0;
+  for (int p = 0; p < kPasses; ++p) {
+    if (m_nearestDigits[p][i] != '1') continue;
+    const PixelRect* bx = m_passBoxes[p];
+    int widths[kMaxBoxes];
+    int k = 0;
+    for (int j = 0; j < n; ++j)
+      if (j != i) widths[k++] = bx[j].x1 - bx[j].x0;
+    const float aw = MiddlePairMean(widths, k);
+    const float centre = 0.5f * static_cast<float>(bx[i].x0 + bx[i].x1);
+    const PixelRect pitch{static_cast<int>(centre - aw / 2), bx[i].y0, static_cast<int>(centre + aw / 2), bx[i].y1};
+    float right = 0.0f;
+    if (!TopRunRight(Bilevel(p), m_normW, m_normH, pitch, &right) || right < kTopAtRightEdge) return false;
+    ++looked;
+  }
+  return looked > 0;
+}
+
 bool CPlateDigitReader::CounterSeenInPasses(int i, char digit) const {
   int views = 0;
   int counters = 0;
@@ -584,6 +606,11 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
           }
       // A refused or denied digit whose every pass shows a 2's top curl.
       if (TopCurlTwoInPasses(i)) m_digits[0][i] = '2';
+    }
+    // A 1 whose top runs on across the digit's whole width is no 1, for B either.
+    if (m_digits[0][i] == '1' && TopAtPitchDeniesOne(i)) {
+      m_counterDenied[i] = '1';
+      m_digits[0][i] = '?';
     }
     m_digitScores[i] = m_digits[0][i] == '?' ? 1.0f : best;
     m_finalBoxes[i] = m_passBoxes[bp][i];

@@ -262,6 +262,10 @@ class CPlateDigitReader {
   // Whether the passes' crops at box i are those of a 2 that opens with a closed curl
   // (TopCurlTwoInViews): the digit, refused or denied as a 1, is read 2.
   bool TopCurlTwoInPasses(int i) const;
+  // Whether every pass that came nearest to a 1 at box i shows a top reaching the right
+  // edge of a box of the row's digit width set about it (TopRunRight): a 7's bar or a 2's
+  // arch beside a stem the crop cut tight round. A 1's flag stands left of its stem.
+  bool TopAtPitchDeniesOne(int i) const;
   // Whether no pass but bp came nearest to the digit pass bp read at box i.
   bool NoOtherPassNearest(int i, int bp) const;
   // Whether every pass came nearest to one digit at box i and none read another there.

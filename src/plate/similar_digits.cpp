@@ -117,6 +117,34 @@ void ClassifyGlyphSet6(Rows const* images, int index, uint8_t* label, float* sco
   *score = *score * 0.1f + 0.5f;
 }
 
+bool TopRunRight(Rows binary, int width, int height, const PixelRect& box, float* right) {
+  const int x0 = std::max(box.x0, 0);
+  const int x1 = std::min(box.x1, width);
+  const int y0 = std::max(box.y0, 0);
+  const int y1 = std::min(box.y1, height);
+  const int bw = x1 - x0;
+  const int bh = y1 - y0;
+  if (!binary || bw < 4 || bh < 10) return false;
+  std::vector<char> inked(static_cast<size_t>(bw), 0);
+  for (int y = y0; y < y0 + bh / 5; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (binary[y][x]) inked[static_cast<size_t>(x - x0)] = 1;
+  auto at = [&](int x) { return x >= 0 && x < bw && inked[static_cast<size_t>(x)]; };
+  const int mid = (box.x0 + box.x1) / 2 - x0;
+  int start = -1;
+  for (int d = 0; d < bw && start < 0; ++d) {
+    if (at(mid - d))
+      start = mid - d;
+    else if (at(mid + d))
+      start = mid + d;
+  }
+  if (start < 0) return false;
+  int r = start;
+  while (at(r + 1)) ++r;
+  *right = static_cast<float>(r + 1) / static_cast<float>(bw);
+  return true;
+}
+
 }  // namespace plate
 
 namespace plate {

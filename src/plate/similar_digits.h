@@ -57,6 +57,12 @@ bool TopBandInk(Rows binary, int width, int height, const PixelRect& box, float*
 // (cut_top), a narrow top standing at the box's right on every level is a 7's stem and
 // the stub of its bar: a 1 there reaches right as far only with its flag, wide beside it.
 bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top);
+// How far right the top of a glyph read 1 reaches in a box of the row's digit width set
+// about it (a share of that width from its left edge): the run of inked columns of the
+// box's top fifth that holds its middle column, or the run nearest to it. Ink of the
+// neighbours stands apart from it across the gap between digits. False where the box is
+// too small or the band holds no ink.
+bool TopRunRight(Rows binary, int width, int height, const PixelRect& box, float* right);
 constexpr float kBareStemTopSpan = 0.25f;
 constexpr float kTopAtRightEdge = 0.93f;
 constexpr float kCutStemTopSpan = 0.4f;

@@ -224,4 +224,43 @@ TEST(SimilarDigits, TopsThatNoOneHasDenyAOne) {
   EXPECT_FALSE(TopBandInk(one.binary.rows(), 20, 20, {3, 1, 17, 5}, &span, &right));
 }
 
+// A glyph read 1 in a box of the row's digit width, (2, 0) .. (18, 20): the top fifth's
+// run of ink at the box's middle reaches the right edge for a 7's bar or a 2's arch, not
+// for a 1's flag, nor through the gap to a neighbour's stroke.
+TEST(SimilarDigits, TopRunRightOfAOneAtTheRowsPitch) {
+  const PixelRect pitch{2, 0, 18, 20};
+  const std::vector<std::string> stem(16, ".........###........");
+  auto glyph = [&](std::vector<std::string> top) {
+    top.insert(top.end(), stem.begin(), stem.end());
+    return top;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    bool denied;
+  };
+  const Case cases[] = {
+      {"1 with its flag", glyph({"..........##........", ".........###........", "........####........",
+                                 ".......#####........"}), false},
+      {"1 beside a neighbour's stroke", glyph({"..........##....##..", ".........###....##..",
+                                               "........####....##..", ".......#####....##.."}), false},
+      {"7 whose bar runs across", glyph({"...###############..", "...###############..", "............###.....",
+                                         "...........###......"}), true},
+      {"2 whose arch runs to the right", glyph({"......#########.....", ".....###.....####...",
+                                                "..............#####.", "..............###..."}), true},
+  };
+  for (const Case& c : cases) {
+    StemCrop crop(c.rows);
+    float right = 0.0f;
+    ASSERT_TRUE(TopRunRight(crop.binary.rows(), 20, 20, pitch, &right)) << c.what;
+    EXPECT_EQ(right >= kTopAtRightEdge, c.denied) << c.what << ": right " << right;
+  }
+  // An empty band, or a box too small to hold a top fifth: nothing measured.
+  float right = 0.0f;
+  StemCrop empty({});
+  EXPECT_FALSE(TopRunRight(empty.binary.rows(), 20, 20, pitch, &right));
+  StemCrop one(cases[0].rows);
+  EXPECT_FALSE(TopRunRight(one.binary.rows(), 20, 20, {2, 0, 18, 6}, &right));
+}
+
 }  // namespace
