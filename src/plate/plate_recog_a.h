@@ -244,7 +244,6 @@ class CPlateRecogA {
   bool RegionDigitsReadAtOnePlace() const;
   bool OneWithABarAtItsTop(int position) const;
   bool TopDeniesOne(int position) const;
-  bool LeftSideDeniesThree(int position) const;
   // Whether a level of a one-digit region number shows a glyph of the digit's width just
   // right of the lone digit's box, with ground beyond it: a second digit the row lost.
   bool GlyphBesideLoneDigit() const;

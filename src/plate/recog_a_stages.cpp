@@ -691,32 +691,6 @@ bool CPlateRecogA::TopDeniesOne(int position) const {
   return TopsDenyOne(spans, rights, n, cut_top);
 }
 
-// A region number's second digit read 3 where a level of the candidate shows the left side closed at both
-// loops' middles (LeftSideInk): an 8 whose left side the voting levels lost. A 3 is open
-// there on every level. Only a level whose box stands over a voting level's box counts: a
-// box standing further left holds the glyph before it.
-bool CPlateRecogA::LeftSideDeniesThree(int position) const {
-  const CCharBoxLocator* loc = m_activeLocaliser;
-  const PixelRect* boxes = m_digitBoxes[position];
-  auto over_a_voter = [&](const PixelRect& box) {
-    for (int j = 0; j < kCandidates; ++j) {
-      if (!m_classDigitVoter[position][j]) continue;
-      const int overlap = std::min(box.x1, boxes[j].x1) - std::max(box.x0, boxes[j].x0);
-      if (2 * overlap >= box.x1 - box.x0) return true;
-    }
-    return false;
-  };
-  for (int i = 0; i < kCandidates; ++i) {
-    if (!m_digitFlags[i] || !over_a_voter(boxes[i])) continue;
-    float upper = 0.0f, lower = 0.0f;
-    if (LeftSideInk(loc->m_levelImages[static_cast<size_t>(i)].rows(), loc->m_workW, loc->m_workH,
-                    boxes[i], &upper, &lower) &&
-        upper >= kClosedLeftSide && lower >= kClosedLeftSide)
-      return true;
-  }
-  return false;
-}
-
 // A one-digit row ends at its digit; a row that lost a wide face's second digit (the row
 // ended before it) ends there too. Right of a lone digit the levels show ground, or the
 // plate's frame and the ground beyond it, a run of inked columns far wider than a digit;
@@ -870,10 +844,6 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
       m_counterDenied[5] = '1';
     }
     second = ClassDigitByShape(1, second);
-    if (second == '3' && LeftSideDeniesThree(1)) {
-      second = 0;
-      m_counterDenied[5] = '3';
-    }
     if (RegionDigitsReadAtOnePlace()) {
       out[0] = 0;
       second = 0;

@@ -209,32 +209,6 @@ bool TopBandInk(Rows binary, int width, int height, const PixelRect& box, float*
   return true;
 }
 
-bool LeftSideInk(Rows binary, int width, int height, const PixelRect& box, float* upper, float* lower) {
-  const int x0 = std::max(box.x0, 0);
-  const int x1 = std::min(box.x1, width);
-  const int y0 = std::max(box.y0, 0);
-  const int y1 = std::min(box.y1, height);
-  const int bw = x1 - x0;
-  const int bh = y1 - y0;
-  if (!binary || bw < 4 || bh < 10) return false;
-  const int xl = x0 + (bw + 2) / 3;
-  auto share = [&](float from, float to) {
-    const int ya = y0 + static_cast<int>(from * static_cast<float>(bh));
-    const int yb = std::max(ya + 1, y0 + static_cast<int>(to * static_cast<float>(bh)));
-    int inked = 0;
-    for (int y = ya; y < yb; ++y)
-      for (int x = x0; x < xl; ++x)
-        if (binary[y][x]) {
-          ++inked;
-          break;
-        }
-    return static_cast<float>(inked) / static_cast<float>(yb - ya);
-  };
-  *upper = share(0.28f, 0.42f);
-  *lower = share(0.58f, 0.72f);
-  return true;
-}
-
 bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top) {
   if (n <= 0) return false;
   std::vector<float> sorted(spans, spans + n);

@@ -62,14 +62,4 @@ constexpr float kTopAtRightEdge = 0.93f;
 constexpr float kCutStemTopSpan = 0.4f;
 constexpr float kCutStemTopRight = 0.8f;
 
-// The left side of a glyph box at its two loops' middles: the share of the rows from 0.28 to
-// 0.42 of the box's height (upper) and from 0.58 to 0.72 (lower) holding ink in the box's
-// left third. An 8's loops close there; a 3 is open on its left at both. False where the
-// box is too small.
-bool LeftSideInk(Rows binary, int width, int height, const PixelRect& box, float* upper, float* lower);
-// The share of each band from which the left side is taken for closed: the 3s read right
-// showed a third of either band at most on every level, the 8s read 3 half of both or more
-// on one level or two.
-constexpr float kClosedLeftSide = 0.5f;
-
 }  // namespace plate

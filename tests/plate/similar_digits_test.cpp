@@ -224,37 +224,4 @@ TEST(SimilarDigits, TopsThatNoOneHasDenyAOne) {
   EXPECT_FALSE(TopBandInk(one.binary.rows(), 20, 20, {3, 1, 17, 5}, &span, &right));
 }
 
-TEST(SimilarDigits, LeftSideInkTellsAnEightFromAThree) {
-  const PixelRect box{3, 1, 17, 19};
-  const std::vector<std::string> eight = {
-      "....................", "......######........", ".....##....##.......", "....##......##......",
-      "....##......##......", "....##......##......", "....##......##......", ".....##....##.......",
-      "......######........", ".....##....##.......", "....##......##......", "...##........##.....",
-      "...##........##.....", "...##........##.....", "...##........##.....", "....##......##......",
-      ".....##....##.......", "......######........"};
-  const std::vector<std::string> three = {
-      "....................", "....########........", "...##......##.......", "............##......",
-      "............##......", "............##......", "............##......", "...........##.......",
-      ".......#####........", "...........##.......", ".............##.....", ".............##.....",
-      ".............##.....", ".............##.....", ".............##.....", "...##.......##......",
-      "....##.....##.......", ".....######........."};
-  // An 8 whose lower loop only is closed (its upper left lost): not closed at both.
-  std::vector<std::string> eight_open_top = eight;
-  for (int y = 3; y <= 7; ++y) eight_open_top[static_cast<size_t>(y)] = three[static_cast<size_t>(y)];
-  struct Case {
-    const std::vector<std::string>* rows;
-    bool closed;
-  };
-  for (const Case& c : {Case{&eight, true}, Case{&three, false}, Case{&eight_open_top, false}}) {
-    StemCrop crop(*c.rows);
-    float upper = -1.0f, lower = -1.0f;
-    ASSERT_TRUE(LeftSideInk(crop.binary.rows(), 20, 20, box, &upper, &lower));
-    EXPECT_EQ(upper >= kClosedLeftSide && lower >= kClosedLeftSide, c.closed) << upper << " " << lower;
-  }
-  // A box too small to hold two loops measures nothing.
-  StemCrop crop(eight);
-  float upper = -1.0f, lower = -1.0f;
-  EXPECT_FALSE(LeftSideInk(crop.binary.rows(), 20, 20, {3, 1, 17, 8}, &upper, &lower));
-}
-
 }  // namespace
