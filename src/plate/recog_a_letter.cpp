@@ -77,10 +77,9 @@ float MiddleInk(Rows grey, Rows binary, int w, int h) {
   return std::clamp((middle - ground_mean) / (ink_mean - ground_mean), 0.0f, 1.0f);
 }
 
-// The clear pixels of a binary crop that no path of clear pixels joins to its border: the
-// hole of a ㅁ or ㅇ.
-int EnclosedClearPixels(Rows binary, int w, int h) {
-  if (!binary || w < 3 || h < 3) return 0;
+// The clear pixels of a binary crop (w x h) that a path of clear pixels joins to its
+// border, one flag a pixel, row by row.
+std::vector<uint8_t> ClearReachedFromBorder(Rows binary, int w, int h) {
   std::vector<uint8_t> reached(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   std::vector<int> stack;
   stack.reserve(reached.size());
@@ -99,6 +98,14 @@ int EnclosedClearPixels(Rows binary, int w, int h) {
     const int x = at % w, y = at / w;
     push(x - 1, y), push(x + 1, y), push(x, y - 1), push(x, y + 1);
   }
+  return reached;
+}
+
+// The clear pixels of a binary crop that no path of clear pixels joins to its border: the
+// hole of a ㅁ or ㅇ.
+int EnclosedClearPixels(Rows binary, int w, int h) {
+  if (!binary || w < 3 || h < 3) return 0;
+  const std::vector<uint8_t> reached = ClearReachedFromBorder(binary, w, h);
   int enclosed = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
@@ -457,23 +464,7 @@ int HieutHatShown(Rows binary, int w, int h) {
   }
   if (5 * inked_rows >= gh) return 1;
   // The clear pixels inside the run's box that no clear path joins to the crop's border.
-  std::vector<uint8_t> reached(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  std::vector<int> stack;
-  auto push = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= w || y >= h || binary[y][x]) return;
-    uint8_t& r = reached[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-    if (r) return;
-    r = 1;
-    stack.push_back(y * w + x);
-  };
-  for (int x = 0; x < w; ++x) push(x, 0), push(x, h - 1);
-  for (int y = 0; y < h; ++y) push(0, y), push(w - 1, y);
-  while (!stack.empty()) {
-    const int at = stack.back();
-    stack.pop_back();
-    const int x = at % w, y = at / w;
-    push(x - 1, y), push(x + 1, y), push(x, y - 1), push(x, y + 1);
-  }
+  const std::vector<uint8_t> reached = ClearReachedFromBorder(binary, w, h);
   auto enclosed = [&](int x, int y) {
     return !binary[y][x] && !reached[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
   };
