@@ -117,18 +117,32 @@ void ClassifyGlyphSet6(Rows const* images, int index, uint8_t* label, float* sco
   *score = *score * 0.1f + 0.5f;
 }
 
-bool TopRunRight(Rows binary, int width, int height, const PixelRect& box, float* right) {
-  const int x0 = std::max(box.x0, 0);
+namespace {
+
+// The columns of a box (clipped to the image) that hold ink in its top fifth, one flag a
+// column from the clipped box's left edge *x0; none where the box is under 4 x 10.
+std::vector<char> TopBandColumns(Rows binary, int width, int height, const PixelRect& box, int* x0) {
+  *x0 = std::max(box.x0, 0);
   const int x1 = std::min(box.x1, width);
   const int y0 = std::max(box.y0, 0);
   const int y1 = std::min(box.y1, height);
-  const int bw = x1 - x0;
+  const int bw = x1 - *x0;
   const int bh = y1 - y0;
-  if (!binary || bw < 4 || bh < 10) return false;
+  if (!binary || bw < 4 || bh < 10) return {};
   std::vector<char> inked(static_cast<size_t>(bw), 0);
   for (int y = y0; y < y0 + bh / 5; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (binary[y][x]) inked[static_cast<size_t>(x - x0)] = 1;
+    for (int x = *x0; x < x1; ++x)
+      if (binary[y][x]) inked[static_cast<size_t>(x - *x0)] = 1;
+  return inked;
+}
+
+}  // namespace
+
+bool TopRunRight(Rows binary, int width, int height, const PixelRect& box, float* right) {
+  int x0 = 0;
+  const std::vector<char> inked = TopBandColumns(binary, width, height, box, &x0);
+  const int bw = static_cast<int>(inked.size());
+  if (bw == 0) return false;
   auto at = [&](int x) { return x >= 0 && x < bw && inked[static_cast<size_t>(x)]; };
   const int mid = (box.x0 + box.x1) / 2 - x0;
   int start = -1;
@@ -217,23 +231,15 @@ float ReachLeftOfStemTop(Rows gray, Rows binary, int width, int height, const Pi
 }
 
 bool TopBandInk(Rows binary, int width, int height, const PixelRect& box, float* span, float* right) {
-  const int x0 = std::max(box.x0, 0);
-  const int x1 = std::min(box.x1, width);
-  const int y0 = std::max(box.y0, 0);
-  const int y1 = std::min(box.y1, height);
-  const int bw = x1 - x0;
-  const int bh = y1 - y0;
-  if (!binary || bw < 4 || bh < 10) return false;
-  int l = x1, r = x0 - 1;
-  for (int y = y0; y < y0 + bh / 5; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (binary[y][x]) {
-        l = std::min(l, x);
-        r = std::max(r, x);
-      }
-  if (r < l) return false;
-  *span = static_cast<float>(r - l + 1) / static_cast<float>(bw);
-  *right = static_cast<float>(r - x0 + 1) / static_cast<float>(bw);
+  int x0 = 0;
+  const std::vector<char> inked = TopBandColumns(binary, width, height, box, &x0);
+  const auto first = std::find(inked.begin(), inked.end(), 1);
+  if (first == inked.end()) return false;
+  const int l = static_cast<int>(first - inked.begin());
+  const int r = static_cast<int>(inked.rend() - std::find(inked.rbegin(), inked.rend(), 1)) - 1;
+  const float bw = static_cast<float>(inked.size());
+  *span = static_cast<float>(r - l + 1) / bw;
+  *right = static_cast<float>(r + 1) / bw;
   return true;
 }
 
