@@ -321,6 +321,23 @@ TEST_F(RareKinds, LongPlatesWithAWideSpaceAfterANarrowLetterAreRead) {
   ExpectKindFramesExactOrRightOrUnread(kCases);
 }
 
+// A kind-9 plate boxed in seven boxes, its letter in the third and its serial's first digit
+// left between the third and the fourth, passed as a long plate: the letter read as a class
+// digit, the digit as the letter, the serial a glyph late. The digit stands 0.66 to 0.84
+// digit widths after the third box and close before the fourth; a long plate's letter
+// stands against its class digits (at most 0.37 on the long plates read exactly), and those
+// near that bound stay exact.
+TEST_F(RareKinds, KindNinePlatesBoxedWithASerialDigitInTheLetterPlaceAreNotReadLong) {
+  const KindFrame kCases[] = {
+      {203090004, 9, true, false, "read 전국369도192 (kind 19): digit 0.84 after the third box"},
+      {204090010, 9, false, false, "read 전국212도403 (kind 19): digit 0.66 after the third box"},
+      {204190023, 19, false, true, "letter 0.37 digit widths after the third box"},
+      {201190021, 19, true, true, "letter 0.33 digit widths after the third box"},
+      {603190032, 19, true, true, "letter 0.32 digit widths after the third box"},
+  };
+  ExpectKindFramesExactOrRightOrUnread(kCases);
+}
+
 // A kind-9 plate whose narrow letter leaves the gap between its class digits and serial a
 // little short of the bound was refused as maybe a stacked-region or lost-digit plate, its
 // digits left unread; with the plate's own margin left of its first digit it is read.
