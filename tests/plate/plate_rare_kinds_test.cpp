@@ -338,6 +338,19 @@ TEST_F(RareKinds, KindNinePlatesBoxedWithASerialDigitInTheLetterPlaceAreNotReadL
   ExpectKindFramesExactOrRightOrUnread(kCases);
 }
 
+// A long plate read as a short one-row plate from its first class digit: its third class
+// digit read as the letter, its letter as the serial's first digit, and its last digit
+// left as a whole character right of the serial's last box. Short plates read exactly
+// show at most their edge line there.
+TEST_F(RareKinds, OneRowReadingsWithACharacterRightOfTheSerialAreNotRead) {
+  const KindFrame kCases[] = {
+      {204190013, 19, false, false, "read 전국15오0785 (kind 8): the last 7 right of the serial"},
+      {202080017, 8, false, true, "edge line 0.09 digit widths a row right of the serial"},
+      {200110000, 11, false, true, "edge line 0.08 digit widths a row right of the serial"},
+  };
+  ExpectKindFramesExactOrRightOrUnread(kCases);
+}
+
 // A kind-9 plate whose narrow letter leaves the gap between its class digits and serial a
 // little short of the bound was refused as maybe a stacked-region or lost-digit plate, its
 // digits left unread; with the plate's own margin left of its first digit it is read.
