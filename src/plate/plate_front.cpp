@@ -1665,7 +1665,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   // A one-row reading with a whole character right of its serial's last digit began a glyph
   // early: a long plate read from its first class digit as a short one, its third class
   // digit taken for the letter and its letter for the serial's first digit. Its letter and
-  // serial are not the plate's. Traced over 1,229 chosen one-row readings: beside the exact
+  // serial are not the plate's. Traced over 1,361 chosen one-row readings: beside the exact
   // ones at most 0.09 digit widths of ink a row stood there (the plate's edge line); the
   // one wrong reading (a long plate read short) and two unread ones read a glyph early had
   // a whole character of 0.37-0.53.
