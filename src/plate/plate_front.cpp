@@ -911,16 +911,17 @@ float DigitInkLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& can
 bool OneStemLeftOfFirstBox(int stem_columns) { return stem_columns >= 2; }
 
 // Whether a whole character stands 0.1 to 1.2 digit widths left of a one-row reading's first
-// class digit: ink (darker than the middle of the serial's ink and ground) on every row of
-// one run (a one-row gap bridged) that spans 0.8 to 1.2 of the first box's height, with a
-// clear row above and below it within a third of the box's height, and with as much ink as
-// a digit's strokes (0.12 digit widths a row on average). A long plate's lost first digit
-// stands so where its strokes fill few whole columns (the open side of a 3, thin strokes)
-// or where a tilted plate sets it a few rows above the box. Traced on the one-row readings
-// of kinds 8, 9 and 11: a short plate's edge line holds 0.03-0.06 a row, its frame or the
-// ground beyond it runs 1.24 of the height or more; a long plate's lost digit 0.19-0.63
-// over 0.94-1.16.
-bool CharacterLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& cand, const PLATESEGINFO& seg) {
+// class digit (or, with `right_of_last`, right of its serial's last digit): ink (darker than
+// the middle of the serial's ink and ground) on every row of one run (a one-row gap bridged)
+// that spans 0.8 to 1.2 of that box's height, with a clear row above and below it within a
+// third of the box's height, and with as much ink as a digit's strokes (0.12 digit widths a
+// row on average). A long plate's lost first digit stands so where its strokes fill few
+// whole columns (the open side of a 3, thin strokes) or where a tilted plate sets it a few
+// rows above the box. Traced on the one-row readings of kinds 8, 9 and 11: a short plate's
+// edge line holds 0.03-0.06 a row, its frame or the ground beyond it runs 1.24 of the
+// height or more; a long plate's lost digit 0.19-0.63 over 0.94-1.16.
+bool CharacterBesideTheRow(Rows work, int aw, int ah, const PLATECANDINFO& cand, const PLATESEGINFO& seg,
+                           bool right_of_last = false) {
   const int n = std::min<int>(seg.byCount, 10);
   if (n < 6) return false;
   PixelRect b[10];
@@ -934,10 +935,12 @@ bool CharacterLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& can
   for (int i = 0; i < n; ++i) widths[i] = b[i].x1 - b[i].x0;
   std::sort(widths, widths + n, std::greater<int>());
   const float dw = (static_cast<float>(widths[1]) + static_cast<float>(widths[2])) / 2.0f;
-  const PixelRect& first = b[n - 6];
+  const PixelRect& first = right_of_last ? b[n - 1] : b[n - 6];
   const int h = first.y1 - first.y0;
-  const int x0 = std::max(static_cast<int>(static_cast<float>(first.x0) - 1.2f * dw), 0);
-  const int x1 = std::clamp(static_cast<int>(static_cast<float>(first.x0) - 0.1f * dw), 0, aw);
+  const int x0 = right_of_last ? std::clamp(static_cast<int>(static_cast<float>(first.x1) + 0.1f * dw), 0, aw)
+                               : std::max(static_cast<int>(static_cast<float>(first.x0) - 1.2f * dw), 0);
+  const int x1 = right_of_last ? std::min(static_cast<int>(static_cast<float>(first.x1) + 1.2f * dw), aw)
+                               : std::clamp(static_cast<int>(static_cast<float>(first.x0) - 0.1f * dw), 0, aw);
   const int y0 = first.y0 - h / 3;
   const int y1 = first.y1 + h / 3;
   if (x1 - x0 < 4 || h < 8 || y0 < 0 || y1 > ah || static_cast<float>(x1 - x0) < 0.6f * dw) return false;
@@ -1636,14 +1639,14 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   // are not the plate's, and the reading is not a complete short plate. Traced: short
   // plates leave at most 0.18 of those columns, long plates read short 0.25 or more, but
   // for a lost 1, whose narrow stem alone fills 0.16-0.19: see OneStemLeftOfFirstBox; and
-  // for a lost digit of few whole columns (0.14-0.20): see CharacterLeftOfFirstBox.
+  // for a lost digit of few whole columns (0.14-0.20): see CharacterBesideTheRow.
   for (int i = 0; i < m; ++i) {
     const int k = cands[i].pl_attr;
     if (!cands[i].bPresent || !(k == 8 || k == 9 || k == 11) || CountBlanksIn(texts[i], 4, 6) == 2) continue;
     int stems = 0;
     const float share = DigitInkLeftOfFirstBox(work, aw, ah, cands[i], inst.segs[i], &stems);
     if (share < 0.22f && !OneStemLeftOfFirstBox(stems) &&
-        !CharacterLeftOfFirstBox(work, aw, ah, cands[i], inst.segs[i]))
+        !CharacterBesideTheRow(work, aw, ah, cands[i], inst.segs[i]))
       continue;
     texts[i][4] = texts[i][5] = ' ';
     if (cands[m + i].bPresent) texts[m + i][4] = texts[m + i][5] = ' ';
@@ -1657,6 +1660,26 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       continue;
     BlankSerial(texts[i], k);
     if (cands[m + i].bPresent) BlankSerial(texts[m + i], cands[m + i].pl_attr);
+  }
+
+  // A one-row reading with a whole character right of its serial's last digit began a glyph
+  // early: a long plate read from its first class digit as a short one, its third class
+  // digit taken for the letter and its letter for the serial's first digit. Its letter and
+  // serial are not the plate's. Traced over 1,361 chosen one-row readings: beside the exact
+  // ones at most 0.09 digit widths of ink a row stood there (the plate's edge line); the
+  // one wrong reading (a long plate read short) and two unread ones read a glyph early had
+  // a whole character of 0.37-0.53.
+  for (int i = 0; i < m; ++i) {
+    const int k = cands[i].pl_attr;
+    if (!cands[i].bPresent || !(k == 8 || k == 9 || k == 11) ||
+        !CharacterBesideTheRow(work, aw, ah, cands[i], inst.segs[i], true))
+      continue;
+    BlankLetter(texts[i], k);
+    BlankSerial(texts[i], k);
+    if (cands[m + i].bPresent) {
+      BlankLetter(texts[m + i], cands[m + i].pl_attr);
+      BlankSerial(texts[m + i], cands[m + i].pl_attr);
+    }
   }
 
   // Penalties: a complete new-layout reading loses against complete region readings of

@@ -1119,6 +1119,7 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   const int gy0 = std::max(cr.y0, 0);
   const int gy1 = std::min(cr.y1, h);
   int e = cl.x1;
+  int glyph_x0 = -1;  // where the gap's glyph begins, where one was found
   int64_t sum = 0, count = 0;
   for (int y = gy0; y < gy1; ++y)
     for (int x = gx0; x < gx1; ++x)
@@ -1138,8 +1139,13 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
     m_labeller->LabelRegions();
     if (m_labeller->kept_count() > 0) {
       int right = 0;
-      for (int i = 0; i < m_labeller->kept_count(); ++i) right = std::max(right, m_labeller->kept(i).box.x1);
+      int left = gw;
+      for (int i = 0; i < m_labeller->kept_count(); ++i) {
+        right = std::max(right, m_labeller->kept(i).box.x1);
+        left = std::min(left, m_labeller->kept(i).box.x0);
+      }
       e = gx0 + right;
+      glyph_x0 = gx0 + left;
     }
   }
   int widths[kMaxBoxes];
@@ -1185,8 +1191,17 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
       if (c[i + 1].x0 - c[i].x1 > c[widest + 1].x0 - c[widest].x1) widest = i;
     shifted = widest != 1;
   }
+  // Seven boxes read as a long plate whose glyph between the third and the fourth box stands
+  // half a digit width or more after the third and nearer the fourth: a serial digit,
+  // spaced from the next as the serial's digits are. A long plate's letter stands against
+  // its class digits with the wide space after it; here the third box is a short plate's
+  // letter and every field would be read a glyph off. Traced: long plates read exactly
+  // left at most 0.37 digit widths before the letter, such short plates 0.59 or more.
+  const float space_before = glyph_x0 >= 0 && wb != 0.0f ? static_cast<float>(glyph_x0 - cl.x1) / wb : 0.0f;
+  const bool serial_digit_in_letter_place =
+      before == 19 && m_kind == 19 && n == 7 && li == 2 && space_before >= 0.5f && f < 0.5f * space_before;
   candidate->pl_attr = static_cast<uint8_t>(m_kind);
-  return !(before == 9 && m_kind == 19) && !shifted;
+  return !(before == 9 && m_kind == 19) && !shifted && !serial_digit_in_letter_place;
 }
 
 void CPlateDigitReader::SetAreaRects(PLATECANDINFO* candidate) {

@@ -321,6 +321,36 @@ TEST_F(RareKinds, LongPlatesWithAWideSpaceAfterANarrowLetterAreRead) {
   ExpectKindFramesExactOrRightOrUnread(kCases);
 }
 
+// A kind-9 plate boxed in seven boxes, its letter in the third and its serial's first digit
+// left between the third and the fourth, passed as a long plate: the letter read as a class
+// digit, the digit as the letter, the serial a glyph late. The digit stands 0.66 to 0.84
+// digit widths after the third box and close before the fourth; a long plate's letter
+// stands against its class digits (at most 0.37 on the long plates read exactly), and those
+// near that bound stay exact.
+TEST_F(RareKinds, KindNinePlatesBoxedWithASerialDigitInTheLetterPlaceAreNotReadLong) {
+  const KindFrame kCases[] = {
+      {203090004, 9, true, false, "read 전국369도192 (kind 19): digit 0.84 after the third box"},
+      {204090010, 9, false, false, "read 전국212도403 (kind 19): digit 0.66 after the third box"},
+      {204190023, 19, false, true, "letter 0.37 digit widths after the third box"},
+      {201190021, 19, true, true, "letter 0.33 digit widths after the third box"},
+      {603190032, 19, true, true, "letter 0.32 digit widths after the third box"},
+  };
+  ExpectKindFramesExactOrRightOrUnread(kCases);
+}
+
+// A long plate read as a short one-row plate from its first class digit: its third class
+// digit read as the letter, its letter as the serial's first digit, and its last digit
+// left as a whole character right of the serial's last box. Short plates read exactly
+// show at most their edge line there.
+TEST_F(RareKinds, OneRowReadingsWithACharacterRightOfTheSerialAreNotRead) {
+  const KindFrame kCases[] = {
+      {204190013, 19, false, false, "read 전국15오0785 (kind 8): the last 7 right of the serial"},
+      {202080017, 8, false, true, "edge line 0.09 digit widths a row right of the serial"},
+      {200110000, 11, false, true, "edge line 0.08 digit widths a row right of the serial"},
+  };
+  ExpectKindFramesExactOrRightOrUnread(kCases);
+}
+
 // A kind-9 plate whose narrow letter leaves the gap between its class digits and serial a
 // little short of the bound was refused as maybe a stacked-region or lost-digit plate, its
 // digits left unread; with the plate's own margin left of its first digit it is read.
