@@ -29,6 +29,16 @@ bool BothIn(uint8_t a, uint8_t b, const char* set) {
 }
 bool Pair(uint8_t a, uint8_t b, uint8_t x, uint8_t y) { return (a == x && b == y) || (a == y && b == x); }
 
+// The kinds that carry the five commercial letters (아 바 사 자 배) alone: the one-row
+// commercial plates (1, 3), the stacked one (10) and the construction plate (12).
+bool CommercialLetterKind(int kind) { return kind == 1 || kind == 3 || kind == 10 || kind == 12; }
+
+// On the commercial kinds other than 12 the wider and the smoothed letter areas still read
+// a letter the first area leaves unread, along a layout: a whole reading of the first
+// area's levels that one level alone made (a 자 read on one level, which the stroke checks
+// then refused) is left to them.
+bool WholeReadLeftToWiderAreas(int kind, int votes) { return kind != 12 && votes < 2; }
+
 // The character code of a consonant class and a vowel class, 0 when they spell no letter.
 char CodeOf(uint8_t consonant, char vowel) {
   if (!consonant || !vowel) return 0;
@@ -582,8 +592,10 @@ void CPlateRecogA::ReadUnknownLayoutsWhole12(int kind, const char* layouts, char
   // on condensed faces: a level's strokes keep a neighbour's fragment, or the consonant and
   // its ㅏ join, and the layout is far from every prototype ('?') or one lone blob ('c'),
   // which the part path never reads. The whole-letter models read such a level's glyph
-  // as it stands, their own cut-off and the vote over the levels deciding.
-  if (kind != 12 || letter[0]) return;
+  // as it stands, their own cut-off and the vote over the levels deciding. So on every
+  // kind of those five letters: at night the one-row and the stacked commercial plates'
+  // letters, too, stand on levels without a layout.
+  if (!CommercialLetterKind(kind) || letter[0]) return;
   bool any = false;
   for (int i = 0; i < kLetterLevels; ++i) {
     const bool unknown = (layouts[i] == '?' && m_strokeCounts[i] > 0) || layouts[i] == 'c';
@@ -593,7 +605,7 @@ void CPlateRecogA::ReadUnknownLayoutsWhole12(int kind, const char* layouts, char
   if (!any) return;
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
-  if (letter[0] && !KindCarriesLetter(kind, letter)) {
+  if (letter[0] && (!KindCarriesLetter(kind, letter) || WholeReadLeftToWiderAreas(kind, m_letterVotes))) {
     letter[0] = letter[1] = 0;
     NoteLetterDoubt(0, 1.0f, 1.0f, false);
   }
@@ -604,8 +616,9 @@ void CPlateRecogA::ReadBlobLevelsWhole12(int kind, const char* layouts, char* le
   // levels (the consonant joined to its ㅏ or ㅐ): the stroke lists refuse the blob whole,
   // the level keeps no stroke and no layout, and the whole-letter models never see a
   // glyph that is plain. Such a level's blob is cut whole and read beside the levels of
-  // unknown layouts, the models' cut-off and the vote over the levels deciding.
-  if (kind != 12 || letter[0]) return;
+  // unknown layouts, the models' cut-off and the vote over the levels deciding (on every
+  // commercial kind, as above).
+  if (!CommercialLetterKind(kind) || letter[0]) return;
   CLetterBoxLocator* loc = m_activeLetterLocator;
   bool blob[kLetterLevels] = {};
   int blobs = 0;
@@ -622,7 +635,7 @@ void CPlateRecogA::ReadBlobLevelsWhole12(int kind, const char* layouts, char* le
   }
   PrepareAllGlyphs(1);
   RecogniseLetter(kind, letter);
-  if (letter[0] && KindCarriesLetter(kind, letter)) return;
+  if (letter[0] && KindCarriesLetter(kind, letter) && !WholeReadLeftToWiderAreas(kind, m_letterVotes)) return;
   letter[0] = letter[1] = 0;
   NoteLetterDoubt(0, 1.0f, 1.0f, false);
   if (ReadChaLevelsAsJa12(letter)) return;

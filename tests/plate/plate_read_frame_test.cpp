@@ -1179,6 +1179,12 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // A kind-12 night 자 whose ㅈ joins its ㅏ: every blob level read 차, which the kind
       // does not carry.
       {165120034, 12, true, "자 read 차 on every blob level of a kind-12 plate"},
+      // Night commercial plates (kinds 1, 3, 10) whose letter stood as one blob or on
+      // levels without a layout: the whole-letter read of such levels was kind 12's alone.
+      {201030009, 3, true, "commercial letter on levels without a layout"},
+      {205010015, 1, true, "commercial letter on levels without a layout"},
+      {203100026, 10, true, "commercial letter on levels without a layout"},
+      {205100032, 10, true, "commercial letter on levels without a layout"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
