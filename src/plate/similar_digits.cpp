@@ -251,6 +251,11 @@ bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top) {
   if (middle <= kBareStemTopSpan) return true;
   const float right = *std::min_element(rights, rights + n);
   if (cut_top && middle <= kCutStemTopSpan && right >= kCutStemTopRight) return true;
+  // A top from the box's left edge across most of it on every level: a 7's bar that the
+  // area's top cut through. A 1's flag starts a fifth of the box or more in from its left.
+  bool bar = cut_top;
+  for (int i = 0; i < n && bar; ++i) bar = rights[i] - spans[i] <= kCutBarTopLeft && spans[i] >= kCutBarTopSpan;
+  if (bar) return true;
   return right >= kTopAtRightEdge;
 }
 

@@ -55,7 +55,9 @@ bool TopBandInk(Rows binary, int width, int height, const PixelRect& box, float*
 // top was lost, as a 7's stem whose bar the crop cut off; a top reaching the box's right
 // edge on every level is a 7's bar or a 2's arch. Where every box stands at the area's top
 // (cut_top), a narrow top standing at the box's right on every level is a 7's stem and
-// the stub of its bar: a 1 there reaches right as far only with its flag, wide beside it.
+// the stub of its bar: a 1 there reaches right as far only with its flag, wide beside it;
+// a top there that starts at the box's left edge and spans most of it on every level is a
+// 7's bar.
 bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top);
 // How far right the top of a glyph read 1 reaches in a box of the row's digit width set
 // about it (a share of that width from its left edge): the run of inked columns of the
@@ -76,6 +78,8 @@ constexpr float kFiveUpperLoopShare = 0.5f;
 constexpr float kBareStemTopSpan = 0.25f;
 constexpr float kTopAtRightEdge = 0.93f;
 constexpr float kCutStemTopSpan = 0.4f;
-constexpr float kCutStemTopRight = 0.8f;
+constexpr float kCutStemTopRight = 0.75f;
+constexpr float kCutBarTopLeft = 0.05f;
+constexpr float kCutBarTopSpan = 0.6f;
 
 }  // namespace plate
