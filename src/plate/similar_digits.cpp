@@ -327,7 +327,7 @@ bool UpperLoopDeniesFive(const float* shares, int n) {
   std::sort(sorted.begin(), sorted.end());
   const size_t k = sorted.size();
   const float middle = k % 2 ? sorted[k / 2] : 0.5f * (sorted[k / 2 - 1] + sorted[k / 2]);
-  return middle >= kFiveUpperLoopShare;
+  return middle > kFiveUpperLoopShare;
 }
 
 }  // namespace plate

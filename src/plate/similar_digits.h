@@ -71,8 +71,9 @@ bool TopRunRight(Rows binary, int width, int height, const PixelRect& box, float
 // bowl, where a 5 shows its stem alone. -1 where the box is under 4 x 10 or holds no ink.
 float UpperLoopRowShare(Rows binary, int width, int height, const PixelRect& box);
 // Whether the levels that read a glyph 5 show a loop above its middle: the middle of their
-// shares (UpperLoopRowShare, n of them) is kFiveUpperLoopShare or more. Traced on the class
-// digits, the middle share of a right 5's levels stayed at 0.2 or under on 95 % of them.
+// shares (UpperLoopRowShare, n of them; -1 not counted) is more than kFiveUpperLoopShare,
+// most of the band's rows. Traced on the class digits, the middle share of a right 5's
+// levels stayed at 0.2 or under on 95 % of them.
 bool UpperLoopDeniesFive(const float* shares, int n);
 constexpr float kFiveUpperLoopShare = 0.5f;
 constexpr float kBareStemTopSpan = 0.25f;
