@@ -691,6 +691,20 @@ bool CPlateRecogA::TopDeniesOne(int position) const {
   return TopsDenyOne(spans, rights, n, cut_top);
 }
 
+// A region digit read 5 whose voting levels show two strokes across the rows above its
+// middle: the sides of a 9's loop or a 6's or an 8's bowl, where a 5 has its stem alone.
+bool CPlateRecogA::LoopDeniesFive(int position) const {
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  float shares[kCandidates];
+  int n = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_classDigitVoter[position][i] || m_classDigitNearest[position][i] != '5') continue;
+    shares[n++] = UpperLoopRowShare(loc->m_levelImages[static_cast<size_t>(i)].rows(), loc->m_workW, loc->m_workH,
+                                    m_digitBoxes[position][i]);
+  }
+  return UpperLoopDeniesFive(shares, n);
+}
+
 // A one-digit row ends at its digit; a row that lost a wide face's second digit (the row
 // ended before it) ends there too. Right of a lone digit the levels show ground, or the
 // plate's frame and the ground beyond it, a run of inked columns far wider than a digit;
@@ -832,6 +846,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     m_counterDenied[4] = '1';
   }
   if (mode == 2) first = ClassDigitByShape(0, first);
+  if (mode == 2 && first == '5' && LoopDeniesFive(0)) {
+    first = 0;
+    m_counterDenied[4] = '5';
+  }
   if (!tall_variant && (first == '?' || first == '0')) first = 0;
   out[0] = static_cast<char>(first);
   if (mode == 2) {
@@ -844,6 +862,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
       m_counterDenied[5] = '1';
     }
     second = ClassDigitByShape(1, second);
+    if (second == '5' && LoopDeniesFive(1)) {
+      second = 0;
+      m_counterDenied[5] = '5';
+    }
     if (RegionDigitsReadAtOnePlace()) {
       out[0] = 0;
       second = 0;

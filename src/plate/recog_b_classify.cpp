@@ -194,6 +194,24 @@ bool CPlateRecogB::TopDeniesOne(int second_digit) const {
   return TopsDenyOne(spans, rights, n, cut_top);
 }
 
+// A region digit read 5 whose levels that read it show two strokes across the rows above its
+// middle (UpperLoopDeniesFive): a 9's loop or a 6's or an 8's bowl.
+bool CPlateRecogB::LoopDeniesFive(int second_digit) const {
+  const int p = second_digit ? 1 : 0;
+  const PixelRect* mine = second_digit ? secondDigitBoxes : firstDigitBoxes;
+  const CRegionNumberReader* reader = activeNumberReader;
+  if (!reader) return false;
+  float shares[kLevels];
+  int n = 0;
+  for (int i = 0; i < kLevels; ++i) {
+    if (!digitFlags[i] || regionDigitLabels[p][i] != '5' ||
+        regionDigitLevelScores[p][i] >= RecogBParams().rnUncCutoff)
+      continue;
+    shares[n++] = UpperLoopRowShare(reader->level(i), reader->width(), reader->height(), mine[i]);
+  }
+  return UpperLoopDeniesFive(shares, n);
+}
+
 void CPlateRecogB::ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper) {
   for (int i = 0; i < kLevels; ++i) {
     if (!found[i]) continue;

@@ -251,7 +251,83 @@ bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top) {
   if (middle <= kBareStemTopSpan) return true;
   const float right = *std::min_element(rights, rights + n);
   if (cut_top && middle <= kCutStemTopSpan && right >= kCutStemTopRight) return true;
+  // A top from the box's left edge across most of it on every level: a 7's bar that the
+  // area's top cut through. A 1's flag starts a fifth of the box or more in from its left.
+  bool bar = cut_top;
+  for (int i = 0; i < n && bar; ++i) bar = rights[i] - spans[i] <= kCutBarTopLeft && spans[i] >= kCutBarTopSpan;
+  if (bar) return true;
   return right >= kTopAtRightEdge;
+}
+
+float UpperLoopRowShare(Rows binary, int width, int height, const PixelRect& box) {
+  const int x0 = std::max(box.x0, 0);
+  const int y0 = std::max(box.y0, 0);
+  const int w = std::min(box.x1, width) - x0;
+  const int h = std::min(box.y1, height) - y0;
+  if (!binary || w < 4 || h < 10) return -1.0f;
+  // Label the box's 8-connected patches of ink and keep the largest: a neighbour's stroke
+  // that reaches into the box stands apart from the glyph.
+  std::vector<int> label(static_cast<size_t>(w * h), 0);
+  std::vector<int> stack;
+  int glyph = 0, glyph_size = 0, next = 0;
+  for (int start = 0; start < w * h; ++start) {
+    if (label[static_cast<size_t>(start)] || !binary[y0 + start / w][x0 + start % w]) continue;
+    label[static_cast<size_t>(start)] = ++next;
+    stack.push_back(start);
+    int size = 0;
+    while (!stack.empty()) {
+      const int p = stack.back();
+      stack.pop_back();
+      ++size;
+      const int py = p / w, px = p % w;
+      for (int qy = std::max(py - 1, 0); qy <= std::min(py + 1, h - 1); ++qy)
+        for (int qx = std::max(px - 1, 0); qx <= std::min(px + 1, w - 1); ++qx) {
+          const int q = qy * w + qx;
+          if (label[static_cast<size_t>(q)] || !binary[y0 + qy][x0 + qx]) continue;
+          label[static_cast<size_t>(q)] = next;
+          stack.push_back(q);
+        }
+    }
+    if (size > glyph_size) {
+      glyph_size = size;
+      glyph = next;
+    }
+  }
+  if (glyph == 0) return -1.0f;
+  int top = h, bottom = -1, left = w, right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (label[static_cast<size_t>(y * w + x)] == glyph) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  const int gh = bottom - top + 1;
+  int rows = 0, crossed = 0;
+  for (int y = top + static_cast<int>(0.22f * gh); y < top + static_cast<int>(0.42f * gh); ++y) {
+    int runs = 0;
+    bool in = false;
+    for (int x = left; x <= right; ++x) {
+      const bool ink = label[static_cast<size_t>(y * w + x)] == glyph;
+      if (ink && !in) ++runs;
+      in = ink;
+    }
+    ++rows;
+    if (runs >= 2) ++crossed;
+  }
+  return rows > 0 ? static_cast<float>(crossed) / static_cast<float>(rows) : -1.0f;
+}
+
+bool UpperLoopDeniesFive(const float* shares, int n) {
+  std::vector<float> sorted;
+  for (int i = 0; i < n; ++i)
+    if (shares[i] >= 0.0f) sorted.push_back(shares[i]);
+  if (sorted.empty()) return false;
+  std::sort(sorted.begin(), sorted.end());
+  const size_t k = sorted.size();
+  const float middle = k % 2 ? sorted[k / 2] : 0.5f * (sorted[k / 2 - 1] + sorted[k / 2]);
+  return middle > kFiveUpperLoopShare;
 }
 
 }  // namespace plate

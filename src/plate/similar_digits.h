@@ -55,7 +55,9 @@ bool TopBandInk(Rows binary, int width, int height, const PixelRect& box, float*
 // top was lost, as a 7's stem whose bar the crop cut off; a top reaching the box's right
 // edge on every level is a 7's bar or a 2's arch. Where every box stands at the area's top
 // (cut_top), a narrow top standing at the box's right on every level is a 7's stem and
-// the stub of its bar: a 1 there reaches right as far only with its flag, wide beside it.
+// the stub of its bar: a 1 there reaches right as far only with its flag, wide beside it;
+// a top there that starts at the box's left edge and spans most of it on every level is a
+// 7's bar.
 bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top);
 // How far right the top of a glyph read 1 reaches in a box of the row's digit width set
 // about it (a share of that width from its left edge): the run of inked columns of the
@@ -63,9 +65,22 @@ bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top);
 // neighbours stands apart from it across the gap between digits. False where the box is
 // too small or the band holds no ink.
 bool TopRunRight(Rows binary, int width, int height, const PixelRect& box, float* right);
+// The share of a glyph's rows from 22 to 42 % of its height down that cross two strokes of
+// it, the glyph being the largest 8-connected patch of ink in the box (clipped to the
+// image): the two sides of a closed loop above the middle, a 9's loop or an 8's or a 6's
+// bowl, where a 5 shows its stem alone. -1 where the box is under 4 x 10 or holds no ink.
+float UpperLoopRowShare(Rows binary, int width, int height, const PixelRect& box);
+// Whether the levels that read a glyph 5 show a loop above its middle: the middle of their
+// shares (UpperLoopRowShare, n of them; -1 not counted) is more than kFiveUpperLoopShare,
+// most of the band's rows. Traced on the class digits, the middle share of a right 5's
+// levels stayed at 0.2 or under on 95 % of them.
+bool UpperLoopDeniesFive(const float* shares, int n);
+constexpr float kFiveUpperLoopShare = 0.5f;
 constexpr float kBareStemTopSpan = 0.25f;
 constexpr float kTopAtRightEdge = 0.93f;
 constexpr float kCutStemTopSpan = 0.4f;
-constexpr float kCutStemTopRight = 0.8f;
+constexpr float kCutStemTopRight = 0.75f;
+constexpr float kCutBarTopLeft = 0.05f;
+constexpr float kCutBarTopSpan = 0.6f;
 
 }  // namespace plate

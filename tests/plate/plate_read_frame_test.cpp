@@ -394,6 +394,13 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // two passes reads what neither pass read whole.
       {196000018, 0, false, false, "class digits 57 read 51: a place completed from the first pass"},
       {199010028, 1, true, false, "class digits 88 read 86: a place completed from the first pass"},
+      // A region digit read 5 whose voting levels crossed two strokes above its middle:
+      // a 9's loop (49 read 45) and a 6's bowl (67 read 57), where a 5 has its stem alone.
+      {201010008, 1, true, true, "region number 49 read 45: the 9's loop above the middle"},
+      {203000002, 0, true, false, "region number 67 read 57: two strokes above the 5's middle"},
+      // A stroke face's 77 whose tops the number area cut: the first 7's bar from the box's
+      // left edge across most of it, the second's stem with a stub at 0.76 of the box.
+      {202000009, 0, false, false, "region number 77 read 11: bars cut at the area's top"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {

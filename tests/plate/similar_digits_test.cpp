@@ -215,6 +215,18 @@ TEST(SimilarDigits, TopsThatNoOneHasDenyAOne) {
   EXPECT_FALSE(TopsDenyOne(flag, at_right, 2, true));
   const float middle[2] = {0.71f, 0.71f};
   EXPECT_FALSE(TopsDenyOne(stub, middle, 2, true));
+  const float short_of_right[2] = {0.76f, 0.78f};
+  EXPECT_TRUE(TopsDenyOne(stub, short_of_right, 2, true));
+  // At the area's top, a top from the box's left edge across most of it (its right end
+  // its span) is a 7's bar on every level; a 1's flag there starts a fifth of the box in.
+  const float bar[3] = {0.82f, 0.72f, 0.72f};
+  EXPECT_TRUE(TopsDenyOne(bar, bar, 3, true));
+  EXPECT_FALSE(TopsDenyOne(bar, bar, 3, false));
+  const float bar_and_flag[2] = {0.72f, 0.53f};
+  const float bar_and_flag_right[2] = {0.72f, 0.76f};
+  EXPECT_FALSE(TopsDenyOne(bar_and_flag, bar_and_flag_right, 2, true));
+  const float short_bar[2] = {0.5f, 0.5f};
+  EXPECT_FALSE(TopsDenyOne(short_bar, short_bar, 2, true));
   // No level, an empty band or a box too small: nothing denied, nothing measured.
   EXPECT_FALSE(TopsDenyOne(bare, inside, 0, false));
   StemCrop empty({});
@@ -222,6 +234,53 @@ TEST(SimilarDigits, TopsThatNoOneHasDenyAOne) {
   EXPECT_FALSE(TopBandInk(empty.binary.rows(), 20, 20, box, &span, &right));
   StemCrop one(one_with_flag);
   EXPECT_FALSE(TopBandInk(one.binary.rows(), 20, 20, {3, 1, 17, 5}, &span, &right));
+}
+
+// Glyphs in a 20 x 20 crop, box (2, 0) .. (18, 20): rows 22 to 42 % of the glyph's height
+// down cross two of its strokes where a loop closes above the middle (a 9, an 8), one where
+// a 5 has its stem alone; a neighbour's stroke inside the box is not the glyph's.
+TEST(SimilarDigits, UpperLoopRowShareTellsANineFromAFive) {
+  const PixelRect box{2, 0, 18, 20};
+  const std::string bar = "....##########......";
+  const std::string left = "....##..............";
+  const std::string right = "............##......";
+  const std::string both = "....##......##......";
+  auto glyph = [](std::initializer_list<std::pair<int, std::string>> parts) {
+    std::vector<std::string> rows;
+    for (const auto& p : parts) rows.insert(rows.end(), static_cast<size_t>(p.first), p.second);
+    return rows;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    bool loop;
+  };
+  const Case cases[] = {
+      {"5", glyph({{2, bar}, {6, left}, {2, bar}, {7, right}, {2, bar}}), false},
+      {"9", glyph({{2, bar}, {6, both}, {2, bar}, {7, right}, {2, bar}}), true},
+      {"8", glyph({{2, bar}, {6, both}, {2, bar}, {7, both}, {2, bar}}), true},
+      {"6", glyph({{2, bar}, {6, left}, {2, bar}, {7, both}, {2, bar}}), false},
+      {"5 beside a neighbour's stroke", glyph({{2, bar}, {6, "....##...........##."}, {2, bar}, {7, right},
+                                                {2, bar}}), false},
+  };
+  for (const Case& c : cases) {
+    StemCrop crop(c.rows);
+    const float share = UpperLoopRowShare(crop.binary.rows(), 20, 20, box);
+    EXPECT_GE(share, 0.0f) << c.what;
+    const float shares[3] = {share, share, 0.0f};
+    EXPECT_EQ(UpperLoopDeniesFive(shares, 3), c.loop) << c.what << ": share " << share;
+  }
+  // The middle of the levels' shares decides; a level not measured (-1) does not count.
+  const float one_loop[3] = {1.0f, 0.2f, 0.0f};
+  EXPECT_FALSE(UpperLoopDeniesFive(one_loop, 3));
+  const float with_unmeasured[3] = {0.6f, 0.5f, -1.0f};
+  EXPECT_TRUE(UpperLoopDeniesFive(with_unmeasured, 3));
+  EXPECT_FALSE(UpperLoopDeniesFive(with_unmeasured, 0));
+  // An empty box or one too small: nothing measured.
+  StemCrop empty({});
+  EXPECT_FLOAT_EQ(UpperLoopRowShare(empty.binary.rows(), 20, 20, box), -1.0f);
+  StemCrop nine(cases[1].rows);
+  EXPECT_FLOAT_EQ(UpperLoopRowShare(nine.binary.rows(), 20, 20, {2, 0, 18, 8}), -1.0f);
 }
 
 // A glyph read 1 in a box of the row's digit width, (2, 0) .. (18, 20): the top fifth's
