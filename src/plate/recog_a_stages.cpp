@@ -2108,6 +2108,64 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   return votes >= 2 && 2 * votes > read ? syllable : 0;
 }
 
+void CPlateRecogA::SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind) const {
+  // 서 read first on every upper level (four or more), surely on most, over a lower row
+  // read 종 or 울 on every level (three or more), 울 first or second on some: the 울 of a
+  // 서울 whose circle and bar closed up reads 종, while a 세종 shows its second stroke above
+  // (its levels read 세 first). The sure upper syllable names the region.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, kind, name)) return;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int upper = 0;
+  int sure = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[1][i];
+    if (l == 0) continue;
+    if (l != 'a') return;
+    ++upper;
+    if (m_regionSyllableScores[1][i] < cutoff) ++sure;
+  }
+  int lower = 0;
+  bool ul = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[0][i];
+    if (l == 0) continue;
+    if (l != 'u' && l != 'b') return;
+    ++lower;
+    if (l == 'b' || m_regionSyllableSeconds[0][i] == 'b') ul = true;
+  }
+  if (upper < 4 || 2 * sure <= upper || lower < 3 || !ul) return;
+  *first = 'a';
+  *second = 'b';
+}
+
+void CPlateRecogA::SeOverJuWithJongSecondNamesSejong(uint8_t* first, uint8_t* second) const {
+  // 세 read first on every upper level (four or more) over 주 first on every lower level
+  // (four or more), most of which hold 종 or 충 second: the ring under the vowel that 주
+  // lacks. 세 begins 세종 alone; a 제주 read 세 over 주 holds neither second.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, 10, name)) return;
+  int upper = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[1][i];
+    if (l == 0) continue;
+    if (l != 't') return;
+    ++upper;
+  }
+  int lower = 0;
+  int ring = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[0][i];
+    if (l == 0) continue;
+    if (l != 'm') return;
+    ++lower;
+    if (m_regionSyllableSeconds[0][i] == 'u' || m_regionSyllableSeconds[0][i] == 'k') ++ring;
+  }
+  if (upper < 4 || lower < 4 || 2 * ring <= lower) return;
+  *first = 't';
+  *second = 'u';
+}
+
 void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   CCharBoxLocator* loc = m_activeLocaliser;
   const int levels = loc->LocateRegionSyllables12(m_regionSyllableBoxes[1], m_regionSyllableBoxes[0],
@@ -2132,6 +2190,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   UnanimousLowerNamesReadPartner(&first, &second, 12);
   SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 12);
   SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 12);
+  SureSeoOverJongOrUlNamesSeoul(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -2160,6 +2219,8 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   UnanimousLowerNamesReadPartner(&first, &second, 10);
   SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 10);
   SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 10);
+  SureSeoOverJongOrUlNamesSeoul(&first, &second, 10);
+  SeOverJuWithJongSecondNamesSejong(&first, &second);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
