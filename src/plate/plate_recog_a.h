@@ -151,9 +151,6 @@ class CPlateRecogA {
   // Kinds 10 and 12: 서 read on every upper level, surely on most, over 종 or 울 on every
   // lower level, 울 held on some, read 서울.
   void SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind) const;
-  // Kind 10: 세 on every upper level over 주 on every lower level, most holding 종 or 충
-  // second, read 세종.
-  void SeOverJuWithJongSecondNamesSejong(uint8_t* first, uint8_t* second) const;
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;

@@ -2139,33 +2139,6 @@ void CPlateRecogA::SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second
   *second = 'b';
 }
 
-void CPlateRecogA::SeOverJuWithJongSecondNamesSejong(uint8_t* first, uint8_t* second) const {
-  // 세 read first on every upper level (four or more) over 주 first on every lower level
-  // (four or more), most of which hold 종 or 충 second: the ring under the vowel that 주
-  // lacks. 세 begins 세종 alone; a 제주 read 세 over 주 holds neither second.
-  char name[4];
-  if (TwoRowRegionName(*first, *second, 10, name)) return;
-  int upper = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    const uint8_t l = m_regionSyllableLabels[1][i];
-    if (l == 0) continue;
-    if (l != 't') return;
-    ++upper;
-  }
-  int lower = 0;
-  int ring = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    const uint8_t l = m_regionSyllableLabels[0][i];
-    if (l == 0) continue;
-    if (l != 'm') return;
-    ++lower;
-    if (m_regionSyllableSeconds[0][i] == 'u' || m_regionSyllableSeconds[0][i] == 'k') ++ring;
-  }
-  if (upper < 4 || lower < 4 || 2 * ring <= lower) return;
-  *first = 't';
-  *second = 'u';
-}
-
 void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   CCharBoxLocator* loc = m_activeLocaliser;
   const int levels = loc->LocateRegionSyllables12(m_regionSyllableBoxes[1], m_regionSyllableBoxes[0],
@@ -2220,7 +2193,6 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 10);
   SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 10);
   SureSeoOverJongOrUlNamesSeoul(&first, &second, 10);
-  SeOverJuWithJongSecondNamesSejong(&first, &second);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

@@ -1751,18 +1751,16 @@ TEST(PlateReadFrame, RegionNamesTheOtherReadingDisputesAreNotRead) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{202000007, 0, false, "ulsan kept: one syllable level read"}});
 }
 
-// 서 read surely above 종 or 울 (the 울 of a 서울 read 종 on most levels) is 서울; 세 above 주
-// whose levels hold 종 or 충 second is 세종. A 세종 whose upper levels read 세 over 울 stays
-// right or unread.
-TEST(PlateReadFrame, SeoulAndSejongReadFromTheSureUpperSyllable) {
+// 서 read surely above 종 or 울 (the 울 of a 서울 read 종 on most levels) is 서울. A 세종 whose
+// upper levels read 세 over 울 stays right or unread.
+TEST(PlateReadFrame, SeoulReadFromTheSureUpperSyllable) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
   tvtest::PlateCall caller(kW, kH);
   tvtest::ExpectBenchFramesReadExactly(caller, {{203100021, 10, true, "seoul: seo sure over jong"},
-                                                {204100034, 10, false, "seoul: seo sure over jong and ul"},
-                                                {200100011, 10, false, "sejong: se over ju with jong second"}});
+                                                {204100034, 10, false, "seoul: seo sure over jong and ul"}});
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{201100009, 10, true, "sejong: se over ul"}});
 }
 
