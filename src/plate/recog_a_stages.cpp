@@ -2110,9 +2110,9 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
 
 void CPlateRecogA::SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind) const {
   // 서 read first on every upper level (four or more), surely on most, over a lower row
-  // read 종 or 울 on every level (three or more), 울 first or second on some: the 울 of a
-  // 서울 whose circle and bar closed up reads 종, while a 세종 shows its second stroke above
-  // (its levels read 세 first). The sure upper syllable names the region.
+  // read 종 or 울 on every level (three or more), 울 first or second on some: the lower row
+  // of a 서울 read 종 on most levels, while the 세종 plates' upper levels read 세 first. The
+  // sure upper syllable names the region.
   char name[4];
   if (TwoRowRegionName(*first, *second, kind, name)) return;
   const float cutoff = RecogAParams().m_rhUncCutoff;
