@@ -142,6 +142,15 @@ class CPlateRecogA {
   // the two first and no level of the first-syllable model reads the name's own first
   // syllable.
   bool TwinNameReadFirstElsewhere(uint8_t code) const;
+  // Kinds 0-3: a name of no province whose first syllable the first-syllable model holds on
+  // none of its levels (four or more), one of which reads another name's first syllable.
+  bool OwnFirstSyllableOnNoLevel(uint8_t code);
+  // Kinds 10 and 12: the completion of a sure syllable by `partner` rests on second labels
+  // only, the other row's first labels making another region with the sure row's.
+  bool FirstLabelsNameAnotherRegion(int sure_at, uint8_t sure, uint8_t partner) const;
+  // Kinds 10 and 12: 서 read on every upper level, surely on most, over 종 or 울 on every
+  // lower level, 울 held on some, read 서울.
+  void SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind) const;
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;

@@ -910,6 +910,7 @@ void CPlateRecogA::ReadRegionName(char* text) {
   if (code && !std::strchr("ghjkno", code) && TwoSureLevelsWithoutFirstSyllable(code)) code = 0;
   if (code && PartVotesAgainstSureName(code)) code = 0;
   if (code && TwinNameReadFirstElsewhere(code)) code = 0;
+  if (code && OwnFirstSyllableOnNoLevel(code)) code = 0;
   const uint8_t backed_second = code ? SecondNameBackedByFirstSyllable(code) : 0;
   m_refusedName = backed_second ? code : 0;
   if (backed_second) code = 0;
@@ -1033,6 +1034,32 @@ uint8_t CPlateRecogA::NameReadOnManyLevels(uint8_t code) const {
     if (m_nameSureAlone[i]) ++sure;
   }
   return sure >= 4 ? code : 0;
+}
+
+bool CPlateRecogA::OwnFirstSyllableOnNoLevel(uint8_t code) {
+  // The first-syllable model read the row on four levels or more, none holds the name's own
+  // first syllable first or second, and some level reads another name's first syllable
+  // first (대구 read surely on three levels, the syllable model reading 기 with 경 second on
+  // five and 제 on one): the two models disagree on the syllable the name begins with. With
+  // fewer levels read the syllable's crop is too often cut or faint to dispute the name.
+  static constexpr char kNames[] = "bcdefilmqrs";
+  static constexpr char kFirsts[] = "acegilnibqt";
+  const char* at = std::strchr(kNames, code);
+  if (at == nullptr) return false;
+  const uint8_t own = static_cast<uint8_t>(kFirsts[at - kNames]);
+  uint8_t syllable = 0;
+  ExtractRegionFirstSyllableFeatures(m_firstSyllableBoxes, m_firstSyllableFlags, 0);
+  ClassifyRegionFirstSyllable(m_firstSyllableBoxes, m_firstSyllableFlags, 0, &syllable);
+  int read = 0;
+  bool other = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_firstSyllableLabels[i];
+    if (label == 0) continue;
+    ++read;
+    if (label == own || m_firstSyllableSeconds[i] == own) return false;
+    if (std::strchr("acegilnbqtjk", label)) other = true;
+  }
+  return read >= 4 && other;
 }
 
 void CPlateRecogA::ReadUnsureRegionName(char* text) {
@@ -1386,6 +1413,39 @@ bool CPlateRecogA::NamesRegionThroughPairTable(uint8_t sure, int sure_at, uint8_
   return wanted && a == want_a && b == want_b;
 }
 
+bool CPlateRecogA::FirstLabelsNameAnotherRegion(int sure_at, uint8_t sure, uint8_t partner) const {
+  // Every level of the other row that read it (three or more) read one syllable first, and
+  // never the partner, which is only ever the model's second label there. Where that
+  // syllable, with a label some level of the sure row read first, names another region
+  // than the completion (세 first on every level above, 서 second, over 울 sure on two
+  // levels and 종 on a third: 서울 and 세종), the rows name two regions and the completion,
+  // resting on second labels against the model's first, does not stand.
+  const int other_at = 1 - sure_at;
+  uint8_t label = 0;
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[other_at][i];
+    if (l == 0) continue;
+    if (l == partner || (label != 0 && l != label)) return false;
+    label = l;
+    ++read;
+  }
+  if (read < 3) return false;
+  char completed[2] = {0, 0};
+  const bool completes = sure_at == 0 ? LookUpRegionPair(partner, sure, m_currentKind, &completed[0], &completed[1])
+                                      : LookUpRegionPair(sure, partner, m_currentKind, &completed[0], &completed[1]);
+  if (!completes) return false;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[sure_at][i];
+    if (l == 0) continue;
+    char a = 0, b = 0;
+    const bool named = sure_at == 0 ? LookUpRegionPair(label, l, m_currentKind, &a, &b)
+                                    : LookUpRegionPair(l, label, m_currentKind, &a, &b);
+    if (named && (a != completed[0] || b != completed[1])) return true;
+  }
+  return false;
+}
+
 void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
   // One syllable read surely by two levels or more, the other by none. Where the sure one
   // makes a region with one syllable only (서 only 서울, 기 only 경기, 인 only 인천) and
@@ -1423,6 +1483,7 @@ void CPlateRecogA::CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const {
   }
   if (naming < 2 || 2 * naming <= read) return;
   if (CompletionOnFaintRow(sure_levels, other_at, partner)) return;
+  if (FirstLabelsNameAnotherRegion(sure_at, sure, partner)) return;
   if (other_at == 1)
     *first = partner;
   else
@@ -2069,6 +2130,37 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   return votes >= 2 && 2 * votes > read ? syllable : 0;
 }
 
+void CPlateRecogA::SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind) const {
+  // 서 read first on every upper level (four or more), surely on most, over a lower row
+  // read 종 or 울 on every level (three or more), 울 first or second on some: the lower row
+  // of a 서울 read 종 on most levels, while the 세종 plates' upper levels read 세 first. The
+  // sure upper syllable names the region.
+  char name[4];
+  if (TwoRowRegionName(*first, *second, kind, name)) return;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  int upper = 0;
+  int sure = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[1][i];
+    if (l == 0) continue;
+    if (l != 'a') return;
+    ++upper;
+    if (m_regionSyllableScores[1][i] < cutoff) ++sure;
+  }
+  int lower = 0;
+  bool ul = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t l = m_regionSyllableLabels[0][i];
+    if (l == 0) continue;
+    if (l != 'u' && l != 'b') return;
+    ++lower;
+    if (l == 'b' || m_regionSyllableSeconds[0][i] == 'b') ul = true;
+  }
+  if (upper < 4 || 2 * sure <= upper || lower < 3 || !ul) return;
+  *first = 'a';
+  *second = 'b';
+}
+
 void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   CCharBoxLocator* loc = m_activeLocaliser;
   const int levels = loc->LocateRegionSyllables12(m_regionSyllableBoxes[1], m_regionSyllableBoxes[0],
@@ -2093,6 +2185,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   UnanimousLowerNamesReadPartner(&first, &second, 12);
   SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 12);
   SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 12);
+  SureSeoOverJongOrUlNamesSeoul(&first, &second, 12);
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -2121,6 +2214,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   UnanimousLowerNamesReadPartner(&first, &second, 10);
   SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 10);
   SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 10);
+  SureSeoOverJongOrUlNamesSeoul(&first, &second, 10);
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

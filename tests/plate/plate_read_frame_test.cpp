@@ -1748,4 +1748,33 @@ TEST(PlateReadFrame, LettersWhoseVowelTickStandsOnTheOtherSideAreNotRead) {
                                                 {184080018, 8, false, "ru kept"}});
 }
 
+// Region names whose other reading disputes them: a 세종 whose upper levels read 세 first on
+// every level (서 second) over 울 sure on two levels and 종 on a third, completed 서울 from the
+// second labels; a 제주 read 대구 surely by the name model while the first-syllable model held
+// 대 on none of its six levels and read 제 on one. A 울산 whose syllable crop one level read
+// stays read.
+TEST(PlateReadFrame, RegionNamesTheOtherReadingDisputesAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{201100009, 10, true, "sejong read seoul: se first on every level"},
+                                                  {205030011, 3, true, "jeju read daegu: dae on no syllable level"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{202000007, 0, false, "ulsan kept: one syllable level read"}});
+}
+
+// 서 read surely above 종 or 울 (the 울 of a 서울 read 종 on most levels) is 서울. A 세종 whose
+// upper levels read 세 over 울 stays right or unread.
+TEST(PlateReadFrame, SeoulReadFromTheSureUpperSyllable) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{203100021, 10, true, "seoul: seo sure over jong"},
+                                                {204100034, 10, false, "seoul: seo sure over jong and ul"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{201100009, 10, true, "sejong: se over ul"}});
+}
+
 }  // namespace
