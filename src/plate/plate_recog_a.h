@@ -566,6 +566,10 @@ class CPlateRecogA {
   // shows ㅎ's hat over the consonant's ring (HieutHatShown). False where the levels are not
   // kept.
   bool HieutHatShownBesideVowel(bool across) const;
+  // Whether a level of the last letter reading (the levels taken as for TopNotchBesideVowel)
+  // shows two counters one over the other in the consonant's part (StackedCountersShown): a
+  // ㄹ whose open sides the blur closed. False where the levels are not kept.
+  bool StackedCountersBesideVowel(bool across) const;
   // Whether the levels of the last letter reading show the tick of `letter`'s vowel (a
   // syllable as the plate text holds it) on the other side of its long stroke: ㅓ's for a
   // ㅏ, ㅏ's for a ㅓ or a ㅐ, ㅜ's for a ㅗ and ㅗ's for a ㅜ, or a vowel under the consonant,

@@ -480,6 +480,58 @@ int HieutHatShown(Rows binary, int w, int h) {
   return 4 * (ct - gy0) >= 5 * (cb - ct + 1) ? 1 : 0;
 }
 
+// Whether a consonant's crop shows two counters one over the other: the clear pixels that
+// no clear path joins to the crop's border, grouped 4-connected, two groups of three pixels
+// or more (and a two-hundredth of the crop) whose columns overlap and whose rows do not. A
+// ㄹ whose open sides the blur closed shows its two gaps so, one over its middle bar and one
+// under it; a ㅁ or ㅇ shows one counter, a ㄷ or ㄴ none. -1 where the crop is under 8
+// pixels either way, else 1 or 0.
+int StackedCountersShown(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return -1;
+  const std::vector<uint8_t> reached = ClearReachedFromBorder(binary, w, h);
+  std::vector<uint8_t> seen(reached);
+  struct Box {
+    int x0, x1, y0, y1;
+  };
+  std::vector<Box> counters;
+  std::vector<int> stack;
+  const int least = std::max(3, w * h / 200);
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (binary[y0][x0] || seen[static_cast<size_t>(y0 * w + x0)]) continue;
+      Box box{x0, x0, y0, y0};
+      int size = 0;
+      stack.assign(1, y0 * w + x0);
+      seen[static_cast<size_t>(y0 * w + x0)] = 1;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        ++size;
+        const int x = at % w, y = at / w;
+        box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+        box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+        const int nx[4] = {x - 1, x + 1, x, x};
+        const int ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k) {
+          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || binary[ny[k]][nx[k]]) continue;
+          uint8_t& v = seen[static_cast<size_t>(ny[k] * w + nx[k])];
+          if (v) continue;
+          v = 1;
+          stack.push_back(ny[k] * w + nx[k]);
+        }
+      }
+      if (size >= least) counters.push_back(box);
+    }
+  for (size_t a = 0; a < counters.size(); ++a)
+    for (size_t b = 0; b < counters.size(); ++b) {
+      if (a == b) continue;
+      const Box& up = counters[a];
+      const Box& down = counters[b];
+      if (up.y1 < down.y0 && up.x0 <= down.x1 && down.x0 <= up.x1) return 1;
+    }
+  return 0;
+}
+
 // The box of a binary crop's set pixels; false where none is set.
 bool InkBox(Rows binary, int w, int h, int* x0, int* x1, int* y0, int* y1) {
   *x0 = w, *x1 = -1, *y0 = h, *y1 = -1;
@@ -1379,6 +1431,16 @@ bool CPlateRecogA::HieutHatShownBesideVowel(bool across) const {
     int pw = 0, ph = 0;
     if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
     if (HieutHatShown(m_partRows[i], pw, ph) == 1) return true;
+  }
+  return false;
+}
+
+bool CPlateRecogA::StackedCountersBesideVowel(bool across) const {
+  if (!m_letterLevelsKept) return false;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
+    if (StackedCountersShown(m_partRows[i], pw, ph) == 1) return true;
   }
   return false;
 }

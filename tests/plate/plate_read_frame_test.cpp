@@ -1735,4 +1735,22 @@ TEST(PlateReadFrame, LettersWhoseVowelTickStandsOnTheOtherSideAreNotRead) {
                                                 {184080018, 8, false, "ru kept"}});
 }
 
+// A bold 루 whose ㄹ's open sides the blur closed into two counters, one over the other:
+// recogniser B read 무, and the ㅁ, ㄷ or ㅇ letter A's levels show so is left unread. 로 and
+// 루 read over B's 무 or 모, and 무, 모 and 마 of the same stroke faces, are read exactly.
+TEST(PlateReadFrame, LettersWhoseConsonantShowsTwoCountersOneOverTheOtherAreNotReadMieum) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{200110020, 11, false, "ru read mu: two counters stacked"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{202090011, 9, false, "ru kept"},
+                                                {202110002, 11, false, "ro kept"},
+                                                {204080032, 8, false, "ru kept"},
+                                                {200000015, 0, false, "mu kept"},
+                                                {200060028, 6, false, "mo kept"},
+                                                {200090015, 9, false, "ma kept"}});
+}
+
 }  // namespace
