@@ -171,6 +171,9 @@ struct PlateInstance {
   // where A's levels show a ㄹ's two counters (see StackedCountersDenyLetter).
   bool countersDenyA[kPlateEntries] = {};
   bool countersDenyB[kPlateEntries] = {};
+  // Whether recogniser A's ㅈ letter of each candidate shows a ㅅ's apex for its top (see
+  // ApexTopDeniesJieutA).
+  bool apexDeniesA[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -469,6 +472,17 @@ bool StackedCountersDenyLetter(const CPlateRecogA& recog_a, const char* text, in
   const int at = kind == 19 ? 7 : 6;
   if (LetterIsOneOf(text, at, {"모", "무", "도", "두", "오", "우"})) return recog_a.StackedCountersBesideVowel(true);
   if (LetterIsOneOf(text, at, {"마", "머", "다", "더", "아", "어"})) return recog_a.StackedCountersBesideVowel(false);
+  return false;
+}
+
+// Whether recogniser A's levels deny its own ㅈ letter by the consonant's top: most levels
+// show an apex that begins 0.3 of the glyph's width or more from its left and reaches under
+// 0.45 of it, a ㅅ's top (a 서 read 저 whose apex stands right of the middle). B's letters are
+// not measured so, A's levels being of another reading where A did not read the letter.
+bool ApexTopDeniesJieutA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"조", "주"})) return recog_a.ApexTopBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"자", "저"})) return recog_a.ApexTopBesideVowel(false);
   return false;
 }
 
@@ -1277,6 +1291,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.middleBarDeniesA[i] = false;
     inst.vowelTickDeniesA[i] = inst.vowelTickDeniesB[i] = false;
     inst.countersDenyA[i] = inst.countersDenyB[i] = false;
+    inst.apexDeniesA[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
@@ -1350,6 +1365,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.vowelTickDeniesB[i] =
         cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.countersDenyA[i] = StackedCountersDenyLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.apexDeniesA[i] = ApexTopDeniesJieutA(*inst.recogA, texts[i], cand.pl_attr);
     inst.countersDenyB[i] =
         cands[m + i].bPresent && StackedCountersDenyLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     // The saved images hold what fits their 600 x 600.
@@ -1617,6 +1633,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
         (inst.countersDenyA[i] && a_read && std::memcmp(standing, letter_a[i], 2) == 0) ||
         (inst.countersDenyB[i] && b_read && std::memcmp(standing, letter_b[i], 2) == 0))
+      unsure = true;
+    // Nor recogniser A's standing ㅈ letter whose top A's levels show as a ㅅ's apex.
+    if (inst.apexDeniesA[i] && a_read &&
+        std::memcmp(texts[i] + (cands[i].pl_attr == 19 ? 7 : 6), letter_a[i], 2) == 0)
       unsure = true;
     if (!unsure) {
       if (a_read && b_read && cands[m + i].bPresent)

@@ -570,6 +570,11 @@ class CPlateRecogA {
   // shows two counters one over the other in the consonant's part (StackedCountersShown): a
   // ㄹ whose open sides the blur closed. False where the levels are not kept.
   bool StackedCountersBesideVowel(bool across) const;
+  // Whether most levels of the last letter reading (two at least where two or more were
+  // measured; the levels taken as for TopNotchBesideVowel) show the consonant's top as an
+  // apex, not a bar: reaching under 0.45 of the glyph's width and beginning 0.3 of it or
+  // more from its left (TopInkStart), a ㅅ's top where a ㅈ's bar starts at the left.
+  bool ApexTopBesideVowel(bool across) const;
   // Whether the levels of the last letter reading show the tick of `letter`'s vowel (a
   // syllable as the plate text holds it) on the other side of its long stroke: ㅓ's for a
   // ㅏ, ㅏ's for a ㅓ or a ㅐ, ㅜ's for a ㅗ and ㅗ's for a ㅜ, or a vowel under the consonant,

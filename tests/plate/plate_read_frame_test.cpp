@@ -1753,4 +1753,19 @@ TEST(PlateReadFrame, LettersWhoseConsonantShowsTwoCountersOneOverTheOtherAreNotR
                                                 {200090015, 9, false, "ma kept"}});
 }
 
+// A bold 서 read 저 by both recognisers: the ㅅ's apex stands right of the glyph's middle,
+// its left leg reaching out under it, and recogniser A's ㅈ letter whose levels show such a
+// top is left unread. 자 and 저 whose bar starts at the left are read exactly.
+TEST(PlateReadFrame, JieutLettersWhoseTopIsAnApexAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{201190012, 19, true, "seo read jeo: an apex right of the middle"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{201030039, 3, true, "ja kept"},
+                                                {201120013, 12, true, "ja kept"},
+                                                {204060001, 6, false, "jeo kept"}});
+}
+
 }  // namespace
