@@ -466,7 +466,7 @@ bool VowelTickDeniesLetter(const CPlateRecogA& recog_a, const char* text, int ki
 // for: a level shows two counters one over the other in the consonant's part, a ㄹ's two
 // open sides that the blur closed (a 무 read for a bold 루). Traced over the tuning sets'
 // readings (either recogniser's, every candidate and pass): none of 1,607 right readings of
-// those letters (985 of ㅁ and ㄷ, 622 of ㅇ) showed them on any level; 13 readings of 로 or
+// those letters (985 of ㅁ and ㄷ, 622 of ㅇ) showed them on any level; 15 readings of 로 or
 // 루 as 모, 무, 두 or 우 did. Of the other letters only ㄹ's, ㅂ's and ㅐ's showed them.
 bool StackedCountersDenyLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
