@@ -171,8 +171,8 @@ struct PlateInstance {
   // where A's levels show a ㄹ's two counters (see StackedCountersDenyLetter).
   bool countersDenyA[kPlateEntries] = {};
   bool countersDenyB[kPlateEntries] = {};
-  // Whether recogniser A's ㅈ letter of each candidate shows a ㅅ's apex for its top (see
-  // ApexTopDeniesJieutA).
+  // Whether recogniser A's ㅈ letter of each candidate shows a ㅅ's apex for its top, or its
+  // ㅅ letter a ㅈ's bar (see ApexTopDeniesJieutA, BarTopDeniesSiotA).
   bool apexDeniesA[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
@@ -483,6 +483,16 @@ bool ApexTopDeniesJieutA(const CPlateRecogA& recog_a, const char* text, int kind
   const int at = kind == 19 ? 7 : 6;
   if (LetterIsOneOf(text, at, {"조", "주"})) return recog_a.ApexTopBesideVowel(true);
   if (LetterIsOneOf(text, at, {"자", "저"})) return recog_a.ApexTopBesideVowel(false);
+  return false;
+}
+
+// The same look the other way round: recogniser A's ㅅ letter whose levels mostly show a ㅈ's
+// bar, reaching 0.65 of the glyph's width or more from under 0.35 of it (a 저 read 서 whole).
+// Traced over the tuning sets: none of 352 right ㅅ letters A read, one wrong one.
+bool BarTopDeniesSiotA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"소", "수"})) return recog_a.BarTopBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"사", "서"})) return recog_a.BarTopBesideVowel(false);
   return false;
 }
 
@@ -1365,7 +1375,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.vowelTickDeniesB[i] =
         cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.countersDenyA[i] = StackedCountersDenyLetter(*inst.recogA, texts[i], cand.pl_attr);
-    inst.apexDeniesA[i] = ApexTopDeniesJieutA(*inst.recogA, texts[i], cand.pl_attr);
+    inst.apexDeniesA[i] = ApexTopDeniesJieutA(*inst.recogA, texts[i], cand.pl_attr) ||
+                          BarTopDeniesSiotA(*inst.recogA, texts[i], cand.pl_attr);
     inst.countersDenyB[i] =
         cands[m + i].bPresent && StackedCountersDenyLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     // The saved images hold what fits their 600 x 600.
@@ -1634,7 +1645,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         (inst.countersDenyA[i] && a_read && std::memcmp(standing, letter_a[i], 2) == 0) ||
         (inst.countersDenyB[i] && b_read && std::memcmp(standing, letter_b[i], 2) == 0))
       unsure = true;
-    // Nor recogniser A's standing ㅈ letter whose top A's levels show as a ㅅ's apex.
+    // Nor recogniser A's standing ㅈ letter whose top A's levels show as a ㅅ's apex, or its ㅅ
+    // letter whose top they show as a ㅈ's bar.
     if (inst.apexDeniesA[i] && a_read &&
         std::memcmp(texts[i] + (cands[i].pl_attr == 19 ? 7 : 6), letter_a[i], 2) == 0)
       unsure = true;

@@ -1459,9 +1459,13 @@ bool CPlateRecogA::HieutHatShownBesideVowel(bool across) const {
   return false;
 }
 
-bool CPlateRecogA::ApexTopBesideVowel(bool across) const {
+bool CPlateRecogA::ApexTopBesideVowel(bool across) const { return TopShapeBesideVowel(across, false); }
+
+bool CPlateRecogA::BarTopBesideVowel(bool across) const { return TopShapeBesideVowel(across, true); }
+
+bool CPlateRecogA::TopShapeBesideVowel(bool across, bool bar) const {
   if (!m_letterLevelsKept) return false;
-  int measured = 0, apexes = 0;
+  int measured = 0, shown = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
     int pw = 0, ph = 0;
     if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
@@ -1469,9 +1473,13 @@ bool CPlateRecogA::ApexTopBesideVowel(bool across) const {
     bool closed = false;
     if (!TopBarShape(m_partRows[i], pw, ph, &reach, &closed)) continue;
     ++measured;
-    apexes += reach < 0.45f && TopInkStart(m_partRows[i], pw, ph) >= 0.3f ? 1 : 0;
+    const float start = TopInkStart(m_partRows[i], pw, ph);
+    if (bar)
+      shown += reach >= 0.65f && start < 0.35f ? 1 : 0;
+    else
+      shown += reach < 0.45f && start >= 0.3f ? 1 : 0;
   }
-  return apexes >= std::min(measured, 2) && apexes > 0 && 2 * apexes > measured;
+  return shown >= std::min(measured, 2) && shown > 0 && 2 * shown > measured;
 }
 
 bool CPlateRecogA::StackedCountersBesideVowel(bool across) const {

@@ -1755,17 +1755,23 @@ TEST(PlateReadFrame, LettersWhoseConsonantShowsTwoCountersOneOverTheOtherAreNotR
 
 // A bold 서 read 저 by both recognisers: the ㅅ's apex stands right of the glyph's middle,
 // its left leg reaching out under it, and recogniser A's ㅈ letter whose levels show such a
-// top is left unread. 자 and 저 whose bar starts at the left are read exactly.
-TEST(PlateReadFrame, JieutLettersWhoseTopIsAnApexAreNotRead) {
+// top is left unread; the other way round, A's 서 read whole for a 저 whose levels show the
+// ㅈ's bar from the left. 자 and 저 whose bar starts at the left, and 사 and 서 of the same
+// faces, are read exactly.
+TEST(PlateReadFrame, JieutAndSiotLettersWhoseTopIsTheOthersAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
   tvtest::PlateCall caller(kW, kH);
-  tvtest::ExpectBenchFramesRightOrUnread(caller, {{201190012, 19, true, "seo read jeo: an apex right of the middle"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{201190012, 19, true, "seo read jeo: an apex right of the middle"},
+                                                  {203090007, 9, true, "jeo read seo: a bar from the left"}});
   tvtest::ExpectBenchFramesReadExactly(caller, {{201030039, 3, true, "ja kept"},
                                                 {201120013, 12, true, "ja kept"},
-                                                {204060001, 6, false, "jeo kept"}});
+                                                {204060001, 6, false, "jeo kept"},
+                                                {200010015, 1, false, "sa kept"},
+                                                {200080032, 8, false, "seo kept"},
+                                                {200100021, 10, false, "sa kept"}});
 }
 
 }  // namespace
