@@ -167,6 +167,13 @@ struct PlateInstance {
   // tick A's levels show on the other side of its stroke (see VowelTickDeniesLetter).
   bool vowelTickDeniesA[kPlateEntries] = {};
   bool vowelTickDeniesB[kPlateEntries] = {};
+  // Whether recogniser A's letter (and recogniser B's) of each candidate has a ㅁ, ㄷ or ㅇ
+  // where A's levels show a ㄹ's two counters (see StackedCountersDenyLetter).
+  bool countersDenyA[kPlateEntries] = {};
+  bool countersDenyB[kPlateEntries] = {};
+  // Whether recogniser A's ㅈ letter of each candidate shows a ㅅ's apex for its top, or its
+  // ㅅ letter a ㅈ's bar (see ApexTopDeniesJieutA, BarTopDeniesSiotA).
+  bool apexDeniesA[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -453,6 +460,40 @@ bool VowelTickDeniesLetter(const CPlateRecogA& recog_a, const char* text, int ki
   const int at = kind == 19 ? 7 : 6;
   if (IsBlank(text[at]) || IsBlank(text[at + 1])) return false;
   return recog_a.VowelTickDeniesLetter(text + at);
+}
+
+// Whether recogniser A's levels deny a reading's ㅁ, ㄷ or ㅇ, the consonants a ㄹ is read
+// for: a level shows two counters one over the other in the consonant's part, a ㄹ's two
+// open sides that the blur closed (a 무 read for a bold 루). Traced over the tuning sets'
+// readings (either recogniser's, every candidate and pass): none of 1,607 right readings of
+// those letters (985 of ㅁ and ㄷ, 622 of ㅇ) showed them on any level; 15 readings of 로 or
+// 루 as 모, 무, 두 or 우 did. Of the other letters only ㄹ's, ㅂ's and ㅐ's showed them.
+bool StackedCountersDenyLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"모", "무", "도", "두", "오", "우"})) return recog_a.StackedCountersBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"마", "머", "다", "더", "아", "어"})) return recog_a.StackedCountersBesideVowel(false);
+  return false;
+}
+
+// Whether recogniser A's levels deny its own ㅈ letter by the consonant's top: most levels
+// show an apex that begins 0.3 of the glyph's width or more from its left and reaches under
+// 0.45 of it, a ㅅ's top (a 서 read 저 whose apex stands right of the middle). B's letters are
+// not measured so, A's levels being of another reading where A did not read the letter.
+bool ApexTopDeniesJieutA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"조", "주"})) return recog_a.ApexTopBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"자", "저"})) return recog_a.ApexTopBesideVowel(false);
+  return false;
+}
+
+// The same look the other way round: recogniser A's ㅅ letter whose levels mostly show a ㅈ's
+// bar, reaching 0.65 of the glyph's width or more from under 0.35 of it (a 저 read 서 whole).
+// Traced over the tuning sets: none of 352 right ㅅ letters A read, one wrong one.
+bool BarTopDeniesSiotA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"소", "수"})) return recog_a.BarTopBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"사", "서"})) return recog_a.BarTopBesideVowel(false);
+  return false;
 }
 
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
@@ -1262,6 +1303,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
     inst.middleBarDeniesA[i] = false;
     inst.vowelTickDeniesA[i] = inst.vowelTickDeniesB[i] = false;
+    inst.countersDenyA[i] = inst.countersDenyB[i] = false;
+    inst.apexDeniesA[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
@@ -1334,6 +1377,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.vowelTickDeniesA[i] = VowelTickDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.vowelTickDeniesB[i] =
         cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.countersDenyA[i] = StackedCountersDenyLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.apexDeniesA[i] = ApexTopDeniesJieutA(*inst.recogA, texts[i], cand.pl_attr) ||
+                          BarTopDeniesSiotA(*inst.recogA, texts[i], cand.pl_attr);
+    inst.countersDenyB[i] =
+        cands[m + i].bPresent && StackedCountersDenyLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -1594,6 +1642,16 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
         (inst.vowelTickDeniesA[i] && a_read && std::memcmp(standing, letter_a[i], 2) == 0) ||
         (inst.vowelTickDeniesB[i] && b_read && std::memcmp(standing, letter_b[i], 2) == 0))
+      unsure = true;
+    // Nor the standing letter whose ㅁ, ㄷ or ㅇ A's levels show with a ㄹ's two counters.
+    if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
+        (inst.countersDenyA[i] && a_read && std::memcmp(standing, letter_a[i], 2) == 0) ||
+        (inst.countersDenyB[i] && b_read && std::memcmp(standing, letter_b[i], 2) == 0))
+      unsure = true;
+    // Nor recogniser A's standing ㅈ letter whose top A's levels show as a ㅅ's apex, or its ㅅ
+    // letter whose top they show as a ㅈ's bar.
+    if (inst.apexDeniesA[i] && a_read &&
+        std::memcmp(texts[i] + (cands[i].pl_attr == 19 ? 7 : 6), letter_a[i], 2) == 0)
       unsure = true;
     if (!unsure) {
       if (a_read && b_read && cands[m + i].bPresent)

@@ -578,6 +578,18 @@ class CPlateRecogA {
   // shows ㅎ's hat over the consonant's ring (HieutHatShown). False where the levels are not
   // kept.
   bool HieutHatShownBesideVowel(bool across) const;
+  // Whether a level of the last letter reading (the levels taken as for TopNotchBesideVowel)
+  // shows two counters one over the other in the consonant's part (StackedCountersShown): a
+  // ㄹ whose open sides the blur closed. False where the levels are not kept.
+  bool StackedCountersBesideVowel(bool across) const;
+  // Whether most levels of the last letter reading (two at least where two or more were
+  // measured; the levels taken as for TopNotchBesideVowel) show the consonant's top as an
+  // apex, not a bar: reaching under 0.45 of the glyph's width and beginning 0.3 of it or
+  // more from its left (TopInkStart), a ㅅ's top where a ㅈ's bar starts at the left.
+  bool ApexTopBesideVowel(bool across) const;
+  // Whether most levels (as for ApexTopBesideVowel) show the consonant's top as a ㅈ's bar:
+  // reaching 0.65 of the glyph's width or more and beginning under 0.35 of it from its left.
+  bool BarTopBesideVowel(bool across) const;
   // Whether the levels of the last letter reading show the tick of `letter`'s vowel (a
   // syllable as the plate text holds it) on the other side of its long stroke: ㅓ's for a
   // ㅏ, ㅏ's for a ㅓ or a ㅐ, ㅜ's for a ㅗ and ㅗ's for a ㅜ, or a vowel under the consonant,
@@ -686,6 +698,8 @@ class CPlateRecogA {
   // model that was nearly torn between its first two labels (ratio 0.85 or more): the rule
   // then decides alone, and the letter is thin evidence.
   bool RuledOverUnsureModel(const uint8_t* labels, uint8_t label) const;
+  // ApexTopBesideVowel (bar false) and BarTopBesideVowel (bar true).
+  bool TopShapeBesideVowel(bool across, bool bar) const;
   // Whether a level of the consonant-over-vowel layouts read `consonant` surely (ratio 0.75
   // or less).
   bool SurelyReadAboveVowel(uint8_t consonant) const;

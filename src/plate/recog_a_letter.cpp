@@ -490,6 +490,82 @@ int HieutHatShown(Rows binary, int w, int h) {
   return 4 * (ct - gy0) >= 5 * (cb - ct + 1) ? 1 : 0;
 }
 
+// Where a consonant's top begins: over the top fifth of the glyph's box (three rows at
+// least, as TopBarShape takes them), the first set pixel's column from the box's left, as a
+// share of the box's width. A ㅈ's bar starts at its left; a ㅅ's apex stands at the middle
+// or right of it, its left leg reaching out under it. -1 where the glyph is under 8 pixels
+// either way.
+float TopInkStart(Rows binary, int w, int h) {
+  int gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1;
+  if (!binary || w < 8 || h < 8 || !LargestRunBox(binary, w, h, &gx0, &gx1, &gy0, &gy1)) return -1.0f;
+  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
+  if (gw < 8 || gh < 8) return -1.0f;
+  const int rows = std::max(3, gh / 5);
+  int first = gx1;
+  for (int y = gy0; y < gy0 + rows; ++y)
+    for (int x = gx0; x < first; ++x)
+      if (binary[y][x]) {
+        first = x;
+        break;
+      }
+  return static_cast<float>(first - gx0) / static_cast<float>(gw);
+}
+
+// Whether a consonant's crop shows two counters one over the other: the clear pixels that
+// no clear path joins to the crop's border, grouped 4-connected, two groups of four pixels
+// or more (and a 150th of the crop) whose rows do not overlap and whose columns overlap by
+// half the narrower one's width (a grain's pinhole beside a counter is not stacked on it). A
+// ㄹ whose open sides the blur closed shows its two gaps so, one over its middle bar and one
+// under it; a ㅁ or ㅇ shows one counter, a ㄷ or ㄴ none. -1 where the crop is under 8
+// pixels either way, else 1 or 0.
+int StackedCountersShown(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return -1;
+  const std::vector<uint8_t> reached = ClearReachedFromBorder(binary, w, h);
+  std::vector<uint8_t> seen(reached);
+  struct Box {
+    int x0, x1, y0, y1;
+  };
+  std::vector<Box> counters;
+  std::vector<int> stack;
+  const int least = std::max(4, w * h / 150);
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (binary[y0][x0] || seen[static_cast<size_t>(y0 * w + x0)]) continue;
+      Box box{x0, x0, y0, y0};
+      int size = 0;
+      stack.assign(1, y0 * w + x0);
+      seen[static_cast<size_t>(y0 * w + x0)] = 1;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        ++size;
+        const int x = at % w, y = at / w;
+        box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+        box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+        const int nx[4] = {x - 1, x + 1, x, x};
+        const int ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k) {
+          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || binary[ny[k]][nx[k]]) continue;
+          uint8_t& v = seen[static_cast<size_t>(ny[k] * w + nx[k])];
+          if (v) continue;
+          v = 1;
+          stack.push_back(ny[k] * w + nx[k]);
+        }
+      }
+      if (size >= least) counters.push_back(box);
+    }
+  for (size_t a = 0; a < counters.size(); ++a)
+    for (size_t b = 0; b < counters.size(); ++b) {
+      if (a == b) continue;
+      const Box& up = counters[a];
+      const Box& down = counters[b];
+      const int overlap = std::min(up.x1, down.x1) - std::max(up.x0, down.x0) + 1;
+      const int narrower = std::min(up.x1 - up.x0, down.x1 - down.x0) + 1;
+      if (up.y1 < down.y0 && 2 * overlap >= narrower) return 1;
+    }
+  return 0;
+}
+
 // The box of a binary crop's set pixels; false where none is set.
 bool InkBox(Rows binary, int w, int h, int* x0, int* x1, int* y0, int* y1) {
   *x0 = w, *x1 = -1, *y0 = h, *y1 = -1;
@@ -1392,6 +1468,39 @@ bool CPlateRecogA::HieutHatShownBesideVowel(bool across) const {
     int pw = 0, ph = 0;
     if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
     if (HieutHatShown(m_partRows[i], pw, ph) == 1) return true;
+  }
+  return false;
+}
+
+bool CPlateRecogA::ApexTopBesideVowel(bool across) const { return TopShapeBesideVowel(across, false); }
+
+bool CPlateRecogA::BarTopBesideVowel(bool across) const { return TopShapeBesideVowel(across, true); }
+
+bool CPlateRecogA::TopShapeBesideVowel(bool across, bool bar) const {
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, shown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
+    float reach = 0.0f;
+    bool closed = false;
+    if (!TopBarShape(m_partRows[i], pw, ph, &reach, &closed)) continue;
+    ++measured;
+    const float start = TopInkStart(m_partRows[i], pw, ph);
+    if (bar)
+      shown += reach >= 0.65f && start < 0.35f ? 1 : 0;
+    else
+      shown += reach < 0.45f && start >= 0.3f ? 1 : 0;
+  }
+  return shown >= std::min(measured, 2) && shown > 0 && 2 * shown > measured;
+}
+
+bool CPlateRecogA::StackedCountersBesideVowel(bool across) const {
+  if (!m_letterLevelsKept) return false;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
+    if (StackedCountersShown(m_partRows[i], pw, ph) == 1) return true;
   }
   return false;
 }

@@ -1777,4 +1777,43 @@ TEST(PlateReadFrame, SeoulReadFromTheSureUpperSyllable) {
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{201100009, 10, true, "sejong: se over ul"}});
 }
 
+// A bold 루 whose ㄹ's open sides the blur closed into two counters, one over the other:
+// recogniser B read 무, and the ㅁ, ㄷ or ㅇ letter A's levels show so is left unread. 로 and
+// 루 read over B's 무 or 모, and 무, 모 and 마 of the same stroke faces, are read exactly.
+TEST(PlateReadFrame, LettersWhoseConsonantShowsTwoCountersOneOverTheOtherAreNotReadMieum) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{200110020, 11, false, "ru read mu: two counters stacked"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{202090011, 9, false, "ru kept"},
+                                                {202110002, 11, false, "ro kept"},
+                                                {204080032, 8, false, "ru kept"},
+                                                {200000015, 0, false, "mu kept"},
+                                                {200060028, 6, false, "mo kept"},
+                                                {200090015, 9, false, "ma kept"}});
+}
+
+// A bold 서 read 저 by both recognisers: the ㅅ's apex stands right of the glyph's middle,
+// its left leg reaching out under it, and recogniser A's ㅈ letter whose levels show such a
+// top is left unread; the other way round, A's 서 read whole for a 저 whose levels show the
+// ㅈ's bar from the left. 자 and 저 whose bar starts at the left, and 사 and 서 of the same
+// faces, are read exactly.
+TEST(PlateReadFrame, JieutAndSiotLettersWhoseTopIsTheOthersAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{201190012, 19, true, "seo read jeo: an apex right of the middle"},
+                                                  {203090007, 9, true, "jeo read seo: a bar from the left"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{201030039, 3, true, "ja kept"},
+                                                {201120013, 12, true, "ja kept"},
+                                                {204060001, 6, false, "jeo kept"},
+                                                {200010015, 1, false, "sa kept"},
+                                                {200080032, 8, false, "seo kept"},
+                                                {200100021, 10, false, "sa kept"}});
+}
+
 }  // namespace
