@@ -157,6 +157,9 @@ struct PlateInstance {
   bool rieulBarOverBarA[kPlateEntries] = {};
   // Whether recogniser A's levels show recogniser B's 부: a ㅂ's notch (see BieupShownForB).
   bool bieupShownB[kPlateEntries] = {};
+  // Whether recogniser A's levels show the stroke that sets A's letter's consonant apart
+  // (see ConsonantStrokeShown).
+  bool consonantShownA[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a consonant whose
   // strokes A's levels show otherwise: a ㄹ's middle bar for a ㄷ, a closed top for a ㅂ, a
   // ㅂ's notch for a ㅇ or ㅁ, a ㄷ's top bar for a ㄴ (see MiddleBarDeniesLetter,
@@ -392,6 +395,23 @@ bool MieumShownForB(const CPlateRecogA& recog_a, const char* text, int kind) {
 bool BieupShownForB(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   return LetterIs(text, at, "부") && recog_a.TopNotchBesideVowel(true, 0.2f, 0.6f);
+}
+
+// Whether recogniser A's levels show the stroke that sets a reading's consonant apart: a
+// ㄹ's middle bar, a ㅂ's notch, ㅎ's hat over its ring, or ㅁ's counter without those
+// (the looks of MiddleBarShownBesideVowel, TopNotchBesideVowel, HieutHatShownBesideVowel
+// and MieumShownForB). False for the other consonants, which have no such stroke.
+bool ConsonantStrokeShown(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  const char* letter = text + at;
+  const bool across = LetterIsOneOf(letter, 0, {"로", "루", "보", "부", "호", "모", "무"});
+  if (LetterIsOneOf(letter, 0, {"라", "러", "로", "루"})) return recog_a.MiddleBarShownBesideVowel(across);
+  if (LetterIsOneOf(letter, 0, {"바", "버", "보", "부", "배"})) return recog_a.TopNotchBesideVowel(across, 0.2f, 0.6f);
+  if (LetterIsOneOf(letter, 0, {"하", "허", "호"})) return recog_a.HieutHatShownBesideVowel(across);
+  if (LetterIsOneOf(letter, 0, {"마", "머", "모", "무"}))
+    return recog_a.CounterShownBesideVowel(across) && !recog_a.MiddleBarShownBesideVowel(across) &&
+           !recog_a.HieutHatShownBesideVowel(across);
+  return false;
 }
 
 // Whether recogniser A's whole-letter levels deny a reading's ㄷ: most levels show a ㄹ's
@@ -1269,7 +1289,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     PLATECANDINFO& cand = cands[i];
     inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
     inst.mieumShownB[i] = inst.rieulBarOverBarA[i] = false;
-    inst.bieupShownB[i] = false;
+    inst.bieupShownB[i] = inst.consonantShownA[i] = false;
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
     inst.middleBarDeniesA[i] = false;
     inst.vowelTickDeniesA[i] = inst.vowelTickDeniesB[i] = false;
@@ -1334,6 +1354,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.mieumShownB[i] = cands[m + i].bPresent && MieumShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.bieupShownB[i] = cands[m + i].bPresent && BieupShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.consonantShownA[i] = ConsonantStrokeShown(*inst.recogA, texts[i], cand.pl_attr);
     inst.rieulBarOverBarA[i] = inst.recogA->MiddleBarShownBesideVowel(true);
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
@@ -1585,7 +1606,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                 !SplitLevelsMostlyForModelLetterA(inst.letterDoubtA[i]) &&
                 !SplitLevelsHalfForWholeLetterA(inst.letterDoubtA[i])) ||
                LetterTooUnsureA(inst.letterDoubtA[i]);
-      if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
+      // (Unless A's levels show the stroke that sets the letter's consonant apart.)
+      if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]) &&
+          !inst.consonantShownA[i])
         unsure = true;
       if (SmoothedLetterOnOneLevel(inst.letterDoubtA[i], cands[i].pl_attr)) unsure = true;
       if (WholeLetterReadTaA(inst.letterDoubtA[i])) unsure = true;
