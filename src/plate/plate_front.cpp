@@ -160,6 +160,8 @@ struct PlateInstance {
   // Whether recogniser A's levels show the stroke that sets A's letter's consonant apart
   // (see ConsonantStrokeShown).
   bool consonantShownA[kPlateEntries] = {};
+  // What recogniser A's levels show of the top of A's letter's consonant (see BieupTopShownA).
+  int bieupTopA[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a consonant whose
   // strokes A's levels show otherwise: a ㄹ's middle bar for a ㄷ, a closed top for a ㅂ, a
   // ㅂ's notch for a ㅇ or ㅁ, a ㄷ's top bar for a ㄴ (see MiddleBarDeniesLetter,
@@ -412,6 +414,18 @@ bool ConsonantStrokeShown(const CPlateRecogA& recog_a, const char* text, int kin
     return recog_a.CounterShownBesideVowel(across) && !recog_a.MiddleBarShownBesideVowel(across) &&
            !recog_a.HieutHatShownBesideVowel(across);
   return false;
+}
+
+// What recogniser A's levels show of the top of a reading's consonant over or beside its
+// vowel: 1 where most show the notch of a ㅂ's posts (0.2 to 0.6 of the glyph deep) and not
+// a closed top, 2 where most show the top closed (a notch under 0.12 of it: a ㅁ's) and no
+// notch, 0 otherwise (see TopNotchDeniesLetter).
+int BieupTopShownA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  const bool across = LetterIsOneOf(text, at, {"보", "부", "모", "무"});
+  const bool notch = recog_a.TopNotchBesideVowel(across, 0.2f, 0.6f);
+  const bool closed = recog_a.TopNotchBesideVowel(across, 0.0f, 0.12f);
+  return notch && !closed ? 1 : closed && !notch ? 2 : 0;
 }
 
 // Whether recogniser A's whole-letter levels deny a reading's ㄷ: most levels show a ㄹ's
@@ -1290,6 +1304,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
     inst.mieumShownB[i] = inst.rieulBarOverBarA[i] = false;
     inst.bieupShownB[i] = inst.consonantShownA[i] = false;
+    inst.bieupTopA[i] = 0;
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
     inst.middleBarDeniesA[i] = false;
     inst.vowelTickDeniesA[i] = inst.vowelTickDeniesB[i] = false;
@@ -1355,6 +1370,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.mieumShownB[i] = cands[m + i].bPresent && MieumShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.bieupShownB[i] = cands[m + i].bPresent && BieupShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.consonantShownA[i] = ConsonantStrokeShown(*inst.recogA, texts[i], cand.pl_attr);
+    inst.bieupTopA[i] = BieupTopShownA(*inst.recogA, texts[i], cand.pl_attr);
     inst.rieulBarOverBarA[i] = inst.recogA->MiddleBarShownBesideVowel(true);
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
@@ -1492,6 +1508,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       SetLetter(texts[m + i], cands[m + i].pl_attr, letter_a[i]);
     }
     bool unsure = false;
+    // B's letter settled against A's by a look at A's levels: the stroke checks below weigh
+    // B's letter, not A's.
+    bool settled_b = false;
     if (b_read && !a_read) {
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
@@ -1597,6 +1616,15 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         unsure = false;
         SetLetter(texts[i], cands[i].pl_attr, settled);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, settled);
+        settled_b = settled == letter_b[i];
+      } else if (const char* by_top = raw_letters ? LetterOfOneVowelSettledByTop(letter_a[i], letter_b[i],
+                                                                                 inst.bieupTopA[i])
+                                                  : nullptr) {
+        // ㅂ against ㅁ over one vowel, where A's levels show the ㅂ's notch or ㅁ's closed top.
+        unsure = false;
+        SetLetter(texts[i], cands[i].pl_attr, by_top);
+        if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, by_top);
+        settled_b = by_top == letter_b[i];
       }
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
@@ -1637,7 +1665,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       continue;
     }
     // Nor a letter whose consonant's strokes recogniser A's levels show otherwise.
-    if ((a_read && inst.strokesDenyA[i]) || (b_read && !a_read && inst.strokesDenyB[i])) unsure = true;
+    if ((a_read && !settled_b && inst.strokesDenyA[i]) || (b_read && (!a_read || settled_b) && inst.strokesDenyB[i]))
+      unsure = true;
     // Nor the letter standing in the candidate's reading, recogniser A's or B's, whose vowel's
     // tick A's levels show on the other side of its stroke.
     if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
@@ -2112,6 +2141,19 @@ const char* LetterOfOneConsonantSettledByVowel(const char* a, const char* b, boo
   // A's 바 against B's 배: A's crop lost ㅐ's second stem, as B's does where B reads 바 (see
   // LetterBReadsForA); over the same sets B's 배 was right on all three such candidates.
   if (!tick_denies_b && LetterIs(a, 0, "바") && LetterIs(b, 0, "배")) return b;
+  return nullptr;
+}
+
+const char* LetterOfOneVowelSettledByTop(const char* a, const char* b, int top) {
+  static constexpr const char* kPairs[][2] = {{"바", "마"}, {"버", "머"}, {"보", "모"}, {"부", "무"}};
+  for (const auto& pair : kPairs) {
+    const bool a_bieup = LetterIs(a, 0, pair[0]) && LetterIs(b, 0, pair[1]);
+    const bool a_mieum = LetterIs(a, 0, pair[1]) && LetterIs(b, 0, pair[0]);
+    if (!a_bieup && !a_mieum) continue;
+    if (top == 1) return a_bieup ? a : b;
+    if (top == 2) return a_mieum ? a : b;
+    return nullptr;
+  }
   return nullptr;
 }
 

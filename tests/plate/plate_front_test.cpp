@@ -807,6 +807,29 @@ TEST(LetterDoubt, OneConsonantsVowelIsSettledWhereTheTickDeniesOneReading) {
   }
 }
 
+TEST(LetterDoubt, BieupAgainstMieumOverOneVowelIsSettledByTheTop) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int top;              // 1: a ㅂ's notch shown, 2: a closed top, 0: neither
+    const char* settled;  // null: nothing settled
+  } cases[] = {
+      {"부", "무", 1, "부"}, {"부", "무", 2, "무"}, {"보", "모", 2, "모"}, {"마", "바", 1, "바"},
+      {"머", "버", 2, "머"}, {"부", "무", 0, nullptr},  // the top shows neither
+      {"부", "모", 1, nullptr},                          // two vowels
+      {"부", "누", 1, nullptr},                          // not ㅂ against ㅁ
+  };
+  for (const Case& c : cases) {
+    const char* got = LetterOfOneVowelSettledByTop(c.a, c.b, c.top);
+    if (c.settled == nullptr) {
+      EXPECT_EQ(got, nullptr) << c.top;
+    } else {
+      ASSERT_NE(got, nullptr) << c.top;
+      EXPECT_EQ(std::memcmp(got, c.settled, 2), 0) << c.top;
+    }
+  }
+}
+
 TEST(LetterDoubt, ATaIsTooThinToSettleOnlyWhereReadWhole) {
   LetterDoubtA whole{'w', 0.80f, 0.80f};
   whole.readTa = true;

@@ -817,9 +817,10 @@ TEST(PlateReadFrame, HieutWithItsHatIsNotReadMieum) {
 }
 
 // Day letters left unread where a second look at recogniser A's levels settles them: the
-// two readers' one consonant whose vowel the tick settles (A's 바 against B's 배 too), B's
-// lone 부 whose ㅂ shows its notch, and A's letter read whole without a layout whose
-// consonant shows its own stroke (a ㄹ's middle bar, ㅎ's hat).
+// two readers' one consonant whose vowel the tick settles (A's 바 against B's 배 too), ㅂ
+// against ㅁ over one vowel where the top shows a ㅂ's notch, B's lone 부 whose ㅂ shows its
+// notch, and A's letter read whole without a layout whose consonant shows its own stroke
+// (a ㄹ's middle bar, ㅎ's hat).
 TEST(PlateReadFrame, LettersSettledByASecondLookAreRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -834,6 +835,8 @@ TEST(PlateReadFrame, LettersSettledByASecondLookAreRead) {
       {200040029, 4, false},  // A's 너 against B's 나, the tick ㅓ's
       {205010007, 1, true},   // A's 바 against B's 배, the tick no ㅏ's
       {200010038, 1, false},  // A's 바 against B's 배
+      {200040033, 4, false},  // A's 부 against B's 무, the ㅂ's notch shown
+      {203040006, 4, true},   // A's 부 against B's 무, at night
       {200060016, 6, false},  // 부 of B alone, the notch shown
       {202080037, 8, false},  // 부 of B alone, a serif face
       {200000027, 0, false},  // 로 of A read whole, the middle bar shown
