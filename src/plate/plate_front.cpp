@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -154,6 +155,13 @@ struct PlateInstance {
   bool mieumShownB[kPlateEntries] = {};
   // Whether recogniser A's levels show a ㄹ's middle bar over a horizontal vowel.
   bool rieulBarOverBarA[kPlateEntries] = {};
+  // Whether recogniser A's levels show recogniser B's 부: a ㅂ's notch (see BieupShownForB).
+  bool bieupShownB[kPlateEntries] = {};
+  // Whether recogniser A's levels show the stroke that sets A's letter's consonant apart
+  // (see ConsonantStrokeShown).
+  bool consonantShownA[kPlateEntries] = {};
+  // What recogniser A's levels show of the top of A's letter's consonant (see BieupTopShownA).
+  int bieupTopA[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a consonant whose
   // strokes A's levels show otherwise: a ㄹ's middle bar for a ㄷ, a closed top for a ㅂ, a
   // ㅂ's notch for a ㅇ or ㅁ, a ㄷ's top bar for a ㄴ (see MiddleBarDeniesLetter,
@@ -386,6 +394,45 @@ bool MieumShownForB(const CPlateRecogA& recog_a, const char* text, int kind) {
     return recog_a.CounterShownBesideVowel(false) && !recog_a.MiddleBarShownBesideVowel(false) &&
            !recog_a.HieutHatShownBesideVowel(false);
   return false;
+}
+
+// Whether recogniser A's levels show recogniser B's 부: most levels show the notch of a ㅂ's
+// posts in the consonant's top, 0.2 to 0.6 of the glyph's height deep (the measure that
+// denies a ㅇ or ㅁ, whose top is closed: TopNotchDeniesLetter). B reads 부 for a 무 as
+// well; a ㅁ shows no such notch. Traced over six sets' 부 that B alone read (A reading
+// none): with the notch shown, 4 right and none wrong; without it 3 right and 4 wrong.
+bool BieupShownForB(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  return LetterIs(text, at, "부") && recog_a.TopNotchBesideVowel(true, 0.2f, 0.6f);
+}
+
+// Whether recogniser A's levels show the stroke that sets a reading's consonant apart: a
+// ㄹ's middle bar, a ㅂ's notch, ㅎ's hat over its ring, or ㅁ's counter without those
+// (the looks of MiddleBarShownBesideVowel, TopNotchBesideVowel, HieutHatShownBesideVowel
+// and MieumShownForB). False for the other consonants, which have no such stroke.
+bool ConsonantStrokeShown(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  const char* letter = text + at;
+  const bool across = LetterIsOneOf(letter, 0, {"로", "루", "보", "부", "호", "모", "무"});
+  if (LetterIsOneOf(letter, 0, {"라", "러", "로", "루"})) return recog_a.MiddleBarShownBesideVowel(across);
+  if (LetterIsOneOf(letter, 0, {"바", "버", "보", "부", "배"})) return recog_a.TopNotchBesideVowel(across, 0.2f, 0.6f);
+  if (LetterIsOneOf(letter, 0, {"하", "허", "호"})) return recog_a.HieutHatShownBesideVowel(across);
+  if (LetterIsOneOf(letter, 0, {"마", "머", "모", "무"}))
+    return recog_a.CounterShownBesideVowel(across) && !recog_a.MiddleBarShownBesideVowel(across) &&
+           !recog_a.HieutHatShownBesideVowel(across);
+  return false;
+}
+
+// What recogniser A's levels show of the top of a reading's consonant over or beside its
+// vowel: 1 where most show the notch of a ㅂ's posts (0.2 to 0.6 of the glyph deep) and not
+// a closed top, 2 where most show the top closed (a notch under 0.12 of it: a ㅁ's) and no
+// notch, 0 otherwise (see TopNotchDeniesLetter).
+int BieupTopShownA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  const bool across = LetterIsOneOf(text, at, {"보", "부", "모", "무"});
+  const bool notch = recog_a.TopNotchBesideVowel(across, 0.2f, 0.6f);
+  const bool closed = recog_a.TopNotchBesideVowel(across, 0.0f, 0.12f);
+  return notch && !closed ? 1 : closed && !notch ? 2 : 0;
 }
 
 // Whether recogniser A's whole-letter levels deny a reading's ㄷ: most levels show a ㄹ's
@@ -1300,6 +1347,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     PLATECANDINFO& cand = cands[i];
     inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
     inst.mieumShownB[i] = inst.rieulBarOverBarA[i] = false;
+    inst.bieupShownB[i] = inst.consonantShownA[i] = false;
+    inst.bieupTopA[i] = 0;
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
     inst.middleBarDeniesA[i] = false;
     inst.vowelTickDeniesA[i] = inst.vowelTickDeniesB[i] = false;
@@ -1365,6 +1414,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.mieumShownB[i] = cands[m + i].bPresent && MieumShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.bieupShownB[i] = cands[m + i].bPresent && BieupShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.consonantShownA[i] = ConsonantStrokeShown(*inst.recogA, texts[i], cand.pl_attr);
+    inst.bieupTopA[i] = BieupTopShownA(*inst.recogA, texts[i], cand.pl_attr);
     inst.rieulBarOverBarA[i] = inst.recogA->MiddleBarShownBesideVowel(true);
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
@@ -1507,14 +1559,18 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       SetLetter(texts[m + i], cands[m + i].pl_attr, letter_a[i]);
     }
     bool unsure = false;
+    // B's letter settled against A's by a look at A's levels: the stroke checks below weigh
+    // B's letter, not A's.
+    bool settled_b = false;
     if (b_read && !a_read) {
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
       if (unsure && OneRowCommercialAOfB(letter_b[i], cands[i].pl_attr, cands[m + i].pl_attr)) unsure = false;
       // Nor a 무, 모, 마 or 머 whose ㅁ recogniser A's levels show (a counter, no middle bar,
-      // no ㅎ's hat): the glyph is not the ㄹ of a 루, which B reads 무, nor a ㅎ.
-      const bool mieum_shown = unsure && inst.mieumShownB[i];
+      // no ㅎ's hat): the glyph is not the ㄹ of a 루, which B reads 무, nor a ㅎ. Nor a 부
+      // whose ㅂ they show (the notch of its posts), which is not a ㅁ.
+      const bool mieum_shown = unsure && (inst.mieumShownB[i] || inst.bieupShownB[i]);
       if (mieum_shown) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
@@ -1599,6 +1655,28 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Nor where A read its vowel against a tick the part shows on the other side: B's
       // same letter reads the same glyph the same way.
       if (inst.letterDoubtA[i].tickOpposite) unsure = true;
+      // One consonant read by both with two vowels, where A's levels settle the vowel: the
+      // settled letter stands, in both entries.
+      const int at = cands[i].pl_attr == 19 ? 7 : 6;
+      const bool raw_letters = std::memcmp(inst.rawTexts[i] + at, letter_a[i], 2) == 0 &&
+                               std::memcmp(inst.rawTexts[m + i] + (cands[m + i].pl_attr == 19 ? 7 : 6), letter_b[i], 2) == 0;
+      if (const char* settled = raw_letters ? LetterOfOneConsonantSettledByVowel(letter_a[i], letter_b[i],
+                                                                                 inst.vowelTickDeniesA[i],
+                                                                                 inst.vowelTickDeniesB[i])
+                                            : nullptr) {
+        unsure = false;
+        SetLetter(texts[i], cands[i].pl_attr, settled);
+        if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, settled);
+        settled_b = settled == letter_b[i];
+      } else if (const char* by_top = raw_letters ? LetterOfOneVowelSettledByTop(letter_a[i], letter_b[i],
+                                                                                 inst.bieupTopA[i])
+                                                  : nullptr) {
+        // ㅂ against ㅁ over one vowel, where A's levels show the ㅂ's notch or ㅁ's closed top.
+        unsure = false;
+        SetLetter(texts[i], cands[i].pl_attr, by_top);
+        if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, by_top);
+        settled_b = by_top == letter_b[i];
+      }
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
       // letter it read unsurely.
@@ -1607,7 +1685,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                 !SplitLevelsMostlyForModelLetterA(inst.letterDoubtA[i]) &&
                 !SplitLevelsHalfForWholeLetterA(inst.letterDoubtA[i])) ||
                LetterTooUnsureA(inst.letterDoubtA[i]);
-      if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]))
+      // (Unless A's levels show the stroke that sets the letter's consonant apart.)
+      if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]) &&
+          !inst.consonantShownA[i])
         unsure = true;
       if (SmoothedLetterOnOneLevel(inst.letterDoubtA[i], cands[i].pl_attr)) unsure = true;
       if (WholeLetterReadTaA(inst.letterDoubtA[i])) unsure = true;
@@ -1636,7 +1716,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       continue;
     }
     // Nor a letter whose consonant's strokes recogniser A's levels show otherwise.
-    if ((a_read && inst.strokesDenyA[i]) || (b_read && !a_read && inst.strokesDenyB[i])) unsure = true;
+    if ((a_read && !settled_b && inst.strokesDenyA[i]) || (b_read && (!a_read || settled_b) && inst.strokesDenyB[i]))
+      unsure = true;
     // Nor the letter standing in the candidate's reading, recogniser A's or B's, whose vowel's
     // tick A's levels show on the other side of its stroke.
     if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
@@ -2118,6 +2199,43 @@ bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind) {
   // read surely (a 누 at 0.11) or on two levels or more. The narrow plate's letters (kind 4)
   // read so were right on their own plates (a 구 at 0.67, a 부 at 0.69) and stand.
   return kind == 6 && doubt.smoothed && doubt.levelsRead < 2 && doubt.ratio >= kSmoothedOneLevelRatio;
+}
+
+const char* LetterOfOneConsonantSettledByVowel(const char* a, const char* b, bool tick_denies_a, bool tick_denies_b) {
+  // The plates' letters by consonant: a row holds the letters of one consonant.
+  static constexpr const char* kRows[][5] = {
+      {"가", "거", "고", "구", nullptr}, {"나", "너", "노", "누", nullptr}, {"다", "더", "도", "두", nullptr},
+      {"라", "러", "로", "루", nullptr}, {"마", "머", "모", "무", nullptr}, {"바", "버", "보", "부", "배"},
+      {"사", "서", "소", "수", nullptr}, {"아", "어", "오", "우", nullptr}, {"자", "저", "조", "주", nullptr},
+      {"하", "허", "호", nullptr, nullptr}};
+  auto row_of = [](const char* letter) {
+    for (int r = 0; r < static_cast<int>(std::size(kRows)); ++r)
+      for (const char* l : kRows[r])
+        if (l != nullptr && LetterIs(letter, 0, l)) return r;
+    return -1;
+  };
+  const int row = row_of(a);
+  if (row < 0 || row != row_of(b) || LetterIs(a, 0, b)) return nullptr;
+  // Traced over six sets' candidates where the two read one consonant with two vowels and
+  // A's levels denied one reading's vowel: the other reading was right each time (30 of 30).
+  if (tick_denies_a != tick_denies_b) return tick_denies_a ? b : a;
+  // A's 바 against B's 배: A's crop lost ㅐ's second stem, as B's does where B reads 바 (see
+  // LetterBReadsForA); over the same sets B's 배 was right on all three such candidates.
+  if (!tick_denies_b && LetterIs(a, 0, "바") && LetterIs(b, 0, "배")) return b;
+  return nullptr;
+}
+
+const char* LetterOfOneVowelSettledByTop(const char* a, const char* b, int top) {
+  static constexpr const char* kPairs[][2] = {{"바", "마"}, {"버", "머"}, {"보", "모"}, {"부", "무"}};
+  for (const auto& pair : kPairs) {
+    const bool a_bieup = LetterIs(a, 0, pair[0]) && LetterIs(b, 0, pair[1]);
+    const bool a_mieum = LetterIs(a, 0, pair[1]) && LetterIs(b, 0, pair[0]);
+    if (!a_bieup && !a_mieum) continue;
+    if (top == 1) return a_bieup ? a : b;
+    if (top == 2) return a_mieum ? a : b;
+    return nullptr;
+  }
+  return nullptr;
 }
 
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt) {

@@ -225,6 +225,17 @@ bool SplitLevelsHalfForWholeLetterA(const LetterDoubtA& doubt);
 // Whether recogniser A's letter is doubted by its own levels, no other reading weighed: a
 // split vote none of the three rules above carries, or a letter too unsure.
 bool LetterDoubtedByItsLevelsA(const LetterDoubtA& doubt, bool unanimous);
+// Where recogniser A read letter `a` and recogniser B letter `b` of one consonant with two
+// vowels: the letter whose vowel A's levels do not deny where they deny the other's
+// (tick_denies_a, tick_denies_b: see CPlateRecogA::VowelTickDeniesLetter), or B's 배
+// against A's 바 where the levels do not deny the 배; null otherwise (the letters alike, of
+// two consonants, or the tick settling nothing).
+const char* LetterOfOneConsonantSettledByVowel(const char* a, const char* b, bool tick_denies_a, bool tick_denies_b);
+// Where recogniser A and recogniser B read ㅂ and ㅁ over one vowel (letters `a` and `b`,
+// either way round): the ㅂ letter where A's levels show a ㅂ's notch (top 1, see
+// BieupTopShownA), the ㅁ letter where they show the top closed (top 2); null otherwise.
+// Traced over six sets' candidates, the look parted all six such disputes.
+const char* LetterOfOneVowelSettledByTop(const char* a, const char* b, int top);
 // Whether recogniser A's letter is too thinly read to stand against another letter that
 // recogniser B read for the same candidate (where the merge would otherwise keep A's).
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt);

@@ -775,6 +775,61 @@ TEST(LetterDoubt, AgainstBsLetterASingleWholeLevelIsTooThin) {
     EXPECT_EQ(LetterTooThinAgainstB(c.doubt), c.thin) << c.doubt.path << " votes " << c.doubt.votes;
 }
 
+TEST(LetterDoubt, OneConsonantsVowelIsSettledWhereTheTickDeniesOneReading) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool denies_a;
+    bool denies_b;
+    const char* settled;  // null: nothing settled
+  } cases[] = {
+      {"너", "나", false, true, "너"},   // the tick denies B's ㅏ
+      {"라", "러", true, false, "러"},   // and A's
+      {"조", "주", false, true, "조"},   // over and under the bar
+      {"바", "배", true, false, "배"},
+      {"바", "배", false, false, "배"},  // A's crop lost ㅐ's second stem
+      {"바", "배", false, true, "바"},   // a tick right of a single stem denies the 배
+      {"배", "바", false, false, nullptr},  // the other way round: A's 배 is the merge's
+      {"너", "나", false, false, nullptr},  // the tick settles nothing
+      {"너", "나", true, true, nullptr},
+      {"너", "더", false, true, nullptr},   // two consonants
+      {"나", "나", false, true, nullptr},   // one letter
+      {"하", "허", true, false, "허"},
+  };
+  for (const Case& c : cases) {
+    const char* got = LetterOfOneConsonantSettledByVowel(c.a, c.b, c.denies_a, c.denies_b);
+    if (c.settled == nullptr) {
+      EXPECT_EQ(got, nullptr) << c.denies_a << c.denies_b;
+    } else {
+      ASSERT_NE(got, nullptr) << c.denies_a << c.denies_b;
+      EXPECT_EQ(std::memcmp(got, c.settled, 2), 0) << c.denies_a << c.denies_b;
+    }
+  }
+}
+
+TEST(LetterDoubt, BieupAgainstMieumOverOneVowelIsSettledByTheTop) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int top;              // 1: a ㅂ's notch shown, 2: a closed top, 0: neither
+    const char* settled;  // null: nothing settled
+  } cases[] = {
+      {"부", "무", 1, "부"}, {"부", "무", 2, "무"}, {"보", "모", 2, "모"}, {"마", "바", 1, "바"},
+      {"머", "버", 2, "머"}, {"부", "무", 0, nullptr},  // the top shows neither
+      {"부", "모", 1, nullptr},                          // two vowels
+      {"부", "누", 1, nullptr},                          // not ㅂ against ㅁ
+  };
+  for (const Case& c : cases) {
+    const char* got = LetterOfOneVowelSettledByTop(c.a, c.b, c.top);
+    if (c.settled == nullptr) {
+      EXPECT_EQ(got, nullptr) << c.top;
+    } else {
+      ASSERT_NE(got, nullptr) << c.top;
+      EXPECT_EQ(std::memcmp(got, c.settled, 2), 0) << c.top;
+    }
+  }
+}
+
 TEST(LetterDoubt, ATaIsTooThinToSettleOnlyWhereReadWhole) {
   LetterDoubtA whole{'w', 0.80f, 0.80f};
   whole.readTa = true;

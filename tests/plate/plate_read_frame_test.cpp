@@ -823,6 +823,40 @@ TEST(PlateReadFrame, HieutWithItsHatIsNotReadMieum) {
   ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
+// Day letters left unread where a second look at recogniser A's levels settles them: the
+// two readers' one consonant whose vowel the tick settles (A's 바 against B's 배 too), ㅂ
+// against ㅁ over one vowel where the top shows a ㅂ's notch, B's lone 부 whose ㅂ shows its
+// notch, and A's letter read whole without a layout whose consonant shows its own stroke
+// (a ㄹ's middle bar, ㅎ's hat).
+TEST(PlateReadFrame, LettersSettledByASecondLookAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  struct Frame {
+    uint64_t seed;
+    int kind;
+    bool night;
+  };
+  const Frame kFrames[] = {
+      {200040029, 4, false},  // A's 너 against B's 나, the tick ㅓ's
+      {205010007, 1, true},   // A's 바 against B's 배, the tick no ㅏ's
+      {200010038, 1, false},  // A's 바 against B's 배
+      {200040033, 4, false},  // A's 부 against B's 무, the ㅂ's notch shown
+      {203040006, 4, true},   // A's 부 against B's 무, at night
+      {200060016, 6, false},  // 부 of B alone, the notch shown
+      {202080037, 8, false},  // 부 of B alone, a serif face
+      {200000027, 0, false},  // 로 of A read whole, the middle bar shown
+      {203020032, 2, true},   // 허 of A read whole, the hat shown
+  };
+  tvtest::PlateCall caller(kW, kH);
+  for (const Frame& f : kFrames) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    EXPECT_EQ(platform::Cp949ToUtf8(caller.text()), platform::Cp949ToUtf8(frame.truth.text_cp949)) << "seed " << f.seed;
+  }
+}
+
 TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
