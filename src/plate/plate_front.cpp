@@ -784,6 +784,13 @@ bool SureDigitOfBAlone(char digit_b, float score_b) {
   return digit_b >= '0' && digit_b <= '9' && score_b >= 0.0f && score_b <= 0.5f;
 }
 
+// A construction plate's digit recogniser A read near the cut-off, or read differently on
+// some pass, and kept aside as unsure (CPlateRecogA::m_unsureDigits), where recogniser B read
+// the same digit: both readers read it, and it stands as a digit read alike.
+bool ConstructionDigitKeptAsideByA(int kind_a, int kind_b, char raw_a, char unsure_a, char raw_b) {
+  return kind_a == 12 && kind_b == 12 && IsBlank(raw_a) && unsure_a >= '0' && unsure_a <= '9' && raw_b == unsure_a;
+}
+
 // A construction plate's class digit recogniser A left unread, where B read it at 0.6 or
 // surer and the two read the other class digit alike: B's row stands on the same glyphs as
 // A's, and its digit there is taken (the 0.5 bound of SureDigitOfBAlone holds elsewhere).
@@ -1244,7 +1251,12 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
   const bool class_voted = kind >= 0 && kind <= 7;
   for (int p = 4; p < end; ++p) {
     if (p == letter || p == letter + 1) continue;
-    const DigitReading a{inst.rawTexts[i][p], inst.digitScores[i][p]};
+    DigitReading a{inst.rawTexts[i][p], inst.digitScores[i][p]};
+    // A construction plate's digit A kept aside as unsure, where B read the same digit: the
+    // merge took B's digit as backed by A's, and the doubt weighs it as read by both.
+    if (b_same && ConstructionDigitKeptAsideByA(kind, inst.cands[m + i].pl_attr, a.digit, inst.unsureDigitsA[i][p],
+                                                inst.rawTexts[m + i][p]))
+      a.digit = inst.unsureDigitsA[i][p];
     // B's digit that A's crops deny for a counter (BlankCounterDeniedDigits) weighs nothing,
     // nor a class digit B wrote without reading it (the leading zero of a one-digit number)
     // against another digit A read there: A's digit stands as if read alone.

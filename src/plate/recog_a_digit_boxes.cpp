@@ -501,6 +501,19 @@ bool CPlateDigitReader::CounterSeenInPasses(int i, char digit) const {
   return CounterDeniesDigit(views, counters);
 }
 
+bool CPlateDigitReader::UpperCounterInPasses(int i) const {
+  int counters = 0;
+  for (int p = 0; p < kPasses; ++p) {
+    if (m_nearestDigits[p][i] != '5') continue;
+    const PixelRect& c = m_cropRects[p][i];
+    if (!CropShowsCounter(Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0)) continue;
+    const HoleShape hole = LargestHoleShape(Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0);
+    if (hole.bottom > kUpperCounterBottom) return false;
+    ++counters;
+  }
+  return counters > 0;
+}
+
 bool CPlateDigitReader::nearest_read_over_cut_off() const {
   const int n = std::min(m_boxCount, kDigitSlots);
   for (int i = 0; i < n; ++i)
@@ -568,6 +581,8 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     if (DigitWithoutCounter(m_digits[0][i]) && best >= kCounterDoubtScore && CounterSeenInPasses(i, m_digits[0][i])) {
       m_counterDenied[i] = m_digits[0][i];
       m_digits[0][i] = '?';
+      // A 5 whose counter stands in its upper half is a 9: a 5's top is an open flag.
+      if (m_counterDenied[i] == '5' && m_kind != 12 && UpperCounterInPasses(i)) m_digits[0][i] = '9';
     }
     if (DigitWithRequiredShape(m_digits[0][i]) && best >= kCounterDoubtScore && ShapeMissingInPasses(i, m_digits[0][i])) {
       m_counterDenied[i] = m_digits[0][i];

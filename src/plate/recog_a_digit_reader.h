@@ -253,6 +253,10 @@ class CPlateDigitReader {
   // Whether the passes that came nearest to `digit` (one without a counter) at box i saw
   // a counter in their crops as CounterDeniesDigit counts them: a loop read as a 5.
   bool CounterSeenInPasses(int i, char digit) const;
+  // Whether the passes nearest to a 5 at box i whose crops show a counter show it in the
+  // glyph's upper part (its hole ending above kUpperCounterBottom of the ink's height): a
+  // 9's loop where a 5 has its open flag.
+  bool UpperCounterInPasses(int i) const;
   // Whether the passes that came nearest to `digit` (a 9, 7 or 8) all lack its shape
   // (ShapeMissingInViews): an open 4 read as 9, a leaning 1 read as 7, a 3 read as 8.
   bool ShapeMissingInPasses(int i, char digit) const;
@@ -273,6 +277,9 @@ class CPlateDigitReader {
   // Whether the passes nearest to a 3 or a 7 at box i show a counter (see
   // CounterSeenInPasses), which neither digit has: a 9 or an 8 taken for it.
   bool OpenDigitShowsCounter(int i, char digit) const;
+  // A counter in a 5's crop that ends above this share of the ink's height is a 9's loop
+  // (the loops of the 9s read 5 end at 0.30 to 0.45 of it; a 6's loop lies in the lower half).
+  static constexpr float kUpperCounterBottom = 0.5f;
   // The score up to which a digit every pass came nearest to is read over the cut-off.
   static constexpr float kAllPassesNearestScore = 0.86f;
   // A digit read over this score by one pass, where no other pass came nearest to it, is

@@ -1764,6 +1764,40 @@ TEST(PlateReadFrame, ConstructionClassDigitOfBBesideASharedPartnerIsRead) {
                                                 {169120034, 12, true, "B's 3 at 0.57 beside a shared 4"}});
 }
 
+// A construction plate's digit recogniser A read a little over its own bound and kept aside,
+// read the same by B at 0.65-0.75: the merge took B's digit as backed by A's, and the doubt
+// over B's lone digits no longer leaves it unread.
+TEST(PlateReadFrame, ConstructionDigitAKeptAsideAndBReadAlikeIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{201120019, 12, true, "class 1: A's aside at 0.69, B's at 0.66"},
+                                                {201120039, 12, true, "class 1: A's aside at 0.70, B's at 0.67"},
+                                                {204120002, 12, false, "serial 9: A's aside and B's at 0.73"},
+                                                {205120036, 12, true, "serial 9: A's aside at 0.68, B's at 0.67"},
+                                                {662120007, 12, false, "serial digit: A's aside, B's alike"}});
+}
+
+// A digit recogniser A came nearest to as 5 whose crops show a counter ending in the glyph's
+// upper half: a 9 whose loop closed over its stem (a handwriting face's 9s), once left unread
+// for the counter a 5 has not, is read 9. A 2 of the same faces denied as a 5 is not.
+TEST(PlateReadFrame, FiveWithACounterInItsUpperHalfIsReadNine) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{200090029, 9, false, "class 97: the 9 denied as a 5"},
+                                                {200100038, 10, false, "serial 6907: the 9 denied as a 5"},
+                                                {202190034, 19, false, "class 958: the 9 denied as a 5"},
+                                                {203100033, 10, true, "serial 6395: the 9 denied as a 5"},
+                                                {205040006, 4, true, "serial 4989: both 9s denied as 5s"},
+                                                {205090039, 9, true, "serial 8091: the 9 denied as a 5"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{204080035, 8, false, "a 2 denied as a 5"}});
+}
+
 // A letter whose vowel crops show the vowel's tick on the other side of its stroke: a 바 whose
 // single stem has its tick right of it, read 배 along the double-stroke scan; a 루 read 러
 // whole while its part levels cut a ㅜ, tick under the bar, beneath the consonant. Right 배,
