@@ -136,6 +136,13 @@ void CharCodeToHangul(char code, char* out) {
   }
 }
 
+char ConsonantOfCharCode(char code) {
+  if (code)
+    for (const auto& s : kSyllableCodes)
+      if (s.code == code) return s.consonant;
+  return 0;
+}
+
 char HangulToCharCode(const char* syllable) {
   if (!syllable) return 0;
   for (const auto& c : kCharCodes)

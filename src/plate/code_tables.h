@@ -50,6 +50,9 @@ void SyllableCodeToCharCode(char* out, const char* code);
 void CharCodeToHangul(char code, char* out);
 // The character code of a CP949 syllable (2 bytes), 0 when it has none.
 char HangulToCharCode(const char* syllable);
+// The consonant code of a syllable's character code (the first of its syllable code, 'n'
+// for 노), 0 when the code is no syllable of the table.
+char ConsonantOfCharCode(char code);
 
 // The pause point after the recognisers' debug drawings: the drawing layer's wait hook
 // (empty); returns 0.

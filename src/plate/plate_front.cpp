@@ -63,6 +63,10 @@ class BuiltinPlateReaders final : public PlateReaders {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b && b->syllableVowelGuessed;
   }
+  std::pair<int, int> ConsonantTopBarsB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b ? std::pair<int, int>{b->consonantLevels, b->consonantTopBars} : std::pair<int, int>{0, 0};
+  }
   const bool* BarredOnesB(int instance) override {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->barredOnes : nullptr;
@@ -205,6 +209,9 @@ struct PlateInstance {
   bool letterLastCropB[kPlateEntries] = {};
   // Whether recogniser B guessed each candidate's vowel (see VowelGuessedB).
   bool vowelGuessedB[kPlateEntries] = {};
+  // Recogniser B's levels that read each candidate's consonant, and those of them whose
+  // consonant shows a top bar (see ConsonantTopBarsB).
+  std::pair<int, int> topBarsB[kPlateEntries] = {};
   // What recogniser A's letter levels of each candidate show of A's letter.
   LetterLevelsA levelsOfA[kPlateEntries] = {};
   // Each entry's text as its reader wrote it, before the merge, and the scores of its
@@ -373,6 +380,15 @@ bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind
   if (LetterIsOneOf(text, at, {"가", "나", "다", "사", "자", "거", "너", "더", "서", "저"}))
     return recog_a.CounterShownBesideVowel(false);
   return false;
+}
+
+// Recogniser B's ㄴ letter whose consonant shows a bar across its top on half or more of the
+// levels that read that consonant, one at least (bars: those levels, those showing the bar).
+// A ㄴ's top is its left stem alone; a ㄷ or ㄱ, which B reads ㄴ where its models miss the
+// bar, runs the bar from the left stroke to the right.
+bool TopBarDeniesNieunB(const char* letter, std::pair<int, int> bars) {
+  if (!LetterIsOneOf(letter, 0, {"나", "너", "노", "누"})) return false;
+  return bars.second >= 1 && 2 * bars.second >= bars.first;
 }
 
 // Whether recogniser A's levels show recogniser B's 무, 모, 마 or 머: a counter in the
@@ -1370,6 +1386,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
     inst.vowelGuessedB[i] = false;
+    inst.topBarsB[i] = {0, 0};
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
     inst.recogA->m_letterLevelsKept = false;
@@ -1415,6 +1432,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       BlankBarLetter(texts[m + i], cands[m + i].pl_attr);
       inst.letterLastCropB[i] = readers.LetterFromLastCropB(instance);
       inst.vowelGuessedB[i] = readers.VowelGuessedB(instance);
+      inst.topBarsB[i] = readers.ConsonantTopBarsB(instance);
       BlankLastCropLetterBesideA(texts[i], cand.pl_attr, inst.letterLastCropB[i], texts[m + i],
                                  cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
@@ -1597,6 +1615,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Nor where A read one of the candidate's digits over the cut-off (every pass nearest
       // to it): two guesses would complete the plate.
       if (inst.nearestOverCutOffA[i]) unsure = true;
+      // Nor a ㄴ letter whose consonant B's own levels show with a bar across its top: the
+      // glyph is a ㄷ or ㄱ (a 도 read 노), whose bar B's models passed over.
+      if (TopBarDeniesNieunB(letter_b[i], inst.topBarsB[i])) unsure = true;
       // Nor where recogniser A read another letter on another candidate of the frame:
       // the letter is disputed there.
       for (int j = 0; j < m && !unsure; ++j)

@@ -9,6 +9,8 @@
 // again at full size on the places the first pass found promising.
 #pragma once
 
+#include <utility>
+
 #include <cstdint>
 #include <string>
 
@@ -89,6 +91,10 @@ class PlateReaders {
   // from strokes it saw: a ㅗ where its vowel scan saw neither ㅗ's top nor ㅜ's foot, or the
   // ㅜ it writes under a consonant its layout found alone.
   virtual bool VowelGuessedB(int /*instance*/) { return false; }
+  // Of the levels whose glyphs gave recogniser B's last letter its consonant, how many show
+  // a bar across the consonant's top (see CPlateRecogB::consonantTopBars); {0, 0} where
+  // the reader keeps none.
+  virtual std::pair<int, int> ConsonantTopBarsB(int /*instance*/) { return {0, 0}; }
   // Which of the two class digit places recogniser B's last read left unread as a 1 that
   // showed a 7's bar at its top (see CPlateRecogB::barredOnes), or nullptr.
   virtual const bool* BarredOnesB(int /*instance*/) { return nullptr; }

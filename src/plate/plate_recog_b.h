@@ -151,6 +151,11 @@ class CPlateRecogB {
   // Whether the last syllable's vowel was not seen but taken as its layout's guess (see
   // VowelGuessedB).
   bool syllableVowelGuessed = false;
+  // The levels whose glyph reading gave the last syllable's consonant (a consonant-part
+  // reading, or a whole-syllable reading of the same consonant), and how many of them show
+  // a top bar across the consonant (a top run of half its width or more).
+  int consonantLevels = 0;
+  int consonantTopBars = 0;
   // The last read's class digits (the region number's two places) read 1 that showed a
   // 7's bar at the stem's top and were left unread (OneWithABarAtItsTop).
   bool barredOnes[2] = {false, false};

@@ -331,6 +331,34 @@ uint8_t DecideJieutChieutB(int kind, int level, const int* widths, const int* he
   return result;
 }
 
+// The longest run of set pixels in the top quarter of a consonant glyph's rows, over the
+// glyph's width (0 for an empty glyph). A ㄷ's or ㄱ's top bar runs from the left stroke
+// to the right; a ㄴ's top is its left stem alone.
+float TopRunOfConsonantB(Rows glyph, int w, int h) {
+  if (w <= 0 || h <= 0) return 0.0f;
+  const Glyph g{glyph, w, h};
+  int top = -1;
+  for (int y = 0; y < h && top < 0; ++y)
+    if (g.RowCount(y, 0, w) > 0) top = y;
+  if (top < 0) return 0.0f;
+  int bottom = top;
+  for (int y = h - 1; y > top; --y)
+    if (g.RowCount(y, 0, w) > 0) {
+      bottom = y;
+      break;
+    }
+  const int rows = std::max(1, (bottom - top + 1) / 4);
+  int best = 0;
+  for (int y = top; y < top + rows; ++y) {
+    int run = 0;
+    for (int x = 0; x < w; ++x) {
+      run = g.Set(x, y) ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+  }
+  return static_cast<float>(best) / static_cast<float>(w);
+}
+
 uint8_t DecideDigeutMieum55B(int level, const int* widths, const int* heights, Rows const* glyphs) {
   const Glyph g{glyphs[level], widths[level], heights[level]};
   const int w = g.w;

@@ -53,6 +53,11 @@ inline constexpr uint8_t kLayoutVowelRight = 'v';
 inline constexpr uint8_t kLayoutDoubleTop = 'b';
 }  // namespace hangulb
 
+// The longest run of set pixels in the top quarter of a consonant glyph's inked rows, as a
+// fraction of the glyph's width (0 for an empty glyph): a ㄷ's or ㄱ's top bar spans it, a
+// ㄴ's stem does not.
+float TopRunOfConsonantB(Rows glyph, int w, int h);
+
 // The vowel drawn below the consonant, from the vowel glyphs of the levels whose reading
 // is the chosen level's and whose layout is the requested one: 1 ㅗ, 2 ㅜ, 0 ㅡ, -1
 // undecided.

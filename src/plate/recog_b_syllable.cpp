@@ -113,6 +113,19 @@ void CPlateRecogB::ReadSyllable(char* result, int kind, int width, int height, R
   ClassifySyllableLayouts();
   ExtractAllCandidateFeatures(1);
   DecideSyllable(kind, result);
+  if (result[0] != 0) {
+    consonantLevels = consonantTopBars = 0;
+    const char consonant = ConsonantOfCharCode(HangulToCharCode(result));
+    for (int i = 0; i < candidateCount && consonant; ++i) {
+      const uint8_t d = decidedLabel[i];
+      const char read = In(kSmallGroup, candLabel[i])   ? static_cast<char>(d)
+                        : In(kLargeGroup, candLabel[i]) ? ConsonantOfCharCode(static_cast<char>(d))
+                                                        : 0;
+      if (d == 0 || read != consonant) continue;
+      ++consonantLevels;
+      if (TopRunOfConsonantB(candidateImages[0][i].rows(), candConsW[i], candConsH[i]) >= 0.5f) ++consonantTopBars;
+    }
+  }
   if (kind == 12 && result[0] == 0 && MeasureBarRatio(*activeBinarizer)) {
     result[0] = '-';
     result[1] = '-';
@@ -462,6 +475,9 @@ void CPlateRecogB::DecideSyllable(int kind, char* result) {
   const int debug = params.debugLevel;
   result[0] = result[1] = 0;
   syllableVowelGuessed = false;
+  // The levels' readings are this decision's own (a whole-syllable layout decides before
+  // any level is read).
+  std::fill(std::begin(decidedLabel), std::end(decidedLabel), 0);
   for (int restart = 0; restart <= kMaxRestarts; ++restart) {
     vowelGuessed = false;
     int histogram[256] = {};

@@ -1884,4 +1884,20 @@ TEST(PlateReadFrame, JieutAndSiotLettersWhoseTopIsTheOthersAreNotRead) {
                                                 {200100021, 10, false, "sa kept"}});
 }
 
+// A stroke-face 도 that recogniser B alone read 노, its models passing over the ㄷ's top bar:
+// B's own consonant crops show the bar across the top, and the ㄴ letter is left unread
+// (the plate is then read right). 노, 나 and 너 of B's whose crops show the stem alone are
+// read exactly.
+TEST(PlateReadFrame, NieunLettersOfBWhoseConsonantShowsATopBarAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{200040023, 4, false, "do read no: the top bar shown"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{204040020, 4, false, "no kept"},
+                                                {205040011, 4, true, "na kept"},
+                                                {202080023, 8, false, "no kept"}});
+}
+
 }  // namespace

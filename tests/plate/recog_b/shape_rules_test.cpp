@@ -88,6 +88,31 @@ TEST(ConsonantRules, DigeutOrMieumFromTheStrokesDownTheSides) {
   EXPECT_EQ(DecideDigeutMieum55B(0, e.widths, e.heights, e.glyphs), 0);  // no anchor row
 }
 
+// The top run parts a ㄴ (its left stem alone at the top) from a ㄷ or ㄱ (a bar from the
+// left stroke to the right), wherever the glyph stands in its crop; an empty crop gives 0.
+TEST(ConsonantRules, TopRunSpansTheBarOfDigeutAndGiyeokNotTheStemOfNieun) {
+  struct Case {
+    const char* name;
+    Glyph glyph;
+    bool bar;
+  };
+  const Case cases[] = {
+      {"nieun", Glyph(20, 24, {{2, 2, 6, 22}, {2, 18, 18, 22}}), false},
+      {"nieun low in its crop", Glyph(20, 30, {{2, 8, 6, 28}, {2, 24, 18, 28}}), false},
+      {"digeut", Glyph(20, 24, {{2, 2, 18, 6}, {2, 2, 6, 22}, {2, 18, 18, 22}}), true},
+      {"giyeok", Glyph(20, 24, {{2, 2, 18, 6}, {14, 2, 18, 22}}), true},
+      {"digeut with a broken bar", Glyph(20, 24, {{2, 2, 9, 6}, {11, 2, 18, 6}, {2, 2, 6, 22}, {2, 18, 18, 22}}),
+       false},
+  };
+  for (const auto& c : cases) {
+    const float run = TopRunOfConsonantB(c.glyph.img.rows(), c.glyph.w, c.glyph.h);
+    EXPECT_EQ(run >= 0.5f, c.bar) << c.name << " " << run;
+  }
+  const Glyph empty(20, 24);
+  EXPECT_EQ(TopRunOfConsonantB(empty.img.rows(), empty.w, empty.h), 0.0f);
+  EXPECT_EQ(TopRunOfConsonantB(empty.img.rows(), 0, 0), 0.0f);
+}
+
 TEST(ConsonantRules, EoOrMeoFromTheLeftCorners) {
   auto rules = std::make_unique<CShapeRulesB>();
   const Glyph square = Square();
