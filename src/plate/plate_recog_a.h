@@ -700,6 +700,9 @@ class CPlateRecogA {
   bool RuledOverUnsureModel(const uint8_t* labels, uint8_t label) const;
   // ApexTopBesideVowel (bar false) and BarTopBesideVowel (bar true).
   bool TopShapeBesideVowel(bool across, bool bar) const;
+  // Whether a level of the last letter reading (the levels taken as for TopNotchBesideVowel)
+  // gives 1 for `look` over its consonant's part. False where the levels are not kept.
+  bool AnyConsonantLevelShows(bool across, int (*look)(Rows, int, int)) const;
   // Whether a level of the consonant-over-vowel layouts read `consonant` surely (ratio 0.75
   // or less).
   bool SurelyReadAboveVowel(uint8_t consonant) const;

@@ -1462,15 +1462,17 @@ float CPlateRecogA::TopBarReachOfLevel(int i, bool across) const {
   return reach;
 }
 
-bool CPlateRecogA::HieutHatShownBesideVowel(bool across) const {
+bool CPlateRecogA::AnyConsonantLevelShows(bool across, int (*look)(Rows, int, int)) const {
   if (!m_letterLevelsKept) return false;
   for (int i = 0; i < kLetterLevels; ++i) {
     int pw = 0, ph = 0;
     if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
-    if (HieutHatShown(m_partRows[i], pw, ph) == 1) return true;
+    if (look(m_partRows[i], pw, ph) == 1) return true;
   }
   return false;
 }
+
+bool CPlateRecogA::HieutHatShownBesideVowel(bool across) const { return AnyConsonantLevelShows(across, HieutHatShown); }
 
 bool CPlateRecogA::ApexTopBesideVowel(bool across) const { return TopShapeBesideVowel(across, false); }
 
@@ -1496,13 +1498,7 @@ bool CPlateRecogA::TopShapeBesideVowel(bool across, bool bar) const {
 }
 
 bool CPlateRecogA::StackedCountersBesideVowel(bool across) const {
-  if (!m_letterLevelsKept) return false;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    int pw = 0, ph = 0;
-    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
-    if (StackedCountersShown(m_partRows[i], pw, ph) == 1) return true;
-  }
-  return false;
+  return AnyConsonantLevelShows(across, StackedCountersShown);
 }
 
 bool CPlateRecogA::TopBarMissingBesideVowel(bool across, float below) const {
