@@ -335,6 +335,36 @@ bool FourStemsAcrossMiddle(Rows binary, int w, int h) {
   return rows >= 4 && 2 * four > rows;
 }
 
+// The 4-connected run of set pixels (`ink`) or of clear ones holding (x0, y0): its box and
+// its size. Marks the run in `seen` (one flag a pixel, row by row); `stack` is scratch.
+struct PixelRun {
+  int x0, x1, y0, y1, size;
+};
+PixelRun FloodRun(Rows binary, int w, int h, int x0, int y0, bool ink, std::vector<uint8_t>& seen,
+                  std::vector<int>& stack) {
+  PixelRun run{x0, x0, y0, y0, 0};
+  stack.assign(1, y0 * w + x0);
+  seen[static_cast<size_t>(y0 * w + x0)] = 1;
+  while (!stack.empty()) {
+    const int at = stack.back();
+    stack.pop_back();
+    ++run.size;
+    const int x = at % w, y = at / w;
+    run.x0 = std::min(run.x0, x), run.x1 = std::max(run.x1, x);
+    run.y0 = std::min(run.y0, y), run.y1 = std::max(run.y1, y);
+    const int nx[4] = {x - 1, x + 1, x, x};
+    const int ny[4] = {y, y, y - 1, y + 1};
+    for (int k = 0; k < 4; ++k) {
+      if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || (binary[ny[k]][nx[k]] != 0) != ink) continue;
+      uint8_t& s = seen[static_cast<size_t>(ny[k] * w + nx[k])];
+      if (s) continue;
+      s = 1;
+      stack.push_back(ny[k] * w + nx[k]);
+    }
+  }
+  return run;
+}
+
 // The box of a binary crop's largest 4-connected run of set pixels (its glyph); false where
 // no pixel is set.
 bool LargestRunBox(Rows binary, int w, int h, int* bx0, int* bx1, int* by0, int* by1) {
@@ -344,26 +374,8 @@ bool LargestRunBox(Rows binary, int w, int h, int* bx0, int* bx1, int* by0, int*
   for (int y0 = 0; y0 < h; ++y0)
     for (int x0 = 0; x0 < w; ++x0) {
       if (!binary[y0][x0] || seen[static_cast<size_t>(y0 * w + x0)]) continue;
-      int size = 0, x_lo = x0, x_hi = x0, y_lo = y0, y_hi = y0;
-      stack.assign(1, y0 * w + x0);
-      seen[static_cast<size_t>(y0 * w + x0)] = 1;
-      while (!stack.empty()) {
-        const int at = stack.back();
-        stack.pop_back();
-        ++size;
-        const int x = at % w, y = at / w;
-        x_lo = std::min(x_lo, x), x_hi = std::max(x_hi, x), y_lo = std::min(y_lo, y), y_hi = std::max(y_hi, y);
-        const int nx[4] = {x - 1, x + 1, x, x};
-        const int ny[4] = {y, y, y - 1, y + 1};
-        for (int k = 0; k < 4; ++k) {
-          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || !binary[ny[k]][nx[k]]) continue;
-          uint8_t& s = seen[static_cast<size_t>(ny[k] * w + nx[k])];
-          if (s) continue;
-          s = 1;
-          stack.push_back(ny[k] * w + nx[k]);
-        }
-      }
-      if (size > best_size) best_size = size, *bx0 = x_lo, *bx1 = x_hi, *by0 = y_lo, *by1 = y_hi;
+      const PixelRun run = FloodRun(binary, w, h, x0, y0, true, seen, stack);
+      if (run.size > best_size) best_size = run.size, *bx0 = run.x0, *bx1 = run.x1, *by0 = run.y0, *by1 = run.y1;
     }
   return best_size > 0;
 }
@@ -522,43 +534,20 @@ int StackedCountersShown(Rows binary, int w, int h) {
   if (!binary || w < 8 || h < 8) return -1;
   const std::vector<uint8_t> reached = ClearReachedFromBorder(binary, w, h);
   std::vector<uint8_t> seen(reached);
-  struct Box {
-    int x0, x1, y0, y1;
-  };
-  std::vector<Box> counters;
+  std::vector<PixelRun> counters;
   std::vector<int> stack;
   const int least = std::max(4, w * h / 150);
   for (int y0 = 0; y0 < h; ++y0)
     for (int x0 = 0; x0 < w; ++x0) {
       if (binary[y0][x0] || seen[static_cast<size_t>(y0 * w + x0)]) continue;
-      Box box{x0, x0, y0, y0};
-      int size = 0;
-      stack.assign(1, y0 * w + x0);
-      seen[static_cast<size_t>(y0 * w + x0)] = 1;
-      while (!stack.empty()) {
-        const int at = stack.back();
-        stack.pop_back();
-        ++size;
-        const int x = at % w, y = at / w;
-        box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
-        box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
-        const int nx[4] = {x - 1, x + 1, x, x};
-        const int ny[4] = {y, y, y - 1, y + 1};
-        for (int k = 0; k < 4; ++k) {
-          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || binary[ny[k]][nx[k]]) continue;
-          uint8_t& v = seen[static_cast<size_t>(ny[k] * w + nx[k])];
-          if (v) continue;
-          v = 1;
-          stack.push_back(ny[k] * w + nx[k]);
-        }
-      }
-      if (size >= least) counters.push_back(box);
+      const PixelRun run = FloodRun(binary, w, h, x0, y0, false, seen, stack);
+      if (run.size >= least) counters.push_back(run);
     }
   for (size_t a = 0; a < counters.size(); ++a)
     for (size_t b = 0; b < counters.size(); ++b) {
       if (a == b) continue;
-      const Box& up = counters[a];
-      const Box& down = counters[b];
+      const PixelRun& up = counters[a];
+      const PixelRun& down = counters[b];
       const int overlap = std::min(up.x1, down.x1) - std::max(up.x0, down.x0) + 1;
       const int narrower = std::min(up.x1 - up.x0, down.x1 - down.x0) + 1;
       if (up.y1 < down.y0 && 2 * overlap >= narrower) return 1;
