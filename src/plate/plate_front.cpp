@@ -190,6 +190,10 @@ struct PlateInstance {
   // consonant A's levels show with a ㅅ's or ㅈ's legs (see LegsApartDenyBieup).
   bool legsDenyA[kPlateEntries] = {};
   bool legsDenyB[kPlateEntries] = {};
+  // Whether recogniser A's ㄷ letter (and recogniser B's) of each candidate is one whose
+  // consonant A's levels show with a ㅁ's right post (see RightPostDeniesDigeut).
+  bool postDenyA[kPlateEntries] = {};
+  bool postDenyB[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -573,6 +577,20 @@ bool LegsApartDenyBieup(const CPlateRecogA& recog_a, const char* text, int kind)
   const int at = kind == 19 ? 7 : 6;
   if (LetterIsOneOf(text, at, {"보", "부"})) return recog_a.LegsApartBesideVowel(true);
   if (LetterIsOneOf(text, at, {"바", "버"})) return recog_a.LegsApartBesideVowel(false);
+  return false;
+}
+
+// Whether recogniser A's levels deny a reading's ㄷ: most levels show a post down the
+// consonant's right side apart from its left stroke over half its middle rows or more, a
+// ㅁ's closed right side (a 마 read 다 where the right post is faint or thin at night).
+// Traced over the tuning sets' readings of 다, 도 and 두 (either recogniser's, every
+// candidate and pass): none of 350 right ones marked (the most a right one's levels showed
+// was 0.67 on some levels, under half of them); 9 of 52 wrong ones (ㅁ letters read 다 or
+// 도, two 누). Not 더: ㅓ's tick stands right of the consonant, inside its crop.
+bool RightPostDeniesDigeut(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"도", "두"})) return recog_a.RightPostBesideVowel(true);
+  if (LetterIs(text, at, "다")) return recog_a.RightPostBesideVowel(false);
   return false;
 }
 
@@ -1400,6 +1418,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.countersDenyA[i] = inst.countersDenyB[i] = false;
     inst.apexDeniesA[i] = false;
     inst.legsDenyA[i] = inst.legsDenyB[i] = false;
+    inst.postDenyA[i] = inst.postDenyB[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
@@ -1484,6 +1503,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].bPresent && StackedCountersDenyLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.legsDenyA[i] = LegsApartDenyBieup(*inst.recogA, texts[i], cand.pl_attr);
     inst.legsDenyB[i] = cands[m + i].bPresent && LegsApartDenyBieup(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.postDenyA[i] = RightPostDeniesDigeut(*inst.recogA, texts[i], cand.pl_attr);
+    inst.postDenyB[i] = cands[m + i].bPresent && RightPostDeniesDigeut(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -1791,6 +1812,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
         (inst.legsDenyA[i] && a_read && std::memcmp(standing, letter_a[i], 2) == 0) ||
         (inst.legsDenyB[i] && b_read && std::memcmp(standing, letter_b[i], 2) == 0))
+      unsure = true;
+    // Nor the standing ㄷ letter whose consonant A's levels show with a ㅁ's right post.
+    if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
+        (inst.postDenyA[i] && a_read && std::memcmp(standing, letter_a[i], 2) == 0) ||
+        (inst.postDenyB[i] && b_read && std::memcmp(standing, letter_b[i], 2) == 0))
       unsure = true;
     if (!unsure) {
       if (a_read && b_read && cands[m + i].bPresent)
