@@ -1393,6 +1393,19 @@ void BlankCounterDeniedDigits(const char* denied, const PLATECANDINFO* cands, in
   }
 }
 
+// Whether the letter standing in candidate i's entries is one its consonant's looks deny:
+// recogniser A's letter standing in A's entry (legsDenyA, postDenyA), or recogniser B's
+// standing in A's entry or in B's own (legsDenyB, postDenyB).
+bool StandingLetterDenied(const PlateInstance& inst, int i, int m, bool a_read, bool b_read, const char* letter_a,
+                          const char* letter_b) {
+  const char* standing_a = inst.texts[i] + (inst.cands[i].pl_attr == 19 ? 7 : 6);
+  if (a_read && (inst.legsDenyA[i] || inst.postDenyA[i]) && std::memcmp(standing_a, letter_a, 2) == 0) return true;
+  if (!b_read || !(inst.legsDenyB[i] || inst.postDenyB[i])) return false;
+  if (std::memcmp(standing_a, letter_b, 2) == 0) return true;
+  const char* standing_b = inst.texts[m + i] + (inst.cands[m + i].pl_attr == 19 ? 7 : 6);
+  return inst.cands[m + i].bPresent && std::memcmp(standing_b, letter_b, 2) == 0;
+}
+
 // Cuts the candidate windows, runs the readers, merges, scores and chooses; pass 1 or 2.
 // first_read: on the second pass, the first pass's result where it read something.
 void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, int ah, int pass, int instance,
@@ -1808,16 +1821,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (inst.apexDeniesA[i] && a_read &&
         std::memcmp(texts[i] + (cands[i].pl_attr == 19 ? 7 : 6), letter_a[i], 2) == 0)
       unsure = true;
-    // Nor the standing ㅂ letter whose consonant A's levels show with a ㅅ's or ㅈ's legs.
-    if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
-        (inst.legsDenyA[i] && a_read && std::memcmp(standing, letter_a[i], 2) == 0) ||
-        (inst.legsDenyB[i] && b_read && std::memcmp(standing, letter_b[i], 2) == 0))
-      unsure = true;
-    // Nor the standing ㄷ letter whose consonant A's levels show with a ㅁ's right post.
-    if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
-        (inst.postDenyA[i] && a_read && std::memcmp(standing, letter_a[i], 2) == 0) ||
-        (inst.postDenyB[i] && b_read && std::memcmp(standing, letter_b[i], 2) == 0))
-      unsure = true;
+    // Nor the standing ㅂ letter whose consonant A's levels show with a ㅅ's or ㅈ's legs, nor
+    // the standing ㄷ letter whose consonant they show with a ㅁ's right post. B's letter
+    // stands in either entry: where B alone read it, the merge may have left it in B's only.
+    if (StandingLetterDenied(inst, i, m, a_read, b_read, letter_a[i], letter_b[i])) unsure = true;
     if (!unsure) {
       if (a_read && b_read && cands[m + i].bPresent)
         LetterOfAInB(texts[i], cands[i].pl_attr, texts[m + i], cands[m + i].pl_attr);
