@@ -190,10 +190,6 @@ struct PlateInstance {
   // consonant A's levels show with a ㅅ's or ㅈ's legs (see LegsApartDenyBieup).
   bool legsDenyA[kPlateEntries] = {};
   bool legsDenyB[kPlateEntries] = {};
-  // Whether recogniser A's ㄷ letter (and recogniser B's) of each candidate is one whose
-  // consonant A's levels show with a ㅁ's right post (see RightPostDeniesDigeut).
-  bool postDenyA[kPlateEntries] = {};
-  bool postDenyB[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -577,20 +573,6 @@ bool LegsApartDenyBieup(const CPlateRecogA& recog_a, const char* text, int kind)
   const int at = kind == 19 ? 7 : 6;
   if (LetterIsOneOf(text, at, {"보", "부"})) return recog_a.LegsApartBesideVowel(true);
   if (LetterIsOneOf(text, at, {"바", "버"})) return recog_a.LegsApartBesideVowel(false);
-  return false;
-}
-
-// Whether recogniser A's levels deny a reading's ㄷ: most levels show a post down the
-// consonant's right side apart from its left stroke over half its middle rows or more, a
-// ㅁ's closed right side (a 마 read 다 where the right post is faint or thin at night).
-// Traced over the tuning sets' readings of 다, 도 and 두 (either recogniser's, every
-// candidate and pass): none of 350 right ones marked (the most a right one's levels showed
-// was 0.67 on some levels, under half of them); 9 of 52 wrong ones (ㅁ letters read 다 or
-// 도, two 누). Not 더: ㅓ's tick stands right of the consonant, inside its crop.
-bool RightPostDeniesDigeut(const CPlateRecogA& recog_a, const char* text, int kind) {
-  const int at = kind == 19 ? 7 : 6;
-  if (LetterIsOneOf(text, at, {"도", "두"})) return recog_a.RightPostBesideVowel(true);
-  if (LetterIs(text, at, "다")) return recog_a.RightPostBesideVowel(false);
   return false;
 }
 
@@ -1393,14 +1375,14 @@ void BlankCounterDeniedDigits(const char* denied, const PLATECANDINFO* cands, in
   }
 }
 
-// Whether the letter standing in candidate i's entries is one its consonant's looks deny:
-// recogniser A's letter standing in A's entry (legsDenyA, postDenyA), or recogniser B's
-// standing in A's entry or in B's own (legsDenyB, postDenyB).
+// Whether the ㅂ letter standing in candidate i's entries is one whose consonant A's levels
+// show with a ㅅ's or ㅈ's legs: recogniser A's letter standing in A's entry (legsDenyA), or
+// recogniser B's standing in A's entry or in B's own (legsDenyB).
 bool StandingLetterDenied(const PlateInstance& inst, int i, int m, bool a_read, bool b_read, const char* letter_a,
                           const char* letter_b) {
   const char* standing_a = inst.texts[i] + (inst.cands[i].pl_attr == 19 ? 7 : 6);
-  if (a_read && (inst.legsDenyA[i] || inst.postDenyA[i]) && std::memcmp(standing_a, letter_a, 2) == 0) return true;
-  if (!b_read || !(inst.legsDenyB[i] || inst.postDenyB[i])) return false;
+  if (a_read && inst.legsDenyA[i] && std::memcmp(standing_a, letter_a, 2) == 0) return true;
+  if (!b_read || !inst.legsDenyB[i]) return false;
   if (std::memcmp(standing_a, letter_b, 2) == 0) return true;
   const char* standing_b = inst.texts[m + i] + (inst.cands[m + i].pl_attr == 19 ? 7 : 6);
   return inst.cands[m + i].bPresent && std::memcmp(standing_b, letter_b, 2) == 0;
@@ -1431,7 +1413,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.countersDenyA[i] = inst.countersDenyB[i] = false;
     inst.apexDeniesA[i] = false;
     inst.legsDenyA[i] = inst.legsDenyB[i] = false;
-    inst.postDenyA[i] = inst.postDenyB[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
@@ -1516,8 +1497,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].bPresent && StackedCountersDenyLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.legsDenyA[i] = LegsApartDenyBieup(*inst.recogA, texts[i], cand.pl_attr);
     inst.legsDenyB[i] = cands[m + i].bPresent && LegsApartDenyBieup(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
-    inst.postDenyA[i] = RightPostDeniesDigeut(*inst.recogA, texts[i], cand.pl_attr);
-    inst.postDenyB[i] = cands[m + i].bPresent && RightPostDeniesDigeut(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -1821,9 +1800,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (inst.apexDeniesA[i] && a_read &&
         std::memcmp(texts[i] + (cands[i].pl_attr == 19 ? 7 : 6), letter_a[i], 2) == 0)
       unsure = true;
-    // Nor the standing ㅂ letter whose consonant A's levels show with a ㅅ's or ㅈ's legs, nor
-    // the standing ㄷ letter whose consonant they show with a ㅁ's right post. B's letter
-    // stands in either entry: where B alone read it, the merge may have left it in B's only.
+    // Nor the standing ㅂ letter whose consonant A's levels show with a ㅅ's or ㅈ's legs. B's
+    // letter stands in either entry: where B alone read it, the merge may have left it in B's
+    // only.
     if (StandingLetterDenied(inst, i, m, a_read, b_read, letter_a[i], letter_b[i])) unsure = true;
     if (!unsure) {
       if (a_read && b_read && cands[m + i].bPresent)

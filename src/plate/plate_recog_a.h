@@ -48,13 +48,6 @@ int TwoRowRegionName(uint8_t first, uint8_t second, int kind, char* text);
 // middle rows hold no ink), else 1 or 0.
 int LegsApartShown(Rows binary, int w, int h);
 
-// How much of a consonant's right side stands as a post apart from its left stroke: over
-// the middle half of the rows of the crop's ink box (8 pixels either way at least), the
-// share of rows that, past their first run of ink and clear ground after it, hold ink in
-// the box's last fifth. A ㅁ's right post stands there down its whole middle; a ㄷ is open
-// on the right between its two bars. -1 where the box is too small.
-float RightPostShare(Rows binary, int w, int h);
-
 class CPlateRecogA {
  public:
   // Gives the work images back to the system (they read as zero again and come back page
@@ -610,9 +603,6 @@ class CPlateRecogA {
   // and bottom bar: its middle rows stand in from both sides and its foot is open
   // (LegsApartShown), the legs of a ㅅ or ㅈ.
   bool LegsApartBesideVowel(bool across) const;
-  // Whether most levels (as for ApexTopBesideVowel) show a post down the consonant's right
-  // side over half its middle rows or more (RightPostShare): a ㅁ's closed right side.
-  bool RightPostBesideVowel(bool across) const;
   // Whether the levels of the last letter reading show the tick of `letter`'s vowel (a
   // syllable as the plate text holds it) on the other side of its long stroke: ㅓ's for a
   // ㅏ, ㅏ's for a ㅓ or a ㅐ, ㅜ's for a ㅗ and ㅗ's for a ㅜ, or a vowel under the consonant,

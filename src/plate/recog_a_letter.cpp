@@ -656,29 +656,6 @@ int LegsApartShown(Rows binary, int w, int h) {
   return apart && open_bottom ? 1 : 0;
 }
 
-float RightPostShare(Rows binary, int w, int h) {
-  int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-  if (!binary || w < 8 || h < 8 || !InkBox(binary, w, h, &x0, &x1, &y0, &y1)) return -1.0f;
-  const int gw = x1 - x0 + 1, gh = y1 - y0 + 1;
-  if (gw < 8 || gh < 8) return -1.0f;
-  const int cols = std::max(2, gw / 5);
-  int rows = 0, posts = 0;
-  for (int y = y0 + gh / 4; y <= y0 + (3 * gh) / 4; ++y) {
-    ++rows;
-    // Past the row's first stroke, ink in the box's last fifth after clear ground.
-    int x = x0;
-    while (x <= x1 && !binary[y][x]) ++x;
-    while (x <= x1 && binary[y][x]) ++x;
-    bool ground = false, post = false;
-    for (; x <= x1 && !post; ++x) {
-      if (!binary[y][x]) ground = true;
-      else if (ground && x > x1 - cols) post = true;
-    }
-    posts += post ? 1 : 0;
-  }
-  return static_cast<float>(posts) / static_cast<float>(rows);
-}
-
 void CPlateRecogA::LocateLetterArea(int kind, const PLATEAREAINFO* area) {
   CLetterBoxLocator* loc = m_activeLetterLocator;
   loc->MakeLevelImages(kind, *area);
@@ -1555,20 +1532,6 @@ bool CPlateRecogA::LegsApartBesideVowel(bool across) const {
     if (legs < 0) continue;
     ++measured;
     shown += legs;
-  }
-  return shown >= std::min(measured, 2) && shown > 0 && 2 * shown > measured;
-}
-
-bool CPlateRecogA::RightPostBesideVowel(bool across) const {
-  if (!m_letterLevelsKept) return false;
-  int measured = 0, shown = 0;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    int pw = 0, ph = 0;
-    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
-    const float share = RightPostShare(m_partRows[i], pw, ph);
-    if (share < 0.0f) continue;
-    ++measured;
-    shown += share >= 0.5f ? 1 : 0;
   }
   return shown >= std::min(measured, 2) && shown > 0 && 2 * shown > measured;
 }

@@ -1901,27 +1901,21 @@ TEST(PlateReadFrame, NieunLettersOfBWhoseConsonantShowsATopBarAreNotRead) {
 }
 
 // A 자 and a 사 read 바, the consonant's crops showing a ㅅ's legs (or one leg) standing in
-// from the glyph's sides over an open foot, and a night stroke face's 마 read 다 whose ㅁ
-// keeps a thin right post apart from its left stroke: the ㅂ and ㄷ letters are left unread.
-// 바, 부, 보 and 버 whose posts and bottom bar show, and 다 and 두 whose levels show a right
-// post on some levels only (the long plates' most of all), are read exactly.
-TEST(PlateReadFrame, BieupAndDigeutLettersWhoseConsonantShowsLegsOrARightPostAreNotRead) {
+// from the glyph's sides over an open foot: the ㅂ letter is left unread. 바, 부, 보 and 버
+// whose posts and bottom bar show (a 바 whose middle stands in from its sides, its foot
+// closed, among them) are read exactly.
+TEST(PlateReadFrame, BieupLettersWhoseConsonantShowsTheLegsOfSiotOrJieutAreNotRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
   SetPlateReaders(nullptr);
   CreatePlateRecognizers(1, kW, kH);
   tvtest::PlateCall caller(kW, kH);
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{218100009, 10, false, "ja read ba: one leg"},
-                                                  {222030010, 3, false, "sa read ba: the legs apart"},
-                                                  {221110038, 11, true, "ma read da: a thin right post"}});
+                                                  {222030010, 3, false, "sa read ba: the legs apart"}});
   tvtest::ExpectBenchFramesReadExactly(caller, {{218100023, 10, false, "ba kept: the foot closed"},
                                                 {218040015, 4, false, "bu kept"},
                                                 {218060004, 6, false, "bo kept"},
-                                                {218080010, 8, false, "beo kept"},
-                                                {222190004, 19, false, "da kept: a post on half the levels"},
-                                                {221190002, 19, true, "da kept"},
-                                                {219020011, 2, true, "du kept"},
-                                                {223190033, 19, true, "du kept"}});
+                                                {218080010, 8, false, "beo kept"}});
 }
 
 }  // namespace

@@ -342,9 +342,8 @@ TEST_F(Letters, AVowelTickOnTheOtherSideOfItsStrokeDeniesTheLetter) {
   }
 }
 
-// The consonant's legs against ㅂ's posts and bottom bar, and ㅁ's right post against ㄷ's
-// open side, on drawn consonants of 24 x 28.
-TEST_F(Letters, LegsApartAndTheRightPostPartBieupFromSiotAndMieumFromDigeut) {
+// The consonant's legs against ㅂ's posts and bottom bar, on drawn consonants of 24 x 28.
+TEST_F(Letters, LegsApartPartBieupFromSiotAndJieut) {
   // A leg of three pixels from the apex at (12, top) down to (x_end, 25).
   const auto leg = [](Glyph& g, int top, int x_end) {
     for (int y = top; y <= 25; ++y) {
@@ -353,7 +352,7 @@ TEST_F(Letters, LegsApartAndTheRightPostPartBieupFromSiotAndMieumFromDigeut) {
     }
   };
   std::vector<Glyph> glyphs;
-  glyphs.reserve(10);  // the references below stay valid
+  glyphs.reserve(8);  // the references below stay valid
   const auto add = [&glyphs]() -> Glyph& { return glyphs.emplace_back(24, 28); };
   Glyph& bieup = add();
   bieup.Fill(3, 3, 7, 26), bieup.Fill(17, 3, 21, 26), bieup.Fill(3, 12, 21, 15), bieup.Fill(3, 22, 21, 26);
@@ -365,35 +364,18 @@ TEST_F(Letters, LegsApartAndTheRightPostPartBieupFromSiotAndMieumFromDigeut) {
   leg(stroke, 3, 3);
   Glyph& shut = add();  // legs whose feet a bar joins
   leg(shut, 3, 3), leg(shut, 3, 20), shut.Fill(3, 23, 22, 26);
-  Glyph& digeut = add();
-  digeut.Fill(3, 3, 21, 6), digeut.Fill(3, 3, 7, 26), digeut.Fill(3, 22, 21, 26);
   Glyph& mieum = add();
   mieum.Fill(3, 3, 21, 6), mieum.Fill(3, 3, 7, 26), mieum.Fill(3, 22, 21, 26), mieum.Fill(17, 3, 21, 26);
-  Glyph& thin = add();  // a ㅁ whose right post the threshold left one pixel wide and broken
-  thin.Fill(3, 3, 21, 6), thin.Fill(3, 3, 7, 26), thin.Fill(3, 22, 21, 26);
-  for (int y = 6; y < 22; ++y)
-    if (y % 5 != 0) thin.Set(20, y);
-  Glyph& serif = add();  // a ㄷ whose top bar ends in a short downward serif
-  serif.Fill(3, 3, 21, 6), serif.Fill(3, 3, 7, 26), serif.Fill(3, 22, 21, 26), serif.Fill(18, 6, 21, 10);
   Glyph& tiny = glyphs.emplace_back(7, 7);
   tiny.Fill(1, 1, 6, 6);
   struct Case {
     const char* name;
     const Glyph& glyph;
     int legs;
-    bool post;
-  } cases[] = {
-      {"bieup", bieup, 0, true},   {"siot", siot, 1, false},     {"jieut", jieut, 1, false},
-      {"one leg", stroke, 1, false}, {"shut feet", shut, 0, false}, {"digeut", digeut, 0, false},
-      {"mieum", mieum, 0, true},   {"thin post", thin, 0, true}, {"serif", serif, 0, false},
-  };
-  for (const Case& c : cases) {
-    Rows rows = const_cast<Rows>(c.glyph.rows.data());
-    EXPECT_EQ(LegsApartShown(rows, c.glyph.w, c.glyph.h), c.legs) << c.name;
-    EXPECT_EQ(RightPostShare(rows, c.glyph.w, c.glyph.h) >= 0.5f, c.post) << c.name;
-  }
-  EXPECT_EQ(LegsApartShown(tiny.rows.data(), tiny.w, tiny.h), -1);
-  EXPECT_LT(RightPostShare(tiny.rows.data(), tiny.w, tiny.h), 0.0f);
+  } cases[] = {{"bieup", bieup, 0},      {"siot", siot, 1},       {"jieut", jieut, 1}, {"one leg", stroke, 1},
+               {"shut feet", shut, 0}, {"mieum", mieum, 0},     {"tiny", tiny, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(LegsApartShown(const_cast<Rows>(c.glyph.rows.data()), c.glyph.w, c.glyph.h), c.legs) << c.name;
   EXPECT_EQ(LegsApartShown(nullptr, 24, 28), -1);
 }
 
