@@ -186,6 +186,10 @@ struct PlateInstance {
   // Whether recogniser A's ㅈ letter of each candidate shows a ㅅ's apex for its top, or its
   // ㅅ letter a ㅈ's bar (see ApexTopDeniesJieutA, BarTopDeniesSiotA).
   bool apexDeniesA[kPlateEntries] = {};
+  // Whether recogniser A's ㅂ letter (and recogniser B's) of each candidate is one whose
+  // consonant A's levels show with a ㅅ's or ㅈ's legs (see LegsApartDenyBieup).
+  bool legsDenyA[kPlateEntries] = {};
+  bool legsDenyB[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -556,6 +560,19 @@ bool BarTopDeniesSiotA(const CPlateRecogA& recog_a, const char* text, int kind) 
   const int at = kind == 19 ? 7 : 6;
   if (LetterIsOneOf(text, at, {"소", "수"})) return recog_a.BarTopBesideVowel(true);
   if (LetterIsOneOf(text, at, {"사", "서"})) return recog_a.BarTopBesideVowel(false);
+  return false;
+}
+
+// Whether recogniser A's levels deny a reading's ㅂ: most levels show the consonant's
+// middle standing in from both sides of the glyph and its foot open, the legs of a ㅅ or ㅈ
+// where a ㅂ's posts and bottom bar would stand (a 사 or 자 read 바). Traced over the tuning
+// sets' readings of 바, 버, 보 and 부 (either recogniser's, every candidate and pass): 3 of 679
+// right ones marked, all on plates left unread; 14 of 44 wrong ones (ㅅ, ㅈ, ㄱ, ㄴ, ㄷ, ㄹ
+// and ㅎ letters). Not 배: its ㅂ, cut narrow before two stems, stands in from its sides.
+bool LegsApartDenyBieup(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"보", "부"})) return recog_a.LegsApartBesideVowel(true);
+  if (LetterIsOneOf(text, at, {"바", "버"})) return recog_a.LegsApartBesideVowel(false);
   return false;
 }
 
@@ -1358,6 +1375,19 @@ void BlankCounterDeniedDigits(const char* denied, const PLATECANDINFO* cands, in
   }
 }
 
+// Whether the ㅂ letter standing in candidate i's entries is one whose consonant A's levels
+// show with a ㅅ's or ㅈ's legs: recogniser A's letter standing in A's entry (legsDenyA), or
+// recogniser B's standing in A's entry or in B's own (legsDenyB).
+bool StandingLetterDenied(const PlateInstance& inst, int i, int m, bool a_read, bool b_read, const char* letter_a,
+                          const char* letter_b) {
+  const char* standing_a = inst.texts[i] + (inst.cands[i].pl_attr == 19 ? 7 : 6);
+  if (a_read && inst.legsDenyA[i] && std::memcmp(standing_a, letter_a, 2) == 0) return true;
+  if (!b_read || !inst.legsDenyB[i]) return false;
+  if (std::memcmp(standing_a, letter_b, 2) == 0) return true;
+  const char* standing_b = inst.texts[m + i] + (inst.cands[m + i].pl_attr == 19 ? 7 : 6);
+  return inst.cands[m + i].bPresent && std::memcmp(standing_b, letter_b, 2) == 0;
+}
+
 // Cuts the candidate windows, runs the readers, merges, scores and chooses; pass 1 or 2.
 // first_read: on the second pass, the first pass's result where it read something.
 void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, int ah, int pass, int instance,
@@ -1382,6 +1412,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.vowelTickDeniesA[i] = inst.vowelTickDeniesB[i] = false;
     inst.countersDenyA[i] = inst.countersDenyB[i] = false;
     inst.apexDeniesA[i] = false;
+    inst.legsDenyA[i] = inst.legsDenyB[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
@@ -1464,6 +1495,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                           BarTopDeniesSiotA(*inst.recogA, texts[i], cand.pl_attr);
     inst.countersDenyB[i] =
         cands[m + i].bPresent && StackedCountersDenyLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.legsDenyA[i] = LegsApartDenyBieup(*inst.recogA, texts[i], cand.pl_attr);
+    inst.legsDenyB[i] = cands[m + i].bPresent && LegsApartDenyBieup(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -1767,6 +1800,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (inst.apexDeniesA[i] && a_read &&
         std::memcmp(texts[i] + (cands[i].pl_attr == 19 ? 7 : 6), letter_a[i], 2) == 0)
       unsure = true;
+    // Nor the standing ㅂ letter whose consonant A's levels show with a ㅅ's or ㅈ's legs. B's
+    // letter stands in either entry: where B alone read it, the merge may have left it in B's
+    // only.
+    if (StandingLetterDenied(inst, i, m, a_read, b_read, letter_a[i], letter_b[i])) unsure = true;
     if (!unsure) {
       if (a_read && b_read && cands[m + i].bPresent)
         LetterOfAInB(texts[i], cands[i].pl_attr, texts[m + i], cands[m + i].pl_attr);

@@ -39,6 +39,15 @@ int RowLayoutRegion(uint8_t label, char* text);
 // pair names no region (returns 0).
 int TwoRowRegionName(uint8_t first, uint8_t second, int kind, char* text);
 
+// Whether a consonant's glyph (its crop's largest run of set pixels, 8 pixels either way at
+// least) stands without a ㅂ's two posts and bottom bar: across the rows from 0.3 to 0.6 of
+// its height the ink stands in from the box's two sides by 0.4 of its width or more
+// together, and no run along a row of its bottom fifth reaches 0.6 of the width. A ㅂ's
+// posts stand at both sides and its bottom bar joins them; a ㅅ's or ㅈ's legs spread from
+// an apex in the middle and end in two feet apart. -1 where the glyph is too small (or its
+// middle rows hold no ink), else 1 or 0.
+int LegsApartShown(Rows binary, int w, int h);
+
 class CPlateRecogA {
  public:
   // Gives the work images back to the system (they read as zero again and come back page
@@ -590,6 +599,10 @@ class CPlateRecogA {
   // Whether most levels (as for ApexTopBesideVowel) show the consonant's top as a ㅈ's bar:
   // reaching 0.65 of the glyph's width or more and beginning under 0.35 of it from its left.
   bool BarTopBesideVowel(bool across) const;
+  // Whether most levels (as for ApexTopBesideVowel) show the consonant without a ㅂ's posts
+  // and bottom bar: its middle rows stand in from both sides and its foot is open
+  // (LegsApartShown), the legs of a ㅅ or ㅈ.
+  bool LegsApartBesideVowel(bool across) const;
   // Whether the levels of the last letter reading show the tick of `letter`'s vowel (a
   // syllable as the plate text holds it) on the other side of its long stroke: ㅓ's for a
   // ㅏ, ㅏ's for a ㅓ or a ㅐ, ㅜ's for a ㅗ and ㅗ's for a ㅜ, or a vowel under the consonant,

@@ -620,6 +620,42 @@ bool VowelUnderConsonant(const char* letter) {
 
 }  // namespace
 
+int LegsApartShown(Rows binary, int w, int h) {
+  int gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1;
+  if (!binary || w < 8 || h < 8 || !LargestRunBox(binary, w, h, &gx0, &gx1, &gy0, &gy1)) return -1;
+  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
+  if (gw < 8 || gh < 8) return -1;
+  // How far the middle rows' ink stands in from the box's two sides, on average.
+  float inset = 0.0f;
+  int rows = 0;
+  for (int y = gy0 + (3 * gh) / 10; y <= gy0 + (6 * gh) / 10; ++y) {
+    int first = -1, last = -1;
+    for (int x = gx0; x <= gx1; ++x)
+      if (binary[y][x]) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first < 0) continue;
+    inset += static_cast<float>((first - gx0) + (gx1 - last)) / static_cast<float>(gw);
+    ++rows;
+  }
+  if (rows == 0) return -1;
+  inset /= static_cast<float>(rows);
+  // The longest run of ink along a row of the bottom fifth (three rows at least).
+  const int bottom_rows = std::max(3, gh / 5);
+  int longest = 0;
+  for (int y = gy1 - bottom_rows + 1; y <= gy1; ++y) {
+    int run = 0;
+    for (int x = gx0; x <= gx1; ++x) {
+      run = binary[y][x] ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  const bool apart = inset >= 0.4f;
+  const bool open_bottom = 5 * longest < 3 * gw;
+  return apart && open_bottom ? 1 : 0;
+}
+
 void CPlateRecogA::LocateLetterArea(int kind, const PLATEAREAINFO* area) {
   CLetterBoxLocator* loc = m_activeLetterLocator;
   loc->MakeLevelImages(kind, *area);
@@ -1482,6 +1518,20 @@ bool CPlateRecogA::TopShapeBesideVowel(bool across, bool bar) const {
       shown += reach >= 0.65f && start < 0.35f ? 1 : 0;
     else
       shown += reach < 0.45f && start >= 0.3f ? 1 : 0;
+  }
+  return shown >= std::min(measured, 2) && shown > 0 && 2 * shown > measured;
+}
+
+bool CPlateRecogA::LegsApartBesideVowel(bool across) const {
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, shown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
+    const int legs = LegsApartShown(m_partRows[i], pw, ph);
+    if (legs < 0) continue;
+    ++measured;
+    shown += legs;
   }
   return shown >= std::min(measured, 2) && shown > 0 && 2 * shown > measured;
 }

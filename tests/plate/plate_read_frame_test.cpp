@@ -1900,4 +1900,22 @@ TEST(PlateReadFrame, NieunLettersOfBWhoseConsonantShowsATopBarAreNotRead) {
                                                 {202080023, 8, false, "no kept"}});
 }
 
+// A 자 and a 사 read 바, the consonant's crops showing a ㅅ's legs (or one leg) standing in
+// from the glyph's sides over an open foot: the ㅂ letter is left unread. 바, 부, 보 and 버
+// whose posts and bottom bar show (a 바 whose middle stands in from its sides, its foot
+// closed, among them) are read exactly.
+TEST(PlateReadFrame, BieupLettersWhoseConsonantShowsTheLegsOfSiotOrJieutAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{218100009, 10, false, "ja read ba: one leg"},
+                                                  {222030010, 3, false, "sa read ba: the legs apart"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{218100023, 10, false, "ba kept: the foot closed"},
+                                                {218040015, 4, false, "bu kept"},
+                                                {218060004, 6, false, "bo kept"},
+                                                {218080010, 8, false, "beo kept"}});
+}
+
 }  // namespace

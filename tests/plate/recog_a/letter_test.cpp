@@ -342,4 +342,41 @@ TEST_F(Letters, AVowelTickOnTheOtherSideOfItsStrokeDeniesTheLetter) {
   }
 }
 
+// The consonant's legs against ㅂ's posts and bottom bar, on drawn consonants of 24 x 28.
+TEST_F(Letters, LegsApartPartBieupFromSiotAndJieut) {
+  // A leg of three pixels from the apex at (12, top) down to (x_end, 25).
+  const auto leg = [](Glyph& g, int top, int x_end) {
+    for (int y = top; y <= 25; ++y) {
+      const int cx = 12 + ((x_end - 12) * (y - top)) / (25 - top);
+      g.Fill(cx - 1, y, cx + 2, y + 1);
+    }
+  };
+  std::vector<Glyph> glyphs;
+  glyphs.reserve(8);  // the references below stay valid
+  const auto add = [&glyphs]() -> Glyph& { return glyphs.emplace_back(24, 28); };
+  Glyph& bieup = add();
+  bieup.Fill(3, 3, 7, 26), bieup.Fill(17, 3, 21, 26), bieup.Fill(3, 12, 21, 15), bieup.Fill(3, 22, 21, 26);
+  Glyph& siot = add();
+  leg(siot, 3, 3), leg(siot, 3, 20);
+  Glyph& jieut = add();
+  jieut.Fill(3, 3, 21, 6), leg(jieut, 6, 3), leg(jieut, 6, 20);
+  Glyph& stroke = add();  // one leg alone, as a crop that lost the other
+  leg(stroke, 3, 3);
+  Glyph& shut = add();  // legs whose feet a bar joins
+  leg(shut, 3, 3), leg(shut, 3, 20), shut.Fill(3, 23, 22, 26);
+  Glyph& mieum = add();
+  mieum.Fill(3, 3, 21, 6), mieum.Fill(3, 3, 7, 26), mieum.Fill(3, 22, 21, 26), mieum.Fill(17, 3, 21, 26);
+  Glyph& tiny = glyphs.emplace_back(7, 7);
+  tiny.Fill(1, 1, 6, 6);
+  struct Case {
+    const char* name;
+    const Glyph& glyph;
+    int legs;
+  } cases[] = {{"bieup", bieup, 0},      {"siot", siot, 1},       {"jieut", jieut, 1}, {"one leg", stroke, 1},
+               {"shut feet", shut, 0}, {"mieum", mieum, 0},     {"tiny", tiny, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(LegsApartShown(const_cast<Rows>(c.glyph.rows.data()), c.glyph.w, c.glyph.h), c.legs) << c.name;
+  EXPECT_EQ(LegsApartShown(nullptr, 24, 28), -1);
+}
+
 }  // namespace
