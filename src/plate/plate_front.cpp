@@ -365,6 +365,13 @@ bool DigitsBackedByB(char* a, char* b, int kind) {
          std::memcmp(a + 4, b + 4, static_cast<size_t>(classes)) == 0 && std::memcmp(a + serial, b + serial, 4) == 0;
 }
 
+// The two readings of a candidate read both class digits alike (neither left one unread).
+bool ClassDigitsShared(const char* a, const char* b) {
+  for (int c = 4; c < 6; ++c)
+    if (IsBlank(a[c]) || IsBlank(b[c]) || a[c] != b[c]) return false;
+  return true;
+}
+
 // The two readings of a candidate read a class digit differently (both read it).
 bool ClassDigitsDisputed(const char* a, const char* b) {
   for (int c = 4; c < 6; ++c)
@@ -1719,6 +1726,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       const int at = cands[i].pl_attr == 19 ? 7 : 6;
       const bool raw_letters = std::memcmp(inst.rawTexts[i] + at, letter_a[i], 2) == 0 &&
                                std::memcmp(inst.rawTexts[m + i] + (cands[m + i].pl_attr == 19 ? 7 : 6), letter_b[i], 2) == 0;
+      // The looks below that settle a consonant leave it to the other doubts where the two
+      // did not read the same class digits (one of them read a digit the other left unread,
+      // or read it otherwise): the letter would complete a reading whose digits are in doubt
+      // too.
+      const bool classes_disputed = !ClassDigitsShared(inst.rawTexts[i], inst.rawTexts[m + i]);
       if (const char* settled = raw_letters ? LetterOfOneConsonantSettledByVowel(letter_a[i], letter_b[i],
                                                                                  inst.vowelTickDeniesA[i],
                                                                                  inst.vowelTickDeniesB[i])
@@ -1735,17 +1747,17 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         SetLetter(texts[i], cands[i].pl_attr, by_top);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, by_top);
         settled_b = by_top == letter_b[i];
-      } else if (const char* by_ring = raw_letters ? LetterOfOneVowelSettledByRing(letter_a[i], letter_b[i],
-                                                                                   inst.ringA[i])
-                                                   : nullptr) {
+      } else if (const char* by_ring = raw_letters && !classes_disputed
+                                           ? LetterOfOneVowelSettledByRing(letter_a[i], letter_b[i], inst.ringA[i])
+                                           : nullptr) {
         // ㅇ against ㅁ over one vowel, where A's levels show the ring or the square.
         unsure = false;
         SetLetter(texts[i], cands[i].pl_attr, by_ring);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, by_ring);
         settled_b = by_ring == letter_b[i];
-      } else if (const char* rieul = raw_letters ? RieulOfOneVowelSettledByTop(letter_a[i], letter_b[i],
-                                                                              inst.bieupTopA[i])
-                                                 : nullptr) {
+      } else if (const char* rieul = raw_letters && !classes_disputed
+                                         ? RieulOfOneVowelSettledByTop(letter_a[i], letter_b[i], inst.bieupTopA[i])
+                                         : nullptr) {
         // ㄹ against ㅂ over one vowel, where A's levels show the top closed: no ㅂ.
         unsure = false;
         SetLetter(texts[i], cands[i].pl_attr, rieul);

@@ -852,7 +852,6 @@ TEST(PlateReadFrame, LettersSettledByASecondLookAreRead) {
       {219000018, 0, true},   // A's 모 against B's 오, the ㅁ's square shown
       {222110011, 11, false}, // B's 오 against A's 모, the ㅇ's ring shown
       {218060038, 6, false},  // B's 루 against A's 부, the top closed
-      {222020018, 2, false},  // B's 로 against A's 보, the top closed
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
