@@ -1725,7 +1725,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (SmoothedLetterOnOneLevel(inst.letterDoubtA[i], cands[i].pl_attr)) unsure = true;
       if (WholeLetterReadTaA(inst.letterDoubtA[i])) unsure = true;
       if (PartLetterAgainstWholeLevelsA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
-      if (WholeLetterOutnumberedA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
+      // (Unless the models themselves read the letter surely on two levels or more: the doubt
+      // is for a glyph rule's levels outvoting the glyph's own reading, and a 고 read at 0.29
+      // on three levels is no rule's verdict, whatever four unsure levels read.)
+      if (WholeLetterOutnumberedA(inst.letterDoubtA[i], inst.levelsOfA[i]) &&
+          !SplitLevelsOutweighedA(inst.letterDoubtA[i]))
+        unsure = true;
       // Nor where both readers read another letter on another candidate of the frame: the
       // letter read twice there outweighs A's reading alone (a kind-9 candidate's 호 read
       // on one level, where the plate's kind-8 candidate read 허 by both).

@@ -1226,6 +1226,9 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {205010015, 1, true, "commercial letter on levels without a layout"},
       {203100026, 10, true, "commercial letter on levels without a layout"},
       {205100032, 10, true, "commercial letter on levels without a layout"},
+      // A alone read the letter whole on three sure levels (0.29), which four levels of
+      // another label over the cut-off outnumbered: taken for a glyph rule's outvoted letter.
+      {223000012, 0, true, "고 read surely on three levels, outnumbered by unsure levels"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
