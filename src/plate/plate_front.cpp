@@ -391,6 +391,15 @@ bool TopBarDeniesNieunB(const char* letter, std::pair<int, int> bars) {
   return bars.second >= 1 && 2 * bars.second >= bars.first;
 }
 
+// Recogniser B's 누 whose ㄴ its own levels show: two levels or more read the consonant, and
+// fewer than half of them show a bar across its top (TopBarDeniesNieunB). B's 누 is doubted
+// for a 노 whose bar its layout missed (the guessed vowel, a doubt of its own) and for a ㄷ
+// or ㄱ read ㄴ, whose top bar the levels show. Traced over six sets' 누 that B alone read
+// (A reading none), all read on two levels or more: 9 right, none wrong.
+bool NieunShownForB(const char* letter, std::pair<int, int> bars) {
+  return LetterIs(letter, 0, "누") && bars.first >= 2 && !TopBarDeniesNieunB(letter, bars);
+}
+
 // Whether recogniser A's levels show recogniser B's 무, 모, 마 or 머: a counter in the
 // consonant's part beside the vowel on most levels, and no ㄹ's middle bar. B reads 무 for a
 // 루 whose ㄹ it does not know: a ㄹ encloses no counter and shows the bar. Over ㅜ no other
@@ -1602,6 +1611,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // whose ㅂ they show (the notch of its posts), which is not a ㅁ.
       const bool mieum_shown = unsure && (inst.mieumShownB[i] || inst.bieupShownB[i]);
       if (mieum_shown) unsure = false;
+      // Nor a 누 whose ㄴ B's own levels show without a bar across its top.
+      const bool nieun_shown = unsure && NieunShownForB(letter_b[i], inst.topBarsB[i]);
+      if (nieun_shown) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).
@@ -1637,8 +1649,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].fScore += 1.0f;
       }
       // The merge left B's letters of its misread list out of both entries (A's stood
-      // there); backed by A on another candidate or by A's levels, B's letter stands in them.
-      if (!unsure && (backed_by_a || mieum_shown)) {
+      // there); backed by A on another candidate, by A's levels or by B's own ㄴ levels, B's
+      // letter stands in them.
+      if (!unsure && (backed_by_a || mieum_shown || nieun_shown)) {
         SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
       }

@@ -1229,6 +1229,10 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // A alone read the letter whole on three sure levels (0.29), which four levels of
       // another label over the cut-off outnumbered: taken for a glyph rule's outvoted letter.
       {223000012, 0, true, "고 read surely on three levels, outnumbered by unsure levels"},
+      // Recogniser B alone read 누 (a letter of its misread list) on levels whose ㄴ shows no
+      // bar across its top, its vowel seen; A read no letter.
+      {221040003, 4, true, "누 of B alone, its ㄴ without a top bar on six levels of seven"},
+      {223040021, 4, true, "누 of B alone, its ㄴ without a top bar on four levels"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
