@@ -676,6 +676,16 @@ bool ReadByAOnAnotherCandidate(const PlateInstance& inst, const char (*letter_a)
   return false;
 }
 
+// Whether recogniser B's letter, whose vowel B guessed (its layout saw the consonant alone),
+// differs from the letter recogniser A read surely: two levels or more under 0.6 by the
+// models, no glyph rule against them (SplitLevelsOutweighedA). Traced over six sets' candidates
+// where B's guessed-vowel letter differed from A's, B's was right on none (A's on 33 of 35,
+// the other two A letters read unsurely).
+bool GuessedLetterOfBBesideSureA(const char* letter_a, const char* letter_b, bool vowel_guessed_b,
+                                 const LetterDoubtA& doubt_a) {
+  return vowel_guessed_b && std::memcmp(letter_a, letter_b, 2) != 0 && SplitLevelsOutweighedA(doubt_a);
+}
+
 // Whether recogniser B's letter is one neither the candidate's kind nor B's own carries,
 // where recogniser A read a letter both kinds carry, and not too thinly to stand against
 // another letter of B (B's letter may be right where the kind was misjudged: a 부 read 도
@@ -1592,8 +1602,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     const bool b_uncarried = a_read && letter_b[i][0] != ' ' &&
                              LetterOfBUncarriedBesideA(cands[i], cands[m + i], letter_a[i], letter_b[i],
                                                        inst.letterDoubtA[i]);
-    const bool b_read = letter_b[i][0] != ' ' && !b_uncarried;
-    if (b_uncarried) {
+    // Nor does B's letter whose vowel B guessed dispute A's other letter read surely.
+    const bool b_guessed = a_read && letter_b[i][0] != ' ' && !b_uncarried &&
+                           GuessedLetterOfBBesideSureA(letter_a[i], letter_b[i], inst.vowelGuessedB[i],
+                                                       inst.letterDoubtA[i]);
+    const bool b_read = letter_b[i][0] != ' ' && !b_uncarried && !b_guessed;
+    if (b_uncarried || b_guessed) {
       SetLetter(texts[i], cands[i].pl_attr, letter_a[i]);
       SetLetter(texts[m + i], cands[m + i].pl_attr, letter_a[i]);
     }

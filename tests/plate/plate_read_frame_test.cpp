@@ -1233,6 +1233,8 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // bar across its top, its vowel seen; A read no letter.
       {221040003, 4, true, "누 of B alone, its ㄴ without a top bar on six levels of seven"},
       {223040021, 4, true, "누 of B alone, its ㄴ without a top bar on four levels"},
+      // A read 수 on six levels, two of them sure, against B's 구 whose ㅜ B's layout guessed.
+      {223060006, 6, true, "A's sure 수 against B's 구 of a guessed vowel"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
