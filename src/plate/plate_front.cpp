@@ -686,6 +686,28 @@ bool GuessedLetterOfBBesideSureA(const char* letter_a, const char* letter_b, boo
   return vowel_guessed_b && std::memcmp(letter_a, letter_b, 2) != 0 && SplitLevelsOutweighedA(doubt_a);
 }
 
+// Whether recogniser A read its letter surely (two levels or more under 0.6 by the models, no
+// glyph rule against them, no thin vowel) and recogniser B a letter of another consonant.
+// Traced over six sets' candidates where the two so differed, A's letter was right on all 51
+// (9 of them left unread as a dispute); B's right letters against A's sure ones were all of
+// A's consonant, a vowel apart.
+bool SureLetterOfAAgainstOtherConsonantB(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
+  static constexpr const char* kRows[][5] = {
+      {"가", "거", "고", "구", nullptr}, {"나", "너", "노", "누", nullptr}, {"다", "더", "도", "두", nullptr},
+      {"라", "러", "로", "루", nullptr}, {"마", "머", "모", "무", nullptr}, {"바", "버", "보", "부", "배"},
+      {"사", "서", "소", "수", nullptr}, {"아", "어", "오", "우", nullptr}, {"자", "저", "조", "주", nullptr},
+      {"하", "허", "호", nullptr, nullptr}};
+  auto row_of = [](const char* letter) {
+    for (int r = 0; r < static_cast<int>(std::size(kRows)); ++r)
+      for (const char* l : kRows[r])
+        if (l != nullptr && LetterIs(letter, 0, l)) return r;
+    return -1;
+  };
+  const int row_a = row_of(letter_a);
+  const int row_b = row_of(letter_b);
+  return row_a >= 0 && row_b >= 0 && row_a != row_b && SplitLevelsOutweighedA(doubt_a) && !doubt_a.thinVowel;
+}
+
 // Whether recogniser B's letter is one neither the candidate's kind nor B's own carries,
 // where recogniser A read a letter both kinds carry, and not too thinly to stand against
 // another letter of B (B's letter may be right where the kind was misjudged: a 부 read 도
@@ -1699,6 +1721,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         unsure = true;
       if (LetterBReadsForA(letter_a[i], letter_b[i]))
         unsure = LetterDoubtedByItsLevelsA(inst.letterDoubtA[i], inst.letterUnanimousA[i]);
+      // A's sure letter against B's letter of another consonant: only A's own levels doubt it,
+      // and it stands in A's entry, where the merge may have put B's letter.
+      if (SureLetterOfAAgainstOtherConsonantB(letter_a[i], letter_b[i], inst.letterDoubtA[i])) {
+        unsure = LetterDoubtedByItsLevelsA(inst.letterDoubtA[i], inst.letterUnanimousA[i]);
+        if (!unsure) SetLetter(texts[i], cands[i].pl_attr, letter_a[i]);
+      }
       // A's 무 against B's 우, where A's levels show no ㄹ's middle bar (B reads 우 for a 루
       // too): only A's own levels doubt it, and it stands in A's entry, where the merge put
       // B's letter.

@@ -1235,6 +1235,9 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {223040021, 4, true, "누 of B alone, its ㄴ without a top bar on four levels"},
       // A read 수 on six levels, two of them sure, against B's 구 whose ㅜ B's layout guessed.
       {223060006, 6, true, "A's sure 수 against B's 구 of a guessed vowel"},
+      // A read 너 on five sure levels of twelve votes, all for it, against B's 허: a letter of
+      // another consonant does not dispute A's sure one.
+      {221090026, 9, true, "A's sure 너 against B's 허"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
