@@ -404,6 +404,15 @@ bool TopBarDeniesNieunB(const char* letter, std::pair<int, int> bars) {
   return bars.second >= 1 && 2 * bars.second >= bars.first;
 }
 
+// Recogniser B's 누 whose ㄴ its own levels show: two levels or more read the consonant, and
+// fewer than half of them show a bar across its top (TopBarDeniesNieunB). B's 누 is doubted
+// for a 노 whose bar its layout missed (the guessed vowel, a doubt of its own) and for a ㄷ
+// or ㄱ read ㄴ, whose top bar the levels show. Traced over six sets' 누 that B alone read
+// (A reading none), all read on two levels or more: 9 right, none wrong.
+bool NieunShownForB(const char* letter, std::pair<int, int> bars) {
+  return LetterIs(letter, 0, "누") && bars.first >= 2 && !TopBarDeniesNieunB(letter, bars);
+}
+
 // Whether recogniser A's levels show recogniser B's 무, 모, 마 or 머: a counter in the
 // consonant's part beside the vowel on most levels, and no ㄹ's middle bar. B reads 무 for a
 // 루 whose ㄹ it does not know: a ㄹ encloses no counter and shows the bar. Over ㅜ no other
@@ -712,6 +721,38 @@ bool ReadByAOnAnotherCandidate(const PlateInstance& inst, const char (*letter_a)
         inst.letterDoubtA[j].sureLevels >= sure_levels && ShareDigits(inst.cands[i].rcChars, inst.cands[j].rcChars))
       return true;
   return false;
+}
+
+// Whether recogniser B's letter, whose vowel B guessed (its layout saw the consonant alone),
+// differs from the letter recogniser A read surely: two levels or more under 0.6 by the
+// models, no glyph rule against them (SplitLevelsOutweighedA). Traced over six sets' candidates
+// where B's guessed-vowel letter differed from A's, B's was right on none (A's on 33 of 35,
+// the other two A letters read unsurely).
+bool GuessedLetterOfBBesideSureA(const char* letter_a, const char* letter_b, bool vowel_guessed_b,
+                                 const LetterDoubtA& doubt_a) {
+  return vowel_guessed_b && std::memcmp(letter_a, letter_b, 2) != 0 && SplitLevelsOutweighedA(doubt_a);
+}
+
+// Whether recogniser A read its letter surely (two levels or more under 0.6 by the models, no
+// glyph rule against them, no thin vowel) and recogniser B a letter of another consonant.
+// Traced over six sets' candidates where the two so differed, A's letter was right on all 51
+// (9 of them left unread as a dispute); B's right letters against A's sure ones were all of
+// A's consonant, a vowel apart.
+bool SureLetterOfAAgainstOtherConsonantB(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
+  static constexpr const char* kRows[][5] = {
+      {"가", "거", "고", "구", nullptr}, {"나", "너", "노", "누", nullptr}, {"다", "더", "도", "두", nullptr},
+      {"라", "러", "로", "루", nullptr}, {"마", "머", "모", "무", nullptr}, {"바", "버", "보", "부", "배"},
+      {"사", "서", "소", "수", nullptr}, {"아", "어", "오", "우", nullptr}, {"자", "저", "조", "주", nullptr},
+      {"하", "허", "호", nullptr, nullptr}};
+  auto row_of = [](const char* letter) {
+    for (int r = 0; r < static_cast<int>(std::size(kRows)); ++r)
+      for (const char* l : kRows[r])
+        if (l != nullptr && LetterIs(letter, 0, l)) return r;
+    return -1;
+  };
+  const int row_a = row_of(letter_a);
+  const int row_b = row_of(letter_b);
+  return row_a >= 0 && row_b >= 0 && row_a != row_b && SplitLevelsOutweighedA(doubt_a) && !doubt_a.thinVowel;
 }
 
 // Whether recogniser B's letter is one neither the candidate's kind nor B's own carries,
@@ -1648,8 +1689,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     const bool b_uncarried = a_read && letter_b[i][0] != ' ' &&
                              LetterOfBUncarriedBesideA(cands[i], cands[m + i], letter_a[i], letter_b[i],
                                                        inst.letterDoubtA[i]);
-    const bool b_read = letter_b[i][0] != ' ' && !b_uncarried;
-    if (b_uncarried) {
+    // Nor does B's letter whose vowel B guessed dispute A's other letter read surely.
+    const bool b_guessed = a_read && letter_b[i][0] != ' ' && !b_uncarried &&
+                           GuessedLetterOfBBesideSureA(letter_a[i], letter_b[i], inst.vowelGuessedB[i],
+                                                       inst.letterDoubtA[i]);
+    const bool b_read = letter_b[i][0] != ' ' && !b_uncarried && !b_guessed;
+    if (b_uncarried || b_guessed) {
       SetLetter(texts[i], cands[i].pl_attr, letter_a[i]);
       SetLetter(texts[m + i], cands[m + i].pl_attr, letter_a[i]);
     }
@@ -1667,6 +1712,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // whose ㅂ they show (the notch of its posts), which is not a ㅁ.
       const bool mieum_shown = unsure && (inst.mieumShownB[i] || inst.bieupShownB[i]);
       if (mieum_shown) unsure = false;
+      // Nor a 누 whose ㄴ B's own levels show without a bar across its top.
+      const bool nieun_shown = unsure && NieunShownForB(letter_b[i], inst.topBarsB[i]);
+      if (nieun_shown) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).
@@ -1702,8 +1750,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].fScore += 1.0f;
       }
       // The merge left B's letters of its misread list out of both entries (A's stood
-      // there); backed by A on another candidate or by A's levels, B's letter stands in them.
-      if (!unsure && (backed_by_a || mieum_shown)) {
+      // there); backed by A on another candidate, by A's levels or by B's own ㄴ levels, B's
+      // letter stands in them.
+      if (!unsure && (backed_by_a || mieum_shown || nieun_shown)) {
         SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
       }
@@ -1738,6 +1787,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         unsure = true;
       if (LetterBReadsForA(letter_a[i], letter_b[i]))
         unsure = LetterDoubtedByItsLevelsA(inst.letterDoubtA[i], inst.letterUnanimousA[i]);
+      // A's sure letter against B's letter of another consonant: only A's own levels doubt it,
+      // and it stands in A's entry, where the merge may have put B's letter.
+      if (SureLetterOfAAgainstOtherConsonantB(letter_a[i], letter_b[i], inst.letterDoubtA[i])) {
+        unsure = LetterDoubtedByItsLevelsA(inst.letterDoubtA[i], inst.letterUnanimousA[i]);
+        if (!unsure) SetLetter(texts[i], cands[i].pl_attr, letter_a[i]);
+      }
       // A's 무 against B's 우, where A's levels show no ㄹ's middle bar (B reads 우 for a 루
       // too): only A's own levels doubt it, and it stands in A's entry, where the merge put
       // B's letter.
@@ -1812,7 +1867,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (SmoothedLetterOnOneLevel(inst.letterDoubtA[i], cands[i].pl_attr)) unsure = true;
       if (WholeLetterReadTaA(inst.letterDoubtA[i])) unsure = true;
       if (PartLetterAgainstWholeLevelsA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
-      if (WholeLetterOutnumberedA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
+      // (Unless the models themselves read the letter surely on two levels or more: the doubt
+      // is for a glyph rule's levels outvoting the glyph's own reading, and a 고 read at 0.29
+      // on three levels is no rule's verdict, whatever four unsure levels read.)
+      if (WholeLetterOutnumberedA(inst.letterDoubtA[i], inst.levelsOfA[i]) &&
+          !SplitLevelsOutweighedA(inst.letterDoubtA[i]))
+        unsure = true;
       // Nor where both readers read another letter on another candidate of the frame: the
       // letter read twice there outweighs A's reading alone (a kind-9 candidate's 호 read
       // on one level, where the plate's kind-8 candidate read 허 by both).

@@ -1230,6 +1230,18 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {205010015, 1, true, "commercial letter on levels without a layout"},
       {203100026, 10, true, "commercial letter on levels without a layout"},
       {205100032, 10, true, "commercial letter on levels without a layout"},
+      // A alone read the letter whole on three sure levels (0.29), which four levels of
+      // another label over the cut-off outnumbered: taken for a glyph rule's outvoted letter.
+      {223000012, 0, true, "고 read surely on three levels, outnumbered by unsure levels"},
+      // Recogniser B alone read 누 (a letter of its misread list) on levels whose ㄴ shows no
+      // bar across its top, its vowel seen; A read no letter.
+      {221040003, 4, true, "누 of B alone, its ㄴ without a top bar on six levels of seven"},
+      {223040021, 4, true, "누 of B alone, its ㄴ without a top bar on four levels"},
+      // A read 수 on six levels, two of them sure, against B's 구 whose ㅜ B's layout guessed.
+      {223060006, 6, true, "A's sure 수 against B's 구 of a guessed vowel"},
+      // A read 너 on five sure levels of twelve votes, all for it, against B's 허: a letter of
+      // another consonant does not dispute A's sure one.
+      {221090026, 9, true, "A's sure 너 against B's 허"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
