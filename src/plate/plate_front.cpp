@@ -548,6 +548,18 @@ bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int k
   return LetterIsOneOf(letter, 0, {"하", "허"}) && recog_a.RieulZigShownBesideVowel();
 }
 
+// Whether recogniser A's own ㅗ or ㅜ letter, read whole (the whole-letter path, or levels
+// of no layout), stands on levels none of which shows the vowel's bar
+// (CPlateRecogA::VowelBarMissingOnWholeLevels): a 루 read from a small night 로's grain.
+bool WholeVowelBarMissingA(const CPlateRecogA& recog_a, const char* text, int kind, const LetterDoubtA& doubt) {
+  const int at = kind == 19 ? 7 : 6;
+  if (doubt.path != 'w' && doubt.path != 'f') return false;
+  if (!LetterIsOneOf(text, at, {"고", "구", "노", "누", "도", "두", "로", "루", "모", "무", "보", "부", "소", "수", "오", "우",
+                                "조", "주", "호"}))
+    return false;
+  return recog_a.VowelBarMissingOnWholeLevels();
+}
+
 // Whether recogniser A's levels deny a reading's ㅁ, ㄷ or ㅇ, the consonants a ㄹ is read
 // for: a level shows two counters one over the other in the consonant's part, a ㄹ's two
 // open sides that the blur closed (a 무 read for a bold 루). Traced over the tuning sets'
@@ -1483,7 +1495,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.vowelTickDeniesA[i] = VowelTickDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.vowelTickDeniesB[i] =
         cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
-    inst.glyphShapeDeniesA[i] = GlyphShapeDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
+    inst.glyphShapeDeniesA[i] = GlyphShapeDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
+                                WholeVowelBarMissingA(*inst.recogA, texts[i], cand.pl_attr, inst.letterDoubtA[i]);
     inst.glyphShapeDeniesB[i] =
         cands[m + i].bPresent && GlyphShapeDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.countersDenyA[i] = StackedCountersDenyLetter(*inst.recogA, texts[i], cand.pl_attr);

@@ -606,6 +606,10 @@ class CPlateRecogA {
   // under the vowel's bar (a ㅜ's stem) and none shows the bar at the glyph's foot
   // (StrokeUnderVowelBar). False where the levels are not kept.
   bool StemUnderBarShown() const;
+  // Whether no whole-letter level of the last letter reading (one measured at least) shows
+  // a bar across half the glyph's width in its lower two thirds (LowestVowelBarRow), where a
+  // ㅗ or ㅜ has one. False where the levels are not kept.
+  bool VowelBarMissingOnWholeLevels() const;
   // Whether three levels or more, and four in five of the levels measured, show a ㄹ's zigzag
   // in the consonant's part beside the vowel (RieulZigShown): ink only right in a row of the
   // upper half, only left in a row of the lower half. False where the levels are not kept.

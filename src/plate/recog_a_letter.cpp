@@ -635,28 +635,35 @@ bool HorizontalVowelShape(Rows binary, int w, int h) {
   return 2 * stem < h && 5 * bar >= 4 * w;
 }
 
-// How a whole-letter crop shows the stroke under its vowel's bar: the bar is the lowest row
-// of the glyph's lower two thirds whose longest run of set pixels reaches half the glyph's
-// width; the rows under it with ink in the glyph's middle third of columns are the stroke
+// The lowest row of a whole-letter crop's glyph (its ink box, returned) in the box's lower
+// two thirds whose longest run of set pixels reaches half the box's width: a ㅗ's or ㅜ's
+// bar. -1 where no row does, -2 where the glyph is under 8 pixels high.
+int LowestVowelBarRow(Rows binary, int w, int h, int* x0, int* x1, int* y0, int* y1) {
+  if (!binary || w < 8 || h < 8 || !InkBox(binary, w, h, x0, x1, y0, y1)) return -2;
+  const int gw = *x1 - *x0 + 1, gh = *y1 - *y0 + 1;
+  if (gh < 8) return -2;
+  for (int y = *y1; y >= *y0 + gh / 3; --y) {
+    int run = 0, longest = 0;
+    for (int x = *x0; x <= *x1; ++x) {
+      run = binary[y][x] ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (2 * longest >= gw) return y;
+  }
+  return -1;
+}
+
+// How a whole-letter crop shows the stroke under its vowel's bar (LowestVowelBarRow): the
+// rows under the bar with ink in the glyph's middle third of columns are the stroke
 // hanging under it (a ㅜ's stem). 1 where they reach a fifth of the glyph's height, -1 where
 // they stay under an eighth of it (a ㅗ's bar at the foot), 0 otherwise or where no bar is
 // found. Traced over the tuning sets' whole-letter levels: no right ㅗ letter of 492 had two
 // levels hung and none at the foot; right ㅜ letters had them on 141 of 407.
 int StrokeUnderVowelBar(Rows binary, int w, int h) {
   int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-  if (!binary || w < 8 || h < 8 || !InkBox(binary, w, h, &x0, &x1, &y0, &y1)) return 0;
-  const int gw = x1 - x0 + 1, gh = y1 - y0 + 1;
-  if (gh < 8) return 0;
-  int bar = -1;
-  for (int y = y1; y >= y0 + gh / 3 && bar < 0; --y) {
-    int run = 0, longest = 0;
-    for (int x = x0; x <= x1; ++x) {
-      run = binary[y][x] ? run + 1 : 0;
-      longest = std::max(longest, run);
-    }
-    if (2 * longest >= gw) bar = y;
-  }
+  const int bar = LowestVowelBarRow(binary, w, h, &x0, &x1, &y0, &y1);
   if (bar < 0) return 0;
+  const int gw = x1 - x0 + 1, gh = y1 - y0 + 1;
   int hang = 0;
   for (int y = bar + 1; y <= y1; ++y) {
     bool ink = false;
@@ -1659,6 +1666,22 @@ bool CPlateRecogA::StemUnderBarShown() const {
     foot += under < 0 ? 1 : 0;
   }
   return hung >= 2 && foot == 0;
+}
+
+bool CPlateRecogA::VowelBarMissingOnWholeLevels() const {
+  // Traced over the tuning sets' ㅗ and ㅜ letters A read whole (412 right): every one had a
+  // level showing the bar; a 루 read from two levels of a small night 로's grain showed none.
+  if (!m_letterLevelsKept) return false;
+  int measured = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    const int bar = LowestVowelBarRow(m_partRows[i], m_partW[i], m_partH[i], &x0, &x1, &y0, &y1);
+    if (bar == -2) continue;
+    if (bar >= 0) return false;
+    ++measured;
+  }
+  return measured > 0;
 }
 
 bool CPlateRecogA::RieulZigShownBesideVowel() const {
