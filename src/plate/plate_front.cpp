@@ -181,7 +181,8 @@ struct PlateInstance {
   bool vowelTickDeniesB[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a vowel or a ㅎ
   // that A's levels show otherwise: a vowel under the consonant for one beside it, a ㅜ's
-  // stem under the bar for a ㅗ, a ㄹ's zigzag for a ㅎ (see GlyphShapeDeniesLetter).
+  // stem under the bar for a ㅗ, a ㄹ's zigzag for a ㅎ (see GlyphShapeDeniesLetter); for A's
+  // ㅗ or ㅜ read whole, no vowel bar on any level (see WholeVowelBarMissingA).
   bool glyphShapeDeniesA[kPlateEntries] = {};
   bool glyphShapeDeniesB[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a ㅁ, ㄷ or ㅇ
@@ -531,9 +532,9 @@ bool VowelTickDeniesLetter(const CPlateRecogA& recog_a, const char* text, int ki
 }
 
 // Whether recogniser A's levels deny a reading's vowel or ㅎ by the glyph's shape:
-// - a vertical vowel where most whole-letter levels that read the letter show no stem beside
-//   the consonant and a bar under it (CPlateRecogA::VowelUnderConsonantShownFor; a 노 read 나
-//   on a small night glyph);
+// - a vertical vowel where most whole-letter levels show no stem beside the consonant and a
+//   bar under it (CPlateRecogA::VowelUnderConsonantShownFor; a 노 read 나 on a small night
+//   glyph);
 // - a ㅗ where two whole-letter levels or more show a stem hanging under the bar and none the
 //   bar at the foot (CPlateRecogA::StemUnderBarShown; a 구 read 고);
 // - ㅎ beside a vertical vowel where nearly every level shows a ㄹ's zigzag
