@@ -181,6 +181,12 @@ struct PlateInstance {
   // tick A's levels show on the other side of its stroke (see VowelTickDeniesLetter).
   bool vowelTickDeniesA[kPlateEntries] = {};
   bool vowelTickDeniesB[kPlateEntries] = {};
+  // Whether recogniser A's letter (and recogniser B's) of each candidate has a vowel or a ㅎ
+  // that A's levels show otherwise: a vowel under the consonant for one beside it, a ㅜ's
+  // stem under the bar for a ㅗ, a ㄹ's zigzag for a ㅎ (see GlyphShapeDeniesLetter); for A's
+  // ㅗ or ㅜ read whole, no vowel bar on any level (see WholeVowelBarMissingA).
+  bool glyphShapeDeniesA[kPlateEntries] = {};
+  bool glyphShapeDeniesB[kPlateEntries] = {};
   // Whether recogniser A's letter (and recogniser B's) of each candidate has a ㅁ, ㄷ or ㅇ
   // where A's levels show a ㄹ's two counters (see StackedCountersDenyLetter).
   bool countersDenyA[kPlateEntries] = {};
@@ -566,6 +572,36 @@ bool VowelTickDeniesLetter(const CPlateRecogA& recog_a, const char* text, int ki
   const int at = kind == 19 ? 7 : 6;
   if (IsBlank(text[at]) || IsBlank(text[at + 1])) return false;
   return recog_a.VowelTickDeniesLetter(text + at);
+}
+
+// Whether recogniser A's levels deny a reading's vowel or ㅎ by the glyph's shape:
+// - a vertical vowel where most whole-letter levels show no stem beside the consonant and a
+//   bar under it (CPlateRecogA::VowelUnderConsonantShownFor; a 노 read 나 on a small night
+//   glyph);
+// - a ㅗ where two whole-letter levels or more show a stem hanging under the bar and none the
+//   bar at the foot (CPlateRecogA::StemUnderBarShown; a 구 read 고);
+// - ㅎ beside a vertical vowel where nearly every level shows a ㄹ's zigzag
+//   (CPlateRecogA::RieulZigShownBesideVowel; a 러 read 허).
+bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (IsBlank(text[at]) || IsBlank(text[at + 1])) return false;
+  const char* letter = text + at;
+  if (recog_a.VowelUnderConsonantShownFor(letter)) return true;
+  if (LetterIsOneOf(letter, 0, {"고", "노", "도", "로", "모", "보", "소", "오", "조", "호"}) && recog_a.StemUnderBarShown())
+    return true;
+  return LetterIsOneOf(letter, 0, {"하", "허"}) && recog_a.RieulZigShownBesideVowel();
+}
+
+// Whether recogniser A's own ㅗ or ㅜ letter, read whole (the whole-letter path, or levels
+// of no layout), stands on levels none of which shows the vowel's bar
+// (CPlateRecogA::VowelBarMissingOnWholeLevels): a 루 read from a small night 로's grain.
+bool WholeVowelBarMissingA(const CPlateRecogA& recog_a, const char* text, int kind, const LetterDoubtA& doubt) {
+  const int at = kind == 19 ? 7 : 6;
+  if (doubt.path != 'w' && doubt.path != 'f') return false;
+  if (!LetterIsOneOf(text, at, {"고", "구", "노", "누", "도", "두", "로", "루", "모", "무", "보", "부", "소", "수", "오", "우",
+                                "조", "주", "호"}))
+    return false;
+  return recog_a.VowelBarMissingOnWholeLevels();
 }
 
 // Whether recogniser A's levels deny a reading's ㅁ, ㄷ or ㅇ, the consonants a ㄹ is read
@@ -1482,6 +1518,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
     inst.middleBarDeniesA[i] = false;
     inst.vowelTickDeniesA[i] = inst.vowelTickDeniesB[i] = false;
+    inst.glyphShapeDeniesA[i] = inst.glyphShapeDeniesB[i] = false;
     inst.countersDenyA[i] = inst.countersDenyB[i] = false;
     inst.apexDeniesA[i] = false;
     inst.legsDenyA[i] = inst.legsDenyB[i] = false;
@@ -1563,6 +1600,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.vowelTickDeniesA[i] = VowelTickDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.vowelTickDeniesB[i] =
         cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.glyphShapeDeniesA[i] = GlyphShapeDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
+                                WholeVowelBarMissingA(*inst.recogA, texts[i], cand.pl_attr, inst.letterDoubtA[i]);
+    inst.glyphShapeDeniesB[i] =
+        cands[m + i].bPresent && GlyphShapeDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.countersDenyA[i] = StackedCountersDenyLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.apexDeniesA[i] = ApexTopDeniesJieutA(*inst.recogA, texts[i], cand.pl_attr) ||
                           BarTopDeniesSiotA(*inst.recogA, texts[i], cand.pl_attr);
@@ -1903,6 +1944,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
         (inst.vowelTickDeniesA[i] && a_read && std::memcmp(standing, letter_a[i], 2) == 0) ||
         (inst.vowelTickDeniesB[i] && b_read && std::memcmp(standing, letter_b[i], 2) == 0))
+      unsure = true;
+    // Nor the standing letter whose vowel or ㅎ A's levels show otherwise.
+    if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
+        (inst.glyphShapeDeniesA[i] && a_read && std::memcmp(standing, letter_a[i], 2) == 0) ||
+        (inst.glyphShapeDeniesB[i] && b_read && std::memcmp(standing, letter_b[i], 2) == 0))
       unsure = true;
     // Nor the standing letter whose ㅁ, ㄷ or ㅇ A's levels show with a ㄹ's two counters.
     if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);

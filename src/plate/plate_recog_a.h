@@ -618,6 +618,24 @@ class CPlateRecogA {
   // tick and all, for a vowel beside it (two levels at least, none showing the letter's
   // own). False where the levels are not kept.
   bool VowelTickDeniesLetter(const char* letter) const;
+  // Whether most whole-letter levels of the last letter reading (one at least), whatever
+  // they read, show the glyph of `letter` (a syllable with ㅏ, ㅓ or ㅐ) with a vowel under
+  // the consonant, not beside it: no column of the crop's right two thirds runs down half
+  // its height, and a row of its lower two thirds runs across 0.8 of its width
+  // (HorizontalVowelShape). False where the levels are not kept or the vowel is another.
+  bool VowelUnderConsonantShownFor(const char* letter) const;
+  // Whether two whole-letter levels or more of the last letter reading show a stroke hanging
+  // under the vowel's bar (a ㅜ's stem) and none shows the bar at the glyph's foot
+  // (StrokeUnderVowelBar). False where the levels are not kept.
+  bool StemUnderBarShown() const;
+  // Whether no whole-letter level of the last letter reading (one measured at least) shows
+  // a bar across half the glyph's width in its lower two thirds (LowestVowelBarRow), where a
+  // ㅗ or ㅜ has one. False where the levels are not kept.
+  bool VowelBarMissingOnWholeLevels() const;
+  // Whether three levels or more, and four in five of the levels measured, show a ㄹ's zigzag
+  // in the consonant's part beside the vowel (RieulZigShown): ink only right in a row of the
+  // upper half, only left in a row of the lower half. False where the levels are not kept.
+  bool RieulZigShownBesideVowel() const;
   // The letter area's levels that read a letter or a consonant in the last reading (those
   // whose layout was told and whose glyph a model labelled).
   int LetterLevelsRead() const;

@@ -641,6 +641,96 @@ int TickSideOfVowelAlone(Rows binary, int w, int h, bool across) {
   return 0;
 }
 
+// Whether a whole-letter crop shows its vowel under the consonant rather than beside it: no
+// column of the crop's right two thirds holds a run of set pixels half the crop's height
+// long (a ㅏ's, ㅓ's or ㅐ's stem would), and a row of its lower two thirds holds a run 0.8
+// of the crop's width long (a ㅗ's or ㅜ's bar). Traced over the tuning sets' whole-letter
+// levels that read a letter with a vertical vowel: of 2,963 levels of right letters one
+// showed this (a 마 whose other levels showed the stem); a 노 read 나 showed it, on the
+// one whole-letter level of either pass.
+bool HorizontalVowelShape(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return false;
+  int stem = 0, bar = 0;
+  for (int x = w / 3; x < w; ++x) {
+    int run = 0;
+    for (int y = 0; y < h; ++y) {
+      run = binary[y][x] ? run + 1 : 0;
+      stem = std::max(stem, run);
+    }
+  }
+  for (int y = h / 3; y < h; ++y) {
+    int run = 0;
+    for (int x = 0; x < w; ++x) {
+      run = binary[y][x] ? run + 1 : 0;
+      bar = std::max(bar, run);
+    }
+  }
+  return 2 * stem < h && 5 * bar >= 4 * w;
+}
+
+// The lowest row of a whole-letter crop's glyph (its ink box, returned) in the box's lower
+// two thirds whose longest run of set pixels reaches half the box's width: a ㅗ's or ㅜ's
+// bar. -1 where no row does, -2 where the glyph is under 8 pixels high.
+int LowestVowelBarRow(Rows binary, int w, int h, int* x0, int* x1, int* y0, int* y1) {
+  if (!binary || w < 8 || h < 8 || !InkBox(binary, w, h, x0, x1, y0, y1)) return -2;
+  const int gw = *x1 - *x0 + 1, gh = *y1 - *y0 + 1;
+  if (gh < 8) return -2;
+  for (int y = *y1; y >= *y0 + gh / 3; --y) {
+    int run = 0, longest = 0;
+    for (int x = *x0; x <= *x1; ++x) {
+      run = binary[y][x] ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (2 * longest >= gw) return y;
+  }
+  return -1;
+}
+
+// How a whole-letter crop shows the stroke under its vowel's bar (LowestVowelBarRow): the
+// rows under the bar with ink in the glyph's middle third of columns are the stroke
+// hanging under it (a ㅜ's stem). 1 where they reach a fifth of the glyph's height, -1 where
+// they stay under an eighth of it (a ㅗ's bar at the foot), 0 otherwise or where no bar is
+// found. Traced over the tuning sets' whole-letter levels: no right ㅗ letter of 492 had two
+// levels hung and none at the foot; right ㅜ letters had them on 141 of 407.
+int StrokeUnderVowelBar(Rows binary, int w, int h) {
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  const int bar = LowestVowelBarRow(binary, w, h, &x0, &x1, &y0, &y1);
+  if (bar < 0) return 0;
+  const int gw = x1 - x0 + 1, gh = y1 - y0 + 1;
+  int hang = 0;
+  for (int y = bar + 1; y <= y1; ++y) {
+    bool ink = false;
+    for (int x = x0 + gw / 3; x <= x0 + (2 * gw) / 3; ++x) ink = ink || binary[y][x] != 0;
+    hang += ink ? 1 : 0;
+  }
+  if (5 * hang >= gh) return 1;
+  return 8 * hang < gh ? -1 : 0;
+}
+
+// Whether a consonant's crop shows a ㄹ's zigzag: within the box of its ink, two rows of the
+// upper half or more whose ink all stands in the right two fifths (the upper gap, open on
+// the left) and two rows of the lower half or more whose ink all stands in the left two
+// fifths (the lower gap, open on the right). ㅎ's hat stands in the middle and its ring
+// closes both sides. -1 where the crop is under 8 pixels either way, else 1 or 0.
+int RieulZigShown(Rows binary, int w, int h) {
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (!binary || w < 8 || h < 8 || !InkBox(binary, w, h, &x0, &x1, &y0, &y1)) return -1;
+  const int gw = x1 - x0 + 1, gh = y1 - y0 + 1;
+  int right_only = 0, left_only = 0;
+  for (int y = y0; y <= y1; ++y) {
+    int first = -1, last = -1;
+    for (int x = x0; x <= x1; ++x)
+      if (binary[y][x]) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first < 0) continue;
+    if (2 * (y - y0) < gh && 5 * (first - x0) >= 3 * gw) ++right_only;
+    if (2 * (y - y0) >= gh && 5 * (last - x0) < 2 * gw) ++left_only;
+  }
+  return right_only >= 2 && left_only >= 2 ? 1 : 0;
+}
+
 // Whether a letter's vowel stands under its consonant (ㅗ, ㅜ).
 bool VowelUnderConsonant(const char* letter) {
   const char code = HangulToCharCode(letter);
@@ -1646,6 +1736,69 @@ bool CPlateRecogA::VowelTickDeniesLetter(const char* letter) const {
     default:
       return false;
   }
+}
+
+bool CPlateRecogA::VowelUnderConsonantShownFor(const char* letter) const {
+  if (!m_letterLevelsKept) return false;
+  const char code = HangulToCharCode(letter);
+  if (!code) return false;
+  bool vertical = false;
+  for (char c : {'g', 'n', 'd', 'l', 'm', 'b', 's', 'o', 'j', 'c', 'k', 't', 'p', 'h'})
+    for (char v : {'a', 'e', 'i'})
+      if (CodeOf(static_cast<uint8_t>(c), v) == code) vertical = true;
+  if (!vertical) return false;
+  int measured = 0, shown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet) || m_partW[i] < 8 || m_partH[i] < 8) continue;
+    ++measured;
+    shown += HorizontalVowelShape(m_partRows[i], m_partW[i], m_partH[i]) ? 1 : 0;
+  }
+  return shown >= 1 && 2 * shown > measured;
+}
+
+bool CPlateRecogA::StemUnderBarShown() const {
+  if (!m_letterLevelsKept) return false;
+  int hung = 0, foot = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
+    const int under = StrokeUnderVowelBar(m_partRows[i], m_partW[i], m_partH[i]);
+    hung += under > 0 ? 1 : 0;
+    foot += under < 0 ? 1 : 0;
+  }
+  return hung >= 2 && foot == 0;
+}
+
+bool CPlateRecogA::VowelBarMissingOnWholeLevels() const {
+  // Traced over the tuning sets' ㅗ and ㅜ letters A read whole (412 right): every one had a
+  // level showing the bar; a 루 read from two levels of a small night 로's grain showed none.
+  if (!m_letterLevelsKept) return false;
+  int measured = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    const int bar = LowestVowelBarRow(m_partRows[i], m_partW[i], m_partH[i], &x0, &x1, &y0, &y1);
+    if (bar == -2) continue;
+    if (bar >= 0) return false;
+    ++measured;
+  }
+  return measured > 0;
+}
+
+bool CPlateRecogA::RieulZigShownBesideVowel() const {
+  // Traced over the tuning sets' standing 하 and 허 (107 right): none showed the zigzag on
+  // four levels in five (4 of 6 and 3 of 5 the nearest); a 러 read 허 showed it on all seven.
+  // Right 라 and 러 showed it on most levels on 73 of 111.
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, shown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, false, true, &pw, &ph)) continue;
+    const int zig = RieulZigShown(m_partRows[i], pw, ph);
+    if (zig < 0) continue;
+    ++measured;
+    shown += zig;
+  }
+  return shown >= 3 && 5 * shown >= 4 * measured;
 }
 
 bool CPlateRecogA::LevelShowsHole(int level) const {

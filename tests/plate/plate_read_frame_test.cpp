@@ -1948,4 +1948,30 @@ TEST(PlateReadFrame, BieupLettersWhoseConsonantShowsTheLegsOfSiotOrJieutAreNotRe
                                                 {218080010, 8, false, "beo kept"}});
 }
 
+// Letters whose glyph shows another vowel or consonant than the reading are left unread: a
+// small night 노 whose whole-letter level shows no stem beside the consonant and a bar under
+// it (read 나 by both); a 러 whose levels show a ㄹ's zigzag on every level (read 허 by B
+// alone); a 루 that recogniser A read whole from two levels of a small night 로's grain, none
+// of them showing the vowel's bar. A 구 that recogniser A read 고, whose whole-letter levels
+// show the stem hanging under the bar, is read exactly (B's 구 stands). Right 하 and 허 (one
+// showing the zigzag on four levels of six), 노, 나, 고 and 구 of the same kinds are read
+// exactly.
+TEST(PlateReadFrame, LettersWhoseGlyphShowsAnotherVowelOrRieulAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{221040038, 4, true, "no read na: no stem, a bar under it"},
+                                                  {219000007, 0, true, "reo read heo: the zigzag of rieul"},
+                                                  {219040038, 4, true, "ro read ru whole: no level shows the bar"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{223080012, 8, true, "gu read go: a stem under the bar"},
+                                                {222080033, 8, false, "ha kept"},
+                                                {221080006, 8, true, "heo kept"},
+                                                {219040017, 4, true, "no kept"},
+                                                {219040007, 4, true, "na kept"},
+                                                {219080001, 8, true, "go kept"},
+                                                {221080028, 8, true, "gu kept"}});
+}
+
 }  // namespace
