@@ -401,6 +401,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // A stroke face's 77 whose tops the number area cut: the first 7's bar from the box's
       // left edge across most of it, the second's stem with a stub at 0.76 of the box.
       {202000009, 0, false, false, "region number 77 read 11: bars cut at the area's top"},
+      // A brush hand's 2 that opens with a closed curl over its stem and base, read 1 surely
+      // by every pass of the digit reader (the counter is looked for only on unsure digits).
+      {220080025, 8, false, false, "class digits 23 read 13: the 2's closed top curl"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
