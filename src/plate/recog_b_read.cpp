@@ -449,6 +449,8 @@ void CPlateRecogB::ReadRegionDigits(int layout, int keep_zero, char* result) {
     }
     if (first == '5' && LoopDeniesFive(0)) first = 0;
     if (second == '5' && LoopDeniesFive(1)) second = 0;
+    if (first == '6' && SidesDenySix(0)) first = 0;
+    if (second == '6' && SidesDenySix(1)) second = 0;
     result[0] = first;
     result[1] = second;
     digitScores[4] = regionDigitScores[0];

@@ -404,6 +404,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // A brush hand's 2 that opens with a closed curl over its stem and base, read 1 surely
       // by every pass of the digit reader (the counter is looked for only on unsure digits).
       {220080025, 8, false, false, "class digits 23 read 13: the 2's closed top curl"},
+      // An 8 whose upper loop the number area's top cut, read 6 by both recognisers: its two
+      // sides stand on every row above the waist, where a 6 has its left side alone.
+      {221010003, 1, true, true, "region number 81 read 61: both sides of the 8's upper loop"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
