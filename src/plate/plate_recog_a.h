@@ -259,6 +259,9 @@ class CPlateRecogA {
   // Whether the levels that voted a region digit 6 show both sides of an upper loop
   // (UpperSidesDenySix): an 8 read 6.
   bool SidesDenySix(int position) const;
+  // Whether a level that voted a region digit 1 shows a counter in the grey image
+  // (GreyCounterInBox): a 9 whose loop the level lost.
+  bool GreyLoopDeniesOne(int position) const;
   // Whether a level of a one-digit region number shows a glyph of the digit's width just
   // right of the lone digit's box, with ground beyond it: a second digit the row lost.
   bool GlyphBesideLoneDigit() const;

@@ -705,6 +705,19 @@ bool CPlateRecogA::LoopDeniesFive(int position) const {
   return UpperLoopDeniesFive(shares, n);
 }
 
+// A region digit read 1 where a voting level's box shows a counter in the grey image
+// (GreyCounterInBox): a 9's loop the level lost.
+bool CPlateRecogA::GreyLoopDeniesOne(int position) const {
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_classDigitVoter[position][i]) continue;
+    if (GreyCounterInBox(loc->Img(CCharBoxLocator::kB), loc->m_levelImages[static_cast<size_t>(i)].rows(), loc->m_workW,
+                         loc->m_workH, m_digitBoxes[position][i]))
+      return true;
+  }
+  return false;
+}
+
 // A region digit read 6 whose voting levels show both sides of a loop above its middle: an
 // 8's upper loop, where a 6 has its left side alone below the hook.
 bool CPlateRecogA::SidesDenySix(int position) const {
@@ -855,7 +868,7 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     m_counterDenied[5] = static_cast<char>(first);
     first = 0;
   }
-  if (mode == 2 && first == '1' && (OneWithABarAtItsTop(0) || TopDeniesOne(0))) {
+  if (mode == 2 && first == '1' && (OneWithABarAtItsTop(0) || TopDeniesOne(0) || GreyLoopDeniesOne(0))) {
     first = 0;
     m_counterDenied[4] = '1';
   }
@@ -875,7 +888,7 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     ExtractDigitFeatures(m_digitBoxes[1], m_digitFlags, 1);
     ClassifyDigitCandidates(m_digitBoxes[1], m_digitFlags, 1, &second);
     if (CutDigitInDoubt(1)) second = 0;
-    if (second == '1' && (OneWithABarAtItsTop(1) || TopDeniesOne(1))) {
+    if (second == '1' && (OneWithABarAtItsTop(1) || TopDeniesOne(1) || GreyLoopDeniesOne(1))) {
       second = 0;
       m_counterDenied[5] = '1';
     }

@@ -439,11 +439,11 @@ void CPlateRecogB::ReadRegionDigits(int layout, int keep_zero, char* result) {
     if (second == '?') second = 0;
     if (first == '1' && OneOnAShortenedBox(0)) first = 0;
     if (second == '1' && OneOnAShortenedBox(1)) second = 0;
-    if (first == '1' && (OneWithABarAtItsTop(0) || TopDeniesOne(0))) {
+    if (first == '1' && (OneWithABarAtItsTop(0) || TopDeniesOne(0) || GreyLoopDeniesOne(0))) {
       first = 0;
       barredOnes[0] = true;
     }
-    if (second == '1' && (OneWithABarAtItsTop(1) || TopDeniesOne(1))) {
+    if (second == '1' && (OneWithABarAtItsTop(1) || TopDeniesOne(1) || GreyLoopDeniesOne(1))) {
       second = 0;
       barredOnes[1] = true;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "plate/glyph_counters.h"
 #include "plate/plate_debug.h"
 
 namespace plate {
@@ -392,5 +393,42 @@ bool UpperSidesDenySix(const float* shares, int n) {
   return MiddleShare(shares, n) >= kSixUpperSidesShare;
 }
 
-}  // namespace plate
+bool GreyCounterInBox(Rows gray, Rows binary, int width, int height, const PixelRect& box) {
+  const int x0 = std::max(box.x0, 0);
+  const int x1 = std::min(box.x1, width);
+  const int y0 = std::max(box.y0, 0);
+  const int y1 = std::min(box.y1, height);
+  const int bw = x1 - x0;
+  const int bh = y1 - y0;
+  if (!gray || !binary || bw < 3 || bh < 8) return false;
+  int ink_sum = 0, ink_n = 0, ground_sum = 0, ground_n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (binary[y][x]) {
+        ink_sum += gray[y][x];
+        ++ink_n;
+      } else {
+        ground_sum += gray[y][x];
+        ++ground_n;
+      }
+    }
+  if (ink_n == 0 || ground_n == 0) return false;
+  const int ink_mean = ink_sum / ink_n;
+  const int ground_mean = ground_sum / ground_n;
+  const int mid = (ink_mean + ground_mean) / 2;
+  // Ink of the level, and the grey on the ink's side of halfway between the box's ink and
+  // ground: a stroke the level broke by a pixel closes again.
+  std::vector<uint8_t> ink(static_cast<size_t>(bw * bh));
+  std::vector<const uint8_t*> rows(static_cast<size_t>(bh));
+  for (int y = 0; y < bh; ++y) {
+    for (int x = 0; x < bw; ++x) {
+      const int g = gray[y0 + y][x0 + x];
+      const bool on = binary[y0 + y][x0 + x] != 0 || (ink_mean > ground_mean ? g > mid : g < mid);
+      ink[static_cast<size_t>(y * bw + x)] = on ? 255 : 0;
+    }
+    rows[static_cast<size_t>(y)] = &ink[static_cast<size_t>(y * bw)];
+  }
+  return CropShowsCounter(rows.data(), 0, 0, bw, bh);
+}
 
+}  // namespace plate

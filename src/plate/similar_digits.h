@@ -88,6 +88,10 @@ float UpperSidesRowShare(Rows binary, int width, int height, const PixelRect& bo
 // or under; the 8s read 6 at the area's cut top showed both sides on every row.
 bool UpperSidesDenySix(const float* shares, int n);
 constexpr float kSixUpperSidesShare = 0.9f;
+// Whether a box shows a counter (CropShowsCounter) once the grey on the ink's side of halfway
+// between the box's ink and ground means is taken as ink beside the binary level's: a 9's
+// loop that the level left open by a pixel, or lost with all but the stem, where a 1 has none.
+bool GreyCounterInBox(Rows gray, Rows binary, int width, int height, const PixelRect& box);
 constexpr float kBareStemTopSpan = 0.25f;
 constexpr float kTopAtRightEdge = 0.93f;
 constexpr float kCutStemTopSpan = 0.4f;

@@ -407,6 +407,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // An 8 whose upper loop the number area's top cut, read 6 by both recognisers: its two
       // sides stand on every row above the waist, where a 6 has its left side alone.
       {221010003, 1, true, true, "region number 81 read 61: both sides of the 8's upper loop"},
+      // A brush hand's 9 at night read 1 by recogniser A on the one level that kept its stem
+      // alone; the grey image of that level's box still closes the loop.
+      {223000033, 0, true, false, "region number 69 read 61: the 9's loop in the grey"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {

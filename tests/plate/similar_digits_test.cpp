@@ -387,3 +387,45 @@ TEST(SimilarDigits, UpperSidesRowShareTellsAnEightFromASix) {
                    ".###...........##.", ".###..........###.", ".#####.......####.", "..##############.."});
   EXPECT_FLOAT_EQ(UpperSidesRowShare(parted.binary.rows(), 20, 20, box), -1.0f);
 }
+
+// Glyphs read 1 in a box (2, 0) .. (14, 18): '#' is ink of the level, '+' ink the grey image
+// alone holds. A 9's loop that the level lost, or left open by a pixel, closes in the grey;
+// a 1's flag and a blur beside its stem enclose no ground.
+TEST(SimilarDigits, GreyCounterInBoxFindsTheLoopOfANineReadOne) {
+  const PixelRect box{2, 0, 14, 18};
+  const std::vector<std::string> stem(12, "........###.........");
+  auto glyph = [&](std::vector<std::string> top) {
+    top.insert(top.end(), stem.begin(), stem.end());
+    return top;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    bool counter;
+  };
+  const Case cases[] = {
+      {"9 whose loop only the grey kept",
+       glyph({"....++++###.........", "...++....###........", "...++....###........", "...++....###........",
+              "....+++++###........", "........###........."}),
+       true},
+      {"9 whose loop the level left open by a pixel",
+       glyph({"....######..........", "...##....###........", "...##....###........", "...##....###........",
+              "....##+####.........", "........###........."}),
+       true},
+      {"1 with its flag", glyph({"........###.........", "......#####.........", ".....######.........",
+                                 "........###.........", "........###.........", "........###........."}),
+       false},
+      {"1 with a grey blur beside its flag",
+       glyph({"......++###.........", ".....+#####.........", "....++######........", "....+...###.........",
+              "........###.........", "........###........."}),
+       false},
+  };
+  for (const Case& c : cases) {
+    StemCrop crop(c.rows);
+    EXPECT_EQ(GreyCounterInBox(crop.gray.rows(), crop.binary.rows(), 20, 20, box), c.counter) << c.what;
+  }
+  // No grey image, or a box too small to hold a digit: no counter.
+  StemCrop nine(cases[0].rows);
+  EXPECT_FALSE(GreyCounterInBox(nullptr, nine.binary.rows(), 20, 20, box));
+  EXPECT_FALSE(GreyCounterInBox(nine.gray.rows(), nine.binary.rows(), 20, 20, {2, 0, 14, 6}));
+}
