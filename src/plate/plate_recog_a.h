@@ -268,6 +268,12 @@ class CPlateRecogA {
   // Whether the levels that read the region digit 5 show a loop above its middle
   // (UpperLoopDeniesFive): a 9 or a 6 read 5.
   bool LoopDeniesFive(int position) const;
+  // Whether the levels that voted a region digit 6 show both sides of an upper loop
+  // (UpperSidesDenySix): an 8 read 6.
+  bool SidesDenySix(int position) const;
+  // Whether a level that voted a region digit 1 shows a counter in the grey image
+  // (GreyCounterInBox): a 9 whose loop the level lost.
+  bool GreyLoopDeniesOne(int position) const;
   // Whether a level of a one-digit region number shows a glyph of the digit's width just
   // right of the lone digit's box, with ground beyond it: a second digit the row lost.
   bool GlyphBesideLoneDigit() const;

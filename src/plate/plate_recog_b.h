@@ -92,6 +92,8 @@ class CPlateRecogB {
   bool OneWithABarAtItsTop(int second_digit) const;
   bool TopDeniesOne(int second_digit) const;
   bool LoopDeniesFive(int second_digit) const;
+  bool SidesDenySix(int second_digit) const;
+  bool GreyLoopDeniesOne(int second_digit) const;
   void ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper);
   uint8_t ClassifyRegionSyllable(const int* found, int upper);
   void ExtractRegionNameFeatures(const PixelRect* boxes, const int* found);

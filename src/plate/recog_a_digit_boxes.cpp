@@ -622,8 +622,11 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       // A refused or denied digit whose every pass shows a 2's top curl.
       if (TopCurlTwoInPasses(i)) m_digits[0][i] = '2';
     }
-    // A 1 whose top runs on across the digit's whole width is no 1, for B either.
-    if (m_digits[0][i] == '1' && TopAtPitchDeniesOne(i)) {
+    // A 1 whose top runs on across the digit's whole width, or whose passes show a 2's
+    // closed top curl over its base (a counter, not the specks of a wide flag), is no 1, for
+    // B either.
+    if (m_digits[0][i] == '1' &&
+        (TopAtPitchDeniesOne(i) || (TopCurlTwoInPasses(i) && CounterSeenInPasses(i, '1')))) {
       m_counterDenied[i] = '1';
       m_digits[0][i] = '?';
     }

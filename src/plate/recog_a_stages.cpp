@@ -705,6 +705,33 @@ bool CPlateRecogA::LoopDeniesFive(int position) const {
   return UpperLoopDeniesFive(shares, n);
 }
 
+// A region digit read 1 where a voting level's box shows a counter in the grey image
+// (GreyCounterInBox): a 9's loop the level lost.
+bool CPlateRecogA::GreyLoopDeniesOne(int position) const {
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_classDigitVoter[position][i]) continue;
+    if (GreyCounterInBox(loc->Img(CCharBoxLocator::kB), loc->m_levelImages[static_cast<size_t>(i)].rows(), loc->m_workW,
+                         loc->m_workH, m_digitBoxes[position][i]))
+      return true;
+  }
+  return false;
+}
+
+// A region digit read 6 whose voting levels show both sides of a loop above its middle: an
+// 8's upper loop, where a 6 has its left side alone below the hook.
+bool CPlateRecogA::SidesDenySix(int position) const {
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  float shares[kCandidates];
+  int n = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_classDigitVoter[position][i] || m_classDigitNearest[position][i] != '6') continue;
+    shares[n++] = UpperSidesRowShare(loc->m_levelImages[static_cast<size_t>(i)].rows(), loc->m_workW, loc->m_workH,
+                                     m_digitBoxes[position][i]);
+  }
+  return UpperSidesDenySix(shares, n);
+}
+
 // A one-digit row ends at its digit; a row that lost a wide face's second digit (the row
 // ended before it) ends there too. Right of a lone digit the levels show ground, or the
 // plate's frame and the ground beyond it, a run of inked columns far wider than a digit;
@@ -841,7 +868,7 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     m_counterDenied[5] = static_cast<char>(first);
     first = 0;
   }
-  if (mode == 2 && first == '1' && (OneWithABarAtItsTop(0) || TopDeniesOne(0))) {
+  if (mode == 2 && first == '1' && (OneWithABarAtItsTop(0) || TopDeniesOne(0) || GreyLoopDeniesOne(0))) {
     first = 0;
     m_counterDenied[4] = '1';
   }
@@ -850,6 +877,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     first = 0;
     m_counterDenied[4] = '5';
   }
+  if (mode == 2 && first == '6' && SidesDenySix(0)) {
+    first = 0;
+    m_counterDenied[4] = '6';
+  }
   if (!tall_variant && (first == '?' || first == '0')) first = 0;
   out[0] = static_cast<char>(first);
   if (mode == 2) {
@@ -857,7 +888,7 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     ExtractDigitFeatures(m_digitBoxes[1], m_digitFlags, 1);
     ClassifyDigitCandidates(m_digitBoxes[1], m_digitFlags, 1, &second);
     if (CutDigitInDoubt(1)) second = 0;
-    if (second == '1' && (OneWithABarAtItsTop(1) || TopDeniesOne(1))) {
+    if (second == '1' && (OneWithABarAtItsTop(1) || TopDeniesOne(1) || GreyLoopDeniesOne(1))) {
       second = 0;
       m_counterDenied[5] = '1';
     }
@@ -865,6 +896,10 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     if (second == '5' && LoopDeniesFive(1)) {
       second = 0;
       m_counterDenied[5] = '5';
+    }
+    if (second == '6' && SidesDenySix(1)) {
+      second = 0;
+      m_counterDenied[5] = '6';
     }
     if (RegionDigitsReadAtOnePlace()) {
       out[0] = 0;

@@ -212,6 +212,38 @@ bool CPlateRecogB::LoopDeniesFive(int second_digit) const {
   return UpperLoopDeniesFive(shares, n);
 }
 
+// A region digit read 1 where a level that read it shows a counter in the grey image
+// (GreyCounterInBox): a 9's loop the level lost.
+bool CPlateRecogB::GreyLoopDeniesOne(int second_digit) const {
+  const int p = second_digit ? 1 : 0;
+  const PixelRect* mine = second_digit ? secondDigitBoxes : firstDigitBoxes;
+  const CRegionNumberReader* reader = activeNumberReader;
+  if (!reader) return false;
+  for (int i = 0; i < kLevels; ++i) {
+    if (!digitFlags[i] || regionDigitLabels[p][i] != '1') continue;
+    if (GreyCounterInBox(reader->gray(), reader->level(i), reader->width(), reader->height(), mine[i])) return true;
+  }
+  return false;
+}
+
+// A region digit read 6 whose levels that read it show both sides of a loop above its middle
+// (UpperSidesDenySix): an 8's upper loop.
+bool CPlateRecogB::SidesDenySix(int second_digit) const {
+  const int p = second_digit ? 1 : 0;
+  const PixelRect* mine = second_digit ? secondDigitBoxes : firstDigitBoxes;
+  const CRegionNumberReader* reader = activeNumberReader;
+  if (!reader) return false;
+  float shares[kLevels];
+  int n = 0;
+  for (int i = 0; i < kLevels; ++i) {
+    if (!digitFlags[i] || regionDigitLabels[p][i] != '6' ||
+        regionDigitLevelScores[p][i] >= RecogBParams().rnUncCutoff)
+      continue;
+    shares[n++] = UpperSidesRowShare(reader->level(i), reader->width(), reader->height(), mine[i]);
+  }
+  return UpperSidesDenySix(shares, n);
+}
+
 void CPlateRecogB::ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper) {
   for (int i = 0; i < kLevels; ++i) {
     if (!found[i]) continue;

@@ -439,16 +439,18 @@ void CPlateRecogB::ReadRegionDigits(int layout, int keep_zero, char* result) {
     if (second == '?') second = 0;
     if (first == '1' && OneOnAShortenedBox(0)) first = 0;
     if (second == '1' && OneOnAShortenedBox(1)) second = 0;
-    if (first == '1' && (OneWithABarAtItsTop(0) || TopDeniesOne(0))) {
+    if (first == '1' && (OneWithABarAtItsTop(0) || TopDeniesOne(0) || GreyLoopDeniesOne(0))) {
       first = 0;
       barredOnes[0] = true;
     }
-    if (second == '1' && (OneWithABarAtItsTop(1) || TopDeniesOne(1))) {
+    if (second == '1' && (OneWithABarAtItsTop(1) || TopDeniesOne(1) || GreyLoopDeniesOne(1))) {
       second = 0;
       barredOnes[1] = true;
     }
     if (first == '5' && LoopDeniesFive(0)) first = 0;
     if (second == '5' && LoopDeniesFive(1)) second = 0;
+    if (first == '6' && SidesDenySix(0)) first = 0;
+    if (second == '6' && SidesDenySix(1)) second = 0;
     result[0] = first;
     result[1] = second;
     digitScores[4] = regionDigitScores[0];

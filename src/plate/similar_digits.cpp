@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "plate/glyph_counters.h"
 #include "plate/plate_debug.h"
 
 namespace plate {
@@ -259,15 +260,28 @@ bool TopsDenyOne(const float* spans, const float* rights, int n, bool cut_top) {
   return right >= kTopAtRightEdge;
 }
 
-float UpperLoopRowShare(Rows binary, int width, int height, const PixelRect& box) {
+namespace {
+
+// The largest 8-connected patch of ink in a box clipped to the image: its label in `label`
+// (one per pixel of the clipped box, w x h), and its bounds in the box. LargestPatch finds
+// none where the box is under 4 x 10 or holds no ink.
+struct GlyphPatch {
+  std::vector<int> label;
+  int w = 0, h = 0, glyph = 0;
+  int top = 0, bottom = -1, left = 0, right = -1;
+  bool Ink(int x, int y) const { return label[static_cast<size_t>(y * w + x)] == glyph; }
+};
+
+bool LargestPatch(Rows binary, int width, int height, const PixelRect& box, GlyphPatch* patch) {
   const int x0 = std::max(box.x0, 0);
   const int y0 = std::max(box.y0, 0);
   const int w = std::min(box.x1, width) - x0;
   const int h = std::min(box.y1, height) - y0;
-  if (!binary || w < 4 || h < 10) return -1.0f;
+  if (!binary || w < 4 || h < 10) return false;
   // Label the box's 8-connected patches of ink and keep the largest: a neighbour's stroke
   // that reaches into the box stands apart from the glyph.
-  std::vector<int> label(static_cast<size_t>(w * h), 0);
+  std::vector<int>& label = patch->label;
+  label.assign(static_cast<size_t>(w * h), 0);
   std::vector<int> stack;
   int glyph = 0, glyph_size = 0, next = 0;
   for (int start = 0; start < w * h; ++start) {
@@ -293,7 +307,7 @@ float UpperLoopRowShare(Rows binary, int width, int height, const PixelRect& box
       glyph = next;
     }
   }
-  if (glyph == 0) return -1.0f;
+  if (glyph == 0) return false;
   int top = h, bottom = -1, left = w, right = -1;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
@@ -303,13 +317,39 @@ float UpperLoopRowShare(Rows binary, int width, int height, const PixelRect& box
         left = std::min(left, x);
         right = std::max(right, x);
       }
-  const int gh = bottom - top + 1;
+  patch->w = w;
+  patch->h = h;
+  patch->glyph = glyph;
+  patch->top = top;
+  patch->bottom = bottom;
+  patch->left = left;
+  patch->right = right;
+  return true;
+}
+
+float MiddleShare(const float* shares, int n) {
+  std::vector<float> sorted;
+  for (int i = 0; i < n; ++i)
+    if (shares[i] >= 0.0f) sorted.push_back(shares[i]);
+  if (sorted.empty()) return -1.0f;
+  std::sort(sorted.begin(), sorted.end());
+  const size_t k = sorted.size();
+  return k % 2 ? sorted[k / 2] : 0.5f * (sorted[k / 2 - 1] + sorted[k / 2]);
+}
+
+}  // namespace
+
+float UpperLoopRowShare(Rows binary, int width, int height, const PixelRect& box) {
+  GlyphPatch g;
+  if (!LargestPatch(binary, width, height, box, &g)) return -1.0f;
+  const int top = g.top, left = g.left, right = g.right;
+  const int gh = g.bottom - top + 1;
   int rows = 0, crossed = 0;
   for (int y = top + static_cast<int>(0.22f * gh); y < top + static_cast<int>(0.42f * gh); ++y) {
     int runs = 0;
     bool in = false;
     for (int x = left; x <= right; ++x) {
-      const bool ink = label[static_cast<size_t>(y * w + x)] == glyph;
+      const bool ink = g.Ink(x, y);
       if (ink && !in) ++runs;
       in = ink;
     }
@@ -328,6 +368,67 @@ bool UpperLoopDeniesFive(const float* shares, int n) {
   const size_t k = sorted.size();
   const float middle = k % 2 ? sorted[k / 2] : 0.5f * (sorted[k / 2 - 1] + sorted[k / 2]);
   return middle > kFiveUpperLoopShare;
+}
+
+float UpperSidesRowShare(Rows binary, int width, int height, const PixelRect& box) {
+  GlyphPatch g;
+  if (!LargestPatch(binary, width, height, box, &g)) return -1.0f;
+  const int gw = g.right - g.left + 1;
+  const int gh = g.bottom - g.top + 1;
+  // A patch short of the box is a part of the glyph (a 6's bowl apart from its hook).
+  if (5 * gh < 4 * g.h) return -1.0f;
+  const int side = std::max(1, gw / 4);
+  int rows = 0, both = 0;
+  for (int y = g.top + static_cast<int>(0.05f * gh); y < g.top + static_cast<int>(0.35f * gh); ++y) {
+    bool left = false, right = false;
+    for (int x = g.left; x < g.left + side; ++x) left = left || g.Ink(x, y);
+    for (int x = g.right + 1 - side; x <= g.right; ++x) right = right || g.Ink(x, y);
+    ++rows;
+    if (left && right) ++both;
+  }
+  return rows > 0 ? static_cast<float>(both) / static_cast<float>(rows) : -1.0f;
+}
+
+bool UpperSidesDenySix(const float* shares, int n) {
+  return MiddleShare(shares, n) >= kSixUpperSidesShare;
+}
+
+bool GreyCounterInBox(Rows gray, Rows binary, int width, int height, const PixelRect& box) {
+  const int x0 = std::max(box.x0, 0);
+  const int x1 = std::min(box.x1, width);
+  const int y0 = std::max(box.y0, 0);
+  const int y1 = std::min(box.y1, height);
+  const int bw = x1 - x0;
+  const int bh = y1 - y0;
+  if (!gray || !binary || bw < 3 || bh < 8) return false;
+  int ink_sum = 0, ink_n = 0, ground_sum = 0, ground_n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (binary[y][x]) {
+        ink_sum += gray[y][x];
+        ++ink_n;
+      } else {
+        ground_sum += gray[y][x];
+        ++ground_n;
+      }
+    }
+  if (ink_n == 0 || ground_n == 0) return false;
+  const int ink_mean = ink_sum / ink_n;
+  const int ground_mean = ground_sum / ground_n;
+  const int mid = (ink_mean + ground_mean) / 2;
+  // Ink of the level, and the grey on the ink's side of halfway between the box's ink and
+  // ground: a stroke the level broke by a pixel closes again.
+  std::vector<uint8_t> ink(static_cast<size_t>(bw * bh));
+  std::vector<const uint8_t*> rows(static_cast<size_t>(bh));
+  for (int y = 0; y < bh; ++y) {
+    for (int x = 0; x < bw; ++x) {
+      const int g = gray[y0 + y][x0 + x];
+      const bool on = binary[y0 + y][x0 + x] != 0 || (ink_mean > ground_mean ? g > mid : g < mid);
+      ink[static_cast<size_t>(y * bw + x)] = on ? 255 : 0;
+    }
+    rows[static_cast<size_t>(y)] = &ink[static_cast<size_t>(y * bw)];
+  }
+  return CropShowsCounter(rows.data(), 0, 0, bw, bh);
 }
 
 }  // namespace plate

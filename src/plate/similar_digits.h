@@ -76,6 +76,22 @@ float UpperLoopRowShare(Rows binary, int width, int height, const PixelRect& box
 // levels stayed at 0.2 or under on 95 % of them.
 bool UpperLoopDeniesFive(const float* shares, int n);
 constexpr float kFiveUpperLoopShare = 0.5f;
+// The share of a glyph's rows from 5 to 35 % of its height down that hold ink in both its
+// left and its right quarter, the glyph being the largest 8-connected patch of ink in the
+// box: the two sides of an 8's upper loop, where a 6 shows its left side alone below its
+// hook. -1 where the box is under 4 x 10 or holds no ink, or the patch spans under 0.8 of
+// the box's height (a part of the glyph, as a 6's bowl its hook stands apart from).
+float UpperSidesRowShare(Rows binary, int width, int height, const PixelRect& box);
+// Whether the levels that read a glyph 6 show both sides of an upper loop: the middle of
+// their shares (UpperSidesRowShare, n of them; -1 not counted) is kSixUpperSidesShare or
+// more. Traced on the class digits, the middle share of a right 6's levels stayed at 0.84
+// or under; the 8s read 6 at the area's cut top showed both sides on every row.
+bool UpperSidesDenySix(const float* shares, int n);
+constexpr float kSixUpperSidesShare = 0.9f;
+// Whether a box shows a counter (CropShowsCounter) once the grey on the ink's side of halfway
+// between the box's ink and ground means is taken as ink beside the binary level's: a 9's
+// loop that the level left open by a pixel, or lost with all but the stem, where a 1 has none.
+bool GreyCounterInBox(Rows gray, Rows binary, int width, int height, const PixelRect& box);
 constexpr float kBareStemTopSpan = 0.25f;
 constexpr float kTopAtRightEdge = 0.93f;
 constexpr float kCutStemTopSpan = 0.4f;

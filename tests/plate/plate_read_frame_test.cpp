@@ -401,6 +401,15 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // A stroke face's 77 whose tops the number area cut: the first 7's bar from the box's
       // left edge across most of it, the second's stem with a stub at 0.76 of the box.
       {202000009, 0, false, false, "region number 77 read 11: bars cut at the area's top"},
+      // A brush hand's 2 that opens with a closed curl over its stem and base, read 1 surely
+      // by every pass of the digit reader (the counter is looked for only on unsure digits).
+      {220080025, 8, false, false, "class digits 23 read 13: the 2's closed top curl"},
+      // An 8 whose upper loop the number area's top cut, read 6 by both recognisers: its two
+      // sides stand on every row above the waist, where a 6 has its left side alone.
+      {221010003, 1, true, true, "region number 81 read 61: both sides of the 8's upper loop"},
+      // A brush hand's 9 at night read 1 by recogniser A on the one level that kept its stem
+      // alone; the grey image of that level's box still closes the loop.
+      {223000033, 0, true, false, "region number 69 read 61: the 9's loop in the grey"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {

@@ -323,3 +323,109 @@ TEST(SimilarDigits, TopRunRightOfAOneAtTheRowsPitch) {
 }
 
 }  // namespace
+
+// Glyphs read 6, in a box (0, 0) .. (20, 20), as night levels drew them: an 8 whose upper
+// loop the area's top cut shows its two sides on every row, 6s their left side alone below
+// the hook, and a neighbour's stroke beside a 6 is no part of the glyph.
+TEST(SimilarDigits, UpperSidesRowShareTellsAnEightFromASix) {
+  const PixelRect box{0, 0, 20, 20};
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    bool denied;
+  };
+  const Case cases[] = {
+      {"8 at the cut top",
+       {"..####.......###...", ".####.........##...", ".####.........###..", ".####.........###..",
+        ".####........####..", ".#####......#####..", "..#######..#####...", "..##############...",
+        "..##############...", ".################..", "######.......####..", "#####........####..",
+        "####..........###..", "####..........###..", "####..........###..", "#####........####..",
+        "#####........####..", "#######...#######..", "################...", ".##############...."},
+       true},
+      {"6 at the cut top",
+       {"......#######.....", "...############...", "..####......####..", "..##.........###..",
+        ".##...............", ".##...............", ".##...............", ".##....######.....",
+        ".##...##########..", ".###############..", ".#######.....####.", ".####.........###.",
+        ".##............##.", "####...........###", "####...........###", ".###...........###",
+        ".####..........###", ".####........####.", "..####.....#####..", "...############..."},
+       false},
+      {"6 whose hook runs down its right",
+       {".....#########....", "...#############..", "..######...#####..", "..#####.....####..",
+        ".#####.......###..", ".#####.......###..", ".#####............", "######...#####....",
+        "#######.########..", "#######....######.", "######......#####.", "######......######",
+        ".#####......######", ".#####......######", ".#####......#####.", "..#####.....#####.",
+        "...#############..", "....###########..."},
+       false},
+      {"6 beside a neighbour's stroke",
+       {"......#######.....#", "...############...#", "..####......####..#", "..##.........###..#",
+        ".##...............#", ".##...............#", ".##...............#", ".##....######.....#",
+        ".##...##########...", ".###############...", ".#######.....####..", ".####.........###..",
+        ".##............##..", "####...........###.", "####...........###.", ".###...........###.",
+        ".####..........###.", ".####........####..", "..####.....#####...", "...############...."},
+       false},
+  };
+  for (const Case& c : cases) {
+    StemCrop crop(c.rows);
+    const float share = UpperSidesRowShare(crop.binary.rows(), 20, 20, box);
+    EXPECT_GE(share, 0.0f) << c.what;
+    const float shares[3] = {share, share, 0.0f};
+    EXPECT_EQ(UpperSidesDenySix(shares, 3), c.denied) << c.what << ": share " << share;
+  }
+  // The middle of the levels' shares decides; a level not measured (-1) does not count.
+  const float one_level[3] = {1.0f, 0.5f, 0.6f};
+  EXPECT_FALSE(UpperSidesDenySix(one_level, 3));
+  const float with_unmeasured[3] = {1.0f, 0.9f, -1.0f};
+  EXPECT_TRUE(UpperSidesDenySix(with_unmeasured, 3));
+  EXPECT_FALSE(UpperSidesDenySix(with_unmeasured, 0));
+  StemCrop empty({});
+  EXPECT_FLOAT_EQ(UpperSidesRowShare(empty.binary.rows(), 20, 20, box), -1.0f);
+  // A 6 whose hook stands apart from its bowl: the bowl alone is no glyph to measure.
+  StemCrop parted({"........###.......", ".....#########....", "....###########...", "...############...",
+                   "..####.......##...", "..###.............", "..#...............", "..................",
+                   "...###########....", ".##############...", "################..", "#######.....####..",
+                   "#####.........###.", ".###...........##.", ".###............#.", ".###..............",
+                   ".###...........##.", ".###..........###.", ".#####.......####.", "..##############.."});
+  EXPECT_FLOAT_EQ(UpperSidesRowShare(parted.binary.rows(), 20, 20, box), -1.0f);
+}
+
+// Glyphs read 1 in a box (2, 0) .. (14, 18): '#' is ink of the level, '+' ink the grey image
+// alone holds. A 9's loop that the level lost, or left open by a pixel, closes in the grey;
+// a 1's flag and a blur beside its stem enclose no ground.
+TEST(SimilarDigits, GreyCounterInBoxFindsTheLoopOfANineReadOne) {
+  const PixelRect box{2, 0, 14, 18};
+  const std::vector<std::string> stem(12, "........###.........");
+  auto glyph = [&](std::vector<std::string> top) {
+    top.insert(top.end(), stem.begin(), stem.end());
+    return top;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    bool counter;
+  };
+  const Case cases[] = {
+      {"9 whose loop only the grey kept",
+       glyph({"....++++###.........", "...++....###........", "...++....###........", "...++....###........",
+              "....+++++###........", "........###........."}),
+       true},
+      {"9 whose loop the level left open by a pixel",
+       glyph({"....######..........", "...##....###........", "...##....###........", "...##....###........",
+              "....##+####.........", "........###........."}),
+       true},
+      {"1 with its flag", glyph({"........###.........", "......#####.........", ".....######.........",
+                                 "........###.........", "........###.........", "........###........."}),
+       false},
+      {"1 with a grey blur beside its flag",
+       glyph({"......++###.........", ".....+#####.........", "....++######........", "....+...###.........",
+              "........###.........", "........###........."}),
+       false},
+  };
+  for (const Case& c : cases) {
+    StemCrop crop(c.rows);
+    EXPECT_EQ(GreyCounterInBox(crop.gray.rows(), crop.binary.rows(), 20, 20, box), c.counter) << c.what;
+  }
+  // No grey image, or a box too small to hold a digit: no counter.
+  StemCrop nine(cases[0].rows);
+  EXPECT_FALSE(GreyCounterInBox(nullptr, nine.binary.rows(), 20, 20, box));
+  EXPECT_FALSE(GreyCounterInBox(nine.gray.rows(), nine.binary.rows(), 20, 20, {2, 0, 14, 6}));
+}
