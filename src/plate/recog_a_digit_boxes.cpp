@@ -645,10 +645,10 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
 
 }
 
-bool CPlateDigitReader::EveryDigitReadAt(int n, float score) const {
+bool CPlateDigitReader::EveryDigitSure(int n) const {
   for (int i = 0; i < n; ++i) {
     const char d = m_digits[0][i];
-    if (d < '0' || d > '9' || m_digitScores[i] < 0.0f || m_digitScores[i] > score) return false;
+    if (d < '0' || d > '9' || m_digitScores[i] < 0.0f || m_digitScores[i] > kSureRowScore) return false;
   }
   return n > 0;
 }
@@ -737,12 +737,6 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
   // is not read surely at every box. A row every box of which holds a digit read surely
   // stands against the width steps (the pitch and end-box tests still hold).
   if (difference_error && EveryDigitSure(n)) difference_error = false;
-  // So does a row read fairly surely at every box whose steps come from boxes about the
-  // median's width (a handwriting face's narrow 9 or 8, a stroke face's wide 5 at an end):
-  // no box but a '1' is narrower than the median by more than an end box may be wider. A
-  // fragment, or a '1' read as another digit, leaves a box far narrower than that.
-  if (difference_error && m > 0 && r - others[m - 1] <= kNarrowBoxStep && EveryDigitReadAt(n, kFairRowScore))
-    difference_error = false;
   for (int i : {0, n - 1})
     if (ratios[i] >= r + 0.16f || difference_error) {
       error = true;

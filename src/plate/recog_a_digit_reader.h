@@ -288,16 +288,9 @@ class CPlateDigitReader {
   // A row whose every box was read a digit at this score or surer is not blanked for its
   // box widths alone (see CheckLayout).
   static constexpr float kSureRowScore = 0.5f;
-  // A row whose every box was read a digit at this score or surer is not blanked for its
-  // box widths alone either where no box but a '1' is narrower than the median box by
-  // more than kNarrowBoxStep (see CheckLayout).
-  static constexpr float kFairRowScore = 0.65f;
-  static constexpr float kNarrowBoxStep = 0.16f;
   void CheckLayout(PLATECANDINFO* candidate);
   // Whether every one of the row's n boxes holds a digit read at kSureRowScore or surer.
-  bool EveryDigitSure(int n) const { return EveryDigitReadAt(n, kSureRowScore); }
-  // Whether every one of the row's n boxes holds a digit read at `score` or surer.
-  bool EveryDigitReadAt(int n, float score) const;
+  bool EveryDigitSure(int n) const;
   void SetAreaRects(PLATECANDINFO* candidate);
   // The letter area once more, a few pixels wider where a stroke of the letter touched
   // its side: kinds 9, 10 and 19 reach into the box of the class digit before the letter

@@ -1798,21 +1798,6 @@ TEST(PlateReadFrame, FiveWithACounterInItsUpperHalfIsReadNine) {
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{204080035, 8, false, "a 2 denied as a 5"}});
 }
 
-// Serial rows read at 0.65 or surer at every box whose width steps come from boxes about the
-// median's width (a stroke face's wide 5 at the row's start, a narrow 4 or 7) stand against
-// the width steps; a 1 read 7 surely in a box far narrower than the others' is no such row.
-TEST(PlateReadFrame, RowsReadFairlySurelyInBoxesNearTheMedianWidthStand) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
-  tvtest::PlateCall caller(kW, kH);
-  tvtest::ExpectBenchFramesReadExactly(caller, {{222020019, 2, false, "serial 5174: the 5 wide at the start"},
-                                                {802040020, 4, false, "serial 5145: the 5 wide at the start"},
-                                                {806120026, 12, false, "a construction plate's row"}});
-  tvtest::ExpectBenchFramesRightOrUnread(caller, {{809060009, 6, true, "serial 3108: the 1 read 7 in a narrow box"}});
-}
-
 // A letter whose vowel crops show the vowel's tick on the other side of its stroke: a 바 whose
 // single stem has its tick right of it, read 배 along the double-stroke scan; a 루 read 러
 // whole while its part levels cut a ㅜ, tick under the bar, beneath the consonant. Right 배,
