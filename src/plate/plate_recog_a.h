@@ -188,9 +188,6 @@ class CPlateRecogA {
   // Kinds 10 and 12: whether a level of the upper row holds the twin of its syllable (부/울,
   // 광/제) second over a lower syllable the two share (산, 주).
   bool UpperRowHoldsOtherRegion(uint8_t upper, uint8_t lower) const;
-  // Kind 12: whether no level of either stacked row read its label within 0.05 of the
-  // cut-off (the region is then left unread).
-  bool NoLevelNearCutoff() const;
   // The levels UnanimousUnsureRows wants reading each row: four on kind 10, five else.
   static int UnanimousRowLevels(int kind);
   // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read

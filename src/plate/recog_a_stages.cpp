@@ -1808,18 +1808,6 @@ void CPlateRecogA::UnanimousUnsureRows(uint8_t* first, uint8_t* second, int kind
   *second = labels[0];
 }
 
-bool CPlateRecogA::NoLevelNearCutoff() const {
-  // No level of either row came near the cut-off (within 0.05): each label is only the
-  // nearest of syllables the crop is far from (제 over 주 at 0.88 to 0.99 on every level of
-  // a 대구), and the rules that complete or take rows read alike name a region from
-  // guesses on both rows. Kind 12 only: kind 10's narrow rows score so on right names too.
-  const float near = RecogAParams().m_rhUncCutoff + 0.05f;
-  for (int at = 0; at < 2; ++at)
-    for (int i = 0; i < kCandidates; ++i)
-      if (m_regionSyllableLabels[at][i] != 0 && m_regionSyllableScores[at][i] < near) return false;
-  return true;
-}
-
 bool CPlateRecogA::UpperRowHoldsOtherRegion(uint8_t upper, uint8_t lower) const {
   // Rows read alike on every level name their region only where the upper row's doubt
   // names no other region over the same lower syllable: 부 and 울 (over 산), 광 and 제 (over
@@ -2233,7 +2221,6 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 12);
   SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 12);
   SureSeoOverJongOrUlNamesSeoul(&first, &second, 12);
-  if (NoLevelNearCutoff()) first = second = 0;
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

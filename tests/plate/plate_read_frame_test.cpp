@@ -1857,20 +1857,6 @@ TEST(PlateReadFrame, RegionNamesTheOtherReadingDisputesAreNotRead) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{202000007, 0, false, "ulsan kept: one syllable level read"}});
 }
 
-// Construction plates' stacked region names whose rows no level read near the cut-off
-// (every score 0.05 or more over it): a 대구 read 제주 (제 over 주 at 0.88 to 0.99 on every
-// level) is left unread. Rows read alike where some level came near the cut-off stay read.
-TEST(PlateReadFrame, StackedRowsNoLevelReadNearTheCutOffAreNotRead) {
-  plategen::EnsureGuiApplication();
-  plategen::FontLibrary::Instance();
-  SetPlateReaders(nullptr);
-  CreatePlateRecognizers(1, kW, kH);
-  tvtest::PlateCall caller(kW, kH);
-  tvtest::ExpectBenchFramesRightOrUnread(caller, {{223120035, 12, true, "daegu read jeju: every level far off"}});
-  tvtest::ExpectBenchFramesReadExactly(caller, {{219120012, 12, true, "chungbuk kept: lower levels near"},
-                                                {221120027, 12, true, "chungbuk kept: levels at 0.83"}});
-}
-
 // 서 read surely above 종 or 울 (the 울 of a 서울 read 종 on most levels) is 서울. A 세종 whose
 // upper levels read 세 over 울 stays right or unread.
 TEST(PlateReadFrame, SeoulReadFromTheSureUpperSyllable) {
