@@ -157,8 +157,6 @@ struct PlateInstance {
   // Whether recogniser A's levels show recogniser B's 무: a counter and no middle bar (see
   // MieumShownForB).
   bool mieumShownB[kPlateEntries] = {};
-  // What recogniser A's levels show of its ㅇ or ㅁ letter's consonant (RingOrSquareShownA).
-  int ringA[kPlateEntries] = {};
   // Whether recogniser A's levels show a ㄹ's middle bar over a horizontal vowel.
   bool rieulBarOverBarA[kPlateEntries] = {};
   // Whether recogniser A's levels show recogniser B's 부: a ㅂ's notch (see BieupShownForB).
@@ -375,13 +373,6 @@ bool DigitsBackedByB(char* a, char* b, int kind) {
          std::memcmp(a + 4, b + 4, static_cast<size_t>(classes)) == 0 && std::memcmp(a + serial, b + serial, 4) == 0;
 }
 
-// The two readings of a candidate read both class digits alike (neither left one unread).
-bool ClassDigitsShared(const char* a, const char* b) {
-  for (int c = 4; c < 6; ++c)
-    if (IsBlank(a[c]) || IsBlank(b[c]) || a[c] != b[c]) return false;
-  return true;
-}
-
 // The two readings of a candidate read a class digit differently (both read it).
 bool ClassDigitsDisputed(const char* a, const char* b) {
   for (int c = 4; c < 6; ++c)
@@ -477,27 +468,6 @@ int BieupTopShownA(const CPlateRecogA& recog_a, const char* text, int kind) {
   const bool notch = recog_a.TopNotchBesideVowel(across, 0.2f, 0.6f);
   const bool closed = recog_a.TopNotchBesideVowel(across, 0.0f, 0.12f);
   return notch && !closed ? 1 : closed && !notch ? 2 : 0;
-}
-
-// What recogniser A's levels show of the consonant of a reading's ㅇ or ㅁ letter over or
-// beside its vowel (the levels taken as for TopNotchBesideVowel): 1 where most show a ring
-// (a counter and three corners of the glyph clear or more) and none ㅎ's hat over it; 2
-// where most show a counter, none a ring, at most a quarter three clear corners, and
-// neither a ㄹ's middle bar nor a ㅂ's notch shows (a ㅁ's square); 0 otherwise, and for
-// other letters. Traced over the tuning sets' candidates on which a reader read a ㅇ or ㅁ
-// letter: the ㅇ letters' levels showed the ring on 289 and the square on 6, the ㅁ
-// letters' the square on 266 and the ring on none.
-int RingOrSquareShownA(const CPlateRecogA& recog_a, const char* text, int kind) {
-  const int at = kind == 19 ? 7 : 6;
-  if (!LetterIsOneOf(text, at, {"마", "머", "모", "무", "아", "어", "오", "우"})) return 0;
-  const bool across = LetterIsOneOf(text, at, {"모", "무", "오", "우"});
-  int measured = 0, ringed = 0, cornered = 0, countered = 0;
-  recog_a.RingLevelsBesideVowel(across, &measured, &ringed, &cornered, &countered);
-  if (ringed >= 2 && 2 * ringed > measured) return recog_a.HieutHatShownBesideVowel(across) ? 0 : 1;
-  if (measured >= 2 && ringed == 0 && 2 * countered > measured && 4 * cornered <= measured &&
-      !recog_a.MiddleBarShownBesideVowel(across) && !recog_a.TopNotchBesideVowel(across, 0.2f, 0.6f))
-    return 2;
-  return 0;
 }
 
 // Whether recogniser A's whole-letter levels deny a reading's ㄷ: most levels show a ㄹ's
@@ -1514,7 +1484,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.mieumShownB[i] = inst.rieulBarOverBarA[i] = false;
     inst.bieupShownB[i] = inst.consonantShownA[i] = false;
     inst.bieupTopA[i] = 0;
-    inst.ringA[i] = 0;
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
     inst.middleBarDeniesA[i] = false;
     inst.vowelTickDeniesA[i] = inst.vowelTickDeniesB[i] = false;
@@ -1587,7 +1556,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.bieupShownB[i] = cands[m + i].bPresent && BieupShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.consonantShownA[i] = ConsonantStrokeShown(*inst.recogA, texts[i], cand.pl_attr);
     inst.bieupTopA[i] = BieupTopShownA(*inst.recogA, texts[i], cand.pl_attr);
-    inst.ringA[i] = RingOrSquareShownA(*inst.recogA, texts[i], cand.pl_attr);
     inst.rieulBarOverBarA[i] = inst.recogA->MiddleBarShownBesideVowel(true);
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
@@ -1802,11 +1770,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (!unsure && cands[i].pl_attr == 12 && cands[m + i].pl_attr == 12 && IsBlank(texts[i][6]))
         SetLetter(texts[i], 12, letter_b[i]);
     } else if (a_read && b_read && RoundedOverBarAgainstSquare(letter_a[i], letter_b[i]) &&
-               DigitsBackedByB(texts[i], texts[m + i], cands[i].pl_attr) && inst.ringA[i] != 1) {
+               DigitsBackedByB(texts[i], texts[m + i], cands[i].pl_attr)) {
       // A's 우 against B's 무: B's letter, where B read the same plate (its
       // digits all read and the same as the candidate's). Without that backing a letter
       // taken from B alone completed a reading whose class digit only A had read, wrongly.
-      // Not where A's levels show a ㅇ's ring: the ring settles the dispute below.
       SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
       if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
     } else if (a_read && b_read && std::memcmp(letter_a[i], letter_b[i], 2) != 0 &&
@@ -1855,11 +1822,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       const int at = cands[i].pl_attr == 19 ? 7 : 6;
       const bool raw_letters = std::memcmp(inst.rawTexts[i] + at, letter_a[i], 2) == 0 &&
                                std::memcmp(inst.rawTexts[m + i] + (cands[m + i].pl_attr == 19 ? 7 : 6), letter_b[i], 2) == 0;
-      // The looks below that settle a consonant leave it to the other doubts where the two
-      // did not read the same class digits (one of them read a digit the other left unread,
-      // or read it otherwise): the letter would complete a reading whose digits are in doubt
-      // too.
-      const bool classes_disputed = !ClassDigitsShared(inst.rawTexts[i], inst.rawTexts[m + i]);
       if (const char* settled = raw_letters ? LetterOfOneConsonantSettledByVowel(letter_a[i], letter_b[i],
                                                                                  inst.vowelTickDeniesA[i],
                                                                                  inst.vowelTickDeniesB[i])
@@ -1876,22 +1838,6 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         SetLetter(texts[i], cands[i].pl_attr, by_top);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, by_top);
         settled_b = by_top == letter_b[i];
-      } else if (const char* by_ring = raw_letters && !classes_disputed
-                                           ? LetterOfOneVowelSettledByRing(letter_a[i], letter_b[i], inst.ringA[i])
-                                           : nullptr) {
-        // ㅇ against ㅁ over one vowel, where A's levels show the ring or the square.
-        unsure = false;
-        SetLetter(texts[i], cands[i].pl_attr, by_ring);
-        if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, by_ring);
-        settled_b = by_ring == letter_b[i];
-      } else if (const char* rieul = raw_letters && !classes_disputed
-                                         ? RieulOfOneVowelSettledByTop(letter_a[i], letter_b[i], inst.bieupTopA[i])
-                                         : nullptr) {
-        // ㄹ against ㅂ over one vowel, where A's levels show the top closed: no ㅂ.
-        unsure = false;
-        SetLetter(texts[i], cands[i].pl_attr, rieul);
-        if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, rieul);
-        settled_b = rieul == letter_b[i];
       }
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
@@ -2452,29 +2398,6 @@ const char* LetterOfOneConsonantSettledByVowel(const char* a, const char* b, boo
   // A's 바 against B's 배: A's crop lost ㅐ's second stem, as B's does where B reads 바 (see
   // LetterBReadsForA); over the same sets B's 배 was right on all three such candidates.
   if (!tick_denies_b && LetterIs(a, 0, "바") && LetterIs(b, 0, "배")) return b;
-  return nullptr;
-}
-
-const char* LetterOfOneVowelSettledByRing(const char* a, const char* b, int ring) {
-  static constexpr const char* kPairs[][2] = {{"아", "마"}, {"어", "머"}, {"오", "모"}, {"우", "무"}};
-  for (const auto& pair : kPairs) {
-    const bool a_ieung = LetterIs(a, 0, pair[0]) && LetterIs(b, 0, pair[1]);
-    const bool a_mieum = LetterIs(a, 0, pair[1]) && LetterIs(b, 0, pair[0]);
-    if (!a_ieung && !a_mieum) continue;
-    if (ring == 1) return a_ieung ? a : b;
-    if (ring == 2) return a_mieum ? a : b;
-    return nullptr;
-  }
-  return nullptr;
-}
-
-const char* RieulOfOneVowelSettledByTop(const char* a, const char* b, int top) {
-  static constexpr const char* kPairs[][2] = {{"라", "바"}, {"러", "버"}, {"로", "보"}, {"루", "부"}};
-  for (const auto& pair : kPairs) {
-    const bool a_rieul = LetterIs(a, 0, pair[0]) && LetterIs(b, 0, pair[1]);
-    const bool b_rieul = LetterIs(a, 0, pair[1]) && LetterIs(b, 0, pair[0]);
-    if (top == 2 && (a_rieul || b_rieul)) return a_rieul ? a : b;
-  }
   return nullptr;
 }
 

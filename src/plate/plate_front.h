@@ -242,14 +242,6 @@ const char* LetterOfOneConsonantSettledByVowel(const char* a, const char* b, boo
 // BieupTopShownA), the ㅁ letter where they show the top closed (top 2); null otherwise.
 // Traced over six sets' candidates, the look parted all six such disputes.
 const char* LetterOfOneVowelSettledByTop(const char* a, const char* b, int top);
-// Where recogniser A and recogniser B read ㅇ and ㅁ over one vowel (letters `a` and `b`,
-// either way round): the ㅇ letter where A's levels show a ring (ring 1, see
-// RingOrSquareShownA), the ㅁ letter where they show a square (ring 2); null otherwise.
-const char* LetterOfOneVowelSettledByRing(const char* a, const char* b, int ring);
-// Where recogniser A and recogniser B read ㄹ and ㅂ over one vowel (letters `a` and `b`,
-// either way round): the ㄹ letter where A's levels show the consonant's top closed (top 2,
-// see BieupTopShownA: a ㄹ's top bar, where a ㅂ's posts stand round a notch); null otherwise.
-const char* RieulOfOneVowelSettledByTop(const char* a, const char* b, int top);
 // Whether recogniser A's letter is too thinly read to stand against another letter that
 // recogniser B read for the same candidate (where the merge would otherwise keep A's).
 bool LetterTooThinAgainstB(const LetterDoubtA& doubt);

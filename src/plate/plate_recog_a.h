@@ -593,12 +593,6 @@ class CPlateRecogA {
   // shows ㅎ's hat over the consonant's ring (HieutHatShown). False where the levels are not
   // kept.
   bool HieutHatShownBesideVowel(bool across) const;
-  // The levels of the last letter reading measured for a ring in the consonant's part (the
-  // levels taken as for TopNotchBesideVowel; a level is measured where its glyph is 8 pixels
-  // or more either way), those showing a counter and three clear corners or more of the
-  // glyph (a ㅇ's ring), those showing the three clear corners, and those showing the
-  // counter. All 0 where the levels are not kept.
-  void RingLevelsBesideVowel(bool across, int* measured, int* ringed, int* cornered, int* countered) const;
   // Whether a level of the last letter reading (the levels taken as for TopNotchBesideVowel)
   // shows two counters one over the other in the consonant's part (StackedCountersShown): a
   // ㄹ whose open sides the blur closed. False where the levels are not kept.

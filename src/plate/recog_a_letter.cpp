@@ -502,39 +502,6 @@ int HieutHatShown(Rows binary, int w, int h) {
   return 4 * (ct - gy0) >= 5 * (cb - ct + 1) ? 1 : 0;
 }
 
-// How many corners of a consonant's glyph are clear, as a ring leaves them: the glyph is the
-// binary crop's largest 4-connected run of set pixels; a corner, the square of its box a
-// sixth of the box's shorter side across (two pixels at least), clear where under a quarter
-// of it is set. A ㅇ's ring leaves its four corners clear; a ㅁ's posts meet its bars in
-// them, and a ㄴ or ㄷ fills its left ones. -1 where the glyph is under 8 pixels either way.
-int ClearGlyphCorners(Rows binary, int w, int h) {
-  int gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1;
-  if (!binary || w < 8 || h < 8 || !LargestRunBox(binary, w, h, &gx0, &gx1, &gy0, &gy1)) return -1;
-  const int gw = gx1 - gx0 + 1;
-  // Rows whose ink spans under a third of the box are a vowel's short stem or a serif's
-  // stub above or below the consonant, not its body: the corners are the body's.
-  auto span = [&](int y) {
-    int first = -1, last = -1;
-    for (int x = gx0; x <= gx1; ++x)
-      if (binary[y][x]) last = x, first = first < 0 ? x : first;
-    return first < 0 ? 0 : last - first + 1;
-  };
-  while (gy0 < gy1 && 3 * span(gy0) < gw) ++gy0;
-  while (gy1 > gy0 && 3 * span(gy1) < gw) --gy1;
-  const int gh = gy1 - gy0 + 1;
-  if (gw < 8 || gh < 8) return -1;
-  const int c = std::max(2, std::min(gw, gh) / 6);
-  int clear = 0;
-  for (const int cx : {gx0, gx1 - c + 1})
-    for (const int cy : {gy0, gy1 - c + 1}) {
-      int set = 0;
-      for (int y = cy; y < cy + c; ++y)
-        for (int x = cx; x < cx + c; ++x) set += binary[y][x] ? 1 : 0;
-      clear += 4 * set < c * c ? 1 : 0;
-    }
-  return clear;
-}
-
 // Where a consonant's top begins: over the top fifth of the glyph's box (three rows at
 // least, as TopBarShape takes them), the first set pixel's column from the box's left, as a
 // share of the box's width. A ㅈ's bar starts at its left; a ㅅ's apex stands at the middle
@@ -1618,23 +1585,6 @@ bool CPlateRecogA::AnyConsonantLevelShows(bool across, int (*look)(Rows, int, in
     if (look(m_partRows[i], pw, ph) == 1) return true;
   }
   return false;
-}
-
-void CPlateRecogA::RingLevelsBesideVowel(bool across, int* measured, int* ringed, int* cornered,
-                                         int* countered) const {
-  *measured = *ringed = *cornered = *countered = 0;
-  if (!m_letterLevelsKept) return;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    int pw = 0, ph = 0;
-    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
-    const int corners = ClearGlyphCorners(m_partRows[i], pw, ph);
-    if (corners < 0) continue;
-    ++*measured;
-    const bool counter = EnclosedClearPixels(m_partRows[i], pw, ph) >= std::max(4, pw * ph / 30);
-    *countered += counter ? 1 : 0;
-    *cornered += corners >= 3 ? 1 : 0;
-    *ringed += counter && corners >= 3 ? 1 : 0;
-  }
 }
 
 bool CPlateRecogA::HieutHatShownBesideVowel(bool across) const { return AnyConsonantLevelShows(across, HieutHatShown); }

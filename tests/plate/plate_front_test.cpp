@@ -830,54 +830,6 @@ TEST(LetterDoubt, BieupAgainstMieumOverOneVowelIsSettledByTheTop) {
   }
 }
 
-TEST(LetterDoubt, IeungAgainstMieumOverOneVowelIsSettledByTheRing) {
-  struct Case {
-    const char* a;
-    const char* b;
-    int ring;             // 1: a ㅇ's ring shown, 2: a ㅁ's square, 0: neither
-    const char* settled;  // null: nothing settled
-  } cases[] = {
-      {"우", "무", 1, "우"}, {"무", "우", 1, "우"}, {"모", "오", 2, "모"}, {"아", "마", 2, "마"},
-      {"어", "머", 1, "어"}, {"우", "무", 0, nullptr},  // the levels show neither
-      {"우", "모", 1, nullptr},                          // two vowels
-      {"우", "루", 1, nullptr},                          // not ㅇ against ㅁ
-      {"부", "무", 2, nullptr},                          // ㅂ against ㅁ: the top settles it
-  };
-  for (const Case& c : cases) {
-    const char* got = LetterOfOneVowelSettledByRing(c.a, c.b, c.ring);
-    if (c.settled == nullptr) {
-      EXPECT_EQ(got, nullptr) << c.ring;
-    } else {
-      ASSERT_NE(got, nullptr) << c.ring;
-      EXPECT_EQ(std::memcmp(got, c.settled, 2), 0) << c.ring;
-    }
-  }
-}
-
-TEST(LetterDoubt, RieulAgainstBieupOverOneVowelIsSettledByAClosedTop) {
-  struct Case {
-    const char* a;
-    const char* b;
-    int top;              // 1: a ㅂ's notch shown, 2: a closed top, 0: neither
-    const char* settled;  // null: nothing settled
-  } cases[] = {
-      {"부", "루", 2, "루"}, {"로", "보", 2, "로"}, {"버", "러", 2, "러"},
-      {"부", "루", 1, nullptr},  // the notch: left to the other doubts
-      {"부", "루", 0, nullptr},  // the top shows neither
-      {"부", "로", 2, nullptr},  // two vowels
-      {"부", "무", 2, nullptr},  // ㅂ against ㅁ: settled by LetterOfOneVowelSettledByTop
-  };
-  for (const Case& c : cases) {
-    const char* got = RieulOfOneVowelSettledByTop(c.a, c.b, c.top);
-    if (c.settled == nullptr) {
-      EXPECT_EQ(got, nullptr) << c.top;
-    } else {
-      ASSERT_NE(got, nullptr) << c.top;
-      EXPECT_EQ(std::memcmp(got, c.settled, 2), 0) << c.top;
-    }
-  }
-}
-
 TEST(LetterDoubt, ATaIsTooThinToSettleOnlyWhereReadWhole) {
   LetterDoubtA whole{'w', 0.80f, 0.80f};
   whole.readTa = true;

@@ -836,8 +836,7 @@ TEST(PlateReadFrame, HieutWithItsHatIsNotReadMieum) {
 // two readers' one consonant whose vowel the tick settles (A's 바 against B's 배 too), ㅂ
 // against ㅁ over one vowel where the top shows a ㅂ's notch, B's lone 부 whose ㅂ shows its
 // notch, and A's letter read whole without a layout whose consonant shows its own stroke
-// (a ㄹ's middle bar, ㅎ's hat); ㅇ against ㅁ over one vowel where the levels show the ring
-// or the square, and ㄹ against ㅂ where they show the top closed.
+// (a ㄹ's middle bar, ㅎ's hat).
 TEST(PlateReadFrame, LettersSettledByASecondLookAreRead) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -858,9 +857,6 @@ TEST(PlateReadFrame, LettersSettledByASecondLookAreRead) {
       {202080037, 8, false},  // 부 of B alone, a serif face
       {200000027, 0, false},  // 로 of A read whole, the middle bar shown
       {203020032, 2, true},   // 허 of A read whole, the hat shown
-      {219000018, 0, true},   // A's 모 against B's 오, the ㅁ's square shown
-      {222110011, 11, false}, // B's 오 against A's 모, the ㅇ's ring shown
-      {218060038, 6, false},  // B's 루 against A's 부, the top closed
   };
   tvtest::PlateCall caller(kW, kH);
   for (const Frame& f : kFrames) {
