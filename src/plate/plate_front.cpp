@@ -739,25 +739,28 @@ bool GuessedLetterOfBBesideSureA(const char* letter_a, const char* letter_b, boo
   return vowel_guessed_b && std::memcmp(letter_a, letter_b, 2) != 0 && SplitLevelsOutweighedA(doubt_a);
 }
 
+// The consonant of a plate letter, as the row of the plates' letters that holds it (a row
+// holds the letters of one consonant); -1 for no plate letter.
+int ConsonantRowOf(const char* letter) {
+  static constexpr const char* kRows[][5] = {
+      {"가", "거", "고", "구", nullptr}, {"나", "너", "노", "누", nullptr}, {"다", "더", "도", "두", nullptr},
+      {"라", "러", "로", "루", nullptr}, {"마", "머", "모", "무", nullptr}, {"바", "버", "보", "부", "배"},
+      {"사", "서", "소", "수", nullptr}, {"아", "어", "오", "우", nullptr}, {"자", "저", "조", "주", nullptr},
+      {"하", "허", "호", nullptr, nullptr}};
+  for (int r = 0; r < static_cast<int>(std::size(kRows)); ++r)
+    for (const char* l : kRows[r])
+      if (l != nullptr && LetterIs(letter, 0, l)) return r;
+  return -1;
+}
+
 // Whether recogniser A read its letter surely (two levels or more under 0.6 by the models, no
 // glyph rule against them, no thin vowel) and recogniser B a letter of another consonant.
 // Traced over six sets' candidates where the two so differed, A's letter was right on all 51
 // (9 of them left unread as a dispute); B's right letters against A's sure ones were all of
 // A's consonant, a vowel apart.
 bool SureLetterOfAAgainstOtherConsonantB(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
-  static constexpr const char* kRows[][5] = {
-      {"가", "거", "고", "구", nullptr}, {"나", "너", "노", "누", nullptr}, {"다", "더", "도", "두", nullptr},
-      {"라", "러", "로", "루", nullptr}, {"마", "머", "모", "무", nullptr}, {"바", "버", "보", "부", "배"},
-      {"사", "서", "소", "수", nullptr}, {"아", "어", "오", "우", nullptr}, {"자", "저", "조", "주", nullptr},
-      {"하", "허", "호", nullptr, nullptr}};
-  auto row_of = [](const char* letter) {
-    for (int r = 0; r < static_cast<int>(std::size(kRows)); ++r)
-      for (const char* l : kRows[r])
-        if (l != nullptr && LetterIs(letter, 0, l)) return r;
-    return -1;
-  };
-  const int row_a = row_of(letter_a);
-  const int row_b = row_of(letter_b);
+  const int row_a = ConsonantRowOf(letter_a);
+  const int row_b = ConsonantRowOf(letter_b);
   return row_a >= 0 && row_b >= 0 && row_a != row_b && SplitLevelsOutweighedA(doubt_a) && !doubt_a.thinVowel;
 }
 
@@ -2378,20 +2381,8 @@ bool SmoothedLetterOnOneLevel(const LetterDoubtA& doubt, int kind) {
 }
 
 const char* LetterOfOneConsonantSettledByVowel(const char* a, const char* b, bool tick_denies_a, bool tick_denies_b) {
-  // The plates' letters by consonant: a row holds the letters of one consonant.
-  static constexpr const char* kRows[][5] = {
-      {"가", "거", "고", "구", nullptr}, {"나", "너", "노", "누", nullptr}, {"다", "더", "도", "두", nullptr},
-      {"라", "러", "로", "루", nullptr}, {"마", "머", "모", "무", nullptr}, {"바", "버", "보", "부", "배"},
-      {"사", "서", "소", "수", nullptr}, {"아", "어", "오", "우", nullptr}, {"자", "저", "조", "주", nullptr},
-      {"하", "허", "호", nullptr, nullptr}};
-  auto row_of = [](const char* letter) {
-    for (int r = 0; r < static_cast<int>(std::size(kRows)); ++r)
-      for (const char* l : kRows[r])
-        if (l != nullptr && LetterIs(letter, 0, l)) return r;
-    return -1;
-  };
-  const int row = row_of(a);
-  if (row < 0 || row != row_of(b) || LetterIs(a, 0, b)) return nullptr;
+  const int row = ConsonantRowOf(a);
+  if (row < 0 || row != ConsonantRowOf(b) || LetterIs(a, 0, b)) return nullptr;
   // Traced over six sets' candidates where the two read one consonant with two vowels and
   // A's levels denied one reading's vowel: the other reading was right each time (30 of 30).
   if (tick_denies_a != tick_denies_b) return tick_denies_a ? b : a;

@@ -164,14 +164,11 @@ bool TopRunRight(Rows binary, int width, int height, const PixelRect& box, float
 
 namespace plate {
 
-float ReachLeftOfStemTop(Rows gray, Rows binary, int width, int height, const PixelRect& box) {
-  const int x0 = std::max(box.x0, 0);
-  const int x1 = std::min(box.x1, width);
-  const int y0 = std::max(box.y0, 0);
-  const int y1 = std::min(box.y1, height);
-  const int bw = x1 - x0;
-  const int bh = y1 - y0;
-  if (!gray || !binary || bw < 3 || bh < 8) return -1.0f;
+namespace {
+
+// The mean grey of the ink and of the ground the level draws inside a box; false where the box
+// holds no ink or no ground.
+bool InkAndGroundMeans(Rows gray, Rows binary, int x0, int y0, int x1, int y1, int* ink_mean, int* ground_mean) {
   int ink_sum = 0, ink_n = 0, ground_sum = 0, ground_n = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
@@ -183,9 +180,24 @@ float ReachLeftOfStemTop(Rows gray, Rows binary, int width, int height, const Pi
         ++ground_n;
       }
     }
-  if (ink_n == 0 || ground_n == 0) return -1.0f;
-  const int ink_mean = ink_sum / ink_n;
-  const int ground_mean = ground_sum / ground_n;
+  if (ink_n == 0 || ground_n == 0) return false;
+  *ink_mean = ink_sum / ink_n;
+  *ground_mean = ground_sum / ground_n;
+  return true;
+}
+
+}  // namespace
+
+float ReachLeftOfStemTop(Rows gray, Rows binary, int width, int height, const PixelRect& box) {
+  const int x0 = std::max(box.x0, 0);
+  const int x1 = std::min(box.x1, width);
+  const int y0 = std::max(box.y0, 0);
+  const int y1 = std::min(box.y1, height);
+  const int bw = x1 - x0;
+  const int bh = y1 - y0;
+  if (!gray || !binary || bw < 3 || bh < 8) return -1.0f;
+  int ink_mean = 0, ground_mean = 0;
+  if (!InkAndGroundMeans(gray, binary, x0, y0, x1, y1, &ink_mean, &ground_mean)) return -1.0f;
   if (std::abs(ink_mean - ground_mean) < 8) return -1.0f;
   const int mid = (ink_mean + ground_mean) / 2;
   const auto inked = [&](int x, int y) {
@@ -401,20 +413,8 @@ bool GreyCounterInBox(Rows gray, Rows binary, int width, int height, const Pixel
   const int bw = x1 - x0;
   const int bh = y1 - y0;
   if (!gray || !binary || bw < 3 || bh < 8) return false;
-  int ink_sum = 0, ink_n = 0, ground_sum = 0, ground_n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      if (binary[y][x]) {
-        ink_sum += gray[y][x];
-        ++ink_n;
-      } else {
-        ground_sum += gray[y][x];
-        ++ground_n;
-      }
-    }
-  if (ink_n == 0 || ground_n == 0) return false;
-  const int ink_mean = ink_sum / ink_n;
-  const int ground_mean = ground_sum / ground_n;
+  int ink_mean = 0, ground_mean = 0;
+  if (!InkAndGroundMeans(gray, binary, x0, y0, x1, y1, &ink_mean, &ground_mean)) return false;
   const int mid = (ink_mean + ground_mean) / 2;
   // Ink of the level, and the grey on the ink's side of halfway between the box's ink and
   // ground: a stroke the level broke by a pixel closes again.
