@@ -262,6 +262,10 @@ class CPlateRecogA {
   bool RegionDigitsReadAtOnePlace() const;
   bool OneWithABarAtItsTop(int position) const;
   bool TopDeniesOne(int position) const;
+  // A measure of each level that voted the region digit at position as digit (a glyph
+  // measure of similar_digits.h), into shares; returns how many levels it measured.
+  int VotingLevelShares(int position, char digit, float (*measure)(Rows, int, int, const PixelRect&),
+                        float* shares) const;
   // Whether the levels that read the region digit 5 show a loop above its middle
   // (UpperLoopDeniesFive): a 9 or a 6 read 5.
   bool LoopDeniesFive(int position) const;

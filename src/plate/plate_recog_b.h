@@ -91,6 +91,11 @@ class CPlateRecogB {
   bool OneOnAShortenedBox(int second_digit) const;
   bool OneWithABarAtItsTop(int second_digit) const;
   bool TopDeniesOne(int second_digit) const;
+  // A measure of each level that read the region digit as digit below the unsure cut-off (a
+  // glyph measure of similar_digits.h), into shares; returns how many levels it measured
+  // (0 without a number reader).
+  int UnsureLevelShares(int second_digit, char digit, float (*measure)(Rows, int, int, const PixelRect&),
+                        float* shares) const;
   bool LoopDeniesFive(int second_digit) const;
   bool SidesDenySix(int second_digit) const;
   bool GreyLoopDeniesOne(int second_digit) const;

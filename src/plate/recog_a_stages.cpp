@@ -693,16 +693,21 @@ bool CPlateRecogA::TopDeniesOne(int position) const {
 
 // A region digit read 5 whose voting levels show two strokes across the rows above its
 // middle: the sides of a 9's loop or a 6's or an 8's bowl, where a 5 has its stem alone.
-bool CPlateRecogA::LoopDeniesFive(int position) const {
+int CPlateRecogA::VotingLevelShares(int position, char digit, float (*measure)(Rows, int, int, const PixelRect&),
+                                    float* shares) const {
   const CCharBoxLocator* loc = m_activeLocaliser;
-  float shares[kCandidates];
   int n = 0;
   for (int i = 0; i < kCandidates; ++i) {
-    if (!m_classDigitVoter[position][i] || m_classDigitNearest[position][i] != '5') continue;
-    shares[n++] = UpperLoopRowShare(loc->m_levelImages[static_cast<size_t>(i)].rows(), loc->m_workW, loc->m_workH,
-                                    m_digitBoxes[position][i]);
+    if (!m_classDigitVoter[position][i] || m_classDigitNearest[position][i] != digit) continue;
+    shares[n++] = measure(loc->m_levelImages[static_cast<size_t>(i)].rows(), loc->m_workW, loc->m_workH,
+                          m_digitBoxes[position][i]);
   }
-  return UpperLoopDeniesFive(shares, n);
+  return n;
+}
+
+bool CPlateRecogA::LoopDeniesFive(int position) const {
+  float shares[kCandidates];
+  return UpperLoopDeniesFive(shares, VotingLevelShares(position, '5', UpperLoopRowShare, shares));
 }
 
 // A region digit read 1 where a voting level's box shows a counter in the grey image
@@ -721,15 +726,8 @@ bool CPlateRecogA::GreyLoopDeniesOne(int position) const {
 // A region digit read 6 whose voting levels show both sides of a loop above its middle: an
 // 8's upper loop, where a 6 has its left side alone below the hook.
 bool CPlateRecogA::SidesDenySix(int position) const {
-  const CCharBoxLocator* loc = m_activeLocaliser;
   float shares[kCandidates];
-  int n = 0;
-  for (int i = 0; i < kCandidates; ++i) {
-    if (!m_classDigitVoter[position][i] || m_classDigitNearest[position][i] != '6') continue;
-    shares[n++] = UpperSidesRowShare(loc->m_levelImages[static_cast<size_t>(i)].rows(), loc->m_workW, loc->m_workH,
-                                     m_digitBoxes[position][i]);
-  }
-  return UpperSidesDenySix(shares, n);
+  return UpperSidesDenySix(shares, VotingLevelShares(position, '6', UpperSidesRowShare, shares));
 }
 
 // A one-digit row ends at its digit; a row that lost a wide face's second digit (the row

@@ -196,20 +196,25 @@ bool CPlateRecogB::TopDeniesOne(int second_digit) const {
 
 // A region digit read 5 whose levels that read it show two strokes across the rows above its
 // middle (UpperLoopDeniesFive): a 9's loop or a 6's or an 8's bowl.
-bool CPlateRecogB::LoopDeniesFive(int second_digit) const {
+int CPlateRecogB::UnsureLevelShares(int second_digit, char digit, float (*measure)(Rows, int, int, const PixelRect&),
+                                    float* shares) const {
   const int p = second_digit ? 1 : 0;
   const PixelRect* mine = second_digit ? secondDigitBoxes : firstDigitBoxes;
   const CRegionNumberReader* reader = activeNumberReader;
-  if (!reader) return false;
-  float shares[kLevels];
+  if (!reader) return 0;
   int n = 0;
   for (int i = 0; i < kLevels; ++i) {
-    if (!digitFlags[i] || regionDigitLabels[p][i] != '5' ||
+    if (!digitFlags[i] || regionDigitLabels[p][i] != digit ||
         regionDigitLevelScores[p][i] >= RecogBParams().rnUncCutoff)
       continue;
-    shares[n++] = UpperLoopRowShare(reader->level(i), reader->width(), reader->height(), mine[i]);
+    shares[n++] = measure(reader->level(i), reader->width(), reader->height(), mine[i]);
   }
-  return UpperLoopDeniesFive(shares, n);
+  return n;
+}
+
+bool CPlateRecogB::LoopDeniesFive(int second_digit) const {
+  float shares[kLevels];
+  return UpperLoopDeniesFive(shares, UnsureLevelShares(second_digit, '5', UpperLoopRowShare, shares));
 }
 
 // A region digit read 1 where a level that read it shows a counter in the grey image
@@ -229,19 +234,8 @@ bool CPlateRecogB::GreyLoopDeniesOne(int second_digit) const {
 // A region digit read 6 whose levels that read it show both sides of a loop above its middle
 // (UpperSidesDenySix): an 8's upper loop.
 bool CPlateRecogB::SidesDenySix(int second_digit) const {
-  const int p = second_digit ? 1 : 0;
-  const PixelRect* mine = second_digit ? secondDigitBoxes : firstDigitBoxes;
-  const CRegionNumberReader* reader = activeNumberReader;
-  if (!reader) return false;
   float shares[kLevels];
-  int n = 0;
-  for (int i = 0; i < kLevels; ++i) {
-    if (!digitFlags[i] || regionDigitLabels[p][i] != '6' ||
-        regionDigitLevelScores[p][i] >= RecogBParams().rnUncCutoff)
-      continue;
-    shares[n++] = UpperSidesRowShare(reader->level(i), reader->width(), reader->height(), mine[i]);
-  }
-  return UpperSidesDenySix(shares, n);
+  return UpperSidesDenySix(shares, UnsureLevelShares(second_digit, '6', UpperSidesRowShare, shares));
 }
 
 void CPlateRecogB::ExtractRegionSyllableFeatures(const PixelRect* boxes, const int* found, int upper) {

@@ -372,14 +372,7 @@ float UpperLoopRowShare(Rows binary, int width, int height, const PixelRect& box
 }
 
 bool UpperLoopDeniesFive(const float* shares, int n) {
-  std::vector<float> sorted;
-  for (int i = 0; i < n; ++i)
-    if (shares[i] >= 0.0f) sorted.push_back(shares[i]);
-  if (sorted.empty()) return false;
-  std::sort(sorted.begin(), sorted.end());
-  const size_t k = sorted.size();
-  const float middle = k % 2 ? sorted[k / 2] : 0.5f * (sorted[k / 2 - 1] + sorted[k / 2]);
-  return middle > kFiveUpperLoopShare;
+  return MiddleShare(shares, n) > kFiveUpperLoopShare;
 }
 
 float UpperSidesRowShare(Rows binary, int width, int height, const PixelRect& box) {
