@@ -392,6 +392,19 @@ bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind
   return false;
 }
 
+// Whether recogniser A's whole-letter levels deny a ㄷ letter: most of them show a counter
+// in the consonant's part once the strokes are thickened by a pixel. A ㄷ is open on its
+// right the height of its counter; a ㅁ whose right post the threshold broke by a pixel or
+// two (a bold stroke face's 모 read 도) closes so. CounterDeniesLetter misses it there. Not
+// 더: ㅓ's tick stands right of the ㄷ, inside the part left of the stem, and a pixel closes
+// the ㄷ's mouth against it (two right 더 marked over 4,800 frames).
+bool CounterOverGapsDeniesDigeut(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"도", "두"})) return recog_a.CounterOverGapsBesideVowel(true);
+  if (LetterIs(text, at, "다")) return recog_a.CounterOverGapsBesideVowel(false);
+  return false;
+}
+
 // Recogniser B's ㄴ letter whose consonant shows a bar across its top on half or more of the
 // levels that read that consonant, one at least (bars: those levels, those showing the bar).
 // A ㄴ's top is its left stem alone; a ㄷ or ㄱ, which B reads ㄴ where its models miss the
@@ -762,6 +775,20 @@ bool SureLetterOfAAgainstOtherConsonantB(const char* letter_a, const char* lette
   const int row_a = ConsonantRowOf(letter_a);
   const int row_b = ConsonantRowOf(letter_b);
   return row_a >= 0 && row_b >= 0 && row_a != row_b && SplitLevelsOutweighedA(doubt_a) && !doubt_a.thinVowel;
+}
+
+// Whether recogniser A alone read a ㄱ letter with its whole-letter models, every level that
+// voted reading it, none surely and near the models' cut-off. ㄱ is the stroke other
+// consonants leave where the rest of the glyph faded or merged (a bold brush face's 주 read
+// 구 on seven levels, the ㅈ's legs run into one stroke). Over the tuning sets and 4,800
+// further frames such ㄱ letters (ratio 0.75 or more) were right on 2 candidates (plates
+// left unread) and wrong on 9 (two wrong plates, at 0.79); read so at 0.60-0.73 they were
+// right on 6 of 12, five of them exact plates. A split vote is left to the split-level
+// doubts (a 고 read on three votes of four stands).
+constexpr float kFaintGiyeokRatio = 0.75f;
+bool FaintGiyeokReadWholeA(const char* letter, const LetterDoubtA& doubt, bool unanimous) {
+  return ConsonantRowOf(letter) == 0 && doubt.path == 'w' && unanimous && doubt.sureLevels == 0 &&
+         doubt.ratio >= kFaintGiyeokRatio;
 }
 
 // Whether recogniser B's letter is one neither the candidate's kind nor B's own carries,
@@ -1555,6 +1582,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.counterDeniesB[i] = cands[m + i].bPresent && CounterDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    if (CounterOverGapsDeniesDigeut(*inst.recogA, texts[i], cand.pl_attr)) inst.counterDeniesA[i] = true;
+    if (cands[m + i].bPresent && CounterOverGapsDeniesDigeut(*inst.recogA, texts[m + i], cands[m + i].pl_attr))
+      inst.counterDeniesB[i] = true;
     inst.mieumShownB[i] = cands[m + i].bPresent && MieumShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.bieupShownB[i] = cands[m + i].bPresent && BieupShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.consonantShownA[i] = ConsonantStrokeShown(*inst.recogA, texts[i], cand.pl_attr);
@@ -1857,6 +1887,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (SmoothedLetterOnOneLevel(inst.letterDoubtA[i], cands[i].pl_attr)) unsure = true;
       if (WholeLetterReadTaA(inst.letterDoubtA[i])) unsure = true;
       if (PartLetterAgainstWholeLevelsA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
+      if (FaintGiyeokReadWholeA(letter_a[i], inst.letterDoubtA[i], inst.letterUnanimousA[i])) unsure = true;
       // (Unless the models themselves read the letter surely on two levels or more: the doubt
       // is for a glyph rule's levels outvoting the glyph's own reading, and a 고 read at 0.29
       // on three levels is no rule's verdict, whatever four unsure levels read.)

@@ -39,6 +39,12 @@ int RowLayoutRegion(uint8_t label, char* text);
 // pair names no region (returns 0).
 int TwoRowRegionName(uint8_t first, uint8_t second, int kind, char* text);
 
+// The clear pixels of a binary crop that no path of clear pixels joins to its border once
+// every stroke is thickened by a pixel on each side: the hole of a ㅁ or ㅇ whose stroke a
+// gap of one or two pixels broke (a bold ㅁ whose right post the threshold split). A ㄱ, ㄴ,
+// ㄷ, ㅅ or ㅈ stays open: its open side is the height of its counter, wider than such a gap.
+int EnclosedClearPixelsOverGaps(Rows binary, int w, int h);
+
 // Whether a consonant's glyph (its crop's largest run of set pixels, 8 pixels either way at
 // least) stands without a ㅂ's two posts and bottom bar: across the rows from 0.3 to 0.6 of
 // its height the ink stands in from the box's two sides by 0.4 of its width or more
@@ -570,6 +576,9 @@ class CPlateRecogA {
   // its long stem otherwise), clear pixels enclosed as a ㅁ's or ㅇ's counter, a thirtieth
   // of the part or more. False where the levels are not kept.
   bool CounterShownBesideVowel(bool across) const;
+  // The same counter where the strokes are thickened by a pixel first
+  // (EnclosedClearPixelsOverGaps): a ㅁ whose post a gap of a pixel or two broke.
+  bool CounterOverGapsBesideVowel(bool across) const;
   // Whether most whole-letter levels of the last letter reading (two at least) show, in the
   // consonant's part of the glyph (taken as for CounterShownBesideVowel), the middle bar of
   // a ㄹ across a ㄷ's clear inside: a third bar, or a block the blur filled. False where

@@ -1965,4 +1965,25 @@ TEST(PlateReadFrame, LettersWhoseGlyphShowsAnotherVowelOrRieulAreNotRead) {
                                                 {221080028, 8, true, "gu kept"}});
 }
 
+
+// Letters that recogniser A read with a consonant whose glyph is another are left unread: a
+// bold brush face's 주 that A alone read 구 whole on no sure level, near the models' cut-off
+// (the ㅈ's legs merged into a ㄱ's stroke); a bold stroke face's 모 that A read 도 against B's
+// 모, whose ㅁ shows its counter once a gap of two pixels in its right post is closed. Right
+// ㄱ letters A read whole more surely, a 도 A read against B's 모, a 모 against B's 도 and a
+// 더 (whose ㅓ's tick closes the ㄷ's mouth so) are read exactly.
+TEST(PlateReadFrame, LettersWhoseConsonantIsAFadedOrBrokenGlyphAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{237190019, 19, true, "ju read gu: a faint giyeok read whole"},
+                                                  {239080021, 8, true, "mo read do: the post broken by a gap"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{237110025, 11, true, "ga kept: read whole at 0.70"},
+                                                {240080009, 8, false, "gu kept: read whole at 0.66"},
+                                                {860090082, 9, false, "do kept against B's mo"},
+                                                {241110006, 11, true, "mo kept against B's do"},
+                                                {861000180, 0, true, "deo kept: the tick beside the mouth"}});
+}
 }  // namespace

@@ -379,4 +379,37 @@ TEST_F(Letters, LegsApartPartBieupFromSiotAndJieut) {
   EXPECT_EQ(LegsApartShown(nullptr, 24, 28), -1);
 }
 
+
+// A counter whose stroke a gap of a pixel or two broke, on drawn consonants of 24 x 28.
+TEST_F(Letters, CounterOverGapsClosesABrokenPostNotAnOpenSide) {
+  std::vector<Glyph> glyphs;
+  glyphs.reserve(5);  // the references below stay valid
+  const auto add = [&glyphs]() -> Glyph& { return glyphs.emplace_back(24, 28); };
+  // Top bar, left post and bottom bar; the right post from `y0` to `y1` and from `y2` down.
+  const auto draw = [](Glyph& g, int y0, int y1, int y2) {
+    g.Fill(3, 3, 21, 6), g.Fill(3, 3, 7, 26), g.Fill(3, 22, 21, 26);
+    g.Fill(17, y0, 21, y1), g.Fill(17, y2, 21, 26);
+  };
+  Glyph& mieum = add();
+  draw(mieum, 3, 26, 26);
+  Glyph& broken = add();  // the right post broken by two rows
+  draw(broken, 3, 12, 14);
+  Glyph& open = add();  // broken by five rows: more than a gap
+  draw(open, 3, 12, 17);
+  Glyph& digeut = add();
+  draw(digeut, 3, 6, 22);
+  struct Case {
+    const char* name;
+    const Glyph& glyph;
+    bool over_gaps;
+  } cases[] = {{"mieum", mieum, true},
+               {"post broken by two rows", broken, true},
+               {"post broken by five rows", open, false},
+               {"digeut", digeut, false}};
+  for (const Case& c : cases) {
+    Rows rows = const_cast<Rows>(c.glyph.rows.data());
+    EXPECT_EQ(EnclosedClearPixelsOverGaps(rows, c.glyph.w, c.glyph.h) >= 24 * 28 / 30, c.over_gaps) << c.name;
+  }
+  EXPECT_EQ(EnclosedClearPixelsOverGaps(nullptr, 24, 28), 0);
+}
 }  // namespace
