@@ -249,4 +249,18 @@ bool TopCurlTwoInViews(const GlyphView* views, int n) {
   return seen >= 2 && curls >= 2;
 }
 
+int TopCurlCounterViews(const GlyphView* views, int n) {
+  int curls = 0;
+  for (int k = 0; k < n; ++k) {
+    const GlyphView& v = views[k];
+    if (v.binary == nullptr || v.nearest == 0) continue;
+    if (!CropShowsCounter(v.binary, v.x0, v.y0, v.w, v.h)) continue;
+    const HoleShape hole = LargestHoleShape(v.binary, v.x0, v.y0, v.w, v.h);
+    if (hole.bottom > kTwoCurlBottom || hole.bottom - hole.top >= kTwoCurlHeight) continue;
+    if (BaseBarShare(v.binary, v.x0, v.y0, v.w, v.h) < kTwoBaseShare) continue;
+    ++curls;
+  }
+  return curls;
+}
+
 }  // namespace plate
