@@ -85,9 +85,15 @@ HoleShape LargestHoleShape(const uint8_t* const* binary, int x0, int y0, int w, 
   return shape;
 }
 
+namespace {
+
+// Whether a hole of `area` pixels in a w x h crop is a counter (CropShowsCounter).
+bool HoleIsCounter(int area, int w, int h) { return area >= 8 && area * 100 >= w * h; }
+
+}  // namespace
+
 bool CropShowsCounter(const uint8_t* const* binary, int x0, int y0, int w, int h) {
-  const int hole = LargestEnclosedHole(binary, x0, y0, w, h);
-  return hole >= 8 && hole * 100 >= w * h;
+  return HoleIsCounter(LargestEnclosedHole(binary, x0, y0, w, h), w, h);
 }
 
 bool CounterDeniesViews(char digit, const GlyphView* views, int n) {
@@ -247,6 +253,21 @@ bool TopCurlTwoInViews(const GlyphView* views, int n) {
     if (BaseBarShare(v.binary, v.x0, v.y0, v.w, v.h) < kTwoBaseShare) return false;
   }
   return seen >= 2 && curls >= 2;
+}
+
+int TopCurlCounterViews(const GlyphView* views, int n) {
+  int curls = 0;
+  for (int k = 0; k < n; ++k) {
+    const GlyphView& v = views[k];
+    if (v.binary == nullptr || v.nearest == 0) continue;
+    // The base first: it is a scan of a few rows, the hole a flood of the crop.
+    if (BaseBarShare(v.binary, v.x0, v.y0, v.w, v.h) < kTwoBaseShare) continue;
+    const HoleShape hole = LargestHoleShape(v.binary, v.x0, v.y0, v.w, v.h);
+    if (!HoleIsCounter(hole.area, v.w, v.h)) continue;
+    if (hole.bottom > kTwoCurlBottom || hole.bottom - hole.top >= kTwoCurlHeight) continue;
+    ++curls;
+  }
+  return curls;
 }
 
 }  // namespace plate

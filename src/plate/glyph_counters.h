@@ -120,6 +120,14 @@ constexpr float kTopLoopBottom = 0.42f;
 // two views at least show the curl. A 1 has no counter.
 bool TopCurlTwoInViews(const GlyphView* views, int n);
 
+// The views that show a 2's closed top curl as TopCurlTwoInViews takes it, a counter
+// (CropShowsCounter) whatever label the view came nearest to: the passes that kept the
+// curl of a brush hand's 2 come nearest to 3 or 1, the one that lost it reads 1.
+int TopCurlCounterViews(const GlyphView* views, int n);
+
+// A 1 that this many views or more show with a top curl's counter is a 2.
+constexpr int kCurlViewsDenyOne = 2;
+
 // CounterDeniesViews or ShapeMissingInViews: the views deny the digit they read.
 inline bool ShapeDeniesViews(char digit, const GlyphView* views, int n) {
   return CounterDeniesViews(digit, views, n) || ShapeMissingInViews(digit, views, n);

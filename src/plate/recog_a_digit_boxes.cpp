@@ -468,6 +468,15 @@ bool CPlateDigitReader::TopCurlTwoInPasses(int i) const {
   return TopCurlTwoInViews(views, kPasses);
 }
 
+int CPlateDigitReader::TopCurlCountersInPasses(int i) const {
+  GlyphView views[kPasses];
+  for (int p = 0; p < kPasses; ++p) {
+    const PixelRect& c = m_cropRects[p][i];
+    views[p] = {m_nearestDigits[p][i], Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
+  }
+  return TopCurlCounterViews(views, kPasses);
+}
+
 bool CPlateDigitReader::TopAtPitchDeniesOne(int i) const {
   const int n = std::min(m_boxCount, kDigitSlots);
   if (n < 2) return false;
@@ -624,9 +633,11 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     }
     // A 1 whose top runs on across the digit's whole width, or whose passes show a 2's
     // closed top curl over its base (a counter, not the specks of a wide flag), is no 1, for
-    // B either.
+    // B either; so is a 1 that one pass read where two passes, whatever they came nearest
+    // to, show that curl's counter (the pass that read it lost the curl).
     if (m_digits[0][i] == '1' &&
-        (TopAtPitchDeniesOne(i) || (TopCurlTwoInPasses(i) && CounterSeenInPasses(i, '1')))) {
+        (TopAtPitchDeniesOne(i) || (TopCurlTwoInPasses(i) && CounterSeenInPasses(i, '1')) ||
+         TopCurlCountersInPasses(i) >= kCurlViewsDenyOne)) {
       m_counterDenied[i] = '1';
       m_digits[0][i] = '?';
     }

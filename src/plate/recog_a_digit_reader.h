@@ -270,6 +270,8 @@ class CPlateDigitReader {
   // edge of a box of the row's digit width set about it (TopRunRight): a 7's bar or a 2's
   // arch beside a stem the crop cut tight round. A 1's flag stands left of its stem.
   bool TopAtPitchDeniesOne(int i) const;
+  // TopCurlCounterViews over the passes' crops of box i.
+  int TopCurlCountersInPasses(int i) const;
   // Whether no pass but bp came nearest to the digit pass bp read at box i.
   bool NoOtherPassNearest(int i, int bp) const;
   // Whether every pass came nearest to one digit at box i and none read another there.

@@ -156,6 +156,32 @@ TEST(DigitShapes, ACurledTwoIsToldByItsSmallTopHoleAndItsBase) {
   for (const Case& c : kCases) EXPECT_EQ(TopCurlTwoInViews(c.views.data(), static_cast<int>(c.views.size())), c.two) << c.what;
 }
 
+// The curl's counter is counted on every view whatever it came nearest to: the passes that
+// kept a brush hand's curl come nearest to 3 or 1, the pass that lost it reads a 1.
+TEST(DigitShapes, TheCurlsCounterIsCountedOnViewsOfAnyLabel) {
+  const GlyphView two_as_one{'1', kCurledTwo.rows.data(), 0, 0, kCurledTwo.w, kCurledTwo.h};
+  const GlyphView two_as_three{'3', kCurledTwo.rows.data(), 0, 0, kCurledTwo.w, kCurledTwo.h};
+  const GlyphView two_unlabelled{0, kCurledTwo.rows.data(), 0, 0, kCurledTwo.w, kCurledTwo.h};
+  const GlyphView one_as_one{'1', kLeaningOne.rows.data(), 0, 0, kLeaningOne.w, kLeaningOne.h};
+  const GlyphView nine_as_three{'3', kNine.rows.data(), 0, 0, kNine.w, kNine.h};
+  struct Case {
+    const char* what;
+    std::vector<GlyphView> views;
+    int curls;
+  };
+  const Case kCases[] = {
+      {"two passes nearest to 3 and 1 kept the curl, the 1 lost it", {two_as_three, two_as_one, one_as_one}, 2},
+      {"a 1 with a wide foot on every pass", {one_as_one, one_as_one, one_as_one}, 0},
+      {"a 9's loop: too tall and too low", {nine_as_three, nine_as_three}, 0},
+      {"a pass with no label is not counted", {two_unlabelled, two_as_three, one_as_one}, 1},
+  };
+  for (const Case& c : kCases) {
+    const int curls = TopCurlCounterViews(c.views.data(), static_cast<int>(c.views.size()));
+    EXPECT_EQ(curls, c.curls) << c.what;
+    EXPECT_EQ(curls >= kCurlViewsDenyOne, c.curls >= 2) << c.what;
+  }
+}
+
 // The brush face's curled 2, which the tables refuse or read 1: serial and class digits,
 // one-row and two-row plates, by day and by night, read exactly; two of them (98010039,
 // 98090034) where recogniser B read the 2 as 1, which the curl A's passes show denies.

@@ -410,6 +410,10 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // A brush hand's 9 at night read 1 by recogniser A on the one level that kept its stem
       // alone; the grey image of that level's box still closes the loop.
       {223000033, 0, true, false, "region number 69 read 61: the 9's loop in the grey"},
+      // A brush hand's serial 2 read 1 by the one pass of the digit reader that lost its
+      // curl; the two passes that kept the curl's counter came nearest to 3 and 1.
+      {240080000, 8, false, false, "serial 6052 read 6051: the curl on two passes of three"},
+      {237110026, 11, true, false, "serial 2504 read 1504: the curl on two passes of three"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
