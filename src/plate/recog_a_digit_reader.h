@@ -293,8 +293,8 @@ class CPlateDigitReader {
   static constexpr float kAllPassesNearestScore = 0.86f;
   // A 1 every pass came nearest to in a narrow box (NarrowInPasses) is read up to this
   // score. The UnPilgi 1s every pass came nearest to and refused scored 0.87-0.96 (the
-  // second digit, a 4 or a 7, nearly as near); every one read so on the tuning sets and
-  // 7,200 more frames was right.
+  // second digit, a 4 or a 7, nearly as near); every 1 read so on the tuning sets and on
+  // 5,760 more frames was right.
   static constexpr float kNarrowOneScore = 0.97f;
   // Share of the middle width of the row's other boxes under which a box is narrow: those
   // 1s' boxes are 0.72-0.79 of it (a tall narrow box is widened to 0.45-0.75 of the mean).
