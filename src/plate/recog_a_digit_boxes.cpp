@@ -543,6 +543,21 @@ bool CPlateDigitReader::AllPassesNearest(int i) const {
   return true;
 }
 
+bool CPlateDigitReader::NarrowInPasses(int i) const {
+  const int n = std::min(m_boxCount, kDigitSlots);
+  if (n < 3) return false;
+  for (int p = 0; p < kPasses; ++p) {
+    const PixelRect* bx = m_passBoxes[p];
+    int widths[kMaxBoxes];
+    int k = 0;
+    for (int j = 0; j < n; ++j)
+      if (j != i) widths[k++] = bx[j].x1 - bx[j].x0;
+    const float aw = MiddlePairMean(widths, k);
+    if (static_cast<float>(bx[i].x1 - bx[i].x0) > kNarrowOneShare * aw) return false;
+  }
+  return true;
+}
+
 bool CPlateDigitReader::NoOtherPassNearest(int i, int bp) const {
   for (int p = 0; p < kPasses; ++p)
     if (p != bp && m_nearestDigits[p][i] == m_digits[bp][i]) return false;
@@ -564,6 +579,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
   std::memset(m_unsureDigits, '?', kDigitSlots);
   std::memset(m_counterDenied, '?', kDigitSlots);
   std::fill(std::begin(m_nearestTaken), std::end(m_nearestTaken), false);
+  std::fill(std::begin(m_narrowOne), std::end(m_narrowOne), false);
   m_surestScore = n > 0 ? 1000.0f : 0.0f;
   for (int i = 0; i < n; ++i) {
     float best = 1000.0f;
@@ -580,9 +596,16 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     // Every pass came nearest to one digit, none read another, a little over the cut-off:
     // the digit is read (kind 12 has its own unsure rule).
     // Not a long plate's first box: a 1 there turns a short plate into a long one.
-    if (m_digits[0][i] == '?' && m_kind != 12 && !(m_kind == 19 && i == 0) && best <= kAllPassesNearestScore &&
+    // Further over the cut-off, a 1 in a narrow box (NarrowInPasses), in a row that holds
+    // the class digits too (kinds 8 to 19): elsewhere the class digits are voted by the
+    // region-number readers, which misread these faces' class digits (a 9 read 3 by both
+    // recognisers), and a serial completed by its 1s ends the reading with them.
+    if (m_digits[0][i] == '?' && m_kind != 12 && !(m_kind == 19 && i == 0) &&
+        (best <= kAllPassesNearestScore ||
+         (best <= kNarrowOneScore && m_kind >= 8 && m_nearestDigits[0][i] == '1' && NarrowInPasses(i))) &&
         AllPassesNearest(i) && !OpenDigitShowsCounter(i, m_nearestDigits[0][i])) {
       m_digits[0][i] = m_nearestDigits[0][i];
+      m_narrowOne[i] = best > kAllPassesNearestScore;
       // An open 4 or a curled 2 the shape rules below read as well is read by its shape.
       m_nearestTaken[i] =
           !(m_digits[0][i] == '4' && OpenFourInPasses(i)) && !(m_digits[0][i] == '2' && TopCurlTwoInPasses(i));
@@ -687,7 +710,7 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
   float others[kMaxBoxes];
   int m = 0;
   for (int i = 0; i < n; ++i)
-    if (m_digits[0][i] != '1') others[m++] = ratios[i];
+    if (!LaidOutAsOne(i)) others[m++] = ratios[i];
   SortFloatsDescending(others, m);
   const float r = m > 0 ? others[m / 2] : sorted[n / 2];
   // A box narrower than its neighbours holds part of a glyph (a row cut one place off, a
@@ -704,7 +727,7 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
   Width widths[kMaxBoxes];
   int k = 0;
   for (int i = 0; i < n; ++i)
-    if (m_digits[0][i] != '1') {
+    if (!LaidOutAsOne(i)) {
       const bool counts_whole = i == 0 || i == n - 1 || ratios[i] > 1.5f * r;
       widths[k++] = {ratios[i], counts_whole ? ratios[i] : std::min(ratios[i], r)};
     }
@@ -720,12 +743,12 @@ void CPlateDigitReader::CheckLayout(PLATECANDINFO* candidate) {
   int widths_px[kMaxBoxes];
   int wn = 0;
   for (int i = 0; i < n; ++i)
-    if (m_digits[0][i] != '1') widths_px[wn++] = m_finalBoxes[i].x1 - m_finalBoxes[i].x0;
+    if (!LaidOutAsOne(i)) widths_px[wn++] = m_finalBoxes[i].x1 - m_finalBoxes[i].x0;
   std::sort(widths_px, widths_px + wn);
   const int median_w = wn > 0 ? widths_px[wn / 2] : 0;
   auto full_box = [&](int i) {
     PixelRect b = m_finalBoxes[i];
-    if (m_digits[0][i] == '1' && median_w > b.x1 - b.x0) {
+    if (LaidOutAsOne(i) && median_w > b.x1 - b.x0) {
       const int c = (b.x0 + b.x1) / 2;
       b.x0 = c - median_w / 2;
       b.x1 = b.x0 + median_w;

@@ -155,6 +155,11 @@ class CPlateDigitReader {
   float m_digitScores[kDigitSlots] = {};
   // Per place: the digit was taken from every pass's nearest label over the cut-off.
   bool m_nearestTaken[kDigitSlots] = {};
+  // Per box: a 1 read for its narrow box (NarrowInPasses) over kAllPassesNearestScore. The
+  // layout check weighs its box as any digit's: its narrowness is what read it.
+  bool m_narrowOne[kDigitSlots] = {};
+  // Whether the layout check weighs box i as a 1's (narrow by its shape).
+  bool LaidOutAsOne(int i) const { return m_digits[0][i] == '1' && !m_narrowOne[i]; }
   // The nearest label of each pass and box, also where the score was over the cut-off.
   char m_nearestDigits[kPasses][kDigitSlots] = {};
   float m_scores[kPasses][kDigitSlots] = {};
@@ -276,6 +281,10 @@ class CPlateDigitReader {
   bool NoOtherPassNearest(int i, int bp) const;
   // Whether every pass came nearest to one digit at box i and none read another there.
   bool AllPassesNearest(int i) const;
+  // Whether box i is narrower, in every pass, than kNarrowOneShare of the middle width of
+  // the row's other boxes: a 1's stem, which the digit tables of a face they hardly know
+  // (UnPilgi) come nearest to as a 1 only a little under the second digit.
+  bool NarrowInPasses(int i) const;
   // Whether the passes nearest to a 3 or a 7 at box i show a counter (see
   // CounterSeenInPasses), which neither digit has: a 9 or an 8 taken for it.
   bool OpenDigitShowsCounter(int i, char digit) const;
@@ -284,6 +293,14 @@ class CPlateDigitReader {
   static constexpr float kUpperCounterBottom = 0.5f;
   // The score up to which a digit every pass came nearest to is read over the cut-off.
   static constexpr float kAllPassesNearestScore = 0.86f;
+  // A 1 every pass came nearest to in a narrow box (NarrowInPasses) is read up to this
+  // score. The UnPilgi 1s every pass came nearest to and refused scored 0.87-0.96 (the
+  // second digit, a 4 or a 7, nearly as near); every 1 read so on the tuning sets and on
+  // 5,760 more frames was right.
+  static constexpr float kNarrowOneScore = 0.97f;
+  // Share of the middle width of the row's other boxes under which a box is narrow: those
+  // 1s' boxes are 0.72-0.79 of it (a tall narrow box is widened to 0.45-0.75 of the mean).
+  static constexpr float kNarrowOneShare = 0.85f;
   // A digit read over this score by one pass, where no other pass came nearest to it, is
   // left unread: the passes' nearest labels name other digits.
   static constexpr float kLonePassScore = 0.70f;

@@ -1969,7 +1969,6 @@ TEST(PlateReadFrame, LettersWhoseGlyphShowsAnotherVowelOrRieulAreNotRead) {
                                                 {221080028, 8, true, "gu kept"}});
 }
 
-
 // Letters that recogniser A read with a consonant whose glyph is another are left unread: a
 // bold brush face's 주 that A alone read 구 whole on no sure level, near the models' cut-off
 // (the ㅈ's legs merged into a ㄱ's stroke); a bold stroke face's 모 that A read 도 against B's
@@ -1990,4 +1989,27 @@ TEST(PlateReadFrame, LettersWhoseConsonantIsAFadedOrBrokenGlyphAreNotRead) {
                                                 {241110006, 11, true, "mo kept against B's do"},
                                                 {861000180, 0, true, "deo kept: the tick beside the mouth"}});
 }
+
+// A serial or class 1 of the UnPilgi faces that every pass of recogniser A's digit reader
+// came nearest to, only a little under the second digit (0.86 to 0.96), in a box narrower
+// than the row's other digits, is read on the plates whose digit row holds the class digits
+// too: the serials 5148, 1427, 1465 and 8816, the class 912 and the class 10 (whose row the
+// 1 read so leaves to the width steps as before) were left in part unread. Not on a plate
+// whose class digits the region-number readers vote: the serial 6611 of a kind-4 plate
+// whose class 10 was read 30 stays unread.
+TEST(PlateReadFrame, OnesEveryPassCameNearestToInANarrowBoxAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{239190014, 19, true, "5148 read 5 48"},
+                                                {240090003, 9, false, "1427 read  427"},
+                                                {241080011, 8, true, "1465 read  465"},
+                                                {241090014, 9, true, "8816 read 88 6"},
+                                                {240190035, 19, false, "class 912 read 9 2"},
+                                                {920100038, 10, false, "class 10 left unread"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{921040096, 4, true, "class 10 read 30, the serial's 1s left unread"}});
+}
+
 }  // namespace
