@@ -202,6 +202,11 @@ struct PlateInstance {
   // Each candidate's name most of recogniser A's levels read where A left the region
   // unread (region name code; 0: none).
   uint8_t levelsNameA[kPlateEntries] = {};
+  // Whether the first-syllable model backs that name's province on every level and no
+  // other province (see CPlateRecogA::m_levelsProvinceBacked).
+  bool levelsProvinceBackedA[kPlateEntries] = {};
+  // Whether that name is the one level's that read the row, read surely.
+  bool levelsNameLoneSureA[kPlateEntries] = {};
   // Each candidate's name recogniser A read surely on four levels or more, no level reading
   // another (region name code; 0: none).
   uint8_t manyLevelsNameA[kPlateEntries] = {};
@@ -243,6 +248,11 @@ struct PlateInstance {
   PLATEIMAGEINFO firstPass;
   // The first pass's result text as read, before the doubt over its digits.
   char firstPassRead[sizeof(PLATEIMAGEINFO::szPlateText)] = {};
+  // Per candidate of the pass, the name recogniser A's one sure level set against recogniser
+  // B's region where that dispute left the region unread (region name code; 0: none), and
+  // the one of the pass's chosen candidate.
+  uint8_t regionDisputedByA[kPlateEntries] = {};
+  uint8_t chosenRegionDisputedByA = 0;
 };
 
 int g_maxWidth = 0;
@@ -891,19 +901,35 @@ bool KeepRegionAReadOnManyLevels(uint8_t many_levels_name, const char* region_a,
 // Recogniser A left the region unread (`region_a`, its reading before the merge copied
 // B's region part over it), but most of its levels read one name (unsurely) and
 // recogniser B named another region. Names of one province part (경남 and 전남) are
-// not set against each other: their province is the first syllable's. Both leave it
+// not set against each other (their province is the first syllable's), unless the
+// first-syllable model backs A's province on every level and B's on none
+// (`province_backed`: 강 with 경 second against B's 전북). Both leave it
 // unread, as where A named the other region; also where B left its class digits unread
 // (B's region would otherwise stand in B's entry, and the passes' merge completes the
 // digits from A's reading).
-void BlankRegionALevelsDispute(uint8_t levels_name, const char* region_a, char* a, char* b) {
-  if (levels_name == 0 || NamesRegion(region_a) || !NamesRegion(b)) return;
+bool BlankRegionALevelsDispute(uint8_t levels_name, bool province_backed, const char* region_a, char* a, char* b) {
+  if (levels_name == 0 || NamesRegion(region_a) || !NamesRegion(b)) return false;
   char name[5] = {static_cast<char>(levels_name), 0, 0, 0, 0};
   RegionCodeToName(name);
-  if (std::memcmp(name, b, 4) == 0) return;
+  if (std::memcmp(name, b, 4) == 0) return false;
   const auto part = [](const char* text, const char* syllable) { return std::memcmp(text + 2, syllable, 2) == 0; };
-  if ((part(name, "남") && part(b, "남")) || (part(name, "북") && part(b, "북"))) return;
+  if (!province_backed && ((part(name, "남") && part(b, "남")) || (part(name, "북") && part(b, "북")))) return false;
   std::memset(a, ' ', 4);
   std::memset(b, ' ', 4);
+  return true;
+}
+
+// The first pass left the region unread where the one level of recogniser A that read the
+// row named another region, surely, than recogniser B (`disputed_by_a`, A's name): in the
+// dispute of the two passes its region counts as read so, and a second pass that names
+// another region (B's again, A reading no name there) is disputed as the first pass was.
+// Not where A's dispute rested on levels read unsurely: a second pass whose levels read
+// more of the row reads it better.
+void RegionDisputedByAAsFirstRead(uint8_t disputed_by_a, char* first_read) {
+  if (disputed_by_a == 0 || CountBlanksIn(first_read, 0, 4) != 4) return;
+  char name[5] = {static_cast<char>(disputed_by_a), 0, 0, 0, 0};
+  RegionCodeToName(name);
+  std::memcpy(first_read, name, 4);
 }
 
 // Kinds that differ only by the plate's width share a layout.
@@ -1531,6 +1557,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.recogA->m_letterLevelsKept = false;
     std::memset(inst.recogA->m_unsureDigits, ' ', sizeof(inst.recogA->m_unsureDigits));
     inst.recogA->m_levelsName = 0;
+    inst.recogA->m_levelsProvinceBacked = false;
+    inst.recogA->m_levelsNameLoneSure = false;
     inst.recogA->m_manyLevelsName = 0;
     inst.recogA->m_noSureDigit = false;
     inst.recogA->m_nearestOverCutOff = false;
@@ -1556,6 +1584,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     }
     std::memcpy(inst.unsureDigitsA[i], inst.recogA->m_unsureDigits, sizeof(inst.unsureDigitsA[i]));
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
+    inst.levelsProvinceBackedA[i] = inst.recogA->m_levelsProvinceBacked;
+    inst.levelsNameLoneSureA[i] = inst.recogA->m_levelsNameLoneSure;
     inst.manyLevelsNameA[i] = inst.recogA->m_manyLevelsName;
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     inst.nearestOverCutOffA[i] = inst.recogA->m_nearestOverCutOff;
@@ -1705,8 +1735,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3 &&
         !KeepRegionAReadOnManyLevels(inst.manyLevelsNameA[i], region_a, a, b))
       BlankDisputedRegion(region_a, a, b);
-    if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3)
-      BlankRegionALevelsDispute(inst.levelsNameA[i], region_a, a, b);
+    inst.regionDisputedByA[i] = 0;
+    if (cands[m + i].bPresent && cands[i].pl_attr <= 3 && kind_b <= 3 &&
+        BlankRegionALevelsDispute(inst.levelsNameA[i], inst.levelsProvinceBackedA[i], region_a, a, b))
+      inst.regionDisputedByA[i] = inst.levelsNameLoneSureA[i] ? inst.levelsNameA[i] : 0;
     if (LetterIsOneOf(b, 6, {"도", "로", "모", "오", "머", "어", "두", "루", "주"})) std::memcpy(b + 6, a + 6, 2);
     if (LetterIs(a, 6, "배")) std::memcpy(b + 6, "배", 2);
     if (a_over_bar && LetterIs(a, 6, letter_a[i])) std::memcpy(b + 6, a + 6, 2);
@@ -2208,6 +2240,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   }
 
   WeighDigitDoubt(inst, m, chosen);
+  inst.chosenRegionDisputedByA = inst.regionDisputedByA[chosen % m];
   RefinePlateResult(info, cands[chosen], texts[chosen]);
   // The second pass reads a frame again to complete the first reading. Where it read
   // nothing at all, and not on the first reading's plate in its layout (whose whole fields
@@ -2579,6 +2612,7 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     ReadCandidates(*inst, info, m, aw, ah, 1, nInstance);
     complete = ResultComplete(info);
     std::memcpy(inst->firstPassRead, info->szPlateText, sizeof(inst->firstPassRead));
+    if (info->pl_attr <= 3) RegionDisputedByAAsFirstRead(inst->chosenRegionDisputedByA, inst->firstPassRead);
     ApplyDigitDoubt(*inst, info);
     inst->firstPass = *info;
     if (nSecondPass != 0 && !complete) inst->firstChosen = inst->chosen;

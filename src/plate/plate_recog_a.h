@@ -134,6 +134,9 @@ class CPlateRecogA {
   // The name voted where four levels or more read it surely by themselves and no level
   // read another name (0: none).
   uint8_t NameReadOnManyLevels(uint8_t code) const;
+  // The name of the one level of the name model that read the row, where it read it
+  // surely by itself (0: none, or more levels read).
+  uint8_t LoneLevelReadSurely() const;
   // The name of no province every level of the name model read first, none surely (four
   // levels or more; 0: none).
   uint8_t UnanimousUnsureName() const;
@@ -249,6 +252,9 @@ class CPlateRecogA {
   // and every first-syllable level that read anything names the other name's province
   // syllable first or second.
   bool NamesSplitAcrossProvinces(char name) const;
+  // Whether every level of the first-syllable model (three or more) holds the province
+  // syllable of the province name `name`, first or second, and none another province's.
+  bool ProvinceBackedOnEveryLevel(uint8_t name) const;
   // Whether a name level that read the province's name names its part (sure by itself,
   // or torn with a name of the same part only).
   bool NamesPartOfName(int level, char code) const;
@@ -674,9 +680,17 @@ class CPlateRecogA {
   // elsewhere.
   char m_counterDenied[14] = {};
   // Where the region name was left unread (kinds 0 to 3), the name most levels of the
-  // name model read, sure or not, on two levels or more (region name code; 0: none). The
-  // caller clears it before each reading.
+  // name model read, sure or not, on two levels or more, or the name of the one level that
+  // read the row where it read it surely (region name code; 0: none). The caller clears it
+  // before each reading.
   uint8_t m_levelsName = 0;
+  // Where that name is a province's, read and refused: whether every level of the
+  // first-syllable model holds its province syllable and none another province's
+  // (ProvinceBackedOnEveryLevel). The caller clears it before each reading.
+  bool m_levelsProvinceBacked = false;
+  // Whether m_levelsName is the name of the one level that read the row, read surely
+  // (LoneLevelReadSurely). The caller clears it before each reading.
+  bool m_levelsNameLoneSure = false;
   // Where the region name was read (kinds 0 to 3) surely on four levels or more of the
   // name model and no level read another name, that name (region name code; 0: none).
   // The caller clears it before each reading.

@@ -446,6 +446,7 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   // plain levels read (unsurely) against recogniser B's name, and a smoothed read that
   // names nothing must not clear that dispute (B's 경기 stood against A's levels' 서울).
   const uint8_t levels_name = m_levelsName;
+  const bool levels_name_lone_sure = m_levelsNameLoneSure;
   const uint8_t many_levels_name = m_manyLevelsName;
   // A name the first read refused against the first-syllable model is not read again here:
   // the mean blurs the same first syllable the same way.
@@ -480,6 +481,7 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   m_numberFound = number_found;
   m_rowDigitCountDisputed = disputed;
   m_levelsName = levels_name;
+  m_levelsNameLoneSure = levels_name_lone_sure;
   m_manyLevelsName = many_levels_name;
 }
 

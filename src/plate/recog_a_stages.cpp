@@ -951,9 +951,13 @@ void CPlateRecogA::ReadRegionName(char* text) {
   if (code == 0) {
     int count = 0;
     const uint8_t most = MostReadLabel(m_nameLabels, &count);
-    m_levelsName = count >= 2 ? most : 0;
+    m_levelsName = count >= 2 ? most : LoneLevelReadSurely();
+    m_levelsNameLoneSure = count < 2 && m_levelsName != 0;
     // The name the first-syllable model backs goes to the merge, to weigh against B's.
-    if (backed_second) m_levelsName = backed_second;
+    if (backed_second) {
+      m_levelsName = backed_second;
+      m_levelsNameLoneSure = false;
+    }
   }
   m_manyLevelsName = NameReadOnManyLevels(code);
   if (code && std::strchr("ghjkno", code)) {
@@ -1055,6 +1059,20 @@ uint8_t CPlateRecogA::UnanimousUnsureName() const {
   const char twin = name == 'l' ? 'q' : name == 'q' ? 'l' : name == 'i' ? 'r' : name == 'r' ? 'i' : 0;
   for (int i = 0; i < kCandidates; ++i)
     if (twin != 0 && m_nameLabels[i] != 0 && m_nameSeconds[i] == static_cast<uint8_t>(twin)) return 0;
+  return name;
+}
+
+uint8_t CPlateRecogA::LoneLevelReadSurely() const {
+  // One level alone read the row, and read its name surely (대구 with 제주 second, the
+  // first-syllable model reading nothing): too little to name the region, but a sure read
+  // all the same, and recogniser B naming another region (광주) on that row is as likely the
+  // misread. The name goes to the merge, to weigh against B's, as the name most levels read.
+  uint8_t name = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == 0) continue;
+    if (name != 0 || !m_nameSureAlone[i]) return 0;
+    name = m_nameLabels[i];
+  }
   return name;
 }
 
@@ -1384,10 +1402,34 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
     int count = 0;
     const uint8_t most = MostReadLabel(m_nameLabels, &count);
     m_levelsName = count >= 2 ? most : 0;
+    m_levelsProvinceBacked = m_levelsName != 0 && ProvinceBackedOnEveryLevel(m_levelsName);
   }
   text[0] = result;
   RegionCodeToName(text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
+}
+
+bool CPlateRecogA::ProvinceBackedOnEveryLevel(uint8_t name) const {
+  // The first-syllable model read the row on three levels or more, every one holds the
+  // name's province syllable first or second (경 with 강 second, 강 with 경), and none
+  // holds another province's (전 or 충): the syllable model, refused as it is for its 강,
+  // names the name's province and no other.
+  static constexpr char kProvinceNames[] = "ghjkno";
+  static constexpr char kProvinceSyllables[] = "kkjjcc";
+  const char* at = std::strchr(kProvinceNames, name);
+  if (at == nullptr) return false;
+  const uint8_t own = static_cast<uint8_t>(kProvinceSyllables[at - kProvinceNames]);
+  int read = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    const uint8_t label = m_firstSyllableLabels[i];
+    const uint8_t second = m_firstSyllableSeconds[i];
+    if (label == 0) continue;
+    ++read;
+    if (label != own && second != own) return false;
+    for (const uint8_t other : {label, second})
+      if (other != 0 && other != own && std::strchr("cjk", other)) return false;
+  }
+  return read >= 3;
 }
 
 bool CPlateRecogA::NamesSplitAcrossProvinces(char name) const {

@@ -1857,6 +1857,25 @@ TEST(PlateReadFrame, RegionNamesTheOtherReadingDisputesAreNotRead) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{202000007, 0, false, "ulsan kept: one syllable level read"}});
 }
 
+// Recogniser B's region name disputed by recogniser A's levels where A left the name unread:
+// a 대구 whose one level that read the row read it surely (B read 광주, on both passes), a
+// 부산 whose one level read 울산 surely (B read 인천), and a 경북 whose first-syllable levels
+// hold 경 with 강 on every level and 전 on none (B read 전북, a name of the same part). A
+// 제주 whose one sure level agrees with B, and a 강원 whose first pass A's unsure levels
+// disputed (울산) and whose second pass reads it, stay read.
+TEST(PlateReadFrame, RegionOfBDisputedByASureLevelOrBackedProvinceIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{239030019, 3, true, "daegu read gwangju: one sure level"},
+                                                  {890020164, 2, false, "busan read incheon: one sure level"},
+                                                  {240010002, 1, false, "gyeongbuk read jeonbuk: gyeong backed"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{238020034, 2, false, "jeju: the sure level agrees with B"},
+                                                {893030158, 3, true, "gangwon: read on the second pass"}});
+}
+
 // 서 read surely above 종 or 울 (the 울 of a 서울 read 종 on most levels) is 서울. A 세종 whose
 // upper levels read 세 over 울 stays right or unread.
 TEST(PlateReadFrame, SeoulReadFromTheSureUpperSyllable) {
