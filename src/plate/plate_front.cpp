@@ -67,6 +67,10 @@ class BuiltinPlateReaders final : public PlateReaders {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? std::pair<int, int>{b->consonantLevels, b->consonantTopBars} : std::pair<int, int>{0, 0};
   }
+  int SureConsonantLevelsB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b ? b->consonantSureLevels : 0;
+  }
   const bool* BarredOnesB(int instance) override {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->barredOnes : nullptr;
@@ -222,6 +226,9 @@ struct PlateInstance {
   // Recogniser B's levels that read each candidate's consonant, and those of them whose
   // consonant shows a top bar (see ConsonantTopBarsB).
   std::pair<int, int> topBarsB[kPlateEntries] = {};
+  // Recogniser B's levels that read each candidate's consonant surely (see
+  // SureConsonantLevelsB).
+  int sureConsonantLevelsB[kPlateEntries] = {};
   // What recogniser A's letter levels of each candidate show of A's letter.
   LetterLevelsA levelsOfA[kPlateEntries] = {};
   // Each entry's text as its reader wrote it, before the merge, and the scores of its
@@ -390,6 +397,22 @@ bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind
   if (LetterIsOneOf(text, at, {"가", "나", "다", "사", "자", "거", "너", "더", "서", "저"}))
     return recog_a.CounterShownBesideVowel(false);
   return false;
+}
+
+// Recogniser B's letter of its misread list whose consonant its models read surely on two
+// levels or more (SureConsonantLevelsB). B reads those letters for others mostly by a glyph
+// rule's verdict or unsure models (a 루's ㄹ settled as ㅁ at 0.69 on every level); sure
+// models read the consonant itself. Left out: 바 and 배 (B's crop loses ㅐ's second stem,
+// the consonant read surely), 주 and 조 (the vowel is misread, not the consonant).
+// Traced over 3,840 day frames (eight sets), candidates where B alone read a letter of the
+// list: the levels that read a wrong letter's consonant lay at 0.6 or more (a glyph rule's
+// 0.6 or 0.69, or the models unsure), but for a 바 read for a 배; on two levels or more
+// under 0.5, 11 right letters and no wrong one (the 바 left out). Two sure levels, as for
+// recogniser A's split votes (SplitLevelsOutweighedA).
+constexpr int kSureConsonantLevelsB = 2;
+bool SureConsonantOfBAlone(const char* letter, int sure_levels) {
+  if (LetterIsOneOf(letter, 0, {"바", "배", "주", "조"})) return false;
+  return sure_levels >= kSureConsonantLevelsB;
 }
 
 // Recogniser B's ㄴ letter whose consonant shows a bar across its top on half or more of the
@@ -1499,6 +1522,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterLastCropB[i] = false;
     inst.vowelGuessedB[i] = false;
     inst.topBarsB[i] = {0, 0};
+    inst.sureConsonantLevelsB[i] = 0;
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
     inst.recogA->m_letterLevelsKept = false;
@@ -1545,6 +1569,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       inst.letterLastCropB[i] = readers.LetterFromLastCropB(instance);
       inst.vowelGuessedB[i] = readers.VowelGuessedB(instance);
       inst.topBarsB[i] = readers.ConsonantTopBarsB(instance);
+      inst.sureConsonantLevelsB[i] = readers.SureConsonantLevelsB(instance);
       BlankLastCropLetterBesideA(texts[i], cand.pl_attr, inst.letterLastCropB[i], texts[m + i],
                                  cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
@@ -1727,6 +1752,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Nor a 누 whose ㄴ B's own levels show without a bar across its top.
       const bool nieun_shown = unsure && NieunShownForB(letter_b[i], inst.topBarsB[i]);
       if (nieun_shown) unsure = false;
+      // Nor a letter whose consonant B's own models read surely on two levels or more.
+      const bool consonant_sure = unsure && SureConsonantOfBAlone(letter_b[i], inst.sureConsonantLevelsB[i]);
+      if (consonant_sure) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).
@@ -1762,9 +1790,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].fScore += 1.0f;
       }
       // The merge left B's letters of its misread list out of both entries (A's stood
-      // there); backed by A on another candidate, by A's levels or by B's own ㄴ levels, B's
-      // letter stands in them.
-      if (!unsure && (backed_by_a || mieum_shown || nieun_shown)) {
+      // there); backed by A on another candidate, by A's levels or by B's own ㄴ levels or
+      // sure consonant, B's letter stands in them.
+      if (!unsure && (backed_by_a || mieum_shown || nieun_shown || consonant_sure)) {
         SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
       }

@@ -818,6 +818,20 @@ TEST(PlateReadFrame, MuInDoubtIsRead) {
   }
 }
 
+// Letters of recogniser B's misread list that B alone read (A reading no letter), whose
+// consonant B's own models read surely on two levels or more: left unread as letters B reads
+// for others, though no glyph rule settled them.
+TEST(PlateReadFrame, LettersOfBAloneWhoseConsonantItsModelsReadSurelyAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(
+      caller, {{238040001, 4, false, "모 of B alone, its ㅁ read surely on two levels"},
+               {240060039, 6, false, "어 of B alone, its ㅇ read surely on four levels"}});
+}
+
 // A 호 that recogniser B alone reads 모: its ㅎ encloses a ring as a ㅁ does, and A's level
 // shows the hat and bar over it (blurred into one block), so 모 does not stand.
 TEST(PlateReadFrame, HieutWithItsHatIsNotReadMieum) {
