@@ -71,6 +71,10 @@ class BuiltinPlateReaders final : public PlateReaders {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->consonantSureLevels : 0;
   }
+  uint32_t ConsonantsReadB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b ? b->consonantsRead : 0;
+  }
   const bool* BarredOnesB(int instance) override {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->barredOnes : nullptr;
@@ -229,6 +233,8 @@ struct PlateInstance {
   // Recogniser B's levels that read each candidate's consonant surely (see
   // SureConsonantLevelsB).
   int sureConsonantLevelsB[kPlateEntries] = {};
+  // The consonants any of recogniser B's letter levels read (see ConsonantsReadB).
+  uint32_t consonantsReadB[kPlateEntries] = {};
   // What recogniser A's letter levels of each candidate show of A's letter.
   LetterLevelsA levelsOfA[kPlateEntries] = {};
   // Each entry's text as its reader wrote it, before the merge, and the scores of its
@@ -785,6 +791,23 @@ bool SureLetterOfAAgainstOtherConsonantB(const char* letter_a, const char* lette
   const int row_a = ConsonantRowOf(letter_a);
   const int row_b = ConsonantRowOf(letter_b);
   return row_a >= 0 && row_b >= 0 && row_a != row_b && SplitLevelsOutweighedA(doubt_a) && !doubt_a.thinVowel;
+}
+
+// Whether recogniser B read a letter of another consonant than recogniser A's, its models
+// read that consonant surely on two levels or more (SureConsonantLevelsB), and none of its
+// levels read A's consonant (consonants_b: ConsonantsReadB). Traced over the day frames of
+// eight sets (3,840) and the night frames of the tuning sets (1,440), candidates where the
+// two read letters of two consonants and B's was read surely on two levels: B's letter right
+// on 10 (A's 마 against B's 아 four times, a 도 against a 너, a 구 against a 누), wrong on one,
+// a night 자 read 사 where two of B's levels read A's ㅈ as well; with none of B's levels
+// reading A's consonant, 9 right and none wrong.
+bool SureConsonantOfBAgainstOtherA(const char* letter_a, const char* letter_b, int sure_levels_b,
+                                   uint32_t consonants_b) {
+  const int row_a = ConsonantRowOf(letter_a);
+  const int row_b = ConsonantRowOf(letter_b);
+  if (row_a < 0 || row_b < 0 || row_a == row_b || sure_levels_b < kSureConsonantLevelsB) return false;
+  const char consonant_a = ConsonantOfCharCode(HangulToCharCode(letter_a));
+  return consonant_a >= 'a' && consonant_a <= 'z' && (consonants_b & (1u << (consonant_a - 'a'))) == 0;
 }
 
 // Whether recogniser B's letter is one neither the candidate's kind nor B's own carries,
@@ -1523,6 +1546,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.vowelGuessedB[i] = false;
     inst.topBarsB[i] = {0, 0};
     inst.sureConsonantLevelsB[i] = 0;
+    inst.consonantsReadB[i] = 0;
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
     inst.recogA->m_letterLevelsKept = false;
@@ -1570,6 +1594,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       inst.vowelGuessedB[i] = readers.VowelGuessedB(instance);
       inst.topBarsB[i] = readers.ConsonantTopBarsB(instance);
       inst.sureConsonantLevelsB[i] = readers.SureConsonantLevelsB(instance);
+      inst.consonantsReadB[i] = readers.ConsonantsReadB(instance);
       BlankLastCropLetterBesideA(texts[i], cand.pl_attr, inst.letterLastCropB[i], texts[m + i],
                                  cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
@@ -1869,6 +1894,16 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         SetLetter(texts[i], cands[i].pl_attr, by_top);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, by_top);
         settled_b = by_top == letter_b[i];
+      }
+      // B's letter of another consonant, read surely by B's own models, where the two read the
+      // class digits alike: it stands in both entries.
+      if (SureConsonantOfBAgainstOtherA(letter_a[i], letter_b[i], inst.sureConsonantLevelsB[i],
+                                        inst.consonantsReadB[i]) &&
+          !ClassDigitsDisputed(texts[i], texts[m + i])) {
+        unsure = false;
+        SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
+        if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
+        settled_b = true;
       }
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a

@@ -181,6 +181,7 @@ void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* t
   syllableFromLastCrop = false;
   syllableVowelGuessed = false;
   consonantLevels = consonantTopBars = consonantSureLevels = 0;
+  consonantsRead = 0;
   barredOnes[0] = barredOnes[1] = false;
   std::fill(std::begin(levelsDigits), std::end(levelsDigits), 0);
   std::memcpy(candidate, caller_candidate, sizeof(candidate));
