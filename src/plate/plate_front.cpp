@@ -67,6 +67,14 @@ class BuiltinPlateReaders final : public PlateReaders {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? std::pair<int, int>{b->consonantLevels, b->consonantTopBars} : std::pair<int, int>{0, 0};
   }
+  int SureConsonantLevelsB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b ? b->consonantSureLevels : 0;
+  }
+  uint32_t ConsonantsReadB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b ? b->consonantsRead : 0;
+  }
   const bool* BarredOnesB(int instance) override {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->barredOnes : nullptr;
@@ -227,6 +235,11 @@ struct PlateInstance {
   // Recogniser B's levels that read each candidate's consonant, and those of them whose
   // consonant shows a top bar (see ConsonantTopBarsB).
   std::pair<int, int> topBarsB[kPlateEntries] = {};
+  // Recogniser B's levels that read each candidate's consonant surely (see
+  // SureConsonantLevelsB).
+  int sureConsonantLevelsB[kPlateEntries] = {};
+  // The consonants any of recogniser B's letter levels read (see ConsonantsReadB).
+  uint32_t consonantsReadB[kPlateEntries] = {};
   // What recogniser A's letter levels of each candidate show of A's letter.
   LetterLevelsA levelsOfA[kPlateEntries] = {};
   // Each entry's text as its reader wrote it, before the merge, and the scores of its
@@ -413,6 +426,22 @@ bool CounterOverGapsDeniesDigeut(const CPlateRecogA& recog_a, const char* text, 
   if (LetterIsOneOf(text, at, {"도", "두"})) return recog_a.CounterOverGapsBesideVowel(true);
   if (LetterIs(text, at, "다")) return recog_a.CounterOverGapsBesideVowel(false);
   return false;
+}
+
+// Recogniser B's letter of its misread list whose consonant its models read surely on two
+// levels or more (SureConsonantLevelsB). B reads those letters for others mostly by a glyph
+// rule's verdict or unsure models (a 루's ㄹ settled as ㅁ at 0.69 on every level); sure
+// models read the consonant itself. Left out: 바 and 배 (B's crop loses ㅐ's second stem,
+// the consonant read surely), 주 and 조 (the vowel is misread, not the consonant).
+// Traced over 3,840 day frames (eight sets), candidates where B alone read a letter of the
+// list: the levels that read a wrong letter's consonant lay at 0.6 or more (a glyph rule's
+// 0.6 or 0.69, or the models unsure), but for a 바 read for a 배; on two levels or more
+// under 0.5, 11 right letters and no wrong one (the 바 left out). Two sure levels, as for
+// recogniser A's split votes (SplitLevelsOutweighedA).
+constexpr int kSureConsonantLevelsB = 2;
+bool SureConsonantOfBAlone(const char* letter, int sure_levels) {
+  if (LetterIsOneOf(letter, 0, {"바", "배", "주", "조"})) return false;
+  return sure_levels >= kSureConsonantLevelsB;
 }
 
 // Recogniser B's ㄴ letter whose consonant shows a bar across its top on half or more of the
@@ -799,6 +828,23 @@ constexpr float kFaintGiyeokRatio = 0.75f;
 bool FaintGiyeokReadWholeA(const char* letter, const LetterDoubtA& doubt, bool unanimous) {
   return ConsonantRowOf(letter) == 0 && doubt.path == 'w' && unanimous && doubt.sureLevels == 0 &&
          doubt.ratio >= kFaintGiyeokRatio;
+}
+
+// Whether recogniser B read a letter of another consonant than recogniser A's, its models
+// read that consonant surely on two levels or more (SureConsonantLevelsB), and none of its
+// levels read A's consonant (consonants_b: ConsonantsReadB). Traced over the day frames of
+// eight sets (3,840) and the night frames of the tuning sets (1,440), candidates where the
+// two read letters of two consonants and B's was read surely on two levels: B's letter right
+// on 10 (A's 마 against B's 아 four times, a 도 against a 너, a 구 against a 누), wrong on one,
+// a night 자 read 사 where two of B's levels read A's ㅈ as well; with none of B's levels
+// reading A's consonant, 9 right and none wrong.
+bool SureConsonantOfBAgainstOtherA(const char* letter_a, const char* letter_b, int sure_levels_b,
+                                   uint32_t consonants_b) {
+  const int row_a = ConsonantRowOf(letter_a);
+  const int row_b = ConsonantRowOf(letter_b);
+  if (row_a < 0 || row_b < 0 || row_a == row_b || sure_levels_b < kSureConsonantLevelsB) return false;
+  const char consonant_a = ConsonantOfCharCode(HangulToCharCode(letter_a));
+  return consonant_a >= 'a' && consonant_a <= 'z' && (consonants_b & (1u << (consonant_a - 'a'))) == 0;
 }
 
 // Whether recogniser B's letter is one neither the candidate's kind nor B's own carries,
@@ -1552,6 +1598,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.letterLastCropB[i] = false;
     inst.vowelGuessedB[i] = false;
     inst.topBarsB[i] = {0, 0};
+    inst.sureConsonantLevelsB[i] = 0;
+    inst.consonantsReadB[i] = 0;
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
     inst.recogA->m_letterLevelsKept = false;
@@ -1602,6 +1650,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       inst.letterLastCropB[i] = readers.LetterFromLastCropB(instance);
       inst.vowelGuessedB[i] = readers.VowelGuessedB(instance);
       inst.topBarsB[i] = readers.ConsonantTopBarsB(instance);
+      inst.sureConsonantLevelsB[i] = readers.SureConsonantLevelsB(instance);
+      inst.consonantsReadB[i] = readers.ConsonantsReadB(instance);
       BlankLastCropLetterBesideA(texts[i], cand.pl_attr, inst.letterLastCropB[i], texts[m + i],
                                  cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
@@ -1789,6 +1839,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Nor a 누 whose ㄴ B's own levels show without a bar across its top.
       const bool nieun_shown = unsure && NieunShownForB(letter_b[i], inst.topBarsB[i]);
       if (nieun_shown) unsure = false;
+      // Nor a letter whose consonant B's own models read surely on two levels or more.
+      const bool consonant_sure = unsure && SureConsonantOfBAlone(letter_b[i], inst.sureConsonantLevelsB[i]);
+      if (consonant_sure) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).
@@ -1824,9 +1877,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].fScore += 1.0f;
       }
       // The merge left B's letters of its misread list out of both entries (A's stood
-      // there); backed by A on another candidate, by A's levels or by B's own ㄴ levels, B's
-      // letter stands in them.
-      if (!unsure && (backed_by_a || mieum_shown || nieun_shown)) {
+      // there); backed by A on another candidate, by A's levels or by B's own ㄴ levels or
+      // sure consonant, B's letter stands in them.
+      if (!unsure && (backed_by_a || mieum_shown || nieun_shown || consonant_sure)) {
         SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
       }
@@ -1903,6 +1956,16 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         SetLetter(texts[i], cands[i].pl_attr, by_top);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, by_top);
         settled_b = by_top == letter_b[i];
+      }
+      // B's letter of another consonant, read surely by B's own models, where the two read the
+      // class digits alike: it stands in both entries.
+      if (SureConsonantOfBAgainstOtherA(letter_a[i], letter_b[i], inst.sureConsonantLevelsB[i],
+                                        inst.consonantsReadB[i]) &&
+          !ClassDigitsDisputed(texts[i], texts[m + i])) {
+        unsure = false;
+        SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
+        if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
+        settled_b = true;
       }
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a

@@ -95,6 +95,12 @@ class PlateReaders {
   // a bar across the consonant's top (see CPlateRecogB::consonantTopBars); {0, 0} where
   // the reader keeps none.
   virtual std::pair<int, int> ConsonantTopBarsB(int /*instance*/) { return {0, 0}; }
+  // Of the same levels, how many read the consonant surely (see
+  // CPlateRecogB::consonantSureLevels); 0 where the reader keeps none.
+  virtual int SureConsonantLevelsB(int /*instance*/) { return 0; }
+  // The consonants any level of recogniser B's last letter read (see
+  // CPlateRecogB::consonantsRead); 0 where the reader keeps none.
+  virtual uint32_t ConsonantsReadB(int /*instance*/) { return 0; }
   // Which of the two class digit places recogniser B's last read left unread as a 1 that
   // showed a 7's bar at its top (see CPlateRecogB::barredOnes), or nullptr.
   virtual const bool* BarredOnesB(int /*instance*/) { return nullptr; }

@@ -163,6 +163,13 @@ class CPlateRecogB {
   // a top bar across the consonant (a top run of half its width or more).
   int consonantLevels = 0;
   int consonantTopBars = 0;
+  // Of those levels, the ones whose models read the consonant surely: a best / second
+  // distance ratio under kSureConsonantRatio (a glyph rule's verdict stands at 0.6 or 0.69).
+  int consonantSureLevels = 0;
+  static constexpr float kSureConsonantRatio = 0.5f;
+  // The consonants the last syllable's levels read, sure or not: bit c - 'a' for consonant
+  // letter c (see code_tables.h).
+  uint32_t consonantsRead = 0;
   // The last read's class digits (the region number's two places) read 1 that showed a
   // 7's bar at the stem's top and were left unread (OneWithABarAtItsTop).
   bool barredOnes[2] = {false, false};

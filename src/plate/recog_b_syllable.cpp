@@ -114,15 +114,18 @@ void CPlateRecogB::ReadSyllable(char* result, int kind, int width, int height, R
   ExtractAllCandidateFeatures(1);
   DecideSyllable(kind, result);
   if (result[0] != 0) {
-    consonantLevels = consonantTopBars = 0;
+    consonantLevels = consonantTopBars = consonantSureLevels = 0;
+    consonantsRead = 0;
     const char consonant = ConsonantOfCharCode(HangulToCharCode(result));
     for (int i = 0; i < candidateCount && consonant; ++i) {
       const uint8_t d = decidedLabel[i];
       const char read = In(kSmallGroup, candLabel[i])   ? static_cast<char>(d)
                         : In(kLargeGroup, candLabel[i]) ? ConsonantOfCharCode(static_cast<char>(d))
                                                         : 0;
+      if (d != 0 && read >= 'a' && read <= 'z') consonantsRead |= 1u << (read - 'a');
       if (d == 0 || read != consonant) continue;
       ++consonantLevels;
+      if (decidedConf[i] < kSureConsonantRatio) ++consonantSureLevels;
       if (TopRunOfConsonantB(candidateImages[0][i].rows(), candConsW[i], candConsH[i]) >= 0.5f) ++consonantTopBars;
     }
   }

@@ -822,6 +822,38 @@ TEST(PlateReadFrame, MuInDoubtIsRead) {
   }
 }
 
+// Letters of recogniser B's misread list that B alone read (A reading no letter), whose
+// consonant B's own models read surely on two levels or more: left unread as letters B reads
+// for others, though no glyph rule settled them.
+TEST(PlateReadFrame, LettersOfBAloneWhoseConsonantItsModelsReadSurelyAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(
+      caller, {{238040001, 4, false, "모 of B alone, its ㅁ read surely on two levels"},
+               {240060039, 6, false, "어 of B alone, its ㅇ read surely on four levels"}});
+}
+
+// Recogniser A and B read letters of two consonants, and B's models read B's consonant surely
+// on two levels or more, none of its levels reading A's: B's letter stands (A's 마 against
+// B's 아, A's 도 against B's 너, once read wrongly). Where B's levels read A's consonant too
+// (a night 자 that two sure levels read 사), the dispute stays.
+TEST(PlateReadFrame, LetterOfBWhoseOtherConsonantItsModelsReadSurelyStands) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {238100023, 10, false, true, "A's 마 on ten votes of fifteen, B's 아 sure on four levels"},
+      {238190034, 19, false, true, "A's 도 read whole, B's 너 sure on six levels"},
+      {241010032, 1, true, false, "A's 자, B's 사 sure on two levels and ㅈ on two others"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
+}
+
 // A 호 that recogniser B alone reads 모: its ㅎ encloses a ring as a ㅁ does, and A's level
 // shows the hat and bar over it (blurred into one block), so 모 does not stand.
 TEST(PlateReadFrame, HieutWithItsHatIsNotReadMieum) {
