@@ -95,6 +95,9 @@ class PlateReaders {
   // a bar across the consonant's top (see CPlateRecogB::consonantTopBars); {0, 0} where
   // the reader keeps none.
   virtual std::pair<int, int> ConsonantTopBarsB(int /*instance*/) { return {0, 0}; }
+  // Of those levels, how many enclose a counter in the consonant (see
+  // CPlateRecogB::consonantCounters); 0 where the reader keeps none.
+  virtual int ConsonantCountersB(int /*instance*/) { return 0; }
   // Which of the two class digit places recogniser B's last read left unread as a 1 that
   // showed a 7's bar at its top (see CPlateRecogB::barredOnes), or nullptr.
   virtual const bool* BarredOnesB(int /*instance*/) { return nullptr; }

@@ -163,6 +163,8 @@ class CPlateRecogB {
   // a top bar across the consonant (a top run of half its width or more).
   int consonantLevels = 0;
   int consonantTopBars = 0;
+  // How many of those levels enclose a counter in the consonant (CounterInConsonantB).
+  int consonantCounters = 0;
   // The last read's class digits (the region number's two places) read 1 that showed a
   // 7's bar at the stem's top and were left unread (OneWithABarAtItsTop).
   bool barredOnes[2] = {false, false};

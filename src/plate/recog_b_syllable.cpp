@@ -114,7 +114,7 @@ void CPlateRecogB::ReadSyllable(char* result, int kind, int width, int height, R
   ExtractAllCandidateFeatures(1);
   DecideSyllable(kind, result);
   if (result[0] != 0) {
-    consonantLevels = consonantTopBars = 0;
+    consonantLevels = consonantTopBars = consonantCounters = 0;
     const char consonant = ConsonantOfCharCode(HangulToCharCode(result));
     for (int i = 0; i < candidateCount && consonant; ++i) {
       const uint8_t d = decidedLabel[i];
@@ -124,6 +124,7 @@ void CPlateRecogB::ReadSyllable(char* result, int kind, int width, int height, R
       if (d == 0 || read != consonant) continue;
       ++consonantLevels;
       if (TopRunOfConsonantB(candidateImages[0][i].rows(), candConsW[i], candConsH[i]) >= 0.5f) ++consonantTopBars;
+      if (CounterInConsonantB(candidateImages[0][i].rows(), candConsW[i], candConsH[i])) ++consonantCounters;
     }
   }
   if (kind == 12 && result[0] == 0 && MeasureBarRatio(*activeBinarizer)) {
