@@ -424,7 +424,7 @@ bool NieunShownForB(const char* letter, std::pair<int, int> bars) {
 // tuning sets and 5,760 frames more: of the right ones read on two levels or more, 12 of 18
 // readings showed no bar on most levels and 11 of them the counter on 0.6 to all of them;
 // no wrong one passed: a 머 showed the bar on every level, a 나 was read on one, and the 거,
-// 구 and 가 read 어 (six readings, one to four levels, four without the bar) enclosed no
+// 구 and 가 read 어 (six readings, one to four levels, five without the bar) enclosed no
 // counter on any.
 bool IeungShownForB(const char* letter, std::pair<int, int> bars, int counters) {
   return LetterIs(letter, 0, "어") && bars.first >= 2 && 2 * bars.second < bars.first && 2 * counters > bars.first;
