@@ -75,6 +75,10 @@ class BuiltinPlateReaders final : public PlateReaders {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->consonantsRead : 0;
   }
+  int ConsonantCountersB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b ? b->consonantCounters : 0;
+  }
   const bool* BarredOnesB(int instance) override {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->barredOnes : nullptr;
@@ -240,6 +244,8 @@ struct PlateInstance {
   int sureConsonantLevelsB[kPlateEntries] = {};
   // The consonants any of recogniser B's letter levels read (see ConsonantsReadB).
   uint32_t consonantsReadB[kPlateEntries] = {};
+  // Of those levels, the ones whose consonant encloses a counter (see ConsonantCountersB).
+  int countersB[kPlateEntries] = {};
   // What recogniser A's letter levels of each candidate show of A's letter.
   LetterLevelsA levelsOfA[kPlateEntries] = {};
   // Each entry's text as its reader wrote it, before the merge, and the scores of its
@@ -460,6 +466,20 @@ bool TopBarDeniesNieunB(const char* letter, std::pair<int, int> bars) {
 // (A reading none), all read on two levels or more: 9 right, none wrong.
 bool NieunShownForB(const char* letter, std::pair<int, int> bars) {
   return LetterIs(letter, 0, "누") && bars.first >= 2 && !TopBarDeniesNieunB(letter, bars);
+}
+
+// Recogniser B's 어 whose ㅇ its own levels show: two levels or more read the consonant,
+// under half of them show a bar across its top (a top run of half its width) and most of
+// them enclose a counter in it (CounterInConsonantB). B's 어 is doubted for a 거, whose ㄱ
+// runs such a bar and encloses nothing; a ㅇ's top is a round crown over its counter.
+// Traced over the 어 that B alone read (A reading none, every candidate and pass) of the
+// tuning sets and 5,760 frames more: of the right ones read on two levels or more, 12 of 18
+// readings showed no bar on most levels and 11 of them the counter on 0.6 to all of them;
+// no wrong one passed: a 머 showed the bar on every level, a 나 was read on one, and the 거,
+// 구 and 가 read 어 (six readings, one to four levels, five without the bar) enclosed no
+// counter on any.
+bool IeungShownForB(const char* letter, std::pair<int, int> bars, int counters) {
+  return LetterIs(letter, 0, "어") && bars.first >= 2 && 2 * bars.second < bars.first && 2 * counters > bars.first;
 }
 
 // Whether recogniser A's levels show recogniser B's 무, 모, 마 or 머: a counter in the
@@ -1600,6 +1620,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.topBarsB[i] = {0, 0};
     inst.sureConsonantLevelsB[i] = 0;
     inst.consonantsReadB[i] = 0;
+    inst.countersB[i] = 0;
     inst.recogA->m_letterVotes = inst.recogA->m_letterLevels = 0;
     inst.recogA->NoteLetterDoubt(0, 1.0f, 1.0f, false);
     inst.recogA->m_letterLevelsKept = false;
@@ -1652,6 +1673,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       inst.topBarsB[i] = readers.ConsonantTopBarsB(instance);
       inst.sureConsonantLevelsB[i] = readers.SureConsonantLevelsB(instance);
       inst.consonantsReadB[i] = readers.ConsonantsReadB(instance);
+      inst.countersB[i] = readers.ConsonantCountersB(instance);
       BlankLastCropLetterBesideA(texts[i], cand.pl_attr, inst.letterLastCropB[i], texts[m + i],
                                  cands[m + i].pl_attr);
       if (const float* scores = readers.DigitScoresB(instance))
@@ -1842,6 +1864,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Nor a letter whose consonant B's own models read surely on two levels or more.
       const bool consonant_sure = unsure && SureConsonantOfBAlone(letter_b[i], inst.sureConsonantLevelsB[i]);
       if (consonant_sure) unsure = false;
+      // Nor an 어 whose ㅇ B's own levels show: its counter, and no ㄱ's bar across its top.
+      const bool ieung_shown = unsure && IeungShownForB(letter_b[i], inst.topBarsB[i], inst.countersB[i]);
+      if (ieung_shown) unsure = false;
       // Unless recogniser A read the same letter, surely and on every level, on another
       // candidate over the same digits (a one-row plate's letter that A read on the
       // candidate taking the plate for a two-row one, whose lower row it is).
@@ -1877,9 +1902,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].fScore += 1.0f;
       }
       // The merge left B's letters of its misread list out of both entries (A's stood
-      // there); backed by A on another candidate, by A's levels or by B's own ㄴ levels or
-      // sure consonant, B's letter stands in them.
-      if (!unsure && (backed_by_a || mieum_shown || nieun_shown || consonant_sure)) {
+      // there); backed by A on another candidate, by A's levels or by B's own ㄴ levels,
+      // sure consonant or ㅇ, B's letter stands in them.
+      if (!unsure && (backed_by_a || mieum_shown || nieun_shown || consonant_sure || ieung_shown)) {
         SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
       }

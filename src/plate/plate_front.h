@@ -101,6 +101,9 @@ class PlateReaders {
   // The consonants any level of recogniser B's last letter read (see
   // CPlateRecogB::consonantsRead); 0 where the reader keeps none.
   virtual uint32_t ConsonantsReadB(int /*instance*/) { return 0; }
+  // Of those levels, how many enclose a counter in the consonant (see
+  // CPlateRecogB::consonantCounters); 0 where the reader keeps none.
+  virtual int ConsonantCountersB(int /*instance*/) { return 0; }
   // Which of the two class digit places recogniser B's last read left unread as a 1 that
   // showed a 7's bar at its top (see CPlateRecogB::barredOnes), or nullptr.
   virtual const bool* BarredOnesB(int /*instance*/) { return nullptr; }

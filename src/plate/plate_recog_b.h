@@ -170,6 +170,8 @@ class CPlateRecogB {
   // The consonants the last syllable's levels read, sure or not: bit c - 'a' for consonant
   // letter c (see code_tables.h).
   uint32_t consonantsRead = 0;
+  // How many of those levels enclose a counter in the consonant (CounterInConsonantB).
+  int consonantCounters = 0;
   // The last read's class digits (the region number's two places) read 1 that showed a
   // 7's bar at the stem's top and were left unread (OneWithABarAtItsTop).
   bool barredOnes[2] = {false, false};

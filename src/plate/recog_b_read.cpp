@@ -180,7 +180,7 @@ void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* t
   std::fill(std::begin(digitScores), std::end(digitScores), -1.0f);
   syllableFromLastCrop = false;
   syllableVowelGuessed = false;
-  consonantLevels = consonantTopBars = consonantSureLevels = 0;
+  consonantLevels = consonantTopBars = consonantSureLevels = consonantCounters = 0;
   consonantsRead = 0;
   barredOnes[0] = barredOnes[1] = false;
   std::fill(std::begin(levelsDigits), std::end(levelsDigits), 0);

@@ -58,6 +58,11 @@ inline constexpr uint8_t kLayoutDoubleTop = 'b';
 // ㄴ's stem does not.
 float TopRunOfConsonantB(Rows glyph, int w, int h);
 
+// Whether a consonant glyph encloses clear pixels that no path of clear pixels joins to its
+// border, a thirtieth of the glyph or more (four pixels at least): the counter of a ㅇ or
+// ㅁ, which a ㄱ's open strokes never enclose.
+bool CounterInConsonantB(Rows glyph, int w, int h);
+
 // The vowel drawn below the consonant, from the vowel glyphs of the levels whose reading
 // is the chosen level's and whose layout is the requested one: 1 ㅗ, 2 ㅜ, 0 ㅡ, -1
 // undecided.

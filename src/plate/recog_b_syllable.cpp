@@ -114,7 +114,7 @@ void CPlateRecogB::ReadSyllable(char* result, int kind, int width, int height, R
   ExtractAllCandidateFeatures(1);
   DecideSyllable(kind, result);
   if (result[0] != 0) {
-    consonantLevels = consonantTopBars = consonantSureLevels = 0;
+    consonantLevels = consonantTopBars = consonantSureLevels = consonantCounters = 0;
     consonantsRead = 0;
     const char consonant = ConsonantOfCharCode(HangulToCharCode(result));
     for (int i = 0; i < candidateCount && consonant; ++i) {
@@ -127,6 +127,7 @@ void CPlateRecogB::ReadSyllable(char* result, int kind, int width, int height, R
       ++consonantLevels;
       if (decidedConf[i] < kSureConsonantRatio) ++consonantSureLevels;
       if (TopRunOfConsonantB(candidateImages[0][i].rows(), candConsW[i], candConsH[i]) >= 0.5f) ++consonantTopBars;
+      if (CounterInConsonantB(candidateImages[0][i].rows(), candConsW[i], candConsH[i])) ++consonantCounters;
     }
   }
   if (kind == 12 && result[0] == 0 && MeasureBarRatio(*activeBinarizer)) {

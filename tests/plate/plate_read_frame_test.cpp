@@ -1283,6 +1283,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // A read 너 on five sure levels of twelve votes, all for it, against B's 허: a letter of
       // another consonant does not dispute A's sure one.
       {221090026, 9, true, "A's sure 너 against B's 허"},
+      // Recogniser B alone read 어 (a letter of its misread list, doubted for 거) on levels whose
+      // ㅇ shows no bar across its top; A read no letter.
+      {237060031, 6, true, "어 of B alone, its ㅇ without a top bar on five and seven levels"},
+      {239040035, 4, true, "어 of B alone, its ㅇ without a top bar on five levels"},
+      {238040020, 4, false, "어 of B alone, its ㅇ without a top bar on three and four levels"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {

@@ -113,6 +113,32 @@ TEST(ConsonantRules, TopRunSpansTheBarOfDigeutAndGiyeokNotTheStemOfNieun) {
   EXPECT_EQ(TopRunOfConsonantB(empty.img.rows(), 0, 0), 0.0f);
 }
 
+// A ㅇ's ring and a ㅁ's square enclose a counter; a ㄱ's open strokes, a ring broken at its
+// side (the clear inside joined to the border) and a pinhole under a thirtieth do not.
+TEST(ConsonantRules, CounterEnclosedByIeungNotByGiyeok) {
+  struct Case {
+    const char* name;
+    Glyph glyph;
+    bool counter;
+  };
+  auto broken_ring = [] {
+    Glyph g = Round();
+    g.Add({19, 10, 24, 14}, 0);
+    return g;
+  };
+  const Case cases[] = {
+      {"ieung", Round(), true},
+      {"mieum", Square(), true},
+      {"giyeok", Glyph(20, 24, {{2, 2, 18, 6}, {14, 2, 18, 22}}), false},
+      {"ring open at its side", broken_ring(), false},
+      {"pinhole", Glyph(24, 24, {{8, 8, 11, 11}, {8, 13, 11, 16}, {8, 11, 9, 13}, {10, 11, 11, 13}}), false},
+      {"empty", Glyph(24, 24), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CounterInConsonantB(c.glyph.img.rows(), c.glyph.w, c.glyph.h), c.counter) << c.name;
+  EXPECT_FALSE(CounterInConsonantB(Round().img.rows(), 2, 2));
+}
+
 TEST(ConsonantRules, EoOrMeoFromTheLeftCorners) {
   auto rules = std::make_unique<CShapeRulesB>();
   const Glyph square = Square();
