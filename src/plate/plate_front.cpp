@@ -549,7 +549,9 @@ bool VowelTickDeniesLetter(const CPlateRecogA& recog_a, const char* text, int ki
 //   bar under it (CPlateRecogA::VowelUnderConsonantShownFor; a 노 read 나 on a small night
 //   glyph);
 // - a ㅗ where two whole-letter levels or more show a stem hanging under the bar and none the
-//   bar at the foot (CPlateRecogA::StemUnderBarShown; a 구 read 고);
+//   bar at the foot (CPlateRecogA::StemUnderBarShown; a 구 read 고), or where a level shows
+//   the stem on a crop a quarter taller than those showing the bar at the foot
+//   (CPlateRecogA::StemCutFromShortLevels; a 주 read 조 from crops cut at the bar);
 // - ㅎ beside a vertical vowel where nearly every level shows a ㄹ's zigzag
 //   (CPlateRecogA::RieulZigShownBesideVowel; a 러 read 허).
 bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
@@ -557,9 +559,21 @@ bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int k
   if (IsBlank(text[at]) || IsBlank(text[at + 1])) return false;
   const char* letter = text + at;
   if (recog_a.VowelUnderConsonantShownFor(letter)) return true;
-  if (LetterIsOneOf(letter, 0, {"고", "노", "도", "로", "모", "보", "소", "오", "조", "호"}) && recog_a.StemUnderBarShown())
+  if (LetterIsOneOf(letter, 0, {"고", "노", "도", "로", "모", "보", "소", "오", "조", "호"}) &&
+      (recog_a.StemUnderBarShown() || recog_a.StemCutFromShortLevels()))
     return true;
   return LetterIsOneOf(letter, 0, {"하", "허"}) && recog_a.RieulZigShownBesideVowel();
+}
+
+// Whether recogniser A's own letter with ㅏ or ㅓ stands on levels that all cut the consonant
+// beside the vowel to a sliver (CPlateRecogA::ConsonantCutNarrowBesideVowel): the letter
+// area lost the consonant's left part, and what is left reads ㅂ (a 서 read 버).
+bool ConsonantCutNarrowDeniesLetterA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (IsBlank(text[at]) || IsBlank(text[at + 1])) return false;
+  return LetterIsOneOf(text, at, {"가", "나", "다", "라", "마", "바", "사", "아", "자", "차", "카", "타", "파", "하",
+                                  "거", "너", "더", "러", "머", "버", "서", "어", "저", "허"}) &&
+         recog_a.ConsonantCutNarrowBesideVowel();
 }
 
 // Whether recogniser A's own ㅗ or ㅜ letter, read whole (the whole-letter path, or levels
@@ -1572,7 +1586,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.vowelTickDeniesB[i] =
         cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.glyphShapeDeniesA[i] = GlyphShapeDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
-                                WholeVowelBarMissingA(*inst.recogA, texts[i], cand.pl_attr, inst.letterDoubtA[i]);
+                                WholeVowelBarMissingA(*inst.recogA, texts[i], cand.pl_attr, inst.letterDoubtA[i]) ||
+                                ConsonantCutNarrowDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr);
     inst.glyphShapeDeniesB[i] =
         cands[m + i].bPresent && GlyphShapeDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.countersDenyA[i] = StackedCountersDenyLetter(*inst.recogA, texts[i], cand.pl_attr);

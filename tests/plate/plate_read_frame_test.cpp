@@ -1965,4 +1965,22 @@ TEST(PlateReadFrame, LettersWhoseGlyphShowsAnotherVowelOrRieulAreNotRead) {
                                                 {221080028, 8, true, "gu kept"}});
 }
 
+// Letters whose crops lost the stroke that tells them are left unread: a 주 that recogniser A
+// read 조 from whole-letter crops cut at the vowel's bar, its taller crops showing the ㅜ's
+// stem under the bar; a 서 cut at the left by the letter area, whose consonant crops beside
+// the vowel are slivers that read ㅂ. Right 조, 주, 서 and 버 of the same kinds are read exactly.
+TEST(PlateReadFrame, LettersWhoseCropsLostTheTellingStrokeAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{240090000, 9, false, "ju read jo: the stem on the taller crops"},
+                                                  {240040031, 4, false, "seo read beo: the consonant a sliver"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{240090033, 9, false, "jo kept"},
+                                                {238090027, 9, false, "ju kept"},
+                                                {240040024, 4, false, "seo kept"},
+                                                {236040003, 4, false, "beo kept"}});
+}
+
 }  // namespace
