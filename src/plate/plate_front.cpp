@@ -137,6 +137,9 @@ struct PlateInstance {
   // Held by a read and by giving the work memory back, which may come from another
   // thread than the instance's reader.
   std::mutex use;
+  // Whether the chosen entry is a kind-4 or kind-6 reading counted as a region plate's
+  // twin (its region and class digits counted unread against a layout with region).
+  bool chosenRegionTwin = false;
   std::unique_ptr<CPlateFinder> finder;
   std::unique_ptr<CPlateRecogA> recogA;
   PlateRecogOptions options;
@@ -2190,6 +2193,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     chosen = 0;
     inst.chosen = inst.saved[0];
   }
+  inst.chosenRegionTwin = region_unread[static_cast<size_t>(chosen)];
 
   WeighDigitDoubt(inst, m, chosen);
   RefinePlateResult(info, cands[chosen], texts[chosen]);
@@ -2611,7 +2615,12 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   ApplyDigitDoubt(*inst, info);
   if (first_found) {
     // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
-    TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
+    // Not into a kind-4 reading the second pass counted as a region plate's twin where the
+    // passes read its class digits differently: its unread places are the region plate's,
+    // and the first pass read them in another place of the upper row (a 5 of the region
+    // number taken for the letter, the 3 before it for the second class digit).
+    if (!inst->chosenRegionTwin || std::memcmp(inst->firstPass.szPlateText + 4, info->szPlateText + 4, 2) == 0)
+      TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
     // A digit the doubt left unread still disputes the second pass's reading of its field.
     PLATEIMAGEINFO first_read_whole = inst->firstPass;
     std::memcpy(first_read_whole.szPlateText, inst->firstPassRead, sizeof(inst->firstPassRead));

@@ -1983,4 +1983,20 @@ TEST(PlateReadFrame, LettersWhoseCropsLostTheTellingStrokeAreNotRead) {
                                                 {236040003, 4, false, "beo kept"}});
 }
 
+// A two-row region plate whose kind-4 twin the second pass chose, counting it a region plate's
+// twin (its letter unread), is not completed with the letter the first pass read off the
+// region number: right or unread. Kind-4 plates whose digit groups also hold a kind-0 reading
+// are read exactly.
+TEST(PlateReadFrame, RegionPlateTwinOfTheSecondPassTakesNoFieldOfTheFirst) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{240000031, 0, false, "incheon 35 read as kind 4 with do"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{239040007, 4, true, "seo kept"},
+                                                {240040021, 4, false, "su kept"},
+                                                {239060005, 6, true, "ju kept"}});
+}
+
 }  // namespace
