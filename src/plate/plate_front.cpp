@@ -149,6 +149,9 @@ struct PlateInstance {
   // Held by a read and by giving the work memory back, which may come from another
   // thread than the instance's reader.
   std::mutex use;
+  // Whether the chosen entry is a kind-4 or kind-6 reading counted as a region plate's
+  // twin (its region and class digits counted unread against a layout with region).
+  bool chosenRegionTwin = false;
   std::unique_ptr<CPlateFinder> finder;
   std::unique_ptr<CPlateRecogA> recogA;
   PlateRecogOptions options;
@@ -621,7 +624,9 @@ bool VowelTickDeniesLetter(const CPlateRecogA& recog_a, const char* text, int ki
 //   bar under it (CPlateRecogA::VowelUnderConsonantShownFor; a 노 read 나 on a small night
 //   glyph);
 // - a ㅗ where two whole-letter levels or more show a stem hanging under the bar and none the
-//   bar at the foot (CPlateRecogA::StemUnderBarShown; a 구 read 고);
+//   bar at the foot (CPlateRecogA::StemUnderBarShown; a 구 read 고), or where a level shows
+//   the stem on a crop a quarter taller than those showing the bar at the foot
+//   (CPlateRecogA::StemCutFromShortLevels; a 주 read 조 from crops cut at the bar);
 // - ㅎ beside a vertical vowel where nearly every level shows a ㄹ's zigzag
 //   (CPlateRecogA::RieulZigShownBesideVowel; a 러 read 허).
 bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
@@ -629,9 +634,21 @@ bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int k
   if (IsBlank(text[at]) || IsBlank(text[at + 1])) return false;
   const char* letter = text + at;
   if (recog_a.VowelUnderConsonantShownFor(letter)) return true;
-  if (LetterIsOneOf(letter, 0, {"고", "노", "도", "로", "모", "보", "소", "오", "조", "호"}) && recog_a.StemUnderBarShown())
+  if (LetterIsOneOf(letter, 0, {"고", "노", "도", "로", "모", "보", "소", "오", "조", "호"}) &&
+      (recog_a.StemUnderBarShown() || recog_a.StemCutFromShortLevels()))
     return true;
   return LetterIsOneOf(letter, 0, {"하", "허"}) && recog_a.RieulZigShownBesideVowel();
+}
+
+// Whether recogniser A's own letter with ㅏ or ㅓ stands on levels that all cut the consonant
+// beside the vowel to a sliver (CPlateRecogA::ConsonantCutNarrowBesideVowel): the letter
+// area lost the consonant's left part, and what is left reads ㅂ (a 서 read 버).
+bool ConsonantCutNarrowDeniesLetterA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (IsBlank(text[at]) || IsBlank(text[at + 1])) return false;
+  return LetterIsOneOf(text, at, {"가", "나", "다", "라", "마", "바", "사", "아", "자", "차", "카", "타", "파", "하",
+                                  "거", "너", "더", "러", "머", "버", "서", "어", "저", "허"}) &&
+         recog_a.ConsonantCutNarrowBesideVowel();
 }
 
 // Whether recogniser A's own ㅗ or ㅜ letter, read whole (the whole-letter path, or levels
@@ -1704,7 +1721,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.vowelTickDeniesB[i] =
         cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.glyphShapeDeniesA[i] = GlyphShapeDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
-                                WholeVowelBarMissingA(*inst.recogA, texts[i], cand.pl_attr, inst.letterDoubtA[i]);
+                                WholeVowelBarMissingA(*inst.recogA, texts[i], cand.pl_attr, inst.letterDoubtA[i]) ||
+                                ConsonantCutNarrowDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr);
     inst.glyphShapeDeniesB[i] =
         cands[m + i].bPresent && GlyphShapeDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.countersDenyA[i] = StackedCountersDenyLetter(*inst.recogA, texts[i], cand.pl_attr);
@@ -2326,6 +2344,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     chosen = 0;
     inst.chosen = inst.saved[0];
   }
+  inst.chosenRegionTwin = region_unread[static_cast<size_t>(chosen)];
 
   WeighDigitDoubt(inst, m, chosen);
   inst.chosenRegionDisputedByA = inst.regionDisputedByA[chosen % m];
@@ -2749,7 +2768,12 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
   ApplyDigitDoubt(*inst, info);
   if (first_found) {
     // Taken before the disputed fields are blanked: a field the passes dispute stays unread.
-    TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
+    // Not into a kind-4 reading the second pass counted as a region plate's twin where the
+    // passes read its class digits differently: its unread places are the region plate's,
+    // and the first pass read them in another place of the upper row (a 5 of the region
+    // number taken for the letter, the 3 before it for the second class digit).
+    if (!inst->chosenRegionTwin || std::memcmp(inst->firstPass.szPlateText + 4, info->szPlateText + 4, 2) == 0)
+      TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
     // A digit the doubt left unread still disputes the second pass's reading of its field.
     PLATEIMAGEINFO first_read_whole = inst->firstPass;
     std::memcpy(first_read_whole.szPlateText, inst->firstPassRead, sizeof(inst->firstPassRead));

@@ -644,6 +644,15 @@ class CPlateRecogA {
   // under the vowel's bar (a ㅜ's stem) and none shows the bar at the glyph's foot
   // (StrokeUnderVowelBar). False where the levels are not kept.
   bool StemUnderBarShown() const;
+  // Whether a whole-letter level of the last letter reading shows a stroke hanging under the
+  // vowel's bar on a crop a quarter taller or more than every level showing the bar at the
+  // foot: the short crops were cut at the bar and lost a ㅜ's stem (StrokeUnderVowelBar).
+  // False where the levels are not kept or no level of either kind is there.
+  bool StemCutFromShortLevels() const;
+  // Whether every level of the last letter reading cut beside a vertical vowel (one at least)
+  // left the consonant a sliver: its crop narrower than 0.3 of the vowel crop's height.
+  // False where the levels are not kept.
+  bool ConsonantCutNarrowBesideVowel() const;
   // Whether no whole-letter level of the last letter reading (one measured at least) shows
   // a bar across half the glyph's width in its lower two thirds (LowestVowelBarRow), where a
   // ㅗ or ㅜ has one. False where the levels are not kept.

@@ -1754,6 +1754,39 @@ bool CPlateRecogA::StemUnderBarShown() const {
   return hung >= 2 && foot == 0;
 }
 
+bool CPlateRecogA::StemCutFromShortLevels() const {
+  // Traced over the tuning sets' ㅗ letters (either recogniser's, every candidate and pass):
+  // of 1,107 right ones, those with both kinds of level had the hung crop at most 1.04 times
+  // the foot crop's height; six readings of a ㅜ letter read with ㅗ had 1.33 to 1.83. Over
+  // 2,400 further frames none of 815 right ones was marked (0.96 the highest).
+  constexpr int kTallerNum = 5, kTallerDen = 4;
+  if (!m_letterLevelsKept) return false;
+  int hung_h = 0, foot_h = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
+    const int under = StrokeUnderVowelBar(m_partRows[i], m_partW[i], m_partH[i]);
+    if (under > 0) hung_h = std::max(hung_h, m_partH[i]);
+    if (under < 0) foot_h = std::max(foot_h, m_partH[i]);
+  }
+  return hung_h > 0 && foot_h > 0 && kTallerDen * hung_h >= kTallerNum * foot_h;
+}
+
+bool CPlateRecogA::ConsonantCutNarrowBesideVowel() const {
+  // Traced over the tuning sets' letters with ㅏ or ㅓ that A read (every candidate and pass):
+  // of 1,232 right ones the widest level reached 0.32 of the vowel's height at least; six
+  // wrong ones (바 or 버 for 사, 서, 자 and 나, 나 for 너) stayed at 0.20 to 0.27. Over 2,400
+  // further frames: right 0 of 1,034 (0.33 the lowest), wrong 6 of 78 (바 for 자, 아, 라).
+  constexpr float kSliverWidth = 0.3f;
+  if (!m_letterLevelsKept) return false;
+  int measured = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (m_layoutClasses[i] != 'v' || m_thirdH[i] <= 0) continue;
+    ++measured;
+    if (static_cast<float>(m_partW[i]) >= kSliverWidth * static_cast<float>(m_thirdH[i])) return false;
+  }
+  return measured > 0;
+}
+
 bool CPlateRecogA::VowelBarMissingOnWholeLevels() const {
   // Traced over the tuning sets' ㅗ and ㅜ letters A read whole (412 right): every one had a
   // level showing the bar; a 루 read from two levels of a small night 로's grain showed none.

@@ -2068,4 +2068,38 @@ TEST(PlateReadFrame, OnesEveryPassCameNearestToInANarrowBoxAreRead) {
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{921040096, 4, true, "class 10 read 30, the serial's 1s left unread"}});
 }
 
+// Letters whose crops lost the stroke that tells them are left unread: a 주 that recogniser A
+// read 조 from whole-letter crops cut at the vowel's bar, its taller crops showing the ㅜ's
+// stem under the bar; a 서 cut at the left by the letter area, whose consonant crops beside
+// the vowel are slivers that read ㅂ. Right 조, 주, 서 and 버 of the same kinds are read exactly.
+TEST(PlateReadFrame, LettersWhoseCropsLostTheTellingStrokeAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{240090000, 9, false, "ju read jo: the stem on the taller crops"},
+                                                  {240040031, 4, false, "seo read beo: the consonant a sliver"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{240090033, 9, false, "jo kept"},
+                                                {238090027, 9, false, "ju kept"},
+                                                {240040024, 4, false, "seo kept"},
+                                                {236040003, 4, false, "beo kept"}});
+}
+
+// A two-row region plate whose kind-4 twin the second pass chose, counting it a region plate's
+// twin (its letter unread), is not completed with the letter the first pass read off the
+// region number: right or unread. Kind-4 plates whose digit groups also hold a kind-0 reading
+// are read exactly.
+TEST(PlateReadFrame, RegionPlateTwinOfTheSecondPassTakesNoFieldOfTheFirst) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{240000031, 0, false, "incheon 35 read as kind 4 with do"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{239040007, 4, true, "seo kept"},
+                                                {240040021, 4, false, "su kept"},
+                                                {239060005, 6, true, "ju kept"}});
+}
+
 }  // namespace
