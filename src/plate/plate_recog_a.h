@@ -39,6 +39,10 @@ int RowLayoutRegion(uint8_t label, char* text);
 // pair names no region (returns 0).
 int TwoRowRegionName(uint8_t first, uint8_t second, int kind, char* text);
 
+// The clear pixels of a binary crop (w x h) that no path of clear pixels joins to its
+// border: the hole of a ㅁ or ㅇ.
+int EnclosedClearPixels(Rows binary, int w, int h);
+
 // The clear pixels of a binary crop that no path of clear pixels joins to its border once
 // every stroke is thickened by a pixel on each side: the hole of a ㅁ or ㅇ whose stroke a
 // gap of one or two pixels broke (a bold ㅁ whose right post the threshold split). A ㄱ, ㄴ,
@@ -736,6 +740,9 @@ class CPlateRecogA {
   Rows m_cutRows[kLetterSlots] = {};
 
  private:
+  // Whether two consonant parts beside the vowel or more, and most of those measured, enclose
+  // a counter of a thirtieth of the part as `enclosed` counts it (CounterShownBesideVowel).
+  bool CounterOnMostLevels(bool across, int (*enclosed)(Rows, int, int)) const;
   // The member that holds the single model of a learn-data name (null for none).
   static std::unique_ptr<CMeshModel> CPlateRecogA::*SingleModelField(std::string_view name);
   // Row tables of the per-level glyph images.

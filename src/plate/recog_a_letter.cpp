@@ -111,8 +111,8 @@ std::vector<uint8_t> ClearReachedFromBorder(Rows binary, int w, int h) {
   return reached;
 }
 
-// The clear pixels of a binary crop that no path of clear pixels joins to its border: the
-// hole of a ㅁ or ㅇ.
+}  // namespace
+
 int EnclosedClearPixels(Rows binary, int w, int h) {
   if (!binary || w < 3 || h < 3) return 0;
   const std::vector<uint8_t> reached = ClearReachedFromBorder(binary, w, h);
@@ -122,6 +122,8 @@ int EnclosedClearPixels(Rows binary, int w, int h) {
       enclosed += !binary[y][x] && !reached[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
   return enclosed;
 }
+
+namespace {
 
 // Whether a consonant crop read as ㅁ or ㅇ shows the hole those consonants have: the
 // middle of its grey crop nearer its ground than its strokes, or a hole in its binary
@@ -1515,6 +1517,18 @@ bool CPlateRecogA::ConsonantPartOfLevel(int i, bool across, bool part_levels, in
   return *pw != 0 && *ph != 0;
 }
 
+bool CPlateRecogA::CounterOnMostLevels(bool across, int (*enclosed)(Rows, int, int)) const {
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, holed = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, false, &pw, &ph)) continue;
+    ++measured;
+    if (enclosed(m_partRows[i], pw, ph) >= std::max(4, pw * ph / 30)) ++holed;
+  }
+  return holed >= 2 && 2 * holed > measured;
+}
+
 bool CPlateRecogA::CounterShownBesideVowel(bool across) const {
   // Traced over the tuning sets' letters with ㄱ, ㄴ, ㄷ, ㅅ or ㅈ that either recogniser
   // read right (1,334 readings, 2,523 whole-letter levels measured): no level's part held
@@ -1522,15 +1536,7 @@ bool CPlateRecogA::CounterShownBesideVowel(bool across) const {
   // levels. One level is not enough: a bold stroke face's ㅈ whose leg ran into ㅏ's stem
   // enclosed its middle on the one level measured (a right 자), as a ㅁ sharing its right
   // post with the stem did on one level of three (a 마 read 다).
-  if (!m_letterLevelsKept) return false;
-  int measured = 0, holed = 0;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    int pw = 0, ph = 0;
-    if (!ConsonantPartOfLevel(i, across, false, &pw, &ph)) continue;
-    ++measured;
-    if (EnclosedClearPixels(m_partRows[i], pw, ph) >= std::max(4, pw * ph / 30)) ++holed;
-  }
-  return holed >= 2 && 2 * holed > measured;
+  return CounterOnMostLevels(across, EnclosedClearPixels);
 }
 
 bool CPlateRecogA::CounterOverGapsBesideVowel(bool across) const {
@@ -1539,15 +1545,7 @@ bool CPlateRecogA::CounterOverGapsBesideVowel(bool across) const {
   // marked none the plain counter left but two 더 (ㅓ's tick closing the ㄷ's mouth); of 6,334
   // of ㄱ, ㄴ, ㅅ and ㅈ glyphs one (a bold 자 whose leg met the stem); of ㅁ glyphs, a 모 read
   // 도 (two levels of three) and 20 more readings the plain counter missed.
-  if (!m_letterLevelsKept) return false;
-  int measured = 0, holed = 0;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    int pw = 0, ph = 0;
-    if (!ConsonantPartOfLevel(i, across, false, &pw, &ph)) continue;
-    ++measured;
-    if (EnclosedClearPixelsOverGaps(m_partRows[i], pw, ph) >= std::max(4, pw * ph / 30)) ++holed;
-  }
-  return holed >= 2 && 2 * holed > measured;
+  return CounterOnMostLevels(across, EnclosedClearPixelsOverGaps);
 }
 
 bool CPlateRecogA::MiddleBarShownBesideVowel(bool across) const {

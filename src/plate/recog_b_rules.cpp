@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plate/plate_debug.h"
+#include "plate/plate_recog_a.h"
 #include "plate/rect_helpers.h"
 
 namespace plate {
@@ -361,31 +362,7 @@ float TopRunOfConsonantB(Rows glyph, int w, int h) {
 }
 
 bool CounterInConsonantB(Rows glyph, int w, int h) {
-  if (w < 3 || h < 3) return false;
-  const Glyph g{glyph, w, h};
-  // Clear pixels reached from the border through 4-connected clear pixels.
-  std::vector<uint8_t> reached(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  std::vector<int> stack;
-  auto push = [&](int x, int y) {
-    if (x < 0 || x >= w || y < 0 || y >= h || g.Set(x, y)) return;
-    uint8_t& r = reached[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-    if (r) return;
-    r = 1;
-    stack.push_back(y * w + x);
-  };
-  for (int x = 0; x < w; ++x) push(x, 0), push(x, h - 1);
-  for (int y = 0; y < h; ++y) push(0, y), push(w - 1, y);
-  while (!stack.empty()) {
-    const int at = stack.back();
-    stack.pop_back();
-    const int x = at % w, y = at / w;
-    push(x - 1, y), push(x + 1, y), push(x, y - 1), push(x, y + 1);
-  }
-  int enclosed = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      enclosed += !g.Set(x, y) && !reached[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-  return enclosed >= std::max(4, w * h / 30);
+  return EnclosedClearPixels(glyph, w, h) >= std::max(4, w * h / 30);
 }
 
 uint8_t DecideDigeutMieum55B(int level, const int* widths, const int* heights, Rows const* glyphs) {

@@ -379,7 +379,6 @@ TEST_F(Letters, LegsApartPartBieupFromSiotAndJieut) {
   EXPECT_EQ(LegsApartShown(nullptr, 24, 28), -1);
 }
 
-
 // A counter whose stroke a gap of a pixel or two broke, on drawn consonants of 24 x 28.
 TEST_F(Letters, CounterOverGapsClosesABrokenPostNotAnOpenSide) {
   std::vector<Glyph> glyphs;
@@ -412,4 +411,5 @@ TEST_F(Letters, CounterOverGapsClosesABrokenPostNotAnOpenSide) {
   }
   EXPECT_EQ(EnclosedClearPixelsOverGaps(nullptr, 24, 28), 0);
 }
+
 }  // namespace
