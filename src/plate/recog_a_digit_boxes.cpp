@@ -441,39 +441,34 @@ bool CPlateDigitReader::PassesDisagree(int i) const {
   return false;
 }
 
-bool CPlateDigitReader::ShapeMissingInPasses(int i, char digit) const {
-  GlyphView views[kPasses];
+void CPlateDigitReader::PassViews(int i, GlyphView* views) const {
   for (int p = 0; p < kPasses; ++p) {
     const PixelRect& c = m_cropRects[p][i];
     views[p] = {m_nearestDigits[p][i], Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
   }
+}
+
+bool CPlateDigitReader::ShapeMissingInPasses(int i, char digit) const {
+  GlyphView views[kPasses];
+  PassViews(i, views);
   return ShapeMissingInViews(digit, views, kPasses);
 }
 
 bool CPlateDigitReader::OpenFourInPasses(int i) const {
   GlyphView views[kPasses];
-  for (int p = 0; p < kPasses; ++p) {
-    const PixelRect& c = m_cropRects[p][i];
-    views[p] = {m_nearestDigits[p][i], Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
-  }
+  PassViews(i, views);
   return OpenFourInViews(views, kPasses);
 }
 
 bool CPlateDigitReader::TopCurlTwoInPasses(int i) const {
   GlyphView views[kPasses];
-  for (int p = 0; p < kPasses; ++p) {
-    const PixelRect& c = m_cropRects[p][i];
-    views[p] = {m_nearestDigits[p][i], Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
-  }
+  PassViews(i, views);
   return TopCurlTwoInViews(views, kPasses);
 }
 
 int CPlateDigitReader::TopCurlCountersInPasses(int i) const {
   GlyphView views[kPasses];
-  for (int p = 0; p < kPasses; ++p) {
-    const PixelRect& c = m_cropRects[p][i];
-    views[p] = {m_nearestDigits[p][i], Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0};
-  }
+  PassViews(i, views);
   return TopCurlCounterViews(views, kPasses);
 }
 

@@ -18,6 +18,8 @@
 
 namespace plate {
 
+struct GlyphView;
+
 // Share of nonzero pixels in the 6 columns w/2-3 .. w/2+2 over the rows h/3 .. 2h/3-1
 // (the centre band that tells a '0' from an '8').
 float CenterBandFillRatio(int w, int h, Rows rows);
@@ -262,6 +264,8 @@ class CPlateDigitReader {
   // glyph's upper part (its hole ending above kUpperCounterBottom of the ink's height): a
   // 9's loop where a 5 has its open flag.
   bool UpperCounterInPasses(int i) const;
+  // Each pass's crop of box i with the digit the pass came nearest to (kPasses views).
+  void PassViews(int i, GlyphView* views) const;
   // Whether the passes that came nearest to `digit` (a 9, 7 or 8) all lack its shape
   // (ShapeMissingInViews): an open 4 read as 9, a leaning 1 read as 7, a 3 read as 8.
   bool ShapeMissingInPasses(int i, char digit) const;
