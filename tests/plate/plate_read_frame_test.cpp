@@ -1913,6 +1913,19 @@ TEST(PlateReadFrame, RegionOfBDisputedByASureLevelOrBackedProvinceIsNotRead) {
                                                 {893030158, 3, true, "gangwon: read on the second pass"}});
 }
 
+// A faint 제주 no plain level read, whose levels of the smoothed area read it surely (refused,
+// the first-syllable model reading nothing): recogniser B's 광주 is disputed by that name. A
+// 대전 whose smoothed levels agree with B stays read.
+TEST(PlateReadFrame, RegionOfBDisputedByTheSmoothedAreasLevels) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{255020029, 2, true, "jeju read gwangju: smoothed levels"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{254000023, 0, false, "daejeon: smoothed levels agree with B"}});
+}
+
 // 서 read surely above 종 or 울 (the 울 of a 서울 read 종 on most levels) is 서울. A 세종 whose
 // upper levels read 세 over 울 stays right or unread.
 TEST(PlateReadFrame, SeoulReadFromTheSureUpperSyllable) {
