@@ -220,6 +220,10 @@ class CPlateRecogA {
   // on every level that read it (three or more) and the first-syllable model names that
   // province's syllable on two levels or more and another province's on none (0: none).
   uint8_t SureNameNoOtherProvinceSyllable(char code) const;
+  // Kinds 0-3: the province syllable where the name model read the province's name first on
+  // every level that read it, surely on three levels or more, and the first-syllable model
+  // holds another province's syllable on no level, first or second (0: none).
+  uint8_t NameOnEveryLevelNoOtherProvinceSyllable(char code) const;
   // Kinds 10 and 12: a row every level of which (four or more) read one syllable that makes
   // a region with one partner only, completed by that partner where every level of the
   // other row (three or more) names it first or second.

@@ -419,6 +419,26 @@ void CPlateRecogA::ReadLetterOfWidenedArea(CPlateDigitReader* reader, int kind, 
   ReadPlateLetter(letter, kind, &m_area);
 }
 
+namespace {
+// The name the levels of the smoothed reads pointed to where they named none (see
+// CPlateRecogA::m_levelsName): 0 where they pointed to none, or to two names.
+struct SmoothedLevelsName {
+  uint8_t name = 0;
+  bool lone_sure = true;
+  bool split = false;
+  void Note(uint8_t levels_name, bool levels_lone_sure) {
+    if (levels_name == 0 || split) return;
+    if (name != 0 && levels_name != name) {
+      split = true;
+      name = 0;
+      return;
+    }
+    name = levels_name;
+    lone_sure = lone_sure && levels_lone_sure;
+  }
+};
+}  // namespace
+
 void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int layout, const char* digits,
                                                 char* region) {
   // A region name no level read: on a dim plate (a night frame's flash) the name's small
@@ -453,6 +473,7 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   char refused[5] = {static_cast<char>(m_refusedName), 0, 0, 0, 0};
   if (refused[0] != 0) RegionCodeToName(refused);
   reader->PrepareNumberAreaImage(&m_area);
+  SmoothedLevelsName smoothed_levels;
   for (int pass = 0; pass < 2; ++pass) {
     reader->SmoothAreaGrey(&m_area);
     LocateRowCandidates(&m_area, m_currentKind, 0);
@@ -463,6 +484,7 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
     ReadRegionNumber(layout, reader->tall_variant(), number);
     if (!m_numberFound || m_rowDigitCountDisputed || number[0] != digits[0] || number[1] != digits[1]) continue;
     ReadRegionName(again);
+    if (again[0] == ' ') smoothed_levels.Note(m_levelsName, m_levelsNameLoneSure);
     const char code = again[0];
     if (code == ' ' || code == 0 || std::strchr("ghjkno", code)) continue;
     if (refused[0] != 0 && std::memcmp(again, refused, 4) == 0) continue;
@@ -483,6 +505,14 @@ void CPlateRecogA::ReadRegionNameOfSmoothedArea(CPlateDigitReader* reader, int l
   m_levelsName = levels_name;
   m_levelsNameLoneSure = levels_name_lone_sure;
   m_manyLevelsName = many_levels_name;
+  // Where the first read's levels named nothing (the row too faint to read at all) and the
+  // mean's levels read a name they refused (제주 read surely on two levels, the first-syllable
+  // model reading nothing), that name goes to the merge, to weigh against B's, as a plain
+  // level's would: B's 광주 read off the same faint row is as likely the misread.
+  if (region[0] == ' ' && levels_name == 0 && smoothed_levels.name != 0) {
+    m_levelsName = smoothed_levels.name;
+    m_levelsNameLoneSure = smoothed_levels.lone_sure;
+  }
 }
 
 bool CPlateRecogA::SmoothedNameTornOnEveryLevel(const char* name) const {

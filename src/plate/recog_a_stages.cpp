@@ -19,6 +19,12 @@ namespace {
 
 constexpr int kDigitMargins[4] = {2, 1, 2, 2};
 constexpr int kRegionMargins[4] = {2, 2, 2, 2};
+// Sure levels a province's name read first on every level needs to stand without the
+// first-syllable model (NameOnEveryLevelNoOtherProvinceSyllable). Over 2,905 first reads of
+// one-row plates (own frames) and 1,176 of the tuning sets, the names read so on three sure
+// levels or more were right on all 665; on two, 115 more were right, but a 경남 read 전남 on
+// two sure levels (each holding another province's name second) passed as well.
+constexpr int kNameOnEveryLevelSure = 3;
 
 bool Both(uint8_t a, uint8_t b, const char* set) {
   return a && b && std::strchr(set, a) != nullptr && std::strchr(set, b) != nullptr;
@@ -1356,6 +1362,29 @@ uint8_t CPlateRecogA::SureNameNoOtherProvinceSyllable(char code) const {
   return naming >= 2 ? static_cast<uint8_t>(own) : 0;
 }
 
+uint8_t CPlateRecogA::NameOnEveryLevelNoOtherProvinceSyllable(char code) const {
+  // The name model read the province's name first on every level that read the row, two
+  // or more of them surely (their second labels, often the other provinces' names of the
+  // part, are the model's doubt about the first syllable), and the first-syllable model,
+  // reading junk (원 or 산 for a 전 it does not know) or nothing, names no other province's
+  // syllable on any level, first or second. The 경, 전 and 충 misreads of the name model
+  // show the other province's syllable on some syllable level, split the name levels, or
+  // stand on fewer sure levels.
+  const char own = ProvinceSyllableOfName(code);
+  if (own == 0) return 0;
+  int sure = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_nameLabels[i] == 0) continue;
+    if (m_nameLabels[i] != static_cast<uint8_t>(code)) return 0;
+    if (m_nameSureAlone[i]) ++sure;
+  }
+  if (sure < kNameOnEveryLevelSure) return 0;
+  for (int i = 0; i < kCandidates; ++i)
+    for (const uint8_t label : {m_firstSyllableLabels[i], m_firstSyllableSeconds[i]})
+      if (label != 0 && label != static_cast<uint8_t>(own) && std::strchr("cjk", label)) return 0;
+  return static_cast<uint8_t>(own);
+}
+
 void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   const char code = text[0];
   uint8_t syllable = 0;
@@ -1372,6 +1401,7 @@ void CPlateRecogA::ReadRegionFirstSyllable(char* text) {
   }
   if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = FirstLabelsNameOneProvince(code);
   if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = SureNameNoOtherProvinceSyllable(code);
+  if (syllable != 'c' && syllable != 'j' && syllable != 'k') syllable = NameOnEveryLevelNoOtherProvinceSyllable(code);
   char result = static_cast<char>(syllable);
   switch (syllable) {
     case 'c':

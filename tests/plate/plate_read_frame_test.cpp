@@ -1913,6 +1913,36 @@ TEST(PlateReadFrame, RegionOfBDisputedByASureLevelOrBackedProvinceIsNotRead) {
                                                 {893030158, 3, true, "gangwon: read on the second pass"}});
 }
 
+// A faint 제주 no plain level read, whose levels of the smoothed area read it surely (refused,
+// the first-syllable model reading nothing): recogniser B's 광주 is disputed by that name. A
+// 대전 whose smoothed levels agree with B stays read.
+TEST(PlateReadFrame, RegionOfBDisputedByTheSmoothedAreasLevels) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{255020029, 2, true, "jeju read gwangju: smoothed levels"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{254000023, 0, false, "daejeon: smoothed levels agree with B"}});
+}
+
+// A province's name the name model read first on every level, surely on three or more, where
+// the first-syllable model reads another syllable than a province's or nothing: read. Names
+// read so on fewer sure levels (a 경남 read 전남 on two, each level holding another province's
+// name second; a 경북 read 전북 on one) stay right or unread.
+TEST(PlateReadFrame, ProvinceNameReadOnEveryLevelWithoutItsFirstSyllableIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{254030026, 3, false, "jeonnam: syllable levels read won"},
+                                                {257030003, 3, true, "jeonnam: no syllable level"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{950010044, 1, false, "gyeongnam: two sure levels of jeonnam"},
+                                                  {951020169, 2, true, "gyeongnam: two sure levels of jeonnam"},
+                                                  {254030024, 3, false, "gyeongbuk: one sure level of jeonbuk"}});
+}
+
 // 서 read surely above 종 or 울 (the 울 of a 서울 read 종 on most levels) is 서울. A 세종 whose
 // upper levels read 세 over 울 stays right or unread.
 TEST(PlateReadFrame, SeoulReadFromTheSureUpperSyllable) {
