@@ -40,6 +40,11 @@ int ReaderBoxCount(int kind, int own) {
   }
 }
 
+// Area tests a one-row match may fail on the caller's last look (m_lastLook). Traced on
+// frames with no candidate: the full-score one-row matches on the plate failed two tests on
+// nine plates of ten (the tenth three); the frames the look reached read no plate wrongly.
+constexpr int kLastLookFailures = 2;
+
 int32_t Round(double v) { return static_cast<int32_t>(v + 0.5); }
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 
@@ -266,6 +271,20 @@ void CPlateFinder::FindPlateCandidates(int width, int height, Rows rows, PLATECA
     count_match(m_hypB, m_countB);
     verify(true);
     m_alongRowLook = kept_matches() != 0;
+  }
+  // Where nothing stands on the caller's last look at a frame that showed no candidate
+  // yet, the one-row matches are checked again allowing two failed area tests: a shadow
+  // edge across the plate inks the bands beside the row, and a plate on a bright body
+  // leaves no dark ground above and below it.
+  if (m_lastLook && kept_matches() == 0 && SumKindCounts(m_matchCount) != 0) {
+    count_match(m_hypB, m_countB);
+    for (int k = 0; k < kPlateKindCount; ++k) {
+      if (k == 8 || k == 9 || k == 19) {
+        VerifyCandidatesByPlateModel(k, m_matchCount[k], m_match[k], kLastLookFailures);
+      } else {
+        for (int m = 0; m < m_matchCount[k]; ++m) m_match[k][m].nScore = 0;
+      }
+    }
   }
 
   if (debug() >= 2) ShowMatchTable("Result of Neighbor Constraint");

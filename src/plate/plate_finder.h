@@ -201,7 +201,9 @@ class CPlateFinder {
   // along_row: the bands follow a tilted row (the second look where every match was refused).
   void VerifyDigitGroupPlates(int kind, int count, PLATEMATCHINFO* records, bool along_row = false);
   void VerifyNewPlates(int kind, int count, PLATEMATCHINFO* records);
-  void VerifyCandidatesByPlateModel(int kind, int count, PLATEMATCHINFO* records);
+  // A record keeps its score where it fails at most `failures` of its area tests (one
+  // normally; two on the caller's last look, see m_lastLook).
+  void VerifyCandidatesByPlateModel(int kind, int count, PLATEMATCHINFO* records, int failures = 1);
   // Foreground pixels (sum / 255) of [l, r) x [t, b) of the scratch crop, each bound
   // raised to 0 and clamped to the crop first.
   int CountForegroundInRect(int l, int t, int r, int b) const;
@@ -223,6 +225,9 @@ class CPlateFinder {
   int m_tiltMode = 0;
   // This call's matches come from the second look along tilted rows (see FindPlateCandidates).
   bool m_alongRowLook = false;
+  // The caller's last look at a frame whose first search found no candidate: where nothing
+  // stands, the one-row matches are checked again allowing two failed area tests.
+  bool m_lastLook = false;
   CPlateParam m_param;  // scale (m_scale) and debug level (m_debugLevel) live here
 
   // Debug dumps: at debug level 2 or more and with a folder set, every call writes its

@@ -309,7 +309,7 @@ void CPlateFinder::VerifyNewPlates(int kind, int count, PLATEMATCHINFO* records)
   }
 }
 
-void CPlateFinder::VerifyCandidatesByPlateModel(int kind, int count, PLATEMATCHINFO* records) {
+void CPlateFinder::VerifyCandidatesByPlateModel(int kind, int count, PLATEMATCHINFO* records, int failures) {
   const int set = kind == 12 ? kBright : kDark;
   for (int i = 0; i < count; ++i) {
     PLATEMATCHINFO& m = records[i];
@@ -394,7 +394,7 @@ void CPlateFinder::VerifyCandidatesByPlateModel(int kind, int count, PLATEMATCHI
         DisplayText(900, 40 + 20 * k, m_text, 0);
       }
     }
-    if (passed < n_tests - 1) m.nScore = 0;
+    if (passed < n_tests - failures) m.nScore = 0;
 
     if (kind == 8) {
       const int n = std::clamp(static_cast<int>(m.nCount), 1, 10);

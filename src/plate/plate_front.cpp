@@ -2752,7 +2752,9 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     PlateRecogStageHook();
   }
   if (content.x1 <= content.x0) content = {0, 0, 0, 0};  // no seed: a black image
+  finder.m_lastLook = !first_found;
   RunPlateFinder(finder, aw, ah, info->ppWork, inst->cands, inst->segs, 2, &content);
+  finder.m_lastLook = false;
   if (!inst->cands[0].bPresent) {
     if (info->nFound != 0) {
       *info = inst->firstPass;

@@ -2132,4 +2132,21 @@ TEST(PlateReadFrame, RegionPlateTwinOfTheSecondPassTakesNoFieldOfTheFirst) {
                                                 {239060005, 6, true, "ju kept"}});
 }
 
+// Frames where no candidate stood on either search, though a one-row match of full score
+// stood on the plate and failed two of its area tests: a shadow edge across the plate inked
+// the clear bands beside the row, or a plate on a bright body showed no dark ground above
+// and below it. The last look allows two failed tests and they are read exactly.
+TEST(PlateReadFrame, OneRowPlatesFailingTwoAreaTestsAreFoundOnTheLastLook) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{256080019, 8, false, "bright body: no dark ground above or below"},
+                                                {256080023, 8, false, "bright body: no dark ground above or below"},
+                                                {256110009, 11, false, "shadow edge beside the first digits"},
+                                                {255090033, 9, true, "shadow edge beside the first digits"},
+                                                {259090000, 9, true, "ink beside the letter at night"}});
+}
+
 }  // namespace
