@@ -295,6 +295,15 @@ class CPlateRecogA {
   // Whether a level that voted a region digit 1 shows a counter in the grey image
   // (GreyCounterInBox): a 9 whose loop the level lost.
   bool GreyLoopDeniesOne(int position) const;
+  // Whether every level (two at least) that voted a region digit 5 shows a counter in the
+  // grey image (GreyCounterInBox): a 6's lower loop, where a 5's tail stays open.
+  bool GreyLoopDeniesFive(int position) const;
+  // Whether as many levels at the place came nearest to 8 as to 6, for a region digit read
+  // 6: the levels that kept the 8's upper loop outvote the reading.
+  bool EightsMatchSixes(int position) const;
+  // Whether the levels that voted a class digit 3 show a top no 3 has
+  // (NarrowTopDeniesThree): a 1's flag and stem.
+  bool TopDeniesThree(int position) const;
   // Whether a level of a one-digit region number shows a glyph of the digit's width just
   // right of the lone digit's box, with ground beyond it: a second digit the row lost.
   bool GlyphBesideLoneDigit() const;

@@ -323,6 +323,13 @@ void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitRea
       ExtractDigitFeatures(m_digitBoxes[p], flags, p);
       ClassifyDigitCandidates(m_digitBoxes[p], flags, p, &label);
       label = ClassDigitByShape(p, label);
+      // A 1 whose voting levels show a top no 1 has (a 9's or 7's top reaching the box's
+      // right edge, a stem whose top the row lost), as on the region number's row; a 3
+      // whose top is a 1's flag and stem.
+      if ((label == '1' && TopDeniesOne(p)) || (label == '3' && TopDeniesThree(p))) {
+        m_counterDenied[4 + p] = static_cast<char>(label);
+        label = 0;
+      }
       digits[p] = label == '?' ? 0 : static_cast<char>(label);
       m_digitScores[4 + p] = m_classDigitScores[p];
     }

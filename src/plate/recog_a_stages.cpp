@@ -729,6 +729,51 @@ bool CPlateRecogA::GreyLoopDeniesOne(int position) const {
   return false;
 }
 
+// A region digit read 5 where every level that voted it (two at least) shows a counter in
+// the grey image: the lower loop of a 6 whose upper curl the levels read as a 5's bar.
+// Traced on the region plates' class digits read 5: 532 right 5s, none with a grey counter
+// on two voting levels or more (one on its single voting level); a 6 read 5 on both.
+constexpr int kGreyLoopFiveLevels = 2;
+
+bool CPlateRecogA::GreyLoopDeniesFive(int position) const {
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  int levels = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_classDigitVoter[position][i] || m_classDigitNearest[position][i] != '5') continue;
+    if (!GreyCounterInBox(loc->Img(CCharBoxLocator::kB), loc->m_levelImages[static_cast<size_t>(i)].rows(),
+                          loc->m_workW, loc->m_workH, m_digitBoxes[position][i]))
+      return false;
+    ++levels;
+  }
+  return levels >= kGreyLoopFiveLevels;
+}
+
+// A region digit read 6 where as many levels at the place came nearest to 8 as to 6 (voting
+// or not): an 8 whose upper loop the levels that read 6 opened. Traced on the region plates'
+// class digits read 6: 476 right 6s, one with a level nearest to 8 (two levels nearest to
+// 6); of three 8s read 6, one had two levels of each.
+bool CPlateRecogA::EightsMatchSixes(int position) const {
+  int eights = 0, sixes = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (m_classDigitNearest[position][i] == '8') ++eights;
+    if (m_classDigitNearest[position][i] == '6') ++sixes;
+  }
+  return eights > 0 && eights >= sixes;
+}
+
+bool CPlateRecogA::TopDeniesThree(int position) const {
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  float spans[kCandidates], right = 0.0f;
+  int n = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_classDigitVoter[position][i] || m_classDigitNearest[position][i] != '3') continue;
+    if (TopBandInk(loc->m_levelImages[static_cast<size_t>(i)].rows(), loc->m_workW, loc->m_workH,
+                   m_digitBoxes[position][i], &spans[n], &right))
+      ++n;
+  }
+  return NarrowTopDeniesThree(spans, n);
+}
+
 // A region digit read 6 whose voting levels show both sides of a loop above its middle: an
 // 8's upper loop, where a 6 has its left side alone below the hook.
 bool CPlateRecogA::SidesDenySix(int position) const {
@@ -877,11 +922,11 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
     m_counterDenied[4] = '1';
   }
   if (mode == 2) first = ClassDigitByShape(0, first);
-  if (mode == 2 && first == '5' && LoopDeniesFive(0)) {
+  if (mode == 2 && first == '5' && (LoopDeniesFive(0) || GreyLoopDeniesFive(0))) {
     first = 0;
     m_counterDenied[4] = '5';
   }
-  if (mode == 2 && first == '6' && SidesDenySix(0)) {
+  if (mode == 2 && first == '6' && (SidesDenySix(0) || EightsMatchSixes(0))) {
     first = 0;
     m_counterDenied[4] = '6';
   }
@@ -897,11 +942,11 @@ void CPlateRecogA::ReadRegionNumber(int mode, int tall_variant, char* out) {
       m_counterDenied[5] = '1';
     }
     second = ClassDigitByShape(1, second);
-    if (second == '5' && LoopDeniesFive(1)) {
+    if (second == '5' && (LoopDeniesFive(1) || GreyLoopDeniesFive(1))) {
       second = 0;
       m_counterDenied[5] = '5';
     }
-    if (second == '6' && SidesDenySix(1)) {
+    if (second == '6' && (SidesDenySix(1) || EightsMatchSixes(1))) {
       second = 0;
       m_counterDenied[5] = '6';
     }

@@ -398,6 +398,11 @@ bool UpperSidesDenySix(const float* shares, int n) {
   return MiddleShare(shares, n) >= kSixUpperSidesShare;
 }
 
+bool NarrowTopDeniesThree(const float* spans, int n) {
+  const float middle = MiddleShare(spans, n);
+  return middle >= 0.0f && middle < kThreeTopSpan;
+}
+
 bool GreyCounterInBox(Rows gray, Rows binary, int width, int height, const PixelRect& box) {
   const int x0 = std::max(box.x0, 0);
   const int x1 = std::min(box.x1, width);

@@ -88,6 +88,13 @@ float UpperSidesRowShare(Rows binary, int width, int height, const PixelRect& bo
 // or under; the 8s read 6 at the area's cut top showed both sides on every row.
 bool UpperSidesDenySix(const float* shares, int n);
 constexpr float kSixUpperSidesShare = 0.9f;
+// Whether the tops of the levels that read a class digit 3 in a box of the digit's width
+// deny it: the middle of their spans (TopBandInk, n of them; -1 not counted) is under
+// kThreeTopSpan, a 1's flag and stem where a 3 opens with its arch across the box. Traced
+// on the class digits of the plates whose class digits stand over the serial: the right
+// 3s' middle spans 0.52 or more (192), the one 1 read 3 0.32.
+bool NarrowTopDeniesThree(const float* spans, int n);
+constexpr float kThreeTopSpan = 0.4f;
 // Whether a box shows a counter (CropShowsCounter) once the grey on the ink's side of halfway
 // between the box's ink and ground means is taken as ink beside the binary level's: a 9's
 // loop that the level left open by a pixel, or lost with all but the stem, where a 1 has none.

@@ -414,6 +414,18 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       // curl; the two passes that kept the curl's counter came nearest to 3 and 1.
       {240080000, 8, false, false, "serial 6052 read 6051: the curl on two passes of three"},
       {237110026, 11, true, false, "serial 2504 read 1504: the curl on two passes of three"},
+      // Kind-4 class digits read 1 by recogniser A alone, where the voting levels show a top
+      // no 1 has: a 9's top reaching the box's right edge, a stem alone at the top.
+      {254040009, 4, false, true, "class digits 99 read 91: the 9's top at the box's right edge"},
+      {256040001, 4, false, false, "class digits 90 read 01: the stem alone at the top"},
+      // A 1 read 3 by recogniser A on one voting level: its top is a 1's flag beside the stem,
+      // spanning a third of the box, where a 3's arch crosses it.
+      {255060029, 6, true, false, "class digits 91 read 93: the 3's top a 1's flag and stem"},
+      // A 6 read 5 by recogniser A alone: both voting levels opened the upper curl into a
+      // 5's bar, but the grey image of each level's box closes the lower loop.
+      {256000034, 0, false, false, "region number 56 read 55: the 6's lower loop in the grey"},
+      // An 8 read 6 by recogniser A on one voting level, where two levels came nearest to 8.
+      {254020023, 2, false, true, "region number 89 read 69: as many levels nearest to 8"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
