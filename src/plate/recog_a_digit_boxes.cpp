@@ -553,9 +553,9 @@ bool CPlateDigitReader::NarrowInPasses(int i) const {
   return true;
 }
 
-bool CPlateDigitReader::NoOtherPassNearest(int i, int bp) const {
+bool CPlateDigitReader::NoOtherPassNearest(int i, int bp, char digit) const {
   for (int p = 0; p < kPasses; ++p)
-    if (p != bp && m_nearestDigits[p][i] == m_digits[bp][i]) return false;
+    if (p != bp && m_nearestDigits[p][i] == digit) return false;
   return true;
 }
 
@@ -632,7 +632,11 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     // A digit one pass alone read near the cut-off is left unread. One every pass came
     // nearest to and refused, taken above, is no such lone reading: the best pass's digit
     // is its '?', which no pass comes nearest to, and the test would drop every such digit.
-    if (m_digits[bp][i] != '?' && m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp))
+    // The first pass's own digit is first_pass: its row now holds the digit as read, which
+    // the rules above may have taken or turned (a 5 read 9 for its upper counter), and which
+    // no pass came nearest to.
+    const char own = bp == 0 ? first_pass : m_digits[bp][i];
+    if (own != '?' && m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp, own))
       m_digits[0][i] = '?';
     // A digit refused, or denied as a 9, whose every pass shows an open 4 (kind 12 keeps
     // its own unsure rule).

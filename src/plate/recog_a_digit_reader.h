@@ -281,8 +281,8 @@ class CPlateDigitReader {
   bool TopAtPitchDeniesOne(int i) const;
   // TopCurlCounterViews over the passes' crops of box i.
   int TopCurlCountersInPasses(int i) const;
-  // Whether no pass but bp came nearest to the digit pass bp read at box i.
-  bool NoOtherPassNearest(int i, int bp) const;
+  // Whether no pass but bp came nearest to digit (the one pass bp read) at box i.
+  bool NoOtherPassNearest(int i, int bp, char digit) const;
   // Whether every pass came nearest to one digit at box i and none read another there.
   bool AllPassesNearest(int i) const;
   // Whether box i is narrower, in every pass, than kNarrowOneShare of the middle width of

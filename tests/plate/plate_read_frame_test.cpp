@@ -2102,4 +2102,25 @@ TEST(PlateReadFrame, RegionPlateTwinOfTheSecondPassTakesNoFieldOfTheFirst) {
                                                 {239060005, 6, true, "ju kept"}});
 }
 
+// A digit the rules after the passes' vote turned or took (a 5 read 9 for its upper counter)
+// where the best pass is the first: the first pass's own digit decides whether the passes
+// back it, not the turned digit no pass came nearest to. The serials 7394 and 9338 of plates
+// whose letter stays unread were read 73 4 and  338.
+TEST(PlateReadFrame, DigitsTurnedOnTheFirstPassAreNotTakenForLoneReadings) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  for (const tvtest::BenchFrameCase& f : {tvtest::BenchFrameCase{258090006, 9, false, "serial 7394"},
+                                          tvtest::BenchFrameCase{259190006, 19, true, "serial 9338"}}) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string& truth = frame.truth.text_cp949;
+    ASSERT_EQ(text.size(), truth.size()) << "seed " << f.seed;
+    EXPECT_EQ(text.substr(text.size() - 4), truth.substr(truth.size() - 4)) << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
 }  // namespace
