@@ -538,7 +538,7 @@ bool CPlateDigitReader::AllPassesNearest(int i) const {
   return true;
 }
 
-bool CPlateDigitReader::NarrowInPasses(int i) const {
+bool CPlateDigitReader::NarrowInPasses(int i, float share) const {
   const int n = std::min(m_boxCount, kDigitSlots);
   if (n < 3) return false;
   for (int p = 0; p < kPasses; ++p) {
@@ -548,14 +548,14 @@ bool CPlateDigitReader::NarrowInPasses(int i) const {
     for (int j = 0; j < n; ++j)
       if (j != i) widths[k++] = bx[j].x1 - bx[j].x0;
     const float aw = MiddlePairMean(widths, k);
-    if (static_cast<float>(bx[i].x1 - bx[i].x0) > kNarrowOneShare * aw) return false;
+    if (static_cast<float>(bx[i].x1 - bx[i].x0) > share * aw) return false;
   }
   return true;
 }
 
-bool CPlateDigitReader::NoOtherPassNearest(int i, int bp) const {
+bool CPlateDigitReader::NoOtherPassNearest(int i, int bp, char digit) const {
   for (int p = 0; p < kPasses; ++p)
-    if (p != bp && m_nearestDigits[p][i] == m_digits[bp][i]) return false;
+    if (p != bp && m_nearestDigits[p][i] == digit) return false;
   return true;
 }
 
@@ -597,7 +597,7 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     // recognisers), and a serial completed by its 1s ends the reading with them.
     if (m_digits[0][i] == '?' && m_kind != 12 && !(m_kind == 19 && i == 0) &&
         (best <= kAllPassesNearestScore ||
-         (best <= kNarrowOneScore && m_kind >= 8 && m_nearestDigits[0][i] == '1' && NarrowInPasses(i))) &&
+         (best <= kNarrowOneScore && m_kind >= 8 && m_nearestDigits[0][i] == '1' && NarrowInPasses(i, kNarrowOneShare))) &&
         AllPassesNearest(i) && !OpenDigitShowsCounter(i, m_nearestDigits[0][i])) {
       m_digits[0][i] = m_nearestDigits[0][i];
       m_narrowOne[i] = best > kAllPassesNearestScore;
@@ -614,6 +614,9 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     if (DigitWithRequiredShape(m_digits[0][i]) && best >= kCounterDoubtScore && ShapeMissingInPasses(i, m_digits[0][i])) {
       m_counterDenied[i] = m_digits[0][i];
       m_digits[0][i] = '?';
+      // A 7 without its head bar in a box narrower than the row's other digits is a 1 whose
+      // long flag the digit tables took for the 7's bar (UnPilgi).
+      if (m_counterDenied[i] == '7' && m_kind != 12 && NarrowInPasses(i, kFlagOneShare)) m_digits[0][i] = '1';
     }
     // A 1 or a 5 the best pass read and its counter denied, where the other passes both read
     // one digit that has a counter (a 6 whose loop the best pass saw as a 5's bowl): that digit.
@@ -632,7 +635,11 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     // A digit one pass alone read near the cut-off is left unread. One every pass came
     // nearest to and refused, taken above, is no such lone reading: the best pass's digit
     // is its '?', which no pass comes nearest to, and the test would drop every such digit.
-    if (m_digits[bp][i] != '?' && m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp))
+    // The first pass's own digit is first_pass: its row now holds the digit as read, which
+    // the rules above may have taken or turned (a 5 read 9 for its upper counter), and which
+    // no pass came nearest to.
+    const char own = bp == 0 ? first_pass : m_digits[bp][i];
+    if (own != '?' && m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp, own))
       m_digits[0][i] = '?';
     // A digit refused, or denied as a 9, whose every pass shows an open 4 (kind 12 keeps
     // its own unsure rule).

@@ -281,14 +281,14 @@ class CPlateDigitReader {
   bool TopAtPitchDeniesOne(int i) const;
   // TopCurlCounterViews over the passes' crops of box i.
   int TopCurlCountersInPasses(int i) const;
-  // Whether no pass but bp came nearest to the digit pass bp read at box i.
-  bool NoOtherPassNearest(int i, int bp) const;
+  // Whether no pass but bp came nearest to digit (the one pass bp read) at box i.
+  bool NoOtherPassNearest(int i, int bp, char digit) const;
   // Whether every pass came nearest to one digit at box i and none read another there.
   bool AllPassesNearest(int i) const;
-  // Whether box i is narrower, in every pass, than kNarrowOneShare of the middle width of
+  // Whether box i is narrower, in every pass, than share of the middle width of
   // the row's other boxes: a 1's stem, which the digit tables of a face they hardly know
   // (UnPilgi) come nearest to as a 1 only a little under the second digit.
-  bool NarrowInPasses(int i) const;
+  bool NarrowInPasses(int i, float share) const;
   // Whether the passes nearest to a 3 or a 7 at box i show a counter (see
   // CounterSeenInPasses), which neither digit has: a 9 or an 8 taken for it.
   bool OpenDigitShowsCounter(int i, char digit) const;
@@ -305,6 +305,10 @@ class CPlateDigitReader {
   // Share of the middle width of the row's other boxes under which a box is narrow: those
   // 1s' boxes are 0.72-0.79 of it (a tall narrow box is widened to 0.45-0.75 of the mean).
   static constexpr float kNarrowOneShare = 0.85f;
+  // Share under which a 7 denied for its missing head bar (ShapeMissingInPasses) is read 1:
+  // the UnPilgi 1s whose flag was read as the bar stand in boxes 0.73-0.92 of the middle
+  // width in every pass, the 7s and other glyphs denied so in boxes 1.02-1.19 of it.
+  static constexpr float kFlagOneShare = 0.95f;
   // A digit read over this score by one pass, where no other pass came nearest to it, is
   // left unread: the passes' nearest labels name other digits.
   static constexpr float kLonePassScore = 0.70f;

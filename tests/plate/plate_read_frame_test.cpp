@@ -2161,4 +2161,43 @@ TEST(PlateReadFrame, OneRowPlatesFailingTwoAreaTestsAreFoundOnTheLastLook) {
                                                 {259090000, 9, true, "ink beside the letter at night"}});
 }
 
+// A serial 1 of the UnPilgi faces whose long flag recogniser A's digit tables took for a 7's
+// bar: the 7 is denied for the head bar no pass shows, and in a box narrower than the row's
+// other digits it is read 1 (the serials 1637, 1163, 0187 and 5801 were left in part unread).
+// A 7 of another face denied so in a box as wide as the others (a class 78 on a night plate)
+// is no 1: the plate stays right or unread.
+TEST(PlateReadFrame, SevensWithoutAHeadBarInANarrowBoxAreReadOne) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{255060039, 6, true, "1637 read  63 "},
+                                                {255190020, 19, true, "1163 read   63"},
+                                                {256110025, 11, false, "0187 read 0 87"},
+                                                {258110012, 11, false, "5801 read 580 "}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{983080065, 8, true, "class 78 read 18: a wide 7 without its bar"}});
+}
+
+// A digit the rules after the passes' vote turned or took (a 5 read 9 for its upper counter)
+// where the best pass is the first: the first pass's own digit decides whether the passes
+// back it, not the turned digit no pass came nearest to. The serials 7394 and 9338 of plates
+// whose letter stays unread were read 73 4 and  338.
+TEST(PlateReadFrame, DigitsTurnedOnTheFirstPassAreNotTakenForLoneReadings) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  for (const tvtest::BenchFrameCase& f : {tvtest::BenchFrameCase{258090006, 9, false, "serial 7394"},
+                                          tvtest::BenchFrameCase{259190006, 19, true, "serial 9338"}}) {
+    plategen::Frame frame = tvtest::HeldOutBenchFrame(f.seed, f.kind, f.night);
+    caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+    const std::string text = caller.text();
+    const std::string& truth = frame.truth.text_cp949;
+    ASSERT_EQ(text.size(), truth.size()) << "seed " << f.seed;
+    EXPECT_EQ(text.substr(text.size() - 4), truth.substr(truth.size() - 4)) << "seed " << f.seed << ": " << f.fault;
+  }
+}
+
 }  // namespace
