@@ -412,6 +412,21 @@ bool ClassDigitsDisputed(const char* a, const char* b) {
   return false;
 }
 
+// Whether both recognisers read both class digits of a reading, and read them alike (before
+// the merge mixes the readings).
+bool ClassDigitsReadAlike(const char* raw_a, const char* raw_b) {
+  for (int c = 4; c < 6; ++c)
+    if (IsBlank(raw_a[c]) || raw_a[c] != raw_b[c]) return false;
+  return true;
+}
+
+// Whether recogniser B read the whole region name and recogniser A read no other (before the
+// merge, which takes B's region where B read it whole). Where B read none, the reading's
+// region is A's alone or, on the second pass, the first pass's.
+bool RegionReadByBUndisputed(const char* raw_a, const char* raw_b) {
+  return CountBlanksIn(raw_b, 0, 4) == 0 && (CountBlanksIn(raw_a, 0, 4) == 4 || std::memcmp(raw_a, raw_b, 4) == 0);
+}
+
 // Whether recogniser A's whole-letter levels deny a reading's letter: its consonant has no
 // counter (ㄱ, ㄴ, ㄷ, ㅅ, ㅈ: a 두 read for a 무, whose ㅁ encloses one) and most levels show
 // one in the consonant's part of the glyph, beside the letter's vowel.
@@ -777,6 +792,27 @@ bool AgreedLetterOnWholeVowelShownOtherwise(const char* letter_a, const char* le
 bool AgreedThinVowelOnBMisread(const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
   return std::memcmp(letter_a, letter_b, 2) == 0 && doubt_a.path == 'v' && doubt_a.thinVowel &&
          LetterIs(letter_b, 0, "바");
+}
+
+// A 배 whose ㅐ the readers read as one vowel stroke: on the commercial kinds that carry 배 and
+// no 버 (1, 3 and 12; a kind-10 candidate may be a long plate's, whose 버 is its own),
+// recogniser A read 바 on its vertical-vowel path thinly (a vowel part of one stem and no ㅏ's
+// tick: ㅐ's second stem) or 버 whole (the models' ㅓ is ㅐ's second stem with the tick left of
+// it), recogniser B read 바 (its 버 settled so) or 아 of the same glyph, both read the class
+// digits alike and B read the region, A none other (else the letter completes a field one
+// reader misread: A's 21 for a 29, A's 광주 for a 대구, each where B read none). Traced over
+// every frame of the tuning sets and 5,440 further frames: A's thin 바 beside B's 바 or 아 was a
+// 배 on all 19 frames (5 with the checks met), its whole 버 on all 5 (2); A's 바 read on the same
+// path without the thin mark beside B's 바 or 아 was a 바 on all 334.
+const char* AeOfThinVowelOnCommercialKind(int kind_a, int kind_b, const char* raw_a, const char* raw_b,
+                                          const char* letter_a, const char* letter_b, const LetterDoubtA& doubt_a) {
+  auto ae_kind = [](int k) { return k == 1 || k == 3 || k == 12; };
+  if (!ae_kind(kind_a) || !ae_kind(kind_b) || !LetterIsOneOf(letter_b, 0, {"바", "아"}) ||
+      !ClassDigitsReadAlike(raw_a, raw_b) || !RegionReadByBUndisputed(raw_a, raw_b))
+    return nullptr;
+  const bool thin_ba = LetterIs(letter_a, 0, "바") && doubt_a.path == 'v' && doubt_a.thinVowel;
+  const bool whole_beo = LetterIs(raw_a, 6, "버") && (doubt_a.path == 'w' || doubt_a.path == 'f');
+  return thin_ba || whole_beo ? "배" : nullptr;
 }
 
 void BlankLetter(char* text, int kind) {
@@ -1944,6 +1980,14 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // taking the plate for a two-row one, whose lower row it is).
       SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
       if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
+    } else if (const char* ae = a_read && b_read ? AeOfThinVowelOnCommercialKind(
+                                                      cands[i].pl_attr, cands[m + i].pl_attr, inst.rawTexts[i],
+                                                      inst.rawTexts[m + i], letter_a[i], letter_b[i],
+                                                      inst.letterDoubtA[i])
+                                                : nullptr) {
+      // A 배 both readers read with one vowel stroke: 배 stands in both entries.
+      SetLetter(texts[i], cands[i].pl_attr, ae);
+      if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, ae);
     } else if (a_read && b_read) {
       // Both read it and differ, and A's letter is not one the merge trusts A for.
       // Nor where A read its letter thinly: B's reading is then a doubt A's does not outweigh.

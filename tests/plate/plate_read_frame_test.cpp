@@ -2200,4 +2200,22 @@ TEST(PlateReadFrame, DigitsTurnedOnTheFirstPassAreNotTakenForLoneReadings) {
   }
 }
 
+// A 배 on the commercial kinds that both recognisers read with one vowel stroke (A's 바 read
+// thinly on its vertical-vowel path beside B's 아, A's 버 read whole beside B's 바) is read 배
+// where the two read the class digits alike and B the region, A none other. Where recogniser B
+// left the class digits unread beside A's 21 for a 29, or the region beside A's 광주 for a
+// 대구, the letter stays unread; a long plate's 버 that both read on a kind-10 candidate stays 버.
+TEST(PlateReadFrame, AeReadWithOneVowelStrokeOnCommercialKindsIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{258010014, 1, false, "bae: A's thin ba, B's a"},
+                                                {258030010, 3, false, "bae: A's whole beo, B's ba"},
+                                                {254190027, 19, false, "beo of a long plate kept"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{254010002, 1, false, "bae beside A's class 21 for 29"},
+                                                  {968030042, 3, false, "bae beside A's region gwangju for daegu"}});
+}
+
 }  // namespace
