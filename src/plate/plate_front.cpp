@@ -903,6 +903,17 @@ bool FaintGiyeokReadWholeA(const char* letter, const LetterDoubtA& doubt, bool u
          doubt.ratio >= kFaintGiyeokRatio;
 }
 
+// Whether recogniser A's letter is one its one-label look read (path 'o',
+// CPlateRecogA::ReadLevelsOfOneCarriedLetter12) on a candidate whose region name recogniser
+// B did not read as the candidate holds it. The look's letters were right on every
+// candidate it read over 7,680 frames of further sets, but the letter rests on the models'
+// unsure levels alone and completes the reading: where B read no region name, A's name
+// alone was wrong on two plates of six (제주 read 대구, 충남 read 경남), which the letter
+// made wrong plates; where B read the name the candidate holds, none was.
+bool OneLabelLetterBesideRegionOfAAlone(const LetterDoubtA& doubt, const char* text, const char* raw_b) {
+  return doubt.path == 'o' && (CountBlanksIn(raw_b, 0, 4) > 0 || std::memcmp(raw_b, text, 4) != 0);
+}
+
 // Whether recogniser B read a letter of another consonant than recogniser A's, its models
 // read that consonant surely on two levels or more (SureConsonantLevelsB), and none of its
 // levels read A's consonant (consonants_b: ConsonantsReadB). Traced over the day frames of
@@ -2070,6 +2081,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (WholeLetterReadTaA(inst.letterDoubtA[i])) unsure = true;
       if (PartLetterAgainstWholeLevelsA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
       if (FaintGiyeokReadWholeA(letter_a[i], inst.letterDoubtA[i], inst.letterUnanimousA[i])) unsure = true;
+      // Nor a letter of the one-label look where recogniser B did not read the region name.
+      if (OneLabelLetterBesideRegionOfAAlone(inst.letterDoubtA[i], texts[i], inst.rawTexts[m + i])) unsure = true;
       // (Unless the models themselves read the letter surely on two levels or more: the doubt
       // is for a glyph rule's levels outvoting the glyph's own reading, and a 고 read at 0.29
       // on three levels is no rule's verdict, whatever four unsure levels read.)

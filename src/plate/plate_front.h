@@ -182,7 +182,8 @@ void RunPlateFinder(CPlateFinder& finder, int width, int height, Rows rows, PLAT
 void CorrectPlateKindByWidth(int nRefPlateWidth, PLATECANDINFO* cand);
 
 // How surely recogniser A read a candidate's letter: the path that read it ('w' the
-// whole-letter models, 'h', 'v', 'u' the consonant models with a vowel scan; 0 none); the
+// whole-letter models, 'h', 'v', 'u' the consonant models with a vowel scan, 'o' one
+// commercial label on every blob level; 0 none); the
 // best/second distance ratio of the level the letter was taken from (lower is surer; a
 // glyph rule's verdict stands at 0.69) and the whole-letter model's own ratio there
 // before any rule; and whether a glyph rule or the ㄹ check read the letter (or its

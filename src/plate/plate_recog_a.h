@@ -349,6 +349,10 @@ class CPlateRecogA {
   // Kind 12: blob levels the models all read 차 (which the kind does not carry), four or
   // more, are read 자 (path 'j'); true where so read.
   bool ReadChaLevelsAsJa12(char* letter);
+  // Kind 12: blob levels the models read as one letter the kind carries, surely or not,
+  // four or more and more than read letters it does not carry, are read so (path 'o');
+  // true where so read.
+  bool ReadLevelsOfOneCarriedLetter12(int kind, char* letter);
   // Other kinds: a letter no level found a stroke layout for is read once more with every
   // level's glyph read whole; it stands where two levels read it alike (path 'f').
   void ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter);

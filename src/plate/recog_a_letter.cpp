@@ -39,6 +39,11 @@ bool CommercialLetterKind(int kind) { return kind == 1 || kind == 3 || kind == 1
 // then refused) is left to them.
 bool WholeReadLeftToWiderAreas(int kind, int votes) { return kind != 12 && votes < 2; }
 
+// The levels the one letter must hold for ReadLevelsOfOneCarriedLetter12. Over 7,680
+// frames of further sets the look read 34 candidates' letters on four to eight levels
+// (ratios 0.84 to 0.99 mostly), every one right.
+constexpr int kOneLetterLevels12 = 4;
+
 // The character code of a consonant class and a vowel class, 0 when they spell no letter.
 char CodeOf(uint8_t consonant, char vowel) {
   if (!consonant || !vowel) return 0;
@@ -851,6 +856,7 @@ void CPlateRecogA::ReadBlobLevelsWhole12(int kind, const char* layouts, char* le
   letter[0] = letter[1] = 0;
   NoteLetterDoubt(0, 1.0f, 1.0f, false);
   if (ReadChaLevelsAsJa12(letter)) return;
+  if (ReadLevelsOfOneCarriedLetter12(kind, letter)) return;
   // Unread: the levels' bounds, layouts and crops go back as the earlier reads left them
   // (the decision's counter checks read them).
   for (int i = 0; i < kLetterLevels; ++i)
@@ -882,6 +888,45 @@ bool CPlateRecogA::ReadChaLevelsAsJa12(char* letter) {
   NoteLetterDoubt('j', ratio, ratio, false);
   m_letterVotes = cha;
   m_letterLevels = cha;
+  return true;
+}
+
+bool CPlateRecogA::ReadLevelsOfOneCarriedLetter12(int kind, char* letter) {
+  // The models read a construction plate's letter on its blob levels unsurely (0.8 to 0.99
+  // over a night's grain or a stroke face's joined strokes), and the vote refuses every
+  // level, while the levels name the same letter of the kind, the others a letter the kind
+  // does not carry (자 with 저 or 가 on a level or two, 사 with 파). Where the levels the
+  // models read name one letter the kind carries, kOneLetterLevels12 levels or more and
+  // more than name letters it does not carry, that letter is read.
+  if (kind != 12) return false;
+  uint8_t only = 0;
+  int count = 0, others = 0;
+  float ratio = 0.0f;
+  char read[3] = {0, 0, 0};
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (m_layoutClasses[i] != 'd') continue;
+    const uint8_t label = m_modelLabels[i];
+    if (label == 0 || label == '?') continue;
+    char text[3] = {0, 0, 0};
+    CharCodeToHangul(static_cast<char>(label), text);
+    if (!KindCarriesLetter(kind, text)) {
+      ++others;
+      continue;
+    }
+    if (only != 0 && label != only) return false;
+    only = label;
+    std::memcpy(read, text, 2);
+    ++count;
+    ratio = std::max(ratio, m_modelRatios[i]);
+  }
+  if (count < kOneLetterLevels12 || others >= count) return false;
+  std::memcpy(letter, read, 2);
+  letter[2] = 0;
+  // Its own path ('o'): the checks of a whole-letter reading weigh the levels' vote, which
+  // this rule overrides, and the decision weighs the region name the letter completes.
+  NoteLetterDoubt('o', ratio, ratio, false);
+  m_letterVotes = count;
+  m_letterLevels = count;
   return true;
 }
 

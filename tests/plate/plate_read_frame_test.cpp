@@ -426,6 +426,11 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {256000034, 0, false, false, "region number 56 read 55: the 6's lower loop in the grey"},
       // An 8 read 6 by recogniser A on one voting level, where two levels came nearest to 8.
       {254020023, 2, false, true, "region number 89 read 69: as many levels nearest to 8"},
+
+      // Night construction plates whose region name recogniser A alone read wrongly, B
+      // reading none: the letter read off one label on every blob level would complete them.
+      {971120022, 12, true, false, "제주 read 대구 by A alone, 사 read off one label"},
+      {975120060, 12, true, false, "충남 read 경남 by A alone, 자 read off one label"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const MisreadFrame& f : kFrames) {
@@ -1277,6 +1282,11 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       // A kind-12 night 자 whose ㅈ joins its ㅏ: every blob level read 차, which the kind
       // does not carry.
       {165120034, 12, true, "자 read 차 on every blob level of a kind-12 plate"},
+      // Construction plates whose blob levels the models read as one letter of the kind,
+      // unsurely (0.8 to 0.99), the other levels as letters the kind does not carry.
+      {259120024, 12, true, "사 on four blob levels unsurely, 파 on one"},
+      {256120019, 12, false, "바 on five blob levels unsurely, two others"},
+      {254120034, 12, false, "자 on five blob levels unsurely"},
       // Night commercial plates (kinds 1, 3, 10) whose letter stood as one blob or on
       // levels without a layout: the whole-letter read of such levels was kind 12's alone.
       {201030009, 3, true, "commercial letter on levels without a layout"},
