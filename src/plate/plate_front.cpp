@@ -554,6 +554,15 @@ bool MiddleBarDeniesLetter(const CPlateRecogA& recog_a, const char* text, int ki
   return false;
 }
 
+// Whether recogniser A's whole-letter levels deny a reading's ㅁ: most levels show a ㄹ, its
+// middle bar with nothing enclosed (CPlateRecogA::RieulBarWithoutCounterBesideVowel; a 무
+// read for a 루, by B or by A's whole-letter models).
+bool MiddleBarDeniesMieum(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (!LetterIsOneOf(text, at, {"마", "머", "모", "무"})) return false;
+  return recog_a.RieulBarWithoutCounterBesideVowel(LetterIsOneOf(text, at, {"모", "무"}));
+}
+
 // Whether letter `b` is letter `a` with ㄹ for its ㄷ (로 for 도, 루 for 두, 라 for 다, 러 for 더).
 bool RieulTwinOf(const char* a, const char* b) {
   static constexpr const char* kPairs[][2] = {{"도", "로"}, {"두", "루"}, {"다", "라"}, {"더", "러"}};
@@ -1714,9 +1723,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                            TopBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     if (TopBarMissingDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr)) inst.strokesDenyA[i] = true;
     if (MiddleCrossedDeniesNieunA(*inst.recogA, texts[i], cand.pl_attr)) inst.strokesDenyA[i] = true;
+    if (MiddleBarDeniesMieum(*inst.recogA, texts[i], cand.pl_attr)) inst.strokesDenyA[i] = true;
     inst.strokesDenyB[i] = cands[m + i].bPresent && (MiddleBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
+    if (cands[m + i].bPresent && MiddleBarDeniesMieum(*inst.recogA, texts[m + i], cands[m + i].pl_attr))
+      inst.strokesDenyB[i] = true;
     inst.vowelTickDeniesA[i] = VowelTickDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.vowelTickDeniesB[i] =
         cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);

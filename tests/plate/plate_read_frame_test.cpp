@@ -2102,4 +2102,22 @@ TEST(PlateReadFrame, RegionPlateTwinOfTheSecondPassTakesNoFieldOfTheFirst) {
                                                 {239060005, 6, true, "ju kept"}});
 }
 
+// A ㅁ letter whose consonant recogniser A's whole-letter levels show as a ㄹ, the middle bar
+// and nothing enclosed, is left unread: 루 read 무 by recogniser B (A's 부 settled for B's 무 by
+// the closed top) and by A's whole-letter models. Right 마, 머 and 무 whose counters enclose
+// little (0.011 to 0.05 of the part) beside a middle bar are read exactly.
+TEST(PlateReadFrame, MieumLettersWhoseLevelsShowARieulAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{257000002, 0, true, "ru read mu by B"},
+                                                  {257020038, 2, true, "ru read mu by A whole"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{255080001, 8, true, "ma kept: counters of 0.018 and 0.027"},
+                                                {259020003, 2, true, "mu kept: the bar beside its counter"},
+                                                {930000137, 0, false, "meo kept: counters of 0.022 to 0.044"},
+                                                {931000114, 0, true, "mu kept: counters of 0.011 to 0.047"}});
+}
+
 }  // namespace
