@@ -2120,4 +2120,21 @@ TEST(PlateReadFrame, MieumLettersWhoseLevelsShowARieulAreNotRead) {
                                                 {931000114, 0, true, "mu kept: counters of 0.011 to 0.047"}});
 }
 
+
+// A letter the second pass left unread for its consonant's strokes is not taken from the first
+// pass that read the same letter: a 더 read 너 on the first pass, whose ㄷ's bar the second
+// pass's full-size levels showed closed over its inside. Letters the second pass left unread
+// for other doubts (a 바 for its glyph's shape, a 모 read against its levels) still come from
+// the first pass.
+TEST(PlateReadFrame, LetterTheSecondPassDeniedForItsStrokesIsNotTakenFromTheFirst) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{256000007, 0, false, "deo read neo on the first pass"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{254010004, 1, false, "ba taken from the first pass"},
+                                                {259000010, 0, true, "mo taken from the first pass"}});
+}
+
 }  // namespace
