@@ -1569,8 +1569,8 @@ bool CPlateRecogA::RieulBarWithoutCounterBesideVowel(bool across) const {
   // A ㄹ's two gaps open to the sides and enclose nothing; a ㅁ's counter, even where the
   // grain broke it or the middle-bar bands crossed a stroke of it, stays enclosed in part.
   // Traced over the whole-letter levels of 마, 머, 모 and 무 readings whose levels showed the
-  // middle bar (tuning sets and 4,800 further frames): right ones enclosed 0.011 to 0.14 of
-  // the part, the 로 and 루 read so 0.000 to 0.011 (most 0.000).
+  // middle bar (tuning sets and 9,600 further frames): right ones enclosed 0.011 to 0.14 of
+  // the part, the ㄹ letters read so 0.000 on most levels, up to 0.024 on a few.
   constexpr float kRieulEnclosedShare = 0.01f;
   if (!m_letterLevelsKept) return false;
   int measured = 0, shown = 0;
