@@ -152,6 +152,10 @@ struct PlateInstance {
   // Whether the chosen entry is a kind-4 or kind-6 reading counted as a region plate's
   // twin (its region and class digits counted unread against a layout with region).
   bool chosenRegionTwin = false;
+  // Per candidate of the pass, the letter left unread for its consonant's strokes (see
+  // strokesDenyA; blanks where none), and the one of the pass's chosen candidate.
+  char deniedLetter[kPlateEntries / 2][2] = {};
+  char chosenDeniedLetter[2] = {' ', ' '};
   std::unique_ptr<CPlateFinder> finder;
   std::unique_ptr<CPlateRecogA> recogA;
   PlateRecogOptions options;
@@ -567,6 +571,15 @@ bool MiddleBarDeniesLetter(const CPlateRecogA& recog_a, const char* text, int ki
   if (LetterIsOneOf(text, at, {"도", "두"})) return recog_a.MiddleBarShownBesideVowel(true);
   if (LetterIsOneOf(text, at, {"다", "더"})) return recog_a.MiddleBarShownBesideVowel(false);
   return false;
+}
+
+// Whether recogniser A's whole-letter levels deny a reading's ㅁ: most levels show a ㄹ, its
+// middle bar with nothing enclosed (CPlateRecogA::RieulBarWithoutCounterBesideVowel; a 무
+// read for a 루, by B or by A's whole-letter models).
+bool MiddleBarDeniesMieum(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  if (!LetterIsOneOf(text, at, {"마", "머", "모", "무"})) return false;
+  return recog_a.RieulBarWithoutCounterBesideVowel(LetterIsOneOf(text, at, {"모", "무"}));
 }
 
 // Whether letter `b` is letter `a` with ㄹ for its ㄷ (로 for 도, 루 for 두, 라 for 다, 러 for 더).
@@ -1154,6 +1167,17 @@ bool FirstSerialBeganAGlyphLate(const PLATEIMAGEINFO& first, const PLATEIMAGEINF
   for (int i = 0; i < 3; ++i)
     if (a[i] < '0' || a[i] > '9' || a[i] != b[i + 1]) return false;
   return IsBlank(a[3]) && b[0] >= '0' && b[0] <= '9';
+}
+
+// The second pass's chosen candidate had its letter left unread for its consonant's strokes
+// (the looks of strokesDenyA and strokesDenyB): where the first pass read that same letter,
+// it is not taken from the first pass. The second pass reads the plate at full size, and
+// its levels showed the stroke that denies the letter where the first pass's did not (a 더
+// read 너 whose ㄷ's bar the full-size levels showed closed over its inside).
+void LetterDeniedOnTheSecondPass(const char* denied, PLATEIMAGEINFO* first) {
+  const int at = first->pl_attr == 19 ? 7 : 6;
+  if (IsBlank(denied[0]) || std::memcmp(first->szPlateText + at, denied, 2) != 0) return;
+  first->szPlateText[at] = first->szPlateText[at + 1] = ' ';
 }
 
 void TakeFieldsOnlyTheFirstPassRead(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* second) {
@@ -1761,9 +1785,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                            TopBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     if (TopBarMissingDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr)) inst.strokesDenyA[i] = true;
     if (MiddleCrossedDeniesNieunA(*inst.recogA, texts[i], cand.pl_attr)) inst.strokesDenyA[i] = true;
+    if (MiddleBarDeniesMieum(*inst.recogA, texts[i], cand.pl_attr)) inst.strokesDenyA[i] = true;
     inst.strokesDenyB[i] = cands[m + i].bPresent && (MiddleBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopNotchDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                                      TopBarDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
+    if (cands[m + i].bPresent && MiddleBarDeniesMieum(*inst.recogA, texts[m + i], cands[m + i].pl_attr))
+      inst.strokesDenyB[i] = true;
     inst.vowelTickDeniesA[i] = VowelTickDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.vowelTickDeniesB[i] =
         cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
@@ -1893,6 +1920,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   // A wrong letter fines the wrong person, an unread one only loses the case: a letter
   // the readings do not back up is left unread, in both entries of the candidate.
   for (int i = 0; i < m; ++i) {
+    inst.deniedLetter[i][0] = inst.deniedLetter[i][1] = ' ';
     const bool a_read = letter_a[i][0] != ' ';
     // Recogniser B's letter that the plate's kind does not carry (a 차 or an 어 where only
     // 자 or 허 can stand) is a misread that the end drops: it disputes nothing, and A's
@@ -2112,8 +2140,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       continue;
     }
     // Nor a letter whose consonant's strokes recogniser A's levels show otherwise.
-    if ((a_read && !settled_b && inst.strokesDenyA[i]) || (b_read && (!a_read || settled_b) && inst.strokesDenyB[i]))
-      unsure = true;
+    const bool strokes_denied =
+        (a_read && !settled_b && inst.strokesDenyA[i]) || (b_read && (!a_read || settled_b) && inst.strokesDenyB[i]);
+    if (strokes_denied) unsure = true;
     // Nor the letter standing in the candidate's reading, recogniser A's or B's, whose vowel's
     // tick A's levels show on the other side of its stroke.
     if (const char* standing = texts[i] + (cands[i].pl_attr == 19 ? 7 : 6);
@@ -2144,6 +2173,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         LetterOfAInB(texts[i], cands[i].pl_attr, texts[m + i], cands[m + i].pl_attr);
       continue;
     }
+    if (strokes_denied) std::memcpy(inst.deniedLetter[i], texts[i] + (cands[i].pl_attr == 19 ? 7 : 6), 2);
     BlankLetter(texts[i], cands[i].pl_attr);
     if (cands[m + i].bPresent) BlankLetter(texts[m + i], cands[m + i].pl_attr);
   }
@@ -2402,6 +2432,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.chosen = inst.saved[0];
   }
   inst.chosenRegionTwin = region_unread[static_cast<size_t>(chosen)];
+  std::memcpy(inst.chosenDeniedLetter, inst.deniedLetter[chosen % m], 2);
 
   WeighDigitDoubt(inst, m, chosen);
   inst.chosenRegionDisputedByA = inst.regionDisputedByA[chosen % m];
@@ -2831,8 +2862,11 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     // passes read its class digits differently: its unread places are the region plate's,
     // and the first pass read them in another place of the upper row (a 5 of the region
     // number taken for the letter, the 3 before it for the second class digit).
-    if (!inst->chosenRegionTwin || std::memcmp(inst->firstPass.szPlateText + 4, info->szPlateText + 4, 2) == 0)
-      TakeFieldsOnlyTheFirstPassRead(inst->firstPass, info);
+    if (!inst->chosenRegionTwin || std::memcmp(inst->firstPass.szPlateText + 4, info->szPlateText + 4, 2) == 0) {
+      PLATEIMAGEINFO first_taken = inst->firstPass;
+      LetterDeniedOnTheSecondPass(inst->chosenDeniedLetter, &first_taken);
+      TakeFieldsOnlyTheFirstPassRead(first_taken, info);
+    }
     // A digit the doubt left unread still disputes the second pass's reading of its field.
     PLATEIMAGEINFO first_read_whole = inst->firstPass;
     std::memcpy(first_read_whole.szPlateText, inst->firstPassRead, sizeof(inst->firstPassRead));

@@ -611,6 +611,11 @@ class CPlateRecogA {
   // a ㄹ across a ㄷ's clear inside: a third bar, or a block the blur filled. False where
   // the levels are not kept.
   bool MiddleBarShownBesideVowel(bool across) const;
+  // Whether most whole-letter levels of the last letter reading (two at least) show a ㄹ in
+  // the consonant's part (taken as for MiddleBarShownBesideVowel): its middle bar, and under
+  // a hundredth of the part enclosed, where a ㅁ encloses its counter. False where the
+  // levels are not kept.
+  bool RieulBarWithoutCounterBesideVowel(bool across) const;
   // Whether most levels of the last letter reading (two at least where two or more were
   // measured) show a notch in the consonant's top whose depth, as a share of the glyph's
   // height, lies in [from, to): the whole-letter levels' consonant part taken as for

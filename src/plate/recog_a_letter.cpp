@@ -1610,6 +1610,27 @@ bool CPlateRecogA::MiddleBarShownBesideVowel(bool across) const {
   return shown >= 2 && 2 * shown > measured;
 }
 
+bool CPlateRecogA::RieulBarWithoutCounterBesideVowel(bool across) const {
+  // A ㄹ's two gaps open to the sides and enclose nothing; a ㅁ's counter, even where the
+  // grain broke it or the middle-bar bands crossed a stroke of it, stays enclosed in part.
+  // Traced over the whole-letter levels of 마, 머, 모 and 무 readings whose levels showed the
+  // middle bar (tuning sets and 9,600 further frames): right ones enclosed 0.011 to 0.14 of
+  // the part, the ㄹ letters read so 0.000 on most levels, up to 0.024 on a few.
+  constexpr float kRieulEnclosedShare = 0.01f;
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, shown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, false, &pw, &ph)) continue;
+    const int bar = MiddleBarShown(m_partRows[i], pw, ph);
+    if (bar < 0) continue;
+    ++measured;
+    const float enclosed = static_cast<float>(EnclosedClearPixels(m_partRows[i], pw, ph));
+    shown += bar == 1 && enclosed < kRieulEnclosedShare * static_cast<float>(pw * ph) ? 1 : 0;
+  }
+  return shown >= 2 && 2 * shown > measured;
+}
+
 bool CPlateRecogA::TopNotchBesideVowel(bool across, float from, float to) const {
   if (!m_letterLevelsKept) return false;
   int measured = 0, notched = 0;

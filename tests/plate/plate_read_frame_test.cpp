@@ -426,7 +426,6 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {256000034, 0, false, false, "region number 56 read 55: the 6's lower loop in the grey"},
       // An 8 read 6 by recogniser A on one voting level, where two levels came nearest to 8.
       {254020023, 2, false, true, "region number 89 read 69: as many levels nearest to 8"},
-
       // Night construction plates whose region name recogniser A alone read wrongly, B
       // reading none: the letter read off one label on every blob level would complete them.
       {971120022, 12, true, false, "제주 read 대구 by A alone, 사 read off one label"},
@@ -2226,6 +2225,41 @@ TEST(PlateReadFrame, AeReadWithOneVowelStrokeOnCommercialKindsIsRead) {
                                                 {254190027, 19, false, "beo of a long plate kept"}});
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{254010002, 1, false, "bae beside A's class 21 for 29"},
                                                   {968030042, 3, false, "bae beside A's region gwangju for daegu"}});
+}
+
+// A ㅁ letter whose consonant recogniser A's whole-letter levels show as a ㄹ, the middle bar
+// and nothing enclosed, is left unread: 루 read 무 by recogniser B (A's 부 settled for B's 무 by
+// the closed top) and by A's whole-letter models. Right 마, 머 and 무 whose counters enclose
+// little (0.011 to 0.05 of the part) beside a middle bar are read exactly.
+TEST(PlateReadFrame, MieumLettersWhoseLevelsShowARieulAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{257000002, 0, true, "ru read mu by B"},
+                                                  {257020038, 2, true, "ru read mu by A whole"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{255080001, 8, true, "ma kept: counters of 0.018 and 0.027"},
+                                                {259020003, 2, true, "mu kept: the bar beside its counter"},
+                                                {930000137, 0, false, "meo kept: counters of 0.022 to 0.044"},
+                                                {931000114, 0, true, "mu kept: counters of 0.011 to 0.047"}});
+}
+
+
+// A letter the second pass left unread for its consonant's strokes is not taken from the first
+// pass that read the same letter: a 더 read 너 on the first pass, whose ㄷ's bar the second
+// pass's full-size levels showed closed over its inside. Letters the second pass left unread
+// for other doubts (a 바 for its glyph's shape, a 모 read against its levels) still come from
+// the first pass.
+TEST(PlateReadFrame, LetterTheSecondPassDeniedForItsStrokesIsNotTakenFromTheFirst) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{256000007, 0, false, "deo read neo on the first pass"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{254010004, 1, false, "ba taken from the first pass"},
+                                                {259000010, 0, true, "mo taken from the first pass"}});
 }
 
 }  // namespace
