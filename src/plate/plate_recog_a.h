@@ -765,6 +765,10 @@ class CPlateRecogA {
   // Whether two consonant parts beside the vowel or more, and most of those measured, enclose
   // a counter of a thirtieth of the part as `enclosed` counts it (CounterShownBesideVowel).
   bool CounterOnMostLevels(bool across, int (*enclosed)(Rows, int, int)) const;
+  // Whether two consonant parts beside the vowel or more, and most of those measured, show
+  // the middle bar (MiddleBarShown), counting only parts that enclose under `enclosed_under`
+  // of their pixels where it is above 0 (RieulBarWithoutCounterBesideVowel).
+  bool MiddleBarOnMostLevels(bool across, float enclosed_under) const;
   // The member that holds the single model of a learn-data name (null for none).
   static std::unique_ptr<CMeshModel> CPlateRecogA::*SingleModelField(std::string_view name);
   // Row tables of the per-level glyph images.

@@ -1597,17 +1597,7 @@ bool CPlateRecogA::MiddleBarShownBesideVowel(bool across) const {
   // Traced over the tuning sets' readings of 도, 두, 다 and 더 (either recogniser's, every
   // candidate and pass): of 188 right ones one showed the bar on most levels (a plate left
   // unread); three wrong ones did (로 read 도, 루 read 두 twice).
-  if (!m_letterLevelsKept) return false;
-  int measured = 0, shown = 0;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    int pw = 0, ph = 0;
-    if (!ConsonantPartOfLevel(i, across, false, &pw, &ph)) continue;
-    const int bar = MiddleBarShown(m_partRows[i], pw, ph);
-    if (bar < 0) continue;
-    ++measured;
-    shown += bar;
-  }
-  return shown >= 2 && 2 * shown > measured;
+  return MiddleBarOnMostLevels(across, 0.0f);
 }
 
 bool CPlateRecogA::RieulBarWithoutCounterBesideVowel(bool across) const {
@@ -1617,6 +1607,10 @@ bool CPlateRecogA::RieulBarWithoutCounterBesideVowel(bool across) const {
   // middle bar (tuning sets and 9,600 further frames): right ones enclosed 0.011 to 0.14 of
   // the part, the ㄹ letters read so 0.000 on most levels, up to 0.024 on a few.
   constexpr float kRieulEnclosedShare = 0.01f;
+  return MiddleBarOnMostLevels(across, kRieulEnclosedShare);
+}
+
+bool CPlateRecogA::MiddleBarOnMostLevels(bool across, float enclosed_under) const {
   if (!m_letterLevelsKept) return false;
   int measured = 0, shown = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
@@ -1625,8 +1619,10 @@ bool CPlateRecogA::RieulBarWithoutCounterBesideVowel(bool across) const {
     const int bar = MiddleBarShown(m_partRows[i], pw, ph);
     if (bar < 0) continue;
     ++measured;
-    const float enclosed = static_cast<float>(EnclosedClearPixels(m_partRows[i], pw, ph));
-    shown += bar == 1 && enclosed < kRieulEnclosedShare * static_cast<float>(pw * ph) ? 1 : 0;
+    if (bar == 1 && enclosed_under > 0.0f &&
+        static_cast<float>(EnclosedClearPixels(m_partRows[i], pw, ph)) >= enclosed_under * static_cast<float>(pw * ph))
+      continue;
+    shown += bar;
   }
   return shown >= 2 && 2 * shown > measured;
 }

@@ -21,7 +21,7 @@ constexpr int kDigitMargins[4] = {2, 1, 2, 2};
 constexpr int kRegionMargins[4] = {2, 2, 2, 2};
 // Sure levels a province's name read first on every level needs to stand without the
 // first-syllable model (NameOnEveryLevelNoOtherProvinceSyllable). Over 2,905 first reads of
-// one-row plates (own frames) and 1,176 of the tuning sets, the names read so on three sure
+// one-row plates of further sets and 1,176 of the tuning sets, the names read so on three sure
 // levels or more were right on all 665; on two, 115 more were right, but a 경남 read 전남 on
 // two sure levels (each holding another province's name second) passed as well.
 constexpr int kNameOnEveryLevelSure = 3;
@@ -1408,13 +1408,13 @@ uint8_t CPlateRecogA::SureNameNoOtherProvinceSyllable(char code) const {
 }
 
 uint8_t CPlateRecogA::NameOnEveryLevelNoOtherProvinceSyllable(char code) const {
-  // The name model read the province's name first on every level that read the row, two
-  // or more of them surely (their second labels, often the other provinces' names of the
-  // part, are the model's doubt about the first syllable), and the first-syllable model,
-  // reading junk (원 or 산 for a 전 it does not know) or nothing, names no other province's
-  // syllable on any level, first or second. The 경, 전 and 충 misreads of the name model
-  // show the other province's syllable on some syllable level, split the name levels, or
-  // stand on fewer sure levels.
+  // The name model read the province's name first on every level that read the row,
+  // kNameOnEveryLevelSure of them or more surely (their second labels, often the other
+  // provinces' names of the part, are the model's doubt about the first syllable), and the
+  // first-syllable model, reading junk (원 or 산 for a 전 it does not know) or nothing,
+  // names no other province's syllable on any level, first or second. The 경, 전 and 충
+  // misreads of the name model show the other province's syllable on some syllable level,
+  // split the name levels, or stand on fewer sure levels.
   const char own = ProvinceSyllableOfName(code);
   if (own == 0) return 0;
   int sure = 0;
