@@ -2245,7 +2245,6 @@ TEST(PlateReadFrame, MieumLettersWhoseLevelsShowARieulAreNotRead) {
                                                 {931000114, 0, true, "mu kept: counters of 0.011 to 0.047"}});
 }
 
-
 // A letter the second pass left unread for its consonant's strokes is not taken from the first
 // pass that read the same letter: a 더 read 너 on the first pass, whose ㄷ's bar the second
 // pass's full-size levels showed closed over its inside. Letters the second pass left unread
