@@ -980,6 +980,18 @@ void StandingLetterOf(const PLATECANDINFO* cands, const char (*texts)[16], int m
   if (standing != nullptr) std::memcpy(out, standing, 2);
 }
 
+// Whether recogniser B's lone letter, standing in B's entry of a stacked plate's candidate
+// (kind 10, which the merge leaves to each recogniser's entry), goes into A's entry: A's
+// holds no letter, and the two entries read the class digits and the serial alike. Over
+// 5,760 frames B's lone letters that stood on kind-10 candidates beside A's entry without
+// one were right on all 25; with 400 stacked plates more the letter so taken completed 2
+// plates, both exactly.
+bool StackedLetterOfBForA(const PLATECANDINFO& cand_a, const PLATECANDINFO& cand_b, const char* a, const char* b) {
+  return cand_a.pl_attr == 10 && cand_b.bPresent && cand_b.pl_attr == 10 && IsBlank(a[6]) && !IsBlank(b[6]) &&
+         CountBlanksIn(a, 4, 6) == 0 && CountBlanksIn(a, 8, 12) == 0 && std::memcmp(a + 4, b + 4, 2) == 0 &&
+         std::memcmp(a + 8, b + 8, 4) == 0;
+}
+
 // The letter of a long plate's candidate i (kind 19) from its stacked twin: a kind-10
 // candidate over the same digits whose reading (A's entry) holds the long plate's last two
 // class digits and its serial, all read alike, and on which a letter stood in the decision
@@ -2210,6 +2222,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (a_read && b_read && cands[m + i].bPresent)
         LetterOfAInB(texts[i], cands[i].pl_attr, texts[m + i], cands[m + i].pl_attr);
       if (!(b_read && !a_read && LetterBMisreadsFor(letter_b[i]))) StandingLetterOf(cands, texts, m, i, stood_letter[i]);
+      if (b_read && !a_read && StackedLetterOfBForA(cands[i], cands[m + i], texts[i], texts[m + i]))
+        std::memcpy(texts[i] + 6, texts[m + i] + 6, 2);
       continue;
     }
     if (strokes_denied) std::memcpy(inst.deniedLetter[i], texts[i] + (cands[i].pl_attr == 19 ? 7 : 6), 2);

@@ -2278,4 +2278,17 @@ TEST(PlateReadFrame, LongPlateTakesTheLetterOfItsStackedTwin) {
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{274190010, 19, false, "ru read mu by B alone on the twin"}});
 }
 
+// A stacked plate's letter that recogniser B alone read, and that stood, goes into
+// recogniser A's reading, which holds the region B left unread, where the two read the class
+// digits and the serial alike.
+TEST(PlateReadFrame, StackedPlateTakesTheLoneLetterOfBIntoTheReadingOfA) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{274100019, 10, false, "ja of B beside A's region"},
+                                                {1048100065, 10, false, "ja of B beside A's region"}});
+}
+
 }  // namespace
