@@ -2261,4 +2261,34 @@ TEST(PlateReadFrame, LetterTheSecondPassDeniedForItsStrokesIsNotTakenFromTheFirs
                                                 {259000010, 0, true, "mo taken from the first pass"}});
 }
 
+// A long plate whose letter neither reader kept takes the letter that stood on its stacked
+// twin, the kind-10 candidate over the same digits that read the last two class digits and
+// the serial alike: a 누 recogniser A read there on five sure levels, a 하 of B alone, a 마 of
+// A there beside B's 아 on the long candidate. A 무 of B alone on the twin, one of the letters
+// B reads for another (a 루 here), is not taken.
+TEST(PlateReadFrame, LongPlateTakesTheLetterOfItsStackedTwin) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{272190019, 19, false, "nu read by A on the twin"},
+                                                {274190016, 19, false, "ha read by B alone on the twin"},
+                                                {273190029, 19, true, "ma of A on the twin beside B's a"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{274190010, 19, false, "ru read mu by B alone on the twin"}});
+}
+
+// A stacked plate's letter that recogniser B alone read, and that stood, goes into
+// recogniser A's reading, which holds the region B left unread, where the two read the class
+// digits and the serial alike.
+TEST(PlateReadFrame, StackedPlateTakesTheLoneLetterOfBIntoTheReadingOfA) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{274100019, 10, false, "ja of B beside A's region"},
+                                                {1048100065, 10, false, "ja of B beside A's region"}});
+}
+
 }  // namespace
