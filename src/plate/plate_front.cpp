@@ -2013,10 +2013,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
       if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
     } else if (a_read && b_read && std::memcmp(letter_a[i], letter_b[i], 2) != 0 &&
+               !LetterBReadsForA(letter_a[i], letter_b[i]) &&
                ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_b[i], 2)) {
       // B's letter, where A read it surely on another candidate over the same digits (a
       // one-row plate's 호 that A read 고 there, and 호 on six sure levels of the candidate
-      // taking the plate for a two-row one, whose lower row it is).
+      // taking the plate for a two-row one, whose lower row it is). Not B's 바 against A's 배:
+      // A's other candidate, cut from the plate's lower row, may lose ㅐ's second stem as B's
+      // crop does (a 배 read so on four sure levels, 바 on two of a one-row candidate).
       SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
       if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
     } else if (const char* ae = a_read && b_read ? AeOfThinVowelOnCommercialKind(
@@ -2644,6 +2647,10 @@ const char* LetterOfOneConsonantSettledByVowel(const char* a, const char* b, boo
   if (row < 0 || row != ConsonantRowOf(b) || LetterIs(a, 0, b)) return nullptr;
   // Traced over six sets' candidates where the two read one consonant with two vowels and
   // A's levels denied one reading's vowel: the other reading was right each time (30 of 30).
+  // Not B's 바 against A's 배 that the tick denies: B reads 바 for a 배 (LetterBReadsForA), and
+  // a slanted face's 배 read whole on all seven levels showed ink right of its last stem on
+  // five; A's 배 is left to the tick check, and the letter unread.
+  if (tick_denies_a && !tick_denies_b && LetterBReadsForA(a, b)) return nullptr;
   if (tick_denies_a != tick_denies_b) return tick_denies_a ? b : a;
   // A's 바 against B's 배: A's crop lost ㅐ's second stem, as B's does where B reads 바 (see
   // LetterBReadsForA); over the same sets B's 배 was right on all three such candidates.

@@ -2261,4 +2261,18 @@ TEST(PlateReadFrame, LetterTheSecondPassDeniedForItsStrokesIsNotTakenFromTheFirs
                                                 {259000010, 0, true, "mo taken from the first pass"}});
 }
 
+// Recogniser A's 배 against recogniser B's 바, the letter B reads for a 배 that lost its second
+// stem, is not settled as B's 바: not where A read 바 on another candidate over the same digits
+// (a one-row candidate's crop of the lower row), nor where A's whole 배 levels show ink right
+// of the last stem (a slanted face). Both plates are read exactly.
+TEST(PlateReadFrame, AeOfAAgainstBaOfBIsNotSettledAsBa) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{274120038, 12, false, "bae: A's ba on a one-row candidate"},
+                                                {274120009, 12, false, "bae: the tick right of its last stem"}});
+}
+
 }  // namespace
