@@ -2275,4 +2275,17 @@ TEST(PlateReadFrame, AeOfAAgainstBaOfBIsNotSettledAsBa) {
                                                 {274120009, 12, false, "bae: the tick right of its last stem"}});
 }
 
+// A construction plate's 배 that the blob levels name on every level is read only where two of
+// them show ㅐ's bar left of the last stem: a brush face's 바 whose levels all read 배 with no
+// such bar is left unread; a 배 showing the bar on three levels is read exactly.
+TEST(PlateReadFrame, AeOfTheBlobLevelsNeedsItsBar) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{276120034, 12, false, "ba read bae on six levels"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{7120009, 12, false, "bae: the bar on three levels"}});
+}
+
 }  // namespace
