@@ -211,8 +211,9 @@ struct PlateInstance {
   // Whether recogniser A's ㅈ letter of each candidate shows a ㅅ's apex for its top, or its
   // ㅅ letter a ㅈ's bar (see ApexTopDeniesJieutA, BarTopDeniesSiotA).
   bool apexDeniesA[kPlateEntries] = {};
-  // Whether recogniser A's ㅂ letter (and recogniser B's) of each candidate is one whose
-  // consonant A's levels show with a ㅅ's or ㅈ's legs (see LegsApartDenyBieup).
+  // Whether recogniser A's ㅂ letter (and recogniser B's), or its ㅁ letter beside a vertical
+  // vowel, of each candidate is one whose consonant A's levels show with a ㅅ's or ㅈ's legs
+  // (see LegsApartDenyBieup, LegsApartDenyMieum).
   bool legsDenyA[kPlateEntries] = {};
   bool legsDenyB[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
@@ -736,6 +737,17 @@ bool LegsApartDenyBieup(const CPlateRecogA& recog_a, const char* text, int kind)
   if (LetterIsOneOf(text, at, {"보", "부"})) return recog_a.LegsApartBesideVowel(true);
   if (LetterIsOneOf(text, at, {"바", "버"})) return recog_a.LegsApartBesideVowel(false);
   return false;
+}
+
+// The same look for a reading's ㅁ beside a vertical vowel: a ㅁ's posts and bottom bar close
+// its foot as a ㅂ's do, where most levels show the consonant's middle standing in from both
+// sides and its foot open (a 거 read 머 on levels of no layout, a 자 read 마). Traced over the
+// tuning sets' readings of 마 and 머 (either recogniser's, every candidate and pass): none of
+// 283 right ones marked, 5 of 24 wrong ones (거 read 머 four times, 자 read 마); over 9,600
+// further frames none of 847 right ones nor of 93 wrong ones. Not over or under ㅗ and ㅜ.
+bool LegsApartDenyMieum(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  return LetterIsOneOf(text, at, {"마", "머"}) && recog_a.LegsApartBesideVowel(false);
 }
 
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
@@ -1662,9 +1674,9 @@ void BlankCounterDeniedDigits(const char* denied, const PLATECANDINFO* cands, in
   }
 }
 
-// Whether the ㅂ letter standing in candidate i's entries is one whose consonant A's levels
-// show with a ㅅ's or ㅈ's legs: recogniser A's letter standing in A's entry (legsDenyA), or
-// recogniser B's standing in A's entry or in B's own (legsDenyB).
+// Whether the ㅂ or ㅁ letter standing in candidate i's entries is one whose consonant A's
+// levels show with a ㅅ's or ㅈ's legs: recogniser A's letter standing in A's entry
+// (legsDenyA), or recogniser B's standing in A's entry or in B's own (legsDenyB).
 bool StandingLetterDenied(const PlateInstance& inst, int i, int m, bool a_read, bool b_read, const char* letter_a,
                           const char* letter_b) {
   const char* standing_a = inst.texts[i] + (inst.cands[i].pl_attr == 19 ? 7 : 6);
@@ -1804,8 +1816,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                           BarTopDeniesSiotA(*inst.recogA, texts[i], cand.pl_attr);
     inst.countersDenyB[i] =
         cands[m + i].bPresent && StackedCountersDenyLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
-    inst.legsDenyA[i] = LegsApartDenyBieup(*inst.recogA, texts[i], cand.pl_attr);
-    inst.legsDenyB[i] = cands[m + i].bPresent && LegsApartDenyBieup(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.legsDenyA[i] = LegsApartDenyBieup(*inst.recogA, texts[i], cand.pl_attr) ||
+                        LegsApartDenyMieum(*inst.recogA, texts[i], cand.pl_attr);
+    inst.legsDenyB[i] =
+        cands[m + i].bPresent && (LegsApartDenyBieup(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
+                                  LegsApartDenyMieum(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -2167,9 +2182,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (inst.apexDeniesA[i] && a_read &&
         std::memcmp(texts[i] + (cands[i].pl_attr == 19 ? 7 : 6), letter_a[i], 2) == 0)
       unsure = true;
-    // Nor the standing ㅂ letter whose consonant A's levels show with a ㅅ's or ㅈ's legs. B's
-    // letter stands in either entry: where B alone read it, the merge may have left it in B's
-    // only.
+    // Nor the standing ㅂ or ㅁ letter whose consonant A's levels show with a ㅅ's or ㅈ's legs.
+    // B's letter stands in either entry: where B alone read it, the merge may have left it in
+    // B's only.
     if (StandingLetterDenied(inst, i, m, a_read, b_read, letter_a[i], letter_b[i])) unsure = true;
     if (!unsure) {
       if (a_read && b_read && cands[m + i].bPresent)

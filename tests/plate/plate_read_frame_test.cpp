@@ -2261,6 +2261,22 @@ TEST(PlateReadFrame, LetterTheSecondPassDeniedForItsStrokesIsNotTakenFromTheFirs
                                                 {259000010, 0, true, "mo taken from the first pass"}});
 }
 
+// A ㅁ letter beside a vertical vowel whose consonant recogniser A's levels show with an open
+// foot, its middle standing in from both sides (a 거 read 머 by both readers on levels of no
+// layout), is left unread. Right 마 and 머 whose levels show a top bar and no counter are read
+// exactly.
+TEST(PlateReadFrame, MieumLettersWhoseLevelsShowOpenLegsAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{277080038, 8, true, "geo read meo by both"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{274020013, 2, false, "meo kept"},
+                                                {275110037, 8, true, "meo kept at night"},
+                                                {272040016, 4, false, "ma kept"}});
+}
+
 // Recogniser A's 배 against recogniser B's 바, the letter B reads for a 배 that lost its second
 // stem, is not settled as B's 바: not where A read 바 on another candidate over the same digits
 // (a one-row candidate's crop of the lower row), nor where A's whole 배 levels show ink right
