@@ -216,6 +216,9 @@ struct PlateInstance {
   // (see LegsApartDenyBieup, LegsApartDenyMieum).
   bool legsDenyA[kPlateEntries] = {};
   bool legsDenyB[kPlateEntries] = {};
+  // Whether recogniser A's letter levels of each candidate name ㅈ and never ㅇ (see
+  // JieutNamedOverIeungA).
+  bool jieutNamedA[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -376,7 +379,7 @@ bool OverBarAgainstUnderBar(const char* a, const char* b) {
 // it for one). B's 아 is doubted for the 마 it reads so, and those plates carry no 마 (their
 // letters are 바 사 아 자 배): over 2,880 frames such 아 were right on all eleven candidates.
 // The stacked commercial kinds (10, 12) are left out: a long plate taken for kind 10 there had
-// its 어 read 아.
+// its 어 read 아. Not where recogniser A's levels name ㅈ and never ㅇ (JieutNamedOverIeungA).
 bool OneRowCommercialAOfB(const char* b, int kind_a, int kind_b) {
   return LetterIs(b, 0, "아") && (kind_a == 1 || kind_a == 3) && (kind_b == 1 || kind_b == 3);
 }
@@ -748,6 +751,16 @@ bool LegsApartDenyBieup(const CPlateRecogA& recog_a, const char* text, int kind)
 bool LegsApartDenyMieum(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   return LetterIsOneOf(text, at, {"마", "머"}) && recog_a.LegsApartBesideVowel(false);
+}
+
+// Whether recogniser A's letter levels name ㅈ, a ㅈ letter read whole or the consonant read
+// beside the vowel, on kJieutNamedLevels levels or more, and ㅇ on none: B's lone 아 beside them
+// is a 자 whose ㅈ B took for a ring. Traced over the tuning sets and 9,600 further frames,
+// B's lone 아 on the one-row commercial kinds beside such levels was a 자 both times (its ㅈ
+// named on five and six levels); beside the right 아 the levels named ㅇ, or ㅈ on none.
+constexpr int kJieutNamedLevels = 2;
+bool JieutNamedOverIeungA(const CPlateRecogA& recog_a) {
+  return recog_a.LevelsNamingConsonant('j') >= kJieutNamedLevels && recog_a.LevelsNamingConsonant('o') == 0;
 }
 
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
@@ -1713,6 +1726,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.countersDenyA[i] = inst.countersDenyB[i] = false;
     inst.apexDeniesA[i] = false;
     inst.legsDenyA[i] = inst.legsDenyB[i] = false;
+    inst.jieutNamedA[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
@@ -1821,6 +1835,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.legsDenyB[i] =
         cands[m + i].bPresent && (LegsApartDenyBieup(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
                                   LegsApartDenyMieum(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
+    inst.jieutNamedA[i] = JieutNamedOverIeungA(*inst.recogA);
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -1960,7 +1975,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
-      if (unsure && OneRowCommercialAOfB(letter_b[i], cands[i].pl_attr, cands[m + i].pl_attr)) unsure = false;
+      if (unsure && OneRowCommercialAOfB(letter_b[i], cands[i].pl_attr, cands[m + i].pl_attr) &&
+          !inst.jieutNamedA[i])
+        unsure = false;
       // Nor a 무, 모, 마 or 머 whose ㅁ recogniser A's levels show (a counter, no middle bar,
       // no ㅎ's hat): the glyph is not the ㄹ of a 루, which B reads 무, nor a ㅎ. Nor a 부
       // whose ㅂ they show (the notch of its posts), which is not a ㅁ.

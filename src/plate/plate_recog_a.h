@@ -699,6 +699,9 @@ class CPlateRecogA {
   // that read its consonant.
   void LevelsOfLetter(const char* letter, int* whole_labelled, bool* whole_read_it, bool* whole_consonant,
                       int* part_levels) const;
+  // The levels of the last letter reading that name `consonant` (a consonant class: 'j' ㅈ,
+  // 'o' ㅇ ...): whole-letter levels that read a letter of it, part levels that read it.
+  int LevelsNamingConsonant(char consonant) const;
   // Whether a whole-letter level read another letter than `letter` under the models' cut-off.
   bool WholeLevelReadsOtherThan(const char* letter) const;
   // The whole-letter levels of the last letter reading that read `letter` (*own), and the

@@ -1489,6 +1489,25 @@ void CPlateRecogA::LevelsOfLetter(const char* letter, int* whole_labelled, bool*
   }
 }
 
+int CPlateRecogA::LevelsNamingConsonant(char consonant) const {
+  if (!m_letterLevelsKept) return 0;
+  int levels = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const uint8_t l = m_bestLabels[i];
+    if (l == 0 || l == ' ' || l == '?') continue;
+    if (InSet(m_layoutClasses[i], kPartSet)) {
+      levels += l == static_cast<uint8_t>(consonant) ? 1 : 0;
+    } else if (InSet(m_layoutClasses[i], kWholeSet)) {
+      for (char v : {'a', 'e', 'o', 'u', 'i'})
+        if (CodeOf(static_cast<uint8_t>(consonant), v) == static_cast<char>(l)) {
+          ++levels;
+          break;
+        }
+    }
+  }
+  return levels;
+}
+
 bool CPlateRecogA::WholeLevelReadsOtherThan(const char* letter) const {
   return WholeLevelReadsOther(HangulToCharCode(letter));
 }

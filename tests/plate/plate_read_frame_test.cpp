@@ -2304,4 +2304,19 @@ TEST(PlateReadFrame, AeOfTheBlobLevelsNeedsItsBar) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{7120009, 12, false, "bae: the bar on three levels"}});
 }
 
+// Recogniser B's lone 아 on a one-row commercial plate is left unread where recogniser A's
+// letter levels name ㅈ and never ㅇ (a 자 whose ㅈ B took for a ring). B's lone 아 beside
+// levels that read 아, or a 차 the kinds do not carry, is read exactly.
+TEST(PlateReadFrame, LoneAOfBBesideLevelsNamingJieutIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{276010026, 1, false, "ja read a by B alone"},
+                                                  {1012010062, 1, false, "ja read a by B alone"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{272010006, 1, false, "a kept: levels read a"},
+                                                {1011010025, 1, true, "a kept: levels read cha"}});
+}
+
 }  // namespace
