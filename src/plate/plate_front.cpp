@@ -211,10 +211,14 @@ struct PlateInstance {
   // Whether recogniser A's ㅈ letter of each candidate shows a ㅅ's apex for its top, or its
   // ㅅ letter a ㅈ's bar (see ApexTopDeniesJieutA, BarTopDeniesSiotA).
   bool apexDeniesA[kPlateEntries] = {};
-  // Whether recogniser A's ㅂ letter (and recogniser B's) of each candidate is one whose
-  // consonant A's levels show with a ㅅ's or ㅈ's legs (see LegsApartDenyBieup).
+  // Whether recogniser A's ㅂ letter (and recogniser B's), or its ㅁ letter beside a vertical
+  // vowel, of each candidate is one whose consonant A's levels show with a ㅅ's or ㅈ's legs
+  // (see LegsApartDenyBieup, LegsApartDenyMieum).
   bool legsDenyA[kPlateEntries] = {};
   bool legsDenyB[kPlateEntries] = {};
+  // Whether recogniser A's letter levels of each candidate name ㅈ and never ㅇ (see
+  // JieutNamedOverIeungA).
+  bool jieutNamedA[kPlateEntries] = {};
   // Each candidate's digits that recogniser A's unsure rule left unread, at their places
   // in the text (blanks elsewhere).
   char unsureDigitsA[kPlateEntries][14] = {};
@@ -375,7 +379,7 @@ bool OverBarAgainstUnderBar(const char* a, const char* b) {
 // it for one). B's 아 is doubted for the 마 it reads so, and those plates carry no 마 (their
 // letters are 바 사 아 자 배): over 2,880 frames such 아 were right on all eleven candidates.
 // The stacked commercial kinds (10, 12) are left out: a long plate taken for kind 10 there had
-// its 어 read 아.
+// its 어 read 아. Not where recogniser A's levels name ㅈ and never ㅇ (JieutNamedOverIeungA).
 bool OneRowCommercialAOfB(const char* b, int kind_a, int kind_b) {
   return LetterIs(b, 0, "아") && (kind_a == 1 || kind_a == 3) && (kind_b == 1 || kind_b == 3);
 }
@@ -736,6 +740,27 @@ bool LegsApartDenyBieup(const CPlateRecogA& recog_a, const char* text, int kind)
   if (LetterIsOneOf(text, at, {"보", "부"})) return recog_a.LegsApartBesideVowel(true);
   if (LetterIsOneOf(text, at, {"바", "버"})) return recog_a.LegsApartBesideVowel(false);
   return false;
+}
+
+// The same look for a reading's ㅁ beside a vertical vowel: a ㅁ's posts and bottom bar close
+// its foot as a ㅂ's do, where most levels show the consonant's middle standing in from both
+// sides and its foot open (a 거 read 머 on levels of no layout, a 자 read 마). Traced over the
+// tuning sets' readings of 마 and 머 (either recogniser's, every candidate and pass): none of
+// 283 right ones marked, 5 of 24 wrong ones (거 read 머 four times, 자 read 마); over 9,600
+// further frames none of 847 right ones nor of 93 wrong ones. Not over or under ㅗ and ㅜ.
+bool LegsApartDenyMieum(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  return LetterIsOneOf(text, at, {"마", "머"}) && recog_a.LegsApartBesideVowel(false);
+}
+
+// Whether recogniser A's letter levels name ㅈ, a ㅈ letter read whole or the consonant read
+// beside the vowel, on kJieutNamedLevels levels or more, and ㅇ on none: B's lone 아 beside them
+// is a 자 whose ㅈ B took for a ring. Traced over the tuning sets and 9,600 further frames,
+// B's lone 아 on the one-row commercial kinds beside such levels was a 자 both times (its ㅈ
+// named on five and six levels); beside the right 아 the levels named ㅇ, or ㅈ on none.
+constexpr int kJieutNamedLevels = 2;
+bool JieutNamedOverIeungA(const CPlateRecogA& recog_a) {
+  return recog_a.LevelsNamingConsonant('j') >= kJieutNamedLevels && recog_a.LevelsNamingConsonant('o') == 0;
 }
 
 void SetLetter(char* text, int kind, const char* letter) { std::memcpy(text + (kind == 19 ? 7 : 6), letter, 2); }
@@ -1708,9 +1733,9 @@ void BlankCounterDeniedDigits(const char* denied, const PLATECANDINFO* cands, in
   }
 }
 
-// Whether the ㅂ letter standing in candidate i's entries is one whose consonant A's levels
-// show with a ㅅ's or ㅈ's legs: recogniser A's letter standing in A's entry (legsDenyA), or
-// recogniser B's standing in A's entry or in B's own (legsDenyB).
+// Whether the ㅂ or ㅁ letter standing in candidate i's entries is one whose consonant A's
+// levels show with a ㅅ's or ㅈ's legs: recogniser A's letter standing in A's entry
+// (legsDenyA), or recogniser B's standing in A's entry or in B's own (legsDenyB).
 bool StandingLetterDenied(const PlateInstance& inst, int i, int m, bool a_read, bool b_read, const char* letter_a,
                           const char* letter_b) {
   const char* standing_a = inst.texts[i] + (inst.cands[i].pl_attr == 19 ? 7 : 6);
@@ -1747,6 +1772,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.countersDenyA[i] = inst.countersDenyB[i] = false;
     inst.apexDeniesA[i] = false;
     inst.legsDenyA[i] = inst.legsDenyB[i] = false;
+    inst.jieutNamedA[i] = false;
     if (!cand.bPresent) continue;
     CopyWindowZeroOutside(work, aw, ah, cand.wLeft, cand.wTop, -100, last_col, -100, last_row, window);
     inst.letterLastCropB[i] = false;
@@ -1850,8 +1876,12 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                           BarTopDeniesSiotA(*inst.recogA, texts[i], cand.pl_attr);
     inst.countersDenyB[i] =
         cands[m + i].bPresent && StackedCountersDenyLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
-    inst.legsDenyA[i] = LegsApartDenyBieup(*inst.recogA, texts[i], cand.pl_attr);
-    inst.legsDenyB[i] = cands[m + i].bPresent && LegsApartDenyBieup(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.legsDenyA[i] = LegsApartDenyBieup(*inst.recogA, texts[i], cand.pl_attr) ||
+                        LegsApartDenyMieum(*inst.recogA, texts[i], cand.pl_attr);
+    inst.legsDenyB[i] =
+        cands[m + i].bPresent && (LegsApartDenyBieup(*inst.recogA, texts[m + i], cands[m + i].pl_attr) ||
+                                  LegsApartDenyMieum(*inst.recogA, texts[m + i], cands[m + i].pl_attr));
+    inst.jieutNamedA[i] = JieutNamedOverIeungA(*inst.recogA);
     // The saved images hold what fits their 600 x 600.
     const int h = std::min<int>(cand.wHeight, kSavedPlateSize);
     if (h != 0) {
@@ -1995,7 +2025,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // Recogniser B alone: half of such letters are wrong, nearly all of them letters B
       // reads for another one.
       unsure = LetterBMisreadsFor(letter_b[i]);
-      if (unsure && OneRowCommercialAOfB(letter_b[i], cands[i].pl_attr, cands[m + i].pl_attr)) unsure = false;
+      if (unsure && OneRowCommercialAOfB(letter_b[i], cands[i].pl_attr, cands[m + i].pl_attr) &&
+          !inst.jieutNamedA[i])
+        unsure = false;
       // Nor a 무, 모, 마 or 머 whose ㅁ recogniser A's levels show (a counter, no middle bar,
       // no ㅎ's hat): the glyph is not the ㄹ of a 루, which B reads 무, nor a ㅎ. Nor a 부
       // whose ㅂ they show (the notch of its posts), which is not a ㅁ.
@@ -2063,10 +2095,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
       if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
     } else if (a_read && b_read && std::memcmp(letter_a[i], letter_b[i], 2) != 0 &&
+               !LetterBReadsForA(letter_a[i], letter_b[i]) &&
                ReadByAOnAnotherCandidate(inst, letter_a, m, i, letter_b[i], 2)) {
       // B's letter, where A read it surely on another candidate over the same digits (a
       // one-row plate's 호 that A read 고 there, and 호 on six sure levels of the candidate
-      // taking the plate for a two-row one, whose lower row it is).
+      // taking the plate for a two-row one, whose lower row it is). Not B's 바 against A's 배:
+      // A's other candidate, cut from the plate's lower row, may lose ㅐ's second stem as B's
+      // crop does (a 배 read so on four sure levels, 바 on two of a one-row candidate).
       SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
       if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
     } else if (const char* ae = a_read && b_read ? AeOfThinVowelOnCommercialKind(
@@ -2214,9 +2249,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (inst.apexDeniesA[i] && a_read &&
         std::memcmp(texts[i] + (cands[i].pl_attr == 19 ? 7 : 6), letter_a[i], 2) == 0)
       unsure = true;
-    // Nor the standing ㅂ letter whose consonant A's levels show with a ㅅ's or ㅈ's legs. B's
-    // letter stands in either entry: where B alone read it, the merge may have left it in B's
-    // only.
+    // Nor the standing ㅂ or ㅁ letter whose consonant A's levels show with a ㅅ's or ㅈ's legs.
+    // B's letter stands in either entry: where B alone read it, the merge may have left it in
+    // B's only.
     if (StandingLetterDenied(inst, i, m, a_read, b_read, letter_a[i], letter_b[i])) unsure = true;
     if (!unsure) {
       if (a_read && b_read && cands[m + i].bPresent)
@@ -2706,6 +2741,10 @@ const char* LetterOfOneConsonantSettledByVowel(const char* a, const char* b, boo
   if (row < 0 || row != ConsonantRowOf(b) || LetterIs(a, 0, b)) return nullptr;
   // Traced over six sets' candidates where the two read one consonant with two vowels and
   // A's levels denied one reading's vowel: the other reading was right each time (30 of 30).
+  // Not B's 바 against A's 배 that the tick denies: B reads 바 for a 배 (LetterBReadsForA), and
+  // a slanted face's 배 read whole on all seven levels showed ink right of its last stem on
+  // five; A's 배 is left to the tick check, and the letter unread.
+  if (tick_denies_a && !tick_denies_b && LetterBReadsForA(a, b)) return nullptr;
   if (tick_denies_a != tick_denies_b) return tick_denies_a ? b : a;
   // A's 바 against B's 배: A's crop lost ㅐ's second stem, as B's does where B reads 바 (see
   // LetterBReadsForA); over the same sets B's 배 was right on all three such candidates.

@@ -350,9 +350,12 @@ class CPlateRecogA {
   // more, are read 자 (path 'j'); true where so read.
   bool ReadChaLevelsAsJa12(char* letter);
   // Kind 12: blob levels the models read as one letter the kind carries, surely or not,
-  // four or more and more than read letters it does not carry, are read so (path 'o');
-  // true where so read.
+  // four or more and more than read letters it does not carry, are read so (path 'o'; a
+  // 배 only where its levels show ㅐ's bar, see AeBarLevels); true where so read.
   bool ReadLevelsOfOneCarriedLetter12(int kind, char* letter);
+  // The blob levels that read `label` whose glyph shows a stroke left of its last stem, on
+  // the rows where ㅓ's tick or ㅐ's bar between its stems stands (TickSideOfVowelStem -1).
+  int AeBarLevels(uint8_t label) const;
   // Other kinds: a letter no level found a stroke layout for is read once more with every
   // level's glyph read whole; it stands where two levels read it alike (path 'f').
   void ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter);
@@ -696,6 +699,9 @@ class CPlateRecogA {
   // that read its consonant.
   void LevelsOfLetter(const char* letter, int* whole_labelled, bool* whole_read_it, bool* whole_consonant,
                       int* part_levels) const;
+  // The levels of the last letter reading that name `consonant` (a consonant class: 'j' ㅈ,
+  // 'o' ㅇ ...): whole-letter levels that read a letter of it, part levels that read it.
+  int LevelsNamingConsonant(char consonant) const;
   // Whether a whole-letter level read another letter than `letter` under the models' cut-off.
   bool WholeLevelReadsOtherThan(const char* letter) const;
   // The whole-letter levels of the last letter reading that read `letter` (*own), and the

@@ -44,6 +44,13 @@ bool WholeReadLeftToWiderAreas(int kind, int votes) { return kind != 12 && votes
 // (ratios 0.84 to 0.99 mostly), every one right.
 constexpr int kOneLetterLevels12 = 4;
 
+// The levels of that look's 배 that must show ㅐ's bar left of the last stem
+// (TickSideOfVowelStem -1). Over the tuning sets and 9,600 further frames the look read 배 on
+// eight plates, four of them a 배: three showed the bar on three to six levels, one on one
+// level of five; the 바 and 아 whose ㅂ's post or ㅇ the models took for ㅐ's first stem showed
+// it on one level or none.
+constexpr int kAeBarLevels12 = 2;
+
 // The character code of a consonant class and a vowel class, 0 when they spell no letter.
 char CodeOf(uint8_t consonant, char vowel) {
   if (!consonant || !vowel) return 0;
@@ -891,13 +898,24 @@ bool CPlateRecogA::ReadChaLevelsAsJa12(char* letter) {
   return true;
 }
 
+int CPlateRecogA::AeBarLevels(uint8_t label) const {
+  int bars = 0;
+  for (int i = 0; i < kLetterLevels; ++i)
+    if (m_layoutClasses[i] == 'd' && m_modelLabels[i] == label &&
+        TickSideOfVowelStem(m_partRows[i], m_partW[i], m_partH[i]) < 0)
+      ++bars;
+  return bars;
+}
+
 bool CPlateRecogA::ReadLevelsOfOneCarriedLetter12(int kind, char* letter) {
   // The models read a construction plate's letter on its blob levels unsurely (0.8 to 0.99
   // over a night's grain or a stroke face's joined strokes), and the vote refuses every
   // level, while the levels name the same letter of the kind, the others a letter the kind
   // does not carry (자 with 저 or 가 on a level or two, 사 with 파). Where the levels the
   // models read name one letter the kind carries, kOneLetterLevels12 levels or more and
-  // more than name letters it does not carry, that letter is read.
+  // more than name letters it does not carry, that letter is read. A 배 needs ㅐ's bar
+  // shown on kAeBarLevels12 of its levels: a 바 of a brush face whose ㅂ's right post the
+  // models take for ㅐ's first stem is read 배 on every level, with ㅏ's tick on the right.
   if (kind != 12) return false;
   uint8_t only = 0;
   int count = 0, others = 0;
@@ -920,6 +938,7 @@ bool CPlateRecogA::ReadLevelsOfOneCarriedLetter12(int kind, char* letter) {
     ratio = std::max(ratio, m_modelRatios[i]);
   }
   if (count < kOneLetterLevels12 || others >= count) return false;
+  if (only == static_cast<uint8_t>(CodeOf('b', 'i')) && AeBarLevels(only) < kAeBarLevels12) return false;
   std::memcpy(letter, read, 2);
   letter[2] = 0;
   // Its own path ('o'): the checks of a whole-letter reading weigh the levels' vote, which
@@ -1468,6 +1487,25 @@ void CPlateRecogA::LevelsOfLetter(const char* letter, int* whole_labelled, bool*
       ++*part_levels;
     }
   }
+}
+
+int CPlateRecogA::LevelsNamingConsonant(char consonant) const {
+  if (!m_letterLevelsKept) return 0;
+  int levels = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const uint8_t l = m_bestLabels[i];
+    if (l == 0 || l == ' ' || l == '?') continue;
+    if (InSet(m_layoutClasses[i], kPartSet)) {
+      levels += l == static_cast<uint8_t>(consonant) ? 1 : 0;
+    } else if (InSet(m_layoutClasses[i], kWholeSet)) {
+      for (char v : {'a', 'e', 'o', 'u', 'i'})
+        if (CodeOf(static_cast<uint8_t>(consonant), v) == static_cast<char>(l)) {
+          ++levels;
+          break;
+        }
+    }
+  }
+  return levels;
 }
 
 bool CPlateRecogA::WholeLevelReadsOtherThan(const char* letter) const {

@@ -2291,4 +2291,62 @@ TEST(PlateReadFrame, StackedPlateTakesTheLoneLetterOfBIntoTheReadingOfA) {
                                                 {1048100065, 10, false, "ja of B beside A's region"}});
 }
 
+// A ㅁ letter beside a vertical vowel whose consonant recogniser A's levels show with an open
+// foot, its middle standing in from both sides (a 거 read 머 by both readers on levels of no
+// layout), is left unread. Right 마 and 머 whose levels show a top bar and no counter are read
+// exactly.
+TEST(PlateReadFrame, MieumLettersWhoseLevelsShowOpenLegsAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{277080038, 8, true, "geo read meo by both"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{274020013, 2, false, "meo kept"},
+                                                {275110037, 8, true, "meo kept at night"},
+                                                {272040016, 4, false, "ma kept"}});
+}
+
+// Recogniser A's 배 against recogniser B's 바, the letter B reads for a 배 that lost its second
+// stem, is not settled as B's 바: not where A read 바 on another candidate over the same digits
+// (a one-row candidate's crop of the lower row), nor where A's whole 배 levels show ink right
+// of the last stem (a slanted face). Both plates are read exactly.
+TEST(PlateReadFrame, AeOfAAgainstBaOfBIsNotSettledAsBa) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{274120038, 12, false, "bae: A's ba on a one-row candidate"},
+                                                {274120009, 12, false, "bae: the tick right of its last stem"}});
+}
+
+// A construction plate's 배 that the blob levels name on every level is read only where two of
+// them show ㅐ's bar left of the last stem: a brush face's 바 whose levels all read 배 with no
+// such bar is left unread; a 배 showing the bar on three levels is read exactly.
+TEST(PlateReadFrame, AeOfTheBlobLevelsNeedsItsBar) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{276120034, 12, false, "ba read bae on six levels"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{7120009, 12, false, "bae: the bar on three levels"}});
+}
+
+// Recogniser B's lone 아 on a one-row commercial plate is left unread where recogniser A's
+// letter levels name ㅈ and never ㅇ (a 자 whose ㅈ B took for a ring). B's lone 아 beside
+// levels that read 아, or a 차 the kinds do not carry, is read exactly.
+TEST(PlateReadFrame, LoneAOfBBesideLevelsNamingJieutIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{276010026, 1, false, "ja read a by B alone"},
+                                                  {1012010062, 1, false, "ja read a by B alone"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{272010006, 1, false, "a kept: levels read a"},
+                                                {1011010025, 1, true, "a kept: levels read cha"}});
+}
+
 }  // namespace
