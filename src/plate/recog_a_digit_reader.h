@@ -238,6 +238,12 @@ class CPlateDigitReader {
   void TestKind19FirstBox(PLATECANDINFO* candidate);
   bool AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count);
   bool TestSpacing(PLATECANDINFO* candidate);
+  // The space after the third of seven boxes, in digit widths, under which a long plate
+  // whose first box stands on the plate's ground stays a long plate. Traced: such long
+  // plates 0.87 to 1.30 (those over 1.0 were read as stacked-region plates that lost a
+  // digit); the kind-9 plates boxed so with their first box on the ground had spaces of
+  // 1.00 (read exactly all the same) and 1.19 (left unread, its digits right).
+  static constexpr float kThreeBeforeLetterSpace = 1.35f;
   bool PlateMarginLeftOfFirstBox(const PixelRect& first, float digit_width);
   // The margin test of a plate whose edge is blurred into a ridge (most often a lit plate
   // in a dark scene): the columns x0..x1 left of the first box, over its rows.
