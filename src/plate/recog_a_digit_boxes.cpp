@@ -553,6 +553,17 @@ bool CPlateDigitReader::NarrowInPasses(int i, float share) const {
   return true;
 }
 
+bool CPlateDigitReader::MostPassesNearestOne(int i) const {
+  int ones = 0;
+  float nearest = 1000.0f;
+  for (int p = 0; p < kPasses; ++p) {
+    if (m_nearestDigits[p][i] != '1') continue;
+    ++ones;
+    nearest = std::min(nearest, m_scores[p][i]);
+  }
+  return ones >= 2 && nearest <= kMostPassesOneScore;
+}
+
 bool CPlateDigitReader::NoOtherPassNearest(int i, int bp, char digit) const {
   for (int p = 0; p < kPasses; ++p)
     if (p != bp && m_nearestDigits[p][i] == digit) return false;
@@ -595,7 +606,10 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     // the class digits too (kinds 8 to 19): elsewhere the class digits are voted by the
     // region-number readers, which misread these faces' class digits (a 9 read 3 by both
     // recognisers), and a serial completed by its 1s ends the reading with them.
-    if (m_digits[0][i] == '?' && m_kind != 12 && !(m_kind == 19 && i == 0) &&
+    // A long plate's first 1 is read where its box is narrow as a 1's stem is.
+    const bool long_first = m_kind == 19 && i == 0;
+    if (m_digits[0][i] == '?' && m_kind != 12 &&
+        !(long_first && !(m_nearestDigits[0][i] == '1' && NarrowInPasses(i, kNarrowOneShare))) &&
         (best <= kAllPassesNearestScore ||
          (best <= kNarrowOneScore && m_kind >= 8 && m_nearestDigits[0][i] == '1' && NarrowInPasses(i, kNarrowOneShare))) &&
         AllPassesNearest(i) && !OpenDigitShowsCounter(i, m_nearestDigits[0][i])) {
@@ -604,6 +618,13 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       // An open 4 or a curled 2 the shape rules below read as well is read by its shape.
       m_nearestTaken[i] =
           !(m_digits[0][i] == '4' && OpenFourInPasses(i)) && !(m_digits[0][i] == '2' && TopCurlTwoInPasses(i));
+    }
+    // A 1 two passes of three came nearest to, the third to another digit (the UnPilgi 1's
+    // flag read as a 4's or a 7's top), in a narrow box: read as the 1s above.
+    if (m_digits[0][i] == '?' && m_kind >= 8 && m_kind != 12 && !long_first && MostPassesNearestOne(i) &&
+        NarrowInPasses(i, kMostPassesOneShare)) {
+      m_digits[0][i] = '1';
+      m_narrowOne[i] = true;
     }
     if (DigitWithoutCounter(m_digits[0][i]) && best >= kCounterDoubtScore && CounterSeenInPasses(i, m_digits[0][i])) {
       m_counterDenied[i] = m_digits[0][i];

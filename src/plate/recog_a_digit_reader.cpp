@@ -1173,11 +1173,10 @@ bool CPlateDigitReader::TestSpacing(PLATECANDINFO* candidate) {
   const bool kind9_space = before == 9 && f >= 0.72f && ink_left < 0.2f;
   // Seven boxes with the widest space after the third, the first of them standing on the
   // plate's ground as the digits do (every level test of the first-box check passed): a
-  // three-class-digit plate whose narrow letter leaves a wider space after it. Traced:
-  // such plates 0.87 to 0.96 digit widths; the one kind-9 plate boxed so had its first box
-  // on other ground (one level test of six) and a space of 1.0.
+  // three-class-digit plate whose narrow letter leaves a wider space after it
+  // (kThreeBeforeLetterSpace).
   const bool three_before_letter =
-      before == 19 && n == 7 && m_firstBoxOnGround && f < 0.98f && WidestSpaceAfterBox(c, n) == 2;
+      before == 19 && n == 7 && m_firstBoxOnGround && f < kThreeBeforeLetterSpace && WidestSpaceAfterBox(c, n) == 2;
   m_kind = (f <= 0.87f && lost_first_digit && !kind9_space) || digit_left || three_before_letter ? 19 : 9;
   // Seven boxes read as a kind-9 plate: its serial is read from the third to the sixth box,
   // which holds where the letter stands between the second and the third (the seventh box

@@ -238,6 +238,12 @@ class CPlateDigitReader {
   void TestKind19FirstBox(PLATECANDINFO* candidate);
   bool AnalyseKind9(PLATECANDINFO* candidate, const PixelRect* crop_boxes, int crop_count);
   bool TestSpacing(PLATECANDINFO* candidate);
+  // The space after the third of seven boxes, in digit widths, under which a long plate
+  // whose first box stands on the plate's ground stays a long plate. Traced: such long
+  // plates 0.87 to 1.30 (those over 1.0 were read as stacked-region plates that lost a
+  // digit); the kind-9 plates boxed so with their first box on the ground had spaces of
+  // 1.00 (read exactly all the same) and 1.19 (left unread, its digits right).
+  static constexpr float kThreeBeforeLetterSpace = 1.35f;
   bool PlateMarginLeftOfFirstBox(const PixelRect& first, float digit_width);
   // The margin test of a plate whose edge is blurred into a ridge (most often a lit plate
   // in a dark scene): the columns x0..x1 left of the first box, over its rows.
@@ -289,6 +295,9 @@ class CPlateDigitReader {
   // the row's other boxes: a 1's stem, which the digit tables of a face they hardly know
   // (UnPilgi) come nearest to as a 1 only a little under the second digit.
   bool NarrowInPasses(int i, float share) const;
+  // Whether two passes or more came nearest to a 1 at box i, the nearer of them at
+  // kMostPassesOneScore or surer.
+  bool MostPassesNearestOne(int i) const;
   // Whether the passes nearest to a 3 or a 7 at box i show a counter (see
   // CounterSeenInPasses), which neither digit has: a 9 or an 8 taken for it.
   bool OpenDigitShowsCounter(int i, char digit) const;
@@ -309,6 +318,14 @@ class CPlateDigitReader {
   // the UnPilgi 1s whose flag was read as the bar stand in boxes 0.73-0.92 of the middle
   // width in every pass, the 7s and other glyphs denied so in boxes 1.02-1.19 of it.
   static constexpr float kFlagOneShare = 0.95f;
+  // A glyph every pass refused, two or three passes nearest to 1 (MostPassesNearestOne), is
+  // read 1 in a box narrower than this share in every pass, up to this score: the UnPilgi
+  // 1s whose third pass came nearest to a 4 or a 7, or all of whose passes came nearest
+  // to 1 in a box a little wider than kNarrowOneShare, stood in boxes 0.75-0.89 and scored
+  // 0.91-0.99 on their nearer pass; the refused glyphs in wider boxes (0.95) all of whose
+  // passes came nearest to 1 held a 2.
+  static constexpr float kMostPassesOneShare = 0.90f;
+  static constexpr float kMostPassesOneScore = 0.99f;
   // A digit read over this score by one pass, where no other pass came nearest to it, is
   // left unread: the passes' nearest labels name other digits.
   static constexpr float kLonePassScore = 0.70f;

@@ -321,6 +321,22 @@ TEST_F(RareKinds, LongPlatesWithAWideSpaceAfterANarrowLetterAreRead) {
   ExpectKindFramesExactOrRightOrUnread(kCases);
 }
 
+// The same long plates with a space of one digit width or a little more after the letter
+// (1.02 to 1.30) were read as stacked-region plates that lost their first class digit, or
+// not at all. Kind-9 plates boxed in seven boxes, their first on the plate's ground, with
+// spaces of 1.00 and 1.19 after the letter stay exact, and right or unread.
+TEST_F(RareKinds, LongPlatesWithADigitWidthAfterTheLetterAreRead) {
+  const KindFrame kCases[] = {
+      {276190031, 19, false, true, "space 1.28 digit widths after 조, read 06  4591"},
+      {277190007, 19, true, true, "space 1.05-1.11 digit widths after 누, read nothing"},
+      {277190018, 19, true, true, "space 1.02-1.04 digit widths after 보, read 60  1006"},
+      {1060190025, 19, false, true, "space 1.30 digit widths after 가, read 70   975"},
+      {1061090035, 9, true, true, "kind 9, space 1.00 after 저"},
+      {1060090164, 9, false, false, "kind 9, space 1.19 after 저"},
+  };
+  ExpectKindFramesExactOrRightOrUnread(kCases);
+}
+
 // A kind-9 plate boxed in seven boxes, its letter in the third and its serial's first digit
 // left between the third and the fourth, passed as a long plate: the letter read as a class
 // digit, the digit as the letter, the serial a glyph late. The digit stands 0.66 to 0.84

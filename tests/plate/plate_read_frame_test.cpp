@@ -2119,6 +2119,24 @@ TEST(PlateReadFrame, OnesEveryPassCameNearestToInANarrowBoxAreRead) {
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{921040096, 4, true, "class 10 read 30, the serial's 1s left unread"}});
 }
 
+// The same UnPilgi 1s where only two passes came nearest to 1 (the third to a 4 or a 7), or
+// all three in a box a little wider (up to 0.89 of the row's other digits), and a long
+// plate's first class digit 1 in a narrow box: the serials 7102 and 1963, the class 81 and
+// the class 100 were left in part unread. A long plate's 2 in a box as wide as the others,
+// whose every pass came nearest to 1, stays unread.
+TEST(PlateReadFrame, OnesMostPassesCameNearestToInANarrowBoxAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{275090006, 9, true, "7102 read 7 02: passes 1, 1, 7"},
+                                                {276110000, 11, false, "1963 read  963: passes 1, 1, 4"},
+                                                {276080031, 8, false, "class 81 read 8 : box 0.89 wide"},
+                                                {276190006, 19, false, "class 100 read  00: the first box"}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{277190029, 19, true, "serial 9974: a 2 in a wide box"}});
+}
+
 // Letters whose crops lost the stroke that tells them are left unread: a 주 that recogniser A
 // read 조 from whole-letter crops cut at the vowel's bar, its taller crops showing the ㅜ's
 // stem under the bar; a 서 cut at the left by the letter area, whose consonant crops beside
