@@ -160,9 +160,9 @@ class CPlateRecogA {
   // A name of a province part (남 or 북) that no level read surely for itself (its votes
   // the sure part of two names of that part), where some level read another name surely.
   bool PartVotesAgainstSureName(uint8_t code) const;
-  // 부산 or 울산 read surely on two levels at most, where another level reads the other of
-  // the two first and no level of the first-syllable model reads the name's own first
-  // syllable.
+  // 부산 or 울산 read surely on two levels at most (광주 or 제주 on one), where another level
+  // reads the other of the two first and no level of the first-syllable model reads the
+  // name's own first syllable.
   bool TwinNameReadFirstElsewhere(uint8_t code) const;
   // Kinds 0-3: a name of no province whose first syllable the first-syllable model holds on
   // none of its levels (four or more), one of which reads another name's first syllable.

@@ -1044,7 +1044,10 @@ bool CPlateRecogA::TwinNameReadFirstElsewhere(uint8_t code) const {
   // that holds little of the first reads either (recogniser B's table reads 울산 as 부산
   // too). The first-syllable model reading the name's own first syllable (부 for 부산) on
   // some level backs the name.
-  const char twin = code == 'l' ? 'q' : code == 'q' ? 'l' : 0;
+  // 광주 and 제주 share theirs too: there one sure level alone is disputed so (two sure
+  // levels of a 제주 stood against a sure 광주 where the first-syllable model read 기).
+  const bool ju = code == 'i' || code == 'r';
+  const char twin = code == 'l' ? 'q' : code == 'q' ? 'l' : code == 'i' ? 'r' : code == 'r' ? 'i' : 0;
   if (twin == 0) return false;
   static constexpr char kNames[] = "bcdefilmqrs";
   static constexpr char kFirsts[] = "acegilnibqt";
@@ -1056,7 +1059,7 @@ bool CPlateRecogA::TwinNameReadFirstElsewhere(uint8_t code) const {
     if (m_nameLabels[i] == static_cast<uint8_t>(twin)) twin_first = true;
     if (m_firstSyllableLabels[i] == own) return false;
   }
-  return sure <= 2 && twin_first;
+  return sure <= (ju ? 1 : 2) && twin_first;
 }
 
 uint8_t CPlateRecogA::SecondNameBackedByFirstSyllable(uint8_t code) {

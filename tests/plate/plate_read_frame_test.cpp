@@ -2282,4 +2282,15 @@ TEST(PlateReadFrame, StackedNamesRestingOnAGuessedSyllableAreNotRead) {
                                                 {1020100190, 10, false, "seoul: smoothed seo, sure on plain levels"}});
 }
 
+// A 제주 whose one sure name level read 광주, another level reading 제주 first and the
+// first-syllable model neither 제 nor 광: the name stays right or unread.
+TEST(PlateReadFrame, JejuOrGwangjuOnOneSureLevelAgainstTheOtherIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{274030005, 3, false, "jeju read gwangju: one sure level"}});
+}
+
 }  // namespace
