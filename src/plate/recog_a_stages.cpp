@@ -26,9 +26,9 @@ constexpr int kRegionMargins[4] = {2, 2, 2, 2};
 // two sure levels (each holding another province's name second) passed as well.
 constexpr int kNameOnEveryLevelSure = 3;
 // The score under which a lower level's 종 is a 세종's and not a 서울's 울 read 종
-// (SureSeoOverJongOrUlNamesSeoul). Over the kind-10 and kind-12 reads of the tuning sets and
-// 2,400 further frames, every level of a 서울's lower row read 종 scored 0.67 or more (153
-// reads); on 세종 plates 88 reads of 231 held a 종 level under 0.60, down to 0.24.
+// (SureSeoOverJongOrUlNamesSeoul). Over the stacked reads of 6,080 generated kind-10 and
+// kind-12 frames, every level of a 서울's lower row read 종 scored 0.67 or more (153 reads);
+// on 세종 plates 88 reads of 231 held a 종 level under 0.60, down to 0.24.
 constexpr float kSureJongScore = 0.6f;
 
 bool Both(uint8_t a, uint8_t b, const char* set) {
