@@ -160,9 +160,9 @@ class CPlateRecogA {
   // A name of a province part (남 or 북) that no level read surely for itself (its votes
   // the sure part of two names of that part), where some level read another name surely.
   bool PartVotesAgainstSureName(uint8_t code) const;
-  // 부산 or 울산 read surely on two levels at most, where another level reads the other of
-  // the two first and no level of the first-syllable model reads the name's own first
-  // syllable.
+  // 부산 or 울산 read surely on two levels at most (광주 or 제주 on one), where another level
+  // reads the other of the two first and no level of the first-syllable model reads the
+  // name's own first syllable.
   bool TwinNameReadFirstElsewhere(uint8_t code) const;
   // Kinds 0-3: a name of no province whose first syllable the first-syllable model holds on
   // none of its levels (four or more), one of which reads another name's first syllable.
@@ -171,8 +171,8 @@ class CPlateRecogA {
   // only, the other row's first labels making another region with the sure row's.
   bool FirstLabelsNameAnotherRegion(int sure_at, uint8_t sure, uint8_t partner) const;
   // Kinds 10 and 12: 서 read on every upper level, surely on most, over 종 or 울 on every
-  // lower level, 울 held on some, read 서울.
-  void SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind) const;
+  // lower level, 울 held on some and no 종 read as surely as a 세종's, read 서울.
+  void SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind);
   void ReadTwoRowRegion12(char* text);
   void ReadTwoRowRegion10(char* text);
   void CompleteTwoRowRegion(uint8_t* first, uint8_t* second) const;
@@ -188,6 +188,8 @@ class CPlateRecogA {
   void CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int kind) const;
   // Kinds 10 and 12: a lower 기 that no level read as 기 (each one an unsure 경).
   bool GiOnlyFromUnsureKyeong(uint8_t first, uint8_t second) const;
+  // Kinds 10 and 12: a lower 기 whose every sure level was an unsure 경.
+  bool GiVotedOnlyByUnsureKyeong(uint8_t second) const;
   // Kinds 10 and 12: a syllable read surely on one level where another level of its row
   // reads another label surely, and the other syllable is sure on fewer than half of its
   // row's levels.
@@ -516,6 +518,8 @@ class CPlateRecogA {
   float m_regionSyllableScores[2][kCandidates] = {};
   // Each level's lower syllable 기 that the model read as an unsure 경.
   bool m_lowerGiFromKyeong[kCandidates] = {};
+  // Whether the last stacked read named 서울 by SureSeoOverJongOrUlNamesSeoul.
+  bool m_seoulOverJong = false;
   bool m_featureValid[kCandidates] = {};
   // The row layouts of the seven levels.
   int m_rowCounts[kCandidates] = {};

@@ -559,6 +559,10 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   std::memcpy(plain_seconds, m_regionSyllableSeconds, sizeof(plain_seconds));
   if (located)
     for (int at = 0; at < 2; ++at) plain[at] = UnanimousRowLabel(at);
+  // Whether some plain level read the upper 서 surely.
+  bool plain_seo = false;
+  for (int i = 0; i < kCandidates && located; ++i)
+    if (m_regionSyllableLabels[1][i] == 'a' && m_regionSyllableScores[1][i] < RecogAParams().m_rhUncCutoff) plain_seo = true;
   reader->PrepareNumberAreaImage(&m_area);
   reader->SmoothAreaGrey(&m_area);
   LocateRowCandidates(&m_area, kind, 0);
@@ -571,6 +575,10 @@ void CPlateRecogA::ReadTwoRowRegionOfSmoothedArea(CPlateDigitReader* reader, int
   for (const char* name : {"경남", "경북", "전남", "전북", "충남", "충북"})
     if (std::memcmp(again, name, 4) == 0) province = true;
   if (located && std::memcmp(again, "세종", 4) == 0) province = true;
+  // Nor a 서울 read from the upper 서 alone over a 종 row (SureSeoOverJongOrUlNamesSeoul)
+  // where no plain level read the 서 surely: the mean joins the two strokes of 세's vowel
+  // into 서's one.
+  if (m_seoulOverJong && !plain_seo) province = true;
   // Nor a name whose syllable differs from one the first read read on every level of its
   // row, where no plain level of the row held the smoothed one second: the mean changed a
   // syllable the plain levels agreed on without a doubt toward it (남 with 대 second on all

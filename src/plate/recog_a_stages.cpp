@@ -25,6 +25,11 @@ constexpr int kRegionMargins[4] = {2, 2, 2, 2};
 // levels or more were right on all 665; on two, 115 more were right, but a 경남 read 전남 on
 // two sure levels (each holding another province's name second) passed as well.
 constexpr int kNameOnEveryLevelSure = 3;
+// The score under which a lower level's 종 is a 세종's and not a 서울's 울 read 종
+// (SureSeoOverJongOrUlNamesSeoul). Over the stacked reads of 6,080 generated kind-10 and
+// kind-12 frames, every level of a 서울's lower row read 종 scored 0.67 or more (153 reads);
+// on 세종 plates 88 reads of 231 held a 종 level under 0.60, down to 0.24.
+constexpr float kSureJongScore = 0.6f;
 
 bool Both(uint8_t a, uint8_t b, const char* set) {
   return a && b && std::strchr(set, a) != nullptr && std::strchr(set, b) != nullptr;
@@ -1039,7 +1044,10 @@ bool CPlateRecogA::TwinNameReadFirstElsewhere(uint8_t code) const {
   // that holds little of the first reads either (recogniser B's table reads 울산 as 부산
   // too). The first-syllable model reading the name's own first syllable (부 for 부산) on
   // some level backs the name.
-  const char twin = code == 'l' ? 'q' : code == 'q' ? 'l' : 0;
+  // 광주 and 제주 share theirs too: there one sure level alone is disputed so (two sure
+  // levels of a 제주 stood against a sure 광주 where the first-syllable model read 기).
+  const bool ju = code == 'i' || code == 'r';
+  const char twin = code == 'l' ? 'q' : code == 'q' ? 'l' : code == 'i' ? 'r' : code == 'r' ? 'i' : 0;
   if (twin == 0) return false;
   static constexpr char kNames[] = "bcdefilmqrs";
   static constexpr char kFirsts[] = "acegilnibqt";
@@ -1051,7 +1059,7 @@ bool CPlateRecogA::TwinNameReadFirstElsewhere(uint8_t code) const {
     if (m_nameLabels[i] == static_cast<uint8_t>(twin)) twin_first = true;
     if (m_firstSyllableLabels[i] == own) return false;
   }
-  return sure <= 2 && twin_first;
+  return sure <= (ju ? 1 : 2) && twin_first;
 }
 
 uint8_t CPlateRecogA::SecondNameBackedByFirstSyllable(uint8_t code) {
@@ -1819,6 +1827,18 @@ void CPlateRecogA::CompletePairOfNoRegion(uint8_t* first, uint8_t* second, int k
   *second = a ? lower_a : lower_b;
 }
 
+bool CPlateRecogA::GiVotedOnlyByUnsureKyeong(uint8_t second) const {
+  // The vote counts a lower level's unsure 경 as a sure 기. Where every level that voted the
+  // 기 was such a 경, levels that read a 기 of their own read it unsurely and do not back
+  // the guess (one guessed level and one unsure 기 among seven levels reading 전, 광 and 구
+  // under a 대전's upper row read 경: 경기).
+  if (second != 'd') return false;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[0][i] == 'd' && m_regionSyllableScores[0][i] < cutoff && !m_lowerGiFromKyeong[i]) return false;
+  return true;
+}
+
 bool CPlateRecogA::GiOnlyFromUnsureKyeong(uint8_t /*first*/, uint8_t second) const {
   // Where every level's 기 was an unsure 경 of the lower row, the 기 is a guess: the
   // region would rest on it alone (경 over such a 기 was 경북 whose 북 the levels read as
@@ -1963,13 +1983,19 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     if (kind == 10 && at == 0 && label == 'u') partner = 't';
     if (partner == 0) continue;
     const int other = 1 - at;
+    // A 기 row every level of which was an unsure 경 (GiOnlyFromUnsureKyeong) is a guess:
+    // it names 경기 with 경 itself above, not with the 강 the pair table takes for 경 (a
+    // guess on a guess: 강 over such a row was a 강원 or 경북).
+    const bool guessed_gi = at == 0 && label == 'd' && GiOnlyFromUnsureKyeong(0, label);
     int other_read = 0;
     bool naming = true;
     for (int i = 0; i < kCandidates; ++i) {
       if (m_regionSyllableLabels[other][i] == 0) continue;
       ++other_read;
-      if (!NamesPartner(at, label, partner, m_regionSyllableLabels[other][i]) &&
-          !NamesPartner(at, label, partner, m_regionSyllableSeconds[other][i]))
+      const uint8_t l = m_regionSyllableLabels[other][i];
+      const uint8_t s = m_regionSyllableSeconds[other][i];
+      if (guessed_gi ? l != partner && s != partner
+                     : !NamesPartner(at, label, partner, l) && !NamesPartner(at, label, partner, s))
         naming = false;
     }
     // A row read unsurely on every level does not outweigh a level of the other row sure of
@@ -2280,11 +2306,14 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   return votes >= 2 && 2 * votes > read ? syllable : 0;
 }
 
-void CPlateRecogA::SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind) const {
+void CPlateRecogA::SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind) {
   // 서 read first on every upper level (four or more), surely on most, over a lower row
   // read 종 or 울 on every level (three or more), 울 first or second on some: the lower row
   // of a 서울 read 종 on most levels, while the 세종 plates' upper levels read 세 first. The
-  // sure upper syllable names the region.
+  // sure upper syllable names the region. Not over a level that reads 종 as surely as a
+  // 서울's lower row never does (kSureJongScore): that row is the 종 of a 세종 whose 세 lost
+  // its second stroke.
+  m_seoulOverJong = false;
   char name[4];
   if (TwoRowRegionName(*first, *second, kind, name)) return;
   const float cutoff = RecogAParams().m_rhUncCutoff;
@@ -2303,12 +2332,14 @@ void CPlateRecogA::SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second
     const uint8_t l = m_regionSyllableLabels[0][i];
     if (l == 0) continue;
     if (l != 'u' && l != 'b') return;
+    if (l == 'u' && m_regionSyllableScores[0][i] < kSureJongScore) return;
     ++lower;
     if (l == 'b' || m_regionSyllableSeconds[0][i] == 'b') ul = true;
   }
   if (upper < 4 || 2 * sure <= upper || lower < 3 || !ul) return;
   *first = 'a';
   *second = 'b';
+  m_seoulOverJong = true;
 }
 
 void CPlateRecogA::ReadTwoRowRegion12(char* text) {
@@ -2324,7 +2355,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   if (const uint8_t paired = PairedLowerSyllable(first, second, 12)) second = paired;
   if (const uint8_t paired = PairedLowerUnderSureUpper(first, second, 12)) second = paired;
   CompletePairOfNoRegion(&first, &second, 12);
-  if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
+  if (GiOnlyFromUnsureKyeong(first, second) || GiVotedOnlyByUnsureKyeong(second)) second = 0;
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 12)) first = second = 0;
   if (LoneSureSyllableOutweighed(first, second)) first = second = 0;
@@ -2353,7 +2384,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   if (const uint8_t paired = PairedLowerSyllable(first, second, 10)) second = paired;
   if (const uint8_t paired = PairedLowerUnderSureUpper(first, second, 10)) second = paired;
   CompletePairOfNoRegion(&first, &second, 10);
-  if (GiOnlyFromUnsureKyeong(first, second)) second = 0;
+  if (GiOnlyFromUnsureKyeong(first, second) || GiVotedOnlyByUnsureKyeong(second)) second = 0;
   CompleteTwoRowRegion(&first, &second);
   if (LoneLevelNamesTwoRegions(first, second, 10)) first = second = 0;
   if (LoneSureSyllableOutweighed(first, second)) first = second = 0;

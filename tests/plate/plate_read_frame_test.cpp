@@ -2367,4 +2367,36 @@ TEST(PlateReadFrame, LoneAOfBBesideLevelsNamingJieutIsNotRead) {
                                                 {1011010025, 1, true, "a kept: levels read cha"}});
 }
 
+// Stacked names resting on a guess: a 세종 read 서울 from 서 over a 종 row (the mean's 서 where
+// no plain level read 서 surely, or over a 종 read as surely as no 서울's is), a 경북, a 강원 and
+// a 대전 read 경기 from a 기 every sure level of which was an unsure 경. They stay right or
+// unread; a 경기 whose guessed 기 row stands under 경 itself, and 서울 read from a sure 서 on
+// the plain and the smoothed area, stay read.
+TEST(PlateReadFrame, StackedNamesRestingOnAGuessedSyllableAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{275100034, 10, true, "sejong read seoul: smoothed seo"},
+                                                  {277100006, 10, true, "sejong read seoul: sure jong"},
+                                                  {275120001, 12, true, "gyeongbuk read gyeonggi: gang over gi"},
+                                                  {1027120287, 12, true, "gangwon read gyeonggi: gang over gi"},
+                                                  {274120033, 12, false, "daejeon read gyeonggi: one guessed gi"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{273120005, 12, true, "gyeonggi: guessed gi under gyeong"},
+                                                {1029100123, 10, true, "seoul: seo sure over jong"},
+                                                {1020100190, 10, false, "seoul: smoothed seo, sure on plain levels"}});
+}
+
+// A 제주 whose one sure name level read 광주, another level reading 제주 first and the
+// first-syllable model neither 제 nor 광: the name stays right or unread.
+TEST(PlateReadFrame, JejuOrGwangjuOnOneSureLevelAgainstTheOtherIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{274030005, 3, false, "jeju read gwangju: one sure level"}});
+}
+
 }  // namespace
