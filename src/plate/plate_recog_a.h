@@ -353,6 +353,10 @@ class CPlateRecogA {
   // four or more and more than read letters it does not carry, are read so (path 'o');
   // true where so read.
   bool ReadLevelsOfOneCarriedLetter12(int kind, char* letter);
+  // A ㄹ letter (라 러 로 루) that every whole-letter level the models labelled names, three
+  // levels or more, unsurely or not, where the levels show the ㄹ's strokes beside the
+  // vowel: read so (path 'l'); true where so read.
+  bool ReadRieulLevelsShownByTheGlyph(char* letter);
   // Other kinds: a letter no level found a stroke layout for is read once more with every
   // level's glyph read whole; it stands where two levels read it alike (path 'f').
   void ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter);
