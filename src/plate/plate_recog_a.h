@@ -358,6 +358,10 @@ class CPlateRecogA {
   // The blob levels that read `label` whose glyph shows a stroke left of its last stem, on
   // the rows where ㅓ's tick or ㅐ's bar between its stems stands (TickSideOfVowelStem -1).
   int AeBarLevels(uint8_t label) const;
+  // A ㄹ letter (라 러 로 루) that every whole-letter level the models labelled names, three
+  // levels or more, unsurely or not, where the levels show the ㄹ's strokes beside the
+  // vowel: read so (path 'l'); true where so read.
+  bool ReadRieulLevelsShownByTheGlyph(char* letter);
   // Other kinds: a letter no level found a stroke layout for is read once more with every
   // level's glyph read whole; it stands where two levels read it alike (path 'f').
   void ReadUnknownLayoutsWhole(int kind, const char* layouts, char* letter);

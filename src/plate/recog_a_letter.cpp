@@ -51,6 +51,12 @@ constexpr int kOneLetterLevels12 = 4;
 // it on one level or none.
 constexpr int kAeBarLevels12 = 2;
 
+// The whole-letter levels a ㄹ letter must hold for ReadRieulLevelsShownByTheGlyph. Over
+// 7,680 frames (day and night) the look's readings the glyph checks passed lay on three to
+// eight levels, ratios 0.82 to 1.00: 32 right, and 4 wrong (러 for 라 three times, 루 for a
+// construction plate's 아 on its kind-4 twin) that no plate's reading kept.
+constexpr int kRieulLevels = 3;
+
 // The character code of a consonant class and a vowel class, 0 when they spell no letter.
 char CodeOf(uint8_t consonant, char vowel) {
   if (!consonant || !vowel) return 0;
@@ -944,6 +950,41 @@ bool CPlateRecogA::ReadLevelsOfOneCarriedLetter12(int kind, char* letter) {
   // Its own path ('o'): the checks of a whole-letter reading weigh the levels' vote, which
   // this rule overrides, and the decision weighs the region name the letter completes.
   NoteLetterDoubt('o', ratio, ratio, false);
+  m_letterVotes = count;
+  m_letterLevels = count;
+  return true;
+}
+
+bool CPlateRecogA::ReadRieulLevelsShownByTheGlyph(char* letter) {
+  // The whole-letter models read a ㄹ letter unsurely (0.82 to 1.00) on a night's blur or a
+  // brush face's strokes, its second choice 타 (a ㄹ whose gaps closed up): the vote refuses
+  // every level though all of them name the letter. Where every labelled whole level names
+  // one ㄹ letter, kRieulLevels or more, and the levels show the ㄹ beside its vowel (the
+  // zigzag of its two gaps beside ㅏ or ㅓ, the middle bar over an open inside above ㅗ or
+  // ㅜ), the letter is read. A level read 타 counts for 라 only where its second choice is
+  // 라: a 다 whose inside the blur filled was read 타 with 다, 마 or 차 second on every level,
+  // and its levels showed the zigzag too (three plates of 2,880 frames read 라 so).
+  uint8_t only = 0;
+  int count = 0;
+  float ratio = 0.0f;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kWholeSet)) continue;
+    uint8_t label = m_bestLabels[i];
+    if (label == 0 || label == ' ' || label == '?') continue;
+    if (label == 'H' && m_secondLabels[i] == 'd') label = 'd';
+    if (!InSet(static_cast<char>(label), "dkT7") || (only != 0 && label != only)) return false;
+    only = label;
+    ++count;
+    ratio = std::max(ratio, m_ratios[i]);
+  }
+  if (count < kRieulLevels) return false;
+  const bool across = only == 'T' || only == '7';
+  if (across ? !RieulBarWithoutCounterBesideVowel(true) : !RieulZigShownBesideVowel()) return false;
+  CharCodeToHangul(static_cast<char>(only), letter);
+  letter[2] = 0;
+  // Its own path ('l'): the levels are unanimous, and the vote's checks weigh levels read
+  // under the cut-off, which this look overrides.
+  NoteLetterDoubt('l', ratio, ratio, false);
   m_letterVotes = count;
   m_letterLevels = count;
   return true;
@@ -2237,6 +2278,10 @@ void CPlateRecogA::RecogniseLetter(int kind, char* letter) {
   if (letter[0] == '>') letter[0] = 0;
   if (!letter[0]) NoteLetterDoubt(0, 1.0f, 1.0f, false);
   m_letterLevelsKept = true;
+  if (!letter[0] && ReadRieulLevelsShownByTheGlyph(letter)) {
+    if (debug) DebugTextF(200, 800, "=> %s", letter);
+    return;
+  }
   if (letter[0]) CharCodeToHangul(letter[0], letter);
   letter[2] = 0;
   if (debug) DebugTextF(200, 800, "=> %s", letter);

@@ -1309,6 +1309,12 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
       {237060031, 6, true, "어 of B alone, its ㅇ without a top bar on five and seven levels"},
       {239040035, 4, true, "어 of B alone, its ㅇ without a top bar on five levels"},
       {238040020, 4, false, "어 of B alone, its ㅇ without a top bar on three and four levels"},
+      // ㄹ letters every whole-letter level read unsurely (0.9 to 1.0, 타 second), whose
+      // levels show the ㄹ's zigzag beside ㅏ or ㅓ or its middle bar above ㅗ.
+      {273110025, 11, true, "라 on seven and eight unsure levels, zigzag shown"},
+      {275020012, 2, true, "러 on seven unsure levels, zigzag shown"},
+      {272020024, 2, false, "러 on seven and eight unsure levels, zigzag shown"},
+      {275020002, 2, true, "로 on five unsure levels, middle bar without a counter"},
   };
   tvtest::PlateCall caller(kW, kH);
   for (const UnreadFrame& f : kFrames) {
@@ -1323,6 +1329,23 @@ TEST(PlateReadFrame, FramesOnceLeftUnreadAreReadExactly) {
     }
     EXPECT_EQ(platform::Cp949ToUtf8(text), platform::Cp949ToUtf8(truth)) << "seed " << f.seed << ": " << f.fault;
   }
+}
+
+// 다 whose inside the blur filled: every whole-letter level read 타 (다, 마 or 차 second) and
+// showed a ㄹ's zigzag. The 타 is not taken for a ㄹ letter whose levels name it with 라
+// second: the plates stay unread.
+TEST(PlateReadFrame, DaReadTaWithoutRaSecondIsNotReadAsRa) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  const MisreadFrame kFrames[] = {
+      {1054000017, 0, false, false, "다 read 타 with 다 second on seven levels"},
+      {1055190032, 19, true, false, "다 read 타 with 마 second on eight levels"},
+      {1051110012, 11, true, false, "다 read 타 on three levels"},
+  };
+  tvtest::PlateCall caller(kW, kH);
+  ExpectMisreadFramesRightOrUnread(caller, kFrames);
 }
 
 // Frames still unread whose readers read part of the plate, where a reading of nothing
