@@ -267,6 +267,9 @@ struct PlateInstance {
   // B entries: the class digit all of recogniser B's number-reader levels came nearest to
   // at each place, sure or not (0 where none; see CPlateRecogB::levelsDigits).
   char levelsDigitsB[kPlateEntries][14] = {};
+  // A entries: the class digit all of recogniser A's region-number levels that named one
+  // came nearest to at each place (0 where none; see CPlateRecogA::m_levelsDigits).
+  char levelsDigitsA[kPlateEntries][14] = {};
   // Per text place of the chosen entry: what the doubt over its digit decided (see
   // DigitDoubtVerdict); 0 where the digit stands.
   char digitVerdict[16] = {};
@@ -1599,7 +1602,9 @@ char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_v
     if (!class_voted || a.score <= cut.classAlone) return 0;
     return b.levels == a.digit && a.digit != '1' && a.score <= cut.classBacked ? 0 : ' ';
   }
-  if (b_read && chosen == b.digit) return b.score > cut.bAlone ? ' ' : 0;
+  // B's lone class digit where every level of A's number reader that named a digit there
+  // (two at least) came nearest to another one: an 8 whose loop B's levels opened, read 6.
+  if (b_read && chosen == b.digit) return b.score > cut.bAlone || (a.levels != 0 && a.levels != b.digit) ? ' ' : 0;
   return 0;
 }
 
@@ -1660,6 +1665,10 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
                          : DigitReading{};
     if (class_voted && p < 6 && b_same && !b_denied && IsBlank(inst.rawTexts[m + i][p]))
       b.levels = inst.levelsDigitsB[m + i][p];
+    // A's levels' digit where A read none there, but not one A's own looks denied (a 1 whose
+    // levels showed a 7's bar, a 6 an 8's upper loop): those looks are the levels' doubt.
+    if (class_voted && p < 6 && IsBlank(a.digit) && inst.levelsDigitsA[i][p] != denied)
+      a.levels = inst.levelsDigitsA[i][p];
     inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, class_voted && p < 6);
     if (inst.digitVerdict[p] == ' ' && SurerClassDigitOverOneB(text[p], a, b, kind, p)) inst.digitVerdict[p] = 0;
     // Recogniser B puts a class digit it read alone at the first place whichever of the
@@ -1793,6 +1802,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.recogA->m_nearestOverCutOff = false;
     inst.recogA->m_letterSmoothed = false;
     std::memset(inst.recogA->m_counterDenied, ' ', sizeof(inst.recogA->m_counterDenied));
+    std::memset(inst.recogA->m_levelsDigits, 0, sizeof(inst.recogA->m_levelsDigits));
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
     inst.letterDoubtA[i] = {inst.recogA->m_letterPath,       inst.recogA->m_letterRatio,
@@ -1819,6 +1829,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     inst.nearestOverCutOffA[i] = inst.recogA->m_nearestOverCutOff;
     std::memcpy(inst.counterDeniedA[i], inst.recogA->m_counterDenied, sizeof(inst.counterDeniedA[i]));
+    std::memcpy(inst.levelsDigitsA[i], inst.recogA->m_levelsDigits, sizeof(inst.levelsDigitsA[i]));
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
     std::fill(std::begin(inst.digitScores[m + i]), std::end(inst.digitScores[m + i]), -1.0f);
     std::fill(std::begin(inst.levelsDigitsB[m + i]), std::end(inst.levelsDigitsB[m + i]), 0);

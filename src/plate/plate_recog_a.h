@@ -728,6 +728,9 @@ class CPlateRecogA {
   // class digits read 1 whose stem carries a 7's bar (OneWithABarAtItsTop); blanks
   // elsewhere.
   char m_counterDenied[14] = {};
+  // At the class digit places of the last reading's text (a two-digit region number), the
+  // digit every level that named one came nearest to, two levels at least (0 elsewhere).
+  char m_levelsDigits[14] = {};
   // Where the region name was left unread (kinds 0 to 3), the name most levels of the
   // name model read, sure or not, on two levels or more, or the name of the one level that
   // read the row where it read it surely (region name code; 0: none). The caller clears it

@@ -10,6 +10,7 @@
 
 #include "plate/code_tables.h"
 #include "plate/recog_a_debug.h"
+#include "plate/similar_digits.h"
 #include "platform/trace.h"
 
 namespace plate {
@@ -247,6 +248,8 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
   if (layout == 2) {
     m_digitScores[4] = m_classDigitScores[0];
     m_digitScores[5] = m_classDigitScores[1];
+    m_levelsDigits[4] = static_cast<char>(LevelsCommonDigit(m_classDigitNearest[0], kCandidates));
+    m_levelsDigits[5] = static_cast<char>(LevelsCommonDigit(m_classDigitNearest[1], kCandidates));
   } else if (layout == 1) {
     m_digitScores[5] = m_classDigitScores[0];
   }

@@ -43,20 +43,6 @@ void ClassifyLevels(CMeshModel* model, const uint8_t* features, int stride, cons
   }
 }
 
-// The digit every labelled level came nearest to, where two or more were labelled and all
-// alike; 0 where fewer were, or where they named different labels.
-uint8_t LevelsCommonDigit(const uint8_t* labels, int count) {
-  uint8_t common = 0;
-  int named = 0;
-  for (int i = 0; i < count; ++i) {
-    if (labels[i] == 0) continue;
-    if (labels[i] < '0' || labels[i] > '9' || (common != 0 && labels[i] != common)) return 0;
-    common = labels[i];
-    ++named;
-  }
-  return named >= 2 ? common : 0;
-}
-
 }  // namespace
 
 bool CPlateRecogB::CropRegionGlyph(const PixelRect& box, int level, int up, int* w, int* h) {

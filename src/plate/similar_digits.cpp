@@ -429,4 +429,16 @@ bool GreyCounterInBox(Rows gray, Rows binary, int width, int height, const Pixel
   return CropShowsCounter(rows.data(), 0, 0, bw, bh);
 }
 
+uint8_t LevelsCommonDigit(const uint8_t* labels, int count) {
+  uint8_t common = 0;
+  int named = 0;
+  for (int i = 0; i < count; ++i) {
+    if (labels[i] == 0) continue;
+    if (labels[i] < '0' || labels[i] > '9' || (common != 0 && labels[i] != common)) return 0;
+    common = labels[i];
+    ++named;
+  }
+  return named >= 2 ? common : 0;
+}
+
 }  // namespace plate

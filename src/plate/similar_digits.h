@@ -106,4 +106,8 @@ constexpr float kCutStemTopRight = 0.75f;
 constexpr float kCutBarTopLeft = 0.05f;
 constexpr float kCutBarTopSpan = 0.6f;
 
+// The digit every labelled level came nearest to, where two or more were labelled and all
+// alike; 0 where fewer were, or where they named different labels.
+uint8_t LevelsCommonDigit(const uint8_t* labels, int count);
+
 }  // namespace plate

@@ -553,6 +553,8 @@ TEST(DigitDoubt, VerdictsOverOneDigitPlace) {
       {'4', {' ', -1.0f}, {'4', 0.66f}, false, ' '},   // B alone over 0.65
       {'4', {' ', -1.0f}, {'4', 0.66f}, true, ' '},
       {'4', {' ', -1.0f}, {'4', 0.64f}, false, 0},     // B alone
+      {'6', {' ', -1.0f, '8'}, {'6', 0.58f}, true, ' '},  // ... where A's levels all nearest to another
+      {'6', {' ', -1.0f, '6'}, {'6', 0.58f}, true, 0},    // (not to B's own digit)
       {' ', {'4', 0.90f}, {'8', 0.90f}, false, 0},     // nothing read
       {'6', {'4', 0.30f}, {'8', 0.60f}, false, 0},     // another reading's digit
   };

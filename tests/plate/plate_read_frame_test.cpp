@@ -426,6 +426,9 @@ TEST(PlateReadFrame, FramesOnceReadWronglyAreNoLongerReadWrongly) {
       {256000034, 0, false, false, "region number 56 read 55: the 6's lower loop in the grey"},
       // An 8 read 6 by recogniser A on one voting level, where two levels came nearest to 8.
       {254020023, 2, false, true, "region number 89 read 69: as many levels nearest to 8"},
+      // An 8 read 6 by recogniser B alone, where recogniser A read no digit and both of its
+      // levels that named one came nearest to 8.
+      {276000023, 0, false, false, "region number 87 read 67 by B alone: A's levels nearest to 8"},
       // Night construction plates whose region name recogniser A alone read wrongly, B
       // reading none: the letter read off one label on every blob level would complete them.
       {971120022, 12, true, false, "제주 read 대구 by A alone, 사 read off one label"},
