@@ -178,6 +178,9 @@ struct PlateInstance {
   bool mieumShownB[kPlateEntries] = {};
   // Whether recogniser A's levels show a ㄹ's middle bar over a horizontal vowel.
   bool rieulBarOverBarA[kPlateEntries] = {};
+  // Whether recogniser A's levels show an ㅇ's round top over a horizontal vowel (see
+  // RoundTopShownA).
+  bool roundTopA[kPlateEntries] = {};
   // Whether recogniser A's levels show recogniser B's 부: a ㅂ's notch (see BieupShownForB).
   bool bieupShownB[kPlateEntries] = {};
   // Whether recogniser A's levels show the stroke that sets A's letter's consonant apart
@@ -393,6 +396,16 @@ bool OneRowCommercialAOfB(const char* b, int kind_a, int kind_b) {
 // a misread 오.)
 bool RoundedOverBarAgainstSquare(const char* a, const char* b) { return LetterIs(a, 0, "우") && LetterIs(b, 0, "무"); }
 
+// Whether recogniser A's levels show its ㅇ over a horizontal vowel as round, not as the small
+// ㅁ its corner test mistook: most levels' consonant top reaches under 0.6 of the glyph's width
+// (TopReachBesideVowel), where a ㅁ's top bar runs across it. Where A read 우 against B's 무,
+// the right 무 reached 0.83 to 1.0 on most levels over the tuning sets and 9,600 further
+// frames (seven candidates), the one 우 read 무 0.35 to 0.53.
+bool RoundTopShownA(const CPlateRecogA& recog_a) {
+  constexpr float kRoundTopReach = 0.6f;
+  return recog_a.TopReachBesideVowel(true, 0.0f, kRoundTopReach);
+}
+
 // Recogniser B read the letter it reads for recogniser A's one: 바 for a 배 whose second
 // stem its crop lost, 무 for a 루 whose ㄹ it does not know. Over 2,880 frames' candidates A
 // read 배 against B's 바 85 times and 루 against B's 무 15 times, right every time: B's
@@ -438,11 +451,20 @@ bool RegionReadByBUndisputed(const char* raw_a, const char* raw_b) {
   return CountBlanksIn(raw_b, 0, 4) == 0 && (CountBlanksIn(raw_a, 0, 4) == 4 || std::memcmp(raw_a, raw_b, 4) == 0);
 }
 
+// Whether recogniser A's part levels that read ㄷ enclose a counter in the consonant's crop on
+// most of them (CPlateRecogA::CounterOnConsonantLevels): a ㅁ read ㄷ on the consonant path (a
+// 무 read 두). Traced over the tuning sets and 9,600 further frames (A's ㄷ letters read with
+// part levels): none of 790 right ones did, the 두 read for a 무 did on its one ㄷ level (0.18
+// of the crop enclosed).
+bool CounterOnDigeutLevels(const CPlateRecogA& recog_a) { return recog_a.CounterOnConsonantLevels('d'); }
+
 // Whether recogniser A's whole-letter levels deny a reading's letter: its consonant has no
 // counter (ㄱ, ㄴ, ㄷ, ㅅ, ㅈ: a 두 read for a 무, whose ㅁ encloses one) and most levels show
-// one in the consonant's part of the glyph, beside the letter's vowel.
+// one in the consonant's part of the glyph, beside the letter's vowel; or a ㄷ letter whose
+// part levels show one (CounterOnDigeutLevels).
 bool CounterDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
+  if (LetterIsOneOf(text, at, {"도", "두", "다", "더"}) && CounterOnDigeutLevels(recog_a)) return true;
   if (LetterIsOneOf(text, at, {"고", "노", "도", "소", "조", "구", "누", "두", "수", "주"}))
     return recog_a.CounterShownBesideVowel(true);
   if (LetterIsOneOf(text, at, {"가", "나", "다", "사", "자", "거", "너", "더", "서", "저"}))
@@ -518,11 +540,15 @@ bool IeungShownForB(const char* letter, std::pair<int, int> bars, int counters) 
 // ㅇ's; beside the other vowels ㅎ does too (a 호 read 모), so there no level may show ㅎ's
 // hat over the ring either. Traced over the tuning sets' 무 that B alone read (A reading
 // none): where the levels showed the ㅁ, 6 were right and none wrong; three more showed a
-// counter and the bar (two 루, one 무).
+// counter and the bar (two 루, one 무). Over ㅜ the levels' middle may not be as dark as the
+// strokes either (MiddleInkedBesideVowel): a ㄹ whose gaps the blur closed into counters keeps
+// its middle bar there (a night 루 read 무). Not over ㅗ, whose stem stands under the consonant
+// in the part above the bar (a right 모's levels showed the middle inked).
 bool MieumShownForB(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   if (LetterIs(text, at, "무"))
-    return recog_a.CounterShownBesideVowel(true) && !recog_a.MiddleBarShownBesideVowel(true);
+    return recog_a.CounterShownBesideVowel(true) && !recog_a.MiddleBarShownBesideVowel(true) &&
+           !recog_a.MiddleInkedBesideVowel(true);
   if (LetterIs(text, at, "모"))
     return recog_a.CounterShownBesideVowel(true) && !recog_a.MiddleBarShownBesideVowel(true) &&
            !recog_a.HieutHatShownBesideVowel(true);
@@ -562,12 +588,14 @@ bool ConsonantStrokeShown(const CPlateRecogA& recog_a, const char* text, int kin
 // What recogniser A's levels show of the top of a reading's consonant over or beside its
 // vowel: 1 where most show the notch of a ㅂ's posts (0.2 to 0.6 of the glyph deep) and not
 // a closed top, 2 where most show the top closed (a notch under 0.12 of it: a ㅁ's) and no
-// notch, 0 otherwise (see TopNotchDeniesLetter).
+// notch, 0 otherwise (see TopNotchDeniesLetter). Over ㅜ a closed top whose middle is as dark as
+// the strokes (MiddleInkedBesideVowel) is a ㄹ's, not a ㅁ's (a 루 read 부 by A, 무 by B).
 int BieupTopShownA(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   const bool across = LetterIsOneOf(text, at, {"보", "부", "모", "무"});
   const bool notch = recog_a.TopNotchBesideVowel(across, 0.2f, 0.6f);
-  const bool closed = recog_a.TopNotchBesideVowel(across, 0.0f, 0.12f);
+  const bool closed = recog_a.TopNotchBesideVowel(across, 0.0f, 0.12f) &&
+                      !(LetterIsOneOf(text, at, {"부", "무"}) && recog_a.MiddleInkedBesideVowel(true));
   return notch && !closed ? 1 : closed && !notch ? 2 : 0;
 }
 
@@ -654,6 +682,17 @@ bool VowelTickDeniesLetter(const CPlateRecogA& recog_a, const char* text, int ki
   return recog_a.VowelTickDeniesLetter(text + at);
 }
 
+// Whether recogniser A's levels show the consonant over or under a horizontal vowel with a
+// square top: most levels' top runs across 0.95 of the glyph's width or more
+// (TopReachBesideVowel), a ㅁ's or ㄹ's bar where an ㅇ's crown is round. Traced over the
+// readings of 오 and 우 (either recogniser's, every candidate and pass) of the tuning sets and
+// 9,600 further frames: none of 717 right ones did (0.93 the most on most levels), 57 of 392
+// wrong ones did (무, 모, 루 and 로 read 우 or 오).
+bool SquareTopShownA(const CPlateRecogA& recog_a) {
+  constexpr float kSquareTopReach = 0.95f;
+  return recog_a.TopReachBesideVowel(true, kSquareTopReach, 2.0f);
+}
+
 // Whether recogniser A's levels deny a reading's vowel or ㅎ by the glyph's shape:
 // - a vertical vowel where most whole-letter levels show no stem beside the consonant and a
 //   bar under it (CPlateRecogA::VowelUnderConsonantShownFor; a 노 read 나 on a small night
@@ -662,6 +701,8 @@ bool VowelTickDeniesLetter(const CPlateRecogA& recog_a, const char* text, int ki
 //   bar at the foot (CPlateRecogA::StemUnderBarShown; a 구 read 고), or where a level shows
 //   the stem on a crop a quarter taller than those showing the bar at the foot
 //   (CPlateRecogA::StemCutFromShortLevels; a 주 read 조 from crops cut at the bar);
+// - ㅇ over or under a horizontal vowel where most levels show the consonant's top as a bar
+//   across the glyph (SquareTopShownA; a 무 read 우);
 // - ㅎ beside a vertical vowel where nearly every level shows a ㄹ's zigzag
 //   (CPlateRecogA::RieulZigShownBesideVowel; a 러 read 허).
 bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
@@ -672,6 +713,7 @@ bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int k
   if (LetterIsOneOf(letter, 0, {"고", "노", "도", "로", "모", "보", "소", "오", "조", "호"}) &&
       (recog_a.StemUnderBarShown() || recog_a.StemCutFromShortLevels()))
     return true;
+  if (LetterIsOneOf(letter, 0, {"오", "우"}) && SquareTopShownA(recog_a)) return true;
   return LetterIsOneOf(letter, 0, {"하", "허"}) && recog_a.RieulZigShownBesideVowel();
 }
 
@@ -928,6 +970,16 @@ bool SureLetterOfAAgainstOtherConsonantB(const char* letter_a, const char* lette
   const int row_a = ConsonantRowOf(letter_a);
   const int row_b = ConsonantRowOf(letter_b);
   return row_a >= 0 && row_b >= 0 && row_a != row_b && SplitLevelsOutweighedA(doubt_a) && !doubt_a.thinVowel;
+}
+
+// Recogniser A alone read a ㅂ over or under a horizontal vowel on the consonant path from one
+// level, at a glyph rule's settled ratio (kRuleSettledRatio): the level's consonant crop was a
+// sliver (12 to 14 pixels wide) the rule took for ㅂ's posts. Over the tuning sets and 9,600
+// further frames all five such letters were wrong (모, 노, 누, 고 and 러 read 보 or 부); the
+// right letters read so on one level (주, 도, 두, 모, 오, 우) had other consonants.
+bool LoneRuleBieupOverBarA(const char* letter, const LetterDoubtA& doubt) {
+  return LetterIsOneOf(letter, 0, {"보", "부"}) && doubt.path == 'h' && doubt.levelsRead == 1 &&
+         std::fabs(doubt.ratio - kRuleSettledRatio) < 0.001f;
 }
 
 // Whether recogniser A alone read a ㄱ letter with its whole-letter models, every level that
@@ -1772,6 +1824,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     PLATECANDINFO& cand = cands[i];
     inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
     inst.mieumShownB[i] = inst.rieulBarOverBarA[i] = false;
+    inst.roundTopA[i] = false;
     inst.bieupShownB[i] = inst.consonantShownA[i] = false;
     inst.bieupTopA[i] = 0;
     inst.strokesDenyA[i] = inst.strokesDenyB[i] = false;
@@ -1863,6 +1916,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.consonantShownA[i] = ConsonantStrokeShown(*inst.recogA, texts[i], cand.pl_attr);
     inst.bieupTopA[i] = BieupTopShownA(*inst.recogA, texts[i], cand.pl_attr);
     inst.rieulBarOverBarA[i] = inst.recogA->MiddleBarShownBesideVowel(true);
+    inst.roundTopA[i] = LetterIs(texts[i], cand.pl_attr == 19 ? 7 : 6, "우") && RoundTopShownA(*inst.recogA);
     inst.middleBarDeniesA[i] = MiddleBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.strokesDenyA[i] = inst.middleBarDeniesA[i] || TopNotchDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
                            TopBarDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);
@@ -2098,7 +2152,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // B's letter stands, A's entry takes it too (it holds the region where B read none).
       if (!unsure && cands[i].pl_attr == 12 && cands[m + i].pl_attr == 12 && IsBlank(texts[i][6]))
         SetLetter(texts[i], 12, letter_b[i]);
-    } else if (a_read && b_read && RoundedOverBarAgainstSquare(letter_a[i], letter_b[i]) &&
+    } else if (a_read && b_read && RoundedOverBarAgainstSquare(letter_a[i], letter_b[i]) && !inst.roundTopA[i] &&
                DigitsBackedByB(texts[i], texts[m + i], cands[i].pl_attr)) {
       // A's 우 against B's 무: B's letter, where B read the same plate (its
       // digits all read and the same as the candidate's). Without that backing a letter
@@ -2205,6 +2259,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       if (WholeLetterReadTaA(inst.letterDoubtA[i])) unsure = true;
       if (PartLetterAgainstWholeLevelsA(inst.letterDoubtA[i], inst.levelsOfA[i])) unsure = true;
       if (FaintGiyeokReadWholeA(letter_a[i], inst.letterDoubtA[i], inst.letterUnanimousA[i])) unsure = true;
+      if (LoneRuleBieupOverBarA(letter_a[i], inst.letterDoubtA[i])) unsure = true;
       // Nor a letter of the one-label look where recogniser B did not read the region name.
       if (OneLabelLetterBesideRegionOfAAlone(inst.letterDoubtA[i], texts[i], inst.rawTexts[m + i])) unsure = true;
       // (Unless the models themselves read the letter surely on two levels or more: the doubt

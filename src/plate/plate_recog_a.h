@@ -638,6 +638,20 @@ class CPlateRecogA {
   // of them closed over a clear inside (TopBarShape; the levels taken as for
   // TopNotchBesideVowel): a ㄷ's top that a ㄴ has not. False where the levels are not kept.
   bool TopBarShownBesideVowel(bool across) const;
+  // Whether most levels of the last letter reading (two at least; the levels taken as for
+  // TopNotchBesideVowel) show the consonant's top reaching across [from, to) of the glyph's
+  // width (TopBarShape's reach): a ㅁ's square top runs its bar across the whole glyph, an
+  // ㅇ's round crown across part of it. False where the levels are not kept.
+  bool TopReachBesideVowel(bool across, float from, float to) const;
+  // Whether most levels of the last letter reading (two at least; the levels taken as for
+  // TopNotchBesideVowel) show the middle of the consonant's grey crop as dark as its strokes
+  // (MiddleInk): a ㄹ's middle bar, where a ㅁ leaves its counter clear. False where the
+  // levels are not kept.
+  bool MiddleInkedBesideVowel(bool across) const;
+  // Whether most part levels of the last letter reading that read consonant `consonant`
+  // (one at least) enclose a counter in its crop, a thirtieth of the crop or more. False
+  // where the levels are not kept.
+  bool CounterOnConsonantLevels(uint8_t consonant) const;
   // How far the top of level `i`'s consonant reaches across its glyph (TopBarShape's reach;
   // the level taken as for TopNotchBesideVowel); -1 where the level is not measured.
   float TopBarReachOfLevel(int i, bool across) const;

@@ -1742,6 +1742,52 @@ bool CPlateRecogA::TopBarShownBesideVowel(bool across) const {
   return reaching >= std::min(measured, 2) && 2 * reaching > measured && closed_bars >= 1;
 }
 
+bool CPlateRecogA::TopReachBesideVowel(bool across, float from, float to) const {
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, shown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const float reach = TopBarReachOfLevel(i, across);
+    if (reach < 0.0f) continue;
+    ++measured;
+    shown += reach >= from && reach < to ? 1 : 0;
+  }
+  return shown >= 2 && 2 * shown > measured;
+}
+
+bool CPlateRecogA::MiddleInkedBesideVowel(bool across) const {
+  // Traced over the readings of 모 and 무 (either recogniser's, every candidate and pass) of
+  // the tuning sets and 9,600 further frames: the levels of 114 wrong ones (a ㄹ read ㅁ
+  // nearly all) showed the middle at 0.98 or more of the strokes' darkness on most levels,
+  // and 12 of 1,066 right ones did, all but two of them 모 (ㅗ's stem stands in the part
+  // above the bar) read alike by both recognisers; the right ones B read alone or settled by
+  // the top reached 0.96 at most on most levels.
+  constexpr float kInkedMiddle = 0.98f;
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, inked = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
+    const float ink = MiddleInk(m_partGreyRows[i], m_partRows[i], pw, ph);
+    if (ink < 0.0f) continue;
+    ++measured;
+    inked += ink >= kInkedMiddle ? 1 : 0;
+  }
+  return inked >= 2 && 2 * inked > measured;
+}
+
+bool CPlateRecogA::CounterOnConsonantLevels(uint8_t consonant) const {
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, holed = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kPartSet) || m_bestLabels[i] != consonant) continue;
+    const int w = m_partW[i], h = m_partH[i];
+    if (w == 0 || h == 0) continue;
+    ++measured;
+    if (EnclosedClearPixels(m_partRows[i], w, h) >= std::max(4, w * h / 30)) ++holed;
+  }
+  return holed >= 1 && 2 * holed > measured;
+}
+
 float CPlateRecogA::TopBarReachOfLevel(int i, bool across) const {
   if (!m_letterLevelsKept || i < 0 || i >= kLetterLevels) return -1.0f;
   int pw = 0, ph = 0;

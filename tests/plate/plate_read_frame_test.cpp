@@ -2425,4 +2425,42 @@ TEST(PlateReadFrame, JejuOrGwangjuOnOneSureLevelAgainstTheOtherIsNotRead) {
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{274030005, 3, false, "jeju read gwangju: one sure level"}});
 }
 
+// A letter over or under ㅗ or ㅜ whose consonant recogniser A's levels show as another is left
+// unread: a 무 read 우 by both whose top runs square across the glyph; a 루 read 무 (by B alone,
+// and settled against A's 부 by the closed top) whose middle is as dark as the strokes; a 무
+// read 두 whose ㄷ level encloses a counter; a 모 read 부 by a glyph rule on one sliver of a
+// level. Right letters near those measures are read exactly: an 오 whose crown reaches 0.93 of
+// the glyph, a 무 of B alone whose middle is 0.95 dark on one level of three, a 모 settled
+// against A's 보 by its top, a 도 a rule read on one level.
+TEST(PlateReadFrame, RoundVowelLettersWhoseConsonantShowsAnotherAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{276040018, 4, false, "mu read u by both: square top"},
+                                                  {275040016, 4, true, "ru read mu by B alone: inked middle"},
+                                                  {277090016, 9, true, "ru read mu settled by the top: inked middle"},
+                                                  {272090039, 9, false, "mu read du: counter on the digeut level"},
+                                                  {273040038, 4, true, "mo read bu on one sliver level"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{276040001, 4, false, "o kept: crown reaching 0.93"},
+                                                {1003000006, 0, true, "mu of B alone kept"},
+                                                {1000080039, 8, false, "mo settled against A's bo kept"},
+                                                {1002190168, 19, false, "do read on one level kept"}});
+}
+
+// Recogniser A's 우 against recogniser B's 무 takes B's letter where A's levels show the square
+// top A's corner test rounded off (a 무 read exactly), not where they show the ㅇ's round
+// crown: there the candidate's letter is left unread, and the plate's other candidate, read
+// 우 by both, stands.
+TEST(PlateReadFrame, RoundTopOfAKeepsBsMuOffTheLetter) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{272090021, 9, false, "u read mu: round top"},
+                                                {272110000, 11, false, "mu of B against A's u: square top"}});
+}
+
 }  // namespace
