@@ -369,6 +369,15 @@ class CPlateRecogA {
   // (ㅏ, ㅓ or ㅐ), show its tick on its side of the stem: one level at least, and none
   // the other side (levels that show neither side do not count).
   bool WholeGlyphTickAgrees(const char* letter) const;
+  // Whether the levels without a layout, read whole where other levels found one, name
+  // `letter` (a CP949 syllable over or under its vowel, one the kind carries) plainly: every
+  // level of the vote read it, and kSureLayoutlessLevels of them or more under
+  // kSureLevelRatio.
+  bool LayoutlessLevelsNameLetterSurely(int kind, const char* letter) const;
+  // Over three tuning sets (2,880 frames, every candidate and letter area read) the unanimous
+  // readings of such levels with two to seven sure levels were all right (11); with none or
+  // one, 6 of 18 were wrong (a 조 read 소, a 모 read 오 at 0.78, a 무 read 오 at 0.69).
+  static constexpr int kSureLayoutlessLevels = 2;
   // Holds a letter beside a vertical vowel that the levels read whole without a layout,
   // where the glyph's tick agrees; TakeHeldWholeLetter takes it where the letter's later
   // reads (the wider and the scaled areas) left it unread, and clears the hold.

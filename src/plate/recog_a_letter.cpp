@@ -1022,13 +1022,18 @@ void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* 
   RecogniseLetter(kind, letter);
   if (layout_found) {
     // Where other levels found a layout, their path left the letter unread: the levels
-    // without one are read whole alone, and only a letter beside a vertical vowel whose
-    // glyph shows the tick on its side is held. The levels' layouts and crops are put
+    // without one are read whole alone, a letter beside a vertical vowel whose glyph shows
+    // the tick on its side is held, and one over or under its vowel that they name plainly
+    // (LayoutlessLevelsNameLetterSurely) is read. The levels' layouts and crops are put
     // back as the layout path left them (the counter checks of the decision read them).
     if (letter[0] && KindCarriesLetter(kind, letter) && m_letterVotes >= 2 && !VowelUnderConsonant(letter))
       HoldWholeLetterBesideStem(letter);
-    letter[0] = letter[1] = 0;
-    NoteLetterDoubt(0, 1.0f, 1.0f, false);
+    if (!LayoutlessLevelsNameLetterSurely(kind, letter)) {
+      letter[0] = letter[1] = 0;
+      NoteLetterDoubt(0, 1.0f, 1.0f, false);
+    } else {
+      m_letterPath = 'f';
+    }
     std::memcpy(m_layoutClasses, before, sizeof(before));
     PrepareAllGlyphs(1);
     return;
@@ -1041,6 +1046,21 @@ void CPlateRecogA::ReadUnknownLayoutsWhole(int kind, const char* layouts, char* 
   }
   letter[0] = letter[1] = 0;
   NoteLetterDoubt(0, 1.0f, 1.0f, false);
+}
+
+bool CPlateRecogA::LayoutlessLevelsNameLetterSurely(int kind, const char* letter) const {
+  // Where some levels found a layout and their path left the letter unread, the levels
+  // without one read whole are a guess against them (a 로 read 루) unless they name the
+  // letter plainly: every level that voted read it, and kSureLayoutlessLevels of them or
+  // more read it under kSureLevelRatio. Only a letter over or under its vowel, as where no
+  // level found a layout.
+  if (!letter[0] || !KindCarriesLetter(kind, letter) || !VowelUnderConsonant(letter)) return false;
+  if (m_letterVotes != m_letterLevels) return false;
+  const uint8_t code = static_cast<uint8_t>(HangulToCharCode(letter));
+  int sure = 0;
+  for (int i = 0; i < kLetterLevels; ++i)
+    if (m_layoutClasses[i] == 'd' && m_bestLabels[i] == code && m_ratios[i] < kSureLevelRatio) ++sure;
+  return sure >= kSureLayoutlessLevels;
 }
 
 void CPlateRecogA::HoldWholeLetterBesideStem(const char* letter) {

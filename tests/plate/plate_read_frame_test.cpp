@@ -2335,6 +2335,20 @@ TEST(PlateReadFrame, StackedPlateTakesTheLoneLetterOfBIntoTheReadingOfA) {
                                                 {1048100065, 10, false, "ja of B beside A's region"}});
 }
 
+// A letter over or under its vowel that the letter area's levels without a stroke layout read
+// whole, every one of them alike and two or more surely, is read where the levels with a
+// layout left it unread: a 로 on three levels at 0.53-0.64, a 조 and a 루 at night.
+TEST(PlateReadFrame, LetterTheLayoutlessLevelsNamePlainlyIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{292000029, 0, false, "ro on layoutless levels"},
+                                                {1110080027, 8, false, "jo on layoutless levels"},
+                                                {1113090003, 9, true, "ru on layoutless levels at night"}});
+}
+
 // A ㅁ letter beside a vertical vowel whose consonant recogniser A's levels show with an open
 // foot, its middle standing in from both sides (a 거 read 머 by both readers on levels of no
 // layout), is left unread. Right 마 and 머 whose levels show a top bar and no counter are read
