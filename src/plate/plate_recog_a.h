@@ -208,6 +208,9 @@ class CPlateRecogA {
   // Kinds 10 and 12: the province syllable above a sure 남 or 북 that the levels read
   // unsurely (0: none).
   uint8_t UnsureProvinceSyllable() const;
+  // Kinds 10 and 12: whether a 경 over 남 or 북 rests on unsure upper levels none of whose
+  // crops shows a counter in its lower part (kRingTop): the ㅇ under a 경, where 전 has ㄴ.
+  bool GuessedKyeongWithoutRing(uint8_t first, uint8_t second) const;
   // Kinds 10 and 12: the upper syllable the levels name for a sure lower syllable that
   // ends two regions' names (0: none, or more than one named).
   uint8_t NamedUpperPartner(uint8_t lower) const;

@@ -30,6 +30,12 @@ constexpr int kNameOnEveryLevelSure = 3;
 // kind-12 frames, every level of a 서울's lower row read 종 scored 0.67 or more (153 reads);
 // on 세종 plates 88 reads of 231 held a 종 level under 0.60, down to 0.24.
 constexpr float kSureJongScore = 0.6f;
+// The share of the glyph's height (from its first row of stroke to its last) at which a
+// counter of a stacked 경's crop begins at the least: its ㅇ sits low (0.59 to 0.79 down
+// on the levels of 경 plates' rows), while the counters of 전 and 충 crops read 경 begin
+// higher (0.05 to 0.48 down: the border, a join the threshold closed, a 전's ㄴ under its
+// vowel's stem).
+constexpr float kRingTop = 0.5f;
 
 bool Both(uint8_t a, uint8_t b, const char* set) {
   return a && b && std::strchr(set, a) != nullptr && std::strchr(set, b) != nullptr;
@@ -2306,6 +2312,28 @@ uint8_t CPlateRecogA::UnsureProvinceSyllable() const {
   return votes >= 2 && 2 * votes > read ? syllable : 0;
 }
 
+bool CPlateRecogA::GuessedKyeongWithoutRing(uint8_t first, uint8_t second) const {
+  // 경 over 남 or 북 that no upper level read surely (the rules took it from unsure levels,
+  // 경 with 천, 울 or 산 second), where no upper level's crop shows a counter in its lower
+  // part (kRingTop): 경's ㅇ, which a 전 read for it lacks (ㄴ) and the small ㅇ of a 충 read
+  // for it showed on no level.
+  if (first != 'c' || (second != 'r' && second != 's')) return false;
+  const float cutoff = RecogAParams().m_rhUncCutoff;
+  for (int i = 0; i < kCandidates; ++i)
+    if (m_regionSyllableLabels[1][i] == 'c' && m_regionSyllableScores[1][i] < cutoff) return false;
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_regionSyllableFlags[1][i] || m_regionSyllableLabels[1][i] == 0) continue;
+    PixelRect b = m_regionSyllableBoxes[1][i];
+    ClampRectToImage(b, loc->m_workW, loc->m_workH);
+    if (b.x1 <= b.x0 || b.y1 <= b.y0) continue;
+    const HoleShape hole = LargestHoleShape(loc->m_levelImages[static_cast<size_t>(i)].rows(), b.x0, b.y0,
+                                            b.x1 - b.x0, b.y1 - b.y0);
+    if (hole.area > 0 && hole.top >= kRingTop) return false;
+  }
+  return true;
+}
+
 void CPlateRecogA::SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind) {
   // 서 read first on every upper level (four or more), surely on most, over a lower row
   // read 종 or 울 on every level (three or more), 울 first or second on some: the lower row
@@ -2367,6 +2395,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 12);
   SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 12);
   SureSeoOverJongOrUlNamesSeoul(&first, &second, 12);
+  if (GuessedKyeongWithoutRing(first, second)) first = second = 0;
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -2396,6 +2425,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 10);
   SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 10);
   SureSeoOverJongOrUlNamesSeoul(&first, &second, 10);
+  if (GuessedKyeongWithoutRing(first, second)) first = second = 0;
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

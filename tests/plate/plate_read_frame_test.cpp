@@ -2428,6 +2428,23 @@ TEST(PlateReadFrame, StackedNamesRestingOnAGuessedSyllableAreNotRead) {
                                                 {1020100190, 10, false, "seoul: smoothed seo, sure on plain levels"}});
 }
 
+// A stacked 전 or 충 over 남 or 북 that the levels read 경 unsurely, no crop showing the ㅇ of
+// a 경 low in it: the name stays right or unread. 경 plates whose rows the rules name from
+// unsure levels, the ㅇ's counter showing on some, stay read.
+TEST(PlateReadFrame, StackedKyeongGuessedWithoutItsRingIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{1090100127, 10, false, "jeonnam read gyeongnam"},
+                                                  {1090100270, 10, false, "chungnam read gyeongnam"},
+                                                  {294100006, 10, false, "jeonbuk read gyeongbuk"},
+                                                  {1091120390, 12, true, "chungnam read gyeongnam"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1090100043, 10, false, "gyeongbuk: ring on four levels"},
+                                                {1091100174, 10, true, "gyeongnam: ring on two levels"}});
+}
+
 // A 제주 whose one sure name level read 광주, another level reading 제주 first and the
 // first-syllable model neither 제 nor 광: the name stays right or unread.
 TEST(PlateReadFrame, JejuOrGwangjuOnOneSureLevelAgainstTheOtherIsNotRead) {
