@@ -522,7 +522,7 @@ int WholeLevelsReadingOnlyA(const CPlateRecogA& recog_a, const char* text, int k
 // alike (a 무 read 우 on three levels and by B, a 로 read 오 on five), and A's whole levels
 // alone read 아 for 어 or 배 and 차 for 자 on every level: those letters are left to B's
 // other looks. Traced over 2,880 frames (day and night): B's letters of the misread list
-// that A's whole levels alone named, beside a vertical vowel on three to eight levels, 8
+// that A's whole levels alone named, beside a vertical vowel on three to eight levels, 7
 // right and none wrong; over ㅗ or ㅜ 1 right and 2 wrong.
 constexpr int kWholeLevelsForB = 3;
 bool WholeLevelsOfABackLetterB(const char* letter, int whole_levels) {
