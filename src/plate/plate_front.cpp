@@ -176,6 +176,9 @@ struct PlateInstance {
   // Whether recogniser A's levels show recogniser B's 무: a counter and no middle bar (see
   // MieumShownForB).
   bool mieumShownB[kPlateEntries] = {};
+  // The whole-letter levels of recogniser A that read recogniser B's letter, where every
+  // labelled whole level reads it (see WholeLevelsReadingOnlyA).
+  int wholeLevelsForB[kPlateEntries] = {};
   // Whether recogniser A's levels show a ㄹ's middle bar over a horizontal vowel.
   bool rieulBarOverBarA[kPlateEntries] = {};
   // Whether recogniser A's levels show an ㅇ's round top over a horizontal vowel (see
@@ -499,6 +502,31 @@ constexpr int kSureConsonantLevelsB = 2;
 bool SureConsonantOfBAlone(const char* letter, int sure_levels) {
   if (LetterIsOneOf(letter, 0, {"바", "배", "주", "조"})) return false;
   return sure_levels >= kSureConsonantLevelsB;
+}
+
+// The whole-letter levels of recogniser A that read a reading's letter, where every whole
+// level its models labelled reads that letter; 0 where one reads another letter or the
+// reading has no letter.
+int WholeLevelsReadingOnlyA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const char* letter = text + (kind == 19 ? 7 : 6);
+  if (IsBlank(letter[0]) || IsBlank(letter[1])) return 0;
+  int own = 0, other_most = 0;
+  recog_a.WholeLevelsOfLetter(letter, &own, &other_most);
+  return other_most == 0 ? own : 0;
+}
+
+// Recogniser B's letter of its misread list beside a vertical vowel (마, 머, 바, 배, 어) that
+// recogniser A's whole-letter models read on every labelled level, kWholeLevelsForB or
+// more, where A's vote left the letter unread (the levels unsure): two readers' models
+// read the glyph alike on their own crops. Over ㅗ and ㅜ both misread a round consonant
+// alike (a 무 read 우 on three levels and by B, a 로 read 오 on five), and A's whole levels
+// alone read 아 for 어 or 배 and 차 for 자 on every level: those letters are left to B's
+// other looks. Traced over 2,880 frames (day and night): B's letters of the misread list
+// that A's whole levels alone named, beside a vertical vowel on three to eight levels, 7
+// right and none wrong; over ㅗ or ㅜ 1 right and 2 wrong.
+constexpr int kWholeLevelsForB = 3;
+bool WholeLevelsOfABackLetterB(const char* letter, int whole_levels) {
+  return LetterIsOneOf(letter, 0, {"마", "머", "바", "배", "어"}) && whole_levels >= kWholeLevelsForB;
 }
 
 // Recogniser B's ㄴ letter whose consonant shows a bar across its top on half or more of the
@@ -1824,6 +1852,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     PLATECANDINFO& cand = cands[i];
     inst.counterDeniesA[i] = inst.counterDeniesB[i] = false;
     inst.mieumShownB[i] = inst.rieulBarOverBarA[i] = false;
+    inst.wholeLevelsForB[i] = 0;
     inst.roundTopA[i] = false;
     inst.bieupShownB[i] = inst.consonantShownA[i] = false;
     inst.bieupTopA[i] = 0;
@@ -1912,6 +1941,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     if (cands[m + i].bPresent && CounterOverGapsDeniesDigeut(*inst.recogA, texts[m + i], cands[m + i].pl_attr))
       inst.counterDeniesB[i] = true;
     inst.mieumShownB[i] = cands[m + i].bPresent && MieumShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    inst.wholeLevelsForB[i] =
+        cands[m + i].bPresent ? WholeLevelsReadingOnlyA(*inst.recogA, texts[m + i], cands[m + i].pl_attr) : 0;
     inst.bieupShownB[i] = cands[m + i].bPresent && BieupShownForB(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.consonantShownA[i] = ConsonantStrokeShown(*inst.recogA, texts[i], cand.pl_attr);
     inst.bieupTopA[i] = BieupTopShownA(*inst.recogA, texts[i], cand.pl_attr);
@@ -2098,6 +2129,9 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // whose ㅂ they show (the notch of its posts), which is not a ㅁ.
       const bool mieum_shown = unsure && (inst.mieumShownB[i] || inst.bieupShownB[i]);
       if (mieum_shown) unsure = false;
+      // Nor a letter beside a vertical vowel that A's whole levels all read alike.
+      const bool levels_back_b = unsure && WholeLevelsOfABackLetterB(letter_b[i], inst.wholeLevelsForB[i]);
+      if (levels_back_b) unsure = false;
       // Nor a 누 whose ㄴ B's own levels show without a bar across its top.
       const bool nieun_shown = unsure && NieunShownForB(letter_b[i], inst.topBarsB[i]);
       if (nieun_shown) unsure = false;
@@ -2144,7 +2178,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       // The merge left B's letters of its misread list out of both entries (A's stood
       // there); backed by A on another candidate, by A's levels or by B's own ㄴ levels,
       // sure consonant or ㅇ, B's letter stands in them.
-      if (!unsure && (backed_by_a || mieum_shown || nieun_shown || consonant_sure || ieung_shown)) {
+      if (!unsure && (backed_by_a || mieum_shown || nieun_shown || consonant_sure || ieung_shown || levels_back_b)) {
         SetLetter(texts[i], cands[i].pl_attr, letter_b[i]);
         if (cands[m + i].bPresent) SetLetter(texts[m + i], cands[m + i].pl_attr, letter_b[i]);
       }

@@ -2494,4 +2494,19 @@ TEST(PlateReadFrame, RoundTopOfAKeepsBsMuOffTheLetter) {
                                                 {272110000, 11, false, "mu of B against A's u: square top"}});
 }
 
+// Recogniser B's lone letter beside a vertical vowel, one of the letters B misreads for
+// another, where every whole-letter level of recogniser A reads the same letter (three or
+// more, the vote leaving them unsure): the letter is read.
+TEST(PlateReadFrame, LoneLetterOfBThatEveryWholeLevelOfAReadsIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{293100011, 10, true, "bae of B, bae on three whole levels of A"},
+                                                {294010002, 1, false, "bae of B, bae on eight whole levels of A"},
+                                                {292040008, 4, false, "meo of B, meo on three whole levels of A"},
+                                                {1121620021, 2, true, "meo of B, meo on the whole levels of A"}});
+}
+
 }  // namespace
