@@ -721,6 +721,16 @@ bool SquareTopShownA(const CPlateRecogA& recog_a) {
   return recog_a.TopReachBesideVowel(true, kSquareTopReach, 2.0f);
 }
 
+// Whether recogniser A's levels show a 무's consonant with its middle inked: most levels'
+// part above the bar as dark between the strokes as the strokes are (0.98 or more:
+// CPlateRecogA::MiddleInkedBesideVowel), a ㄹ's middle bar and gaps the blur filled, where a
+// ㅁ's counter stays clear. Over ㅜ no stem stands in that part (over ㅗ it does: 모 is not
+// measured so). Traced over the readings of 무 (either recogniser's, every candidate and pass)
+// of 17,280 frames: none of 277 right ones both recognisers read showed it on most levels, nor
+// at 0.9; 5 of 5 루 both read 무 did; of 무 one recogniser read, 1 of 119 right ones (on a
+// plate left unread) and 114 of 161 wrong ones.
+bool MiddleInkedUnderMieum(const CPlateRecogA& recog_a) { return recog_a.MiddleInkedBesideVowel(true); }
+
 // Whether recogniser A's levels deny a reading's vowel or ㅎ by the glyph's shape:
 // - a vertical vowel where most whole-letter levels show no stem beside the consonant and a
 //   bar under it (CPlateRecogA::VowelUnderConsonantShownFor; a 노 read 나 on a small night
@@ -731,6 +741,8 @@ bool SquareTopShownA(const CPlateRecogA& recog_a) {
 //   (CPlateRecogA::StemCutFromShortLevels; a 주 read 조 from crops cut at the bar);
 // - ㅇ over or under a horizontal vowel where most levels show the consonant's top as a bar
 //   across the glyph (SquareTopShownA; a 무 read 우);
+// - ㅁ over ㅜ where most levels show the consonant's middle as dark as its strokes
+//   (MiddleInkedUnderMieum; a 루 read 무 by both recognisers);
 // - ㅎ beside a vertical vowel where nearly every level shows a ㄹ's zigzag
 //   (CPlateRecogA::RieulZigShownBesideVowel; a 러 read 허).
 bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
@@ -742,6 +754,7 @@ bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int k
       (recog_a.StemUnderBarShown() || recog_a.StemCutFromShortLevels()))
     return true;
   if (LetterIsOneOf(letter, 0, {"오", "우"}) && SquareTopShownA(recog_a)) return true;
+  if (LetterIs(letter, 0, "무") && MiddleInkedUnderMieum(recog_a)) return true;
   return LetterIsOneOf(letter, 0, {"하", "허"}) && recog_a.RieulZigShownBesideVowel();
 }
 

@@ -2480,6 +2480,20 @@ TEST(PlateReadFrame, RoundVowelLettersWhoseConsonantShowsAnotherAreNotRead) {
                                                 {1002190168, 19, false, "do read on one level kept"}});
 }
 
+// A 무 both recognisers read over a ㄹ whose middle recogniser A's levels show as dark as its
+// strokes is left unread; right 무 both read, their middles at most 0.79 of the strokes'
+// darkness on most levels (two levels of eight inked on one), are read exactly.
+TEST(PlateReadFrame, MuReadByBothOverAnInkedMiddleIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{1084020040, 2, false, "ru read mu by both: inked middle"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1081000138, 0, true, "mu by both: middle 0.79 dark"},
+                                                {1081020043, 2, true, "mu by both: two levels of eight inked"}});
+}
+
 // Recogniser A's 우 against recogniser B's 무 takes B's letter where A's levels show the square
 // top A's corner test rounded off (a 무 read exactly), not where they show the ㅇ's round
 // crown: there the candidate's letter is left unread, and the plate's other candidate, read
