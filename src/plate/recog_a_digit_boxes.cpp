@@ -518,6 +518,18 @@ bool CPlateDigitReader::UpperCounterInPasses(int i) const {
   return counters > 0;
 }
 
+bool CPlateDigitReader::NineLoopInPasses(int i) const {
+  for (int p = 0; p < kPasses; ++p) {
+    const char d = m_nearestDigits[p][i];
+    if (d != '5' && d != '3') return false;
+    const PixelRect& c = m_cropRects[p][i];
+    if (!CropShowsCounter(Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0)) return false;
+    const HoleShape hole = LargestHoleShape(Bilevel(p), c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0);
+    if (hole.bottom < kNineLoopLowestEnd || hole.bottom > kUpperCounterBottom) return false;
+  }
+  return true;
+}
+
 bool CPlateDigitReader::nearest_read_over_cut_off() const {
   const int n = std::min(m_boxCount, kDigitSlots);
   for (int i = 0; i < n; ++i)
@@ -676,6 +688,9 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
           }
       // A refused or denied digit whose every pass shows a 2's top curl.
       if (TopCurlTwoInPasses(i)) m_digits[0][i] = '2';
+      // A refused glyph every pass came nearest to as a 5 or a 3 and shows with a 9's loop.
+      else if (NineLoopInPasses(i))
+        m_digits[0][i] = '9';
     }
     // A 1 whose top runs on across the digit's whole width, or whose passes show a 2's
     // closed top curl over its base (a counter, not the specks of a wide flag), is no 1, for

@@ -301,6 +301,14 @@ class CPlateDigitReader {
   // Whether the passes nearest to a 3 or a 7 at box i show a counter (see
   // CounterSeenInPasses), which neither digit has: a 9 or an 8 taken for it.
   bool OpenDigitShowsCounter(int i, char digit) const;
+  // Whether every pass came nearest to a 5 or a 3 at box i and shows a counter that
+  // ends between kNineLoopLowestEnd and kUpperCounterBottom of the ink's height: the loop
+  // of a 9 the digit tables refused (UnPilgi), which a 5's open flag and a 3's open arcs
+  // lack. A 2's closed top curl ends higher, a 6's loop and an 8's lower bowl lower.
+  bool NineLoopInPasses(int i) const;
+  // The refused 9s' loops ended at 0.34-0.41 of the ink's height in every pass; the 2s'
+  // curls that the same passes showed ended at 0.25-0.29.
+  static constexpr float kNineLoopLowestEnd = 0.32f;
   // A counter in a 5's crop that ends above this share of the ink's height is a 9's loop
   // (the loops of the 9s read 5 end at 0.30 to 0.45 of it; a 6's loop lies in the lower half).
   static constexpr float kUpperCounterBottom = 0.5f;

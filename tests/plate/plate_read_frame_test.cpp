@@ -2253,6 +2253,25 @@ TEST(PlateReadFrame, DigitsTurnedOnTheFirstPassAreNotTakenForLoneReadings) {
   }
 }
 
+// UnPilgi 9s the digit tables refused, every pass coming nearest to 5 or 3 and showing the
+// 9's loop in the glyph's upper part, are read 9: the class digits 981 and 926 and the
+// serials 1889, 6198, 7393, 9704 and 5849 were left with the 9 unread. A serial whose 2 a
+// pass read 1, and whose 9 shows its loop on two passes of three, stays right or unread.
+TEST(PlateReadFrame, RefusedNinesEveryPassShowsWithTheirLoopAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{291090016, 9, true, "1889 read 188 "},
+                                                {291190000, 19, true, "class 981 read  81"},
+                                                {294080009, 8, false, "6198 read 61 8"},
+                                                {294100003, 10, false, "7393 read 73 3"},
+                                                {295110029, 11, true, "9704 read  704"},
+                                                {295190010, 19, true, "class 926 read  26, 5849 read 584 "}});
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{1131020093, 2, true, "2397 with its 2 read 1"}});
+}
+
 // A 배 on the commercial kinds that both recognisers read with one vowel stroke (A's 바 read
 // thinly on its vertical-vowel path beside B's 아, A's 버 read whole beside B's 바) is read 배
 // where the two read the class digits alike and B the region, A none other. Where recogniser B
