@@ -57,6 +57,15 @@ constexpr int kAeBarLevels12 = 2;
 // construction plate's 아 on its kind-4 twin) that no plate's reading kept.
 constexpr int kRieulLevels = 3;
 
+// TickBumpRightOfStem: the pixels past the stem's edge, the rows in a row, and the whole-letter
+// levels showing the bump that deny a ㅓ letter (VowelTickDeniesLetter). Over 4,800 own frames
+// the ㅓ letters either recogniser read (about 1,560 readings) showed it on two levels or more
+// twice, both wrong (a 라 read 러 whose ㄹ the binarisation joined to the stem, its tick 2-3
+// pixels long; a 마 read 머); right ㅓ letters showed it on one level at most (5 readings).
+constexpr int kBumpPast = 2;
+constexpr int kBumpRows = 3;
+constexpr int kBumpLevels = 2;
+
 // The character code of a consonant class and a vowel class, 0 when they spell no letter.
 char CodeOf(uint8_t consonant, char vowel) {
   if (!consonant || !vowel) return 0;
@@ -315,6 +324,47 @@ int TickSideOfVowelStem(Rows binary, int w, int h) {
   }
   if (past > 0) return (past >= 2 && !outside) ? 1 : 0;
   return left >= 2 ? -1 : 0;
+}
+
+// Whether a whole-letter crop shows ㅏ's tick as a bump on the stem's right edge: the stem is
+// the glyph's right edge over most rows (the median of the rows' rightmost ink); rows whose
+// ink runs on unbroken from the stem to kBumpPast pixels past that edge or more stand
+// kBumpRows or more in a row inside the middle three fifths of the glyph's height, and no
+// such row stands above or below them (a serif, a neighbour's fragment). A ㅏ's tick that a
+// blurred crop shortens to 2-3 pixels shows so where TickSideOfVowelStem asks a tenth of
+// the crop; nothing of a ㅓ letter stands right of its stem.
+bool TickBumpRightOfStem(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return false;
+  std::vector<int> row_right(static_cast<size_t>(h), -1), row_start(static_cast<size_t>(h), -1);
+  std::vector<int> rights;
+  int top = -1, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    int x = w - 1;
+    while (x >= 0 && !binary[y][x]) --x;
+    if (x < 0) continue;
+    int start = x;
+    while (start > 0 && binary[y][start - 1]) --start;
+    row_right[static_cast<size_t>(y)] = x;
+    row_start[static_cast<size_t>(y)] = start;
+    rights.push_back(x);
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (rights.size() < 8) return false;
+  std::nth_element(rights.begin(), rights.begin() + static_cast<long>(rights.size() / 2), rights.end());
+  const int stem = rights[rights.size() / 2];
+  const int gh = bottom - top + 1;
+  int run = 0, longest = 0;
+  for (int y = top; y <= bottom; ++y) {
+    const size_t k = static_cast<size_t>(y);
+    const bool past = row_right[k] >= stem + kBumpPast && row_start[k] <= stem;
+    const int at = y - top;
+    const bool middle = 5 * at >= gh && 5 * at < 4 * gh;
+    if (past && !middle) return false;
+    run = past ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest >= kBumpRows;
 }
 
 // Whether a whole-letter crop shows ㅂ's two posts and ㅐ's two stems as four upright
@@ -1894,7 +1944,7 @@ bool CPlateRecogA::VowelTickDeniesLetter(const char* letter) const {
   // Per side: the vowel crops of the levels cut beside the consonant (right of the stem,
   // left of it), the whole-letter levels whose tick reaches right of the stem, and the
   // vowel crops of the levels cut under the consonant (under the bar, over it).
-  int right = 0, left = 0, whole_right = 0, under = 0, over = 0;
+  int right = 0, left = 0, whole_right = 0, bumps = 0, under = 0, over = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
     const char c = m_layoutClasses[i];
     if (c == 'v') {
@@ -1907,6 +1957,7 @@ bool CPlateRecogA::VowelTickDeniesLetter(const char* letter) const {
       over += side < 0 ? 1 : 0;
     } else if (InSet(c, kWholeSet)) {
       whole_right += TickSideOfVowelStem(m_partRows[i], m_partW[i], m_partH[i]) > 0 ? 1 : 0;
+      bumps += TickBumpRightOfStem(m_partRows[i], m_partW[i], m_partH[i]) ? 1 : 0;
     }
   }
   switch (vowel) {
@@ -1917,7 +1968,8 @@ bool CPlateRecogA::VowelTickDeniesLetter(const char* letter) const {
       // and none beside it.
       if (under + over >= 2 && right + left == 0) return true;
       if (vowel == 'a') return left >= 2 && right == 0;
-      if (vowel == 'e') return right >= 2 && left == 0;
+      // A ㅓ whose whole-letter levels show ㅏ's tick as a bump right of the stem.
+      if (vowel == 'e') return (right >= 2 && left == 0) || bumps >= kBumpLevels;
       // ㅐ's first stem has its tick between the two stems: none reaches past the last.
       return right + whole_right >= 2;
     case 'o':

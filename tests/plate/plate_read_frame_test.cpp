@@ -2542,4 +2542,23 @@ TEST(PlateReadFrame, LoneLetterOfBThatEveryWholeLevelOfAReadsIsRead) {
                                                 {1121620021, 2, true, "meo of B, meo on the whole levels of A"}});
 }
 
+// A ㅓ letter whose whole-letter levels show ㅏ's tick as a bump on the stem's right edge: 라
+// read 러 whole, where the binarisation joined ㄹ to the stem and shortened the tick (by day
+// and at night, and on levels that matched no layout). Right 러, 허 and 너 letters, two of
+// them with the bump on one level, stay read.
+TEST(PlateReadFrame, EoLettersWhoseWholeLevelsShowATickRightOfTheStemAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{293040013, 4, true, "ra read reo: a bump on two levels"},
+                                                  {1070080195, 8, false, "ra read reo: rieul joined to the stem"},
+                                                  {1073000074, 0, true, "ra read reo: levels of no layout"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{293040039, 4, true, "reo kept"},
+                                                {291040015, 4, true, "reo kept"},
+                                                {1070190193, 19, false, "heo kept: a bump on one level"},
+                                                {1071190079, 19, true, "neo kept: a bump on one level"}});
+}
+
 }  // namespace

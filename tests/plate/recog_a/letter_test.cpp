@@ -300,19 +300,30 @@ TEST_F(Letters, OneLevelAloneLeavesTheDoubleStrokeVowelUndecided) {
 TEST_F(Letters, AVowelTickOnTheOtherSideOfItsStrokeDeniesTheLetter) {
   // Vowel crops as the part layouts cut them: beside the consonant (10 x 24) a stem with its
   // tick right (ㅏ), left (ㅓ), or two stems (ㅐ); under it (24 x 12) a bar with its tick
-  // over it (ㅗ) or under it (ㅜ).
-  Glyph a(10, 24), eo(10, 24), ae(12, 24), o(24, 12), u(24, 12);
+  // over it (ㅗ) or under it (ㅜ). Whole-letter crops (24 x 28): a consonant joined to the
+  // stem with ㅏ's tick two pixels past it (bump), the same with a fragment right of the
+  // stem's top as well (bump_top), and a ㅓ (whole_eo).
+  Glyph a(10, 24), eo(10, 24), ae(12, 24), o(24, 12), u(24, 12), bump(24, 28), bump_top(24, 28), whole_eo(24, 28);
   a.Fill(2, 0, 5, 24), a.Fill(5, 10, 9, 13);
   eo.Fill(5, 0, 8, 24), eo.Fill(1, 10, 5, 13);
   ae.Fill(1, 0, 4, 24), ae.Fill(8, 0, 11, 24), ae.Fill(4, 10, 8, 13);
   o.Fill(0, 8, 24, 11), o.Fill(10, 2, 13, 8);
   u.Fill(0, 1, 24, 4), u.Fill(10, 4, 13, 11);
+  for (Glyph* g : {&bump, &bump_top}) g->Fill(2, 6, 14, 22), g->Fill(14, 2, 17, 26), g->Fill(17, 12, 19, 16);
+  bump_top.Fill(17, 2, 20, 4);
+  whole_eo.Fill(1, 6, 7, 22), whole_eo.Fill(10, 12, 15, 15), whole_eo.Fill(15, 2, 18, 26);
   struct Case {
     const char* letter;
-    const char* classes;  // per level: 'v' or 'h', '?' for a level that read nothing
+    const char* classes;  // per level: 'v' or 'h', 'r' whole, '?' for a level that read nothing
     std::vector<Glyph*> vowels;
     bool denied;
   } cases[] = {
+      {"러", "rr?", {&bump, &bump}, true},  // ㅏ's tick a bump right of the stem, read whole
+      {"러", "rr?", {&bump, &whole_eo}, false},
+      {"러", "rr?", {&bump_top, &bump_top}, false},  // ink past the stem outside the middle rows
+      {"러", "r??", {&bump}, false},                 // one level alone
+      {"라", "rr?", {&bump, &bump}, false},
+      {"러", "rr?", {&whole_eo, &whole_eo}, false},
       {"하", "vvv", {&eo, &eo, &eo}, true},   // ㅓ's tick on every level
       {"허", "vvv", {&eo, &eo, &eo}, false},
       {"하", "vvv", {&eo, &eo, &a}, false},   // one level shows the letter's own tick
@@ -334,6 +345,9 @@ TEST_F(Letters, AVowelTickOnTheOtherSideOfItsStrokeDeniesTheLetter) {
       recog->m_thirdW[i] = g ? g->w : 0;
       recog->m_thirdH[i] = g ? g->h : 0;
       recog->m_thirdRows[i] = g ? g->rows.data() : nullptr;
+      recog->m_partW[i] = g ? g->w : 0;
+      recog->m_partH[i] = g ? g->h : 0;
+      recog->m_partRows[i] = g ? g->rows.data() : nullptr;
     }
     recog->m_letterLevelsKept = true;
     EXPECT_EQ(recog->VowelTickDeniesLetter(c.letter), c.denied) << c.letter << " " << c.classes;
