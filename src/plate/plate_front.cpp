@@ -1492,6 +1492,56 @@ float DigitInkLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& can
 // such column on a short plate, three or more beside a long plate's 1).
 bool OneStemLeftOfFirstBox(int stem_columns) { return stem_columns >= 2; }
 
+// A long plate's first 1 in its box, in tenths of the box's height: its stem's columns
+// are inked over kLongOneStemTenths (the long plates' 1s traced: 0.93-1.0), the plate's
+// ground beside it under kLongOneClearTenths (0-0.15 traced: a flag, a speck); beyond the
+// edge of the two kind-9 plates traced no column was clear.
+constexpr int kLongOneBodyTenths = 5;
+constexpr int kLongOneClearTenths = 2;
+
+// Whether a long plate's first class digit box (the finder's seventh box from the last:
+// three class digits and the serial) holds a 1's stem: two or more columns on end inked
+// as a stem is, with a clear column on each side within half the box's width. Ink and
+// ground are the box's own (its darkest and brightest tenths, half a box's width either
+// side included), as a shadow may darken the plate there. A short plate read long from
+// its edge has the frame line and the dark ground beyond the plate there, inked on to the
+// left. True (no evidence against the 1) where the box is not measured: fewer than seven
+// boxes, or no ink apart from ground (under 20 grey levels).
+bool OneStemInLongFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& cand, const PLATESEGINFO& seg) {
+  const int n = std::min<int>(seg.byCount, 10);
+  if (n < 7) return true;
+  const PixelRect& c = seg.rcChar[n - 7];
+  const int w = c.x1 - c.x0;
+  const int x0 = std::max(c.x0 + cand.wLeft - w / 2, 0);
+  const int x1 = std::min(c.x1 + cand.wLeft + w / 2, aw);
+  const int y0 = std::max(c.y0 + cand.wTop, 0);
+  const int y1 = std::min(c.y1 + cand.wTop, ah);
+  if (w < 3 || x1 - x0 < 3 || y1 - y0 < 8) return true;
+  std::vector<uint8_t> px;
+  px.reserve(static_cast<size_t>((x1 - x0) * (y1 - y0)));
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) px.push_back(work[y][x]);
+  std::sort(px.begin(), px.end());
+  const float lo = px[px.size() / 10];
+  const float hi = px[px.size() * 9 / 10];
+  if (hi - lo < 20.0f) return true;
+  const float cut = (hi + lo) / 2.0f;
+  const int h = y1 - y0;
+  const int box0 = std::max(c.x0 + cand.wLeft, 0);
+  const int box1 = std::min(c.x1 + cand.wLeft, aw);
+  std::vector<int> ink(static_cast<size_t>(x1 - x0), 0);
+  for (int x = x0; x < x1; ++x)
+    for (int y = y0; y < y1; ++y)
+      if (static_cast<float>(work[y][x]) < cut) ++ink[static_cast<size_t>(x - x0)];
+  // The glyph's first column inked over half the box's height, in the box.
+  int body = box0;
+  while (body < box1 && 10 * ink[static_cast<size_t>(body - x0)] < kLongOneBodyTenths * h) ++body;
+  if (body == box1) return false;
+  for (int x = body - 1; x >= std::max(body - w / 2, x0); --x)
+    if (10 * ink[static_cast<size_t>(x - x0)] < kLongOneClearTenths * h) return true;
+  return false;
+}
+
 // Whether a whole character stands 0.1 to 1.2 digit widths left of a one-row reading's first
 // class digit (or, with `right_of_last`, right of its serial's last digit): ink (darker than
 // the middle of the serial's ink and ground) on every row of one run (a one-row gap bridged)
@@ -2434,6 +2484,17 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       continue;
     texts[i][4] = texts[i][5] = ' ';
     if (cands[m + i].bPresent) texts[m + i][4] = texts[m + i][5] = ' ';
+  }
+
+  // A long plate's reading whose first class digit is a 1 without a 1's stem between
+  // clear columns in its box (OneStemInLongFirstBox) began at a short plate's edge: the
+  // plate's frame line and the dark ground beyond it read as a 1 before the plate's two
+  // class digits. Its first class digit is not the plate's.
+  for (int i = 0; i < m; ++i) {
+    if (!cands[i].bPresent || cands[i].pl_attr != 19 || texts[i][4] != '1') continue;
+    if (OneStemInLongFirstBox(work, aw, ah, cands[i], inst.segs[i])) continue;
+    texts[i][4] = ' ';
+    if (cands[m + i].bPresent && cands[m + i].pl_attr == 19) texts[m + i][4] = ' ';
   }
 
   // A one-row reading whose letter's place is wider than a letter and its spaces holds a

@@ -354,6 +354,22 @@ TEST_F(RareKinds, KindNinePlatesBoxedWithASerialDigitInTheLetterPlaceAreNotReadL
   ExpectKindFramesExactOrRightOrUnread(kCases);
 }
 
+// Kind-9 plates read as long ones from their left edge: the frame line and the dark ground
+// beyond it, in the long plate's first box, read as a 1 (38 read 138, 21 read 121). That
+// box shows no 1's stem between clear columns; long plates' first 1s do, in a shadow over
+// the plate's left part (293190029) and with the digits close under the frame (1103190007).
+TEST_F(RareKinds, ShortPlatesReadLongFromTheirEdgeAreNot) {
+  const KindFrame kCases[] = {
+      {1102090000, 9, false, true, "read 전국138노5260: the edge's dark ground read as a 1"},
+      {1103090019, 9, true, false, "read 전국121노5010: the edge's dark ground read as a 1"},
+      {293190029, 19, true, true, "a long plate's first 1 in a shadow"},
+      {291190017, 19, true, true, "a long plate's first 1 at night"},
+      {290190007, 19, false, true, "a long plate's first 1 by day"},
+      {1103190007, 19, true, true, "a long plate's first 1 close under the frame"},
+  };
+  ExpectKindFramesExactOrRightOrUnread(kCases);
+}
+
 // A long plate read as a short one-row plate from its first class digit: its third class
 // digit read as the letter, its letter as the serial's first digit, and its last digit
 // left as a whole character right of the serial's last box. Short plates read exactly
