@@ -1493,20 +1493,21 @@ float DigitInkLeftOfFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& can
 bool OneStemLeftOfFirstBox(int stem_columns) { return stem_columns >= 2; }
 
 // A long plate's first 1 in its box, in tenths of the box's height: its stem's columns
-// are inked over kLongOneStemTenths (the long plates' 1s traced: 0.93-1.0), the plate's
-// ground beside it under kLongOneClearTenths (0-0.15 traced: a flag, a speck); beyond the
+// are inked over kLongOneBodyTenths (the long plates' 1s traced: 0.93-1.0), the plate's
+// ground left of it under kLongOneClearTenths (0-0.15 traced: a flag, a speck); beyond the
 // edge of the two kind-9 plates traced no column was clear.
 constexpr int kLongOneBodyTenths = 5;
 constexpr int kLongOneClearTenths = 2;
 
 // Whether a long plate's first class digit box (the finder's seventh box from the last:
-// three class digits and the serial) holds a 1's stem: two or more columns on end inked
-// as a stem is, with a clear column on each side within half the box's width. Ink and
-// ground are the box's own (its darkest and brightest tenths, half a box's width either
-// side included), as a shadow may darken the plate there. A short plate read long from
-// its edge has the frame line and the dark ground beyond the plate there, inked on to the
-// left. True (no evidence against the 1) where the box is not measured: fewer than seven
-// boxes, or no ink apart from ground (under 20 grey levels).
+// three class digits and the serial) holds a 1 standing on the plate's ground: the glyph's
+// first column inked over kLongOneBodyTenths of the box's height has a clear column within
+// half the box's width to its left. Ink and ground are the box's own (its darkest and
+// brightest tenths, half a box's width either side included), as a shadow may darken the
+// plate there. A short plate read long from its edge has the frame line and the dark
+// ground beyond the plate there, inked on to the left. True (no evidence against the 1)
+// where the box is not measured: fewer than seven boxes, or no ink apart from ground
+// (under 20 grey levels).
 bool OneStemInLongFirstBox(Rows work, int aw, int ah, const PLATECANDINFO& cand, const PLATESEGINFO& seg) {
   const int n = std::min<int>(seg.byCount, 10);
   if (n < 7) return true;

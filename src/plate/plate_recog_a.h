@@ -377,7 +377,7 @@ class CPlateRecogA {
   // level of the vote read it, and kSureLayoutlessLevels of them or more under
   // kSureLevelRatio.
   bool LayoutlessLevelsNameLetterSurely(int kind, const char* letter) const;
-  // Over three tuning sets (2,880 frames, every candidate and letter area read) the unanimous
+  // Over 2,880 frames (every candidate and letter area read) the unanimous
   // readings of such levels with two to seven sure levels were all right (11); with none or
   // one, 6 of 18 were wrong (a 조 read 소, a 모 read 오 at 0.78, a 무 read 오 at 0.69).
   static constexpr int kSureLayoutlessLevels = 2;

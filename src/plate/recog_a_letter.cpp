@@ -58,7 +58,7 @@ constexpr int kAeBarLevels12 = 2;
 constexpr int kRieulLevels = 3;
 
 // TickBumpRightOfStem: the pixels past the stem's edge, the rows in a row, and the whole-letter
-// levels showing the bump that deny a ㅓ letter (VowelTickDeniesLetter). Over 4,800 own frames
+// levels showing the bump that deny a ㅓ letter (VowelTickDeniesLetter). Over 4,800 frames
 // the ㅓ letters either recogniser read (about 1,560 readings) showed it on two levels or more
 // twice, both wrong (a 라 read 러 whose ㄹ the binarisation joined to the stem, its tick 2-3
 // pixels long; a 마 read 머); right ㅓ letters showed it on one level at most (5 readings).
@@ -271,6 +271,30 @@ int WidthLeftOfVowelStem(Rows binary, int w, int h) {
   return PartBeforeFarBand(w, h, [binary](int x, int y) { return binary[y][x] != 0; });
 }
 
+// Per row of a binary crop, the run of ink that ends rightmost: where it ends and where it
+// starts (-1 on rows without ink), and the first and last rows with ink (-1: none).
+struct RightmostInkRuns {
+  std::vector<int> right, start;
+  int top = -1, bottom = -1;
+};
+RightmostInkRuns RightmostInkRunsOf(Rows binary, int w, int h) {
+  RightmostInkRuns ink;
+  ink.right.assign(static_cast<size_t>(h), -1);
+  ink.start.assign(static_cast<size_t>(h), -1);
+  for (int y = 0; y < h; ++y) {
+    int x = w - 1;
+    while (x >= 0 && !binary[y][x]) --x;
+    if (x < 0) continue;
+    int start = x;
+    while (start > 0 && binary[y][start - 1]) --start;
+    ink.right[static_cast<size_t>(y)] = x;
+    ink.start[static_cast<size_t>(y)] = start;
+    if (ink.top < 0) ink.top = y;
+    ink.bottom = y;
+  }
+  return ink;
+}
+
 // Where a whole-letter crop shows the tick of a vertical vowel. The stem of ㅏ or ㅓ is the
 // glyph's right edge over most of its rows (the median of the rows' rightmost ink, the
 // median length of the run of ink ending there its width). ㅏ's tick reaches past the stem
@@ -282,24 +306,19 @@ int WidthLeftOfVowelStem(Rows binary, int w, int h) {
 // bottom (a serif, a neighbour's fragment).
 int TickSideOfVowelStem(Rows binary, int w, int h) {
   if (!binary || w < 8 || h < 8) return 0;
-  std::vector<int> row_right(static_cast<size_t>(h), -1);
+  const RightmostInkRuns ink = RightmostInkRunsOf(binary, w, h);
   std::vector<int> row_run(static_cast<size_t>(h), 0);
   std::vector<int> rights, runs;
-  int top = -1, bottom = -1;
-  for (int y = 0; y < h; ++y) {
-    int x = w - 1;
-    while (x >= 0 && !binary[y][x]) --x;
-    if (x < 0) continue;
-    int start = x;
-    while (start > 0 && binary[y][start - 1]) --start;
-    row_right[static_cast<size_t>(y)] = x;
-    row_run[static_cast<size_t>(y)] = x - start + 1;
-    rights.push_back(x);
-    runs.push_back(x - start + 1);
-    if (top < 0) top = y;
-    bottom = y;
+  for (int y = ink.top; y >= 0 && y <= ink.bottom; ++y) {
+    const size_t k = static_cast<size_t>(y);
+    if (ink.right[k] < 0) continue;
+    row_run[k] = ink.right[k] - ink.start[k] + 1;
+    rights.push_back(ink.right[k]);
+    runs.push_back(row_run[k]);
   }
   if (rights.size() < 8) return 0;
+  const std::vector<int>& row_right = ink.right;
+  const int top = ink.top, bottom = ink.bottom;
   const auto median = [](std::vector<int>& v) {
     std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
     return v[v.size() / 2];
@@ -335,22 +354,14 @@ int TickSideOfVowelStem(Rows binary, int w, int h) {
 // the crop; nothing of a ㅓ letter stands right of its stem.
 bool TickBumpRightOfStem(Rows binary, int w, int h) {
   if (!binary || w < 8 || h < 8) return false;
-  std::vector<int> row_right(static_cast<size_t>(h), -1), row_start(static_cast<size_t>(h), -1);
+  const RightmostInkRuns ink = RightmostInkRunsOf(binary, w, h);
   std::vector<int> rights;
-  int top = -1, bottom = -1;
-  for (int y = 0; y < h; ++y) {
-    int x = w - 1;
-    while (x >= 0 && !binary[y][x]) --x;
-    if (x < 0) continue;
-    int start = x;
-    while (start > 0 && binary[y][start - 1]) --start;
-    row_right[static_cast<size_t>(y)] = x;
-    row_start[static_cast<size_t>(y)] = start;
-    rights.push_back(x);
-    if (top < 0) top = y;
-    bottom = y;
-  }
+  for (const int x : ink.right)
+    if (x >= 0) rights.push_back(x);
   if (rights.size() < 8) return false;
+  const std::vector<int>& row_right = ink.right;
+  const std::vector<int>& row_start = ink.start;
+  const int top = ink.top, bottom = ink.bottom;
   std::nth_element(rights.begin(), rights.begin() + static_cast<long>(rights.size() / 2), rights.end());
   const int stem = rights[rights.size() / 2];
   const int gh = bottom - top + 1;
