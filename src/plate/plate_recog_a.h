@@ -799,6 +799,9 @@ class CPlateRecogA {
   // label (0: none).
   uint8_t m_classDigitNearest[2][kCandidates] = {};
   uint8_t m_classDigitSecond[2][kCandidates] = {};
+  // Clears the class-digit votes above before a reading's number is read: a reading whose
+  // number area holds no boxes votes nothing, and must not find the last reading's votes.
+  void ClearClassDigitVotes();
   // The glyph of a level as CutLevelGlyph cut it, for the syllable rules.
   int m_cutW[kLetterSlots] = {};
   int m_cutH[kLetterSlots] = {};

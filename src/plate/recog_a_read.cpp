@@ -133,6 +133,15 @@ void CPlateRecogA::SelectNumberLocaliser(int size_class) {
   m_activeLetterLocator = m_letterLocator.get();
 }
 
+void CPlateRecogA::ClearClassDigitVotes() {
+  m_classDigitScores[0] = m_classDigitScores[1] = -1.0f;
+  std::fill(std::begin(m_classDigitSplit), std::end(m_classDigitSplit), false);
+  std::fill(std::begin(m_classDigitAtTop), std::end(m_classDigitAtTop), false);
+  std::memset(m_classDigitVoter, 0, sizeof(m_classDigitVoter));
+  std::memset(m_classDigitNearest, 0, sizeof(m_classDigitNearest));
+  std::memset(m_classDigitSecond, 0, sizeof(m_classDigitSecond));
+}
+
 void CPlateRecogA::ReadPlateByKind(PLATECANDINFO* candidate, Rows plate_rows, Rows image_rows, char* text,
                                    PLATESEGINFO segments) {
   m_lastStageResult = 2;
@@ -239,7 +248,7 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
     ReadLetterWithoutUpperRow(reader, text);
     return;
   }
-  m_classDigitScores[0] = m_classDigitScores[1] = -1.0f;
+  ClearClassDigitVotes();
   char digits[2] = {0, 0};
   ReadRegionNumber(layout, reader->tall_variant(), digits);
   // A number read as one digit or two where the levels dispute which: 46 read on the
@@ -317,7 +326,7 @@ void CPlateRecogA::ReadClassDigitsPlate(PLATECANDINFO* candidate, CPlateDigitRea
   loc->FindNumberRowCandidates(m_currentKind, 0);
   const int found = loc->LocateNumberPair(m_digitBoxes[0], m_digitBoxes[1], m_digitFlags);
   char digits[2] = {0, 0};
-  m_classDigitScores[0] = m_classDigitScores[1] = -1.0f;
+  ClearClassDigitVotes();
   if (found) {
     for (int p = 0; p < 2; ++p) {
       uint8_t label = 0;

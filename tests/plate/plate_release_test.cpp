@@ -1,6 +1,7 @@
 // The recognisers' work memory given back between reads (the finders' pictures, the saved
 // plate images and both readers' work images): every read writes what it reads of them
-// first, so frames read with a release before each read give what they give without one.
+// first, so frames read with a release before each read give what they give without one,
+// and a frame gives the same record whatever frame the instance read before it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "fonts.h"
 #include "frame_render.h"
 #include "plate/plate_front.h"
+#include "support/bench_frame.h"
 #include "support/plate_call.h"
 
 namespace {
@@ -70,6 +72,23 @@ TEST(PlateRelease, FramesReadWithTheWorkMemoryGivenBackBeforeEachReadGiveTheSame
     read += kept[i].info.szPlateText[0] != 0;
   }
   EXPECT_GE(read, 5) << "the frames reach the readers";
+}
+
+// A plate whose number area held no digit boxes voted no class digit: the reading must not
+// take the class-digit votes the instance kept from the frame before (a 7 read after one
+// frame and left unread after another).
+TEST(PlateRelease, AFrameGivesTheSameRecordWhateverFrameTheInstanceReadBefore) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  std::vector<plategen::Frame> alone{tvtest::HeldOutBenchFrame(391000034, 0, true)};
+  const std::vector<Reading> fresh = ReadAll(alone, false);
+  for (uint64_t before : {391000032ull, 391000020ull, 391000033ull}) {
+    SCOPED_TRACE(before);
+    std::vector<plategen::Frame> frames{tvtest::HeldOutBenchFrame(before, 0, true), alone[0]};
+    const std::vector<Reading> after = ReadAll(frames, false);
+    EXPECT_EQ(std::memcmp(&fresh[0].info, &after[1].info, sizeof(PLATEIMAGEINFO)), 0)
+        << std::string(fresh[0].info.szPlateText, 14) << " / " << std::string(after[1].info.szPlateText, 14);
+  }
 }
 
 }  // namespace
