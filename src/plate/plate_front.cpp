@@ -236,6 +236,9 @@ struct PlateInstance {
   bool levelsProvinceBackedA[kPlateEntries] = {};
   // Whether that name is the one level's that read the row, read surely.
   bool levelsNameLoneSureA[kPlateEntries] = {};
+  // Whether A's stacked read showed a ㅊ's tick where its levels named 경 (see
+  // CPlateRecogA::m_chieutTickShown).
+  bool chieutTickA[kPlateEntries] = {};
   // Each candidate's name recogniser A read surely on four levels or more, no level reading
   // another (region name code; 0: none).
   uint8_t manyLevelsNameA[kPlateEntries] = {};
@@ -1208,6 +1211,11 @@ bool KeepRegionAReadOnManyLevels(uint8_t many_levels_name, const char* region_a,
   return true;
 }
 
+// Whether a reading's region is 경남 or 경북.
+bool RegionIsKyeongProvince(const char* text) {
+  return std::memcmp(text, "경남", 4) == 0 || std::memcmp(text, "경북", 4) == 0;
+}
+
 // Recogniser A left the region unread (`region_a`, its reading before the merge copied
 // B's region part over it), but most of its levels read one name (unsurely) and
 // recogniser B named another region. Names of one province part (경남 and 전남) are
@@ -1943,6 +1951,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.recogA->m_levelsName = 0;
     inst.recogA->m_levelsProvinceBacked = false;
     inst.recogA->m_levelsNameLoneSure = false;
+    inst.recogA->m_chieutTickShown = false;
     inst.recogA->m_manyLevelsName = 0;
     inst.recogA->m_noSureDigit = false;
     inst.recogA->m_nearestOverCutOff = false;
@@ -1971,6 +1980,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.levelsNameA[i] = inst.recogA->m_levelsName;
     inst.levelsProvinceBackedA[i] = inst.recogA->m_levelsProvinceBacked;
     inst.levelsNameLoneSureA[i] = inst.recogA->m_levelsNameLoneSure;
+    inst.chieutTickA[i] = inst.recogA->m_chieutTickShown;
     inst.manyLevelsNameA[i] = inst.recogA->m_manyLevelsName;
     inst.noSureDigitA[i] = inst.recogA->m_noSureDigit;
     inst.nearestOverCutOffA[i] = inst.recogA->m_nearestOverCutOff;
@@ -2081,6 +2091,10 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
   for (int i = 0; i < m; ++i) {
     char* a = texts[i];
     char* b = texts[m + i];
+    // A stacked 경 over 남 or 북 whose upper glyph A's levels showed with a ㅊ's tick is a 충:
+    // recogniser B's 경 there is left unread as A's was.
+    if (inst.chieutTickA[i] && (cands[i].pl_attr == 10 || cands[i].pl_attr == 12) && RegionIsKyeongProvince(b))
+      std::memset(b, ' ', 4);
     if (cands[i].pl_attr == 12) {
       bool b_region = true;
       for (int k = 0; k < 4; ++k)

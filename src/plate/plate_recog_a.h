@@ -211,6 +211,9 @@ class CPlateRecogA {
   // Kinds 10 and 12: whether a 경 over 남 or 북 rests on unsure upper levels none of whose
   // crops shows a counter in its lower part (kRingTop): the ㅇ under a 경, where 전 has ㄴ.
   bool GuessedKyeongWithoutRing(uint8_t first, uint8_t second) const;
+  // Kinds 10 and 12: whether a 경 over 남 or 북 has most of its upper levels that read 경
+  // show a ㅊ's tick at the top (TopStrokeClearance, kTickClearance): a 충.
+  bool KyeongWithChieutTick(uint8_t first, uint8_t second) const;
   // Kinds 10 and 12: the upper syllable the levels name for a sure lower syllable that
   // ends two regions' names (0: none, or more than one named).
   uint8_t NamedUpperPartner(uint8_t lower) const;
@@ -769,6 +772,9 @@ class CPlateRecogA {
   // Whether m_levelsName is the name of the one level that read the row, read surely
   // (LoneLevelReadSurely). The caller clears it before each reading.
   bool m_levelsNameLoneSure = false;
+  // Whether a stacked read left a 경 over 남 or 북 unread because its upper levels showed a
+  // ㅊ's tick (KyeongWithChieutTick), on either area. The caller clears it before each reading.
+  bool m_chieutTickShown = false;
   // Where the region name was read (kinds 0 to 3) surely on four levels or more of the
   // name model and no level read another name, that name (region name code; 0: none).
   // The caller clears it before each reading.

@@ -36,6 +36,41 @@ constexpr float kSureJongScore = 0.6f;
 // higher (0.05 to 0.48 down: the border, a join the threshold closed, a 전's ㄴ under its
 // vowel's stem).
 constexpr float kRingTop = 0.5f;
+// The top rows of a glyph (this share of its height, from its first row of stroke) where a
+// 충's ㅊ shows its short tick and a 경 its ㄱ's bar and the top of ㅕ's stem.
+constexpr float kTopBandShare = 0.12f;
+// The clearance of those rows' stroke from the glyph's left and right edges (the nearer of
+// the two, as a share of the glyph's width) from which the top is a ㅊ's tick standing over
+// the middle: on the levels of stacked 경 plates that read 경 it was under 0.15 on 3,784 of
+// 3,798 (the ㄱ's bar starts at the left edge, ㅕ's stem rises at the right), on the levels
+// of 충 plates read 경 0.15 to 0.40 on 67 of 224 (the rest cut the tick off or joined it to
+// the ㅊ's bar).
+constexpr float kTickClearance = 0.15f;
+
+// The clearance of the stroke in the glyph's top rows (kTopBandShare) from its left and
+// right edges, the nearer of the two as a share of the glyph's width; 0 for an empty crop.
+float TopStrokeClearance(const uint8_t* const* binary, int x0, int y0, int w, int h) {
+  int first = -1, last = -1, left = w, right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (binary[y0 + y][x0 + x] != 0) {
+        if (first < 0) first = y;
+        last = y;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  if (first < 0) return 0.0f;
+  const int band = std::max(1, static_cast<int>(static_cast<float>(last - first + 1) * kTopBandShare + 0.5f));
+  int band_left = w, band_right = -1;
+  for (int y = first; y < first + band; ++y)
+    for (int x = 0; x < w; ++x)
+      if (binary[y0 + y][x0 + x] != 0) {
+        band_left = std::min(band_left, x);
+        band_right = std::max(band_right, x);
+      }
+  const float width = static_cast<float>(right - left + 1);
+  return static_cast<float>(std::min(band_left - left, right - band_right)) / width;
+}
 
 bool Both(uint8_t a, uint8_t b, const char* set) {
   return a && b && std::strchr(set, a) != nullptr && std::strchr(set, b) != nullptr;
@@ -2334,6 +2369,28 @@ bool CPlateRecogA::GuessedKyeongWithoutRing(uint8_t first, uint8_t second) const
   return true;
 }
 
+bool CPlateRecogA::KyeongWithChieutTick(uint8_t first, uint8_t second) const {
+  // 경 over 남 or 북 where most upper levels that read 경 (two or more) show a ㅊ's tick at
+  // the glyph's top: stroke over the middle only, clear of both edges (kTickClearance). A
+  // 경 has its ㄱ's bar from the left edge and ㅕ's stem up the right one there; the ring
+  // does not part the two, as 충 has its own ㅇ below.
+  if (first != 'c' || (second != 'r' && second != 's')) return false;
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  int read = 0;
+  int ticks = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_regionSyllableFlags[1][i] || m_regionSyllableLabels[1][i] != 'c') continue;
+    PixelRect b = m_regionSyllableBoxes[1][i];
+    ClampRectToImage(b, loc->m_workW, loc->m_workH);
+    if (b.x1 <= b.x0 || b.y1 <= b.y0) continue;
+    ++read;
+    if (TopStrokeClearance(loc->m_levelImages[static_cast<size_t>(i)].rows(), b.x0, b.y0, b.x1 - b.x0,
+                           b.y1 - b.y0) >= kTickClearance)
+      ++ticks;
+  }
+  return ticks >= 2 && 2 * ticks > read;
+}
+
 void CPlateRecogA::SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind) {
   // 서 read first on every upper level (four or more), surely on most, over a lower row
   // read 종 or 울 on every level (three or more), 울 first or second on some: the lower row
@@ -2395,6 +2452,10 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
   SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 12);
   SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 12);
   SureSeoOverJongOrUlNamesSeoul(&first, &second, 12);
+  if (KyeongWithChieutTick(first, second)) {
+    m_chieutTickShown = true;
+    first = second = 0;
+  }
   if (GuessedKyeongWithoutRing(first, second)) first = second = 0;
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
@@ -2425,6 +2486,10 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
   SureLowerNamesTheOnePartnerUpperLevelsHold(&first, &second, 10);
   SureUpperNamesThePartnerLowerLevelsHold(&first, &second, 10);
   SureSeoOverJongOrUlNamesSeoul(&first, &second, 10);
+  if (KyeongWithChieutTick(first, second)) {
+    m_chieutTickShown = true;
+    first = second = 0;
+  }
   if (GuessedKyeongWithoutRing(first, second)) first = second = 0;
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();

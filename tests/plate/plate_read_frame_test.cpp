@@ -2464,6 +2464,22 @@ TEST(PlateReadFrame, StackedKyeongGuessedWithoutItsRingIsNotRead) {
                                                 {1091100174, 10, true, "gyeongnam: ring on two levels"}});
 }
 
+// A stacked 충 over 남 or 북 read 경 where most upper levels that read 경 show a ㅊ's tick at
+// the top, clear of both edges: the name stays right or unread, recogniser B's 경 there too.
+// 경 plates with the tick on no level or on a few stay read.
+TEST(PlateReadFrame, StackedKyeongWhoseTopShowsAChieutTickIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{1160100119, 10, false, "chungnam read gyeongnam: B's gyeong too"},
+                                                  {1160300205, 10, false, "chungnam read gyeongnam"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1160100147, 10, false, "gyeongnam of the same face"},
+                                                {1160120075, 12, false, "gyeongbuk: a tick on a few levels"},
+                                                {1160120052, 12, false, "gyeongnam: a tick on one level"}});
+}
+
 // A 제주 whose one sure name level read 광주, another level reading 제주 first and the
 // first-syllable model neither 제 nor 광: the name stays right or unread.
 TEST(PlateReadFrame, JejuOrGwangjuOnOneSureLevelAgainstTheOtherIsNotRead) {
