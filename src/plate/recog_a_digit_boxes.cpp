@@ -674,13 +674,19 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
     const char own = bp == 0 ? first_pass : m_digits[bp][i];
     if (own != '?' && m_digits[0][i] != '?' && best > kLonePassScore && NoOtherPassNearest(i, bp, own))
       m_digits[0][i] = '?';
-    // A digit refused, or denied as a 9, whose every pass shows an open 4 (kind 12 keeps
-    // its own unsure rule).
-    if (m_digits[0][i] == '?' && m_kind != 12 && OpenFourInPasses(i)) m_digits[0][i] = '4';
-    if (m_digits[0][i] == '?' && m_kind != 12) {
+    // The shape looks below read a refused or denied glyph by what every pass shows of it,
+    // on construction plates too: their unsure rule weighs the passes' labels, which these
+    // glyphs' shapes overrule (kind 12's turned digits were right on every traced row).
+    bool read_by_shape = false;
+    // A digit refused, or denied as a 9, whose every pass shows an open 4.
+    if (m_digits[0][i] == '?' && OpenFourInPasses(i)) {
+      m_digits[0][i] = '4';
+      read_by_shape = true;
+    }
+    if (m_digits[0][i] == '?') {
       // A refused glyph whose passes came nearest to a digit without a counter and show
       // one is no such digit for recogniser B either (a 2's curl, a 9's loop read 1 or 5).
-      if (m_counterDenied[i] == '?')
+      if (m_counterDenied[i] == '?' && m_kind != 12)
         for (char d : {'1', '5'})
           if (CounterSeenInPasses(i, d)) {
             m_counterDenied[i] = d;
@@ -691,23 +697,28 @@ void CPlateDigitReader::SelectBestReadings(PLATECANDINFO* candidate) {
       // A refused glyph every pass came nearest to as a 5 or a 3 and shows with a 9's loop.
       else if (NineLoopInPasses(i))
         m_digits[0][i] = '9';
+      read_by_shape = m_digits[0][i] != '?';
     }
     // A 1 whose top runs on across the digit's whole width, or whose passes show a 2's
     // closed top curl over its base (a counter, not the specks of a wide flag), is no 1, for
     // B either; so is a 1 that one pass read where two passes, whatever they came nearest
     // to, show that curl's counter (the pass that read it lost the curl).
-    if (m_digits[0][i] == '1' &&
-        (TopAtPitchDeniesOne(i) || (TopCurlTwoInPasses(i) && CounterSeenInPasses(i, '1')) ||
-         TopCurlCountersInPasses(i) >= kCurlViewsDenyOne)) {
-      m_counterDenied[i] = '1';
-      m_digits[0][i] = '?';
+    // A 1 so denied for the curl is that 2, as a refused glyph showing the curl is read above.
+    if (m_digits[0][i] == '1') {
+      const bool top_at_pitch = TopAtPitchDeniesOne(i);
+      const bool curl_two = !top_at_pitch && TopCurlTwoInPasses(i) && CounterSeenInPasses(i, '1');
+      if (top_at_pitch || curl_two || TopCurlCountersInPasses(i) >= kCurlViewsDenyOne) {
+        m_counterDenied[i] = '1';
+        m_digits[0][i] = curl_two ? '2' : '?';
+        read_by_shape = curl_two;
+      }
     }
     m_digitScores[i] = m_digits[0][i] == '?' ? 1.0f : best;
     m_finalBoxes[i] = m_passBoxes[bp][i];
     candidate->fScore += m_scores[bp][i];
     // Construction plates: a digit read only near the cut-off, or read as two different
     // digits by the passes, is a misread as often as not (3 read 8, 6 read 9, 4 read 9).
-    if (m_kind == 12 && m_digits[0][i] != '?' && (best > kUnsureDigitScore12 || disagree)) {
+    if (m_kind == 12 && m_digits[0][i] != '?' && !read_by_shape && (best > kUnsureDigitScore12 || disagree)) {
       // Kept aside for the merge (recogniser B may back it up), unless a pass came nearest
       // to another digit.
       bool one_label = true;

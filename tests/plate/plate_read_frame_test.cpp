@@ -2272,6 +2272,28 @@ TEST(PlateReadFrame, RefusedNinesEveryPassShowsWithTheirLoopAreRead) {
   tvtest::ExpectBenchFramesRightOrUnread(caller, {{1131020093, 2, true, "2397 with its 2 read 1"}});
 }
 
+// Construction plates' digits that every pass shows by a shape the digit rules read elsewhere
+// are read there too: 2s whose closed top curl the passes read 1 (surely, or refused), an
+// open 4 the tables took for a 9, a 9 whose loop they took for a 5's bowl. The kind's unsure
+// rule, which weighs the passes' labels, left them unread.
+TEST(PlateReadFrame, ConstructionDigitsEveryPassShowsByTheirShapeAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{391120031, 12, true, "class 52 and 2424: 2s read 1 over their curl"},
+                                                {1200120250, 12, false, "class 25 and 8246: an open 4 read 9"},
+                                                {1200120043, 12, false, "class 29 and 9088: a 9 read 5"}});
+  // A plate whose letter stays unread: its serial 2340 was read with both 2s unread.
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(392120030, 12, false);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text = caller.text();
+  const std::string& truth = frame.truth.text_cp949;
+  ASSERT_EQ(text.size(), truth.size());
+  EXPECT_EQ(text.substr(text.size() - 4), truth.substr(truth.size() - 4));
+}
+
 // A 배 on the commercial kinds that both recognisers read with one vowel stroke (A's 바 read
 // thinly on its vertical-vowel path beside B's 아, A's 버 read whole beside B's 바) is read 배
 // where the two read the class digits alike and B the region, A none other. Where recogniser B
