@@ -724,6 +724,17 @@ bool SquareTopShownA(const CPlateRecogA& recog_a) {
   return recog_a.TopReachBesideVowel(true, kSquareTopReach, 2.0f);
 }
 
+// Whether recogniser A's levels show the consonant over ㅜ with a square top corner: most
+// whole-letter levels' lesser top corner under 0.3 clear (CPlateRecogA::TopCornersBesideVowel),
+// a ㅁ's or ㄹ's top bar where an ㅇ's crown is round. Traced over the readings of 우 (either
+// recogniser's, every candidate and pass) on 1,468 frames holding ㅇ, ㅁ or ㄹ over ㅗ or ㅜ:
+// the 50 right ones measured 0.39 or more on most levels; 71 of 74 wrong ones (무 and 루 read
+// 우, a ㄹ the blur filled into a block at night) were under 0.3, 0.02 the least.
+bool SquareTopCornerShownA(const CPlateRecogA& recog_a) {
+  constexpr float kSquareTopCorner = 0.3f;  // right 우 0.39 or more on most levels, 71 wrong 0.02 to 0.28
+  return recog_a.TopCornersBesideVowel(0.0f, kSquareTopCorner);
+}
+
 // Whether recogniser A's levels show a 무's consonant with its middle inked: most levels'
 // part above the bar as dark between the strokes as the strokes are (0.98 or more:
 // CPlateRecogA::MiddleInkedBesideVowel), a ㄹ's middle bar and gaps the blur filled, where a
@@ -744,6 +755,8 @@ bool MiddleInkedUnderMieum(const CPlateRecogA& recog_a) { return recog_a.MiddleI
 //   (CPlateRecogA::StemCutFromShortLevels; a 주 read 조 from crops cut at the bar);
 // - ㅇ over or under a horizontal vowel where most levels show the consonant's top as a bar
 //   across the glyph (SquareTopShownA; a 무 read 우);
+// - ㅇ over ㅜ where most whole-letter levels show a square top corner in the consonant
+//   (SquareTopCornerShownA; a 루 read 우 from a ㄹ the blur filled at night);
 // - ㅁ over ㅜ where most levels show the consonant's middle as dark as its strokes
 //   (MiddleInkedUnderMieum; a 루 read 무 by both recognisers);
 // - ㅎ beside a vertical vowel where nearly every level shows a ㄹ's zigzag
@@ -757,6 +770,7 @@ bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int k
       (recog_a.StemUnderBarShown() || recog_a.StemCutFromShortLevels()))
     return true;
   if (LetterIsOneOf(letter, 0, {"오", "우"}) && SquareTopShownA(recog_a)) return true;
+  if (LetterIs(letter, 0, "우") && SquareTopCornerShownA(recog_a)) return true;
   if (LetterIs(letter, 0, "무") && MiddleInkedUnderMieum(recog_a)) return true;
   return LetterIsOneOf(letter, 0, {"하", "허"}) && recog_a.RieulZigShownBesideVowel();
 }

@@ -58,6 +58,14 @@ int EnclosedClearPixelsOverGaps(Rows binary, int w, int h);
 // middle rows hold no ink), else 1 or 0.
 int LegsApartShown(Rows binary, int w, int h);
 
+// How clear the top corners of a consonant's glyph stand (its crop's largest run of set
+// pixels, 8 pixels either way at least): in each top corner of the glyph's box, over its n
+// top rows (n 0.3 of the box's smaller side), the clear pixels from the box's side to the
+// first ink, n at most a row, as a share of n * n. The lesser of the two corners: near 0
+// where a ㅁ's or ㄹ's top bar meets its post or ends square, 0.4 or more under an ㅇ's
+// round crown. -1 where the glyph is too small.
+float LeastClearTopCorner(Rows binary, int w, int h);
+
 class CPlateRecogA {
  public:
   // Gives the work images back to the system (they read as zero again and come back page
@@ -663,6 +671,11 @@ class CPlateRecogA {
   // (MiddleInk): a ㄹ's middle bar, where a ㅁ leaves its counter clear. False where the
   // levels are not kept.
   bool MiddleInkedBesideVowel(bool across) const;
+  // Whether most whole-letter levels of the last letter reading (two at least) show the
+  // consonant above the vowel's long bar with its lesser top corner as clear as
+  // [from, to) (LeastClearTopCorner): an ㅇ's crown leaves both top corners of its box
+  // clear, a ㅁ's or ㄹ's top bar fills them. False where the levels are not kept.
+  bool TopCornersBesideVowel(float from, float to) const;
   // Whether most part levels of the last letter reading that read consonant `consonant`
   // (one at least) enclose a counter in its crop, a thirtieth of the crop or more. False
   // where the levels are not kept.

@@ -846,6 +846,26 @@ int LegsApartShown(Rows binary, int w, int h) {
   return apart && open_bottom ? 1 : 0;
 }
 
+float LeastClearTopCorner(Rows binary, int w, int h) {
+  int gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1;
+  if (!binary || w < 8 || h < 8 || !LargestRunBox(binary, w, h, &gx0, &gx1, &gy0, &gy1)) return -1.0f;
+  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
+  if (gw < 8 || gh < 8) return -1.0f;
+  // The corner's patch: n rows from the box's top, n columns in from its side.
+  const int n = std::max(2, static_cast<int>(0.3f * static_cast<float>(std::min(gw, gh)) + 0.5f));
+  float least = 1.0f;
+  for (const bool left : {true, false}) {
+    int clear = 0;
+    for (int y = gy0; y < gy0 + n; ++y) {
+      int k = 0;
+      while (k < n && !binary[y][left ? gx0 + k : gx1 - k]) ++k;
+      clear += k;
+    }
+    least = std::min(least, static_cast<float>(clear) / static_cast<float>(n * n));
+  }
+  return least;
+}
+
 void CPlateRecogA::LocateLetterArea(int kind, const PLATEAREAINFO* area) {
   CLetterBoxLocator* loc = m_activeLetterLocator;
   loc->MakeLevelImages(kind, *area);
@@ -1854,6 +1874,20 @@ bool CPlateRecogA::MiddleInkedBesideVowel(bool across) const {
     inked += ink >= kInkedMiddle ? 1 : 0;
   }
   return inked >= 2 && 2 * inked > measured;
+}
+
+bool CPlateRecogA::TopCornersBesideVowel(float from, float to) const {
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, shown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, true, false, &pw, &ph)) continue;
+    const float corner = LeastClearTopCorner(m_partRows[i], pw, ph);
+    if (corner < 0.0f) continue;
+    ++measured;
+    shown += corner >= from && corner < to ? 1 : 0;
+  }
+  return shown >= 2 && 2 * shown > measured;
 }
 
 bool CPlateRecogA::CounterOnConsonantLevels(uint8_t consonant) const {

@@ -2565,6 +2565,22 @@ TEST(PlateReadFrame, RoundTopOfAKeepsBsMuOffTheLetter) {
                                                 {272110000, 11, false, "mu of B against A's u: square top"}});
 }
 
+// A 우 whose whole-letter levels show the consonant's top corners square (a ㄹ the blur filled
+// at night, a ㅁ) is left unread, whichever recogniser read it; right 우, their rings' top
+// corners clear (one on levels whose crops cut the ring at its foot), are read exactly.
+TEST(PlateReadFrame, UReadOverASquareTopCornerIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{391080006, 8, true, "ru read u by A: a filled block"},
+                                                  {1181060157, 6, true, "mu read u by both: square left corner"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{392060004, 6, false, "u kept: levels cut at the ring's foot"},
+                                                {1181040031, 4, true, "u kept: corners 0.42 on most levels"},
+                                                {1181040177, 4, true, "u kept"}});
+}
+
 // Recogniser B's lone letter beside a vertical vowel, one of the letters B misreads for
 // another, where every whole-letter level of recogniser A reads the same letter (three or
 // more, the vote leaving them unsure): the letter is read.

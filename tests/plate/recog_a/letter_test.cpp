@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -391,6 +392,51 @@ TEST_F(Letters, LegsApartPartBieupFromSiotAndJieut) {
   for (const Case& c : cases)
     EXPECT_EQ(LegsApartShown(const_cast<Rows>(c.glyph.rows.data()), c.glyph.w, c.glyph.h), c.legs) << c.name;
   EXPECT_EQ(LegsApartShown(nullptr, 24, 28), -1);
+}
+
+// The top corners of a consonant over ㅜ: an ㅇ's round crown leaves them clear, a ㅁ's or ㄹ's
+// top bar fills them, and a ㄹ whose gaps the blur filled keeps one square corner beside a
+// rounded one; on drawn consonants of 28 x 24.
+TEST_F(Letters, LeastClearTopCornerTellsARingFromATopBar) {
+  std::vector<Glyph> glyphs;
+  glyphs.reserve(7);  // the references below stay valid
+  const auto add = [&glyphs]() -> Glyph& { return glyphs.emplace_back(28, 24); };
+  // An ellipse (centre 14, 12; half axes 11 and 10) three pixels thick, or filled.
+  const auto ellipse = [](Glyph& g, bool filled) {
+    for (int y = 0; y < g.h; ++y)
+      for (int x = 0; x < g.w; ++x) {
+        const double dx = x - 14.0, dy = y - 12.0;
+        const bool outer = dx * dx / 121.0 + dy * dy / 100.0 <= 1.0;
+        const bool inner = dx * dx / 64.0 + dy * dy / 49.0 <= 1.0;
+        if (outer && (filled || !inner)) g.Set(x, y);
+      }
+  };
+  Glyph& ring = add();
+  ellipse(ring, false);
+  Glyph& cut = add();  // the ring as a crop cut short at its foot leaves it: square feet
+  ellipse(cut, false);
+  for (int y = 17; y < cut.h; ++y) std::fill_n(cut.rows[static_cast<size_t>(y)], cut.w, uint8_t{0});
+  Glyph& mieum = add();
+  mieum.Fill(3, 2, 25, 5), mieum.Fill(3, 2, 6, 22), mieum.Fill(22, 2, 25, 22), mieum.Fill(3, 19, 25, 22);
+  Glyph& rieul = add();
+  rieul.Fill(3, 2, 25, 5), rieul.Fill(22, 2, 25, 12), rieul.Fill(3, 10, 25, 13), rieul.Fill(3, 10, 6, 22),
+      rieul.Fill(3, 19, 25, 22);
+  Glyph& block = add();  // a ㄹ the blur filled: square on the left, its right top rounded
+  ellipse(block, true), block.Fill(3, 2, 14, 22);
+  Glyph& tiny = glyphs.emplace_back(7, 7);
+  tiny.Fill(1, 1, 6, 6);
+  struct Case {
+    const char* name;
+    const Glyph& glyph;
+    float from, to;
+  } cases[] = {{"ring", ring, 0.4f, 1.0f},      {"ring cut short", cut, 0.4f, 1.0f}, {"mieum", mieum, 0.0f, 0.05f},
+               {"rieul", rieul, 0.0f, 0.05f}, {"block", block, 0.0f, 0.05f},       {"tiny", tiny, -1.0f, -1.0f}};
+  for (const Case& c : cases) {
+    const float corner = LeastClearTopCorner(const_cast<Rows>(c.glyph.rows.data()), c.glyph.w, c.glyph.h);
+    EXPECT_GE(corner, c.from) << c.name;
+    EXPECT_LE(corner, c.to) << c.name;
+  }
+  EXPECT_EQ(LeastClearTopCorner(nullptr, 28, 24), -1.0f);
 }
 
 // A counter whose stroke a gap of a pixel or two broke, on drawn consonants of 24 x 28.
