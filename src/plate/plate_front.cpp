@@ -1785,18 +1785,22 @@ bool SurerClassDigitOverOneB(char chosen, DigitReading a, DigitReading b, int ki
 
 // Recogniser A writes a one-digit region number with its leading zero (a zero it did not
 // read: no score). Where recogniser B read two class digits there, the first not a 0, A's
-// row lost a digit (37 read as the one digit 3, written 03): the zero is a guess.
-bool WrittenZeroAgainstTwoDigitsB(DigitReading a_first, const char* text_b) {
+// row lost a digit (37 read as the one digit 3, written 03): the zero is a guess. So too
+// where B's second digit was voted (scored) and then left unread by its looks (91 written
+// 09, B's 1 denied): B's row held two glyphs. B's true lone digits leave the second place
+// unscored (traced: 28 readings of one-digit numbers with B's digit first, none scored).
+bool WrittenZeroAgainstTwoDigitsB(DigitReading a_first, const char* text_b, float b_second_score) {
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return a_first.digit == '0' && a_first.score < 0.0f && digit(text_b[4]) && text_b[4] != '0' && digit(text_b[5]);
+  return a_first.digit == '0' && a_first.score < 0.0f && digit(text_b[4]) && text_b[4] != '0' &&
+         (digit(text_b[5]) || b_second_score >= 0.0f);
 }
 
 // A written class zero (the leading zero of a one-digit number, which neither recogniser
 // read there) where recogniser A laid out two digits and its levels named the first alike
 // (two at least, none another) though its vote left that place unread: A's row holds a
 // pair (89 written 09 by B, where A read the 9 second and its levels the 8 first). Traced
-// on the written zeros of the region plates: 326 true one-digit numbers, none with such
-// levels of A. B's levels are no such sign: they name a second digit off the plate's edge
+// on the written zeros of the region plates: 432 readings of true one-digit numbers, none
+// with such levels of A. B's levels are no such sign: they name a second digit off the plate's edge
 // or grain beside true lone digits (26, 97, 12 for 02, 09, 01).
 bool WrittenZeroAgainstLevelsPairA(DigitReading a_first, DigitReading b_first, char levels_a) {
   const auto written_zero = [](DigitReading r) { return r.digit != '0' || r.score < 0.0f; };
@@ -1854,7 +1858,8 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
       inst.digitVerdict[p] = 0;
   }
   if (class_voted && b_same && text[4] == '0' &&
-      WrittenZeroAgainstTwoDigitsB({inst.rawTexts[i][4], inst.digitScores[i][4]}, inst.rawTexts[m + i]))
+      WrittenZeroAgainstTwoDigitsB({inst.rawTexts[i][4], inst.digitScores[i][4]}, inst.rawTexts[m + i],
+                                   inst.digitScores[m + i][5]))
     inst.digitVerdict[4] = ' ';
   // Recogniser B's written zero where A read another digit at that place: B's row lost a
   // digit (30 read as the one digit 3, written 03), and B put its lone digit second where A
