@@ -295,6 +295,10 @@ struct PlateInstance {
   // the one of the pass's chosen candidate.
   uint8_t regionDisputedByA[kPlateEntries] = {};
   uint8_t chosenRegionDisputedByA = 0;
+  // The first class digit recogniser A read in a two-digit layout (second place unread)
+  // where the pass's chosen reading holds it there (0: none), and the first pass's.
+  char chosenFirstClassDigitA = 0;
+  char firstPassFirstClassDigitA = 0;
 };
 
 int g_maxWidth = 0;
@@ -1331,6 +1335,16 @@ void BlankFieldsThePassesDispute(const PLATEIMAGEINFO& first, PLATEIMAGEINFO* se
   }
 }
 
+// A class number the second pass reads as one digit, written 0X, where recogniser A's
+// first pass read that X as the first of two digits (its second place unread): the row
+// lost the second digit on one pass (61 read as the one digit 6, written 06), and which
+// place the X holds is in dispute. Traced: A's first-pass first digits with the second
+// unread stood on two-digit numbers 119 times of 120.
+void BlankLoneDigitTheFirstPassReadFirst(char first_digit_a, char* text) {
+  if (first_digit_a < '1' || first_digit_a > '9' || text[4] != '0' || text[5] != first_digit_a) return;
+  text[4] = text[5] = ' ';
+}
+
 // The second pass reads at full size, and on some plates cuts a field worse than the
 // first pass did: a field that the second pass left wholly unread and the first read
 // whole is taken from the first, where both passes read the same plate (each plate box's
@@ -1748,6 +1762,11 @@ char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_v
     // night, on faces whose loops the levels close or open alike).
     if (class_voted) {
       if (chosen != a.digit && chosen != b.digit) return 0;
+      // Recogniser B's 1 against a digit A read surer: a 1 is what B reads off a stem cut
+      // from a wider glyph (a 7 whose bar B's crop lost). Traced on the region plates'
+      // class digits the two read differently: B's 1 taken over A's surer digit once, a 7;
+      // A's 1 taken over B's surer 7 was right.
+      if (chosen == b.digit && chosen == '1' && a.score < b.score) return ' ';
       const DigitReading& mine = chosen == a.digit ? a : b;
       const DigitReading& other = chosen == a.digit ? b : a;
       return mine.score > cut.classDisputed && other.score < mine.score ? ' ' : 0;
@@ -1788,16 +1807,33 @@ bool SurerClassDigitOverOneB(char chosen, DigitReading a, DigitReading b, int ki
 
 // Recogniser A writes a one-digit region number with its leading zero (a zero it did not
 // read: no score). Where recogniser B read two class digits there, the first not a 0, A's
-// row lost a digit (37 read as the one digit 3, written 03): the zero is a guess.
-bool WrittenZeroAgainstTwoDigitsB(DigitReading a_first, const char* text_b) {
+// row lost a digit (37 read as the one digit 3, written 03): the zero is a guess. So too
+// where B's second digit was voted (scored) and then left unread by its looks (91 written
+// 09, B's 1 denied): B's row held two glyphs. B's true lone digits leave the second place
+// unscored (traced: 28 readings of one-digit numbers with B's digit first, none scored).
+bool WrittenZeroAgainstTwoDigitsB(DigitReading a_first, const char* text_b, float b_second_score) {
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return a_first.digit == '0' && a_first.score < 0.0f && digit(text_b[4]) && text_b[4] != '0' && digit(text_b[5]);
+  return a_first.digit == '0' && a_first.score < 0.0f && digit(text_b[4]) && text_b[4] != '0' &&
+         (digit(text_b[5]) || b_second_score >= 0.0f);
+}
+
+// A written class zero (the leading zero of a one-digit number, which neither recogniser
+// read there) where recogniser A laid out two digits and its levels named the first alike
+// (two at least, none another) though its vote left that place unread: A's row holds a
+// pair (89 written 09 by B, where A read the 9 second and its levels the 8 first). Traced
+// on the written zeros of the region plates: 432 readings of true one-digit numbers, none
+// with such levels of A. B's levels are no such sign: they name a second digit off the plate's edge
+// or grain beside true lone digits (26, 97, 12 for 02, 09, 01).
+bool WrittenZeroAgainstLevelsPairA(DigitReading a_first, DigitReading b_first, char levels_a) {
+  const auto written_zero = [](DigitReading r) { return r.digit != '0' || r.score < 0.0f; };
+  return written_zero(a_first) && written_zero(b_first) && levels_a >= '1' && levels_a <= '9';
 }
 
 // Weighs the doubt over each digit of the chosen entry, from the two recognisers' own
 // readings of its candidate before the merge, into inst.digitVerdict.
 void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
   std::memset(inst.digitVerdict, 0, sizeof(inst.digitVerdict));
+  inst.chosenFirstClassDigitA = 0;
   const int i = chosen < m ? chosen : chosen - m;
   const int kind = inst.cands[i].pl_attr;
   // A B reading in another layout holds other fields at the same places.
@@ -1844,13 +1880,22 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
       inst.digitVerdict[p] = 0;
   }
   if (class_voted && b_same && text[4] == '0' &&
-      WrittenZeroAgainstTwoDigitsB({inst.rawTexts[i][4], inst.digitScores[i][4]}, inst.rawTexts[m + i]))
+      WrittenZeroAgainstTwoDigitsB({inst.rawTexts[i][4], inst.digitScores[i][4]}, inst.rawTexts[m + i],
+                                   inst.digitScores[m + i][5]))
     inst.digitVerdict[4] = ' ';
   // Recogniser B's written zero where A read another digit at that place: B's row lost a
   // digit (30 read as the one digit 3, written 03), and B put its lone digit second where A
   // put it first. Neither place is sure.
   if (class_voted && b_same && text[4] == '0' && inst.rawTexts[m + i][4] == '0' && inst.digitScores[m + i][4] < 0.0f &&
       inst.rawTexts[i][4] >= '1' && inst.rawTexts[i][4] <= '9')
+    inst.digitVerdict[4] = inst.digitVerdict[5] = ' ';
+  const bool a_first_alone = class_voted && inst.digitScores[i][4] >= 0.0f && IsBlank(inst.rawTexts[i][5]);
+  inst.chosenFirstClassDigitA = a_first_alone && text[4] == inst.rawTexts[i][4] ? text[4] : 0;
+  if (class_voted && text[4] == '0' &&
+      WrittenZeroAgainstLevelsPairA({inst.rawTexts[i][4], inst.digitScores[i][4]},
+                                    b_same ? DigitReading{inst.rawTexts[m + i][4], inst.digitScores[m + i][4]}
+                                           : DigitReading{},
+                                    inst.levelsDigitsA[i][4]))
     inst.digitVerdict[4] = inst.digitVerdict[5] = ' ';
 }
 
@@ -2761,6 +2806,7 @@ void ApplyDigitDoubt(PlateInstance& inst, PLATEIMAGEINFO* info) {
 }
 
 void ClearTables(PlateInstance& inst) {
+  inst.chosenFirstClassDigitA = 0;
   for (auto& cand : inst.cands) cand = PLATECANDINFO{};
   for (auto& seg : inst.segs) seg = PLATESEGINFO{};
   std::memset(inst.texts, 0, sizeof(inst.texts));
@@ -3114,6 +3160,7 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     if (info->pl_attr <= 3) RegionDisputedByAAsFirstRead(inst->chosenRegionDisputedByA, inst->firstPassRead);
     ApplyDigitDoubt(*inst, info);
     inst->firstPass = *info;
+    inst->firstPassFirstClassDigitA = inst->chosenFirstClassDigitA;
     if (nSecondPass != 0 && !complete) inst->firstChosen = inst->chosen;
   }
   if (nSecondPass == 0 || complete) return;
@@ -3175,6 +3222,8 @@ void RecognizePlate(PLATEIMAGEINFO* info, int nSecondPass, int nMaxCand, int nTi
     PLATEIMAGEINFO first_read_whole = inst->firstPass;
     std::memcpy(first_read_whole.szPlateText, inst->firstPassRead, sizeof(inst->firstPassRead));
     BlankFieldsThePassesDispute(first_read_whole, info);
+    if (OnePlateInOneLayout(inst->firstPass, *info))
+      BlankLoneDigitTheFirstPassReadFirst(inst->firstPassFirstClassDigitA, info->szPlateText);
     // An incomplete second reading of another plate or in another layout that read fewer
     // characters than the first (a false candidate where the first pass's plate failed the
     // checks at full size, or the plate read in a layout that lost a field) leaves the first

@@ -94,6 +94,8 @@ class ScriptedReaders : public PlateReaders {
   // The scores of each reader's digits at their text places (-1: none known), for every call.
   std::array<float, 14> a_scores = Unscored();
   std::array<float, 14> b_scores = Unscored();
+  // The class digit all of A's number-reader levels that named one came nearest to.
+  std::array<char, 14> a_levels{};
   static std::array<float, 14> Unscored() {
     std::array<float, 14> s;
     s.fill(-1.0f);
@@ -106,6 +108,7 @@ class ScriptedReaders : public PlateReaders {
     reader.m_letterVotes = a_letter_votes;
     reader.m_letterLevels = a_letter_levels;
     std::copy(a_scores.begin(), a_scores.end(), reader.m_digitScores);
+    std::copy(a_levels.begin(), a_levels.end(), reader.m_levelsDigits);
     if (a_letter_overturned) reader.NoteLetterDoubt('w', 0.69f, 0.75f, true);
     if (a_letter_doubt.path)
       reader.NoteLetterDoubt(a_letter_doubt.path, a_letter_doubt.ratio, a_letter_doubt.modelRatio,
@@ -525,6 +528,60 @@ TEST_F(FrontTest, LoneClassDigitOfAStandsWhereTheLevelsOfBCameNearestToIt) {
   }
 }
 
+// Recogniser B's written class zero (a one-digit number's, read by neither) is left unread,
+// with the digit beside it, where A's levels named the first of two digits alike.
+TEST_F(FrontTest, WrittenZeroAgainstAFirstDigitOfAsLevelsIsLeftUnread) {
+  struct Case {
+    char levels;    // A's levels' digit at the first class place (0: none)
+    float b_score;  // B's score for its 0 (-1: written, not read)
+    const char* want;
+  } cases[] = {
+      {'8', -1.0f, "서울  가3456"},  // A's levels saw an 8 where B wrote the zero
+      {0, -1.0f, "서울09가3456"},    // A's levels named no first digit
+      {'0', -1.0f, "서울09가3456"},  // ... or a 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.levels ? c.levels : '-') + " " + std::to_string(c.b_score));
+    readers_ = ScriptedReaders();
+    readers_.a_scores.fill(0.3f);
+    readers_.a_scores[4] = -1.0f;
+    readers_.a_levels[4] = c.levels;
+    readers_.b_scores.fill(0.3f);
+    readers_.b_scores[4] = c.b_score;
+    EXPECT_EQ(FirstPassText("서울 9가3456", 0, "서울09가3456"), c.want);
+  }
+}
+
+// A class number the second pass reads as one digit with its written zero (06), where A's
+// first pass read that digit first of two (6, its second place unread), is left unread.
+TEST_F(FrontTest, LoneDigitTheFirstPassReadFirstOfTwoIsLeftUnread) {
+  struct Case {
+    const char* first;
+    const char* second;
+    float score;  // A's score at the first class place on both passes (-1: not read)
+    const char* result;
+  };
+  const Case kCases[] = {
+      {"서울6 가3456", "서울06가3456", 0.3f, "서울  가3456"},   // the 6 moved to the second place
+      {"서울6 가3456", "서울06가3456", -1.0f, "서울06가3456"},  // the first pass's 6 was not A's read digit
+      {"서울6 가3456", "서울61가3456", 0.3f, "서울61가3456"},   // the second pass read the pair
+      {"서울 6가3456", "서울06가3456", 0.3f, "서울06가3456"},   // the first pass read it second
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(std::string(k.first) + " / " + k.second);
+    readers_ = ScriptedReaders();
+    readers_.a_scores.fill(0.3f);
+    readers_.a_scores[4] = k.score;
+    Record rec(*two_candidates_);
+    readers_.a = [&](int, PLATECANDINFO* c, Rows w, char* t) {
+      Read(c, w, t, c->byScale == 2 ? k.first : k.second, 0, 0.1f, 10);
+    };
+    rec.Recognize(2);
+    EXPECT_EQ(rec.info.nFound, 2);
+    EXPECT_EQ(rec.Text(), k.result);
+  }
+}
+
 TEST(DigitDoubt, VerdictsOverOneDigitPlace) {
   struct Case {
     char chosen;
@@ -541,6 +598,9 @@ TEST(DigitDoubt, VerdictsOverOneDigitPlace) {
       {'4', {'4', 0.69f}, {'8', 0.47f}, true, ' '},    // ... unless unsure and the other lower
       {'8', {'4', 0.50f}, {'8', 0.75f}, true, ' '},    // (whichever reader the merge chose)
       {'4', {'4', 0.75f}, {'8', 0.80f}, true, 0},      // the other no surer
+      {'1', {'7', 0.27f}, {'1', 0.34f}, true, ' '},    // B's 1 against A's surer digit
+      {'1', {'7', 0.40f}, {'1', 0.34f}, true, 0},      // ... not where B's 1 is the surer
+      {'1', {'1', 0.49f}, {'7', 0.26f}, true, 0},      // (A's 1 against B's surer 7 stands)
       {'4', {'4', 0.74f}, {'4', 0.74f}, false, 0},     // read alike
       {'4', {'4', 0.74f}, {' ', -1.0f}, false, 0},     // A's digit reader alone
       {'4', {'4', 0.71f}, {' ', -1.0f}, true, ' '},    // A's class digit alone over 0.7

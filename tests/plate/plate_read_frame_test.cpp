@@ -2615,4 +2615,24 @@ TEST(PlateReadFrame, EoLettersWhoseWholeLevelsShowATickRightOfTheStemAreNotRead)
                                                 {1071190079, 19, true, "neo kept: a bump on one level"}});
 }
 
+// Class numbers read as one digit with a written zero where the evidence holds a pair (61
+// read 06 where A's first pass read the 6 first of two; 89 read 09 by B where A's levels
+// read the 8 first; 91 written 09 by A where B voted a second digit and denied it), and a
+// 72 where B's 1 was taken over A's surer 7, are left unread. A
+// true 08 whose first pass B read as 8 at the first place, and a 71 whose 1 A read against
+// B's surer 7, stay read.
+TEST(PlateReadFrame, ClassNumbersWhosePairTheOtherEvidenceShowsAreNotReadAsOneDigit) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{395000024, 0, true, "61 read 06: A's first pass read 6 first"},
+                                                  {1144000015, 0, false, "89 read 09: A's levels read 8 first"},
+                                                  {391000028, 0, true, "91 read 09: B's second digit voted, denied"},
+                                                  {392020011, 2, false, "72 read 12: B's 1 over A's surer 7"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1143030034, 3, true, "08: the first pass's 8 was B's"},
+                                                {1144040025, 4, false, "71: A's 1 against B's surer 7"}});
+}
+
 }  // namespace
