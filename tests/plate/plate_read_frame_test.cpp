@@ -2561,4 +2561,17 @@ TEST(PlateReadFrame, EoLettersWhoseWholeLevelsShowATickRightOfTheStemAreNotRead)
                                                 {1071190079, 19, true, "neo kept: a bump on one level"}});
 }
 
+// Recogniser A's 무 or 모 read alone on the consonant path, where the corner rule that tells ㅇ
+// from ㅁ over ㅗ and ㅜ decided nothing on any level: the models' own ㅁ stands, and the plate
+// is read exactly (a 무 and a 모 at night).
+TEST(PlateReadFrame, MieumOfTheModelsWhereTheCornersDecidedNothingIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{391040038, 4, true, "mu of A alone, corners undecided"},
+                                                {395080008, 8, true, "mo of A alone, corners undecided"}});
+}
+
 }  // namespace
