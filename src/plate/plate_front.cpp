@@ -2023,6 +2023,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                             inst.recogA->m_letterModelRatio, inst.recogA->m_letterOverturned,
                             inst.recogA->m_letterThinVowel,  inst.recogA->m_letterVotes};
     inst.letterDoubtA[i].tickOpposite = inst.recogA->m_letterTickOpposite;
+    inst.letterDoubtA[i].cornersUndecided = inst.recogA->m_letterCornersUndecided;
     inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
     inst.letterDoubtA[i].sureLevels = inst.recogA->m_letterSureLevels;
     inst.letterDoubtA[i].levelsRead = inst.recogA->LetterLevelsRead();
@@ -2416,12 +2417,13 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
       }
     } else if (a_read) {
       // Recogniser A alone, with binarisation levels that voted for another letter or a
-      // letter it read unsurely.
+      // letter it read unsurely (but for the models' ㅁ that the corner rule did not overturn).
       unsure = (!inst.letterUnanimousA[i] && !SplitLevelsOutweighedA(inst.letterDoubtA[i]) &&
                 !SplitLevelsReadByModelsA(inst.letterDoubtA[i]) &&
                 !SplitLevelsMostlyForModelLetterA(inst.letterDoubtA[i]) &&
                 !SplitLevelsHalfForWholeLetterA(inst.letterDoubtA[i])) ||
-               LetterTooUnsureA(inst.letterDoubtA[i]);
+               (LetterTooUnsureA(inst.letterDoubtA[i]) &&
+                !MieumOfModelsWhereCornersDecidedNothingA(letter_a[i], inst.letterDoubtA[i]));
       // (Unless A's levels show the stroke that sets the letter's consonant apart.)
       if (WholeLetterWithoutLayoutUnbacked(inst.letterDoubtA[i], cands[i], cands[m + i], inst.rawTexts[m + i]) &&
           !inst.consonantShownA[i])
@@ -2918,6 +2920,17 @@ bool LetterTooUnsureA(const LetterDoubtA& doubt) {
   // Nor does a vowel the vertical scan chose on a column or two (a ㅓ whose tick it missed,
   // read ㅏ from one column's top on the right).
   return doubt.overturned || doubt.thinVowel;
+}
+
+bool MieumOfModelsWhereCornersDecidedNothingA(const char* letter, const LetterDoubtA& doubt) {
+  // Over ㅗ and ㅜ the consonant path hands ㅇ and ㅁ to the corner rule (DecideIeungMieum),
+  // which labels every level anew; where it decided nothing on any level the models' own
+  // consonant stands, yet the letter carries the flag of a rule read against the models.
+  // Its ㅁ is the models' reading: over 12,480 frames (every candidate and pass) the 무 and
+  // 모 read with that flag on the consonant path were right on all 38 readings, 10 of them
+  // A's alone. Its ㅇ stays doubted: of 8 such 우 and 오, a 호 whose hat the levels lost was
+  // read 오 and a 무 read 우 on two passes.
+  return doubt.path == 'h' && doubt.cornersUndecided && !doubt.thinVowel && LetterIsOneOf(letter, 0, {"무", "모"});
 }
 
 bool SplitLevelsOutweighedA(const LetterDoubtA& doubt) {

@@ -211,6 +211,9 @@ struct LetterDoubtA {
   bool readTa = false;
   // The weight of all levels that voted (votes is the letter's share of it).
   int votesCast = 0;
+  // The consonant path's ㅇ or ㅁ whose corners decided nothing on any level
+  // (CPlateRecogA::m_letterCornersUndecided).
+  bool cornersUndecided = false;
 };
 
 // What recogniser A's letter levels show of its letter (see CPlateRecogA::LevelsOfLetter).
@@ -226,6 +229,9 @@ struct LetterLevelsA {
 
 // Whether a letter that recogniser A alone read is too unsure to stand.
 bool LetterTooUnsureA(const LetterDoubtA& doubt);
+// Whether recogniser A's 무 or 모 is the models' own ㅁ on the consonant path, where the
+// corner rule between ㅇ and ㅁ decided nothing and left the letter flagged as overturned.
+bool MieumOfModelsWhereCornersDecidedNothingA(const char* letter, const LetterDoubtA& doubt);
 // Whether recogniser A's letter, read where some levels voted another letter, was read
 // surely enough on its own levels that the others' votes do not leave it unread.
 bool SplitLevelsOutweighedA(const LetterDoubtA& doubt);

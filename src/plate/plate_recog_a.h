@@ -428,6 +428,7 @@ class CPlateRecogA {
     m_letterModelRatio = model_ratio;
     m_letterThinVowel = thin_vowel;
     m_letterTickOpposite = false;
+    m_letterCornersUndecided = false;
     m_letterSureLevels = 0;
   }
   // Below this margin the vertical vowel scan's ㅏ/ㅓ choice is thin evidence (see
@@ -759,6 +760,10 @@ class CPlateRecogA {
   void WholeLevelsOfLetter(const char* letter, int* own, int* other_most) const;
   // The letter's vowel was read ㅏ where its part shows the tick on the other side.
   bool m_letterTickOpposite = false;
+  // The consonant path's ㅇ or ㅁ over ㅗ or ㅜ whose corners (DecideIeungMieum) decided
+  // nothing on any level: the letter's consonant is the models' vote, which the flag of a
+  // rule read against the models (m_letterOverturned) marks all the same.
+  bool m_letterCornersUndecided = false;
   // The last reading's letter was read from its area smoothed (ReadLetterOfSmoothedArea).
   // The caller clears it before each reading.
   bool m_letterSmoothed = false;

@@ -1342,6 +1342,7 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   if (!ConsonantHoleShown(layout_class, consonant, labels)) return;
   if (!MieumPostsShown(layout_class, consonant, labels)) return;
   // ㅇ and ㅁ above ㅜ or ㅗ are told apart by the corners of the consonant.
+  bool corners_undecided = false;
   if ((consonant == 'o' || consonant == 'm') && (vowel == 'u' || vowel == 'o')) {
     for (int i = 0; i < kLetterLevels; ++i)
       if (labels[i] == 'o' || labels[i] == 'm') {
@@ -1358,6 +1359,7 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
     // whole-letter models.
     if (consonant != model_consonant && model_ratio <= 0.75f) return;
     if (q2 >= 0) q = q2;
+    corners_undecided = q2 < 0;
   }
   bool has_a = false, has_r = false;
   for (int i = 0; i < kLetterLevels; ++i) {
@@ -1378,6 +1380,7 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   // by the letter area's own levels: thin, as a vowel chosen against a stem the scan saw.
   NoteLetterDoubt('h', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
                   (other_stem && (vowel == 'o' || vowel == 'u')) || (voted < 2 && WholeLevelReadsOther(letter[0])));
+  m_letterCornersUndecided = corners_undecided;
   NoteSureLevels(labels, ratios, labels[q]);
 }
 

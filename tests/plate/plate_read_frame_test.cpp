@@ -2635,4 +2635,17 @@ TEST(PlateReadFrame, ClassNumbersWhosePairTheOtherEvidenceShowsAreNotReadAsOneDi
                                                 {1144040025, 4, false, "71: A's 1 against B's surer 7"}});
 }
 
+// Recogniser A's 무 or 모 read alone on the consonant path, where the corner rule that tells ㅇ
+// from ㅁ over ㅗ and ㅜ decided nothing on any level: the models' own ㅁ stands, and the plate
+// is read exactly (a 무 and a 모 at night).
+TEST(PlateReadFrame, MieumOfTheModelsWhereTheCornersDecidedNothingIsRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{391040038, 4, true, "mu of A alone, corners undecided"},
+                                                {395080008, 8, true, "mo of A alone, corners undecided"}});
+}
+
 }  // namespace
