@@ -252,6 +252,9 @@ class CPlateRecogA {
   // Kinds 10 and 12, the partner rule: whether the unanimous row's second labels make
   // another region with the other row's most-read label, each on all its row's levels but one.
   bool SecondLabelsNameOtherRegion(int at, uint8_t label, uint8_t partner, int kind) const;
+  // Kinds 10 and 12, the partner rule: whether no level of the other row read the partner
+  // (or a syllable the pair table takes for it) first, each holding it second at most.
+  bool PartnerReadFirstOnNoLevel(int at, uint8_t label, uint8_t partner) const;
   // Kinds 10 and 12: whether some level of the row (0 lower, 1 upper) read a label other
   // than `label` surely.
   bool RowSureOfOtherThan(int row, uint8_t label) const;

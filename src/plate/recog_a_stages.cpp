@@ -2051,6 +2051,7 @@ void CPlateRecogA::UnanimousRowNamesPartner(uint8_t* first, uint8_t* second, int
     if (at == 1 && UpperRowHoldsOtherRegion(label, partner)) continue;
     if ((PartnerRowOutweighs(at, label, partner) && !unpaired) || SecondLabelsNameOtherRegion(at, label, partner, kind))
       continue;
+    if (PartnerReadFirstOnNoLevel(at, label, partner)) continue;
     const uint8_t upper = at == 1 ? label : partner;
     const uint8_t lower = at == 1 ? partner : label;
     if (!TwoRowRegionName(upper, lower, kind, name)) continue;
@@ -2295,6 +2296,19 @@ bool CPlateRecogA::PartnerRowOutweighs(int at, uint8_t label, uint8_t partner) c
     if (l != 0 && l != partner && m_regionSyllableScores[1 - at][i] < cutoff) ++other;
   }
   return other > own;
+}
+
+bool CPlateRecogA::PartnerReadFirstOnNoLevel(int at, uint8_t label, uint8_t partner) const {
+  // Every level of the other row read another syllable first and held the partner second
+  // only (서 first and sure on all six upper levels over a 종 row, 세 second; 북 first on all
+  // five lower levels under a 제 row, 주 second): the glyph looks like that other syllable on
+  // every cut, and the unanimous row's region rests on second labels alone. Over the
+  // stacked reads of 3,440 generated kind-10 frames the rule completed 18 rows so: 12 wrong
+  // (세종 for 서울 and 제주, 제주 for 전북) and 6 right, 3 of those read again by the later
+  // rules; with a level reading the partner first, 20 of 20 right.
+  for (int i = 0; i < kCandidates; ++i)
+    if (NamesPartner(at, label, partner, m_regionSyllableLabels[1 - at][i])) return false;
+  return true;
 }
 
 bool CPlateRecogA::SecondLabelsNameOtherRegion(int at, uint8_t label, uint8_t partner, int kind) const {

@@ -2469,6 +2469,23 @@ TEST(PlateReadFrame, StackedNamesRestingOnAGuessedSyllableAreNotRead) {
                                                 {1020100190, 10, false, "seoul: smoothed seo, sure on plain levels"}});
 }
 
+// The partner rule on a row whose every level read another syllable first, the partner
+// second only: a 서울 read 세종 (서 sure on every upper level over a 종 row) and a 전북 read 제주
+// (북 first on every lower level under a 제 row) stay right or unread. A 세종 whose lower
+// levels read 종 first stays read, and so does a 세종 the later rules read where the partner
+// rule no longer does.
+TEST(PlateReadFrame, PartnerHeldOnlySecondDoesNotCompleteAStackedName) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{392100008, 10, false, "seoul read sejong: seo first above"},
+                                                  {1150100310, 10, false, "jeonbuk read jeju: buk first below"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{393100002, 10, true, "sejong: jong first on three levels"},
+                                                {1153100240, 10, true, "sejong: read by the later rules"}});
+}
+
 // A stacked 전 or 충 over 남 or 북 that the levels read 경 unsurely, no crop showing the ㅇ of
 // a 경 low in it: the name stays right or unread. 경 plates whose rows the rules name from
 // unsure levels, the ㅇ's counter showing on some, stay read.

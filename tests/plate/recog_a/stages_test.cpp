@@ -430,7 +430,8 @@ TEST_F(Stages, RegionNamesFewLevelsReadAgainstTheRestAreRefused) {
 
 // Names the two models cannot tell apart: name levels torn evenly between 전북 (k) and 경북
 // (o) whose first-syllable levels all hold 경 (c) beside 전 (j); and a kind-10 row whose
-// levels are sure of 서 (a) under which the partner rule would read 세 (t) for an unsure 종.
+// levels are sure of 서 (a) under which the partner rule would read 세 (t) for an unsure 종, or
+// where no level reads 세 first.
 TEST_F(Stages, RegionNamesTheLevelsDoNotTellApartAreRefused) {
   RecogAParams().Load("plate.prm");
   const float cutoff = RecogAParams().m_rhUncCutoff;
@@ -489,21 +490,36 @@ TEST_F(Stages, RegionNamesTheLevelsDoNotTellApartAreRefused) {
   r.UnanimousRowNamesPartner(&first, &second, 10);
   EXPECT_EQ(first, 'a');
   // The lower row sure on more levels than the upper one: the partner is taken over the sure
-  // 서 (광 sure on most levels over 구 sure on some, with 주 second, reads 광주).
-  rows("aaaaa__", "10000__", "uuuuu__", "bkbks__");
+  // 서 (광 sure on most levels over 구 sure on some, with 주 second, reads 광주), where a level
+  // reads it first.
+  rows("aaaat__", "10000__", "uuuuu__", "bkbks__");
   r.m_regionSyllableScores[0][2] = cutoff - 0.1f;
   r.m_regionSyllableScores[0][3] = cutoff - 0.1f;
   first = 'a';
   second = 'u';
   r.UnanimousRowNamesPartner(&first, &second, 10);
   EXPECT_EQ(first, 't');
-  rows("aaaaa__", "00000__", "uuuuu__", "bkbks__");  // 서 unsure everywhere: 세종
+  rows("aaaat__", "00000__", "uuuuu__", "bkbks__");  // 서 unsure everywhere: 세종
   EXPECT_FALSE(r.RowSureOfOtherThan(1, 't'));
   first = 'a';
   second = 'u';
   r.UnanimousRowNamesPartner(&first, &second, 10);
   EXPECT_EQ(first, 't');
   EXPECT_EQ(second, 'u');
+  // No level reads the partner first, each holding it second: the rows stay as read, sure or
+  // not (PartnerReadFirstOnNoLevel).
+  for (const char* sure : {"10000__", "00000__"}) {
+    rows("aaaaa__", sure, "uuuuu__", "bkbks__");
+    r.m_regionSyllableScores[0][2] = cutoff - 0.1f;
+    r.m_regionSyllableScores[0][3] = cutoff - 0.1f;
+    EXPECT_TRUE(r.PartnerReadFirstOnNoLevel(0, 'u', 't'));
+    first = 'a';
+    second = 'u';
+    r.UnanimousRowNamesPartner(&first, &second, 10);
+    EXPECT_EQ(first, 'a') << sure;
+  }
+  rows("aaaat__", "00000__", "uuuuu__", "bkbks__");
+  EXPECT_FALSE(r.PartnerReadFirstOnNoLevel(0, 'u', 't'));
 }
 
 }  // namespace
