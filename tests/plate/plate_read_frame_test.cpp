@@ -2635,9 +2635,8 @@ TEST(PlateReadFrame, EoLettersWhoseWholeLevelsShowATickRightOfTheStemAreNotRead)
 // Class numbers read as one digit with a written zero where the evidence holds a pair (61
 // read 06 where A's first pass read the 6 first of two; 89 read 09 by B where A's levels
 // read the 8 first; 91 written 09 by A where B voted a second digit and denied it), and a
-// 72 where B's 1 was taken over A's surer 7, are left unread. A
-// true 08 whose first pass B read as 8 at the first place, and a 71 whose 1 A read against
-// B's surer 7, stay read.
+// 72 where B's 1 was taken over A's surer 7, are left unread. A true 08 whose first pass B
+// read as 8 at the first place, and a 71 whose 1 A read against B's surer 7, stay read.
 TEST(PlateReadFrame, ClassNumbersWhosePairTheOtherEvidenceShowsAreNotReadAsOneDigit) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
