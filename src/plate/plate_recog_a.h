@@ -636,6 +636,13 @@ class CPlateRecogA {
   // vowel's long bar where `across`, left of its long stem otherwise; on a part level (where
   // `part_levels`), the consonant crop as it is. False for other levels or an empty part.
   bool ConsonantPartOfLevel(int i, bool across, bool part_levels, int* pw, int* ph) const;
+  // A measure of a consonant part (grey and binary rows); negative where it cannot tell.
+  using PartMeasure = float (*)(Rows grey, Rows binary, int w, int h);
+  // Over the levels of the last letter reading whose consonant part ConsonantPartOfLevel
+  // cuts, the levels `measure` measured (*measured) and those it measured in [from, to)
+  // (*shown); none where the levels are not kept.
+  void CountConsonantPartLevels(bool across, bool part_levels, PartMeasure measure, float from, float to,
+                                int* measured, int* shown) const;
   // Whether most whole-letter levels of the last letter reading (two at least) show, in
   // the consonant's part of the glyph (above the vowel's long bar where `across`, left of
   // its long stem otherwise), clear pixels enclosed as a ㅁ's or ㅇ's counter, a thirtieth

@@ -2,6 +2,7 @@
 // glyph of every level classified whole or as a consonant part, the repairs of known
 // confusions, and the syllable read along the path of the surest level's layout.
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -1810,17 +1811,25 @@ bool CPlateRecogA::MiddleBarOnMostLevels(bool across, float enclosed_under) cons
   return shown >= 2 && 2 * shown > measured;
 }
 
-bool CPlateRecogA::TopNotchBesideVowel(bool across, float from, float to) const {
-  if (!m_letterLevelsKept) return false;
-  int measured = 0, notched = 0;
+void CPlateRecogA::CountConsonantPartLevels(bool across, bool part_levels, PartMeasure measure, float from, float to,
+                                            int* measured, int* shown) const {
+  *measured = *shown = 0;
+  if (!m_letterLevelsKept) return;
   for (int i = 0; i < kLetterLevels; ++i) {
     int pw = 0, ph = 0;
-    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
-    const float depth = TopNotchDepth(m_partRows[i], pw, ph);
-    if (depth < 0.0f) continue;
-    ++measured;
-    notched += depth >= from && depth < to ? 1 : 0;
+    if (!ConsonantPartOfLevel(i, across, part_levels, &pw, &ph)) continue;
+    const float value = measure(m_partGreyRows[i], m_partRows[i], pw, ph);
+    if (value < 0.0f) continue;
+    ++*measured;
+    *shown += value >= from && value < to ? 1 : 0;
   }
+}
+
+bool CPlateRecogA::TopNotchBesideVowel(bool across, float from, float to) const {
+  int measured = 0, notched = 0;
+  CountConsonantPartLevels(
+      across, true, [](Rows, Rows binary, int w, int h) { return TopNotchDepth(binary, w, h); }, from, to, &measured,
+      &notched);
   return notched >= std::min(measured, 2) && notched > 0 && 2 * notched > measured;
 }
 
@@ -1866,30 +1875,17 @@ bool CPlateRecogA::MiddleInkedBesideVowel(bool across) const {
   // above the bar) read alike by both recognisers; the right ones B read alone or settled by
   // the top reached 0.96 at most on most levels.
   constexpr float kInkedMiddle = 0.98f;
-  if (!m_letterLevelsKept) return false;
   int measured = 0, inked = 0;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    int pw = 0, ph = 0;
-    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
-    const float ink = MiddleInk(m_partGreyRows[i], m_partRows[i], pw, ph);
-    if (ink < 0.0f) continue;
-    ++measured;
-    inked += ink >= kInkedMiddle ? 1 : 0;
-  }
+  CountConsonantPartLevels(across, true, MiddleInk, kInkedMiddle, std::numeric_limits<float>::infinity(), &measured,
+                           &inked);
   return inked >= 2 && 2 * inked > measured;
 }
 
 bool CPlateRecogA::TopCornersBesideVowel(float from, float to) const {
-  if (!m_letterLevelsKept) return false;
   int measured = 0, shown = 0;
-  for (int i = 0; i < kLetterLevels; ++i) {
-    int pw = 0, ph = 0;
-    if (!ConsonantPartOfLevel(i, true, false, &pw, &ph)) continue;
-    const float corner = LeastClearTopCorner(m_partRows[i], pw, ph);
-    if (corner < 0.0f) continue;
-    ++measured;
-    shown += corner >= from && corner < to ? 1 : 0;
-  }
+  CountConsonantPartLevels(
+      true, false, [](Rows, Rows binary, int w, int h) { return LeastClearTopCorner(binary, w, h); }, from, to,
+      &measured, &shown);
   return shown >= 2 && 2 * shown > measured;
 }
 
