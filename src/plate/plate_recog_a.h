@@ -222,6 +222,9 @@ class CPlateRecogA {
   // Kinds 10 and 12: whether a 경 over 남 or 북 has most of its upper levels that read 경
   // show a ㅊ's tick at the top (TopStrokeClearance, kTickClearance): a 충.
   bool KyeongWithChieutTick(uint8_t first, uint8_t second) const;
+  // Kinds 10 and 12: whether an upper syllable named 대 has most of its upper levels show a
+  // ㅇ walled by its own ring in the glyph's left part (kRingRight, kRingWall): a 인.
+  bool DaeWithIeungRing(uint8_t first) const;
   // Kinds 10 and 12: the upper syllable the levels name for a sure lower syllable that
   // ends two regions' names (0: none, or more than one named).
   uint8_t NamedUpperPartner(uint8_t lower) const;

@@ -4,6 +4,7 @@
 // binarisation level of the number-area localiser) and votes.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "plate/code_tables.h"
 #include "plate/glyph_counters.h"
@@ -47,6 +48,16 @@ constexpr float kTopBandShare = 0.12f;
 // the ㅊ's bar).
 constexpr float kTickClearance = 0.15f;
 
+// A counter of a stacked upper glyph is 인's ㅇ where it ends left of this share of the
+// glyph's width and the stroke walling it on the right (CounterWall::wall) is shorter than
+// kRingWall. Over the stacked reads of 356 대 and 355 인 plates of kinds 10 and 12, the ㅇ of
+// 인 levels that read 대 ended at 0.22 to 0.59 of the width, walled by 0.18 to 0.69 of the
+// height on 363 of 457 levels (0.7 or more where the ring joined ㅣ's stem); the ㄷ of 대
+// levels closed against ㅐ's first stem (169 of 773 levels, ending left of 0.6) was walled by
+// that stem, 0.79 to 1.0 of the height.
+constexpr float kRingRight = 0.6f;
+constexpr float kRingWall = 0.7f;
+
 // The clearance of the stroke in the glyph's top rows (kTopBandShare) from its left and
 // right edges, the nearer of the two as a share of the glyph's width; 0 for an empty crop.
 float TopStrokeClearance(const uint8_t* const* binary, int x0, int y0, int w, int h) {
@@ -70,6 +81,96 @@ float TopStrokeClearance(const uint8_t* const* binary, int x0, int y0, int w, in
       }
   const float width = static_cast<float>(right - left + 1);
   return static_cast<float>(std::min(band_left - left, right - band_right)) / width;
+}
+
+// The largest counter of a glyph's binary crop (ground enclosed by stroke, as
+// LargestHoleShape counts one): its pixel count, its right end as a share of the glyph's
+// width, and the height of the stroke that walls it on the right: the tallest column of
+// unbroken stroke through the wall along the counter's middle row, as a share of the
+// glyph's height. A ㅇ's right wall is its own ring; a ㄷ closed against ㅐ's first stem is
+// walled by the stem, which runs past the ㄷ's bars.
+struct CounterWall {
+  int area = 0;
+  float right = 0.0f;
+  float wall = 0.0f;
+};
+
+CounterWall LargestCounterWall(const uint8_t* const* binary, int x0, int y0, int w, int h) {
+  CounterWall out;
+  if (w < 3 || h < 3) return out;
+  // -1: stroke, 0: ground not yet reached, k > 0: ground region k.
+  thread_local std::vector<int> mark;
+  thread_local std::vector<int> stack;
+  mark.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  int first_x = w, last_x = -1, first_y = h, last_y = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (binary[y0 + y][x0 + x] != 0) {
+        mark[static_cast<size_t>(y * w + x)] = -1;
+        first_x = std::min(first_x, x);
+        last_x = std::max(last_x, x);
+        first_y = std::min(first_y, y);
+        last_y = std::max(last_y, y);
+      }
+  if (last_x < 0) return out;
+  int best = 0, best_right = 0, best_top = 0, best_bottom = 0;
+  int region = 0;
+  for (int start = 0; start < w * h; ++start) {
+    if (mark[static_cast<size_t>(start)] != 0) continue;
+    ++region;
+    int count = 0;
+    bool edge = false;
+    int rx0 = w, rx1 = -1, ry0 = h, ry1 = -1;
+    stack.clear();
+    stack.push_back(start);
+    mark[static_cast<size_t>(start)] = region;
+    while (!stack.empty()) {
+      const int p = stack.back();
+      stack.pop_back();
+      ++count;
+      const int x = p % w;
+      const int y = p / w;
+      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) edge = true;
+      rx0 = std::min(rx0, x);
+      rx1 = std::max(rx1, x);
+      ry0 = std::min(ry0, y);
+      ry1 = std::max(ry1, y);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx;
+          const int ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+          const int q = ny * w + nx;
+          if (mark[static_cast<size_t>(q)] != 0) continue;
+          mark[static_cast<size_t>(q)] = region;
+          stack.push_back(q);
+        }
+    }
+    const int bw = rx1 - rx0 + 1;
+    const int bh = ry1 - ry0 + 1;
+    if (edge || bw < 3 || bh < 3 || bh > 3 * bw || bw > 3 * bh || count <= out.area) continue;
+    out.area = count;
+    best = region;
+    best_right = rx1;
+    best_top = ry0;
+    best_bottom = ry1;
+  }
+  if (best == 0) return out;
+  out.right = static_cast<float>(best_right + 1 - first_x) / static_cast<float>(last_x - first_x + 1);
+  const int middle = (best_top + best_bottom) / 2;
+  int x = w;
+  for (int c = w - 1; c >= 0 && x == w; --c)
+    if (mark[static_cast<size_t>(middle * w + c)] == best) x = c + 1;
+  int tallest = 0;
+  for (; x < w && mark[static_cast<size_t>(middle * w + x)] == -1; ++x) {
+    int top = middle;
+    while (top > 0 && mark[static_cast<size_t>((top - 1) * w + x)] == -1) --top;
+    int bottom = middle;
+    while (bottom + 1 < h && mark[static_cast<size_t>((bottom + 1) * w + x)] == -1) ++bottom;
+    tallest = std::max(tallest, bottom - top + 1);
+  }
+  out.wall = static_cast<float>(tallest) / static_cast<float>(last_y - first_y + 1);
+  return out;
 }
 
 bool Both(uint8_t a, uint8_t b, const char* set) {
@@ -2405,6 +2506,28 @@ bool CPlateRecogA::KyeongWithChieutTick(uint8_t first, uint8_t second) const {
   return ticks >= 2 && 2 * ticks > read;
 }
 
+bool CPlateRecogA::DaeWithIeungRing(uint8_t first) const {
+  // 대 named above where most upper levels that read the row (two or more) show a ㅇ in the
+  // glyph's left part, walled on the right by its own ring (kRingRight, kRingWall): the
+  // glyph is 인, whose ㅇ the models read as 대's ㄷ. A ㄷ has no counter of its own; where it
+  // closes against ㅐ's first stem, the stem walls it.
+  if (first != 'i') return false;
+  const CCharBoxLocator* loc = m_activeLocaliser;
+  int read = 0;
+  int rings = 0;
+  for (int i = 0; i < kCandidates; ++i) {
+    if (!m_regionSyllableFlags[1][i] || m_regionSyllableLabels[1][i] == 0) continue;
+    PixelRect b = m_regionSyllableBoxes[1][i];
+    ClampRectToImage(b, loc->m_workW, loc->m_workH);
+    if (b.x1 <= b.x0 || b.y1 <= b.y0) continue;
+    ++read;
+    const CounterWall counter = LargestCounterWall(loc->m_levelImages[static_cast<size_t>(i)].rows(), b.x0, b.y0,
+                                                   b.x1 - b.x0, b.y1 - b.y0);
+    if (counter.area > 0 && counter.right <= kRingRight && counter.wall < kRingWall) ++rings;
+  }
+  return rings >= 2 && 2 * rings > read;
+}
+
 void CPlateRecogA::SureSeoOverJongOrUlNamesSeoul(uint8_t* first, uint8_t* second, int kind) {
   // 서 read first on every upper level (four or more), surely on most, over a lower row
   // read 종 or 울 on every level (three or more), 울 first or second on some: the lower row
@@ -2471,6 +2594,7 @@ void CPlateRecogA::ReadTwoRowRegion12(char* text) {
     first = second = 0;
   }
   if (GuessedKyeongWithoutRing(first, second)) first = second = 0;
+  if (DaeWithIeungRing(first)) first = second = 0;
   TwoRowRegionName(first, second, 12, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }
@@ -2505,6 +2629,7 @@ void CPlateRecogA::ReadTwoRowRegion10(char* text) {
     first = second = 0;
   }
   if (GuessedKyeongWithoutRing(first, second)) first = second = 0;
+  if (DaeWithIeungRing(first)) first = second = 0;
   TwoRowRegionName(first, second, 10, text);
   if (RecogADebugLevel() >= 3) PlateRecogStageHook();
 }

@@ -2519,6 +2519,22 @@ TEST(PlateReadFrame, StackedKyeongWhoseTopShowsAChieutTickIsNotRead) {
                                                 {1160120052, 12, false, "gyeongnam: a tick on one level"}});
 }
 
+// A stacked 인 that the rules name 대 where most upper levels show 인's ㅇ walled by its own
+// ring: the name stays right or unread. 대 plates whose ㄷ closes against ㅐ's stem (the stem
+// walls the counter) and an 인천 whose upper levels read 대 on some reads stay read.
+TEST(PlateReadFrame, StackedDaeWhoseUpperLevelsShowAnIeungRingIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{1250120303, 12, false, "incheon read daejeon"},
+                                                  {1250120040, 12, false, "incheon read daegu"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1250320221, 12, false, "daejeon: the closed ㄷ on three levels"},
+                                                {1251320029, 12, true, "daejeon: the closed ㄷ at night"},
+                                                {1250320062, 12, false, "incheon: dae on every level of a read"}});
+}
+
 // A 제주 whose one sure name level read 광주, another level reading 제주 first and the
 // first-syllable model neither 제 nor 광: the name stays right or unread.
 TEST(PlateReadFrame, JejuOrGwangjuOnOneSureLevelAgainstTheOtherIsNotRead) {
