@@ -100,10 +100,10 @@ constexpr float kThreeTopSpan = 0.4f;
 // counted) is kClassSevenBarReach or more. These digits stand 16 to 23 rows tall, and the
 // stroke faces' 7, a straight stem under a bar no wider than half its height, reaches less
 // far than the region number's 7s (kSevenBarReach). Traced on recogniser B's class 1s of
-// these plates where A read none there: the right 1s' middle reach 0.25 at most (52), the
-// 7s read 1 0.39 to 0.62 (15 of 22; the other 7, their bar lost on most levels, 0.10 at
+// these plates where A read none there: the right 1s' middle reach 0.25 at most (51), the
+// 7s read 1 0.39 to 0.62 (14 of 21; the other 7, their bar lost on most levels, 0.10 at
 // most). Where A read a 1 too, one right 1 reached 0.57 (a bold face's flag beside the 3
-// before it), the others 0.33 or under: the look weighs B's lone 1s alone.
+// before it), the others 0.35 or under (919): the look weighs B's lone 1s alone.
 bool StemTopsShowSevenBar(const float* reaches, int n);
 constexpr float kClassSevenBarReach = 0.35f;
 // Whether a box shows a counter (CropShowsCounter) once the grey on the ink's side of halfway
