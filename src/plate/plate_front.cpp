@@ -83,6 +83,10 @@ class BuiltinPlateReaders final : public PlateReaders {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->barredOnes : nullptr;
   }
+  const bool* SevenBarOnesB(int instance) override {
+    const CPlateRecogB* b = PlateRecognizerB(instance);
+    return b ? b->sevenBarOnes : nullptr;
+  }
   const char* LevelsDigitsB(int instance) override {
     const CPlateRecogB* b = PlateRecognizerB(instance);
     return b ? b->levelsDigits : nullptr;
@@ -276,6 +280,9 @@ struct PlateInstance {
   // B entries: the class digit all of recogniser B's number-reader levels came nearest to
   // at each place, sure or not (0 where none; see CPlateRecogB::levelsDigits).
   char levelsDigitsB[kPlateEntries][14] = {};
+  // B entries: the class digit places over the serial B read as a 1 whose levels show a 7's
+  // bar (see SevenBarOnesB).
+  bool sevenBarOnesB[kPlateEntries][2] = {};
   // A entries: the class digit all of recogniser A's region-number levels that named one
   // came nearest to at each place (0 where none; see CPlateRecogA::m_levelsDigits).
   char levelsDigitsA[kPlateEntries][14] = {};
@@ -1872,6 +1879,12 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
     if (class_voted && p < 6 && IsBlank(a.digit) && inst.levelsDigitsA[i][p] != denied)
       a.levels = inst.levelsDigitsA[i][p];
     inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, class_voted && p < 6);
+    // Recogniser B's lone class 1 over the serial whose levels show a 7's bar at the stem's
+    // top (StemTopsShowSevenBar): a stroke face's 7, where A found no pair. Where A read a
+    // 1 there too, the 1 stands: some faces' flags reach as far.
+    if (class_voted && p < 6 && b_same && inst.sevenBarOnesB[m + i][p - 4] && text[p] == '1' && b.digit == '1' &&
+        IsBlank(a.digit))
+      inst.digitVerdict[p] = ' ';
     if (inst.digitVerdict[p] == ' ' && SurerClassDigitOverOneB(text[p], a, b, kind, p)) inst.digitVerdict[p] = 0;
     // Recogniser B puts a class digit it read alone at the first place whichever of the
     // two it is (a 91 whose 9 it lost reads 1 there): a dispute with it there weighs nothing.
@@ -2049,6 +2062,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
     std::fill(std::begin(inst.digitScores[m + i]), std::end(inst.digitScores[m + i]), -1.0f);
     std::fill(std::begin(inst.levelsDigitsB[m + i]), std::end(inst.levelsDigitsB[m + i]), 0);
+    inst.sevenBarOnesB[m + i][0] = inst.sevenBarOnesB[m + i][1] = false;
     if (RecogniserBReads(cand, texts[i])) {
       cand.byBWidthMark = 156;
       cands[m + i] = cand;
@@ -2067,6 +2081,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         std::copy(scores, scores + 14, inst.digitScores[m + i]);
       if (const char* levels = readers.LevelsDigitsB(instance))
         std::copy(levels, levels + 14, inst.levelsDigitsB[m + i]);
+      if (const bool* ones = readers.SevenBarOnesB(instance)) std::copy(ones, ones + 2, inst.sevenBarOnesB[m + i]);
       NoteBarredOnesB(readers.BarredOnesB(instance), cand.pl_attr, cands[m + i].pl_attr, inst.counterDeniedA[i]);
     }
     inst.counterDeniesA[i] = CounterDeniesLetter(*inst.recogA, texts[i], cand.pl_attr);

@@ -107,6 +107,9 @@ class PlateReaders {
   // Which of the two class digit places recogniser B's last read left unread as a 1 that
   // showed a 7's bar at its top (see CPlateRecogB::barredOnes), or nullptr.
   virtual const bool* BarredOnesB(int /*instance*/) { return nullptr; }
+  // Which of the two class digit places over the serial recogniser B's last read read as a
+  // 1 whose levels show a 7's bar (see CPlateRecogB::sevenBarOnes), or nullptr.
+  virtual const bool* SevenBarOnesB(int /*instance*/) { return nullptr; }
   // At the class-digit places of recogniser B's last read's text, the digit all of its
   // number reader's levels came nearest to, sure or not (0 where they did not agree; see
   // CPlateRecogB::levelsDigits), or nullptr.

@@ -91,6 +91,7 @@ class CPlateRecogB {
   bool OneOnAShortenedBox(int second_digit) const;
   bool OneWithABarAtItsTop(int second_digit) const;
   bool TopDeniesOne(int second_digit) const;
+  bool ClassOneUnderSevenBar(int second_digit) const;
   // A measure of each level that read the region digit as digit below the unsure cut-off (a
   // glyph measure of similar_digits.h), into shares; returns how many levels it measured
   // (0 without a number reader).
@@ -175,6 +176,10 @@ class CPlateRecogB {
   // The last read's class digits (the region number's two places) read 1 that showed a
   // 7's bar at the stem's top and were left unread (OneWithABarAtItsTop).
   bool barredOnes[2] = {false, false};
+  // The last read's class digits over the serial read 1 whose levels show a 7's bar at the
+  // stem's top (ClassOneUnderSevenBar); the 1 stays in the text, and the merge leaves it
+  // unread where recogniser A read no digit there.
+  bool sevenBarOnes[2] = {false, false};
   // The rows readable above the plate rows of the running read.
   int rowsAbove = 0;
   // The score of the last region or class digit read at each of its two places.

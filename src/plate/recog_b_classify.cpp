@@ -180,6 +180,24 @@ bool CPlateRecogB::TopDeniesOne(int second_digit) const {
   return TopsDenyOne(spans, rights, n, cut_top);
 }
 
+// A class digit of the plates whose class digits stand over the serial read 1 where the
+// levels that read it show a 7's bar at the stem's top (StemTopsShowSevenBar).
+bool CPlateRecogB::ClassOneUnderSevenBar(int second_digit) const {
+  const int p = second_digit ? 1 : 0;
+  const PixelRect* mine = second_digit ? secondDigitBoxes : firstDigitBoxes;
+  const CRegionNumberReader* reader = activeNumberReader;
+  if (!reader) return false;
+  float reaches[kLevels];
+  int n = 0;
+  for (int i = 0; i < kLevels; ++i) {
+    if (!digitFlags[i] || regionDigitLabels[p][i] != '1' ||
+        regionDigitLevelScores[p][i] >= RecogBParams().rnUncCutoff)
+      continue;
+    reaches[n++] = ReachLeftOfStemTop(reader->gray(), reader->level(i), reader->width(), reader->height(), mine[i]);
+  }
+  return StemTopsShowSevenBar(reaches, n);
+}
+
 // A region digit read 5 whose levels that read it show two strokes across the rows above its
 // middle (UpperLoopDeniesFive): a 9's loop or a 6's or an 8's bowl.
 int CPlateRecogB::UnsureLevelShares(int second_digit, char digit, float (*measure)(Rows, int, int, const PixelRect&),

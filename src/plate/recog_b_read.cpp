@@ -183,6 +183,7 @@ void CPlateRecogB::ReadPlate(uint8_t* caller_candidate, Rows plate_rows, char* t
   consonantLevels = consonantTopBars = consonantSureLevels = consonantCounters = 0;
   consonantsRead = 0;
   barredOnes[0] = barredOnes[1] = false;
+  sevenBarOnes[0] = sevenBarOnes[1] = false;
   std::fill(std::begin(levelsDigits), std::end(levelsDigits), 0);
   std::memcpy(candidate, caller_candidate, sizeof(candidate));
   needDigits = needRegion = needSyllable = 1;
@@ -312,6 +313,8 @@ void CPlateRecogB::ReadKind4_7(uint8_t* cand, CCandStage4_7* stage, char* text, 
     if (regionDigitsFound) {
       const uint8_t first = ClassifyWholeClassDigit(0);
       const uint8_t second = ClassifyWholeClassDigit(1);
+      sevenBarOnes[0] = first == '1' && ClassOneUnderSevenBar(0);
+      sevenBarOnes[1] = second == '1' && ClassOneUnderSevenBar(1);
       prefix[0] = first == '?' ? 0 : static_cast<char>(first);
       prefix[1] = second == '?' ? 0 : static_cast<char>(second);
       digitScores[4] = regionDigitScores[0];

@@ -403,6 +403,10 @@ bool NarrowTopDeniesThree(const float* spans, int n) {
   return middle >= 0.0f && middle < kThreeTopSpan;
 }
 
+bool StemTopsShowSevenBar(const float* reaches, int n) {
+  return MiddleShare(reaches, n) >= kClassSevenBarReach;
+}
+
 bool GreyCounterInBox(Rows gray, Rows binary, int width, int height, const PixelRect& box) {
   const int x0 = std::max(box.x0, 0);
   const int x1 = std::min(box.x1, width);

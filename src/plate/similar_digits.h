@@ -95,6 +95,17 @@ constexpr float kSixUpperSidesShare = 0.9f;
 // 3s' middle spans 0.52 or more (192), the one 1 read 3 0.32.
 bool NarrowTopDeniesThree(const float* spans, int n);
 constexpr float kThreeTopSpan = 0.4f;
+// Whether the levels that read a class digit standing over the serial as 1 show a 7's bar
+// at the stem's top: the middle of their reaches (ReachLeftOfStemTop, n of them; -1 not
+// counted) is kClassSevenBarReach or more. These digits stand 16 to 23 rows tall, and the
+// stroke faces' 7, a straight stem under a bar no wider than half its height, reaches less
+// far than the region number's 7s (kSevenBarReach). Traced on recogniser B's class 1s of
+// these plates where A read none there: the right 1s' middle reach 0.25 at most (51), the
+// 7s read 1 0.39 to 0.62 (14 of 21; the other 7, their bar lost on most levels, 0.10 at
+// most). Where A read a 1 too, one right 1 reached 0.57 (a bold face's flag beside the 3
+// before it), the others 0.35 or under (919): the look weighs B's lone 1s alone.
+bool StemTopsShowSevenBar(const float* reaches, int n);
+constexpr float kClassSevenBarReach = 0.35f;
 // Whether a box shows a counter (CropShowsCounter) once the grey on the ink's side of halfway
 // between the box's ink and ground means is taken as ink beside the binary level's: a 9's
 // loop that the level left open by a pixel, or lost with all but the stem, where a 1 has none.

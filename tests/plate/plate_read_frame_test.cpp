@@ -2667,6 +2667,23 @@ TEST(PlateReadFrame, ClassNumbersWhosePairTheOtherEvidenceShowsAreNotReadAsOneDi
                                                 {1144040025, 4, false, "71: A's 1 against B's surer 7"}});
 }
 
+// Kind-4 class digits in stroke faces: a 7 whose bar runs left from a straight stem's top,
+// read 1 by recogniser B alone (A found no pair), is left unread, by day and at night; 1s
+// B read alone, their flags short, stay read.
+TEST(PlateReadFrame, ClassOnesOfBWhoseStemTopsShowASevensBarAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{1300040013, 4, false, "73 read 13: B's 1 alone"},
+                                                  {1301040023, 4, true, "57 read 51: B's 1 alone"},
+                                                  {1304040003, 4, false, "57 read 51: B's 1 on one level"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1215040007, 4, true, "19: B's 1 alone"},
+                                                {1211040001, 4, true, "11: B's 1s alone"},
+                                                {1210140374, 4, false, "13: B's 1 alone"}});
+}
+
 // Recogniser A's 무 or 모 read alone on the consonant path, where the corner rule that tells ㅇ
 // from ㅁ over ㅗ and ㅜ decided nothing on any level: the models' own ㅁ stands, and the plate
 // is read exactly (a 무 and a 모 at night).

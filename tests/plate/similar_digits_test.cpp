@@ -161,6 +161,42 @@ TEST(SimilarDigits, ReachLeftOfStemTopTellsASevensBarFromAOnesFlag) {
   EXPECT_FLOAT_EQ(ReachLeftOfStemTop(one.gray.rows(), one.binary.rows(), 20, 20, {3, 1, 17, 5}), -1.0f);
 }
 
+// A class digit over the serial, 16 rows tall: a stroke face's 7 (a straight stem under a
+// bar running left from its top) reaches under the region number's kSevenBarReach but over
+// kClassSevenBarReach; a stroke face's 1 holds a short flag.
+TEST(SimilarDigits, StemTopsOfAClassDigitShowAStrokeSevensBar) {
+  const PixelRect box{3, 1, 17, 17};
+  const std::vector<std::string> stroke_seven = {
+      "....................", "...##########.......", "...##########.......", "..........###.......",
+      "..........###.......", "..........###.......", "..........###.......", "..........###.......",
+      "..........###.......", "..........###.......", "..........###.......", "..........###.......",
+      "..........###.......", "..........###.......", "..........###.......", "..........###.......",
+      "..........###......."};
+  const std::vector<std::string> stroke_one = {
+      "....................", "..........###.......", ".........####.......", "........#####.......",
+      "..........###.......", "..........###.......", "..........###.......", "..........###.......",
+      "..........###.......", "..........###.......", "..........###.......", "..........###.......",
+      "..........###.......", "..........###.......", "..........###.......", "..........###.......",
+      "..........###......."};
+  StemCrop seven_crop(stroke_seven);
+  const float seven = ReachLeftOfStemTop(seven_crop.gray.rows(), seven_crop.binary.rows(), 20, 20, box);
+  EXPECT_GE(seven, kClassSevenBarReach);
+  EXPECT_LT(seven, kSevenBarReach);
+  StemCrop one_crop(stroke_one);
+  const float one = ReachLeftOfStemTop(one_crop.gray.rows(), one_crop.binary.rows(), 20, 20, box);
+  EXPECT_GE(one, 0.0f);
+  EXPECT_LT(one, kClassSevenBarReach);
+  // The middle of the levels' reaches decides; a level with no stem (-1) does not count.
+  const float sevens[3] = {seven, seven, one};
+  EXPECT_TRUE(StemTopsShowSevenBar(sevens, 3));
+  const float ones[3] = {one, one, seven};
+  EXPECT_FALSE(StemTopsShowSevenBar(ones, 3));
+  const float with_unmeasured[3] = {seven, -1.0f, -1.0f};
+  EXPECT_TRUE(StemTopsShowSevenBar(with_unmeasured, 3));
+  EXPECT_FALSE(StemTopsShowSevenBar(with_unmeasured + 1, 2));
+  EXPECT_FALSE(StemTopsShowSevenBar(sevens, 0));
+}
+
 TEST(SimilarDigits, TopsThatNoOneHasDenyAOne) {
   const PixelRect box{3, 1, 17, 17};
   // A 1 with its flag: the top fifth holds the flag beside the stem.
