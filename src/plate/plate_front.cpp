@@ -786,6 +786,19 @@ bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int k
   return LetterIsOneOf(letter, 0, {"하", "허"}) && recog_a.RieulZigShownBesideVowel();
 }
 
+// Whether a reading's ㅗ, which its recogniser guessed from a bar that showed no stem over or
+// under it (A's consonant path taking ㅡ for ㅗ, B's guessed vowel), stands over a stem that
+// two of the letter area's levels or more show hanging under the bar
+// (CPlateRecogA::StemUnderBarInAreaShown): a ㅜ whose vowel crops the levels cut at the bar
+// (a 우 read 오, a 수 read 소). Traced over 17,280 frames: every ㅜ letter read so (14 readings)
+// showed it on two levels or more, none of 22 right ㅗ letters guessed so did.
+bool GuessedBarOverStemDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind, bool guessed) {
+  const int at = kind == 19 ? 7 : 6;
+  return guessed &&
+         LetterIsOneOf(text, at, {"고", "노", "도", "로", "모", "보", "소", "오", "조", "호"}) &&
+         recog_a.StemUnderBarInAreaShown();
+}
+
 // Whether recogniser A's own letter with ㅏ or ㅓ stands on levels that all cut the consonant
 // beside the vowel to a sliver (CPlateRecogA::ConsonantCutNarrowBesideVowel): the letter
 // area lost the consonant's left part, and what is left reads ㅂ (a 서 read 버).
@@ -2037,6 +2050,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                             inst.recogA->m_letterThinVowel,  inst.recogA->m_letterVotes};
     inst.letterDoubtA[i].tickOpposite = inst.recogA->m_letterTickOpposite;
     inst.letterDoubtA[i].cornersUndecided = inst.recogA->m_letterCornersUndecided;
+    inst.letterDoubtA[i].barGuessedO = inst.recogA->m_letterBarGuessedO;
     inst.letterDoubtA[i].smoothed = inst.recogA->m_letterSmoothed;
     inst.letterDoubtA[i].sureLevels = inst.recogA->m_letterSureLevels;
     inst.letterDoubtA[i].levelsRead = inst.recogA->LetterLevelsRead();
@@ -2116,6 +2130,11 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
                                 ConsonantCutNarrowDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr);
     inst.glyphShapeDeniesB[i] =
         cands[m + i].bPresent && GlyphShapeDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
+    if (GuessedBarOverStemDeniesLetter(*inst.recogA, texts[i], cand.pl_attr, inst.letterDoubtA[i].barGuessedO))
+      inst.glyphShapeDeniesA[i] = true;
+    if (cands[m + i].bPresent &&
+        GuessedBarOverStemDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr, inst.vowelGuessedB[i]))
+      inst.glyphShapeDeniesB[i] = true;
     inst.countersDenyA[i] = StackedCountersDenyLetter(*inst.recogA, texts[i], cand.pl_attr);
     inst.apexDeniesA[i] = ApexTopDeniesJieutA(*inst.recogA, texts[i], cand.pl_attr) ||
                           BarTopDeniesSiotA(*inst.recogA, texts[i], cand.pl_attr);

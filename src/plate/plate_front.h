@@ -217,6 +217,8 @@ struct LetterDoubtA {
   // The consonant path's ㅇ or ㅁ whose corners decided nothing on any level
   // (CPlateRecogA::m_letterCornersUndecided).
   bool cornersUndecided = false;
+  // The consonant path's ㅗ taken for a bar that showed no stem (CPlateRecogA::m_letterBarGuessedO).
+  bool barGuessedO = false;
 };
 
 // What recogniser A's letter levels show of its letter (see CPlateRecogA::LevelsOfLetter).

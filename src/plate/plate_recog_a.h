@@ -435,6 +435,7 @@ class CPlateRecogA {
     m_letterThinVowel = thin_vowel;
     m_letterTickOpposite = false;
     m_letterCornersUndecided = false;
+    m_letterBarGuessedO = false;
     m_letterSureLevels = 0;
   }
   // Below this margin the vertical vowel scan's ㅏ/ㅓ choice is thin evidence (see
@@ -737,6 +738,11 @@ class CPlateRecogA {
   // under the vowel's bar (a ㅜ's stem) and none shows the bar at the glyph's foot
   // (StrokeUnderVowelBar). False where the levels are not kept.
   bool StemUnderBarShown() const;
+  // Whether two level images or more of the letter area, as the last letter reading left
+  // them, show a stroke hanging under the vowel's bar below the level's bound, a ㅜ's stem
+  // that the regions of the levels dropped (StemUnderVowelBarInArea). False where the levels
+  // are not kept.
+  bool StemUnderBarInAreaShown() const;
   // Whether a whole-letter level of the last letter reading shows a stroke hanging under the
   // vowel's bar on a crop a quarter taller or more than every level showing the bar at the
   // foot: the short crops were cut at the bar and lost a ㅜ's stem (StrokeUnderVowelBar).
@@ -777,6 +783,9 @@ class CPlateRecogA {
   // nothing on any level: the letter's consonant is the models' vote, which the flag of a
   // rule read against the models (m_letterOverturned) marks all the same.
   bool m_letterCornersUndecided = false;
+  // The consonant path's ㅗ taken for a bar that no level's vowel crop showed a stem over or
+  // under (ScanHorizontalVowel's ㅡ, guessed ㅗ).
+  bool m_letterBarGuessedO = false;
   // The last reading's letter was read from its area smoothed (ReadLetterOfSmoothedArea).
   // The caller clears it before each reading.
   bool m_letterSmoothed = false;

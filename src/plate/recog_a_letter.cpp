@@ -756,6 +756,51 @@ int StrokeUnderVowelBar(Rows binary, int w, int h) {
   return 8 * hang < gh ? -1 : 0;
 }
 
+// How far a stroke hangs under a horizontal vowel's bar in a level image of the letter area
+// (w x h), the level's bound `box` holding the glyph or its consonant alone: the bar is the
+// lowest row from the box's upper third down to half the box's height under its foot whose
+// longest run of ink reaches half the box's width; the rows under the bar (as many as the
+// glyph is tall from the box's top to the bar, up to the next such row) with ink in the box's
+// middle third of columns are the stem, as a share of that height. A ㅜ's stem hangs there
+// where the levels' regions dropped it (a stem fainter than its bar, or a crop cut at the
+// bar); under a ㅗ's bar the area is ground. -1 where the box is under 8 pixels either way or
+// no bar is found.
+float StemUnderVowelBarInArea(Rows image, int w, int h, const PixelRect& box) {
+  if (!image || box.x1 - box.x0 < 8 || box.y1 - box.y0 < 8) return -1.0f;
+  const int x0 = std::max(0, box.x0), x1 = std::min(w - 1, box.x1);
+  const int gw = x1 - x0 + 1;
+  const int box_h = box.y1 - box.y0 + 1;
+  const auto wide = [&](int y) {
+    int run = 0, longest = 0;
+    for (int x = x0; x <= x1; ++x) {
+      run = image[y][x] ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    return 2 * longest >= gw;
+  };
+  int bar = -1;
+  for (int y = std::max(0, box.y0 + box_h / 3); y <= std::min(h - 1, box.y1 + box_h / 2); ++y)
+    if (wide(y)) bar = y;
+  if (bar < 0) return -1.0f;
+  const int gh = bar - box.y0 + 1;
+  const int m0 = x0 + gw / 3, m1 = x0 + (2 * gw) / 3;
+  int rows = 0;
+  for (int y = bar + 1; y < h && y <= bar + gh && !wide(y); ++y) {
+    bool mid = false;
+    for (int x = m0; x <= m1 && !mid; ++x) mid = image[y][x] != 0;
+    rows += mid ? 1 : 0;
+  }
+  return static_cast<float>(rows) / static_cast<float>(gh);
+}
+
+// StemUnderVowelBarInArea: the share of the glyph's height a level's stem must hang under
+// the bar, and the levels that must show it. Traced over the readings of ㅗ letters that
+// either recogniser guessed from a bar that showed no stem (every candidate and pass of
+// 17,280 frames): the 14 of ㅜ letters hung 0.31 to 1.0 on two levels or more; of the 22
+// right ones, none did on two levels, three on one (0.31, 0.43, 0.72).
+constexpr float kAreaStemShare = 0.3f;
+constexpr int kAreaStemLevels = 2;
+
 // Whether a consonant's crop shows a ㄹ's zigzag: within the box of its ink, two rows of the
 // upper half or more whose ink all stands in the right two fifths (the upper gap, open on
 // the left) and two rows of the lower half or more whose ink all stands in the left two
@@ -1326,7 +1371,8 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   // A bar seen without the stem under or over it is taken as ㅗ; that guess needs two
   // levels of the consonant at least: one level alone read 주 as 조 and 배 as 보.
   if (m_lastStageResult != 1 && v == 0 && voted < 2) return;
-  if (m_lastStageResult != 1 && v == 0) v = 1;
+  const bool bar_guessed_o = m_lastStageResult != 1 && v == 0;
+  if (bar_guessed_o) v = 1;
   char vowel = 0;
   if (v == 2)
     vowel = 'u';
@@ -1382,6 +1428,7 @@ void CPlateRecogA::ReadHorizontalVowelSyllable(int kind, char layout_class, uint
   NoteLetterDoubt('h', vote_ratio, vote_ratio, labels[q] != m_modelLabels[q],
                   (other_stem && (vowel == 'o' || vowel == 'u')) || (voted < 2 && WholeLevelReadsOther(letter[0])));
   m_letterCornersUndecided = corners_undecided;
+  m_letterBarGuessedO = bar_guessed_o;
   NoteSureLevels(labels, ratios, labels[q]);
 }
 
@@ -2053,6 +2100,19 @@ bool CPlateRecogA::StemUnderBarShown() const {
     foot += under < 0 ? 1 : 0;
   }
   return hung >= 2 && foot == 0;
+}
+
+bool CPlateRecogA::StemUnderBarInAreaShown() const {
+  if (!m_letterLevelsKept || !m_activeLetterLocator) return false;
+  const CLetterBoxLocator& locator = *m_activeLetterLocator;
+  int shown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    const PixelRect& bound = locator.m_levels[static_cast<size_t>(i)].bound;
+    const float share =
+        StemUnderVowelBarInArea(locator.m_levelImages[static_cast<size_t>(i)].rows(), locator.m_cropW, locator.m_cropH, bound);
+    shown += share >= kAreaStemShare ? 1 : 0;
+  }
+  return shown >= kAreaStemLevels;
 }
 
 bool CPlateRecogA::StemCutFromShortLevels() const {

@@ -2614,6 +2614,23 @@ TEST(PlateReadFrame, UReadOverASquareTopCornerIsNotRead) {
                                                 {1181040177, 4, true, "u kept"}});
 }
 
+// A ㅗ that a recogniser guessed from a bar that showed no stem, where the letter area's levels
+// show a stem hanging under the bar (a ㅜ whose vowel crops were cut at the bar), is left
+// unread: 우 read 오 by A (B's guessed 우 then stands) and 수 read 소 by both. Right ㅗ letters
+// guessed so, their areas clear under the bar or showing a stroke there on one level, stay read.
+TEST(PlateReadFrame, GuessedOOverAStemTheAreaShowsIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{1300080013, 8, false, "u read o by A: stem under the bar"},
+                                                  {1303110038, 11, true, "su read so by both: stem under the bar"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1305110027, 11, true, "o guessed by A: a stroke on one level"},
+                                                {1303110036, 11, true, "no guessed by A: ground under the bar"},
+                                                {1300000028, 0, false, "go guessed by B: ground under the bar"}});
+}
+
 // Recogniser B's lone letter beside a vertical vowel, one of the letters B misreads for
 // another, where every whole-letter level of recogniser A reads the same letter (three or
 // more, the vote leaving them unsure): the letter is read.
