@@ -749,6 +749,29 @@ bool SquareTopCornerShownA(const CPlateRecogA& recog_a) {
 // plate left unread) and 114 of 161 wrong ones.
 bool MiddleInkedUnderMieum(const CPlateRecogA& recog_a) { return recog_a.MiddleInkedBesideVowel(true); }
 
+// Whether recogniser A's part levels show the consonant beside a vertical vowel with a square
+// top corner: most of them (two at least) measure its lesser top corner under
+// kSquareCornerBesideStem clear (CPlateRecogA::TopCornersOfConsonantParts), a ㅁ's top bar
+// meeting its post where an ㅇ's round crown leaves both corners clear. Traced over recogniser
+// A's readings of 아 and 어 (every candidate and pass) of 9,305 frames, measured on two parts or
+// more: none of 701 right ones showed it (0.25 or more on most parts); 3 of 10 wrong ones with
+// ㅁ or ㅂ (머 read 어) did, at 0.06 to 0.12, the others' ㅁ and ㅂ 0.2 to 0.36. Of B's readings
+// 3 of 530 right ones showed it (0.11), and 12 of 32 wrong ones.
+bool SquareCornerBesideStemShownA(const CPlateRecogA& recog_a) {
+  constexpr float kSquareCornerBesideStem = 0.2f;  // A's right ㅇ 0.25 or more, ㅁ and ㅂ 0.06 to 0.36
+  return recog_a.TopCornersOfConsonantParts(0.0f, kSquareCornerBesideStem);
+}
+
+// Whether recogniser A's levels deny its own 아 or 어 by the consonant's top corner
+// (SquareCornerBesideStemShownA; a 머 read 어 from a brush face's ㅁ whose slanted left corner
+// the ㅇ/ㅁ rule took for a round one). B's letters are not measured so: the right readings the
+// look marked over the traced frames were all B's, and over frames not traced it left two right
+// 아 unread where it weighed B's letters as well.
+bool SquareCornerDeniesIeungA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  return LetterIsOneOf(text, at, {"아", "어"}) && SquareCornerBesideStemShownA(recog_a);
+}
+
 // Whether recogniser A's levels deny a reading's vowel or ㅎ by the glyph's shape:
 // - a vertical vowel where most whole-letter levels show no stem beside the consonant and a
 //   bar under it (CPlateRecogA::VowelUnderConsonantShownFor; a 노 read 나 on a small night
@@ -2098,7 +2121,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.glyphShapeDeniesA[i] = GlyphShapeDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
                                 WholeVowelBarMissingA(*inst.recogA, texts[i], cand.pl_attr, inst.letterDoubtA[i]) ||
-                                ConsonantCutNarrowDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr);
+                                ConsonantCutNarrowDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr) ||
+                                SquareCornerDeniesIeungA(*inst.recogA, texts[i], cand.pl_attr);
     inst.glyphShapeDeniesB[i] =
         cands[m + i].bPresent && GlyphShapeDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.countersDenyA[i] = StackedCountersDenyLetter(*inst.recogA, texts[i], cand.pl_attr);

@@ -1889,6 +1889,19 @@ bool CPlateRecogA::TopCornersBesideVowel(float from, float to) const {
   return shown >= 2 && 2 * shown > measured;
 }
 
+bool CPlateRecogA::TopCornersOfConsonantParts(float from, float to) const {
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, shown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kPartSet) || m_partW[i] == 0 || m_partH[i] == 0) continue;
+    const float corner = LeastClearTopCorner(m_partRows[i], m_partW[i], m_partH[i]);
+    if (corner < 0.0f) continue;
+    ++measured;
+    shown += corner >= from && corner < to ? 1 : 0;
+  }
+  return shown >= 2 && 2 * shown > measured;
+}
+
 bool CPlateRecogA::CounterOnConsonantLevels(uint8_t consonant) const {
   if (!m_letterLevelsKept) return false;
   int measured = 0, holed = 0;

@@ -2598,6 +2598,22 @@ TEST(PlateReadFrame, UReadOverASquareTopCornerIsNotRead) {
                                                 {1181040177, 4, true, "u kept"}});
 }
 
+// An 아 or 어 whose part levels show the consonant's top corner square (a brush face's ㅁ whose
+// slanted left corner A's ㅇ/ㅁ rule took for a ring's, a stroke face's ㅁ both recognisers
+// read ㅇ) is left unread; right 아 and 어 are read, one with two of seven parts square and
+// one whose whole-letter levels fill the corner with the ㅓ's tick and stem.
+TEST(PlateReadFrame, AOrEoWhosePartsShowASquareTopCornerIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{1302110030, 11, false, "meo read eo by A: brush mieum"},
+                                                  {1240110386, 11, false, "meo read eo by both"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1240620332, 12, false, "a kept: two of seven parts square"},
+                                                {1242080270, 8, false, "eo kept: whole levels' corner filled"}});
+}
+
 // Recogniser B's lone letter beside a vertical vowel, one of the letters B misreads for
 // another, where every whole-letter level of recogniser A reads the same letter (three or
 // more, the vote leaving them unsure): the letter is read.
