@@ -410,10 +410,16 @@ bool RoundedOverBarAgainstSquare(const char* a, const char* b) { return LetterIs
 // ㅁ its corner test mistook: most levels' consonant top reaches under 0.6 of the glyph's width
 // (TopReachBesideVowel), where a ㅁ's top bar runs across it. Where A read 우 against B's 무,
 // the right 무 reached 0.83 to 1.0 on most levels over the tuning sets and 9,600 further
-// frames (seven candidates), the one 우 read 무 0.35 to 0.53.
+// frames (seven candidates), the one 우 read 무 0.35 to 0.53. Or most levels, whole-letter and
+// part levels together, leave the lesser top corner kRoundTopCorner clear or more
+// (TopCornersBesideVowel): a wide ㅇ reaches across as far as a ㅁ, but its crown leaves both
+// corners of its box clear. Where A read 우 against B's 무 on 9,305 further frames, the right
+// 무 measured 0.10 to 0.28 on most levels (four candidates), the two 우 read 무 0.48 and 0.53.
 bool RoundTopShownA(const CPlateRecogA& recog_a) {
   constexpr float kRoundTopReach = 0.6f;
-  return recog_a.TopReachBesideVowel(true, 0.0f, kRoundTopReach);
+  constexpr float kRoundTopCorner = 0.4f;  // right 무 0.10 to 0.28, 우 read 무 0.48 and 0.53
+  return recog_a.TopReachBesideVowel(true, 0.0f, kRoundTopReach) ||
+         recog_a.TopCornersBesideVowel(true, kRoundTopCorner, 2.0f);
 }
 
 // Recogniser B read the letter it reads for recogniser A's one: 바 for a 배 whose second
@@ -736,7 +742,7 @@ bool SquareTopShownA(const CPlateRecogA& recog_a) {
 // 우, a ㄹ the blur filled into a block at night) were under 0.3, 0.02 the least.
 bool SquareTopCornerShownA(const CPlateRecogA& recog_a) {
   constexpr float kSquareTopCorner = 0.3f;  // right 우 0.39 or more on most levels, 71 wrong 0.02 to 0.28
-  return recog_a.TopCornersBesideVowel(0.0f, kSquareTopCorner);
+  return recog_a.TopCornersBesideVowel(false, 0.0f, kSquareTopCorner);
 }
 
 // Whether recogniser A's levels show a 무's consonant with its middle inked: most levels'

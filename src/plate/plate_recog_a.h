@@ -685,8 +685,9 @@ class CPlateRecogA {
   // Whether most whole-letter levels of the last letter reading (two at least) show the
   // consonant above the vowel's long bar with its lesser top corner as clear as
   // [from, to) (LeastClearTopCorner): an ㅇ's crown leaves both top corners of its box
-  // clear, a ㅁ's or ㄹ's top bar fills them. False where the levels are not kept.
-  bool TopCornersBesideVowel(float from, float to) const;
+  // clear, a ㅁ's or ㄹ's top bar fills them. With `part_levels`, the part levels' consonant
+  // crops are counted too. False where the levels are not kept.
+  bool TopCornersBesideVowel(bool part_levels, float from, float to) const;
   // Whether most part levels of the last letter reading (two at least), those that cut the
   // consonant as a crop of its own, show its lesser top corner as clear as [from, to)
   // (LeastClearTopCorner). Beside a vertical vowel the whole-letter levels are left out: the

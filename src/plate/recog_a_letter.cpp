@@ -1881,10 +1881,10 @@ bool CPlateRecogA::MiddleInkedBesideVowel(bool across) const {
   return inked >= 2 && 2 * inked > measured;
 }
 
-bool CPlateRecogA::TopCornersBesideVowel(float from, float to) const {
+bool CPlateRecogA::TopCornersBesideVowel(bool part_levels, float from, float to) const {
   int measured = 0, shown = 0;
   CountConsonantPartLevels(
-      true, false, [](Rows, Rows binary, int w, int h) { return LeastClearTopCorner(binary, w, h); }, from, to,
+      true, part_levels, [](Rows, Rows binary, int w, int h) { return LeastClearTopCorner(binary, w, h); }, from, to,
       &measured, &shown);
   return shown >= 2 && 2 * shown > measured;
 }

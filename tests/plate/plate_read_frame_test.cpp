@@ -2570,8 +2570,8 @@ TEST(PlateReadFrame, MuReadByBothOverAnInkedMiddleIsNotRead) {
 
 // Recogniser A's 우 against recogniser B's 무 takes B's letter where A's levels show the square
 // top A's corner test rounded off (a 무 read exactly), not where they show the ㅇ's round
-// crown: there the candidate's letter is left unread, and the plate's other candidate, read
-// 우 by both, stands.
+// crown, by its reach or by its clear top corners: there the candidate's letter is left
+// unread, and the plate's other candidate, read 우 by both, stands.
 TEST(PlateReadFrame, RoundTopOfAKeepsBsMuOffTheLetter) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -2579,7 +2579,10 @@ TEST(PlateReadFrame, RoundTopOfAKeepsBsMuOffTheLetter) {
   CreatePlateRecognizers(1, kW, kH);
   tvtest::PlateCall caller(kW, kH);
   tvtest::ExpectBenchFramesReadExactly(caller, {{272090021, 9, false, "u read mu: round top"},
-                                                {272110000, 11, false, "mu of B against A's u: square top"}});
+                                                {1242110062, 11, false, "u read mu: wide ring, corners clear"},
+                                                {1240690154, 19, false, "u read mu on a long plate: corners clear"},
+                                                {272110000, 11, false, "mu of B against A's u: square top"},
+                                                {1240520184, 2, false, "mu of B against A's u: corners 0.24-0.36"}});
 }
 
 // A 우 whose whole-letter levels show the consonant's top corners square (a ㄹ the blur filled
