@@ -417,10 +417,16 @@ bool RoundedOverBarAgainstSquare(const char* a, const char* b) { return LetterIs
 // ㅁ its corner test mistook: most levels' consonant top reaches under 0.6 of the glyph's width
 // (TopReachBesideVowel), where a ㅁ's top bar runs across it. Where A read 우 against B's 무,
 // the right 무 reached 0.83 to 1.0 on most levels over the tuning sets and 9,600 further
-// frames (seven candidates), the one 우 read 무 0.35 to 0.53.
+// frames (seven candidates), the one 우 read 무 0.35 to 0.53. Or most levels, whole-letter and
+// part levels together, leave the lesser top corner kRoundTopCorner clear or more
+// (TopCornersBesideVowel): a wide ㅇ reaches across as far as a ㅁ, but its crown leaves both
+// corners of its box clear. Where A read 우 against B's 무 on 9,305 further frames, the right
+// 무 measured 0.10 to 0.28 on most levels (four candidates), the two 우 read 무 0.48 and 0.53.
 bool RoundTopShownA(const CPlateRecogA& recog_a) {
   constexpr float kRoundTopReach = 0.6f;
-  return recog_a.TopReachBesideVowel(true, 0.0f, kRoundTopReach);
+  constexpr float kRoundTopCorner = 0.4f;  // right 무 0.10 to 0.28, 우 read 무 0.48 and 0.53
+  return recog_a.TopReachBesideVowel(true, 0.0f, kRoundTopReach) ||
+         recog_a.TopCornersBesideVowel(true, kRoundTopCorner, 2.0f);
 }
 
 // Recogniser B read the letter it reads for recogniser A's one: 바 for a 배 whose second
@@ -743,7 +749,7 @@ bool SquareTopShownA(const CPlateRecogA& recog_a) {
 // 우, a ㄹ the blur filled into a block at night) were under 0.3, 0.02 the least.
 bool SquareTopCornerShownA(const CPlateRecogA& recog_a) {
   constexpr float kSquareTopCorner = 0.3f;  // right 우 0.39 or more on most levels, 71 wrong 0.02 to 0.28
-  return recog_a.TopCornersBesideVowel(0.0f, kSquareTopCorner);
+  return recog_a.TopCornersBesideVowel(false, 0.0f, kSquareTopCorner);
 }
 
 // Whether recogniser A's levels show a 무's consonant with its middle inked: most levels'
@@ -755,6 +761,29 @@ bool SquareTopCornerShownA(const CPlateRecogA& recog_a) {
 // at 0.9; 5 of 5 루 both read 무 did; of 무 one recogniser read, 1 of 119 right ones (on a
 // plate left unread) and 114 of 161 wrong ones.
 bool MiddleInkedUnderMieum(const CPlateRecogA& recog_a) { return recog_a.MiddleInkedBesideVowel(true); }
+
+// Whether recogniser A's part levels show the consonant beside a vertical vowel with a square
+// top corner: most of them (two at least) measure its lesser top corner under
+// kSquareCornerBesideStem clear (CPlateRecogA::TopCornersOfConsonantParts), a ㅁ's top bar
+// meeting its post where an ㅇ's round crown leaves both corners clear. Traced over recogniser
+// A's readings of 아 and 어 (every candidate and pass) of 9,305 frames, measured on two parts or
+// more: none of 701 right ones showed it (0.25 or more on most parts); 3 of 10 wrong ones with
+// ㅁ or ㅂ (머 read 어) did, at 0.06 to 0.12, the others' ㅁ and ㅂ 0.2 to 0.36. Of B's readings
+// 3 of 530 right ones showed it (0.11), and 12 of 32 wrong ones.
+bool SquareCornerBesideStemShownA(const CPlateRecogA& recog_a) {
+  constexpr float kSquareCornerBesideStem = 0.2f;  // A's right ㅇ 0.25 or more, ㅁ and ㅂ 0.06 to 0.36
+  return recog_a.TopCornersOfConsonantParts(0.0f, kSquareCornerBesideStem);
+}
+
+// Whether recogniser A's levels deny its own 아 or 어 by the consonant's top corner
+// (SquareCornerBesideStemShownA; a 머 read 어 from a brush face's ㅁ whose slanted left corner
+// the ㅇ/ㅁ rule took for a round one). B's letters are not measured so: the right readings the
+// look marked over the traced frames were all B's, and over frames not traced it left two right
+// 아 unread where it weighed B's letters as well.
+bool SquareCornerDeniesIeungA(const CPlateRecogA& recog_a, const char* text, int kind) {
+  const int at = kind == 19 ? 7 : 6;
+  return LetterIsOneOf(text, at, {"아", "어"}) && SquareCornerBesideStemShownA(recog_a);
+}
 
 // Whether recogniser A's levels deny a reading's vowel or ㅎ by the glyph's shape:
 // - a vertical vowel where most whole-letter levels show no stem beside the consonant and a
@@ -2127,7 +2156,8 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
         cands[m + i].bPresent && VowelTickDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     inst.glyphShapeDeniesA[i] = GlyphShapeDeniesLetter(*inst.recogA, texts[i], cand.pl_attr) ||
                                 WholeVowelBarMissingA(*inst.recogA, texts[i], cand.pl_attr, inst.letterDoubtA[i]) ||
-                                ConsonantCutNarrowDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr);
+                                ConsonantCutNarrowDeniesLetterA(*inst.recogA, texts[i], cand.pl_attr) ||
+                                SquareCornerDeniesIeungA(*inst.recogA, texts[i], cand.pl_attr);
     inst.glyphShapeDeniesB[i] =
         cands[m + i].bPresent && GlyphShapeDeniesLetter(*inst.recogA, texts[m + i], cands[m + i].pl_attr);
     if (GuessedBarOverStemDeniesLetter(*inst.recogA, texts[i], cand.pl_attr, inst.letterDoubtA[i].barGuessedO))

@@ -689,8 +689,15 @@ class CPlateRecogA {
   // Whether most whole-letter levels of the last letter reading (two at least) show the
   // consonant above the vowel's long bar with its lesser top corner as clear as
   // [from, to) (LeastClearTopCorner): an ㅇ's crown leaves both top corners of its box
-  // clear, a ㅁ's or ㄹ's top bar fills them. False where the levels are not kept.
-  bool TopCornersBesideVowel(float from, float to) const;
+  // clear, a ㅁ's or ㄹ's top bar fills them. With `part_levels`, the part levels' consonant
+  // crops are counted too. False where the levels are not kept.
+  bool TopCornersBesideVowel(bool part_levels, float from, float to) const;
+  // Whether most part levels of the last letter reading (two at least), those that cut the
+  // consonant as a crop of its own, show its lesser top corner as clear as [from, to)
+  // (LeastClearTopCorner). Beside a vertical vowel the whole-letter levels are left out: the
+  // part they cut left of the stem takes a ㅓ's tick and the stem's edge into the glyph's box,
+  // whose top corner that fills. False where the levels are not kept.
+  bool TopCornersOfConsonantParts(float from, float to) const;
   // Whether most part levels of the last letter reading that read consonant `consonant`
   // (one at least) enclose a counter in its crop, a thirtieth of the crop or more. False
   // where the levels are not kept.

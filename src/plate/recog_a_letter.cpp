@@ -1928,11 +1928,24 @@ bool CPlateRecogA::MiddleInkedBesideVowel(bool across) const {
   return inked >= 2 && 2 * inked > measured;
 }
 
-bool CPlateRecogA::TopCornersBesideVowel(float from, float to) const {
+bool CPlateRecogA::TopCornersBesideVowel(bool part_levels, float from, float to) const {
   int measured = 0, shown = 0;
   CountConsonantPartLevels(
-      true, false, [](Rows, Rows binary, int w, int h) { return LeastClearTopCorner(binary, w, h); }, from, to,
+      true, part_levels, [](Rows, Rows binary, int w, int h) { return LeastClearTopCorner(binary, w, h); }, from, to,
       &measured, &shown);
+  return shown >= 2 && 2 * shown > measured;
+}
+
+bool CPlateRecogA::TopCornersOfConsonantParts(float from, float to) const {
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, shown = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    if (!InSet(m_layoutClasses[i], kPartSet) || m_partW[i] == 0 || m_partH[i] == 0) continue;
+    const float corner = LeastClearTopCorner(m_partRows[i], m_partW[i], m_partH[i]);
+    if (corner < 0.0f) continue;
+    ++measured;
+    shown += corner >= from && corner < to ? 1 : 0;
+  }
   return shown >= 2 && 2 * shown > measured;
 }
 

@@ -2586,8 +2586,8 @@ TEST(PlateReadFrame, MuReadByBothOverAnInkedMiddleIsNotRead) {
 
 // Recogniser A's 우 against recogniser B's 무 takes B's letter where A's levels show the square
 // top A's corner test rounded off (a 무 read exactly), not where they show the ㅇ's round
-// crown: there the candidate's letter is left unread, and the plate's other candidate, read
-// 우 by both, stands.
+// crown, by its reach or by its clear top corners: there the candidate's letter is left
+// unread, and the plate's other candidate, read 우 by both, stands.
 TEST(PlateReadFrame, RoundTopOfAKeepsBsMuOffTheLetter) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
@@ -2595,7 +2595,10 @@ TEST(PlateReadFrame, RoundTopOfAKeepsBsMuOffTheLetter) {
   CreatePlateRecognizers(1, kW, kH);
   tvtest::PlateCall caller(kW, kH);
   tvtest::ExpectBenchFramesReadExactly(caller, {{272090021, 9, false, "u read mu: round top"},
-                                                {272110000, 11, false, "mu of B against A's u: square top"}});
+                                                {1242110062, 11, false, "u read mu: wide ring, corners clear"},
+                                                {1240690154, 19, false, "u read mu on a long plate: corners clear"},
+                                                {272110000, 11, false, "mu of B against A's u: square top"},
+                                                {1240520184, 2, false, "mu of B against A's u: corners 0.24-0.36"}});
 }
 
 // A 우 whose whole-letter levels show the consonant's top corners square (a ㄹ the blur filled
@@ -2629,6 +2632,22 @@ TEST(PlateReadFrame, GuessedOOverAStemTheAreaShowsIsNotRead) {
   tvtest::ExpectBenchFramesReadExactly(caller, {{1305110027, 11, true, "o guessed by A: a stroke on one level"},
                                                 {1303110036, 11, true, "no guessed by A: ground under the bar"},
                                                 {1300000028, 0, false, "go guessed by B: ground under the bar"}});
+}
+
+// An 아 or 어 whose part levels show the consonant's top corner square (a brush face's ㅁ whose
+// slanted left corner A's ㅇ/ㅁ rule took for a ring's, a stroke face's ㅁ both recognisers
+// read ㅇ) is left unread; right 아 and 어 are read, one with two of seven parts square and
+// one whose whole-letter levels fill the corner with the ㅓ's tick and stem.
+TEST(PlateReadFrame, AOrEoWhosePartsShowASquareTopCornerIsNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{1302110030, 11, false, "meo read eo by A: brush mieum"},
+                                                  {1240110386, 11, false, "meo read eo by both"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1240620332, 12, false, "a kept: two of seven parts square"},
+                                                {1242080270, 8, false, "eo kept: whole levels' corner filled"}});
 }
 
 // Recogniser B's lone letter beside a vertical vowel, one of the letters B misreads for
