@@ -2208,7 +2208,7 @@ bool CPlateRecogA::RieulZigShownBesideVowel() const {
 }
 
 bool CPlateRecogA::DigeutGapOnMostLevels(bool across) const {
-  // Traced over 14,400 frames' readings of ㄹ letters (1,765 right) and of 모 and 무 (1,206
+  // Traced over 14,400 frames' readings of ㄹ letters (1,765 right) and of 모 and 무 (1,205
   // right), either recogniser's, every candidate and pass: no right one's levels showed the
   // ㄷ's gap on most levels with none closed on the right (3 of 8 levels the most); 11 wrong
   // ones did, on every level measured (다 read 라, by B as 타 and by A; 도 read 로 or 모; 두
