@@ -785,6 +785,17 @@ bool SquareCornerDeniesIeungA(const CPlateRecogA& recog_a, const char* text, int
   return LetterIsOneOf(text, at, {"아", "어"}) && SquareCornerBesideStemShownA(recog_a);
 }
 
+// Whether recogniser A's levels show a ㄷ for a reading's ㄹ, or for its ㅁ over ㅗ or ㅜ:
+// most levels show the ㄷ's one gap between its bars closed on the left alone, and none a gap
+// closed on the right (CPlateRecogA::DigeutGapOnMostLevels; a 다 that B read 타, settled 라).
+// Beside ㅏ and ㅓ a ㅁ is not looked at: its right post runs into the stem, and the part left
+// of the stem shows a ㄷ (105 of 1,166 right readings did).
+bool DigeutGapShownForRieulOrMieumA(const CPlateRecogA& recog_a, const char* letter) {
+  if (LetterIsOneOf(letter, 0, {"라", "러", "타"})) return recog_a.DigeutGapOnMostLevels(false);
+  if (LetterIsOneOf(letter, 0, {"로", "루", "모", "무"})) return recog_a.DigeutGapOnMostLevels(true);
+  return false;
+}
+
 // Whether recogniser A's levels deny a reading's vowel or ㅎ by the glyph's shape:
 // - a vertical vowel where most whole-letter levels show no stem beside the consonant and a
 //   bar under it (CPlateRecogA::VowelUnderConsonantShownFor; a 노 read 나 on a small night
@@ -800,7 +811,9 @@ bool SquareCornerDeniesIeungA(const CPlateRecogA& recog_a, const char* text, int
 // - ㅁ over ㅜ where most levels show the consonant's middle as dark as its strokes
 //   (MiddleInkedUnderMieum; a 루 read 무 by both recognisers);
 // - ㅎ beside a vertical vowel where nearly every level shows a ㄹ's zigzag
-//   (CPlateRecogA::RieulZigShownBesideVowel; a 러 read 허).
+//   (CPlateRecogA::RieulZigShownBesideVowel; a 러 read 허);
+// - ㄹ, or ㅁ over ㅗ or ㅜ, where most levels show a ㄷ's one gap
+//   (DigeutGapShownForRieulOrMieumA; a 다 read 라).
 bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int kind) {
   const int at = kind == 19 ? 7 : 6;
   if (IsBlank(text[at]) || IsBlank(text[at + 1])) return false;
@@ -812,6 +825,7 @@ bool GlyphShapeDeniesLetter(const CPlateRecogA& recog_a, const char* text, int k
   if (LetterIsOneOf(letter, 0, {"오", "우"}) && SquareTopShownA(recog_a)) return true;
   if (LetterIs(letter, 0, "우") && SquareTopCornerShownA(recog_a)) return true;
   if (LetterIs(letter, 0, "무") && MiddleInkedUnderMieum(recog_a)) return true;
+  if (DigeutGapShownForRieulOrMieumA(recog_a, letter)) return true;
   return LetterIsOneOf(letter, 0, {"하", "허"}) && recog_a.RieulZigShownBesideVowel();
 }
 

@@ -66,6 +66,18 @@ int LegsApartShown(Rows binary, int w, int h);
 // round crown. -1 where the glyph is too small.
 float LeastClearTopCorner(Rows binary, int w, int h);
 
+// The shape of a consonant's gaps, from its crop: within the box of its pieces (4-connected
+// runs of set pixels a fifth of the largest or more: grain left out, a broken stroke kept),
+// a row is a bar where it holds a run of half the box's width; every run of other rows with
+// bars above and below is a gap, closed on a side where most of its rows hold ink in that
+// quarter of the box. kDigeutGap where the one gap is closed on the left alone (a ㄷ: top
+// bar, left post, bottom bar); kGapClosedRight where the first gap is closed on the right (a
+// ㄹ's upper gap, a ㅁ's counter); 0 otherwise (no gap between bars, or a first gap open on
+// the right among others); -1 where the box is under 8 pixels either way.
+constexpr int kDigeutGap = 1;
+constexpr int kGapClosedRight = 2;
+int ConsonantGapShape(Rows binary, int w, int h);
+
 class CPlateRecogA {
  public:
   // Gives the work images back to the system (they read as zero again and come back page
@@ -686,6 +698,11 @@ class CPlateRecogA {
   // (MiddleInk): a ㄹ's middle bar, where a ㅁ leaves its counter clear. False where the
   // levels are not kept.
   bool MiddleInkedBesideVowel(bool across) const;
+  // Whether most levels of the last letter reading that show the consonant's gaps (two at
+  // least; whole-letter levels cut as for MiddleBarShownBesideVowel, consonant levels as they
+  // are) show a ㄷ's: one gap between its bars, closed on the left alone, and none shows a gap
+  // closed on the right (a ㄹ's upper gap, a ㅁ's counter). False where the levels are not kept.
+  bool DigeutGapOnMostLevels(bool across) const;
   // Whether most whole-letter levels of the last letter reading (two at least) show the
   // consonant above the vowel's long bar with its lesser top corner as clear as
   // [from, to) (LeastClearTopCorner): an ㅇ's crown leaves both top corners of its box

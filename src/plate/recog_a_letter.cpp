@@ -912,6 +912,92 @@ float LeastClearTopCorner(Rows binary, int w, int h) {
   return least;
 }
 
+// The pieces of a consonant's crop that ConsonantGapShape looks at: 4-connected runs of a
+// fifth of the largest or more. Grain stays out; a stroke the binarisation broke stays in (a
+// night 라 whose upper post broke on a level: its top bar and post about 0.4 of the rest,
+// whose largest run alone was a ㄷ).
+constexpr int kGapPieceShare = 5;
+
+int ConsonantGapShape(Rows binary, int w, int h) {
+  if (!binary || w < 8 || h < 8) return -1;
+  std::vector<int> label(static_cast<size_t>(w) * static_cast<size_t>(h), -1);
+  std::vector<int> sizes, stack;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (!binary[y0][x0] || label[static_cast<size_t>(y0 * w + x0)] >= 0) continue;
+      const int id = static_cast<int>(sizes.size());
+      int size = 0;
+      stack.assign(1, y0 * w + x0);
+      label[static_cast<size_t>(y0 * w + x0)] = id;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        ++size;
+        const int x = at % w, y = at / w;
+        const int nx[4] = {x - 1, x + 1, x, x};
+        const int ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k) {
+          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || !binary[ny[k]][nx[k]]) continue;
+          int& l = label[static_cast<size_t>(ny[k] * w + nx[k])];
+          if (l >= 0) continue;
+          l = id;
+          stack.push_back(ny[k] * w + nx[k]);
+        }
+      }
+      sizes.push_back(size);
+    }
+  if (sizes.empty()) return -1;
+  const int largest = *std::max_element(sizes.begin(), sizes.end());
+  auto kept = [&](int x, int y) {
+    const int l = label[static_cast<size_t>(y * w + x)];
+    return l >= 0 && kGapPieceShare * sizes[static_cast<size_t>(l)] >= largest;
+  };
+  int gx0 = w, gx1 = -1, gy0 = h, gy1 = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (kept(x, y)) gx0 = std::min(gx0, x), gx1 = std::max(gx1, x), gy0 = std::min(gy0, y), gy1 = std::max(gy1, y);
+  const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
+  if (gw < 8 || gh < 8) return -1;
+  const int quarter = std::max(1, gw / 4);
+  // The gaps as (rows, rows closed on the left, rows closed on the right), top down.
+  struct Gap {
+    int rows = 0, left = 0, right = 0;
+  };
+  std::vector<Gap> gaps;
+  bool bar_above = false, in_gap = false;
+  for (int y = gy0; y <= gy1; ++y) {
+    int run = 0, longest = 0;
+    bool left = false, right = false;
+    for (int x = gx0; x <= gx1; ++x) {
+      const bool ink = kept(x, y);
+      run = ink ? run + 1 : 0;
+      longest = std::max(longest, run);
+      left = left || (ink && x < gx0 + quarter);
+      right = right || (ink && x > gx1 - quarter);
+    }
+    if (2 * longest >= gw) {
+      bar_above = true;
+      in_gap = false;
+      continue;
+    }
+    if (!bar_above) continue;
+    if (!in_gap) gaps.emplace_back();
+    in_gap = true;
+    gaps.back().rows += 1;
+    gaps.back().left += left ? 1 : 0;
+    gaps.back().right += right ? 1 : 0;
+  }
+  // A gap the box's foot ends (no bar under it) is the consonant's open foot, not a gap.
+  if (in_gap) gaps.pop_back();
+  if (gaps.empty()) return 0;
+  auto closed = [](int rows, int side) { return 2 * side > rows; };
+  const Gap& first = gaps.front();
+  const bool first_left = closed(first.rows, first.left), first_right = closed(first.rows, first.right);
+  if (first_right) return kGapClosedRight;
+  return gaps.size() == 1 && first_left ? kDigeutGap : 0;
+}
+
+
 void CPlateRecogA::LocateLetterArea(int kind, const PLATEAREAINFO* area) {
   CLetterBoxLocator* loc = m_activeLetterLocator;
   loc->MakeLevelImages(kind, *area);
@@ -2192,6 +2278,26 @@ bool CPlateRecogA::RieulZigShownBesideVowel() const {
     shown += zig;
   }
   return shown >= 3 && 5 * shown >= 4 * measured;
+}
+
+bool CPlateRecogA::DigeutGapOnMostLevels(bool across) const {
+  // Traced over 14,400 frames' readings of ㄹ letters (1,765 right) and of 모 and 무 (1,205
+  // right), either recogniser's, every candidate and pass: no right one's levels showed the
+  // ㄷ's gap on most levels with none closed on the right (3 of 8 levels the most); 11 wrong
+  // ones did, on every level measured (다 read 라, by B as 타 and by A; 도 read 로 or 모; 두
+  // read 무).
+  if (!m_letterLevelsKept) return false;
+  int measured = 0, digeut = 0, closed_right = 0;
+  for (int i = 0; i < kLetterLevels; ++i) {
+    int pw = 0, ph = 0;
+    if (!ConsonantPartOfLevel(i, across, true, &pw, &ph)) continue;
+    const int shape = ConsonantGapShape(m_partRows[i], pw, ph);
+    if (shape < 0) continue;
+    ++measured;
+    digeut += shape == kDigeutGap ? 1 : 0;
+    closed_right += shape == kGapClosedRight ? 1 : 0;
+  }
+  return digeut >= 2 && 2 * digeut > measured && closed_right == 0;
 }
 
 bool CPlateRecogA::LevelShowsHole(int level) const {

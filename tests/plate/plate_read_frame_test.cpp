@@ -2584,6 +2584,24 @@ TEST(PlateReadFrame, MuReadByBothOverAnInkedMiddleIsNotRead) {
                                                 {1081020043, 2, true, "mu by both: two levels of eight inked"}});
 }
 
+// A ㄹ letter whose consonant recogniser A's levels show as a ㄷ, one gap between its bars
+// closed on the left alone on every level measured, is left unread (a 다 recogniser B read 타,
+// which stands for 라). Right ㄹ and ㅁ letters are read exactly: two 라 that recogniser B read
+// 타 (one whose upper post the binarisation broke on some levels), a 러 and a 모 that show the
+// ㄷ's gap on a few levels only.
+TEST(PlateReadFrame, RieulLettersWhoseLevelsShowADigeutAreNotRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesRightOrUnread(caller, {{1221020126, 2, true, "da read ra from B's ta: digeut gap"}});
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1220000054, 0, false, "ra kept: rieul gaps on every level"},
+                                                {1225040157, 4, true, "ra kept: a broken upper post"},
+                                                {1225020166, 2, true, "reo kept: digeut gap on two of six"},
+                                                {1225060143, 6, true, "mo kept: digeut gap on one of three"}});
+}
+
 // Recogniser A's 우 against recogniser B's 무 takes B's letter where A's levels show the square
 // top A's corner test rounded off (a 무 read exactly), not where they show the ㅇ's round
 // crown, by its reach or by its clear top corners: there the candidate's letter is left

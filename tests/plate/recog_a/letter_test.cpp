@@ -439,6 +439,41 @@ TEST_F(Letters, LeastClearTopCornerTellsARingFromATopBar) {
   EXPECT_EQ(LeastClearTopCorner(nullptr, 28, 24), -1.0f);
 }
 
+// The gaps between a consonant's bars: a ㄷ's one gap closed on the left alone, a ㄹ's upper
+// gap and a ㅁ's counter closed on the right; a ㄹ whose upper post broke off keeps its piece,
+// grain beside a ㄷ is left out, and a blurred block shows no gap. Drawn consonants of 28 x 24.
+TEST_F(Letters, ConsonantGapShapeTellsADigeutFromARieulOrMieum) {
+  std::vector<Glyph> glyphs;
+  glyphs.reserve(8);  // the references below stay valid
+  const auto add = [&glyphs]() -> Glyph& { return glyphs.emplace_back(28, 24); };
+  Glyph& digeut = add();
+  digeut.Fill(3, 2, 25, 5), digeut.Fill(3, 2, 6, 22), digeut.Fill(3, 19, 25, 22);
+  Glyph& rieul = add();
+  rieul.Fill(3, 2, 25, 5), rieul.Fill(22, 2, 25, 12), rieul.Fill(3, 10, 25, 13), rieul.Fill(3, 10, 6, 22),
+      rieul.Fill(3, 19, 25, 22);
+  Glyph& broken = add();  // the ㄹ with its upper post cut from the middle bar
+  broken.Fill(3, 2, 25, 5), broken.Fill(22, 2, 25, 8), broken.Fill(3, 10, 25, 13), broken.Fill(3, 10, 6, 22),
+      broken.Fill(3, 19, 25, 22);
+  Glyph& mieum = add();
+  mieum.Fill(3, 2, 25, 5), mieum.Fill(3, 2, 6, 22), mieum.Fill(22, 2, 25, 22), mieum.Fill(3, 19, 25, 22);
+  Glyph& grain = add();  // the ㄷ with grain at its open right side, under a fifth of its size
+  grain.Fill(3, 2, 25, 5), grain.Fill(3, 2, 6, 22), grain.Fill(3, 19, 25, 22), grain.Fill(22, 8, 25, 16);
+  Glyph& block = add();
+  block.Fill(3, 2, 25, 22);
+  Glyph& tiny = glyphs.emplace_back(7, 7);
+  tiny.Fill(1, 1, 6, 6);
+  struct Case {
+    const char* name;
+    const Glyph& glyph;
+    int shape;
+  } cases[] = {{"digeut", digeut, kDigeutGap},       {"rieul", rieul, kGapClosedRight}, {"broken rieul", broken, kGapClosedRight},
+               {"mieum", mieum, kGapClosedRight},    {"digeut, grain", grain, kDigeutGap}, {"block", block, 0},
+               {"tiny", tiny, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ConsonantGapShape(const_cast<Rows>(c.glyph.rows.data()), c.glyph.w, c.glyph.h), c.shape) << c.name;
+  EXPECT_EQ(ConsonantGapShape(nullptr, 28, 24), -1);
+}
+
 // A counter whose stroke a gap of a pixel or two broke, on drawn consonants of 24 x 28.
 TEST_F(Letters, CounterOverGapsClosesABrokenPostNotAnOpenSide) {
   std::vector<Glyph> glyphs;
