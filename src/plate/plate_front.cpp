@@ -286,6 +286,9 @@ struct PlateInstance {
   // A entries: the class digit all of recogniser A's region-number levels that named one
   // came nearest to at each place (0 where none; see CPlateRecogA::m_levelsDigits).
   char levelsDigitsA[kPlateEntries][14] = {};
+  // A entries: that digit where its levels doubt it as a 9's (see
+  // CPlateRecogA::m_levelsDigitsDoubted).
+  char levelsDoubtedA[kPlateEntries][14] = {};
   // Per text place of the chosen entry: what the doubt over its digit decided (see
   // DigitDoubtVerdict); 0 where the digit stands.
   char digitVerdict[16] = {};
@@ -1810,6 +1813,29 @@ void CutPlateImages(PLATEIMAGEINFO* info) {
   info->nPlateH = oh;
 }
 
+// Whether recogniser A's lone class digit is backed by the number readers' levels: every
+// level of B's that named a digit came nearest to it, or every level of A's own did and B's
+// named no other digit. Never a 1: a stem or stroke cut from another glyph (a 7's, a 2's)
+// reads as 1 on every level of both readers alike. Traced over A's lone class digits at
+// 0.70-0.75 that the doubt left unread (tuning and own-seed frames): where A's levels came
+// nearest to the reading's whole pair it was right at 12 places of 13 (the other a 9 read
+// 3 that LevelsDoubtDigitAsNine now doubts); where they split, 34 of 40.
+bool LoneClassDigitBackedByLevels(DigitReading a, DigitReading b) {
+  if (a.digit == '1') return false;
+  if (b.levels == a.digit) return true;
+  return a.levels == a.digit && b.levels == 0;
+}
+
+// Whether a class place neither recogniser read holds the digit every level of both
+// readers' number readers came nearest to (each reader's own vote refused it as unsure):
+// a 2, 4, 7 or 8. The digits a glyph's cut strokes read as are not taken: a 1 (a 2's
+// stem), a 3 (a 9's or 1's flag), a 5 (a 9's open loop). Traced over the class places both
+// readers left blank on the tuning and own-seed frames: where both readers' levels named
+// one digit it was right at 21 places of 25, the four wrong a 1 (twice) and a 3 (twice).
+bool DigitBothReadersLevelsName(char levels_a, char levels_b) {
+  return levels_a != 0 && levels_a == levels_b && std::strchr("2478", levels_a) != nullptr;
+}
+
 }  // namespace
 
 char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_voted, const DigitDoubtCutoffs& cut) {
@@ -1848,7 +1874,7 @@ char DigitDoubtVerdict(char chosen, DigitReading a, DigitReading b, bool class_v
   // a 1, the digit a stem or stroke cut from another glyph reads as.
   if (a_read && chosen == a.digit) {
     if (!class_voted || a.score <= cut.classAlone) return 0;
-    return b.levels == a.digit && a.digit != '1' && a.score <= cut.classBacked ? 0 : ' ';
+    return LoneClassDigitBackedByLevels(a, b) && a.score <= cut.classBacked ? 0 : ' ';
   }
   // B's lone class digit where every level of A's number reader that named a digit there
   // (two at least) came nearest to another one: an 8 whose loop B's levels opened, read 6.
@@ -1910,6 +1936,7 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
   // The class digits of the plates with a region number or class-digit pair are voted
   // over levels by each recogniser's own region-number reader.
   const bool class_voted = kind >= 0 && kind <= 7;
+  const bool levels_name_pair = inst.levelsDigitsA[i][4] == text[4] && inst.levelsDigitsA[i][5] == text[5];
   for (int p = 4; p < end; ++p) {
     if (p == letter || p == letter + 1) continue;
     DigitReading a{inst.rawTexts[i][p], inst.digitScores[i][p]};
@@ -1930,10 +1957,18 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
                          : DigitReading{};
     if (class_voted && p < 6 && b_same && !b_denied && IsBlank(inst.rawTexts[m + i][p]))
       b.levels = inst.levelsDigitsB[m + i][p];
-    // A's levels' digit where A read none there, but not one A's own looks denied (a 1 whose
-    // levels showed a 7's bar, a 6 an 8's upper loop): those looks are the levels' doubt.
-    if (class_voted && p < 6 && IsBlank(a.digit) && inst.levelsDigitsA[i][p] != denied)
-      a.levels = inst.levelsDigitsA[i][p];
+    // A's levels' digit, but not one A's own looks denied (a 1 whose levels showed a 7's
+    // bar, a 6 an 8's upper loop): those looks are the levels' doubt.
+    if (class_voted && p < 6 && inst.levelsDigitsA[i][p] != denied) a.levels = inst.levelsDigitsA[i][p];
+    // Where A read a digit there, its levels back it only where they came nearest to the
+    // reading's whole class pair (beside a digit they split over, a 1 cut from a 2, the
+    // pair is no number to complete) and do not doubt it as a 9's (a 9 its levels read 3).
+    // B's levels naming another digit weigh here even where B wrote a zero there (a 1 they
+    // named where A's levels read 3).
+    const char levels_b = b_same && class_voted && p < 6 ? inst.levelsDigitsB[m + i][p] : 0;
+    if (!IsBlank(a.digit) && (!levels_name_pair || inst.levelsDoubtedA[i][p] == a.levels ||
+                              (levels_b != 0 && levels_b != a.digit)))
+      a.levels = 0;
     inst.digitVerdict[p] = DigitDoubtVerdict(text[p], a, b, class_voted && p < 6);
     // Recogniser B's lone class 1 over the serial whose levels show a 7's bar at the stem's
     // top (StemTopsShowSevenBar): a stroke face's 7, where A found no pair. Where A read a
@@ -1941,6 +1976,8 @@ void WeighDigitDoubt(PlateInstance& inst, int m, int chosen) {
     if (class_voted && p < 6 && b_same && inst.sevenBarOnesB[m + i][p - 4] && text[p] == '1' && b.digit == '1' &&
         IsBlank(a.digit))
       inst.digitVerdict[p] = ' ';
+    if (class_voted && p < 6 && IsBlank(text[p]) && DigitBothReadersLevelsName(a.levels, b.levels))
+      inst.digitVerdict[p] = a.levels;
     if (inst.digitVerdict[p] == ' ' && SurerClassDigitOverOneB(text[p], a, b, kind, p)) inst.digitVerdict[p] = 0;
     // Recogniser B puts a class digit it read alone at the first place whichever of the
     // two it is (a 91 whose 9 it lost reads 1 there): a dispute with it there weighs nothing.
@@ -2086,6 +2123,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.recogA->m_letterSmoothed = false;
     std::memset(inst.recogA->m_counterDenied, ' ', sizeof(inst.recogA->m_counterDenied));
     std::memset(inst.recogA->m_levelsDigits, 0, sizeof(inst.recogA->m_levelsDigits));
+    std::memset(inst.recogA->m_levelsDigitsDoubted, 0, sizeof(inst.recogA->m_levelsDigitsDoubted));
     readers.ReadA(*inst.recogA, &cand, window, work, texts[i], inst.segs[i]);
     inst.letterUnanimousA[i] = inst.recogA->m_letterVotes == inst.recogA->m_letterLevels;
     inst.letterDoubtA[i] = {inst.recogA->m_letterPath,       inst.recogA->m_letterRatio,
@@ -2116,6 +2154,7 @@ void ReadCandidates(PlateInstance& inst, PLATEIMAGEINFO* info, int m, int aw, in
     inst.nearestOverCutOffA[i] = inst.recogA->m_nearestOverCutOff;
     std::memcpy(inst.counterDeniedA[i], inst.recogA->m_counterDenied, sizeof(inst.counterDeniedA[i]));
     std::memcpy(inst.levelsDigitsA[i], inst.recogA->m_levelsDigits, sizeof(inst.levelsDigitsA[i]));
+    std::memcpy(inst.levelsDoubtedA[i], inst.recogA->m_levelsDigitsDoubted, sizeof(inst.levelsDoubtedA[i]));
     std::copy(std::begin(inst.recogA->m_digitScores), std::end(inst.recogA->m_digitScores), inst.digitScores[i]);
     std::fill(std::begin(inst.digitScores[m + i]), std::end(inst.digitScores[m + i]), -1.0f);
     std::fill(std::begin(inst.levelsDigitsB[m + i]), std::end(inst.levelsDigitsB[m + i]), 0);

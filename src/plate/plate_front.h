@@ -121,8 +121,8 @@ class PlateReaders {
 struct DigitReading {
   char digit = ' ';
   float score = -1.0f;
-  // Where the reader read no class digit there: the digit all of its number reader's
-  // levels came nearest to, sure or not (0: none).
+  // The class digit all of its number reader's levels that named one came nearest to,
+  // sure or not (0: none); recogniser B's only where it read no class digit there.
   char levels = 0;
 };
 
@@ -136,7 +136,8 @@ struct DigitDoubtCutoffs {
   // A class digit that recogniser A's region-number reader alone read is left unread over
   // classAlone; a digit recogniser B alone read, over bAlone.
   float classAlone = 0.7f;
-  // Up to classBacked, A's lone class digit stands where B's levels all came nearest to it.
+  // Up to classBacked, A's lone class digit stands where the levels back it
+  // (LoneClassDigitBackedByLevels).
   float classBacked = 0.75f;
   float bAlone = 0.65f;
   // A class digit the two read differently stands as the merge chose it, but not where its

@@ -344,6 +344,12 @@ class CPlateRecogA {
   // Whether the levels nearest to the read class digit `label` (a 1 or a 5, read at
   // kCounterDoubtScore or more) show a counter: two of them, or every one (CounterDeniesViews).
   bool CounterDeniesClassDigit(int position, uint8_t label) const;
+  // Whether the levels nearest to `digit` at the class place doubt it as a 9's: a digit
+  // drawn without a counter (1, 3, 5 or 7) whose crops show one, two of them or every one
+  // (CounterDeniesDigit; levels that all named 3 or 5 for a 9 showed its loop on two to
+  // five crops of two to six), or a 3 that a level under the cut-off took 9 second for
+  // (kNineSecondDoubtsThree).
+  bool LevelsDoubtDigitAsNine(int position, char digit) const;
   // Whether a class digit read 9 shows no loop on any level nearest to 9, where a level
   // came nearest to 4 or took 4 for its second label: an open 4 (no counter) read 9.
   bool NineWithoutLoopBesideFour(int position, uint8_t label) const;
@@ -824,6 +830,9 @@ class CPlateRecogA {
   // At the class digit places of the last reading's text (a two-digit region number), the
   // digit every level that named one came nearest to, two levels at least (0 elsewhere).
   char m_levelsDigits[14] = {};
+  // At those places, the levels' digit where the levels doubt it as a 9's
+  // (LevelsDoubtDigitAsNine); 0 elsewhere.
+  char m_levelsDigitsDoubted[14] = {};
   // Where the region name was left unread (kinds 0 to 3), the name most levels of the
   // name model read, sure or not, on two levels or more, or the name of the one level that
   // read the row where it read it surely (region name code; 0: none). The caller clears it

@@ -259,6 +259,8 @@ void CPlateRecogA::ReadRegionNamePlate(PLATECANDINFO* /*candidate*/, CPlateDigit
     m_digitScores[5] = m_classDigitScores[1];
     m_levelsDigits[4] = static_cast<char>(LevelsCommonDigit(m_classDigitNearest[0], kCandidates));
     m_levelsDigits[5] = static_cast<char>(LevelsCommonDigit(m_classDigitNearest[1], kCandidates));
+    for (int p = 0; p < 2; ++p)
+      if (LevelsDoubtDigitAsNine(p, m_levelsDigits[4 + p])) m_levelsDigitsDoubted[4 + p] = m_levelsDigits[4 + p];
   } else if (layout == 1) {
     m_digitScores[5] = m_classDigitScores[0];
   }

@@ -982,6 +982,27 @@ bool CPlateRecogA::CounterDeniesClassDigit(int position, uint8_t label) const {
   return CounterDeniesViews(static_cast<char>(label), views, kCandidates);
 }
 
+// A 3 that every level came nearest to (tuning and own-seed frames): a level that voted for
+// it took 9 second at 108 of 762 true 3s and at 5 of 6 true 9s. The tables half saw the 9's
+// loop that the small crops close no counter for.
+constexpr char kNineSecondDoubtsThree = '9';
+
+bool CPlateRecogA::LevelsDoubtDigitAsNine(int position, char digit) const {
+  if (digit == 0 || !std::strchr("1357", digit)) return false;
+  int seen = 0;
+  int counters = 0;
+  bool nine_second = false;
+  for (int i = 0; i < kCandidates; ++i) {
+    const GlyphView v = ClassDigitView(position, i);
+    if (v.binary == nullptr || v.nearest != digit) continue;
+    ++seen;
+    if (CropShowsCounter(v.binary, v.x0, v.y0, v.w, v.h)) ++counters;
+    if (digit == '3' && m_classDigitVoter[position][i] && m_classDigitSecond[position][i] == kNineSecondDoubtsThree)
+      nine_second = true;
+  }
+  return nine_second || CounterDeniesDigit(seen, counters);
+}
+
 // The brush hand's open 4 (its diagonal does not meet the stem) reads 9 in the small upper
 // row, where the 9's loop is the shape that tells them apart; the tables still name the 4
 // on some level, first or second. A 9 whose loop some level lost has 8 or 5 beside it.

@@ -94,8 +94,10 @@ class ScriptedReaders : public PlateReaders {
   // The scores of each reader's digits at their text places (-1: none known), for every call.
   std::array<float, 14> a_scores = Unscored();
   std::array<float, 14> b_scores = Unscored();
-  // The class digit all of A's number-reader levels that named one came nearest to.
+  // The class digit all of A's number-reader levels that named one came nearest to, and
+  // that digit where the levels doubt it as a 9's.
   std::array<char, 14> a_levels{};
+  std::array<char, 14> a_levels_doubted{};
   static std::array<float, 14> Unscored() {
     std::array<float, 14> s;
     s.fill(-1.0f);
@@ -109,6 +111,7 @@ class ScriptedReaders : public PlateReaders {
     reader.m_letterLevels = a_letter_levels;
     std::copy(a_scores.begin(), a_scores.end(), reader.m_digitScores);
     std::copy(a_levels.begin(), a_levels.end(), reader.m_levelsDigits);
+    std::copy(a_levels_doubted.begin(), a_levels_doubted.end(), reader.m_levelsDigitsDoubted);
     if (a_letter_overturned) reader.NoteLetterDoubt('w', 0.69f, 0.75f, true);
     if (a_letter_doubt.path)
       reader.NoteLetterDoubt(a_letter_doubt.path, a_letter_doubt.ratio, a_letter_doubt.modelRatio,
@@ -504,27 +507,65 @@ TEST_F(FrontTest, ClassDigitOfASurerThanAOneOfBStands) {
 }
 
 // A class digit recogniser A alone read just over the cut-off stands where B, reading no
-// digit there, had all its number reader's levels come nearest to the same digit.
-TEST_F(FrontTest, LoneClassDigitOfAStandsWhereTheLevelsOfBCameNearestToIt) {
+// digit there, had all its number reader's levels come nearest to the same digit, or where
+// all of A's own levels came nearest to the reading's pair and B's named no other digit.
+TEST_F(FrontTest, LoneClassDigitOfAStandsWhereTheLevelsCameNearestToIt) {
   struct Case {
-    char levels;  // B's levels' digit at place 5 (0: none)
+    char levels;      // B's levels' digit at place 5 (0: none)
+    const char* own;  // A's levels' digits at places 4 and 5 ('-': none)
+    bool doubted;     // A's levels at place 5 doubt their digit as a 9's
     float a_score;
     const char* want;
   } cases[] = {
-      {'2', 0.72f, "서울12가3456"},  // backed by B's levels
-      {0, 0.72f, "서울1 가3456"},    // B's levels named no one digit
-      {'7', 0.72f, "서울1 가3456"},  // B's levels came nearest to another digit
-      {'2', 0.76f, "서울1 가3456"},  // over 0.75
+      {'2', "--", false, 0.72f, "서울12가3456"},  // backed by B's levels
+      {0, "--", false, 0.72f, "서울1 가3456"},    // B's levels named no one digit
+      {'7', "--", false, 0.72f, "서울1 가3456"},  // B's levels came nearest to another digit
+      {'2', "--", false, 0.76f, "서울1 가3456"},  // over 0.75
+      {0, "12", false, 0.74f, "서울12가3456"},    // backed by A's own levels
+      {'7', "12", false, 0.74f, "서울1 가3456"},  // ... against B's levels' other digit
+      {0, "17", false, 0.74f, "서울1 가3456"},    // A's levels nearest to another digit
+      {0, "-2", false, 0.74f, "서울1 가3456"},    // A's levels split over the other digit
+      {0, "12", true, 0.74f, "서울1 가3456"},     // ... doubting it as a 9's
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(1, c.levels ? c.levels : '-') + " " + std::to_string(c.a_score));
+    SCOPED_TRACE(std::string(1, c.levels ? c.levels : '-') + c.own + (c.doubted ? " doubted " : " ") +
+                 std::to_string(c.a_score));
     readers_ = ScriptedReaders();
     readers_.a_scores.fill(0.3f);
     readers_.a_scores[5] = c.a_score;
+    for (int p = 0; p < 2; ++p) readers_.a_levels[4 + p] = c.own[p] == '-' ? 0 : c.own[p];
+    if (c.doubted) readers_.a_levels_doubted[5] = c.own[1];
     readers_.b_scores.fill(0.3f);
     readers_.b_scores[5] = -1.0f;
     readers_.b_levels[5] = c.levels;
     EXPECT_EQ(FirstPassText("서울12가3456", 0, "서울1 가3456"), c.want);
+  }
+}
+
+// A class place neither recogniser read takes the digit every level of both readers came
+// nearest to, where that is a 2, 4, 7 or 8: not a 1, 3 or 5, which a cut stroke reads as.
+TEST_F(FrontTest, ClassPlaceNeitherReadTakesTheDigitBothReadersLevelsName) {
+  struct Case {
+    char levels_a;  // A's levels' digit at place 5 (0: none)
+    char levels_b;  // B's
+    const char* want;
+  } cases[] = {
+      {'2', '2', "서울12가3456"},  // both readers' levels
+      {'2', 0, "서울1 가3456"},    // A's alone
+      {0, '2', "서울1 가3456"},    // B's alone
+      {'2', '7', "서울1 가3456"},  // the two name different digits
+      {'3', '3', "서울1 가3456"},  // a 3
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.levels_a ? c.levels_a : '-') + std::string(1, c.levels_b ? c.levels_b : '-'));
+    readers_ = ScriptedReaders();
+    readers_.a_scores.fill(0.3f);
+    readers_.a_scores[5] = -1.0f;
+    readers_.a_levels[5] = c.levels_a;
+    readers_.b_scores.fill(0.3f);
+    readers_.b_scores[5] = -1.0f;
+    readers_.b_levels[5] = c.levels_b;
+    EXPECT_EQ(FirstPassText("서울1 가3456", 0, "서울1 가3456"), c.want);
   }
 }
 
@@ -608,6 +649,10 @@ TEST(DigitDoubt, VerdictsOverOneDigitPlace) {
       {'4', {'4', 0.76f, 0}, {' ', -1.0f, '4'}, true, ' '},   // (up to 0.75)
       {'1', {'1', 0.72f, 0}, {' ', -1.0f, '1'}, true, ' '},   // never a 1
       {'4', {'4', 0.72f, 0}, {' ', -1.0f, '9'}, true, ' '},   // B's levels nearest to another
+      {'4', {'4', 0.74f, '4'}, {' ', -1.0f, 0}, true, 0},     // A's own levels all nearest to it
+      {'4', {'4', 0.74f, '4'}, {' ', -1.0f, '9'}, true, ' '}, // ... not where B's name another
+      {'4', {'4', 0.76f, '4'}, {' ', -1.0f, 0}, true, ' '},   // (up to 0.75)
+      {'1', {'1', 0.72f, '1'}, {' ', -1.0f, 0}, true, ' '},   // never a 1
       {'4', {'4', 0.70f}, {'?', 0.90f}, true, 0},      // at 0.7
       {'4', {'4', -1.0f}, {' ', -1.0f}, true, 0},      // not scored
       {'4', {' ', -1.0f}, {'4', 0.66f}, false, ' '},   // B alone over 0.65

@@ -2751,4 +2751,35 @@ TEST(PlateReadFrame, MieumOfTheModelsWhereTheCornersDecidedNothingIsRead) {
                                                 {395080008, 8, true, "mo of A alone, corners undecided"}});
 }
 
+// A class digit recogniser A alone read just over the doubt's cut-off is read where every
+// level of A came nearest to the pair the reading holds; not a 3 a voting level took 9
+// second for, the 9 of 1273030026 (its plate unread for other fields).
+TEST(PlateReadFrame, LoneClassDigitsOfAWhoseLevelsNameThePairAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1300010011, 1, false, "class 58 read 5 "},
+                                                {1302030037, 3, false, "class 38 read  8"},
+                                                {1303000015, 0, true, "class 69 read  9"}});
+  plategen::Frame frame = tvtest::HeldOutBenchFrame(1273030026, 3, true);
+  caller.ReadImage(frame.pixels.data(), kW, kH, 156, 0);
+  const std::string text = caller.text();
+  ASSERT_EQ(text.size(), 12u);
+  EXPECT_NE(text[5], '3');
+}
+
+// A class place neither recogniser read takes the digit every level of both readers came
+// nearest to, a 2, 4, 7 or 8, their votes having refused it as unsure.
+TEST(PlateReadFrame, ClassPlacesBothReadersLevelsNameAreRead) {
+  plategen::EnsureGuiApplication();
+  plategen::FontLibrary::Instance();
+  SetPlateReaders(nullptr);
+  CreatePlateRecognizers(1, kW, kH);
+  tvtest::PlateCall caller(kW, kH);
+  tvtest::ExpectBenchFramesReadExactly(caller, {{1300000036, 0, false, "class 45 read  5"},
+                                                {1271800007, 0, true, "class 32 read 3 "}});
+}
+
 }  // namespace
