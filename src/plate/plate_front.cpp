@@ -1817,7 +1817,7 @@ void CutPlateImages(PLATEIMAGEINFO* info) {
 // level of B's that named a digit came nearest to it, or every level of A's own did and B's
 // named no other digit. Never a 1: a stem or stroke cut from another glyph (a 7's, a 2's)
 // reads as 1 on every level of both readers alike. Traced over A's lone class digits at
-// 0.70-0.75 that the doubt left unread (tuning and own-seed frames): where A's levels came
+// 0.70-0.75 that the doubt left unread on generated frames: where A's levels came
 // nearest to the reading's whole pair it was right at 12 places of 13 (the other a 9 read
 // 3 that LevelsDoubtDigitAsNine now doubts); where they split, 34 of 40.
 bool LoneClassDigitBackedByLevels(DigitReading a, DigitReading b) {
@@ -1830,7 +1830,7 @@ bool LoneClassDigitBackedByLevels(DigitReading a, DigitReading b) {
 // readers' number readers came nearest to (each reader's own vote refused it as unsure):
 // a 2, 4, 7 or 8. The digits a glyph's cut strokes read as are not taken: a 1 (a 2's
 // stem), a 3 (a 9's or 1's flag), a 5 (a 9's open loop). Traced over the class places both
-// readers left blank on the tuning and own-seed frames: where both readers' levels named
+// readers left blank on generated frames: where both readers' levels named
 // one digit it was right at 21 places of 25, the four wrong a 1 (twice) and a 3 (twice).
 bool DigitBothReadersLevelsName(char levels_a, char levels_b) {
   return levels_a != 0 && levels_a == levels_b && std::strchr("2478", levels_a) != nullptr;

@@ -982,7 +982,7 @@ bool CPlateRecogA::CounterDeniesClassDigit(int position, uint8_t label) const {
   return CounterDeniesViews(static_cast<char>(label), views, kCandidates);
 }
 
-// A 3 that every level came nearest to (tuning and own-seed frames): a level that voted for
+// A 3 that every level came nearest to, over generated frames: a level that voted for
 // it took 9 second at 108 of 762 true 3s and at 5 of 6 true 9s. The tables half saw the 9's
 // loop that the small crops close no counter for.
 constexpr char kNineSecondDoubtsThree = '9';
