@@ -21,41 +21,6 @@ HoleShape LargestHoleShape(const uint8_t* const* binary, int x0, int y0, int w, 
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       if (binary[y0 + y][x0 + x] != 0) mark[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = 1;
-  // Floods the ground region from `start`, returning its size and whether it reached the edge.
-  auto flood = [&](int start, bool* edge, int* bw, int* bh, int* top, int* bottom) {
-    int count = 0;
-    int bx0 = w, bx1 = -1, by0 = h, by1 = -1;
-    stack.clear();
-    stack.push_back(start);
-    mark[static_cast<std::size_t>(start)] = 2;
-    while (!stack.empty()) {
-      const int p = stack.back();
-      stack.pop_back();
-      ++count;
-      const int x = p % w;
-      const int y = p / w;
-      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) *edge = true;
-      bx0 = std::min(bx0, x);
-      bx1 = std::max(bx1, x);
-      by0 = std::min(by0, y);
-      by1 = std::max(by1, y);
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = x + dx;
-          const int ny = y + dy;
-          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-          const int q = ny * w + nx;
-          if (mark[static_cast<std::size_t>(q)] != 0) continue;
-          mark[static_cast<std::size_t>(q)] = 2;
-          stack.push_back(q);
-        }
-    }
-    *bw = bx1 - bx0 + 1;
-    *bh = by1 - by0 + 1;
-    *top = by0;
-    *bottom = by1;
-    return count;
-  };
   int first_ink = -1;
   int last_ink = -1;
   for (int y = 0; y < h; ++y)
@@ -68,19 +33,11 @@ HoleShape LargestHoleShape(const uint8_t* const* binary, int x0, int y0, int w, 
   const float ink_height = static_cast<float>(std::max(last_ink - first_ink + 1, 1));
   for (int p = 0; p < w * h; ++p) {
     if (mark[static_cast<std::size_t>(p)] != 0) continue;
-    bool edge = false;
-    int bw = 0;
-    int bh = 0;
-    int top = 0;
-    int bottom = 0;
-    const int count = flood(p, &edge, &bw, &bh, &top, &bottom);
-    // A counter is about as wide as it is tall; a long thin gap is a stroke drawn as two
-    // edges by a fine threshold.
-    if (edge || bw < 3 || bh < 3 || bh > 3 * bw || bw > 3 * bh) continue;
-    if (count <= shape.area) continue;
-    shape.area = count;
-    shape.top = static_cast<float>(top - first_ink) / ink_height;
-    shape.bottom = static_cast<float>(bottom + 1 - first_ink) / ink_height;
+    const GroundRegion r = FloodGround<uint8_t>(mark, w, h, p, 2, stack);
+    if (!CounterRegion(r) || r.count <= shape.area) continue;
+    shape.area = r.count;
+    shape.top = static_cast<float>(r.y0 - first_ink) / ink_height;
+    shape.bottom = static_cast<float>(r.y1 + 1 - first_ink) / ink_height;
   }
   return shape;
 }

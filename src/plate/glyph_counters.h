@@ -2,9 +2,64 @@
 // glyph's binary crop, and the digits whose shape has none.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace plate {
+
+// A region of ground flooded from one pixel: its pixel count, whether it reached the crop's
+// edge, and its box in crop pixels.
+struct GroundRegion {
+  int count = 0;
+  bool edge = false;
+  int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  int Width() const { return x1 - x0 + 1; }
+  int Height() const { return y1 - y0 + 1; }
+};
+
+// Floods the ground 8-connected from `start` over the w x h map `mark` (0: ground not yet
+// reached), setting every pixel reached to `value`. `stack` is scratch.
+template <typename Mark>
+GroundRegion FloodGround(std::vector<Mark>& mark, int w, int h, int start, Mark value, std::vector<int>& stack) {
+  GroundRegion r;
+  r.x0 = w;
+  r.y0 = h;
+  stack.clear();
+  stack.push_back(start);
+  mark[static_cast<std::size_t>(start)] = value;
+  while (!stack.empty()) {
+    const int p = stack.back();
+    stack.pop_back();
+    ++r.count;
+    const int x = p % w;
+    const int y = p / w;
+    if (x == 0 || y == 0 || x == w - 1 || y == h - 1) r.edge = true;
+    r.x0 = x < r.x0 ? x : r.x0;
+    r.x1 = x > r.x1 ? x : r.x1;
+    r.y0 = y < r.y0 ? y : r.y0;
+    r.y1 = y > r.y1 ? y : r.y1;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx;
+        const int ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+        const int q = ny * w + nx;
+        if (mark[static_cast<std::size_t>(q)] != 0) continue;
+        mark[static_cast<std::size_t>(q)] = value;
+        stack.push_back(q);
+      }
+  }
+  return r;
+}
+
+// Whether a flooded region is a counter: clear of the crop's edge, 3 pixels or more each
+// way and about as wide as it is tall (a long thin gap is a stroke drawn as two edges by a
+// fine threshold).
+inline bool CounterRegion(const GroundRegion& r) {
+  const int bw = r.Width(), bh = r.Height();
+  return !r.edge && bw >= 3 && bh >= 3 && bh <= 3 * bw && bw <= 3 * bh;
+}
 
 // The pixel count of the largest region of ground in the w x h binary crop at (x0, y0)
 // of `binary` (any value above 0 is stroke) that does not reach the crop's edge and whose

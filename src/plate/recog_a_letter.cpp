@@ -153,6 +153,45 @@ int EnclosedClearPixels(Rows binary, int w, int h) {
 
 namespace {
 
+// The 4-connected pieces of stroke of a w x h binary crop: each pixel's piece (-1 on
+// ground) and each piece's pixel count, pieces numbered in the order the rows meet them.
+struct StrokePieces {
+  std::vector<int> label;
+  std::vector<int> sizes;
+  int At(int x, int y, int w) const { return label[static_cast<size_t>(y * w + x)]; }
+};
+
+StrokePieces LabelStrokePieces(Rows binary, int w, int h) {
+  StrokePieces pieces;
+  pieces.label.assign(static_cast<size_t>(w) * static_cast<size_t>(h), -1);
+  std::vector<int> stack;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (!binary[y0][x0] || pieces.At(x0, y0, w) >= 0) continue;
+      const int id = static_cast<int>(pieces.sizes.size());
+      int size = 0;
+      stack.assign(1, y0 * w + x0);
+      pieces.label[static_cast<size_t>(y0 * w + x0)] = id;
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        ++size;
+        const int x = at % w, y = at / w;
+        const int nx[4] = {x - 1, x + 1, x, x};
+        const int ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k) {
+          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || !binary[ny[k]][nx[k]]) continue;
+          int& l = pieces.label[static_cast<size_t>(ny[k] * w + nx[k])];
+          if (l >= 0) continue;
+          l = id;
+          stack.push_back(ny[k] * w + nx[k]);
+        }
+      }
+      pieces.sizes.push_back(size);
+    }
+  return pieces;
+}
+
 // Whether a consonant crop read as ㅁ or ㅇ shows the hole those consonants have: the
 // middle of its grey crop nearer its ground than its strokes, or a hole in its binary
 // crop of a thirtieth of the crop at least.
@@ -175,38 +214,14 @@ float PostGap(Rows grey, Rows binary, int w, int h, int side) {
   // The grey levels of the strokes and the ground, as MiddleInk takes them.
   float ink_mean = 0.0f, ground_mean = 0.0f;
   const bool grey_tells = grey && StrokeAndGroundMeans(grey, binary, w, h, &ink_mean, &ground_mean);
-  std::vector<int> label(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  std::vector<int> stack;
-  int best = 0, best_size = 0, next = 0;
-  for (int y0 = 0; y0 < h; ++y0)
-    for (int x0 = 0; x0 < w; ++x0) {
-      if (!binary[y0][x0] || label[static_cast<size_t>(y0 * w + x0)]) continue;
-      ++next;
-      int size = 0;
-      stack.assign(1, y0 * w + x0);
-      label[static_cast<size_t>(y0 * w + x0)] = next;
-      while (!stack.empty()) {
-        const int at = stack.back();
-        stack.pop_back();
-        ++size;
-        const int x = at % w, y = at / w;
-        const int nx[4] = {x - 1, x + 1, x, x};
-        const int ny[4] = {y, y, y - 1, y + 1};
-        for (int k = 0; k < 4; ++k) {
-          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || !binary[ny[k]][nx[k]]) continue;
-          int& l = label[static_cast<size_t>(ny[k] * w + nx[k])];
-          if (l) continue;
-          l = next;
-          stack.push_back(ny[k] * w + nx[k]);
-        }
-      }
-      if (size > best_size) best_size = size, best = next;
-    }
-  if (best == 0) return -1.0f;
+  const StrokePieces pieces = LabelStrokePieces(binary, w, h);
+  if (pieces.sizes.empty()) return -1.0f;
+  // The glyph: the largest piece, the first of equal ones.
+  const int best = static_cast<int>(std::max_element(pieces.sizes.begin(), pieces.sizes.end()) - pieces.sizes.begin());
   int gx0 = w, gx1 = -1, gy0 = h, gy1 = -1;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (label[static_cast<size_t>(y * w + x)] == best)
+      if (pieces.At(x, y, w) == best)
         gx0 = std::min(gx0, x), gx1 = std::max(gx1, x), gy0 = std::min(gy0, y), gy1 = std::max(gy1, y);
   const int gw = gx1 - gx0 + 1, gh = gy1 - gy0 + 1;
   if (gw < 6 || gh < 6) return -1.0f;
@@ -218,7 +233,7 @@ float PostGap(Rows grey, Rows binary, int w, int h, int side) {
   for (int y = gy0; y <= gy1; ++y) {
     bool ink = false;
     for (int x = xa; x <= xb && !ink; ++x) {
-      ink = label[static_cast<size_t>(y * w + x)] == best;
+      ink = pieces.At(x, y, w) == best;
       if (!ink && grey_tells)
         ink = (static_cast<float>(grey[y][x]) - ground_mean) / (ink_mean - ground_mean) >= 0.5f;
     }
@@ -920,36 +935,12 @@ constexpr int kGapPieceShare = 5;
 
 int ConsonantGapShape(Rows binary, int w, int h) {
   if (!binary || w < 8 || h < 8) return -1;
-  std::vector<int> label(static_cast<size_t>(w) * static_cast<size_t>(h), -1);
-  std::vector<int> sizes, stack;
-  for (int y0 = 0; y0 < h; ++y0)
-    for (int x0 = 0; x0 < w; ++x0) {
-      if (!binary[y0][x0] || label[static_cast<size_t>(y0 * w + x0)] >= 0) continue;
-      const int id = static_cast<int>(sizes.size());
-      int size = 0;
-      stack.assign(1, y0 * w + x0);
-      label[static_cast<size_t>(y0 * w + x0)] = id;
-      while (!stack.empty()) {
-        const int at = stack.back();
-        stack.pop_back();
-        ++size;
-        const int x = at % w, y = at / w;
-        const int nx[4] = {x - 1, x + 1, x, x};
-        const int ny[4] = {y, y, y - 1, y + 1};
-        for (int k = 0; k < 4; ++k) {
-          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h || !binary[ny[k]][nx[k]]) continue;
-          int& l = label[static_cast<size_t>(ny[k] * w + nx[k])];
-          if (l >= 0) continue;
-          l = id;
-          stack.push_back(ny[k] * w + nx[k]);
-        }
-      }
-      sizes.push_back(size);
-    }
+  const StrokePieces pieces = LabelStrokePieces(binary, w, h);
+  const std::vector<int>& sizes = pieces.sizes;
   if (sizes.empty()) return -1;
   const int largest = *std::max_element(sizes.begin(), sizes.end());
   auto kept = [&](int x, int y) {
-    const int l = label[static_cast<size_t>(y * w + x)];
+    const int l = pieces.At(x, y, w);
     return l >= 0 && kGapPieceShare * sizes[static_cast<size_t>(l)] >= largest;
   };
   int gx0 = w, gx1 = -1, gy0 = h, gy1 = -1;

@@ -118,42 +118,13 @@ CounterWall LargestCounterWall(const uint8_t* const* binary, int x0, int y0, int
   for (int start = 0; start < w * h; ++start) {
     if (mark[static_cast<size_t>(start)] != 0) continue;
     ++region;
-    int count = 0;
-    bool edge = false;
-    int rx0 = w, rx1 = -1, ry0 = h, ry1 = -1;
-    stack.clear();
-    stack.push_back(start);
-    mark[static_cast<size_t>(start)] = region;
-    while (!stack.empty()) {
-      const int p = stack.back();
-      stack.pop_back();
-      ++count;
-      const int x = p % w;
-      const int y = p / w;
-      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) edge = true;
-      rx0 = std::min(rx0, x);
-      rx1 = std::max(rx1, x);
-      ry0 = std::min(ry0, y);
-      ry1 = std::max(ry1, y);
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int nx = x + dx;
-          const int ny = y + dy;
-          if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-          const int q = ny * w + nx;
-          if (mark[static_cast<size_t>(q)] != 0) continue;
-          mark[static_cast<size_t>(q)] = region;
-          stack.push_back(q);
-        }
-    }
-    const int bw = rx1 - rx0 + 1;
-    const int bh = ry1 - ry0 + 1;
-    if (edge || bw < 3 || bh < 3 || bh > 3 * bw || bw > 3 * bh || count <= out.area) continue;
-    out.area = count;
+    const GroundRegion r = FloodGround(mark, w, h, start, region, stack);
+    if (!CounterRegion(r) || r.count <= out.area) continue;
+    out.area = r.count;
     best = region;
-    best_right = rx1;
-    best_top = ry0;
-    best_bottom = ry1;
+    best_right = r.x1;
+    best_top = r.y0;
+    best_bottom = r.y1;
   }
   if (best == 0) return out;
   out.right = static_cast<float>(best_right + 1 - first_x) / static_cast<float>(last_x - first_x + 1);
