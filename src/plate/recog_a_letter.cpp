@@ -2197,6 +2197,8 @@ bool CPlateRecogA::StemUnderBarInAreaShown() const {
   const CLetterBoxLocator& locator = *m_activeLetterLocator;
   int shown = 0;
   for (int i = 0; i < kLetterLevels; ++i) {
+    // A level that found no box this time keeps the box of an earlier area: not measured.
+    if (!locator.m_levels[static_cast<size_t>(i)].boundFlag) continue;
     const PixelRect& bound = locator.m_levels[static_cast<size_t>(i)].bound;
     const float share =
         StemUnderVowelBarInArea(locator.m_levelImages[static_cast<size_t>(i)].rows(), locator.m_cropW, locator.m_cropH, bound);

@@ -74,20 +74,29 @@ TEST(PlateRelease, FramesReadWithTheWorkMemoryGivenBackBeforeEachReadGiveTheSame
   EXPECT_GE(read, 5) << "the frames reach the readers";
 }
 
-// A plate whose number area held no digit boxes voted no class digit: the reading must not
-// take the class-digit votes the instance kept from the frame before (a 7 read after one
-// frame and left unread after another).
+// A frame's reading must not take what the instance kept from the frame before: the
+// class-digit votes of a number area that held no digit boxes (a 7 read after one frame and
+// left unread after another), or a letter-area level's box where that level found none
+// this time (a 우 read 오 that the stem under the bar left unread after one frame alone).
 TEST(PlateRelease, AFrameGivesTheSameRecordWhateverFrameTheInstanceReadBefore) {
   plategen::EnsureGuiApplication();
   plategen::FontLibrary::Instance();
-  std::vector<plategen::Frame> alone{tvtest::HeldOutBenchFrame(391000034, 0, true)};
-  const std::vector<Reading> fresh = ReadAll(alone, false);
-  for (uint64_t before : {391000032ull, 391000020ull, 391000033ull}) {
-    SCOPED_TRACE(before);
-    std::vector<plategen::Frame> frames{tvtest::HeldOutBenchFrame(before, 0, true), alone[0]};
-    const std::vector<Reading> after = ReadAll(frames, false);
-    EXPECT_EQ(std::memcmp(&fresh[0].info, &after[1].info, sizeof(PLATEIMAGEINFO)), 0)
-        << std::string(fresh[0].info.szPlateText, 14) << " / " << std::string(after[1].info.szPlateText, 14);
+  struct Case {
+    uint64_t seed;
+    int kind;
+    std::vector<uint64_t> before;
+  };
+  for (const Case& c : {Case{391000034, 0, {391000032, 391000020, 391000033}}, Case{1307090022, 9, {1307090021}}}) {
+    SCOPED_TRACE(c.seed);
+    std::vector<plategen::Frame> alone{tvtest::HeldOutBenchFrame(c.seed, c.kind, true)};
+    const std::vector<Reading> fresh = ReadAll(alone, false);
+    for (uint64_t before : c.before) {
+      SCOPED_TRACE(before);
+      std::vector<plategen::Frame> frames{tvtest::HeldOutBenchFrame(before, c.kind, true), alone[0]};
+      const std::vector<Reading> after = ReadAll(frames, false);
+      EXPECT_EQ(std::memcmp(&fresh[0].info, &after[1].info, sizeof(PLATEIMAGEINFO)), 0)
+          << std::string(fresh[0].info.szPlateText, 14) << " / " << std::string(after[1].info.szPlateText, 14);
+    }
   }
 }
 
